@@ -1,0 +1,16 @@
+// BSTR with the Windows layout: a 32-bit length in bytes stands before the
+// first character, and the text ends in a zero character.
+#pragma once
+
+#include "com/types.h"
+
+BSTR SysAllocString(const OLECHAR* text);
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
+BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength);
+// Reallocates *target to hold a copy of text; FALSE when memory runs out.
+INT SysReAllocString(BSTR* target, const OLECHAR* text);
+INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length);
+void SysFreeString(BSTR text);
+// Length in characters, from the prefix; 0 for a null BSTR.
+UINT SysStringLen(BSTR text);
+UINT SysStringByteLen(BSTR text);

@@ -1,0 +1,31 @@
+// The component categories manager; its entries live in the registry under
+// HKEY_CLASSES_ROOT (Component Categories, and each class's Implemented
+// Categories key).
+#pragma once
+
+#include "com/unknown.h"
+
+inline constexpr CLSID CLSID_StdComponentCategoriesMgr =
+    MakeGuid("{0002E005-0000-0000-C000-000000000046}");
+
+struct CATEGORYINFO {
+    CATID catid;
+    LCID lcid;
+    OLECHAR szDescription[128];
+};
+
+struct ICatRegister : IUnknown {
+    static constexpr IID iid = MakeGuid("{0002E012-0000-0000-C000-000000000046}");
+    virtual HRESULT RegisterCategories(ULONG count, CATEGORYINFO* infos) = 0;
+    virtual HRESULT UnRegisterCategories(ULONG count, CATID* catids) = 0;
+    virtual HRESULT RegisterClassImplCategories(REFCLSID clsid, ULONG count, CATID* catids) = 0;
+    virtual HRESULT UnRegisterClassImplCategories(REFCLSID clsid, ULONG count, CATID* catids) = 0;
+    virtual HRESULT RegisterClassReqCategories(REFCLSID clsid, ULONG count, CATID* catids) = 0;
+    virtual HRESULT UnRegisterClassReqCategories(REFCLSID clsid, ULONG count, CATID* catids) = 0;
+
+protected:
+    ~ICatRegister() = default;
+};
+
+// The classes the registry lists as implementing catid, in registry order.
+HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULONG* count);

@@ -1,0 +1,79 @@
+#include "server/Unknown.h"
+
+#include "server/TearOffs.h"
+
+#include <new>
+
+namespace kavo {
+
+Unknown::Unknown(IUnknown* outer) noexcept : inner_(this), controlling_(outer ? outer : &inner_)
+{
+    ModuleLockCount::Lock();
+}
+
+Unknown::~Unknown() { ModuleLockCount::Unlock(); }
+
+HRESULT Unknown::InternalQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IUnknown::iid) {
+        *ppv = &inner_;
+        InternalAddRef();
+        return S_OK;
+    }
+    if (riid == ISupportErrorInfo::iid) {
+        if (!SupportsErrorInfo()) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        auto* tearOff = new (std::nothrow) ErrorInfoImpl(this);
+        if (!tearOff) {
+            *ppv = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        *ppv = static_cast<ISupportErrorInfo*>(tearOff);
+        return S_OK;
+    }
+    if (riid == IClassID::iid) {
+        auto* tearOff = new (std::nothrow) ClassIDImpl(this);
+        if (!tearOff) {
+            *ppv = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        *ppv = static_cast<IClassID*>(tearOff);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Unknown::InternalAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG Unknown::InternalRelease()
+{
+    const LONG count = InterlockedDecrement(&refs_);
+    if (count == 0) {
+        FinalRelease();
+        DeletingDestructor(1);
+    }
+    return static_cast<ULONG>(count);
+}
+
+void* Unknown::DeletingDestructor(unsigned flags)
+{
+    if (flags & 1u)
+        delete this;
+    else
+        this->~Unknown();
+    return this;
+}
+
+HRESULT Unknown::Inner::QueryInterface(REFIID riid, void** ppv)
+{
+    return owner_->InternalQueryInterface(riid, ppv);
+}
+ULONG Unknown::Inner::AddRef() { return owner_->InternalAddRef(); }
+ULONG Unknown::Inner::Release() { return owner_->InternalRelease(); }
+
+} // namespace kavo
