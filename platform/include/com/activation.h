@@ -14,22 +14,44 @@ inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 inline constexpr DWORD CLSCTX_SERVER = 0x15;
 
+// The in-process server named in the registry cannot be loaded, or it has no
+// DllGetClassObject.
+inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHresult(0x800401F8u);
+inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
+
+// Both look for the class in this order: the platform's own classes, the
+// in-process servers named with CoRegisterInprocServer (in the order they
+// were named; a server that answers CLASS_E_CLASSNOTAVAILABLE is passed
+// over), then the server in the registry's CLSID\{...}\InprocServer32
+// default value, loaded once and kept loaded. A context without
+// CLSCTX_INPROC_SERVER, like a class found nowhere, gives
+// REGDB_E_CLASSNOTREG. No lock is held while a class object is asked.
+
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID riid, void** ppv);
 
 // Installs a class object ahead of everything else for clsid, replacing one
 // installed before; the platform keeps a reference until it is revoked.
 HRESULT CoRegisterPlatformClass(REFCLSID clsid, IClassFactory* factory);
+// S_FALSE when nothing was installed for clsid.
 HRESULT CoRevokePlatformClass(REFCLSID clsid);
 
 // Names a loaded in-process server to the platform: its classes are found by
 // asking its DllGetClassObject, without the registry. The platform keeps the
 // module loaded until CoRevokeInprocServer or process end.
+// Naming the same module again gives S_FALSE; a module without
+// DllGetClassObject gives CO_E_ERRORINDLL, one that does not load
+// CO_E_DLLNOTFOUND.
 HRESULT CoRegisterInprocServer(LPCWSTR path);
+// Takes the path as it was named or the module's full file name; S_FALSE
+// when no such server was named.
 HRESULT CoRevokeInprocServer(LPCWSTR path);
 
 // Class identifier and registered name through the registry's CLSID and
-// ProgID keys. ProgIDFromCLSID hands out task memory (CoTaskMemFree).
+// ProgID keys under HKEY_CLASSES_ROOT. ProgIDFromCLSID reads CLSID\{T}\ProgID
+// and hands out task memory (CoTaskMemFree); REGDB_E_CLASSNOTREG when there
+// is none. CLSIDFromProgID reads <ProgID>\CLSID; CO_E_CLASSSTRING when it is
+// missing or malformed, or when the name is not a single key name.
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId);
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 

@@ -14,3 +14,8 @@ void SysFreeString(BSTR text);
 // Length in characters, from the prefix; 0 for a null BSTR.
 UINT SysStringLen(BSTR text);
 UINT SysStringByteLen(BSTR text);
+
+// For tests of out-of-memory paths: after `successes` more BSTR allocations
+// on the calling thread, every further one of that thread fails (null), until
+// the call is made again with a negative count, which turns failures off.
+void SysAllocFailAfterForTests(int successes);

@@ -27,5 +27,12 @@ protected:
     ~ICatRegister() = default;
 };
 
-// The classes the registry lists as implementing catid, in registry order.
+// The manager answers ICatRegister; unregistering a class's last category
+// removes its "Implemented Categories" (or "Required Categories") key too.
+// Removing what is not registered is no failure.
+
+// The classes the registry lists as implementing catid, in registry order
+// (the order of HKEY_CLASSES_ROOT\CLSID's subkeys). *count receives how many
+// there are; the first min(capacity, *count) go to clsids. S_FALSE when
+// capacity was too small (ask again with a larger array), S_OK otherwise.
 HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULONG* count);

@@ -17,11 +17,28 @@ inline constexpr DWORD DLL_THREAD_DETACH = 3;
 
 using DllMainFn = BOOL (*)(HINSTANCE module, DWORD reason, void* reserved);
 
+// A module whose DllMain answered FALSE to process attach.
+inline constexpr LONG ERROR_DLL_INIT_FAILED = 1114;
+
+// Loads the module (the path is handed to the dynamic loader, which searches
+// for a name without a slash) and counts one more reference on it; the same
+// module loaded twice is one HMODULE. The first load calls the module's own
+// exported DllMain, if it has one, with process attach; the handle it gets
+// is the HMODULE, already valid for the calls below. When DllMain answers
+// FALSE it is called with process detach, the module is closed again and the
+// result is null with ERROR_DLL_INIT_FAILED. Other failures give null with
+// ERROR_MOD_NOT_FOUND or ERROR_INVALID_PARAMETER. DllMain runs under the
+// loader's lock, which the loader calls take again on the same thread.
 HMODULE LoadLibraryW(LPCWSTR path);
+// FALSE with ERROR_INVALID_HANDLE for a handle that is not loaded.
 BOOL FreeLibrary(HMODULE module);
+// A symbol the module itself exports (not one of its dependencies); null
+// with ERROR_PROC_NOT_FOUND otherwise. Ordinals are not supported.
 FARPROC GetProcAddress(HMODULE module, const char* name);
-// The module's file path in characters; 0 on failure. A null module names
-// the main program.
+// The module's full file path; a null module names the main program. Returns
+// the length without the terminating zero; when the buffer is too small the
+// path is cut to size - 1 characters and zero-terminated, the result is size
+// and the last error ERROR_INSUFFICIENT_BUFFER. 0 on failure.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 // The module's thread attach and detach notifications are turned off. The
 // platform starts no thread notifications at all, so this only records it.

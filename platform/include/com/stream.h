@@ -18,7 +18,12 @@ struct STATSTG {
     ULARGE_INTEGER cbSize;
 };
 
+inline constexpr DWORD STGTY_STREAM = 2;
+inline constexpr DWORD STATFLAG_DEFAULT = 0;
 inline constexpr DWORD STATFLAG_NONAME = 1;
+
+inline constexpr HRESULT STG_E_FILENOTFOUND = MakeHresult(0x80030002u);
+inline constexpr HRESULT STG_E_ACCESSDENIED = MakeHresult(0x80030005u);
 
 struct ISequentialStream : IUnknown {
     static constexpr IID iid = MakeGuid("{0C733A30-2A1C-11CE-ADE5-00AA0044773D}");
@@ -76,10 +81,23 @@ protected:
     ~IDocumentVersion() = default;
 };
 
+// The document version a stream answers until it is told one: "the current
+// version", whichever that is (see oxbase/StreamHelpers.h).
+inline constexpr LONG kCurrentDocumentVersion = -1;
+
+// The platform's streams answer IUnknown, ISequentialStream, IStream and
+// IDocumentVersion. A read past the end gives S_FALSE and the short count;
+// the position may be moved past the end, and a write there fills the gap
+// with zeros. Clone gives a stream on the same bytes with its own position
+// and the same document version. A stream is used by one thread at a time.
+
 // A growable stream in memory, positioned at its start, written for the
 // current document version. The caller owns the reference.
 HRESULT CreateMemoryStream(IStream** stream);
 // A memory stream holding a copy of the given bytes, positioned at its start.
 HRESULT CreateMemoryStreamOnBytes(const void* bytes, ULONG size, IStream** stream);
-// A stream on a file; mode "r" opens for reading, "w" creates or truncates.
+// A stream on a file; mode "r" opens for reading (writes give
+// STG_E_ACCESSDENIED), "w" creates or truncates for reading and writing.
+// A missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). Stat names
+// the file (CoTaskMemFree) unless asked with STATFLAG_NONAME.
 HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream);

@@ -18,7 +18,8 @@ void EnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
-// Interlocked operations return the new value.
+// Interlocked increment and decrement return the new value; exchange and
+// compare-exchange return the value the target held before.
 LONG InterlockedIncrement(volatile LONG* target);
 LONG InterlockedDecrement(volatile LONG* target);
 LONG InterlockedExchange(volatile LONG* target, LONG value);
@@ -26,5 +27,10 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
 void MemoryBarrier();
 
 // The calling thread's identifier: small, nonzero, unique among live threads
-// of the process.
+// of the process (numbered in the order threads first ask, from 1).
 DWORD GetCurrentThreadId();
+// For tests: gives the calling thread the identifier id from now on, so that
+// a test can make two threads whose identifiers share a hash key (equal
+// id >> 4). The test keeps the identifiers unique; 0 gives the thread a
+// fresh automatic identifier again.
+void SetCurrentThreadIdForTests(DWORD id);

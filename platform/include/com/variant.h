@@ -77,10 +77,13 @@ static_assert(sizeof(VARIANT) == 24, "VARIANT keeps the Windows x64 size");
 using VARIANTARG = VARIANT;
 
 void VariantInit(VARIANT* v);
-// Frees what the variant owns (a BSTR, an interface reference, an array) and
-// leaves it VT_EMPTY.
+// Frees what the variant owns (a BSTR, an interface reference) and leaves it
+// VT_EMPTY. A by-reference variant owns nothing. A type the variant cannot
+// hold gives DISP_E_BADVARTYPE and leaves it unchanged; VT_ARRAY is such a
+// type until the platform has safe arrays.
 HRESULT VariantClear(VARIANT* v);
-// Deep copy: a new BSTR, a new interface reference, a copied array.
+// Deep copy: dest is cleared first, then gets a new BSTR or a new interface
+// reference; a by-reference variant is copied as the reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
 // Flags of VariantChangeTypeEx.

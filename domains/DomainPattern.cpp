@@ -1,0 +1,54 @@
+#include "domains/DomainPattern.h"
+
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+
+namespace kavo {
+
+HRESULT NewDomainMessage(IGPMessage** message, ComPtr<IGPMessageCode>& code) noexcept
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    code.reset();
+    ComPtr<IGPMessage> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, created)) || !created);
+    code = created.query<IGPMessageCode>();
+    RETURN_HR_IF_NULL(E_FAIL, code);
+    *message = created.detach();
+    return S_OK;
+}
+
+HRESULT RejectValue(IGPMessageCode* code, LONG number, std::wstring_view argument) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, code);
+    return Boundary([&]() -> HRESULT {
+        BString text(argument);
+        RETURN_IF_FAILED(code->SetCodeWithArgument(GPMessageTypeError, number, text.get()));
+        return S_FALSE;
+    });
+}
+
+HRESULT RejectValueWithoutArgument(IGPMessageCode* code, LONG number) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, code);
+    RETURN_IF_FAILED(code->SetCode(GPMessageTypeError, number));
+    return S_FALSE;
+}
+
+HRESULT AcceptValue(IGPMessage* message) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, message);
+    RETURN_IF_FAILED(message->put_Type(GPMessageTypeInformative));
+    RETURN_IF_FAILED(message->put_ErrorCode(0));
+    // A null BSTR is the empty text.
+    RETURN_IF_FAILED(message->put_Description(nullptr));
+    return S_OK;
+}
+
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
+                        std::span<const SaveVersionEntry> newerLine) noexcept
+{
+    return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), olderLine, newerLine);
+}
+
+} // namespace kavo

@@ -1,0 +1,97 @@
+// What every domain class shares: the base (the component base and the
+// platform's domain base), the interface list, and the pieces of the check,
+// persistence and copy operations. A domain class names its own interfaces,
+// members and codes; everything else comes from here.
+#pragma once
+
+#include "elemfound/XmlConstants.h"
+#include "oxbase/StreamHelpers.h"
+#include "server/Unknown.h"
+#include "toolrunner/GPDomain.h"
+#include "toolrunner/GPMessage.h"
+#include "values/ValueFrame.h"
+
+#include <span>
+#include <string_view>
+
+namespace kavo {
+
+// The base of a domain class: the component base first (its controlling
+// unknown, its lookup of IUnknown and IClassID), then the platform's domain
+// base with the class identifier the leaf names. Domains accept aggregation.
+class Domain : public Unknown, public GPDomain {
+public:
+    // The component base and IPersist ask for the same identifier.
+    HRESULT GetClassID(CLSID* clsid) override { return GPDomain::GetClassID(clsid); }
+    // IClone: the same object, whichever of its interfaces other is.
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        return IsIdenticalObject(ControllingUnknown(), other, identical);
+    }
+
+protected:
+    Domain(IUnknown* outer, REFCLSID classId) noexcept : Unknown(outer), GPDomain(classId) {}
+
+    void SetChanged() noexcept { changed_ = true; }
+    // The end of every successful Save.
+    void Saved(BOOL clearDirty) noexcept
+    {
+        if (clearDirty)
+            changed_ = false;
+    }
+};
+
+// --- IGPDomain::CheckValue ------------------------------------------------
+
+// Creates the platform's message object, hands it out in *message as
+// IGPMessage and gives its IGPMessageCode part in code. E_POINTER for a null
+// out; E_FAIL when the object cannot be created.
+HRESULT NewDomainMessage(IGPMessage** message, ComPtr<IGPMessageCode>& code) noexcept;
+
+// A value outside the domain: the numbered error (type 100) with its
+// argument, if any, on the message; S_FALSE, or the setter's failure.
+HRESULT RejectValue(IGPMessageCode* code, LONG number, std::wstring_view argument = {}) noexcept;
+HRESULT RejectValueWithoutArgument(IGPMessageCode* code, LONG number) noexcept;
+
+// A value inside the domain: the message back to type 0, code 0 and an empty
+// description; S_OK.
+HRESULT AcceptValue(IGPMessage* message) noexcept;
+
+// --- Persistence -----------------------------------------------------------
+
+// The class's stream version for the document version the stream is written
+// for, from one table per product line; -1 means the class has no form
+// there (Save then writes nothing and answers S_OK).
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
+                        std::span<const SaveVersionEntry> newerLine) noexcept;
+
+// The XML element's type: the class name in the namespace c_xml_ns_kavo.
+// E_POINTER for a null data object.
+inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* className) noexcept
+{
+    RETURN_IF_NULL_OUT(data);
+    return SetXmlType(data, className, c_xml_ns_kavo);
+}
+
+// --- IClone -----------------------------------------------------------------
+
+// The source of Assign asked for the class's own interface: E_POINTER for a
+// null source, E_INVALIDARG when it does not answer.
+template <class Own>
+HRESULT AssignSource(IClone* source, ComPtr<Own>& own) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    own = QueryAs<Own>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return S_OK;
+}
+
+} // namespace kavo
+
+// Declares a domain class's interfaces: its own ones first, in their order,
+// then the four of the domain base; IPersist is answered with the
+// IPersistStream part. Domains whose lookup is ordered otherwise write their
+// KAVO_INTERFACES list themselves.
+#define KAVO_DOMAIN_INTERFACES(ClassName, ...)                                                     \
+    KAVO_INTERFACES(ClassName, __VA_ARGS__ __VA_OPT__(, ) IGPDomain, IXMLSerialize, IClone,        \
+                    IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)

@@ -1,0 +1,94 @@
+// The class identifiers of the data type classes that the data type
+// descriptor table names and that are not built yet. A type class that is
+// built takes its identifier from here (and its line moves to its own
+// header), so that each identifier is written once.
+#pragma once
+
+#include "com/guid.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPDateType = MakeGuid("{753BD649-CAEC-4594-A2A0-3D11070AB800}");
+inline constexpr CLSID CLSID_GPEncryptedStringType = MakeGuid("{73C211E5-05CE-4FE9-9E97-E3BE55EEC797}");
+inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
+inline constexpr CLSID CLSID_GPSpatialReferenceType = MakeGuid("{B58872AC-834D-443C-B05A-E4CBDEA4E3A1}");
+inline constexpr CLSID CLSID_GPPointType = MakeGuid("{43CF63E5-CED0-4921-90C4-64283BA1E87C}");
+inline constexpr CLSID CLSID_GPPolygonType = MakeGuid("{213E3C7F-1CC9-4988-8F3F-A28740D1C6FB}");
+inline constexpr CLSID CLSID_GPLineType = MakeGuid("{A34980AC-1341-497D-81A7-D2595A342F28}");
+inline constexpr CLSID CLSID_GPLayoutType = MakeGuid("{AC9CE6FF-1628-47BA-90B2-D585360AEEA3}");
+inline constexpr CLSID CLSID_GPReportType = MakeGuid("{6FA1B206-53DC-41D7-8343-710FC877E1B7}");
+inline constexpr CLSID CLSID_GPMapType = MakeGuid("{EDBE6525-4170-4A88-863A-918428D8886B}");
+inline constexpr CLSID CLSID_GPLayerType = MakeGuid("{2340AF90-C51E-48B3-87A5-9D55A60FC30F}");
+inline constexpr CLSID CLSID_GPFeatureLayerType = MakeGuid("{955A71B9-BF2B-47E0-A815-3B6AEE75CD31}");
+inline constexpr CLSID CLSID_GPTopologyLayerType = MakeGuid("{327A7B2F-2F90-443D-98BD-56670F3F6492}");
+inline constexpr CLSID CLSID_GPRasterLayerType = MakeGuid("{31C46933-B2CF-4226-A708-B798DA44EA51}");
+inline constexpr CLSID CLSID_GPRasterCatalogLayerType = MakeGuid("{30A6D32F-F02E-4107-896C-BDA10F67BA35}");
+inline constexpr CLSID CLSID_GPMosaicLayerType = MakeGuid("{EC9EE977-81D4-4BBF-B6FF-42445FFB6A37}");
+inline constexpr CLSID CLSID_GPRasterBuilderType = MakeGuid("{7D879108-039C-4F3A-8457-495AACB0AC63}");
+inline constexpr CLSID CLSID_GPRouteMeasureEventPropertiesType = MakeGuid("{5714BB1D-9C50-4EBE-8885-B7E3DBD301FC}");
+inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5-BAFA22319101}");
+inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
+inline constexpr CLSID CLSID_GPFieldInfoType = MakeGuid("{0602F3B9-E9F6-49D8-9C54-6E13E47F06C3}");
+inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
+inline constexpr CLSID CLSID_GPTimeUnitType = MakeGuid("{133C7DB7-D7BE-4ECB-94B1-E152DF7235CF}");
+inline constexpr CLSID CLSID_GPLinearUnitType = MakeGuid("{6FCFE362-9E99-487E-867D-BBE96365AF8F}");
+inline constexpr CLSID CLSID_GPArealUnitType = MakeGuid("{9D28E204-B2AE-4576-B06B-91938B49732E}");
+inline constexpr CLSID CLSID_GPRandomNumberGeneratorType = MakeGuid("{9639CDBB-49CE-45F7-BFC4-62103D450810}");
+inline constexpr CLSID CLSID_GPType = MakeGuid("{69AED191-0644-4985-AF1E-F4C4374C4C70}");
+inline constexpr CLSID CLSID_DEType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
+inline constexpr CLSID CLSID_DEDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
+inline constexpr CLSID CLSID_DEGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD780}");
+inline constexpr CLSID CLSID_GPSQLExpressionType = MakeGuid("{BA73590F-5F77-47AF-AA9D-69A1489F5020}");
+inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45DD-8F9C-C3D8BD226D79}");
+inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-71F483F4538F}");
+inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4468-BC61-5572F460DCBC}");
+inline constexpr CLSID CLSID_GPXYDomainType = MakeGuid("{2CE48D8A-83E0-47B4-A979-636C46DB9C4B}");
+inline constexpr CLSID CLSID_GPZDomainType = MakeGuid("{24B10698-DFC8-491D-BE10-ABE71C05EE71}");
+inline constexpr CLSID CLSID_GPMDomainType = MakeGuid("{F8319703-04D0-4FA7-809D-62367E7AA8DE}");
+inline constexpr CLSID CLSID_GPGroupLayerType = MakeGuid("{74E68823-FE6C-4234-9E31-8C51BB144078}");
+inline constexpr CLSID CLSID_GPCompositeLayerType = MakeGuid("{F2670EEF-BA0C-45E1-8EC1-402686C2F6C4}");
+inline constexpr CLSID CLSID_GPNetworkDatasetLayerType = MakeGuid("{92694B15-FE2B-4437-9F14-AAB8E3D746BC}");
+inline constexpr CLSID CLSID_GPNetworkDataSourceType = MakeGuid("{808C45F8-F692-4B35-AD70-FD55435D55F5}");
+inline constexpr CLSID CLSID_GPUtilityNetworkLayerType = MakeGuid("{EBC1CE6D-C215-4FC7-8180-03F765D4A0EF}");
+inline constexpr CLSID CLSID_GPTraceNetworkLayerType = MakeGuid("{F1CB8F56-764D-4E4D-A451-1F1DDF6A8AE5}");
+inline constexpr CLSID CLSID_GPDiagramLayerType = MakeGuid("{F5CF3DCB-3514-4400-845E-A6AAA69EC406}");
+inline constexpr CLSID CLSID_GPVariantType = MakeGuid("{099DDB6D-34D8-476A-B97F-8D41EA6D8602}");
+inline constexpr CLSID CLSID_GPTerrainLayerType = MakeGuid("{CBD7604F-3625-4511-ACB0-6912690DFEE1}");
+inline constexpr CLSID CLSID_GPLasDatasetLayerType = MakeGuid("{3049BD39-6BC1-41FD-BEF4-55015DF0E402}");
+inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
+inline constexpr CLSID CLSID_GPFeatureRecordSetLayerType = MakeGuid("{066DB363-BC31-468B-BDD1-D5E68E255041}");
+inline constexpr CLSID CLSID_GPGraphDataTableType = MakeGuid("{DD1972D2-0C7A-4F5E-959C-CD2D5CCED50A}");
+inline constexpr CLSID CLSID_GPGraphType = MakeGuid("{26995EBF-EFDF-4127-89BC-CBDD4B288053}");
+inline constexpr CLSID CLSID_GPCadastralFabricLayerType = MakeGuid("{CF42933A-35FA-4C4C-92C4-F6699B95D281}");
+inline constexpr CLSID CLSID_GPParcelLayerType = MakeGuid("{DC53BF7D-9AEC-4DB0-9355-ADB6B00DF03D}");
+inline constexpr CLSID CLSID_GPVoxelLayerType = MakeGuid("{CE984511-5AB8-4EB8-8A1B-605706BDA3DB}");
+inline constexpr CLSID CLSID_GPCellSizeXYType = MakeGuid("{63DC53EE-FE9F-44AA-9802-CD4B99380B5B}");
+inline constexpr CLSID CLSID_GPCalculatorExpressionType = MakeGuid("{958E65E6-79DF-4AEF-A8E2-AB3ACEACAE9A}");
+inline constexpr CLSID CLSID_GPRasterDataLayerType = MakeGuid("{7C798B94-A88D-4EEB-84DA-76E83C75A6F8}");
+inline constexpr CLSID CLSID_GPDataFileType = MakeGuid("{226BEB3F-98F2-4240-A9CE-3ED7F81DF106}");
+inline constexpr CLSID CLSID_GPInternetTiledLayerType = MakeGuid("{823ADE1B-D4B2-4402-8D28-A6F194916AAF}");
+inline constexpr CLSID CLSID_GPMapServerLayerType = MakeGuid("{053D9C46-499B-4F4F-8A10-AD8992A9262C}");
+inline constexpr CLSID CLSID_GPSceneServiceLayerType = MakeGuid("{65D65CEE-6655-4DB8-951F-0B40FA207D01}");
+inline constexpr CLSID CLSID_GP3DTilesLayerType = MakeGuid("{0A19C633-F321-4449-ABE4-C130B1274AFD}");
+inline constexpr CLSID CLSID_GPVectorLayerType = MakeGuid("{2D5488F2-B8A4-4DAA-ACC1-DF770A1FA663}");
+inline constexpr CLSID CLSID_GPKMLLayerType = MakeGuid("{DE940D35-830C-42CB-ACA3-02533CDF90C0}");
+inline constexpr CLSID CLSID_GPBuildingLayerType = MakeGuid("{265EE3F7-1FDB-4C16-9F0E-665DEAED5082}");
+inline constexpr CLSID CLSID_GPBuildingDisciplineLayerType = MakeGuid("{57FC92FA-2EEE-4709-9E32-34DA2B99963D}");
+inline constexpr CLSID CLSID_GPBuildingSceneLayerType = MakeGuid("{E085717E-0A2E-455F-9986-973F6DBFA419}");
+inline constexpr CLSID CLSID_GPBuildingSceneDisciplineLayerType = MakeGuid("{47706877-2896-428A-9677-07326B9C2FAB}");
+inline constexpr CLSID CLSID_GPElevationSurfaceLayerType = MakeGuid("{6FED45FA-8F3D-4CB6-ACF6-A146936161F1}");
+inline constexpr CLSID CLSID_GPAnnotationLayerType = MakeGuid("{D20F4EDE-BF63-4E2A-957D-B3EF11FE1A46}");
+inline constexpr CLSID CLSID_GP3DObjectFeatureLayerType = MakeGuid("{E6E1800C-5942-4836-8367-EBE5A7472609}");
+inline constexpr CLSID CLSID_GPGraphicsLayerType = MakeGuid("{EDE85395-2737-4FFB-AC64-21F962BD2036}");
+inline constexpr CLSID CLSID_GPDimensionLayerType = MakeGuid("{8EAC61B1-837C-4C9A-BD2B-474DC57E3243}");
+inline constexpr CLSID CLSID_GPCatalogLayerType = MakeGuid("{3FCF76EF-A07B-4D64-A345-FDA7AE57C5B5}");
+inline constexpr CLSID CLSID_GPTrajectoryLayerType = MakeGuid("{49272B74-536D-43EC-A92A-05449CC1882E}");
+inline constexpr CLSID CLSID_GPOrientedImageryLayerType = MakeGuid("{4B755B75-0574-43F1-B32A-F5CFC49B16C7}");
+inline constexpr CLSID CLSID_GPPairwiseWeightsTableType = MakeGuid("{BAF4DFFA-12DD-4BA2-90ED-29B6304A2629}");
+inline constexpr CLSID CLSID_GPKnowledgeGraphLayerType = MakeGuid("{3D367DB8-9A67-4CE6-ABD8-5FED0A4E0739}");
+
+// The type classes of the toolbox and tool rows live in a sibling library.
+inline constexpr CLSID CLSID_DEToolboxType = MakeGuid("{1096C79A-C554-4E3A-9898-CC9BDC20FE24}");
+inline constexpr CLSID CLSID_DEToolType = MakeGuid("{34663EB0-0796-47BB-8845-B56523385A7B}");
+
+} // namespace kavo

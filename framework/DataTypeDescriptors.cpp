@@ -1,0 +1,125 @@
+#include "framework/DataTypeDescriptors.h"
+
+#include "elemfound/Constants.h"
+#include "elemfound/GPName.h"
+#include "framework/DataTypeClassIds.h"
+#include "values/GPBoolean.h"
+#include "values/GPDouble.h"
+#include "values/GPLong.h"
+#include "values/GPString.h"
+#include "values/GPStringHidden.h"
+
+#include <array>
+
+namespace kavo {
+namespace {
+
+// A row: every data type's name object is the platform's data type name.
+constexpr DataTypeDescriptor Row(const wchar_t* name, const CLSID& typeClass, LONG displayNameId,
+                                 LONG descriptionId, LONG categoryId)
+{
+    return {nullptr, name, &typeClass, &CLSID_GPDataTypeName, displayNameId, descriptionId, categoryId};
+}
+
+// The rows in the factory's order (name, type class, display name,
+// description and category ids); each row's namespace starts null and is
+// filled at start-up.
+constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
+    Row(L"GPBoolean", CLSID_GPBooleanType, 4504, 4503, 4502), // 1
+    Row(L"GPDate", CLSID_GPDateType, 4521, 4520, 4519), // 2
+    Row(L"GPLong", CLSID_GPLongType, 4665, 4664, 4666), // 3
+    Row(L"GPDouble", CLSID_GPDoubleType, 4617, 4616, 4618), // 4
+    Row(L"GPString", CLSID_GPStringType, 4690, 4689, 4691), // 5
+    Row(L"GPStringHidden", CLSID_GPStringHiddenType, 4741, 4740, 4742), // 6
+    Row(L"GPEncryptedString", CLSID_GPEncryptedStringType, 4729, 4728, 4727), // 7
+    Row(L"GPEnvelope", CLSID_GPEnvelopeType, 4621, 4620, 4622), // 8
+    Row(L"GPSpatialReference", CLSID_GPSpatialReferenceType, 4684, 4683, 4685), // 9
+    Row(L"GPPoint", CLSID_GPPointType, 4673, 4672, 4671), // 10
+    Row(L"GPPolygon", CLSID_GPPolygonType, 4677, 4676, 4678), // 11
+    Row(L"GPLine", CLSID_GPLineType, 4656, 4655, 4657), // 12
+    Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
+    Row(L"GPReport", CLSID_GPReportType, 4837, 4836, 4838), // 14
+    Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
+    Row(L"GPLayer", CLSID_GPLayerType, 4653, 4652, 4654), // 16
+    Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17
+    Row(L"GPTopologyLayer", CLSID_GPTopologyLayerType, 4703, 4702, 4704), // 18
+    Row(L"GPRasterLayer", CLSID_GPRasterLayerType, 4711, 4710, 4709), // 19
+    Row(L"GPRasterCatalogLayer", CLSID_GPRasterCatalogLayerType, 4712, 4713, 4714), // 20
+    Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
+    Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
+    Row(L"GPRouteMeasureEventProperties", CLSID_GPRouteMeasureEventPropertiesType, 4681, 4680, 4682), // 23
+    Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
+    Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
+    Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
+    Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
+    Row(L"GPTimeUnit", CLSID_GPTimeUnitType, 4744, 4743, 4745), // 28
+    Row(L"GPLinearUnit", CLSID_GPLinearUnitType, 4662, 4663, 4660), // 29
+    Row(L"GPArealUnit", CLSID_GPArealUnitType, 4787, 4786, 4785), // 30
+    Row(L"GPRandomNumberGenerator", CLSID_GPRandomNumberGeneratorType, 4766, 4765, 4767), // 31
+    Row(L"GPType", CLSID_GPType, 4647, 4646, 4648), // 32
+    Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
+    Row(L"DEDatasetType", CLSID_DEDatasetType, 4546, 4545, 4547), // 34
+    Row(L"DEGeoDatasetType", CLSID_DEGeoDatasetType, 4573, 4572, 4574), // 35
+    Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
+    Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
+    Row(L"GPExtent", CLSID_GPExtentType, 4708, 4707, 4709), // 38
+    Row(L"GPCoordinateSystem", CLSID_GPCoordinateSystemType, 4726, 4725, 4727), // 39
+    Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
+    Row(L"GPZDomain", CLSID_GPZDomainType, 4718, 4717, 4719), // 41
+    Row(L"GPMDomain", CLSID_GPMDomainType, 4723, 4722, 4724), // 42
+    Row(L"GPGroupLayer", CLSID_GPGroupLayerType, 4730, 4731, 4732), // 43
+    Row(L"GPCompositeLayer", CLSID_GPCompositeLayerType, 4733, 4734, 4732), // 44
+    Row(L"GPNetworkDatasetLayer", CLSID_GPNetworkDatasetLayerType, 4736, 4737, 4738), // 45
+    Row(L"GPNetworkDataSource", CLSID_GPNetworkDataSourceType, 4842, 4843, 4844), // 46
+    Row(L"GPUtilityNetworkLayer", CLSID_GPUtilityNetworkLayerType, 4114, 4113, 4115), // 47
+    Row(L"GPTraceNetworkLayer", CLSID_GPTraceNetworkLayerType, 4839, 4840, 4838), // 48
+    Row(L"GPDiagramLayer", CLSID_GPDiagramLayerType, 4819, 4818, 4820), // 49
+    Row(L"GPVariant", CLSID_GPVariantType, 4768, 4769, 4767), // 50
+    Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
+    Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
+    Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
+    Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
+    Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
+    Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56
+    Row(L"GPGraphDataTable", CLSID_GPGraphDataTableType, 4630, 4631, 4632), // 57
+    Row(L"GPGraph", CLSID_GPGraphType, 4701, 4700, 4704), // 58
+    Row(L"GPCadastralFabricLayer", CLSID_GPCadastralFabricLayerType, 4805, 4806, 4803), // 59
+    Row(L"GPParcelLayer", CLSID_GPParcelLayerType, 4833, 4128, 4832), // 60
+    Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61
+    Row(L"GPCellSizeXY", CLSID_GPCellSizeXYType, 4103, 4102, 4101), // 62
+    Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
+    Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
+    Row(L"GPDataFile", CLSID_GPDataFileType, 4795, 4795, 4794), // 65
+    Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66
+    Row(L"GPMapServerLayer", CLSID_GPMapServerLayerType, 4111, 4110, 4112), // 67
+    Row(L"GPSceneServiceLayer", CLSID_GPSceneServiceLayerType, 4130, 4129, 4131), // 68
+    Row(L"GP3DTilesLayer", CLSID_GP3DTilesLayerType, 4152, 4151, 4153), // 69
+    Row(L"GPVectorLayer", CLSID_GPVectorLayerType, 4133, 4132, 4134), // 70
+    Row(L"GPKMLLayer", CLSID_GPKMLLayerType, 4824, 4825, 4826), // 71
+    Row(L"GPBuildingLayer", CLSID_GPBuildingLayerType, 4136, 4135, 4134), // 72
+    Row(L"GPBuildingDisciplineLayer", CLSID_GPBuildingDisciplineLayerType, 4137, 4138, 4139), // 73
+    Row(L"GPBuildingSceneLayer", CLSID_GPBuildingSceneLayerType, 4146, 4145, 4147), // 74
+    Row(L"GPBuildingSceneDisciplineLayer", CLSID_GPBuildingSceneDisciplineLayerType, 4149, 4148, 4150), // 75
+    Row(L"GPElevationSurfaceLayer", CLSID_GPElevationSurfaceLayerType, 4142, 4141, 4143), // 76
+    Row(L"GPAnnotationLayer", CLSID_GPAnnotationLayerType, 4822, 4821, 4820), // 77
+    Row(L"GP3DObjectFeatureLayer", CLSID_GP3DObjectFeatureLayerType, 4854, 4853, 4855), // 78
+    Row(L"GPGraphicsLayer", CLSID_GPGraphicsLayerType, 4848, 4847, 4849), // 79
+    Row(L"GPDimensionLayer", CLSID_GPDimensionLayerType, 4823, 4829, 4820), // 80
+    Row(L"GPCatalogLayer", CLSID_GPCatalogLayerType, 4851, 4850, 4852), // 81
+    Row(L"GPTrajectoryLayer", CLSID_GPTrajectoryLayerType, 4859, 4858, 4860), // 82
+    Row(L"GPOrientedImageryLayer", CLSID_GPOrientedImageryLayerType, 4862, 4861, 4863), // 83
+    Row(L"GPPairwiseWeightsTable", CLSID_GPPairwiseWeightsTableType, 4874, 4875, 4876), // 84
+    Row(L"GPKnowledgeGraphLayer", CLSID_GPKnowledgeGraphLayerType, 4877, 4878, 4876), // 85
+}};
+
+} // namespace
+
+std::span<DataTypeDescriptor> DataTypeDescriptors() noexcept { return g_descriptors; }
+
+void FillDataTypeDescriptorNamespaces() noexcept
+{
+    for (DataTypeDescriptor& row : g_descriptors)
+        row.xmlNamespace = DEConstants::c_kavoDataTypeNamespace;
+}
+
+} // namespace kavo

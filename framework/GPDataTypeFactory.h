@@ -1,0 +1,52 @@
+// The per-thread data type factory: a data type object, a name object or the
+// list of all name objects for the names of the data type descriptor table.
+#pragma once
+
+#include "elemfound/GPDataType.h"
+#include "server/BaseArray.h"
+#include "server/Unknown.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IDEUtilities.h"
+#include "veltraxis/IDEUtilitiesMain.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPUtilities.h"
+
+namespace kavo {
+
+struct DataTypeDescriptor;
+
+class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
+    KAVO_INTERFACES(GPDataTypeFactory, IGPDataTypeFactory)
+    KAVO_CLASS_ID(CLSID_GPDataTypeFactory)
+
+    // The thread's utilities objects, for the layer support; empty when
+    // they could not be had.
+    ComPtr<IGPUtilities4> utilities_;
+    ComPtr<IGPUtilitiesImpl> utilitiesImpl_;
+    ComPtr<IDEUtilities> dataElementUtilities_;
+    ComPtr<IDEUtilitiesImpl> dataElementUtilitiesImpl_;
+    // One slot per descriptor row: the row's data type object once it has
+    // been made on this thread (the array holds one reference each).
+    BaseArray<IGPDataType*> types_;
+
+public:
+    // The cache has room for 88 and holds 85 empty slots; the utilities
+    // objects are asked for, and their absence is not an error.
+    explicit GPDataTypeFactory(IUnknown* outer);
+
+    HRESULT get_CLSID(IUID** clsid) override;
+    HRESULT GetDataType(BSTR name, IGPDataType** type) override;
+    HRESULT GetDataTypeName(BSTR name, IGPName** typeName) override;
+    HRESULT GetDataTypeNames(IEnumGPName** names) override;
+
+private:
+    ~GPDataTypeFactory() override;
+
+    // The index of the first row whose name equals name without regard to
+    // case, or -1 (also for a null name).
+    static int FindRow(BSTR name) noexcept;
+    // A new name object for the row, naming factory as its factory.
+    static HRESULT BuildName(const DataTypeDescriptor& row, IUnknown* factory, IGPName** typeName) noexcept;
+};
+
+} // namespace kavo

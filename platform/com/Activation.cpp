@@ -1,0 +1,362 @@
+#include "com/activation.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "com/loader.h"
+#include "com/memory.h"
+#include "com/registry.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/random.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A loaded in-process server; the module stays loaded while anyone holds
+// the record, so a server revoked on one thread is not closed under a call
+// that another thread is making into it.
+struct InprocServer {
+    InprocServer(std::wstring named, HMODULE loaded, DllGetClassObjectFn entry)
+        : path(std::move(named)), module(loaded), getClassObject(entry)
+    {
+    }
+    ~InprocServer() { FreeLibrary(module); }
+    InprocServer(const InprocServer&) = delete;
+    InprocServer& operator=(const InprocServer&) = delete;
+
+    std::wstring path;
+    HMODULE module;
+    DllGetClassObjectFn getClassObject;
+};
+
+using ServerPtr = std::shared_ptr<InprocServer>;
+
+class Activation {
+public:
+    static Activation& Instance()
+    {
+        // Never destroyed: other modules' static objects install and revoke
+        // classes during start-up and teardown, in an order nobody fixes.
+        static Activation* activation = new Activation;
+        return *activation;
+    }
+
+    ComPtr<IClassFactory> PlatformClass(REFCLSID clsid)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto at = platformClasses_.find(clsid);
+        return at == platformClasses_.end() ? nullptr : at->second;
+    }
+
+    void InstallPlatformClass(REFCLSID clsid, ComPtr<IClassFactory> factory)
+    {
+        ComPtr<IClassFactory> previous;
+        {
+            const std::lock_guard lock(mutex_);
+            ComPtr<IClassFactory>& slot = platformClasses_[clsid];
+            previous = std::move(slot);
+            slot = std::move(factory);
+        }
+        // previous is released here, outside the lock.
+    }
+
+    bool RevokePlatformClass(REFCLSID clsid)
+    {
+        ComPtr<IClassFactory> previous;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto at = platformClasses_.find(clsid);
+            if (at == platformClasses_.end())
+                return false;
+            previous = std::move(at->second);
+            platformClasses_.erase(at);
+        }
+        return true;
+    }
+
+    std::vector<ServerPtr> NamedServers()
+    {
+        const std::lock_guard lock(mutex_);
+        return namedServers_;
+    }
+
+    // Adds the server unless its module is named already.
+    bool AddNamedServer(ServerPtr server)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const ServerPtr& named : namedServers_)
+            if (named->module == server->module)
+                return false;
+        namedServers_.push_back(std::move(server));
+        return true;
+    }
+
+    // The module file names are asked before the lock is taken: the loader
+    // holds its own lock while a DllMain may install classes here.
+    ServerPtr RemoveNamedServer(const std::wstring& path)
+    {
+        HMODULE match = nullptr;
+        for (const ServerPtr& named : NamedServers())
+            if (named->path == path || ModulePath(named->module) == path) {
+                match = named->module;
+                break;
+            }
+        const std::lock_guard lock(mutex_);
+        for (auto at = namedServers_.begin(); at != namedServers_.end(); ++at) {
+            if ((*at)->module == match) {
+                ServerPtr removed = std::move(*at);
+                namedServers_.erase(at);
+                return removed;
+            }
+        }
+        return nullptr;
+    }
+
+    ServerPtr RegisteredServer(const std::wstring& path)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto at = registeredServers_.find(path);
+        return at == registeredServers_.end() ? nullptr : at->second;
+    }
+
+    // Keeps the first server loaded for path; a second one loaded meanwhile
+    // by another thread is dropped again.
+    ServerPtr KeepRegisteredServer(const std::wstring& path, ServerPtr server)
+    {
+        const std::lock_guard lock(mutex_);
+        return registeredServers_.try_emplace(path, std::move(server)).first->second;
+    }
+
+    static std::wstring ModulePath(HMODULE module)
+    {
+        wchar_t buffer[4096];
+        const DWORD length = GetModuleFileNameW(module, buffer, static_cast<DWORD>(std::size(buffer)));
+        return length == 0 || length >= std::size(buffer) ? std::wstring() : std::wstring(buffer, length);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<CLSID, ComPtr<IClassFactory>> platformClasses_;
+    std::vector<ServerPtr> namedServers_;
+    std::map<std::wstring, ServerPtr> registeredServers_;
+};
+
+// Loads the module and finds its class-object entry point.
+HRESULT LoadServer(const std::wstring& path, ServerPtr& server)
+{
+    HMODULE module = LoadLibraryW(path.c_str());
+    RETURN_HR_IF_NULL(CO_E_DLLNOTFOUND, module);
+    const auto entry = GetProcAddressAs<DllGetClassObjectFn>(module, "DllGetClassObject");
+    if (!entry) {
+        FreeLibrary(module);
+        return CO_E_ERRORINDLL;
+    }
+    try {
+        server = std::make_shared<InprocServer>(path, module, entry);
+    } catch (...) {
+        FreeLibrary(module);
+        throw;
+    }
+    return S_OK;
+}
+
+std::wstring GuidText(REFGUID guid)
+{
+    wchar_t text[39];
+    StringFromGUID2(guid, text, 39);
+    return text;
+}
+
+// A class object that makes objects through a function.
+class FunctionClassFactory final : public IClassFactory {
+public:
+    explicit FunctionClassFactory(PlatformCreateFn create) : create_(create) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid != IUnknown::iid && riid != IClassFactory::iid) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG count = --refs_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        return create_(outer, riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~FunctionClassFactory() = default;
+
+    std::atomic<ULONG> refs_{1};
+    PlatformCreateFn create_;
+};
+
+} // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    RETURN_HR_IF(REGDB_E_CLASSNOTREG, !(context & CLSCTX_INPROC_SERVER));
+    return kavo::Boundary([&]() -> HRESULT {
+        Activation& activation = Activation::Instance();
+        if (const ComPtr<IClassFactory> factory = activation.PlatformClass(clsid))
+            return factory->QueryInterface(riid, ppv);
+
+        for (const ServerPtr& server : activation.NamedServers()) {
+            const HRESULT hr = server->getClassObject(clsid, riid, ppv);
+            if (hr != CLASS_E_CLASSNOTAVAILABLE)
+                return hr;
+            *ppv = nullptr;
+        }
+
+        std::wstring path;
+        const std::wstring key = L"CLSID\\" + GuidText(clsid) + L"\\InprocServer32";
+        if (!RegistryReadString(HKEY_CLASSES_ROOT, key.c_str(), nullptr, path) || path.empty())
+            return REGDB_E_CLASSNOTREG;
+        ServerPtr server = activation.RegisteredServer(path);
+        if (!server) {
+            RETURN_IF_FAILED(LoadServer(path, server));
+            server = activation.KeepRegisteredServer(path, std::move(server));
+        }
+        return server->getClassObject(clsid, riid, ppv);
+    });
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    ComPtr<IClassFactory> factory;
+    RETURN_IF_FAILED(CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.put_void()));
+    RETURN_HR_IF_NULL(E_NOINTERFACE, factory.get());
+    return factory->CreateInstance(outer, riid, ppv);
+}
+
+HRESULT CoRegisterPlatformClass(REFCLSID clsid, IClassFactory* factory)
+{
+    RETURN_HR_IF_NULL(E_POINTER, factory);
+    return kavo::Boundary([&] {
+        Activation::Instance().InstallPlatformClass(clsid, ComPtr<IClassFactory>(factory));
+        return S_OK;
+    });
+}
+
+HRESULT CoRevokePlatformClass(REFCLSID clsid)
+{
+    return kavo::Boundary([&] { return Activation::Instance().RevokePlatformClass(clsid) ? S_OK : S_FALSE; });
+}
+
+HRESULT CoRegisterInprocServer(LPCWSTR path)
+{
+    RETURN_HR_IF(E_INVALIDARG, !path || !*path);
+    return kavo::Boundary([&]() -> HRESULT {
+        ServerPtr server;
+        RETURN_IF_FAILED(LoadServer(path, server));
+        // A module named twice keeps one entry; the second load is released
+        // with the dropped record.
+        return Activation::Instance().AddNamedServer(std::move(server)) ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT CoRevokeInprocServer(LPCWSTR path)
+{
+    RETURN_HR_IF(E_INVALIDARG, !path || !*path);
+    return kavo::Boundary([&] {
+        // The record, and with it the module, is released outside the lock.
+        const ServerPtr removed = Activation::Instance().RemoveNamedServer(path);
+        return removed ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)
+{
+    RETURN_IF_NULL_OUT(progId);
+    *progId = nullptr;
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring name;
+        const std::wstring key = L"CLSID\\" + GuidText(clsid) + L"\\ProgID";
+        if (!RegistryReadString(HKEY_CLASSES_ROOT, key.c_str(), nullptr, name))
+            return REGDB_E_CLASSNOTREG;
+        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, copy);
+        std::memcpy(copy, name.c_str(), (name.size() + 1) * sizeof(OLECHAR));
+        *progId = copy;
+        return S_OK;
+    });
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
+{
+    RETURN_IF_NULL_OUT(clsid);
+    *clsid = GUID_NULL;
+    RETURN_HR_IF(E_INVALIDARG, !progId);
+    return kavo::Boundary([&]() -> HRESULT {
+        // A registered name is one key name: a backslash would reach into
+        // another part of the registry.
+        const std::wstring name = progId;
+        RETURN_HR_IF(CO_E_CLASSSTRING, name.empty() || name.find(L'\\') != std::wstring::npos);
+        std::wstring text;
+        if (!RegistryReadString(HKEY_CLASSES_ROOT, (name + L"\\CLSID").c_str(), nullptr, text))
+            return CO_E_CLASSSTRING;
+        CLSID found = GUID_NULL;
+        RETURN_HR_IF(CO_E_CLASSSTRING, FAILED(CLSIDFromString(text.c_str(), &found)));
+        *clsid = found;
+        return S_OK;
+    });
+}
+
+HRESULT CoCreateGuid(GUID* guid)
+{
+    RETURN_IF_NULL_OUT(guid);
+    unsigned char bytes[sizeof(GUID)];
+    std::size_t filled = 0;
+    while (filled < sizeof(bytes)) {
+        const ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        RETURN_HR_IF(E_FAIL, got <= 0);
+        filled += static_cast<std::size_t>(got);
+    }
+    GUID result{};
+    std::memcpy(&result, bytes, sizeof(result));
+    // A random identifier: version 4, variant 10.
+    result.Data3 = static_cast<std::uint16_t>((result.Data3 & 0x0FFF) | 0x4000);
+    result.Data4[0] = static_cast<std::uint8_t>((result.Data4[0] & 0x3F) | 0x80);
+    *guid = result;
+    return S_OK;
+}
+
+HRESULT CreateFunctionClassFactory(PlatformCreateFn create, IClassFactory** factory)
+{
+    RETURN_IF_NULL_OUT(factory);
+    *factory = nullptr;
+    RETURN_HR_IF_NULL(E_INVALIDARG, create);
+    return kavo::Boundary([&] {
+        *factory = new FunctionClassFactory(create);
+        return S_OK;
+    });
+}

@@ -1,0 +1,118 @@
+#include "com/bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+
+namespace {
+
+// The byte length prefix stands directly before the first character.
+constexpr std::size_t kPrefix = sizeof(std::uint32_t);
+
+thread_local int t_successesLeft = -1;
+
+bool AllocationAllowed()
+{
+    if (t_successesLeft == 0)
+        return false;
+    if (t_successesLeft > 0)
+        --t_successesLeft;
+    return true;
+}
+
+// Allocates prefix, byteLength bytes of text and enough zero bytes after
+// them that a whole zero character ends the text even when byteLength is
+// not a multiple of the character size. The text bytes are zero too.
+BSTR Allocate(std::size_t byteLength)
+{
+    if (byteLength > std::numeric_limits<std::uint32_t>::max() - 2 * sizeof(OLECHAR))
+        return nullptr;
+    if (!AllocationAllowed())
+        return nullptr;
+    const std::size_t padded = (byteLength + sizeof(OLECHAR) - 1) / sizeof(OLECHAR) * sizeof(OLECHAR);
+    auto* block = static_cast<unsigned char*>(std::calloc(1, kPrefix + padded + sizeof(OLECHAR)));
+    if (!block)
+        return nullptr;
+    const auto prefix = static_cast<std::uint32_t>(byteLength);
+    std::memcpy(block, &prefix, kPrefix);
+    return reinterpret_cast<BSTR>(block + kPrefix);
+}
+
+unsigned char* BlockOf(BSTR text) { return reinterpret_cast<unsigned char*>(text) - kPrefix; }
+
+} // namespace
+
+BSTR SysAllocString(const OLECHAR* text)
+{
+    if (!text)
+        return nullptr;
+    const std::size_t length = std::wcslen(text);
+    if (length > std::numeric_limits<UINT>::max())
+        return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(length));
+}
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length)
+{
+    const std::size_t bytes = std::size_t{length} * sizeof(OLECHAR);
+    BSTR result = Allocate(bytes);
+    if (result && text)
+        std::memcpy(result, text, bytes);
+    return result;
+}
+
+BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength)
+{
+    BSTR result = Allocate(byteLength);
+    if (result && bytes)
+        std::memcpy(result, bytes, byteLength);
+    return result;
+}
+
+INT SysReAllocString(BSTR* target, const OLECHAR* text)
+{
+    if (!target)
+        return FALSE;
+    // The new copy is made before the old text is freed: text may lie in it.
+    BSTR copy = nullptr;
+    if (text) {
+        copy = SysAllocString(text);
+        if (!copy)
+            return FALSE;
+    }
+    SysFreeString(*target);
+    *target = copy;
+    return TRUE;
+}
+
+INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length)
+{
+    if (!target)
+        return FALSE;
+    BSTR copy = SysAllocStringLen(text, length);
+    if (!copy)
+        return FALSE;
+    SysFreeString(*target);
+    *target = copy;
+    return TRUE;
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text)
+        std::free(BlockOf(text));
+}
+
+UINT SysStringByteLen(BSTR text)
+{
+    if (!text)
+        return 0;
+    std::uint32_t prefix = 0;
+    std::memcpy(&prefix, BlockOf(text), kPrefix);
+    return prefix;
+}
+
+UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+
+void SysAllocFailAfterForTests(int successes) { t_successesLeft = successes < 0 ? -1 : successes; }

@@ -1,0 +1,92 @@
+#include "com/errorinfo.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+thread_local ComPtr<IErrorInfo> t_errorInfo;
+
+// A plain error information object: a source and a description.
+class ErrorInfoObject final : public IErrorInfo {
+public:
+    ErrorInfoObject(LPCWSTR source, LPCWSTR description) : source_(source), description_(description) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid != IUnknown::iid && riid != IErrorInfo::iid) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IErrorInfo*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG count = --refs_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    HRESULT GetGUID(GUID* guid) override
+    {
+        RETURN_IF_NULL_OUT(guid);
+        *guid = GUID_NULL;
+        return S_OK;
+    }
+    HRESULT GetSource(BSTR* source) override { return CopyToBstr(source_.view(), source); }
+    HRESULT GetDescription(BSTR* description) override { return CopyToBstr(description_.view(), description); }
+    HRESULT GetHelpFile(BSTR* helpFile) override { return CopyToBstr({}, helpFile); }
+    HRESULT GetHelpContext(DWORD* helpContext) override
+    {
+        RETURN_IF_NULL_OUT(helpContext);
+        *helpContext = 0;
+        return S_OK;
+    }
+
+private:
+    ~ErrorInfoObject() = default;
+
+    std::atomic<ULONG> refs_{1};
+    BString source_;
+    BString description_;
+};
+
+} // namespace
+
+HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info)
+{
+    RETURN_HR_IF(E_INVALIDARG, reserved != 0);
+    // The old object is released after the slot holds the new one, so its
+    // destructor sees the thread's new state.
+    ComPtr<IErrorInfo> old = std::move(t_errorInfo);
+    t_errorInfo = ComPtr<IErrorInfo>(info);
+    return S_OK;
+}
+
+HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info)
+{
+    RETURN_IF_NULL_OUT(info);
+    *info = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, reserved != 0);
+    *info = t_errorInfo.detach();
+    return *info ? S_OK : S_FALSE;
+}
+
+HRESULT CreateErrorInfoObject(LPCWSTR source, LPCWSTR description, IErrorInfo** info)
+{
+    RETURN_IF_NULL_OUT(info);
+    *info = nullptr;
+    return kavo::Boundary([&] {
+        *info = new ErrorInfoObject(source, description);
+        return S_OK;
+    });
+}

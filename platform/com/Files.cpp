@@ -1,0 +1,69 @@
+#include "com/files.h"
+
+#include "com/loader.h"
+
+#include "SystemText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+DWORD ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+    case EACCES:
+    case EPERM:
+        return static_cast<DWORD>(ERROR_ACCESS_DENIED);
+    case ENOMEM:
+        return static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
+    default:
+        return static_cast<DWORD>(ERROR_INVALID_PARAMETER);
+    }
+}
+
+} // namespace
+
+DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer)
+{
+    try {
+        const std::unique_ptr<char, void (*)(void*)> raw(::getcwd(nullptr, 0), &std::free);
+        if (!raw) {
+            SetLastError(ErrorFromErrno(errno));
+            return 0;
+        }
+        const std::wstring path = platform::WideFromSystem(raw.get());
+        if (!buffer || chars <= path.size())
+            return static_cast<DWORD>(path.size() + 1);
+        path.copy(buffer, path.size());
+        buffer[path.size()] = L'\0';
+        return static_cast<DWORD>(path.size());
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        return 0;
+    }
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    try {
+        if (::chdir(platform::SystemFromWide(path).c_str()) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        return FALSE;
+    }
+}

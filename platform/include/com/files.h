@@ -1,0 +1,16 @@
+// Win32 file and directory calls over the real file system. Paths are wide
+// texts; on the way to the system they become UTF-8, and bytes that are not
+// UTF-8 come back as U+DC80..U+DCFF so that a path read survives the trip
+// back unchanged.
+#pragma once
+
+#include "com/types.h"
+
+// The process's current working directory. With room for it and its
+// terminating zero, writes it and returns its length without the zero;
+// otherwise (chars too small, 0 included) returns the room needed with the
+// zero and writes nothing. 0 on failure, with GetLastError set.
+DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
+// Makes path the process's current working directory; FALSE on failure,
+// with GetLastError set (ERROR_FILE_NOT_FOUND for a missing folder).
+BOOL SetCurrentDirectoryW(LPCWSTR path);

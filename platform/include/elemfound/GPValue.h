@@ -1,0 +1,105 @@
+// The value interface and the data element core library's value base class
+// GPValue, from which every value class derives.
+#pragma once
+
+#include "com/stream.h"
+#include "com/variant.h"
+#include "elemfound/Clone.h"
+#include "elemfound/XmlSerialize.h"
+
+struct IGPDataType;
+struct IGPMessage;
+
+struct IGPValue : IUnknown {
+    static constexpr IID iid = MakeGuid("{92EE08B6-C757-4178-803C-67CD665AC801}");
+    // A data type object of the value's kind.
+    virtual HRESULT get_DataType(IGPDataType** type) = 0;
+    virtual HRESULT IsEmpty(VARIANT_BOOL* empty) = 0;
+    virtual HRESULT Empty() = 0;
+    virtual HRESULT GetAsText(BSTR* text) = 0;
+    virtual HRESULT SetAsText(BSTR text, IGPMessage** message) = 0;
+    // The value's JSON form: {"dataType":"<type name>","value":"<text>"},
+    // "value" left out for an empty value.
+    virtual HRESULT SerializeJSONObject(BSTR* json) = 0;
+    virtual HRESULT DeserializeJSONObject(BSTR json) = 0;
+
+protected:
+    ~IGPValue() = default;
+};
+
+// Named properties of a value.
+struct IGPDescribe : IUnknown {
+    static constexpr IID iid = MakeGuid("{9642620C-0D17-5908-82A4-FEA19A951C0D}");
+    virtual HRESULT Describe(BSTR name, VARIANT* value) = 0;
+
+protected:
+    ~IGPDescribe() = default;
+};
+
+// The value base. It keeps the value's and its data type's class
+// identifiers, the empty flag and the dirty flag, and supplies the methods
+// that depend on them alone. IUnknown's methods come from the class that
+// derives from it.
+//
+// Stream part of the base: a 16-bit version (1) and the empty flag as a
+// 16-bit boolean (-1 empty, 0 not). XML part: a boolean child "IsEmpty".
+class GPValue : public IGPValue,
+                public IGPDescribe,
+                public IClone,
+                public IPersistStream,
+                public IXMLSerialize {
+public:
+    GPValue(const GPValue&) = delete;
+    GPValue& operator=(const GPValue&) = delete;
+
+    // IGPValue
+    HRESULT get_DataType(IGPDataType** type) override;
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    HRESULT SerializeJSONObject(BSTR* json) override;
+    HRESULT DeserializeJSONObject(BSTR json) override;
+
+    // IGPDescribe: "DataType" (the type's name), "Text" (the text form),
+    // "IsEmpty"; names compared without regard to case. Any other name:
+    // S_FALSE and VT_EMPTY.
+    HRESULT Describe(BSTR name, VARIANT* value) override;
+
+    // IClone. Clone creates the value class and lets it Assign from this
+    // one. Assign and IsEqual are the common part that the classes call
+    // after their own: Assign takes the source's emptiness and marks this
+    // value modified; IsEqual compares emptiness.
+    HRESULT Clone(IClone** copy) override;
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+
+    // IPersistStream. Load and Save read and write the base's part; Save
+    // clears the dirty flag when asked, Load always.
+    HRESULT GetClassID(CLSID* clsid) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    // The size the class's own Save writes now.
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+
+    // IXMLSerialize: the base's part.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+protected:
+    GPValue(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
+    virtual ~GPValue();
+
+    // Marks the value changed and no longer empty: every setter calls it.
+    void SetModified() noexcept;
+    // The empty flag as the classes that keep their emptiness in it read it.
+    bool EmptyFlag() const noexcept { return empty_ != 0; }
+
+    // Hand a property out for Describe.
+    static HRESULT DescribeString(const wchar_t* text, VARIANT* value);
+    static HRESULT DescribeUnknown(IUnknown* object, VARIANT* value);
+
+    CLSID valueClass_;
+    CLSID dataTypeClass_;
+    SHORT empty_ = VARIANT_TRUE;
+    SHORT dirty_ = 0;
+};

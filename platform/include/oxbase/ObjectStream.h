@@ -1,0 +1,50 @@
+// The foundation object form: an object's class identifier (16 bytes, the
+// GUID layout with little-endian fields), then what the object's own
+// IPersistStream::Save writes. A null object is the null identifier alone.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "com/stream.h"
+
+#include <initializer_list>
+#include <span>
+
+// Writes object in the object form. The object must answer IPersistStream
+// (E_NOINTERFACE otherwise, nothing written); its Save's failure is passed
+// on; a failed write of the identifier gives E_FAIL. clearDirty is passed to
+// the object's Save.
+HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty = TRUE);
+
+// Reads an object in the object form: creates its class through
+// OxCreateInstance, lets it Load and asks it for riid. The null identifier
+// gives a null object and S_OK. A short read gives E_FAIL; a class that
+// cannot be created, that has no IPersistStream or whose Load fails gives
+// that status; *object is null on every failure. Nesting of objects that
+// load objects is limited (E_FAIL beyond 256 levels).
+// Use the form with the accepted classes on any stream that came from
+// outside.
+HRESULT LoadObject(IStream* stream, REFIID riid, void** object);
+
+// The same, but only for the classes in accepted: any other identifier is
+// refused with E_ACCESSDENIED before anything is created. The null
+// identifier is always accepted (a null object).
+HRESULT LoadObject(IStream* stream, std::span<const CLSID> accepted, REFIID riid, void** object);
+
+template <class I>
+HRESULT LoadObject(IStream* stream, ComPtr<I>& object)
+{
+    return LoadObject(stream, I::iid, object.put_void());
+}
+
+template <class I>
+HRESULT LoadObject(IStream* stream, std::span<const CLSID> accepted, ComPtr<I>& object)
+{
+    return LoadObject(stream, accepted, I::iid, object.put_void());
+}
+
+template <class I>
+HRESULT LoadObject(IStream* stream, std::initializer_list<CLSID> accepted, ComPtr<I>& object)
+{
+    return LoadObject(stream, std::span<const CLSID>(accepted.begin(), accepted.size()), I::iid,
+                      object.put_void());
+}

@@ -1,0 +1,205 @@
+// The foundation library's stream helpers: fixed-size little-endian values
+// and raw bytes on a stream, text in the stream form every subsystem shares,
+// and the document-version model that version-dependent savers consult.
+#pragma once
+
+#include "com/errors.h"
+#include "com/stream.h"
+
+#include <bit>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// ---------------------------------------------------------------------------
+// Raw bytes and fixed-size values
+
+// Reads exactly size bytes; E_FAIL on a short read or a failing stream,
+// E_POINTER for a null stream or buffer (size 0 reads nothing and succeeds).
+HRESULT OxStreamRead(IStream* stream, void* buffer, ULONG size);
+// Writes exactly size bytes; E_FAIL on a short or failing write.
+HRESULT OxStreamWrite(IStream* stream, const void* buffer, ULONG size);
+
+namespace oxstream_detail {
+
+template <class T>
+concept FixedValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>;
+
+template <class T>
+T ToLittleEndian(T value)
+{
+    if constexpr (std::endian::native == std::endian::little || sizeof(T) == 1) {
+        return value;
+    } else {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
+            const unsigned char b = bytes[i];
+            bytes[i] = bytes[sizeof(T) - 1 - i];
+            bytes[sizeof(T) - 1 - i] = b;
+        }
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+}
+
+} // namespace oxstream_detail
+
+// One integer, floating-point or enumeration value in its little-endian
+// form, as many bytes as the type has (bool is refused: write VARIANT_BOOL).
+template <oxstream_detail::FixedValue T>
+HRESULT OxStreamWrite(IStream* stream, T value)
+{
+    const T le = oxstream_detail::ToLittleEndian(value);
+    return OxStreamWrite(stream, &le, static_cast<ULONG>(sizeof(T)));
+}
+
+// Reads one value written by OxStreamWrite; value is untouched on failure.
+template <oxstream_detail::FixedValue T>
+HRESULT OxStreamRead(IStream* stream, T& value)
+{
+    T le{};
+    RETURN_IF_FAILED(OxStreamRead(stream, &le, static_cast<ULONG>(sizeof(T))));
+    value = oxstream_detail::ToLittleEndian(le);
+    return S_OK;
+}
+
+// A GUID in its 16-byte layout with little-endian fields.
+HRESULT OxStreamWrite(IStream* stream, const GUID& guid);
+HRESULT OxStreamRead(IStream* stream, GUID& guid);
+
+// The bytes left between the stream's position and its end, when the
+// stream can tell (Seek and Stat); false when it cannot.
+bool OxStreamRemaining(IStream* stream, ULONGLONG* remaining);
+
+// ---------------------------------------------------------------------------
+// Text: a 32-bit count of UTF-16 code units, then the units as UTF-16LE.
+// Characters outside the basic plane are written as surrogate pairs and read
+// back as one character; a lone surrogate survives the round trip.
+
+HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text);
+// Refuses (E_FAIL, text untouched) a count larger than what is left in the
+// stream, and fails on a short read.
+HRESULT OxStreamReadText(IStream* stream, std::wstring& text);
+
+// The UTF-16 code units of a wide text, and back (the conversions the text
+// form uses).
+std::u16string Utf16FromWide(std::wstring_view text);
+std::wstring WideFromUtf16(std::u16string_view text);
+
+// ---------------------------------------------------------------------------
+// Document versions
+//
+// kavoTerrixVersion numbers below 100 belong to the older (desktop) product
+// line, 100 and above to the newer one. The platform keeps one ordered list
+// per line, oldest first; the newest version of the newer line is the
+// current one. A version that is not in the lists counts as the newest
+// listed version below it (within its own line).
+
+using kavoTerrixVersion = LONG;
+
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop0 = 0;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop1 = 1;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop2 = 2;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop3 = 3;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop4 = 4;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop5 = 5;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop6 = 6;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop7 = 7;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop8 = 8;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop9 = 9;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop10 = 10;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop11 = 11;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop12 = 12;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop13 = 13;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop14 = 14;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop15 = 15;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop16 = 16;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop17 = 17;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop18 = 18;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop19 = 19;
+inline constexpr kavoTerrixVersion kavoTerrixVersionDesktop20 = 20;
+
+// The first number of the newer line.
+inline constexpr kavoTerrixVersion kavoTerrixVersionVynFirst = 100;
+
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn100 = 100;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn101 = 101;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn102 = 102;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn103 = 103;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn202 = 202;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn205 = 205;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn330 = 330;
+inline constexpr kavoTerrixVersion kavoTerrixVersionVyn370 = 370;
+
+// What a stream that nobody told otherwise is written for.
+inline constexpr kavoTerrixVersion kavoTerrixVersionCurrent = kavoTerrixVersionVyn370;
+
+// The two lists, oldest first.
+inline constexpr kavoTerrixVersion kDesktopDocumentVersions[] = {
+    kavoTerrixVersionDesktop0,  kavoTerrixVersionDesktop1,  kavoTerrixVersionDesktop2,
+    kavoTerrixVersionDesktop3,  kavoTerrixVersionDesktop4,  kavoTerrixVersionDesktop5,
+    kavoTerrixVersionDesktop6,  kavoTerrixVersionDesktop7,  kavoTerrixVersionDesktop8,
+    kavoTerrixVersionDesktop9,  kavoTerrixVersionDesktop10, kavoTerrixVersionDesktop11,
+    kavoTerrixVersionDesktop12, kavoTerrixVersionDesktop13, kavoTerrixVersionDesktop14,
+    kavoTerrixVersionDesktop15, kavoTerrixVersionDesktop16, kavoTerrixVersionDesktop17,
+    kavoTerrixVersionDesktop18, kavoTerrixVersionDesktop19, kavoTerrixVersionDesktop20,
+};
+inline constexpr kavoTerrixVersion kVynDocumentVersions[] = {
+    kavoTerrixVersionVyn100, kavoTerrixVersionVyn101, kavoTerrixVersionVyn102,
+    kavoTerrixVersionVyn103, kavoTerrixVersionVyn202, kavoTerrixVersionVyn205,
+    kavoTerrixVersionVyn330, kavoTerrixVersionVyn370,
+};
+
+// Whether the version belongs to the newer line.
+constexpr bool OxIsVynDocumentVersion(kavoTerrixVersion version)
+{
+    return version >= kavoTerrixVersionVynFirst;
+}
+
+// The position of the version in the list of all versions (the older line,
+// then the newer one). A version not listed takes the position of the
+// newest listed version below it in its line; one below every listed
+// version takes position 0.
+int OxDocumentVersionPosition(kavoTerrixVersion version);
+// The position of the version within its own line, by the same rule.
+int OxDocumentVersionLinePosition(kavoTerrixVersion version);
+
+// The document version the stream is written for or was read from, asked of
+// its IDocumentVersion. A null stream, a stream without the interface, one
+// whose answer fails and one that was never told (it answers
+// kCurrentDocumentVersion) give the current version.
+kavoTerrixVersion OxStreamGetDocumentVersion(IStream* stream);
+// Tells the stream the document version it is written for; E_NOINTERFACE
+// when it cannot be told, E_POINTER for a null stream.
+HRESULT OxStreamSetDocumentVersion(IStream* stream, kavoTerrixVersion version);
+
+// Save-version tables are 16-bit stream versions, one per document version;
+// -1 means that the class has no form at that document version.
+using SaveVersionEntry = SHORT;
+
+// The entry of the table at the position of doc in the list of all
+// versions; a position past the table's end takes its last entry; an empty
+// table gives -1.
+SaveVersionEntry OxStreamGetSaveVersion(kavoTerrixVersion doc, int count,
+                                        const SaveVersionEntry* table);
+inline SaveVersionEntry OxStreamGetSaveVersion(kavoTerrixVersion doc,
+                                               std::span<const SaveVersionEntry> table)
+{
+    return OxStreamGetSaveVersion(doc, static_cast<int>(table.size()), table.data());
+}
+
+// The same within doc's own line: table1 for the older line, table2 for the
+// newer one. A line given no table (count 0 or null) gives -1.
+SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc, int count1,
+                                           const SaveVersionEntry* table1, int count2,
+                                           const SaveVersionEntry* table2);
+inline SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc,
+                                                  std::span<const SaveVersionEntry> table1,
+                                                  std::span<const SaveVersionEntry> table2)
+{
+    return OxStreamGetVynSaveVersion(doc, static_cast<int>(table1.size()), table1.data(),
+                                     static_cast<int>(table2.size()), table2.data());
+}

@@ -1,0 +1,54 @@
+// The domain of a parameter, and the geoprocessing core library's domain
+// base class GPDomain from which every domain class derives.
+#pragma once
+
+#include "com/stream.h"
+#include "com/unknown.h"
+#include "elemfound/Clone.h"
+#include "elemfound/XmlSerialize.h"
+
+struct IGPValue;
+struct IGPMessage;
+
+struct IGPDomain : IUnknown {
+    static constexpr IID iid = MakeGuid("{0948F56F-9A99-4672-959E-3519F5676ADD}");
+    // Creates a message object and reports the outcome through it.
+    virtual HRESULT CheckValue(IGPValue* value, IGPMessage** message) = 0;
+
+protected:
+    ~IGPDomain() = default;
+};
+
+// The domain base. It brings the four interfaces every domain answers, keeps
+// the class identifier and the changed flag, and supplies the operations
+// that depend on them alone. It writes nothing to a stream or to XML: the
+// domain class writes everything. IUnknown's methods come from the class
+// that derives from it.
+class GPDomain : public IGPDomain, public IXMLSerialize, public IClone, public IPersistStream {
+public:
+    GPDomain(const GPDomain&) = delete;
+    GPDomain& operator=(const GPDomain&) = delete;
+
+    // IClone: creates the domain's class and lets the new object Assign from
+    // this one; E_FAIL when the class cannot be created.
+    HRESULT Clone(IClone** copy) override;
+
+    // IPersistStream: the stored class identifier; S_OK while changed,
+    // S_FALSE when not; the size that the class's Save writes now.
+    HRESULT GetClassID(CLSID* clsid) override;
+    HRESULT IsDirty() override;
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+
+protected:
+    explicit GPDomain(REFCLSID classId) noexcept : classId_(classId) {}
+    virtual ~GPDomain() = default;
+
+    // The value that a value stands for: a variable's value, else the value
+    // itself asked for IGPValue. A null value gives S_OK and null.
+    static HRESULT UnpackValue(IGPValue* value, IGPValue** inner);
+
+    CLSID classId_;
+    // Set by the operations that change the domain; cleared by a Save asked
+    // to clear it.
+    bool changed_ = false;
+};

@@ -1,0 +1,79 @@
+#include "oxbase/ObjectStream.h"
+
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+
+#include <algorithm>
+
+namespace {
+
+// Objects that load objects recurse through LoadObject; a stream from
+// outside must not be able to exhaust the stack that way.
+constexpr int kMaxNesting = 256;
+thread_local int t_nesting = 0;
+
+struct NestingGuard {
+    NestingGuard() noexcept { ++t_nesting; }
+    ~NestingGuard() { --t_nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, REFIID riid, void** object)
+{
+    RETURN_HR_IF(E_FAIL, t_nesting >= kMaxNesting);
+    NestingGuard nesting;
+    ComPtr<IPersistStream> persist;
+    RETURN_IF_FAILED(OxCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IPersistStream::iid,
+                                      persist.put_void()));
+    RETURN_HR_IF_NULL(E_NOINTERFACE, persist.get());
+    RETURN_IF_FAILED(persist->Load(stream));
+    return persist->QueryInterface(riid, object);
+}
+
+HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, REFIID riid, void** object)
+{
+    RETURN_IF_NULL_OUT(object);
+    *object = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    GUID clsid{};
+    RETURN_IF_FAILED(OxStreamRead(stream, clsid));
+    if (clsid == GUID_NULL)
+        return S_OK;
+    if (accepted)
+        RETURN_HR_IF(E_ACCESSDENIED,
+                     std::find(accepted->begin(), accepted->end(), clsid) == accepted->end());
+    const HRESULT hr = CreateAndLoad(stream, clsid, riid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+} // namespace
+
+HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    if (!object)
+        return OxStreamWrite(stream, GUID_NULL);
+    ComPtr<IPersistStream> persist;
+    RETURN_IF_FAILED(object->QueryInterface(IPersistStream::iid, persist.put_void()));
+    RETURN_HR_IF_NULL(E_NOINTERFACE, persist.get());
+    CLSID clsid{};
+    RETURN_IF_FAILED(persist->GetClassID(&clsid));
+    // The null identifier stands for no object: a class reporting it could
+    // not be read back, and its data would be taken for what follows.
+    RETURN_HR_IF(E_FAIL, clsid == GUID_NULL);
+    RETURN_IF_FAILED(OxStreamWrite(stream, clsid));
+    return persist->Save(stream, clearDirty);
+}
+
+HRESULT LoadObject(IStream* stream, REFIID riid, void** object)
+{
+    return ReadAndLoad(stream, nullptr, riid, object);
+}
+
+HRESULT LoadObject(IStream* stream, std::span<const CLSID> accepted, REFIID riid, void** object)
+{
+    return ReadAndLoad(stream, &accepted, riid, object);
+}

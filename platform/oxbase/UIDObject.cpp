@@ -1,0 +1,133 @@
+// The unique-identifier object, a platform class created by class identifier.
+#include "oxbase/UID.h"
+
+#include "com/activation.h"
+#include "com/bstr.h"
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "oxbase/Variant.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+class UIDObject final : public IUID, public IGPClassInfo {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid == IUnknown::iid || riid == IUID::iid)
+            *ppv = static_cast<IUID*>(this);
+        else if (riid == IGPClassInfo::iid)
+            *ppv = static_cast<IGPClassInfo*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG count = --refs_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    HRESULT get_Value(VARIANT* value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        OLECHAR text[40];
+        StringFromGUID2(guid_, text, 40);
+        BSTR b = SysAllocString(text);
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, b);
+        VariantInit(value);
+        value->vt = VT_BSTR;
+        value->bstrVal = b;
+        return S_OK;
+    }
+    HRESULT put_Value(VARIANT value) override
+    {
+        RETURN_HR_IF(E_INVALIDARG, value.vt != VT_BSTR || !value.bstrVal);
+        GUID parsed{};
+        if (FAILED(CLSIDFromString(value.bstrVal, &parsed)) && FAILED(CLSIDFromProgID(value.bstrVal, &parsed)))
+            return E_INVALIDARG;
+        guid_ = parsed;
+        return S_OK;
+    }
+    HRESULT Generate() override { return CoCreateGuid(&guid_); }
+    HRESULT get_SubType(LONG* subType) override
+    {
+        RETURN_IF_NULL_OUT(subType);
+        *subType = subType_;
+        return S_OK;
+    }
+    HRESULT put_SubType(LONG subType) override
+    {
+        subType_ = subType;
+        return S_OK;
+    }
+    HRESULT Compare(IUID* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_NULL_OUT(equal);
+        *equal = VARIANT_FALSE;
+        RETURN_HR_IF_NULL(E_POINTER, other);
+        Variant text;
+        RETURN_IF_FAILED(other->get_Value(text.put()));
+        GUID otherGuid{};
+        RETURN_HR_IF(E_INVALIDARG, text.vt() != VT_BSTR);
+        RETURN_IF_FAILED(CLSIDFromString(text.get().bstrVal, &otherGuid));
+        LONG otherSubType = 0;
+        RETURN_IF_FAILED(other->get_SubType(&otherSubType));
+        *equal = otherGuid == guid_ && otherSubType == subType_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT SetGUID(const GUID* guid, LONG subType) override
+    {
+        RETURN_IF_NULL_OUT(guid);
+        guid_ = *guid;
+        subType_ = subType;
+        return S_OK;
+    }
+    HRESULT GetGUID(GUID* guid, LONG* subType) override
+    {
+        RETURN_IF_NULL_OUT(guid);
+        *guid = guid_;
+        if (subType)
+            *subType = subType_;
+        return S_OK;
+    }
+
+private:
+    ~UIDObject() = default;
+
+    std::atomic<ULONG> refs_{1};
+    GUID guid_ = GUID_NULL;
+    LONG subType_ = 0;
+};
+
+HRESULT CreateUIDObject(IUnknown* outer, REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    auto* object = new (std::nothrow) UIDObject;
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, object);
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+// Makes the object a platform class when the platform is loaded.
+const bool g_registered = [] {
+    ComPtr<IClassFactory> factory;
+    if (FAILED(CreateFunctionClassFactory(&CreateUIDObject, factory.put())))
+        return false;
+    return SUCCEEDED(CoRegisterPlatformClass(CLSID_UID, factory.get()));
+}();
+
+} // namespace

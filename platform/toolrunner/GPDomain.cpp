@@ -1,0 +1,55 @@
+#include "toolrunner/GPDomain.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "elemfound/GPValue.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/IGPVariable.h"
+
+HRESULT GPDomain::Clone(IClone** copy)
+{
+    RETURN_IF_NULL_OUT(copy);
+    *copy = nullptr;
+    ComPtr<IClone> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(classId_, created)) || !created);
+    RETURN_IF_FAILED(created->Assign(this));
+    *copy = created.detach();
+    return S_OK;
+}
+
+HRESULT GPDomain::GetClassID(CLSID* clsid)
+{
+    RETURN_IF_NULL_OUT(clsid);
+    *clsid = classId_;
+    return S_OK;
+}
+
+HRESULT GPDomain::IsDirty() { return changed_ ? S_OK : S_FALSE; }
+
+HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size)
+{
+    RETURN_IF_NULL_OUT(size);
+    size->QuadPart = 0;
+    ComPtr<IStream> measure;
+    RETURN_IF_FAILED(CreateMemoryStream(measure.put()));
+    // Measuring must not clear the changed flag.
+    RETURN_IF_FAILED(Save(measure.get(), FALSE));
+    STATSTG stat{};
+    RETURN_IF_FAILED(measure->Stat(&stat, STATFLAG_NONAME));
+    size->QuadPart = stat.cbSize.QuadPart;
+    return S_OK;
+}
+
+HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
+{
+    RETURN_IF_NULL_OUT(inner);
+    *inner = nullptr;
+    if (!value)
+        return S_OK;
+    if (auto variable = QueryAs<IGPVariable>(value))
+        return variable->get_Value(inner);
+    // The caller's pointer may be any interface of the object.
+    if (FAILED(value->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(inner))))
+        *inner = nullptr;
+    return S_OK;
+}

@@ -1,0 +1,378 @@
+// The message object and the message list of the geoprocessing platform,
+// and the platform's one table of numbered message texts.
+#include "toolrunner/GPMessage.h"
+
+#include "com/activation.h"
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The texts of numbered messages, by number. %1 and %2 stand for the
+// message's arguments; a placeholder without an argument is left out with
+// the blank before it.
+struct NumberedText {
+    LONG code;
+    const wchar_t* text;
+};
+constexpr NumberedText kNumberedTexts[] = {
+    {800, L"The value is not a member of the list %1."},
+    {827, L"The value is not a valid date."},
+    {828, L"The value is not a number."},
+    {829, L"The value is not a valid envelope."},
+    {834, L"The value is not a whole number."},
+    {835, L"The value is not a valid point."},
+};
+
+constexpr bool SortedByCode()
+{
+    for (std::size_t i = 1; i < std::size(kNumberedTexts); ++i)
+        if (kNumberedTexts[i - 1].code >= kNumberedTexts[i].code)
+            return false;
+    return true;
+}
+static_assert(SortedByCode(), "numbered texts are kept in rising order of their numbers");
+
+const wchar_t* FindNumberedText(LONG code)
+{
+    const auto* end = std::end(kNumberedTexts);
+    const auto* found = std::lower_bound(std::begin(kNumberedTexts), end, code,
+                                         [](const NumberedText& entry, LONG c) { return entry.code < c; });
+    return found != end && found->code == code ? found->text : nullptr;
+}
+
+HRESULT NewMessageObject(REFIID riid, void** ppv);
+
+class GPMessageObject final : public IGPMessage, public IGPMessageCode {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid == IUnknown::iid || riid == IGPMessage::iid)
+            *ppv = static_cast<IGPMessage*>(this);
+        else if (riid == IGPMessageCode::iid)
+            *ppv = static_cast<IGPMessageCode*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG count = --refs_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    // IGPMessage
+    HRESULT put_Type(LONG type) override
+    {
+        type_ = type;
+        return S_OK;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT put_ErrorCode(LONG code) override
+    {
+        code_ = code;
+        return S_OK;
+    }
+    HRESULT get_ErrorCode(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = code_;
+        return S_OK;
+    }
+    HRESULT put_Description(BSTR description) override
+    {
+        return kavo::Boundary([&] {
+            description_ = BstrView(description);
+            return S_OK;
+        });
+    }
+    HRESULT get_Description(BSTR* description) override { return CopyToBstr(description_, description); }
+    HRESULT IsError(VARIANT_BOOL* error) override
+    {
+        RETURN_IF_NULL_OUT(error);
+        *error = type_ >= GPMessageTypeError ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT IsInformational(VARIANT_BOOL* informational) override
+    {
+        RETURN_IF_NULL_OUT(informational);
+        *informational = type_ < GPMessageTypeWarning ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_HasErrors(VARIANT_BOOL* hasErrors) override { return IsError(hasErrors); }
+
+    // IGPMessageCode
+    HRESULT SetCode(LONG type, LONG code) override { return Set(type, code, {}); }
+    HRESULT SetCodeWithArgument(LONG type, LONG code, BSTR argument) override
+    {
+        const std::wstring_view arguments[] = {BstrView(argument)};
+        return Set(type, code, arguments);
+    }
+    HRESULT SetCodeWithArguments(LONG type, LONG code, BSTR first, BSTR second) override
+    {
+        const std::wstring_view arguments[] = {BstrView(first), BstrView(second)};
+        return Set(type, code, std::span<const std::wstring_view>(arguments, second ? 2 : first ? 1 : 0));
+    }
+
+private:
+    ~GPMessageObject() = default;
+
+    HRESULT Set(LONG type, LONG code, std::span<const std::wstring_view> arguments)
+    {
+        return kavo::Boundary([&] {
+            description_ = FormatNumberedMessage(code, arguments);
+            type_ = type;
+            code_ = code;
+            return S_OK;
+        });
+    }
+
+    std::atomic<ULONG> refs_{1};
+    LONG type_ = GPMessageTypeInformative;
+    LONG code_ = 0;
+    std::wstring description_;
+};
+
+// A list of messages. As one message it reports the most severe of its
+// members: their highest type, and the number and text of the first member
+// of that type.
+class GPMessageListObject final : public IGPMessages, public IGPMessage {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid == IUnknown::iid || riid == IGPMessages::iid)
+            *ppv = static_cast<IGPMessages*>(this);
+        else if (riid == IGPMessage::iid)
+            *ppv = static_cast<IGPMessage*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG count = --refs_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    // IGPMessages
+    HRESULT get_Count(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(messages_.size());
+        return S_OK;
+    }
+    HRESULT GetMessage(LONG index, IGPMessage** message) override
+    {
+        RETURN_IF_NULL_OUT(message);
+        *message = nullptr;
+        RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+        return messages_[static_cast<std::size_t>(index)].copy_to(message);
+    }
+    HRESULT Add(IGPMessage* message) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, message);
+        RETURN_HR_IF(E_INVALIDARG, IsSameObject(message, static_cast<IGPMessages*>(this)));
+        return kavo::Boundary([&] {
+            messages_.emplace_back(message);
+            return S_OK;
+        });
+    }
+    HRESULT AddMessage(BSTR text) override { return AddNew(GPMessageTypeInformative, 0, text); }
+    HRESULT AddWarning(BSTR text) override { return AddNew(GPMessageTypeWarning, 0, text); }
+    HRESULT AddError(LONG code, BSTR text) override { return AddNew(GPMessageTypeError, code, text); }
+    HRESULT Replace(LONG index, IGPMessage* message) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, message);
+        RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+        RETURN_HR_IF(E_INVALIDARG, IsSameObject(message, static_cast<IGPMessages*>(this)));
+        messages_[static_cast<std::size_t>(index)] = ComPtr<IGPMessage>(message);
+        return S_OK;
+    }
+    HRESULT Remove(LONG index) override
+    {
+        RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+        messages_.erase(messages_.begin() + index);
+        return S_OK;
+    }
+    HRESULT RemoveAll() override
+    {
+        messages_.clear();
+        return S_OK;
+    }
+
+    // IGPMessage: the list's summary. Its parts are its members'; the list
+    // itself cannot be set.
+    HRESULT put_Type(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = GPMessageTypeInformative;
+        if (auto* worst = MostSevere())
+            return worst->get_Type(type);
+        return S_OK;
+    }
+    HRESULT put_ErrorCode(LONG) override { return E_NOTIMPL; }
+    HRESULT get_ErrorCode(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = 0;
+        if (auto* worst = MostSevere())
+            return worst->get_ErrorCode(code);
+        return S_OK;
+    }
+    HRESULT put_Description(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Description(BSTR* description) override
+    {
+        RETURN_IF_NULL_OUT(description);
+        *description = nullptr;
+        if (auto* worst = MostSevere())
+            return worst->get_Description(description);
+        return CopyToBstr(L"", description);
+    }
+    HRESULT IsError(VARIANT_BOOL* error) override
+    {
+        RETURN_IF_NULL_OUT(error);
+        *error = VARIANT_FALSE;
+        for (const auto& message : messages_) {
+            VARIANT_BOOL member = VARIANT_FALSE;
+            if (SUCCEEDED(message->IsError(&member)) && member) {
+                *error = VARIANT_TRUE;
+                break;
+            }
+        }
+        return S_OK;
+    }
+    HRESULT IsInformational(VARIANT_BOOL* informational) override
+    {
+        RETURN_IF_NULL_OUT(informational);
+        *informational = VARIANT_TRUE;
+        for (const auto& message : messages_) {
+            VARIANT_BOOL member = VARIANT_TRUE;
+            if (FAILED(message->IsInformational(&member)) || !member) {
+                *informational = VARIANT_FALSE;
+                break;
+            }
+        }
+        return S_OK;
+    }
+    HRESULT get_HasErrors(VARIANT_BOOL* hasErrors) override { return IsError(hasErrors); }
+
+private:
+    ~GPMessageListObject() = default;
+
+    bool InRange(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < messages_.size(); }
+
+    IGPMessage* MostSevere() const
+    {
+        IGPMessage* worst = nullptr;
+        LONG worstType = 0;
+        for (const auto& message : messages_) {
+            LONG type = 0;
+            if (FAILED(message->get_Type(&type)))
+                continue;
+            if (!worst || type > worstType) {
+                worst = message.get();
+                worstType = type;
+            }
+        }
+        return worst;
+    }
+
+    HRESULT AddNew(LONG type, LONG code, BSTR text)
+    {
+        ComPtr<IGPMessage> message;
+        RETURN_IF_FAILED(NewMessageObject(IGPMessage::iid, message.put_void()));
+        message->put_Type(type);
+        message->put_ErrorCode(code);
+        RETURN_IF_FAILED(message->put_Description(text));
+        return kavo::Boundary([&] {
+            messages_.push_back(std::move(message));
+            return S_OK;
+        });
+    }
+
+    std::atomic<ULONG> refs_{1};
+    std::vector<ComPtr<IGPMessage>> messages_;
+};
+
+template <class Object>
+HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    auto* object = new (std::nothrow) Object;
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, object);
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+HRESULT NewMessageObject(REFIID riid, void** ppv) { return CreateObject<GPMessageObject>(nullptr, riid, ppv); }
+
+bool RegisterClass(REFCLSID clsid, PlatformCreateFn create)
+{
+    ComPtr<IClassFactory> factory;
+    if (FAILED(CreateFunctionClassFactory(create, factory.put())))
+        return false;
+    return SUCCEEDED(CoRegisterPlatformClass(clsid, factory.get()));
+}
+
+// Makes both objects platform classes when the platform is loaded.
+const bool g_registered = RegisterClass(CLSID_GPMessageObject, &CreateObject<GPMessageObject>) &&
+                          RegisterClass(CLSID_GPMessageListObject, &CreateObject<GPMessageListObject>);
+
+} // namespace
+
+std::wstring FormatNumberedMessage(LONG code, std::span<const std::wstring_view> arguments)
+{
+    const wchar_t* text = FindNumberedText(code);
+    if (!text) {
+        std::wstring generic = L"Message " + std::to_wstring(code);
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            generic += i == 0 ? L": " : L", ";
+            generic += arguments[i];
+        }
+        return generic;
+    }
+    std::wstring out;
+    for (const wchar_t* p = text; *p; ++p) {
+        if (p[0] == L'%' && p[1] >= L'1' && p[1] <= L'9') {
+            const std::size_t n = static_cast<std::size_t>(p[1] - L'1');
+            if (n < arguments.size())
+                out += arguments[n];
+            else if (!out.empty() && out.back() == L' ')
+                out.pop_back();
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,69 @@
+#include "server/CoclassTable.h"
+
+#include <new>
+
+namespace kavo {
+namespace {
+
+// The library's creatable classes, in their fixed order: the order in which
+// the class-object index is built, singletons are visited and classes are
+// registered. A class's row goes at its place once the class exists:
+//   1 GPDataTypeFactory (singleton)  2-11 name objects and graph types
+//   12-67 scalar values and types, XY/Z/M domains, multi-value
+//   68-170 tables, layers, maps, rasters, key-value lists
+//   171-203 domains and choice lists   204-212 parameter, schemas, variable,
+//   environment, background object, tokenizer   213 GPUtilities (singleton)
+//   214-216 enumerators   217-233 extent, rasters, record sets, data file, test
+//   234 TaskAnalyzer   235-236 toolbox analyzers   237-266 tool analyzers
+//   (252-257 also client tool analyzers)   267-269 tiles, feature solutions
+//   270 DEUtilities (singleton)   271-277 catalog path parsers
+//   278 GPCIMRepository   279 GPStaticLibsWrapper (singleton)
+//   280-283 distributed worker objects
+//   284 GPKnowledgeGraphUtilities (singleton)   285-286 knowledge graph layer
+constexpr CoclassDescription kLibraryClasses[] = {
+    // end row
+    {},
+};
+
+} // namespace
+
+std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
+{
+    return std::span<const CoclassDescription>(kLibraryClasses).first(std::size(kLibraryClasses) - 1);
+}
+
+CoclassTable::CoclassTable(std::span<const CoclassDescription> rows)
+    : rows_(new CoclassRow[rows.size() + 1]{})
+{
+    try {
+        for (const CoclassDescription& row : rows) {
+            rows_[count_] = {row.clsid,
+                             row.name,
+                             row.makeFactory(),
+                             {row.categories[0], row.categories[1], row.categories[2],
+                              row.categories[3], row.categories[4]},
+                             row.singleton,
+                             row.extendedErrors,
+                             row.threadingModel,
+                             row.categoryEntry};
+            ++count_;
+        }
+    } catch (...) {
+        ReleaseRows();
+        throw;
+    }
+}
+
+CoclassTable::~CoclassTable() { ReleaseRows(); }
+
+void CoclassTable::ReleaseRows() noexcept
+{
+    while (count_ > 0) {
+        CoclassRow& row = rows_[--count_];
+        if (row.factory)
+            row.factory->Release();
+        row = CoclassRow{};
+    }
+}
+
+} // namespace kavo

@@ -1,0 +1,83 @@
+// The module entry and the library's static objects. Every static object of
+// the library lives in ModuleStatics, whose members are constructed in the
+// start-up order and destroyed in reverse at unload; the object is built
+// ahead of any other static of the library, before DllMain sees process
+// attach.
+#include "server/Module.h"
+
+#include "framework/DataTypeDescriptors.h"
+#include "oxbase/KAVOLocale.h"
+#include "server/Exports.h"
+
+namespace kavo {
+namespace {
+
+// Step 1: the data type descriptor table's namespace field; no teardown.
+struct DataTypeNamespaceFill {
+    DataTypeNamespaceFill() noexcept { FillDataTypeDescriptorNamespaces(); }
+};
+
+struct ModuleStatics {
+    // 1. namespace field of the data type descriptor table
+    DataTypeNamespaceFill namespaceFill;
+    // 2. constant texts and empty containers used by domain and table classes
+    String dataStoreCatalogLayerKind{L"kavoDataStoreCatalogLayer"};
+    std::map<std::wstring, std::wstring> fileExtensionMap;
+    String travelModeUnitKinds[3]{String(L"kavoNetworkTravelModeUnitsDomainTypeOther"),
+                                  String(L"kavoNetworkTravelModeUnitsDomainTypeTime"),
+                                  String(L"kavoNetworkTravelModeUnitsDomainTypeDistance")};
+    BaseArray<LONG> pairwiseWeightsFirst;
+    BaseArray<LONG> pairwiseWeightsSecond;
+    // 3. the class table, row by row, one factory per row
+    CoclassTable classTable{LibraryClassDescriptions()};
+    // 4. the route event kinds
+    BString routeEventLine{L"Line"};
+    BString routeEventPoint{L"Point"};
+    // 5. the class-table lock and the index's places, empty until first use
+    ClassTableLookup lookup{classTable.Rows()};
+};
+
+__attribute__((init_priority(101))) ModuleStatics g_statics;
+
+HMODULE g_module = nullptr;
+HMODULE g_resourceModule = nullptr;
+
+} // namespace
+
+HMODULE ModuleHandle() noexcept { return g_module; }
+HMODULE ResourceModuleHandle() noexcept { return g_resourceModule; }
+
+CoclassTable& LibraryClassTable() noexcept { return g_statics.classTable; }
+ClassTableLookup& LibraryClassTableLookup() noexcept { return g_statics.lookup; }
+
+const String& DataStoreCatalogLayerKind() noexcept { return g_statics.dataStoreCatalogLayerKind; }
+std::map<std::wstring, std::wstring>& FileExtensionMap() noexcept { return g_statics.fileExtensionMap; }
+std::span<const String, 3> TravelModeUnitKinds() noexcept { return g_statics.travelModeUnitKinds; }
+BaseArray<LONG>& PairwiseWeightsFirstList() noexcept { return g_statics.pairwiseWeightsFirst; }
+BaseArray<LONG>& PairwiseWeightsSecondList() noexcept { return g_statics.pairwiseWeightsSecond; }
+const BString& RouteEventKindLine() noexcept { return g_statics.routeEventLine; }
+const BString& RouteEventKindPoint() noexcept { return g_statics.routeEventPoint; }
+
+} // namespace kavo
+
+BOOL DllMain(HINSTANCE module, DWORD reason, void*)
+{
+    using namespace kavo;
+    switch (reason) {
+    case DLL_PROCESS_ATTACH: {
+        DisableThreadLibraryCalls(module);
+        g_module = module;
+        HMODULE localized = KAVOLocale::LoadLocalizedRes(module);
+        g_resourceModule = localized ? localized : module;
+        break;
+    }
+    case DLL_PROCESS_DETACH:
+        if (g_resourceModule && g_resourceModule != g_module)
+            FreeLibrary(g_resourceModule);
+        g_resourceModule = g_module;
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}

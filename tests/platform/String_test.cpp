@@ -1,0 +1,165 @@
+#include "oxbase/String.h"
+
+#include "oxbase/BString.h"
+#include "oxbase/BStringStream.h"
+#include "platform/TestStreams.h"
+
+#include <gtest/gtest.h>
+
+using namespace teststreams;
+
+namespace {
+
+TEST(String, StreamFormIsCountThenUtf16LittleEndian)
+{
+    struct Case {
+        std::wstring text;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {L"ab", {0x02, 0x00, 0x00, 0x00, 0x61, 0x00, 0x62, 0x00}},
+        {L"", {0x00, 0x00, 0x00, 0x00}},
+        {L"\u00E4\u20AC", {0x02, 0x00, 0x00, 0x00, 0xE4, 0x00, 0xAC, 0x20}},
+        // Outside the basic plane: one character, two code units.
+        {std::wstring(1, wchar_t(0x1F600)), {0x02, 0x00, 0x00, 0x00, 0x3D, 0xD8, 0x00, 0xDE}},
+        // An embedded zero is kept.
+        {std::wstring(L"a\0b", 3), {0x03, 0x00, 0x00, 0x00, 0x61, 0x00, 0x00, 0x00, 0x62, 0x00}},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IStream> stream = NewStream();
+        ASSERT_EQ(String(c.text).Write(stream.get()), S_OK);
+        EXPECT_EQ(AllBytes(stream.get()), c.bytes);
+
+        Rewind(stream.get());
+        String read(L"old");
+        ASSERT_EQ(read.Read(stream.get()), S_OK);
+        EXPECT_EQ(read.str(), c.text);
+    }
+}
+
+TEST(String, ReadKeepsALoneSurrogate)
+{
+    ComPtr<IStream> stream = StreamOn({0x02, 0x00, 0x00, 0x00, 0x00, 0xD8, 0x41, 0x00});
+    String read;
+    ASSERT_EQ(read.Read(stream.get()), S_OK);
+    ASSERT_EQ(read.length(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(read[0]), 0xD800u);
+
+    ComPtr<IStream> again = NewStream();
+    ASSERT_EQ(read.Write(again.get()), S_OK);
+    EXPECT_EQ(AllBytes(again.get()), (Bytes{0x02, 0x00, 0x00, 0x00, 0x00, 0xD8, 0x41, 0x00}));
+}
+
+TEST(String, ReadRefusesACountBeyondTheStream)
+{
+    // Three units announced, two present.
+    const Bytes shortText = {0x03, 0x00, 0x00, 0x00, 0x61, 0x00, 0x62, 0x00};
+    // A count near four billion with nothing behind it.
+    const Bytes wild = {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x00};
+    for (const Bytes& bytes : {shortText, wild, Bytes{0x01, 0x00}}) {
+        ComPtr<IStream> stream = StreamOn(bytes);
+        String read(L"kept");
+        EXPECT_EQ(read.Read(stream.get()), E_FAIL);
+        EXPECT_EQ(read, L"kept");
+    }
+    // A stream that cannot tell its size fails at its end instead.
+    ComPtr<BareStream> bare = NewBareStream(wild);
+    bare->tellsSize_ = false;
+    String read(L"kept");
+    EXPECT_EQ(read.Read(bare.get()), E_FAIL);
+    EXPECT_EQ(read, L"kept");
+}
+
+TEST(String, WriteFailsWhenTheStreamIsFull)
+{
+    ComPtr<BareStream> bare = NewBareStream();
+    bare->capacity_ = 5;
+    EXPECT_EQ(String(L"ab").Write(bare.get()), E_FAIL);
+    EXPECT_EQ(String(L"ab").Write(nullptr), E_POINTER);
+}
+
+TEST(String, Comparisons)
+{
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        int exact;
+        int noCase;
+    };
+    const Case cases[] = {
+        {L"abc", L"abc", 0, 0},   {L"abc", L"ABC", 1, 0},     {L"\u00C4bc", L"\u00E4BC", -1, 0},
+        {L"ab", L"abc", -1, -1},  {L"abd", L"ABC", 1, 1},     {L"", L"", 0, 0},
+        {L"\u03A3", L"\u03C3", -1, 0}, // Greek sigma folds too
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign(String(c.a).Compare(c.b)), c.exact) << String(c.a).c_str();
+        EXPECT_EQ(sign(String(c.a).CompareNoCase(c.b)), c.noCase) << String(c.a).c_str();
+    }
+    EXPECT_TRUE(String(L"Value").EqualsNoCase(L"VALUE"));
+    EXPECT_EQ(String(L"xABcAB").FindNoCase(L"ab", 2), 4u);
+    EXPECT_EQ(String(L"xABcAB").Find(L"ab"), String::npos);
+}
+
+TEST(String, BstrConversionsKeepTheLength)
+{
+    const std::wstring text(L"a\0b", 3);
+    BString b = BString::attach(String(text).AllocSysString());
+    ASSERT_NE(b.get(), nullptr);
+    EXPECT_EQ(b.length(), 3u);
+    EXPECT_EQ(String::FromBSTR(b.get()).str(), text);
+    EXPECT_TRUE(String::FromBSTR(nullptr).empty());
+
+    BSTR out = nullptr;
+    EXPECT_EQ(String(L"x").CopyTo(&out), S_OK);
+    EXPECT_EQ(BString::attach(out).str(), L"x");
+    EXPECT_EQ(String(L"x").CopyTo(nullptr), E_POINTER);
+}
+
+TEST(String, CaseTrimAndFormat)
+{
+    String s(L" \t Stra\u00DFe \n");
+    s.TrimLeft();
+    s.TrimRight();
+    EXPECT_EQ(s, L"Stra\u00DFe");
+    s.MakeUpper();
+    EXPECT_EQ(s, L"STRA\u00DFE"); // simple mapping: sharp s stays
+    s.MakeLower();
+    EXPECT_EQ(s, L"stra\u00DFe");
+
+    String f;
+    EXPECT_TRUE(f.Format(L"%ls %d", L"five", 5));
+    EXPECT_EQ(f, L"five 5");
+    EXPECT_TRUE(f.Format(L"%ls", std::wstring(1000, L'x').c_str()));
+    EXPECT_EQ(f.length(), 1000u);
+}
+
+TEST(BStringStream, SameFormAsString)
+{
+    ComPtr<IStream> stream = NewStream();
+    BString b(L"ab");
+    ASSERT_EQ(WriteString(stream.get(), b), S_OK);
+    ASSERT_EQ(WriteString(stream.get(), static_cast<BSTR>(nullptr)), S_OK);
+    EXPECT_EQ(AllBytes(stream.get()),
+              (Bytes{0x02, 0x00, 0x00, 0x00, 0x61, 0x00, 0x62, 0x00, 0x00, 0x00, 0x00, 0x00}));
+
+    Rewind(stream.get());
+    String s;
+    ASSERT_EQ(s.Read(stream.get()), S_OK);
+    EXPECT_EQ(s, L"ab");
+    BSTR empty = nullptr;
+    ASSERT_EQ(ReadString(stream.get(), &empty), S_OK);
+    EXPECT_EQ(SysStringLen(empty), 0u);
+    SysFreeString(empty);
+
+    BSTR none = reinterpret_cast<BSTR>(1);
+    EXPECT_EQ(ReadString(stream.get(), &none), E_FAIL); // at the end
+    EXPECT_EQ(none, nullptr);
+
+    ComPtr<IStream> oversize = StreamOn({0x09, 0x00, 0x00, 0x00, 0x61, 0x00});
+    BString kept(L"kept");
+    EXPECT_EQ(ReadString(oversize.get(), kept), E_FAIL);
+    EXPECT_EQ(kept.str(), L"kept");
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "support/UtilitiesDoubles.h"
+
+#include "com/activation.h"
+#include "com/com_ptr.h"
+#include "server/ClassFactory.h"
+#include "server/Unknown.h"
+#include "veltraxis/IDEUtilities.h"
+#include "veltraxis/IDEUtilitiesMain.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kavo::testing {
+namespace {
+
+std::atomic<bool> g_optionA{false};
+std::atomic<bool> g_optionB{false};
+std::atomic<LONG> g_utilities{0};
+std::atomic<LONG> g_dataElementUtilities{0};
+
+class GPUtilitiesDouble final : public Unknown, public IGPUtilities4, public IGPUtilitiesImpl {
+    KAVO_INTERFACES(GPUtilitiesDouble, IGPUtilities4, IGPUtilitiesImpl)
+
+public:
+    explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
+
+    HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
+    {
+        RETURN_IF_NULL_OUT(option);
+        *option = g_optionA ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_DataElementOptionB(VARIANT_BOOL* option) override
+    {
+        RETURN_IF_NULL_OUT(option);
+        *option = g_optionB ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+private:
+    ~GPUtilitiesDouble() override = default;
+};
+
+class DEUtilitiesDouble final : public Unknown, public IDEUtilities, public IDEUtilitiesImpl {
+    KAVO_INTERFACES(DEUtilitiesDouble, IDEUtilities, IDEUtilitiesImpl)
+
+public:
+    explicit DEUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_dataElementUtilities; }
+
+    HRESULT put_TextOptionB(BSTR) override { return S_OK; }
+    HRESULT get_TextOptionB(BSTR* text) override
+    {
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return S_OK;
+    }
+    HRESULT ClearDatasetCache(LONG) override { return S_OK; }
+
+private:
+    ~DEUtilitiesDouble() override = default;
+};
+
+void Install(REFCLSID clsid, IClassFactory* made)
+{
+    auto factory = ComPtr<IClassFactory>::attach(made);
+    EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
+}
+
+} // namespace
+
+ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
+{
+    g_optionA = false;
+    g_optionB = false;
+    g_utilities = 0;
+    g_dataElementUtilities = 0;
+    Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
+    Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
+}
+
+ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
+{
+    CoRevokePlatformClass(CLSID_GPUtilities);
+    CoRevokePlatformClass(CLSID_DEUtilities);
+}
+
+void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
+{
+    g_optionA = optionA;
+    g_optionB = optionB;
+}
+
+LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }
+LONG ScopedUtilitiesDoubles::DataElementUtilitiesCreated() noexcept { return g_dataElementUtilities; }
+
+} // namespace kavo::testing

@@ -1,0 +1,261 @@
+#include "MainJob.h"
+
+#include "com/com.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPName.h"
+#include "elemfound/GPValue.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPDomain.h"
+#include "toolrunner/GPMessage.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IGPCodedValueDomain.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kLibraryFailed = 1;
+constexpr int kBadInput = 2;
+
+// UTF-8 of the command line to wide text; false for bytes that are no UTF-8.
+bool WideFromUtf8(std::string_view text, std::wstring& wide)
+{
+    wide.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size())
+            return false;
+        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next >> 6) != 0x2)
+                return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point > 0x10FFFF)
+            return false;
+        wide += static_cast<wchar_t>(point);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::string Utf8FromWide(std::wstring_view wide)
+{
+    std::string text;
+    for (wchar_t c : wide) {
+        auto point = static_cast<char32_t>(c);
+        if (point > 0x10FFFF)
+            point = U'?';
+        if (point < 0x80) {
+            text += static_cast<char>(point);
+        } else if (point < 0x800) {
+            text += static_cast<char>(0xC0 | (point >> 6));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+            text += static_cast<char>(0xE0 | (point >> 12));
+            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (point >> 18));
+            text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+        }
+    }
+    return text;
+}
+
+void Print(std::FILE* out, std::string_view label, std::wstring_view text)
+{
+    std::fprintf(out, "%.*s%s\n", static_cast<int>(label.size()), label.data(), Utf8FromWide(text).c_str());
+}
+
+int Fail(std::FILE* err, const char* what, HRESULT hr)
+{
+    std::fprintf(err, "error: %s (status 0x%08X)\n", what, static_cast<unsigned>(hr));
+    return kLibraryFailed;
+}
+
+std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
+{
+    BString text;
+    if (FAILED((name->*get)(text.put())))
+        return L"?";
+    return text.str();
+}
+
+// A message's number and text, or an empty text for one that reports no
+// error.
+std::wstring Problem(IGPMessage* message)
+{
+    if (!message)
+        return {};
+    VARIANT_BOOL error = VARIANT_FALSE;
+    if (FAILED(message->IsError(&error)) || !error)
+        return {};
+    LONG code = 0;
+    message->get_ErrorCode(&code);
+    BString description;
+    message->get_Description(description.put());
+    return L"message " + std::to_wstring(code) + L": " + description.str();
+}
+
+HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
+{
+    return OxCreateInstance(CLSID_GPDataTypeFactory, factory);
+}
+
+// A coded-value domain whose codes (and names) are the items of the list.
+HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
+{
+    ComPtr<IGPCodedValueDomain> coded;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPCodedValueDomain, coded));
+    RETURN_HR_IF_NULL(E_FAIL, coded);
+    BString list(codes);
+    RETURN_IF_FAILED(coded->SetCodesFromText(list.get(), list.get(), nullptr));
+    domain = coded.query<IGPDomain>();
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
+} // namespace
+
+void PrintMainJobUsage(std::FILE* err)
+{
+    std::fputs("  types                                      list the data types\n"
+               "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n",
+               err);
+}
+
+int RunTypes(std::FILE* out, std::FILE* err)
+{
+    ComPtr<IGPDataTypeFactory> factory;
+    HRESULT hr = ThreadFactory(factory);
+    if (FAILED(hr) || !factory)
+        return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
+    ComPtr<IEnumGPName> names;
+    if (FAILED(hr = factory->GetDataTypeNames(names.put())))
+        return Fail(err, "the data type names cannot be listed", hr);
+
+    int count = 0;
+    int creatable = 0;
+    ComPtr<IGPName> name;
+    while (names->Next(name.put()) == S_OK && name) {
+        const std::wstring typeName = TextOf(name.get(), &IGPName::get_Name);
+        ComPtr<IGPDataType> type;
+        BString asked(typeName);
+        const bool made = SUCCEEDED(factory->GetDataType(asked.get(), type.put())) && type;
+        std::fprintf(out, "%-32s %-34s %-12s %s\n", Utf8FromWide(typeName).c_str(),
+                     Utf8FromWide(TextOf(name.get(), &IGPName::get_DisplayName)).c_str(),
+                     Utf8FromWide(TextOf(name.get(), &IGPName::get_Category)).c_str(),
+                     made ? "creatable" : "not built");
+        ++count;
+        creatable += made ? 1 : 0;
+    }
+    std::fprintf(out, "%d data types, %d creatable in this build\n", count, creatable);
+    return kDone;
+}
+
+int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
+{
+    std::wstring typeName;
+    std::wstring text;
+    std::wstring codes;
+    bool withDomain = false;
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--domain")) {
+        std::fputs("usage:\n", err);
+        PrintMainJobUsage(err);
+        return kBadInput;
+    }
+    if (!WideFromUtf8(args[0], typeName) || !WideFromUtf8(args[1], text) ||
+        (args.size() == 4 && !WideFromUtf8(args[3], codes))) {
+        std::fputs("error: the arguments are not UTF-8 text\n", err);
+        return kBadInput;
+    }
+    withDomain = args.size() == 4;
+    if (withDomain && codes.empty()) {
+        std::fputs("error: --domain needs at least one code\n", err);
+        return kBadInput;
+    }
+
+    ComPtr<IGPDataTypeFactory> factory;
+    HRESULT hr = ThreadFactory(factory);
+    if (FAILED(hr) || !factory)
+        return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
+    ComPtr<IGPDataType> type;
+    BString asked(typeName);
+    if (FAILED(factory->GetDataType(asked.get(), type.put())) || !type) {
+        std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
+                     Utf8FromWide(typeName).c_str());
+        return kBadInput;
+    }
+
+    // The value is made empty and then read from the text, so that a text
+    // the type cannot read is reported with its message.
+    ComPtr<IGPValue> value;
+    if (FAILED(hr = type->CreateValue(nullptr, value.put())) || !value)
+        return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
+    ComPtr<IGPMessage> readMessage;
+    BString input(text);
+    hr = value->SetAsText(input.get(), readMessage.put());
+    const std::wstring unreadable = Problem(readMessage.get());
+    if (FAILED(hr) || !unreadable.empty()) {
+        std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
+                     unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
+        return kBadInput;
+    }
+
+    BString shown;
+    value->GetAsText(shown.put());
+    Print(out, "text:      ", shown.view());
+    BString xml;
+    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put())))
+        Print(out, "xml:       ", xml.view());
+    else
+        std::fputs("xml:       (the value has no XML form)\n", out);
+
+    ComPtr<IGPDomain> domain;
+    if (withDomain && FAILED(hr = CodedDomain(codes, domain)))
+        return Fail(err, "the coded-value domain cannot be made", hr);
+    ComPtr<IGPMessage> validation;
+    hr = type->ValidateValue(value.get(), domain.get(), validation.put());
+    const std::wstring problem = Problem(validation.get());
+    if (FAILED(hr))
+        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(hr));
+    else if (!problem.empty())
+        Print(out, "validated: no, ", problem);
+    else
+        std::fputs("validated: yes\n", out);
+
+    // The stored form, read back accepting only the value's own class.
+    ComPtr<IStream> stream;
+    if (FAILED(hr = CreateMemoryStream(stream.put())))
+        return Fail(err, "no memory stream", hr);
+    if (FAILED(hr = SaveObject(stream.get(), value.get(), TRUE)))
+        return Fail(err, "the value cannot be stored", hr);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
+    CLSID valueClass = GUID_NULL;
+    if (auto persist = value.query<IPersistStream>())
+        persist->GetClassID(&valueClass);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IGPValue> reloaded;
+    if (FAILED(hr = LoadObject(stream.get(), {valueClass}, reloaded)) || !reloaded)
+        return Fail(err, "the stored value cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    BString again;
+    reloaded->GetAsText(again.put());
+    Print(out, "reloaded:  ", again.view());
+    return kDone;
+}
+
+} // namespace host

@@ -1,0 +1,169 @@
+#include "values/ValueFrame.h"
+
+#include "com/errors.h"
+#include "com/locale.h"
+#include "com/variant_convert.h"
+#include "elemfound/XmlConstants.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "server/StringTable.h"
+#include "values/GPString.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/ValueInterfaces.h"
+
+namespace kavo {
+namespace {
+
+// A new GPString holding the text (none: no value), or null when none can
+// be made.
+HRESULT NewString(const BString* text, IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    ComPtr<IGPString> created;
+    if (FAILED(OxCreateInstance(CLSID_GPString, created)))
+        return S_OK;
+    if (text && FAILED(created->put_Value(text->get())))
+        return S_OK;
+    if (FAILED(created->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement))))
+        *replacement = nullptr;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT IsIdenticalObject(IUnknown* self, IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = other && IsSameObject(self, other) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT SupportedFromVersion(kavoTerrixVersion threshold, kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    RETURN_IF_NULL_OUT(supported);
+    *supported = version >= threshold ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT SupportedFromVersionZero(kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    return SupportedFromVersion(0, version, supported);
+}
+
+HRESULT SupportedExceptVersionZero(kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    RETURN_IF_NULL_OUT(supported);
+    *supported = version != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT ReplaceWithText(IGPValue* value, IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    BString text;
+    if (!value || FAILED(value->GetAsText(text.put())))
+        return S_OK;
+    return NewString(&text, replacement);
+}
+
+HRESULT ReplaceWithStoredText(std::wstring_view text, IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    return Boundary([&] {
+        BString copy(text);
+        return NewString(&copy, replacement);
+    });
+}
+
+HRESULT ReplaceWithStringType(IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    ComPtr<IUnknown> created;
+    if (SUCCEEDED(OxCreateInstance(CLSID_GPStringType, created)))
+        *replacement = created.detach();
+    return S_OK;
+}
+
+HRESULT ReplaceWithEmptyString(IUnknown** replacement) { return NewString(nullptr, replacement); }
+
+HRESULT ReplaceWithNothing(IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    return S_OK;
+}
+
+HRESULT ReplacementNotImplemented(IUnknown**) { return E_NOTIMPL; }
+
+HRESULT NewTextMessage(IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    ComPtr<IGPMessage> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, created)) || !created);
+    *message = created.detach();
+    return S_OK;
+}
+
+HRESULT SetMessageError(IGPMessage* message, LONG code)
+{
+    auto numbered = QueryAs<IGPMessageCode>(message);
+    RETURN_HR_IF_NULL(E_NOINTERFACE, numbered);
+    return numbered->SetCode(GPMessageTypeError, code);
+}
+
+HRESULT ConvertVariant(const VARIANT& source, VARTYPE vt, Variant& converted)
+{
+    Variant result;
+    RETURN_HR_IF(E_FAIL, FAILED(VariantChangeTypeEx(result.put(), &source, LOCALE_USER_DEFAULT, 0, vt)));
+    converted = std::move(result);
+    return S_OK;
+}
+
+HRESULT WriteStreamVersion(IStream* stream, SHORT version)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)));
+    return S_OK;
+}
+
+HRESULT ReadStreamVersion(IStream* stream, SHORT newest, SHORT& version)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT read = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)));
+    RETURN_HR_IF(E_FAIL, read < 0 || read > newest);
+    version = read;
+    return S_OK;
+}
+
+HRESULT SetXmlType(IXMLSerializeData* data, const wchar_t* typeName, const wchar_t* typeNamespace)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        BString name(typeName);
+        BString ns(typeNamespace ? typeNamespace : c_xml_ns_kavo);
+        RETURN_IF_FAILED(data->SetTypeName(name.get()));
+        return data->SetTypeNamespace(ns.get());
+    });
+}
+
+void FillDescriptor(GPDataTypeDescriptor& descriptor, const DataTypeInfo& info)
+{
+    descriptor.name = info.name;
+    descriptor.displayName = LoadResourceString(info.displayNameId);
+    descriptor.helpFile = c_kavoDataTypeHelpfile;
+    descriptor.typeClass = info.typeClass;
+    descriptor.factoryClass = CLSID_GPDataTypeFactory;
+    descriptor.valueClass = info.valueClass;
+    descriptor.controlClass = info.controlClass;
+    descriptor.kindInterface = info.kindInterface;
+    descriptor.valueInterface = info.valueInterface;
+}
+
+} // namespace kavo

@@ -1,0 +1,204 @@
+#include "values/XmlMembers.h"
+
+#include "com/errors.h"
+#include "elemfound/XmlConstants.h"
+
+#include <cwchar>
+
+namespace kavo {
+namespace {
+
+// The index of the named child, or a status other than S_OK when it is not
+// there.
+HRESULT Find(IXMLSerializeData* data, const wchar_t* name, LONG& index)
+{
+    BString key(name);
+    index = -1;
+    return data->FindElement(key.get(), &index);
+}
+
+template <class T, class Read>
+HRESULT ReadTyped(IXMLSerializeData* data, const wchar_t* name, T& value, Read read)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG index = -1;
+        if (Find(data, name, index) != S_OK)
+            return S_FALSE;
+        T read_value{};
+        RETURN_IF_FAILED(read(index, &read_value));
+        value = read_value;
+        return S_OK;
+    });
+}
+
+HRESULT AddText(IXMLSerializeData* data, const wchar_t* name, const wchar_t* text)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        BString value(text);
+        return data->AddText(key.get(), value.get());
+    });
+}
+
+} // namespace
+
+HRESULT XmlReadString(IXMLSerializeData* data, const wchar_t* name, String& result)
+{
+    result.Empty();
+    BString text;
+    const HRESULT hr = XmlReadBString(data, name, text);
+    if (hr == S_OK)
+        return Boundary([&] {
+            result = text.view();
+            return S_OK;
+        });
+    return hr;
+}
+
+HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& result)
+{
+    result.reset();
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG index = -1;
+        if (Find(data, name, index) != S_OK)
+            return S_FALSE;
+        BString text;
+        RETURN_IF_FAILED(data->ReadText(index, text.put()));
+        result = std::move(text);
+        return S_OK;
+    });
+}
+
+HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value)
+{
+    return ReadTyped(data, name, value, [&](LONG i, VARIANT_BOOL* out) { return data->ReadBoolean(i, out); });
+}
+
+HRESULT XmlReadLong(IXMLSerializeData* data, const wchar_t* name, LONG& value)
+{
+    return ReadTyped(data, name, value, [&](LONG i, LONG* out) { return data->ReadInteger(i, out); });
+}
+
+HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& value)
+{
+    return ReadTyped(data, name, value, [&](LONG i, double* out) { return data->ReadDouble(i, out); });
+}
+
+HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
+                      ComPtr<IUnknown>& object)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG index = -1;
+        if (Find(data, name, index) != S_OK)
+            return S_FALSE;
+        object.reset();
+        BString ns(c_xml_ns_kavo);
+        BString type(typeName);
+        return data->ReadObject(index, ns.get(), type.get(), object.put());
+    });
+}
+
+HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, String value)
+{
+    return AddText(data, name, value.c_str());
+}
+
+HRESULT XmlWriteBString(IXMLSerializeData* data, const wchar_t* name, BString value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        if (!value.get())
+            value = BString(L"");
+        return data->AddText(key.get(), value.get());
+    });
+}
+
+HRESULT XmlWriteBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        return data->AddBoolean(key.get(), value);
+    });
+}
+
+HRESULT XmlWriteDouble(IXMLSerializeData* data, const wchar_t* name, double value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        return data->AddDouble(key.get(), value);
+    });
+}
+
+HRESULT XmlWriteObject(IXMLSerializeData* data, const wchar_t* name, IUnknown* object)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        return data->AddObject(key.get(), object);
+    });
+}
+
+HRESULT XmlWriteVariant(IXMLSerializeData* data, const wchar_t* name, Variant value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        Variant copy(value);
+        const HRESULT hr = data->AddVariant(key.get(), copy.get());
+        value.Clear();
+        return hr;
+    });
+}
+
+HRESULT XmlWriteLongAsDouble(IXMLSerializeData* data, const wchar_t* name, LONG value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        return data->AddDouble(key.get(), static_cast<double>(value));
+    });
+}
+
+std::wstring EscapeXmlText(const wchar_t* text)
+{
+    if (!text)
+        return {};
+    const std::wstring_view source(text, std::wcslen(text));
+    if (source.find_first_of(L"&\"'><") == std::wstring_view::npos)
+        return std::wstring(source);
+    // One pass that maps each character is the same as the five passes
+    // (ampersands first), since no pass touches an entity another inserted.
+    std::wstring out;
+    out.reserve(source.size() + 16);
+    for (wchar_t c : source) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\'':
+            out += L"&apos;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace kavo

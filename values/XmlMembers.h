@@ -1,0 +1,48 @@
+// The XML member readers and writers that the Serialize and Deserialize
+// bodies of every subsystem share, and the escaping of text for XML that is
+// built by hand. Each helper takes the element and the child's name; a
+// child counts as absent when FindElement answers anything but S_OK.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "oxbase/String.h"
+#include "oxbase/Variant.h"
+
+#include <string>
+
+namespace kavo {
+
+// Text: the result is emptied first. S_FALSE when absent, the read's
+// failure code (result empty), else S_OK.
+HRESULT XmlReadString(IXMLSerializeData* data, const wchar_t* name, String& result);
+HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& result);
+
+// Typed children: S_FALSE when absent (target untouched), the read's
+// failure code, else S_OK.
+HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
+HRESULT XmlReadLong(IXMLSerializeData* data, const wchar_t* name, LONG& value);
+HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& value);
+
+// An object child of the XML type typeName in the namespace c_xml_ns_kavo.
+// When the child is there the caller's object is released first, and stays
+// cleared when the read fails. S_FALSE when absent (object untouched).
+HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
+                      ComPtr<IUnknown>& object);
+
+// The add's status.
+HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, String value);
+HRESULT XmlWriteBString(IXMLSerializeData* data, const wchar_t* name, BString value);
+HRESULT XmlWriteBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL value);
+HRESULT XmlWriteDouble(IXMLSerializeData* data, const wchar_t* name, double value);
+HRESULT XmlWriteObject(IXMLSerializeData* data, const wchar_t* name, IUnknown* object);
+// The value is consumed: it is cleared once it has been added.
+HRESULT XmlWriteVariant(IXMLSerializeData* data, const wchar_t* name, Variant value);
+HRESULT XmlWriteLongAsDouble(IXMLSerializeData* data, const wchar_t* name, LONG value);
+
+// The text with ampersands, quotation marks, apostrophes, greater-than and
+// less-than signs written as entities; a null text gives an empty one.
+std::wstring EscapeXmlText(const wchar_t* text);
+
+} // namespace kavo
