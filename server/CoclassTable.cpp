@@ -1,5 +1,17 @@
 #include "server/CoclassTable.h"
 
+#include "domains/GPCodedValueDomain.h"
+#include "framework/GPDataTypeFactory.h"
+#include "server/ComEnum.h"
+#include "server/EnumBSTR.h"
+#include "server/GPBackgroundObject.h"
+#include "values/GPBoolean.h"
+#include "values/GPDouble.h"
+#include "values/GPLong.h"
+#include "values/GPParseString.h"
+#include "values/GPString.h"
+#include "values/GPStringHidden.h"
+
 #include <new>
 
 namespace kavo {
@@ -21,6 +33,26 @@ namespace {
 //   280-283 distributed worker objects
 //   284 GPKnowledgeGraphUtilities (singleton)   285-286 knowledge graph layer
 constexpr CoclassDescription kLibraryClasses[] = {
+    SingletonRow<GPDataTypeFactory>(CLSID_GPDataTypeFactory, L"GPDataTypeFactory",
+                                    CATID_GPDataTypeFactories), // 1
+    ClassRow<GPBoolean>(CLSID_GPBoolean, L"GPBoolean"), // 12
+    ClassRow<GPBooleanType>(CLSID_GPBooleanType, L"GPBooleanType"),
+    ClassRow<GPLong>(CLSID_GPLong, L"GPLong"),
+    ClassRow<GPLongType>(CLSID_GPLongType, L"GPLongType"),
+    ClassRow<GPDouble>(CLSID_GPDouble, L"GPDouble"),
+    ClassRow<GPDoubleType>(CLSID_GPDoubleType, L"GPDoubleType"),
+    ClassRow<GPString>(CLSID_GPString, L"GPString"),
+    ClassRow<GPStringType>(CLSID_GPStringType, L"GPStringType"),
+    ClassRow<GPStringHidden>(CLSID_GPStringHidden, L"GPStringHidden"), // 20
+    ClassRow<GPStringHiddenType>(CLSID_GPStringHiddenType, L"GPStringHiddenType"),
+    ClassRow<GPCodedValueDomain>(CLSID_GPCodedValueDomain, L"GPCodedValueDomain"), // 171
+    ClassRow<GPCodedValueDomainProperty>(CLSID_GPCodedValueDomainProperty,
+                                         L"GPCodedValueDomainProperty"),
+    ClassRow<GPBackgroundObject>(CLSID_GPBackgroundObject, L"GPBackgroundObject"), // 211
+    ClassRow<GPParseString>(CLSID_GPParseString, L"GPParseString"),
+    ClassRow<ComEnumBSTR>(CLSID_EnumBSTR, L"EnumBSTR"), // 214
+    ClassRow<EnumGPName>(CLSID_EnumGPName, L"EnumGPName"),
+    ClassRow<EnumGPEnvironment>(CLSID_EnumGPEnvironment, L"EnumGPEnvironment"),
     // end row
     {},
 };

@@ -217,8 +217,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
     BString xml;
-    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put())))
-        Print(out, "xml:       ", xml.view());
+    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
+        std::wstring_view form = xml.view();
+        while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
+            form.remove_suffix(1);
+        Print(out, "xml:       ", form);
+    }
     else
         std::fputs("xml:       (the value has no XML form)\n", out);
 

@@ -1,5 +1,5 @@
 // The frame every value and data type class shares: the identity test of
-// IClone, the document-version bodies, the replacement bodies, the pieces of
+// IClone, the document-version bodies, the replacement bodies, the steps of
 // the text readers, the variant conversion, the stream version and XML type
 // steps, and the filling of a data type's descriptor.
 #pragma once

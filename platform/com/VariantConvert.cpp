@@ -462,13 +462,13 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
     const std::wstring picture = LocaleText(lcid, LOCALE_SSHORTDATE, L"M/d/yyyy");
     const std::wstring timeSep = LocaleText(lcid, LOCALE_STIME, L":");
 
-    struct Piece {
+    struct Field {
         long value;
         std::size_t digits;
         bool timePart;
     };
-    Piece pieces[6];
-    int datePieces = 0, timePieces = 0;
+    Field fields[6];
+    int dateFields = 0, timeFields = 0;
     int marker = 0; // 1 AM, 2 PM
     std::wstring_view s = Trim(text);
     RETURN_HR_IF(DISP_E_TYPEMISMATCH, s.empty());
@@ -486,11 +486,11 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
             }
             const bool timePart = afterTimeSep || (!s.empty() && (s.starts_with(timeSep) || s.front() == L':'));
             if (timePart) {
-                RETURN_HR_IF(DISP_E_TYPEMISMATCH, timePieces >= 3);
-                pieces[3 + timePieces++] = {value, digits, true};
+                RETURN_HR_IF(DISP_E_TYPEMISMATCH, timeFields >= 3);
+                fields[3 + timeFields++] = {value, digits, true};
             } else {
-                RETURN_HR_IF(DISP_E_TYPEMISMATCH, datePieces >= 3 || timePieces > 0);
-                pieces[datePieces++] = {value, digits, false};
+                RETURN_HR_IF(DISP_E_TYPEMISMATCH, dateFields >= 3 || timeFields > 0);
+                fields[dateFields++] = {value, digits, false};
             }
             afterTimeSep = false;
             continue;
@@ -509,7 +509,7 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
         while (n < s.size() && !(s[n] >= L'0' && s[n] <= L'9') && !IsBlank(s[n]))
             ++n;
         const std::wstring_view word = s.substr(0, n);
-        RETURN_HR_IF(DISP_E_TYPEMISMATCH, marker != 0 || timePieces == 0);
+        RETURN_HR_IF(DISP_E_TYPEMISMATCH, marker != 0 || timeFields == 0);
         if (EqualsNoCaseAscii(word, am) || EqualsNoCaseAscii(word, L"AM") || EqualsNoCaseAscii(word, L"A"))
             marker = 1;
         else if (EqualsNoCaseAscii(word, pm) || EqualsNoCaseAscii(word, L"PM") || EqualsNoCaseAscii(word, L"P"))
@@ -518,19 +518,19 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
             return DISP_E_TYPEMISMATCH;
         s.remove_prefix(n);
     }
-    RETURN_HR_IF(DISP_E_TYPEMISMATCH, datePieces == 0 && timePieces == 0);
-    RETURN_HR_IF(DISP_E_TYPEMISMATCH, datePieces != 0 && datePieces != 3);
-    RETURN_HR_IF(DISP_E_TYPEMISMATCH, timePieces == 1 && marker == 0);
+    RETURN_HR_IF(DISP_E_TYPEMISMATCH, dateFields == 0 && timeFields == 0);
+    RETURN_HR_IF(DISP_E_TYPEMISMATCH, dateFields != 0 && dateFields != 3);
+    RETURN_HR_IF(DISP_E_TYPEMISMATCH, timeFields == 1 && marker == 0);
 
     SYSTEMTIME t{};
     t.wYear = 1899;
     t.wMonth = 12;
     t.wDay = 30;
-    if (datePieces == 3) {
+    if (dateFields == 3) {
         // The locale's order of the fields, from its short-date picture.
         const std::size_t dPos = picture.find(L'd'), mPos = picture.find(L'M'), yPos = picture.find(L'y');
-        int order[3] = {1, 0, 2}; // M d y: index of the piece holding day, month, year
-        if (pieces[0].digits > 2) {
+        int order[3] = {1, 0, 2}; // M d y: index of the field holding day, month, year
+        if (fields[0].digits > 2) {
             order[0] = 2, order[1] = 1, order[2] = 0;
         } else if (dPos != std::wstring::npos && mPos != std::wstring::npos && yPos != std::wstring::npos) {
             const std::size_t pos[3] = {dPos, mPos, yPos};
@@ -541,19 +541,19 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
                 order[field] = rank;
             }
         }
-        long year = pieces[order[2]].value;
-        if (pieces[order[2]].digits <= 2)
+        long year = fields[order[2]].value;
+        if (fields[order[2]].digits <= 2)
             year += year < 30 ? 2000 : 1900;
-        const long month = pieces[order[1]].value, day = pieces[order[0]].value;
+        const long month = fields[order[1]].value, day = fields[order[0]].value;
         RETURN_HR_IF(DISP_E_TYPEMISMATCH, year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
                                               day > static_cast<long>(civil::DaysInMonth(year, static_cast<unsigned>(month))));
         t.wYear = static_cast<WORD>(year);
         t.wMonth = static_cast<WORD>(month);
         t.wDay = static_cast<WORD>(day);
     }
-    long hour = timePieces > 0 ? pieces[3].value : 0;
-    const long minute = timePieces > 1 ? pieces[4].value : 0;
-    const long second = timePieces > 2 ? pieces[5].value : 0;
+    long hour = timeFields > 0 ? fields[3].value : 0;
+    const long minute = timeFields > 1 ? fields[4].value : 0;
+    const long second = timeFields > 2 ? fields[5].value : 0;
     if (marker) {
         RETURN_HR_IF(DISP_E_TYPEMISMATCH, hour < 1 || hour > 12);
         hour = hour % 12 + (marker == 2 ? 12 : 0);

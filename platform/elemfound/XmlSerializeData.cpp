@@ -6,7 +6,6 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "com/locale.h"
 #include "com/variant_convert.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
@@ -473,17 +472,19 @@ using RxNode = rx::xml_node<wchar_t>;
 
 bool BuildTree(const RxNode& source, pt::wptree& target)
 {
+    pt::wptree* attributes = nullptr;
     for (auto* attribute = source.first_attribute(); attribute; attribute = attribute->next_attribute()) {
         const std::wstring name(attribute->name(), attribute->name_size());
-        pt::wptree& attributes = target.get_child_optional(kAttributes)
-                                     ? target.get_child(kAttributes)
-                                     : target.push_back({kAttributes, pt::wptree()})->second;
-        if (attributes.find(name) != attributes.not_found())
+        if (!IsElementName(name))
+            return false; // the parser lets names through that XML does not allow
+        if (!attributes)
+            attributes = &target.push_back({kAttributes, pt::wptree()})->second;
+        else if (attributes->find(name) != attributes->not_found())
             return false; // an attribute given twice
         std::wstring value;
         if (!DecodeEntities(attribute->value(), attribute->value_size(), value))
             return false;
-        attributes.push_back({name, pt::wptree(value)});
+        attributes->push_back({name, pt::wptree(value)});
     }
     std::wstring data;
     bool hasElements = false;
@@ -491,7 +492,10 @@ bool BuildTree(const RxNode& source, pt::wptree& target)
         switch (child->type()) {
         case rx::node_element: {
             hasElements = true;
-            auto added = target.push_back({std::wstring(child->name(), child->name_size()), pt::wptree()});
+            std::wstring name(child->name(), child->name_size());
+            if (!IsElementName(name))
+                return false;
+            auto added = target.push_back({std::move(name), pt::wptree()});
             if (!BuildTree(*child, added->second))
                 return false;
             break;
@@ -540,7 +544,10 @@ bool ParseDocument(std::wstring_view text, pt::wptree& document)
         }
         if (!root)
             return false;
-        auto added = document.push_back({std::wstring(root->name(), root->name_size()), pt::wptree()});
+        std::wstring name(root->name(), root->name_size());
+        if (!IsElementName(name))
+            return false;
+        auto added = document.push_back({std::move(name), pt::wptree()});
         return BuildTree(*root, added->second);
     } catch (...) {
         return false;

@@ -3,14 +3,53 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "oxbase/XmlArrayItemType.h"
 
 #include <atomic>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-class ArrayObject final : public IArray, public IArray2 {
+// The array writes itself as "ArrayOf" followed by its items' type name;
+// each item is a child element named after that type.
+constexpr std::wstring_view kArrayTypePrefix = L"ArrayOf";
+// The item type of an array that was never told one.
+constexpr wchar_t kDefaultItemType[] = L"Object";
+
+// The XML types of object arrays that readers create by name: the item types
+// the library's lists of objects declare, and the form of an array without one.
+constexpr const wchar_t* kArrayXmlTypes[] = {
+    L"ArrayOfObject",
+    L"ArrayOfGPCodedValueDomainProperty",
+    L"ArrayOfGPDomain",
+    L"ArrayOfGPDataTypeName",
+    L"ArrayOfGPKeyValuePair",
+    L"ArrayOfGPKeyValueTypeNamePair",
+    L"ArrayOfGPValueTableTypeNameProperty",
+    L"ArrayOfGPFieldInfoProperty",
+    L"ArrayOfGPTableView",
+    L"ArrayOfGPLayer",
+    L"ArrayOfGPPoint",
+};
+
+// Item type names become element and type names: letters, digits and "_".
+bool IsItemTypeName(std::wstring_view name) noexcept
+{
+    if (name.size() > 120)
+        return false;
+    for (wchar_t c : name)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_'))
+            return false;
+    return true;
+}
+
+class ArrayObject final : public IArray, public IArray2, public IXMLArrayItemType, public IXMLSerialize {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -19,6 +58,10 @@ public:
             *ppv = static_cast<IArray*>(this);
         else if (riid == IArray2::iid)
             *ppv = static_cast<IArray2*>(this);
+        else if (riid == IXMLArrayItemType::iid)
+            *ppv = static_cast<IXMLArrayItemType*>(this);
+        else if (riid == IXMLSerialize::iid)
+            *ppv = static_cast<IXMLSerialize*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -35,6 +78,7 @@ public:
         return count;
     }
 
+    // IArray
     HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
@@ -69,6 +113,7 @@ public:
         return S_OK;
     }
 
+    // IArray2
     HRESULT Replace(LONG index, IUnknown* element) override
     {
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
@@ -76,12 +121,100 @@ public:
         return S_OK;
     }
 
+    // IXMLArrayItemType: empty texts until told otherwise.
+    HRESULT get_ItemTypeName(BSTR* typeName) override
+    {
+        RETURN_IF_NULL_OUT(typeName);
+        return CopyToBstr(itemType_, typeName);
+    }
+    HRESULT get_ItemTypeNamespace(BSTR* typeNamespace) override
+    {
+        RETURN_IF_NULL_OUT(typeNamespace);
+        return CopyToBstr(itemNamespace_, typeNamespace);
+    }
+    HRESULT put_ItemTypeName(BSTR typeName) override
+    {
+        const std::wstring_view name = BstrView(typeName);
+        RETURN_HR_IF(E_INVALIDARG, !IsItemTypeName(name));
+        return kavo::Boundary([&] {
+            itemType_ = name;
+            return S_OK;
+        });
+    }
+    HRESULT put_ItemTypeNamespace(BSTR typeNamespace) override
+    {
+        return kavo::Boundary([&] {
+            itemNamespace_ = BstrView(typeNamespace);
+            return S_OK;
+        });
+    }
+
+    // IXMLSerialize: the array's type names its items' type, and each item
+    // (null ones as nil elements) is one child in array order.
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            const BString itemType(ItemType());
+            const BString arrayType(std::wstring(kArrayTypePrefix) + itemType.str());
+            const BString typeNamespace(itemNamespace_.empty() ? std::wstring_view(c_xml_ns_kavo)
+                                                               : std::wstring_view(itemNamespace_));
+            RETURN_IF_FAILED(data->SetTypeName(arrayType.get()));
+            RETURN_IF_FAILED(data->SetTypeNamespace(typeNamespace.get()));
+            for (const auto& item : items_)
+                RETURN_IF_FAILED(data->AddObject(itemType.get(), item.get()));
+            return S_OK;
+        });
+    }
+
+    // Reads every child as an item; the array's own type gives the item type
+    // for children that name none. A failing item leaves the array as it was.
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            BString arrayType;
+            BString arrayNamespace;
+            RETURN_IF_FAILED(data->GetTypeName(arrayType.put()));
+            RETURN_IF_FAILED(data->GetTypeNamespace(arrayNamespace.put()));
+            std::wstring itemType = itemType_;
+            std::wstring itemNamespace = itemNamespace_;
+            if (arrayType.view().starts_with(kArrayTypePrefix)) {
+                itemType = arrayType.view().substr(kArrayTypePrefix.size());
+                if (!IsItemTypeName(itemType))
+                    itemType.clear();
+                if (!arrayNamespace.empty())
+                    itemNamespace = arrayNamespace.view();
+            }
+
+            LONG count = 0;
+            RETURN_IF_FAILED(data->GetElementCount(&count));
+            const BString fallbackType(itemType.empty() ? std::wstring_view(kDefaultItemType) : itemType);
+            const BString fallbackNamespace(itemNamespace.empty() ? std::wstring_view(c_xml_ns_kavo)
+                                                                  : std::wstring_view(itemNamespace));
+            std::vector<ComPtr<IUnknown>> read;
+            read.reserve(static_cast<std::size_t>(count));
+            for (LONG i = 0; i < count; ++i) {
+                ComPtr<IUnknown> item;
+                RETURN_IF_FAILED(data->ReadObject(i, fallbackNamespace.get(), fallbackType.get(), item.put()));
+                read.push_back(std::move(item));
+            }
+            items_.swap(read);
+            itemType_ = std::move(itemType);
+            itemNamespace_ = std::move(itemNamespace);
+            return S_OK;
+        });
+    }
+
 private:
     ~ArrayObject() = default;
     bool InRange(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < items_.size(); }
+    std::wstring_view ItemType() const { return itemType_.empty() ? std::wstring_view(kDefaultItemType) : itemType_; }
 
     std::atomic<ULONG> refs_{1};
     std::vector<ComPtr<IUnknown>> items_;
+    std::wstring itemType_;
+    std::wstring itemNamespace_;
 };
 
 HRESULT CreateArrayObject(IUnknown* outer, REFIID riid, void** ppv)
@@ -96,12 +229,18 @@ HRESULT CreateArrayObject(IUnknown* outer, REFIID riid, void** ppv)
     return hr;
 }
 
-// Makes the array a platform class when the platform is loaded.
+// Makes the array a platform class when the platform is loaded, and the
+// class that XML readers create for the array types.
 const bool g_registered = [] {
     ComPtr<IClassFactory> factory;
     if (FAILED(CreateFunctionClassFactory(&CreateArrayObject, factory.put())))
         return false;
-    return SUCCEEDED(CoRegisterPlatformClass(CLSID_ArrayObject, factory.get()));
+    if (FAILED(CoRegisterPlatformClass(CLSID_ArrayObject, factory.get())))
+        return false;
+    bool all = true;
+    for (const wchar_t* type : kArrayXmlTypes)
+        all = SUCCEEDED(RegisterXmlType(type, CLSID_ArrayObject)) && all;
+    return all;
 }();
 
 } // namespace

@@ -142,18 +142,18 @@ HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
     if (OxStreamRemaining(stream, &remaining)) {
         RETURN_HR_IF(E_FAIL, bytes > remaining);
     } else {
-        // A stream that cannot tell its size: read in pieces, so that a wild
+        // A stream that cannot tell its size: read in chunks, so that a wild
         // count fails at the stream's end instead of allocating up front.
         RETURN_HR_IF(E_FAIL, bytes > 0x7FFFFFFEull);
     }
     return kavo::Boundary([&]() -> HRESULT {
         std::u16string units;
-        constexpr std::uint32_t kPiece = 4096;
-        unsigned char buffer[2 * kPiece];
+        constexpr std::uint32_t kChunk = 4096;
+        unsigned char buffer[2 * kChunk];
         if (bytes <= remaining)
             units.reserve(count);
         for (std::uint32_t done = 0; done < count;) {
-            const std::uint32_t n = std::min(kPiece, count - done);
+            const std::uint32_t n = std::min(kChunk, count - done);
             RETURN_IF_FAILED(OxStreamRead(stream, buffer, 2 * n));
             for (std::uint32_t i = 0; i < n; ++i)
                 units.push_back(static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)));

@@ -1,5 +1,6 @@
 #include "domains/GPCodedValueDomain.h"
 
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -96,6 +97,18 @@ ComPtr<IGPValue> Make(Args&&... args)
     return object.template query<IGPValue>();
 }
 
+// Names a class for an XML type for the life of a scope.
+class ScopedXmlType {
+public:
+    ScopedXmlType(const wchar_t* type, REFCLSID clsid) : type_(type) { EXPECT_EQ(S_OK, RegisterXmlType(type, clsid)); }
+    ~ScopedXmlType() { RevokeXmlType(type_); }
+    ScopedXmlType(const ScopedXmlType&) = delete;
+    ScopedXmlType& operator=(const ScopedXmlType&) = delete;
+
+private:
+    const wchar_t* type_;
+};
+
 ComPtr<IGPCodedValueDomain> NewDomain()
 {
     auto domain = ComPtr<GPCodedValueDomain>::attach(new GPCodedValueDomain(nullptr));
@@ -187,6 +200,8 @@ protected:
     ScopedClass domainClass_{CLSID_GPCodedValueDomain, ScopedClass::Plain<GPCodedValueDomain>()};
     ScopedClass property_{CLSID_GPCodedValueDomainProperty,
                           ScopedClass::Plain<kavo::GPCodedValueDomainProperty>()};
+    // The codes' carriers are read back by their XML type.
+    ScopedXmlType propertyType_{L"GPCodedValueDomainProperty", CLSID_GPCodedValueDomainProperty};
 };
 
 // --- Checking values ------------------------------------------------------------
@@ -569,15 +584,56 @@ TEST_F(CodedValueDomainTest, CodesTravelThroughXmlAsProperties)
     Add(domain.get(), String(L"A").get(), L"Alpha");
     Add(domain.get(), Boolean(false).get(), L"No");
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    BString xml;
-    const HRESULT written = XmlSerializeObject(domain.get(), L"Domain", xml.put());
-    if (FAILED(written) || xml.view().find(L"GPCodedValueDomainProperty") == std::wstring_view::npos)
-        GTEST_SKIP() << "the platform's object array does not write itself as XML yet";
+    const std::wstring xml = XmlOf(domain.get());
+    EXPECT_NE(std::wstring::npos, xml.find(L"<GPDomainPropertiesArray ")) << xml;
+    EXPECT_NE(std::wstring::npos, xml.find(L":ArrayOfGPCodedValueDomainProperty\"")) << xml;
+    EXPECT_NE(std::wstring::npos, xml.find(L"<GPCodedValueDomainProperty ")) << xml;
+
     auto read = NewDomain();
+    Add(read.get(), String(L"old").get(), L"Old");
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
     ASSERT_EQ(2, Count(read.get()));
+    EXPECT_EQ(L"Alpha", NameAt(read.get(), 0));
+    EXPECT_EQ(L"A", TextAt(read.get(), 0));
     EXPECT_EQ(L"No", NameAt(read.get(), 1));
     EXPECT_EQ(L"false", TextAt(read.get(), 1));
+    VARIANT_BOOL skip = VARIANT_FALSE;
+    QueryAs<IGPCodedValueDomainImpl>(read.get())->get_SkipMemberOfTest(&skip);
+    EXPECT_EQ(VARIANT_TRUE, skip);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(read.get())->IsEqual(QueryAs<IClone>(domain.get()).get(), &equal));
+    EXPECT_EQ(VARIANT_TRUE, equal);
+}
+
+TEST_F(CodedValueDomainTest, AnUnreadableCodeFailsTheReadAndAMissingFlagReadsFalse)
+{
+    auto domain = NewDomain();
+    Add(domain.get(), String(L"A").get(), L"Alpha");
+    QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
+    const std::wstring xml = XmlOf(domain.get());
+
+    // Without its flag element the codes still read, and the flag is false.
+    std::wstring withoutFlag = xml;
+    const std::size_t flag = withoutFlag.find(L"<SkipMemberOfTest");
+    ASSERT_NE(std::wstring::npos, flag) << xml;
+    withoutFlag.erase(flag, withoutFlag.find(L"</SkipMemberOfTest>") + 19 - flag);
+    auto read = NewDomain();
+    QueryAs<IGPCodedValueDomainImpl>(read.get())->put_SkipMemberOfTest(VARIANT_TRUE);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(withoutFlag.c_str(), read.get())) << withoutFlag;
+    EXPECT_EQ(1, Count(read.get()));
+    VARIANT_BOOL skip = VARIANT_TRUE;
+    QueryAs<IGPCodedValueDomainImpl>(read.get())->get_SkipMemberOfTest(&skip);
+    EXPECT_EQ(VARIANT_FALSE, skip);
+
+    // A code without its value element makes the array, and so the domain,
+    // fail to read.
+    const wchar_t* withoutValue =
+        L"<Domain xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+        L" xmlns:typens='http://www.kavo.com/schemas/Terrix/3.7' xsi:type='typens:GPCodedValueDomain'>"
+        L"<GPDomainPropertiesArray xsi:type='typens:ArrayOfGPCodedValueDomainProperty'>"
+        L"<GPCodedValueDomainProperty xsi:type='typens:GPCodedValueDomainProperty'><Name>n</Name>"
+        L"</GPCodedValueDomainProperty></GPDomainPropertiesArray></Domain>";
+    EXPECT_EQ(E_FAIL, XmlDeserializeInto(withoutValue, NewDomain().get()));
 }
 
 TEST_F(CodedValueDomainTest, APropertyNeedsItsValueElement)

@@ -151,12 +151,22 @@ TEST(DataTypeDescriptorsTest, SharedIdsAreThoseTheRowsName)
 {
     for (const DataTypeDescriptor& row : DataTypeDescriptors()) {
         const std::wstring_view name = row.name;
-        if (name == L"GPBoolean")
-            EXPECT_EQ((std::array<LONG, 3>{4504, 4503, 4502}), (std::array<LONG, 3>{row.displayNameId, row.descriptionId, row.categoryId}));
-        if (name == L"GPRasterDataLayer" || name == L"GPDataFile")
+        if (name == L"GPBoolean") {
+            EXPECT_EQ(4504, row.displayNameId);
+            EXPECT_EQ(4503, row.descriptionId);
+            EXPECT_EQ(4502, row.categoryId);
+        }
+        if (name == L"GPDate") {
+            EXPECT_EQ(4521, row.displayNameId);
+            EXPECT_EQ(4520, row.descriptionId);
+            EXPECT_EQ(4519, row.categoryId);
+        }
+        if (name == L"GPRasterDataLayer" || name == L"GPDataFile") {
             EXPECT_EQ(row.displayNameId, row.descriptionId) << row.name;
-        if (name == L"GPParcelLayer")
+        }
+        if (name == L"GPParcelLayer") {
             EXPECT_EQ(4128, row.descriptionId);
+        }
     }
 }
 

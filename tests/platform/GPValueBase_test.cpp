@@ -433,6 +433,17 @@ TEST_F(GPValueBaseTest, DataTypeDescriptorGettersAndControl)
     type->Descriptor().controlClass = GUID_NULL;
     EXPECT_EQ(S_FALSE, type->get_ControlCLSID(control.put()));
     EXPECT_FALSE(control);
+
+    // The name object carries the type's name and display name.
+    ComPtr<IName> fullName;
+    ASSERT_EQ(S_OK, type->get_FullName(fullName.put()));
+    EXPECT_TRUE(QueryAs<IGPDataTypeName>(fullName.get()));
+    auto gpName = QueryAs<IGPName>(fullName.get());
+    ASSERT_TRUE(gpName);
+    ASSERT_EQ(S_OK, gpName->get_Name(text.put()));
+    EXPECT_EQ(L"ProbeValue", text.str());
+    ASSERT_EQ(S_OK, gpName->get_DisplayName(text.put()));
+    EXPECT_EQ(L"Probe", text.str());
 }
 
 TEST_F(GPValueBaseTest, CreateValueSetsTheText)

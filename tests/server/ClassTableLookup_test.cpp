@@ -122,8 +122,9 @@ TEST(ClassTableLookupTest, CategoryRowsAreNeverFound)
         ASSERT_EQ(t.lookup.EnsureBuilt(), S_OK);
         EXPECT_EQ(t.lookup.Find(ids[1]), nullptr);
         EXPECT_EQ(t.lookup.Find(ids[2]), &t.Row(2));
-        if (t.lookup.UsesHash())
+        if (t.lookup.UsesHash()) {
             EXPECT_EQ(t.lookup.EntryCount(), count - 1);
+        }
     }
 }
 
@@ -234,8 +235,9 @@ protected:
         ComPtr<IClassFactory> factory;
         EXPECT_EQ(t.lookup.GetClassObject(clsid, IClassFactory::iid, factory.put_void()), S_OK);
         ComPtr<ITestWidget> widget;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(factory->CreateInstance(nullptr, ITestWidget::iid, widget.put_void()), S_OK);
+        }
         return widget;
     }
 

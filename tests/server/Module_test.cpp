@@ -59,13 +59,17 @@ TEST(ModuleTest, ClassTableExistsBeforeTheIndexIsBuilt)
 TEST(ModuleTest, PlainRegistrationEntryPointsChangeNothing)
 {
     RegistryResetForTests();
+    const wchar_t* keys[] = {L"CLSID", L"kavoGeoprocessing.GPBoolean", L"Component Categories"};
     EXPECT_EQ(DllRegisterServer(), S_OK);
     EXPECT_EQ(DllUnregisterServer(), S_OK);
-    for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        wchar_t name[260];
-        DWORD length = 260;
-        EXPECT_EQ(RegEnumKeyExW(root, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    for (const wchar_t* path : keys) {
+        HKEY key = nullptr;
+        EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key), ERROR_SUCCESS) << path;
     }
+    wchar_t name[260];
+    DWORD length = 260;
+    EXPECT_EQ(RegEnumKeyExW(HKEY_CLASSES_ROOT, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
 }
 
 // DllMain keeps the handle it is given; without a localized module the

@@ -41,8 +41,9 @@ ScopedValueClasses::ScopedValueClasses()
     for (const auto& entry : kClasses) {
         auto factory = ComPtr<IClassFactory>::attach(entry.makeFactory());
         EXPECT_EQ(S_OK, CoRegisterPlatformClass(*entry.clsid, factory.get()));
-        if (entry.xmlType)
+        if (entry.xmlType) {
             EXPECT_EQ(S_OK, RegisterXmlType(entry.xmlType, *entry.clsid));
+        }
     }
 }
 

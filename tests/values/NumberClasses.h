@@ -51,8 +51,9 @@ private:
     {
         auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<T>);
         EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
-        if (xmlType)
+        if (xmlType) {
             EXPECT_EQ(S_OK, RegisterXmlType(xmlType, clsid));
+        }
     }
 };
 
@@ -81,8 +82,9 @@ inline HRESULT SetText(IGPValue* value, const wchar_t* text, LONG& code)
     ComPtr<IGPMessage> message;
     const HRESULT hr = value->SetAsText(input.get(), message.put());
     code = -1;
-    if (message)
+    if (message) {
         EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+    }
     return hr;
 }
 

@@ -116,9 +116,10 @@ HRESULT CreateXmlReader(const wchar_t* xml, IXMLSerializeData** data);
 // An XML type name becomes a class identifier in two ways: a class that the
 // platform registers here (its own classes, and the classes tests install),
 // or else a library class registered under the name
-// "kavoGeoprocessing.<TypeName>" (CLSIDFromProgID). Type names are made of
-// letters, digits and "_" only; anything else names no class. The object
-// created must answer IXMLSerialize.
+// "kavoGeoprocessing.<TypeName>" (CLSIDFromProgID). A name means the same
+// class in every type namespace. Type names are made of letters, digits and
+// "_" only; anything else names no class. The object created must answer
+// IXMLSerialize.
 
 HRESULT RegisterXmlType(const wchar_t* typeName, REFCLSID clsid);
 HRESULT RevokeXmlType(const wchar_t* typeName);

@@ -1,5 +1,10 @@
 // The foundation library's object array: an ordered list of object
-// references (null entries allowed), created by class identifier.
+// references (null entries allowed), created by class identifier. It also
+// answers IXMLArrayItemType (oxbase/XmlArrayItemType.h) and IXMLSerialize:
+// told its items' XML type T, it writes itself as the type "ArrayOfT" with
+// one child element T per item, and XML readers create it for the array
+// types of the library's object lists ("ArrayOfGPCodedValueDomainProperty",
+// "ArrayOfGPDomain", ...; "ArrayOfObject" for an array told no item type).
 #pragma once
 
 #include "com/unknown.h"

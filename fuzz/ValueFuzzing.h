@@ -1,0 +1,171 @@
+// What the value fuzz targets share: the value classes they drive, picked
+// by a byte of the input, a fixed starting value per class, checks that
+// abort with the failing line, and the readings of a value that the checks
+// compare.
+#pragma once
+
+#include "com/errors.h"
+#include "oxbase/BString.h"
+#include "toolrunner/GPMessage.h"
+#include "values/GPBoolean.h"
+#include "values/GPDouble.h"
+#include "values/GPLong.h"
+#include "values/GPString.h"
+#include "values/GPStringHidden.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace valuefuzzing {
+
+inline void CheckAt(bool condition, const char* what, int line)
+{
+    if (!condition) {
+        std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
+        std::abort();
+    }
+}
+#define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
+
+enum class Kind { Boolean, String, StringHidden, Double, Long };
+inline constexpr int kKindCount = 5;
+
+inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
+
+inline const wchar_t* XmlTypeName(Kind kind)
+{
+    // The hidden string writes itself as a string.
+    constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString", L"GPDouble",
+                                                  L"GPLong"};
+    return names[static_cast<int>(kind)];
+}
+
+template <class T>
+ComPtr<IGPValue> Make()
+{
+    auto* object = new T(nullptr);
+    ComPtr<IGPValue> value = QueryAs<IGPValue>(object->NonDelegatingUnknown());
+    object->Release();
+    return value;
+}
+
+// A new, empty value of the kind.
+inline ComPtr<IGPValue> NewValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::Boolean:
+        return Make<kavo::GPBoolean>();
+    case Kind::String:
+        return Make<kavo::GPString>();
+    case Kind::StringHidden:
+        return Make<kavo::GPStringHidden>();
+    case Kind::Double:
+        return Make<kavo::GPDouble>();
+    case Kind::Long:
+        return Make<kavo::GPLong>();
+    }
+    std::abort();
+}
+
+// A new value of the kind holding a fixed value, set through its own
+// interface.
+inline ComPtr<IGPValue> NewStartingValue(Kind kind)
+{
+    ComPtr<IGPValue> value = NewValue(kind);
+    HRESULT hr = E_FAIL;
+    switch (kind) {
+    case Kind::Boolean:
+        hr = QueryAs<IGPBoolean>(value.get())->put_Value(VARIANT_TRUE);
+        break;
+    case Kind::String:
+    case Kind::StringHidden: {
+        BString text(L"old text");
+        hr = QueryAs<IGPString>(value.get())->put_Value(text.get());
+        break;
+    }
+    case Kind::Double:
+        hr = QueryAs<IGPDouble>(value.get())->put_Value(-1.5);
+        break;
+    case Kind::Long:
+        hr = QueryAs<IGPLong>(value.get())->put_Int64Value(0x123456789LL);
+        break;
+    }
+    VALUE_FUZZ_CHECK(hr == S_OK);
+    return value;
+}
+
+inline bool IsEmptyValue(IGPValue* value)
+{
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    VALUE_FUZZ_CHECK(value->IsEmpty(&empty) == S_OK);
+    return empty != VARIANT_FALSE;
+}
+
+// Same contents and the same emptiness.
+inline bool SameValue(IGPValue* a, IGPValue* b)
+{
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    VALUE_FUZZ_CHECK(QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &equal) == S_OK);
+    return equal != VARIANT_FALSE && IsEmptyValue(a) == IsEmptyValue(b);
+}
+
+// An infinity, which the double's text form writes as not-a-number.
+inline bool IsInfiniteDouble(IGPValue* value)
+{
+    auto number = QueryAs<IGPDouble>(value);
+    double read = 0.0;
+    return number && number->get_Value(&read) == S_OK && std::isinf(read);
+}
+
+inline bool IsNaNDouble(IGPValue* value)
+{
+    auto number = QueryAs<IGPDouble>(value);
+    double read = 0.0;
+    return number && number->get_Value(&read) == S_OK && std::isnan(read);
+}
+
+// The text that reads the value back: the text form, or for the hidden
+// string (whose text form is a mask) its escaped value.
+inline BString ReadableText(Kind kind, IGPValue* value)
+{
+    BString text;
+    if (kind == Kind::StringHidden)
+        VALUE_FUZZ_CHECK(QueryAs<IGPString>(value)->get_Value(text.put()) == S_OK);
+    else
+        VALUE_FUZZ_CHECK(value->GetAsText(text.put()) == S_OK);
+    return text;
+}
+
+// Whether a fresh value of the kind reads the value's text back to the
+// same value without complaint.
+inline bool ReadsBack(Kind kind, IGPValue* value)
+{
+    const BString text = ReadableText(kind, value);
+    ComPtr<IGPValue> again = NewValue(kind);
+    ComPtr<IGPMessage> message;
+    if (again->SetAsText(text.get(), message.put()) != S_OK)
+        return false;
+    LONG code = 0;
+    if (message && (message->get_ErrorCode(&code) != S_OK || code != 0))
+        return false;
+    if (SameValue(value, again.get()))
+        return true;
+    // An infinity reads back as not-a-number, as its text says.
+    return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
+}
+
+// Bytes as wide text: pairs of bytes as UTF-16 code units, so that every
+// character of the basic plane, separators and blanks come up.
+inline std::wstring WideFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    std::wstring text;
+    text.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+    return text;
+}
+
+} // namespace valuefuzzing

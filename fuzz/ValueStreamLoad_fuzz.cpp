@@ -1,0 +1,58 @@
+// Loads the boolean, string, hidden string, double and long values from
+// arbitrary bytes through IPersistStream::Load. The first byte picks the
+// class and whether it starts empty; the rest is the stream. No exception
+// may escape and the status must be success or E_FAIL. A value that loaded
+// must print, and what it saves must load into a fresh value as an equal
+// one.
+#include "ValueFuzzing.h"
+
+#include "com/stream.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace valuefuzzing;
+    if (size < 1)
+        return 0;
+    const Kind kind = KindFromByte(data[0]);
+    const bool startsEmpty = (data[0] / kKindCount) % 2 == 0;
+
+    try {
+        ComPtr<IGPValue> value = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
+        ComPtr<IStream> stream;
+        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
+        auto persist = QueryAs<IPersistStream>(value.get());
+        const HRESULT hr = persist->Load(stream.get());
+        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY);
+
+        // Whatever the load left, the value stays usable.
+        BString text;
+        const HRESULT printed = value->GetAsText(text.put());
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        if (hr != S_OK)
+            return 0;
+        VALUE_FUZZ_CHECK(persist->IsDirty() == S_FALSE);
+
+        ComPtr<IStream> saved;
+        VALUE_FUZZ_CHECK(CreateMemoryStream(saved.put()) == S_OK);
+        const HRESULT written = persist->Save(saved.get(), TRUE);
+        // A long read from a 64-bit form may not fit the 32-bit form that
+        // current documents hold; that save fails and writes nothing.
+        if (written == E_FAIL && kind == Kind::Long) {
+            STATSTG stat{};
+            VALUE_FUZZ_CHECK(saved->Stat(&stat, STATFLAG_NONAME) == S_OK);
+            VALUE_FUZZ_CHECK(stat.cbSize.QuadPart == 0);
+            return 0;
+        }
+        VALUE_FUZZ_CHECK(written == S_OK);
+
+        VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+        ComPtr<IGPValue> again = NewValue(kind);
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(saved.get()) == S_OK);
+        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+    } catch (...) {
+        VALUE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}

@@ -1,0 +1,101 @@
+// Reads the boolean, string, hidden string, double and long values from
+// arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
+// class and how the rest becomes XML: the whole document, the escaped text
+// of the "Value" member, or the raw content of the value's element. No
+// exception may escape and the status must be a documented one. A value
+// that was read must print, and its XML must read into a fresh value as an
+// equal one.
+#include "ValueFuzzing.h"
+
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
+#include "values/XmlMembers.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace valuefuzzing;
+
+enum class Shape { Document, MemberText, ElementContent };
+constexpr int kShapeCount = 3;
+
+// Bytes as characters one for one, so that markup comes up often.
+std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    std::wstring text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        text += static_cast<wchar_t>(data[i]);
+    return text;
+}
+
+std::wstring ElementAround(Kind kind, const std::wstring& content)
+{
+    std::wstring xml = L"<Item xmlns:xsi=\"";
+    xml += c_xml_ns_xsi;
+    xml += L"\" xmlns:xs=\"";
+    xml += c_xml_ns_xs;
+    xml += L"\" xmlns:typens=\"";
+    xml += c_xml_ns_kavo;
+    xml += L"\" xsi:type=\"typens:";
+    xml += XmlTypeName(kind);
+    xml += L"\">";
+    xml += content;
+    xml += L"</Item>";
+    return xml;
+}
+
+std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
+{
+    switch (shape) {
+    case Shape::Document:
+        return bytes;
+    case Shape::MemberText:
+        return ElementAround(kind, L"<IsEmpty>false</IsEmpty><Value>" + kavo::EscapeXmlText(bytes.c_str()) +
+                                       L"</Value>");
+    case Shape::ElementContent:
+        return ElementAround(kind, bytes);
+    }
+    return {};
+}
+
+bool DocumentedStatus(HRESULT hr)
+{
+    // Success, an unreadable member, a text that is no XML, and memory.
+    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Kind kind = KindFromByte(data[0]);
+    const auto shape = static_cast<Shape>((data[0] / kKindCount) % kShapeCount);
+    const std::wstring xml = BuildXml(kind, shape, CharactersFromBytes(data + 1, size - 1));
+
+    try {
+        ComPtr<IGPValue> value = NewStartingValue(kind);
+        const HRESULT hr = XmlDeserializeInto(xml.c_str(), value.get());
+        VALUE_FUZZ_CHECK(DocumentedStatus(hr));
+
+        // Whatever the reading left, the value stays usable.
+        BString text;
+        const HRESULT printed = value->GetAsText(text.put());
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        if (hr != S_OK)
+            return 0;
+
+        BString written;
+        VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
+        ComPtr<IGPValue> again = NewValue(kind);
+        VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
+        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+    } catch (...) {
+        VALUE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}

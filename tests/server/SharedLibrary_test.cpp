@@ -1,0 +1,101 @@
+// The built shared library, loaded through the platform's loader as a host
+// loads it.
+#include "com/com.h"
+#include "com/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kEntryPoints[] = {
+    "DllMain",         "DllGetClassObject",     "DllCanUnloadNow",        "DllRegisterServer",
+    "DllUnregisterServer", "kavoDllRegisterServer", "kavoDllUnregisterServer",
+};
+
+class SharedLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module_ = LoadLibraryW(L"" VELTRAXIS_LIBRARY_PATH);
+        ASSERT_NE(module_, nullptr) << "cannot load " << VELTRAXIS_LIBRARY_PATH;
+    }
+    void TearDown() override
+    {
+        if (module_) {
+            EXPECT_EQ(FreeLibrary(module_), TRUE);
+        }
+    }
+
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(SharedLibraryTest, ExportsEveryEntryPoint)
+{
+    for (const char* name : kEntryPoints)
+        EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
+    EXPECT_EQ(GetProcAddress(module_, "_ZN4kavo17LibraryClassTableEv"), nullptr);
+}
+
+TEST_F(SharedLibraryTest, ReportsItsPathAndTurnsOffThreadCalls)
+{
+    wchar_t path[4096] = {};
+    const DWORD length = GetModuleFileNameW(module_, path, 4096);
+    EXPECT_GT(length, 0u);
+    EXPECT_EQ(std::wstring(path, length), std::wstring(L"" VELTRAXIS_LIBRARY_PATH));
+    EXPECT_TRUE(ThreadLibraryCallsDisabled(module_));
+}
+
+TEST_F(SharedLibraryTest, EntryPointsAnswer)
+{
+    auto getClassObject = GetProcAddressAs<DllGetClassObjectFn>(module_, "DllGetClassObject");
+    auto canUnloadNow = GetProcAddressAs<DllCanUnloadNowFn>(module_, "DllCanUnloadNow");
+    auto registerServer = GetProcAddressAs<HRESULT (*)()>(module_, "DllRegisterServer");
+    auto unregisterServer = GetProcAddressAs<HRESULT (*)()>(module_, "DllUnregisterServer");
+    auto selfRegister = GetProcAddressAs<HRESULT (*)()>(module_, "kavoDllRegisterServer");
+    auto selfUnregister = GetProcAddressAs<HRESULT (*)()>(module_, "kavoDllUnregisterServer");
+    ASSERT_TRUE(getClassObject && canUnloadNow && registerServer && unregisterServer && selfRegister &&
+                selfUnregister);
+
+    void* out = &out;
+    EXPECT_EQ(getClassObject(GUID_NULL, IClassFactory::iid, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(out, &out);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_EQ(selfRegister(), S_OK);
+    EXPECT_EQ(selfUnregister(), S_OK);
+}
+
+// The strong global symbols of the library are exactly its entry points and
+// the members of the autocomplete scope guard class.
+TEST(SharedLibraryExportsTest, OnlyThePublishedNamesAreDefined)
+{
+    const std::string command = std::string("nm -D --defined-only '") + VELTRAXIS_LIBRARY_PATH + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::set<std::string> cNames;
+    std::set<std::string> others;
+    char line[8192];
+    while (fgets(line, sizeof line, pipe.get())) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (!(fields >> address >> type >> name))
+            continue;
+        if (type == "W" || type == "V" || type == "u" || type == "w" || type == "v")
+            continue; // weak template instances are left to the export list
+        if (name.rfind("_Z", 0) != 0)
+            cNames.insert(name);
+        else if (name.rfind("_ZN21GPAutocompleteContext", 0) != 0)
+            others.insert(name);
+    }
+    EXPECT_EQ(cNames, std::set<std::string>(std::begin(kEntryPoints), std::end(kEntryPoints)));
+    EXPECT_TRUE(others.empty()) << *others.begin();
+}
+
+} // namespace
