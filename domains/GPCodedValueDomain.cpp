@@ -479,7 +479,8 @@ HRESULT GPCodedValueDomain::Serialize(IXMLSerializeData* data)
             property->putref_Value(code->value.get());
             RETURN_IF_FAILED(array->Add(property.get()));
         }
-        XmlWriteObject(data, kArrayElement, array.get());
+        // A code that cannot be written would be lost on reading: report it.
+        RETURN_IF_FAILED(XmlWriteObject(data, kArrayElement, array.get()));
         data->AddBoolean(BString(kSkipElement).get(), skipMemberOfTest_);
         return S_OK;
     });
@@ -630,8 +631,7 @@ HRESULT GPCodedValueDomainProperty::Serialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     RETURN_IF_FAILED(SetXmlType(data, kPropertyClassName, c_xml_ns_kavo));
     XmlWriteString(data, L"Name", name_);
-    XmlWriteObject(data, L"Value", value_.get());
-    return S_OK;
+    return XmlWriteObject(data, L"Value", value_.get());
 }
 
 HRESULT GPCodedValueDomainProperty::Deserialize(IXMLSerializeData* data)

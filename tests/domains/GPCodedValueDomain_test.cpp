@@ -605,6 +605,17 @@ TEST_F(CodedValueDomainTest, CodesTravelThroughXmlAsProperties)
     EXPECT_EQ(VARIANT_TRUE, equal);
 }
 
+TEST_F(CodedValueDomainTest, ACodeWithoutAnXmlFormFailsTheWrite)
+{
+    // Writing such a code would give XML that does not read back; the write
+    // says so instead of answering success.
+    auto domain = NewDomain();
+    Add(domain.get(), String(L"A").get(), L"Alpha");
+    Add(domain.get(), Make<LinearUnitDouble>(L"10 Meters").get(), L"Ten");
+    BString xml;
+    EXPECT_TRUE(FAILED(XmlSerializeObject(domain.get(), L"Domain", xml.put())));
+}
+
 TEST_F(CodedValueDomainTest, AnUnreadableCodeFailsTheReadAndAMissingFlagReadsFalse)
 {
     auto domain = NewDomain();
