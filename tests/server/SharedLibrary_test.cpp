@@ -72,6 +72,34 @@ TEST_F(SharedLibraryTest, EntryPointsAnswer)
     EXPECT_EQ(selfUnregister(), S_OK);
 }
 
+// After self-registration the platform finds the library's classes through
+// the registry alone, and an object names its versioned registered name.
+TEST_F(SharedLibraryTest, RegisteredClassesAreFoundThroughTheRegistry)
+{
+    constexpr CLSID kBoolean = MakeGuid("{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}");
+    auto selfRegister = GetProcAddressAs<HRESULT (*)()>(module_, "kavoDllRegisterServer");
+    auto selfUnregister = GetProcAddressAs<HRESULT (*)()>(module_, "kavoDllUnregisterServer");
+    ASSERT_TRUE(selfRegister && selfUnregister);
+    ASSERT_EQ(selfRegister(), S_OK);
+
+    ComPtr<IClassID> classId;
+    ASSERT_EQ(CoCreateInstance(kBoolean, nullptr, CLSCTX_INPROC_SERVER, IClassID::iid, classId.put_void()),
+              S_OK);
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(classId->GetCLSID(&clsid), S_OK);
+    EXPECT_EQ(clsid, kBoolean);
+    BSTR progId = nullptr;
+    ASSERT_EQ(classId->GetProgID(&progId), S_OK);
+    EXPECT_EQ(std::wstring(progId), L"kavoGeoprocessing.GPBoolean.1");
+    SysFreeString(progId);
+    classId.reset();
+
+    EXPECT_EQ(selfUnregister(), S_OK);
+    ComPtr<IUnknown> gone;
+    EXPECT_EQ(CoCreateInstance(kBoolean, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid, gone.put_void()),
+              REGDB_E_CLASSNOTREG);
+}
+
 // The strong global symbols of the library are exactly its entry points and
 // the members of the autocomplete scope guard class.
 TEST(SharedLibraryExportsTest, OnlyThePublishedNamesAreDefined)
