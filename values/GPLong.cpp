@@ -20,8 +20,8 @@ constexpr wchar_t kValueElement[] = L"Value";
 constexpr wchar_t kValue64Element[] = L"Value64";
 
 // The stream versions written, per document version: the older line writes
-// the 32-bit form up to its eighteenth version and the 64-bit form from
-// then on; the newer line writes the 32-bit form throughout.
+// the 32-bit form for its first seventeen versions and the 64-bit form from
+// the eighteenth on; the newer line writes the 32-bit form throughout.
 constexpr SaveVersionEntry kDesktopSaveVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                      1, 1, 1, 1, 1, 1, 1, 1, 2};
 constexpr SaveVersionEntry kVynSaveVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

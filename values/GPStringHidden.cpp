@@ -5,15 +5,10 @@
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPString.h"
 #include "values/ValueFrame.h"
-#include "values/XmlMembers.h"
 
 namespace kavo {
 namespace {
 
-constexpr SHORT kStreamVersion = 1;
-// Older documents read the hidden string as a plain string.
-constexpr wchar_t kXmlType[] = L"GPString";
-constexpr wchar_t kValueElement[] = L"Value";
 constexpr wchar_t kMask[] = L"*****";
 constexpr kavoTerrixVersion kSupportedFrom = 370;
 
@@ -64,21 +59,8 @@ std::wstring UnescapeLineBreaks(std::wstring_view text)
 // GPStringHidden
 
 GPStringHidden::GPStringHidden(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPStringHidden, CLSID_GPStringHiddenType)
+    : Unknown(outer), TextValue(CLSID_GPStringHidden, CLSID_GPStringHiddenType)
 {
-}
-
-HRESULT GPStringHidden::IsEmpty(VARIANT_BOOL* empty)
-{
-    RETURN_IF_NULL_OUT(empty);
-    *empty = text_.empty() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT GPStringHidden::Empty()
-{
-    text_.Empty();
-    return GPValue::Empty();
 }
 
 HRESULT GPStringHidden::GetAsText(BSTR* text) { return CopyToBstr(text_.empty() ? L"" : kMask, text); }
@@ -89,25 +71,11 @@ HRESULT GPStringHidden::SetAsText(BSTR text, IGPMessage** message)
     return put_Value(text);
 }
 
-HRESULT GPStringHidden::get_Value(VARIANT* value)
-{
-    RETURN_IF_NULL_OUT(value);
-    VariantInit(value);
-    BSTR copy = text_.AllocSysString();
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, copy);
-    value->vt = VT_BSTR;
-    value->bstrVal = copy;
-    return S_OK;
-}
+HRESULT GPStringHidden::get_Value(VARIANT* value) { return TextAsVariant(value); }
 
 HRESULT GPStringHidden::put_Value(VARIANT value)
 {
-    return Boundary([&]() -> HRESULT {
-        String text;
-        RETURN_HR_IF(E_FAIL, FAILED(StringFromVariant(value, text)));
-        BString converted(text.view());
-        return put_Value(converted.get());
-    });
+    return PutVariantThrough(static_cast<IGPStringHidden*>(this), value);
 }
 
 HRESULT GPStringHidden::get_Value(BSTR* value)
@@ -136,55 +104,9 @@ HRESULT GPStringHidden::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** r
     return ReplaceWithStoredText(text_.view(), replacement);
 }
 
-HRESULT GPStringHidden::Load(IStream* stream)
-{
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_IF_FAILED(GPValue::Load(stream));
-    RETURN_HR_IF(E_FAIL, FAILED(text_.Read(stream)));
-    return S_OK;
-}
-
-HRESULT GPStringHidden::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
-    RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(text_.Write(stream)));
-    return S_OK;
-}
-
-HRESULT GPStringHidden::Serialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, kXmlType);
-    GPValue::Serialize(data);
-    if (!EmptyFlag())
-        XmlWriteString(data, kValueElement, text_);
-    return S_OK;
-}
-
-HRESULT GPStringHidden::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(GPValue::Deserialize(data));
-    if (EmptyFlag()) {
-        text_.Empty();
-        return S_OK;
-    }
-    String text;
-    RETURN_IF_FAILED(XmlReadString(data, kValueElement, text));
-    text_ = std::move(text);
-    return S_OK;
-}
-
 HRESULT GPStringHidden::Assign(IClone* source)
 {
-    auto other = QueryAs<IGPStringHidden>(source);
-    RETURN_HR_IF_NULL(E_INVALIDARG, other);
-    BString text;
-    RETURN_IF_FAILED(other->get_Value(text.put()));
-    RETURN_IF_FAILED(put_Value(text.get()));
-    return GPValue::Assign(source);
+    return AssignThrough(static_cast<IGPStringHidden*>(this), source);
 }
 
 HRESULT GPStringHidden::IsEqual(IClone* other, VARIANT_BOOL* equal)

@@ -6,9 +6,8 @@
 
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPDataType.h"
-#include "elemfound/GPValue.h"
-#include "oxbase/String.h"
 #include "server/Unknown.h"
+#include "values/TextValue.h"
 #include "veltraxis/ValueInterfaces.h"
 
 namespace kavo {
@@ -17,7 +16,7 @@ inline constexpr CLSID CLSID_GPStringHidden = MakeGuid("{94CFEB8F-482E-4896-B3FC
 inline constexpr CLSID CLSID_GPStringHiddenType = MakeGuid("{714A5D46-D45A-4745-B9AF-C9112D3C68A3}");
 
 class GPStringHidden final : public Unknown,
-                             public GPValue,
+                             public TextValue,
                              public IGPVariant,
                              public IGPString,
                              public IGPStringHidden,
@@ -26,15 +25,11 @@ class GPStringHidden final : public Unknown,
                     IXMLSerialize, IGPVariant, IGPString, IGPStringHidden, IDocumentVersionSupport)
     KAVO_CLASS_ID(CLSID_GPStringHidden)
 
-    // The real text, with real line breaks; empty at first.
-    String text_;
-
 public:
     explicit GPStringHidden(IUnknown* outer);
 
-    // IGPValue
-    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
-    HRESULT Empty() override;
+    // IGPValue. Emptiness and the stream and XML forms are TextValue's; its
+    // text is the real text, with real line breaks.
     // "*****" for a text with a character, else an empty text.
     HRESULT GetAsText(BSTR* text) override;
     // Hands out no message object (the pointer is left as the caller set it).
@@ -53,14 +48,6 @@ public:
     // the real text.
     HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
     HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
-
-    // Stream form (version 1): the base's part, then the real text.
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-
-    // XML form: type "GPString", the real text as "Value".
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IClone: escaped texts compared without regard to case.
     HRESULT Assign(IClone* source) override;

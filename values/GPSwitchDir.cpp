@@ -28,16 +28,16 @@ GPSwitchDir::GPSwitchDir(String folder) noexcept
 {
     if (folder.empty())
         return;
+    String current;
     try {
-        String current = CurrentDirectory();
-        if (current.empty())
-            return;
-        if (!SetCurrentDirectoryW(folder.c_str()))
-            return;
-        saved_ = std::move(current);
+        current = CurrentDirectory();
     } catch (...) {
-        // Without memory for the saved directory nothing was changed.
+        current.Empty();
     }
+    // The folder is made current even when the current directory could not
+    // be read; there is then nothing to change back to.
+    if (SetCurrentDirectoryW(folder.c_str()) && !current.empty())
+        saved_ = std::move(current);
 }
 
 GPSwitchDir::~GPSwitchDir() { ChangeBack(); }

@@ -10,9 +10,10 @@ namespace kavo {
 
 class GPSwitchDir {
 public:
-    // An empty folder, a folder that cannot be made current, or a current
-    // directory that cannot be read leave the directory as it is and the
-    // guard inert.
+    // An empty folder, or a folder that cannot be made current, leaves the
+    // directory as it is and the guard inert. When the current directory
+    // cannot be read the folder is still made current, but the guard has
+    // nothing to change back to.
     explicit GPSwitchDir(String folder) noexcept;
     virtual ~GPSwitchDir();
     GPSwitchDir(const GPSwitchDir&) = delete;

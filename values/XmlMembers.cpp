@@ -3,8 +3,6 @@
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
 
-#include <cwchar>
-
 namespace kavo {
 namespace {
 
@@ -168,36 +166,9 @@ HRESULT XmlWriteLongAsDouble(IXMLSerializeData* data, const wchar_t* name, LONG 
 
 std::wstring EscapeXmlText(const wchar_t* text)
 {
-    if (!text)
-        return {};
-    const std::wstring_view source(text, std::wcslen(text));
-    if (source.find_first_of(L"&\"'><") == std::wstring_view::npos)
-        return std::wstring(source);
-    // One pass that maps each character is the same as the five passes
-    // (ampersands first), since no pass touches an entity another inserted.
     std::wstring out;
-    out.reserve(source.size() + 16);
-    for (wchar_t c : source) {
-        switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'"':
-            out += L"&quot;";
-            break;
-        case L'\'':
-            out += L"&apos;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    if (text)
+        AppendXmlEscaped(out, text, kXmlEscapeQuotes | kXmlEscapeApostrophes);
     return out;
 }
 

@@ -1,12 +1,12 @@
 #include "com/activation.h"
 
+#include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/loader.h"
 #include "com/memory.h"
 #include "com/registry.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -175,29 +175,9 @@ std::wstring GuidText(REFGUID guid)
 }
 
 // A class object that makes objects through a function.
-class FunctionClassFactory final : public IClassFactory {
+class FunctionClassFactory final : public platform::PlatformObject<IClassFactory> {
 public:
     explicit FunctionClassFactory(PlatformCreateFn create) : create_(create) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid != IUnknown::iid && riid != IClassFactory::iid) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
@@ -208,9 +188,8 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~FunctionClassFactory() = default;
+    ~FunctionClassFactory() override = default;
 
-    std::atomic<ULONG> refs_{1};
     PlatformCreateFn create_;
 };
 
@@ -359,4 +338,11 @@ HRESULT CreateFunctionClassFactory(PlatformCreateFn create, IClassFactory** fact
         *factory = new FunctionClassFactory(create);
         return S_OK;
     });
+}
+
+HRESULT CoRegisterPlatformFunction(REFCLSID clsid, PlatformCreateFn create)
+{
+    ComPtr<IClassFactory> factory;
+    RETURN_IF_FAILED(CreateFunctionClassFactory(create, factory.put()));
+    return CoRegisterPlatformClass(clsid, factory.get());
 }

@@ -1,11 +1,11 @@
 #include "com/categories.h"
 
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/registry.h"
 
-#include <atomic>
 #include <cwchar>
 #include <string>
 
@@ -102,28 +102,8 @@ HRESULT RemoveClassCategories(REFCLSID clsid, const wchar_t* list, ULONG count, 
 }
 
 // The platform's component categories manager: its entries are registry keys.
-class CategoriesManager final : public ICatRegister {
+class CategoriesManager final : public platform::PlatformObject<ICatRegister> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid != IUnknown::iid && riid != ICatRegister::iid) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<ICatRegister*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     // Component Categories\{catid} holds the description under the locale's
     // hexadecimal name ("409").
     HRESULT RegisterCategories(ULONG count, CATEGORYINFO* infos) override
@@ -175,29 +155,12 @@ public:
     }
 
 private:
-    ~CategoriesManager() = default;
-
-    std::atomic<ULONG> refs_{1};
+    ~CategoriesManager() override = default;
 };
 
-HRESULT CreateCategoriesManager(IUnknown* outer, REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-    return kavo::Boundary([&] {
-        const ComPtr<ICatRegister> manager = ComPtr<ICatRegister>::attach(new CategoriesManager);
-        return manager->QueryInterface(riid, ppv);
-    });
-}
-
 // Makes the manager a platform class when the platform is loaded.
-const bool g_registered = [] {
-    ComPtr<IClassFactory> factory;
-    if (FAILED(CreateFunctionClassFactory(&CreateCategoriesManager, factory.put())))
-        return false;
-    return SUCCEEDED(CoRegisterPlatformClass(CLSID_StdComponentCategoriesMgr, factory.get()));
-}();
+const bool g_registered = SUCCEEDED(CoRegisterPlatformFunction(
+    CLSID_StdComponentCategoriesMgr, &platform::CreatePlatformObject<CategoriesManager>));
 
 } // namespace
 

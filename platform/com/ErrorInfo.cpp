@@ -1,10 +1,10 @@
 #include "com/errorinfo.h"
 
+#include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 
-#include <atomic>
 #include <new>
 
 namespace {
@@ -12,29 +12,9 @@ namespace {
 thread_local ComPtr<IErrorInfo> t_errorInfo;
 
 // A plain error information object: a source and a description.
-class ErrorInfoObject final : public IErrorInfo {
+class ErrorInfoObject final : public platform::PlatformObject<IErrorInfo> {
 public:
     ErrorInfoObject(LPCWSTR source, LPCWSTR description) : source_(source), description_(description) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid != IUnknown::iid && riid != IErrorInfo::iid) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IErrorInfo*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
 
     HRESULT GetGUID(GUID* guid) override
     {
@@ -53,9 +33,8 @@ public:
     }
 
 private:
-    ~ErrorInfoObject() = default;
+    ~ErrorInfoObject() override = default;
 
-    std::atomic<ULONG> refs_{1};
     BString source_;
     BString description_;
 };

@@ -283,6 +283,22 @@ LONG Locked(Body&& body) noexcept
     }
 }
 
+// Runs a registry call on the node behind key, under the one lock: a handle
+// that does not resolve ends it with its error, one opened without the
+// needed access with ERROR_ACCESS_DENIED.
+template <class Body>
+LONG OnKey(HKEY key, REGSAM needed, Body&& body) noexcept
+{
+    return Locked([&](Registry& registry) -> LONG {
+        std::shared_ptr<Node> node;
+        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
+            return error;
+        if (!Allows(key->access, needed))
+            return ERROR_ACCESS_DENIED;
+        return body(registry, node);
+    });
+}
+
 } // namespace
 
 HKEY RegistryRoot(std::uintptr_t id) { return Registry::Instance().Root(id); }
@@ -293,10 +309,7 @@ LONG RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
     if (!result || !subKey)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(parent, node); error != ERROR_SUCCESS)
-            return error;
+    return OnKey(parent, 0, [&](Registry& registry, std::shared_ptr<Node>& node) -> LONG {
         std::vector<std::wstring_view> names;
         if (!SplitPath(subKey, names))
             return ERROR_INVALID_PARAMETER;
@@ -335,10 +348,7 @@ LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, DWORD, REGSAM access, HKEY* resu
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(parent, node); error != ERROR_SUCCESS)
-            return error;
+    return OnKey(parent, 0, [&](Registry& registry, std::shared_ptr<Node>& node) -> LONG {
         std::vector<std::wstring_view> names;
         if (!SplitPath(subKey ? subKey : L"", names))
             return ERROR_INVALID_PARAMETER;
@@ -363,12 +373,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
 {
     if (!data && size != 0)
         return ERROR_INVALID_PARAMETER;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
-            return error;
-        if (!Allows(key->access, KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return OnKey(key, KEY_SET_VALUE, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         std::vector<BYTE> bytes = IsTextType(type) ? StoredText(data, size) : std::vector<BYTE>(data, data + size);
         RegistryValue* value = FindValue(*node, name);
         if (!value) {
@@ -385,12 +390,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE
 {
     if (reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
-            return error;
-        if (!Allows(key->access, KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return OnKey(key, KEY_QUERY_VALUE, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         const RegistryValue* value = FindValue(*node, name);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
@@ -423,12 +423,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
 {
     if (!name || !nameLength || reserved)
         return ERROR_INVALID_PARAMETER;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
-            return error;
-        if (!Allows(key->access, KEY_ENUMERATE_SUB_KEYS))
-            return ERROR_ACCESS_DENIED;
+    return OnKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         if (index >= node->children.size())
             return ERROR_NO_MORE_ITEMS;
         const std::wstring& childName = node->children[index]->name;
@@ -450,10 +445,7 @@ LONG RegDeleteKeyW(HKEY parent, LPCWSTR subKey)
 {
     if (!subKey)
         return ERROR_INVALID_PARAMETER;
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(parent, node); error != ERROR_SUCCESS)
-            return error;
+    return OnKey(parent, 0, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         std::vector<std::wstring_view> names;
         if (!SplitPath(subKey, names) || names.empty())
             return ERROR_INVALID_PARAMETER;
@@ -469,12 +461,7 @@ LONG RegDeleteKeyW(HKEY parent, LPCWSTR subKey)
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR name)
 {
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
-            return error;
-        if (!Allows(key->access, KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return OnKey(key, KEY_SET_VALUE, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         const RegistryValue* value = FindValue(*node, name);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
@@ -485,10 +472,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name)
 
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
 {
-    return Locked([&](Registry& registry) -> LONG {
-        std::shared_ptr<Node> node;
-        if (const LONG error = registry.Resolve(key, node); error != ERROR_SUCCESS)
-            return error;
+    return OnKey(key, 0, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
         std::vector<std::wstring_view> names;
         if (!SplitPath(subKey ? subKey : L"", names))
             return ERROR_INVALID_PARAMETER;

@@ -7,29 +7,6 @@
 
 namespace platform {
 
-HRESULT StreamBase::QueryInterface(REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    if (riid == IUnknown::iid || riid == ISequentialStream::iid || riid == IStream::iid)
-        *ppv = static_cast<IStream*>(this);
-    else if (riid == IDocumentVersion::iid)
-        *ppv = static_cast<IDocumentVersion*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG StreamBase::Release()
-{
-    const ULONG count = --refs_;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT StreamBase::CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
                            ULARGE_INTEGER* written)
 {

@@ -1,20 +1,15 @@
-// What the platform's memory and file streams share: identity, reference
-// count, the document version they are written for, positioning arithmetic
-// and CopyTo over their own Read.
+// What the platform's memory and file streams share: their interfaces, the
+// document version they are written for, positioning arithmetic and CopyTo
+// over their own Read.
 #pragma once
 
+#include "com/PlatformObject.h"
 #include "com/stream.h"
-
-#include <atomic>
 
 namespace platform {
 
-class StreamBase : public IStream, public IDocumentVersion {
+class StreamBase : public PlatformObject<IStream, AnswerAs<ISequentialStream, IStream>, IDocumentVersion> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
-
     HRESULT CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
                    ULARGE_INTEGER* written) override;
     HRESULT Commit(DWORD) override { return S_OK; }
@@ -27,7 +22,7 @@ public:
 
 protected:
     StreamBase() = default;
-    virtual ~StreamBase() = default;
+    ~StreamBase() override = default;
 
     // The position that Seek(move, origin) gives from current in a stream of
     // the given size; STG_E_INVALIDFUNCTION for an unknown origin or a
@@ -36,9 +31,6 @@ protected:
                               ULONGLONG& target);
 
     LONG documentVersion_ = kCurrentDocumentVersion;
-
-private:
-    std::atomic<ULONG> refs_{1};
 };
 
 } // namespace platform

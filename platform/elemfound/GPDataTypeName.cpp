@@ -4,6 +4,7 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -11,41 +12,14 @@
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
-#include <atomic>
-#include <new>
-
 namespace {
 
-class GPDataTypeName final : public IName, public IGPName, public IGPDataTypeName {
+// IUnknown is answered by the IGPName part.
+class GPDataTypeName final : public platform::PlatformObject<IGPName, IName, IGPDataTypeName> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IGPName::iid)
-            *ppv = static_cast<IGPName*>(this);
-        else if (riid == IName::iid)
-            *ppv = static_cast<IName*>(this);
-        else if (riid == IGPDataTypeName::iid)
-            *ppv = static_cast<IGPDataTypeName*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     // IName: the name string is the data type's name.
-    HRESULT get_NameString(BSTR* text) override { return name_.copy_to(text); }
     HRESULT put_NameString(BSTR text) override { return put_Name(text); }
+    HRESULT get_NameString(BSTR* text) override { return name_.copy_to(text); }
     HRESULT Open(IUnknown** object) override
     {
         RETURN_IF_NULL_OUT(object);
@@ -63,12 +37,12 @@ public:
     // IGPName
     HRESULT get_Name(BSTR* name) override { return name_.copy_to(name); }
     HRESULT put_Name(BSTR name) override { return Store(name, name_); }
-    HRESULT get_Category(BSTR* category) override { return category_.copy_to(category); }
-    HRESULT put_Category(BSTR category) override { return Store(category, category_); }
     HRESULT get_DisplayName(BSTR* name) override { return displayName_.copy_to(name); }
     HRESULT put_DisplayName(BSTR name) override { return Store(name, displayName_); }
     HRESULT get_Description(BSTR* description) override { return description_.copy_to(description); }
     HRESULT put_Description(BSTR description) override { return Store(description, description_); }
+    HRESULT get_Category(BSTR* category) override { return category_.copy_to(category); }
+    HRESULT put_Category(BSTR category) override { return Store(category, category_); }
     // The factory given, or else the calling thread's data type factory.
     HRESULT get_Factory(IUnknown** factory) override
     {
@@ -86,7 +60,7 @@ public:
     }
 
 private:
-    ~GPDataTypeName() = default;
+    ~GPDataTypeName() override = default;
 
     static HRESULT Store(BSTR text, BString& member) noexcept
     {
@@ -96,7 +70,6 @@ private:
         });
     }
 
-    std::atomic<ULONG> refs_{1};
     BString name_;
     BString displayName_;
     BString description_;
@@ -104,24 +77,8 @@ private:
     ComPtr<IUnknown> factory_;
 };
 
-HRESULT CreateDataTypeName(IUnknown* outer, REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-    auto* name = new (std::nothrow) GPDataTypeName;
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, name);
-    const HRESULT hr = name->QueryInterface(riid, ppv);
-    name->Release();
-    return hr;
-}
-
 // Makes the name object a platform class when the platform is loaded.
-const bool g_registered = [] {
-    ComPtr<IClassFactory> factory;
-    if (FAILED(CreateFunctionClassFactory(&CreateDataTypeName, factory.put())))
-        return false;
-    return SUCCEEDED(CoRegisterPlatformClass(CLSID_GPDataTypeName, factory.get()));
-}();
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPDataTypeName, &platform::CreatePlatformObject<GPDataTypeName>));
 
 } // namespace

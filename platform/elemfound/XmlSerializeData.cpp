@@ -3,6 +3,7 @@
 // both directions and the registry of XML type names.
 #include "elemfound/XmlSerialize.h"
 
+#include "com/PlatformObject.h"
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -15,7 +16,6 @@
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -557,40 +557,6 @@ bool ParseDocument(std::wstring_view text, pt::wptree& document)
 // ---------------------------------------------------------------------------
 // Writing a document
 
-void AppendEscaped(std::wstring& out, std::wstring_view text, bool attribute)
-{
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&':
-            out += L"&amp;";
-            break;
-        case L'<':
-            out += L"&lt;";
-            break;
-        case L'>':
-            out += L"&gt;";
-            break;
-        case L'"':
-            if (attribute)
-                out += L"&quot;";
-            else
-                out += c;
-            break;
-        default:
-            // Carriage returns and other control characters as references,
-            // so that a reader's line-end and attribute normalisation keeps
-            // them; in attributes tabs and line feeds too.
-            if ((c < 0x20 && c != L'\t' && c != L'\n') || (attribute && (c == L'\t' || c == L'\n'))) {
-                out += L"&#";
-                out += std::to_wstring(static_cast<unsigned>(c));
-                out += L';';
-            } else {
-                out += c;
-            }
-        }
-    }
-}
-
 void WriteElement(std::wstring& out, const std::wstring& name, const pt::wptree& element, int indent)
 {
     out.append(static_cast<std::size_t>(indent) * 2, L' ');
@@ -603,7 +569,8 @@ void WriteElement(std::wstring& out, const std::wstring& name, const pt::wptree&
                 out += L' ';
                 out += attributeName;
                 out += L"=\"";
-                AppendEscaped(out, value.data(), true);
+                AppendXmlEscaped(out, value.data(),
+                                 kXmlEscapeQuotes | kXmlEscapeControls | kXmlEscapeTabsAndLineFeeds);
                 out += L'"';
             }
         } else {
@@ -615,7 +582,7 @@ void WriteElement(std::wstring& out, const std::wstring& name, const pt::wptree&
         return;
     }
     out += L'>';
-    AppendEscaped(out, element.data(), false);
+    AppendXmlEscaped(out, element.data(), kXmlEscapeControls);
     if (hasElements) {
         out += L'\n';
         for (const auto& [key, child] : element)
@@ -659,7 +626,7 @@ struct Document {
     pt::wptree tree; // the root element is its only child
 };
 
-class XmlElementData final : public IXMLSerializeData {
+class XmlElementData final : public platform::PlatformObject<IXMLSerializeData> {
 public:
     XmlElementData(std::shared_ptr<Document> document, pt::wptree* element, std::wstring name,
                    ScopePtr scope) noexcept
@@ -706,27 +673,6 @@ public:
         std::wstring out;
         WriteElement(out, name_, *element_, 0);
         return out;
-    }
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IXMLSerializeData::iid) {
-            *ppv = static_cast<IXMLSerializeData*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
     }
 
     // The element's own type
@@ -1007,7 +953,7 @@ public:
 private:
     using Entry = pt::wptree::value_type;
 
-    ~XmlElementData() = default;
+    ~XmlElementData() override = default;
 
     // The element children, in document order (attributes left out).
     const std::vector<Entry*>& Children()
@@ -1212,7 +1158,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<Document> document_;
     pt::wptree* element_;
     std::wstring name_;
@@ -1225,6 +1170,48 @@ private:
 };
 
 } // namespace
+
+void AppendXmlEscaped(std::wstring& out, std::wstring_view text, unsigned flags)
+{
+    for (const wchar_t c : text) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            continue;
+        case L'<':
+            out += L"&lt;";
+            continue;
+        case L'>':
+            out += L"&gt;";
+            continue;
+        case L'"':
+            if (flags & kXmlEscapeQuotes) {
+                out += L"&quot;";
+                continue;
+            }
+            break;
+        case L'\'':
+            if (flags & kXmlEscapeApostrophes) {
+                out += L"&apos;";
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        // References keep carriage returns and other control characters, and
+        // in attributes tabs and line feeds, through a reader's line-end and
+        // attribute normalisation.
+        const bool tabOrLineFeed = c == L'\t' || c == L'\n';
+        if (tabOrLineFeed ? (flags & kXmlEscapeTabsAndLineFeeds) != 0 : c < 0x20 && (flags & kXmlEscapeControls) != 0) {
+            out += L"&#";
+            out += std::to_wstring(static_cast<unsigned>(c));
+            out += L';';
+        } else {
+            out += c;
+        }
+    }
+}
 
 HRESULT XmlSerializeObject(IUnknown* object, const wchar_t* elementName, BSTR* xml)
 {

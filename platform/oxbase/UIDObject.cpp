@@ -1,42 +1,17 @@
 // The unique-identifier object, a platform class created by class identifier.
 #include "oxbase/UID.h"
 
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/Variant.h"
 
-#include <atomic>
-#include <new>
-
 namespace {
 
-class UIDObject final : public IUID, public IGPClassInfo {
+class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IUID::iid)
-            *ppv = static_cast<IUID*>(this);
-        else if (riid == IGPClassInfo::iid)
-            *ppv = static_cast<IGPClassInfo*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     HRESULT get_Value(VARIANT* value) override
     {
         RETURN_IF_NULL_OUT(value);
@@ -103,31 +78,14 @@ public:
     }
 
 private:
-    ~UIDObject() = default;
+    ~UIDObject() override = default;
 
-    std::atomic<ULONG> refs_{1};
     GUID guid_ = GUID_NULL;
     LONG subType_ = 0;
 };
 
-HRESULT CreateUIDObject(IUnknown* outer, REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-    auto* object = new (std::nothrow) UIDObject;
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, object);
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-}
-
 // Makes the object a platform class when the platform is loaded.
-const bool g_registered = [] {
-    ComPtr<IClassFactory> factory;
-    if (FAILED(CreateFunctionClassFactory(&CreateUIDObject, factory.put())))
-        return false;
-    return SUCCEEDED(CoRegisterPlatformClass(CLSID_UID, factory.get()));
-}();
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_UID, &platform::CreatePlatformObject<UIDObject>));
 
 } // namespace

@@ -2,14 +2,13 @@
 // and the platform's one table of numbered message texts.
 #include "toolrunner/GPMessage.h"
 
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -50,31 +49,8 @@ const wchar_t* FindNumberedText(LONG code)
 
 HRESULT NewMessageObject(REFIID riid, void** ppv);
 
-class GPMessageObject final : public IGPMessage, public IGPMessageCode {
+class GPMessageObject final : public platform::PlatformObject<IGPMessage, IGPMessageCode> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IGPMessage::iid)
-            *ppv = static_cast<IGPMessage*>(this);
-        else if (riid == IGPMessageCode::iid)
-            *ppv = static_cast<IGPMessageCode*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     // IGPMessage
     HRESULT put_Type(LONG type) override
     {
@@ -134,7 +110,7 @@ public:
     }
 
 private:
-    ~GPMessageObject() = default;
+    ~GPMessageObject() override = default;
 
     HRESULT Set(LONG type, LONG code, std::span<const std::wstring_view> arguments)
     {
@@ -146,7 +122,6 @@ private:
         });
     }
 
-    std::atomic<ULONG> refs_{1};
     LONG type_ = GPMessageTypeInformative;
     LONG code_ = 0;
     std::wstring description_;
@@ -155,31 +130,8 @@ private:
 // A list of messages. As one message it reports the most severe of its
 // members: their highest type, and the number and text of the first member
 // of that type.
-class GPMessageListObject final : public IGPMessages, public IGPMessage {
+class GPMessageListObject final : public platform::PlatformObject<IGPMessages, IGPMessage> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IGPMessages::iid)
-            *ppv = static_cast<IGPMessages*>(this);
-        else if (riid == IGPMessage::iid)
-            *ppv = static_cast<IGPMessage*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     // IGPMessages
     HRESULT get_Count(LONG* count) override
     {
@@ -284,7 +236,7 @@ public:
     HRESULT get_HasErrors(VARIANT_BOOL* hasErrors) override { return IsError(hasErrors); }
 
 private:
-    ~GPMessageListObject() = default;
+    ~GPMessageListObject() override = default;
 
     bool InRange(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < messages_.size(); }
 
@@ -317,36 +269,19 @@ private:
         });
     }
 
-    std::atomic<ULONG> refs_{1};
     std::vector<ComPtr<IGPMessage>> messages_;
 };
 
-template <class Object>
-HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv)
+HRESULT NewMessageObject(REFIID riid, void** ppv)
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-    auto* object = new (std::nothrow) Object;
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, object);
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-}
-
-HRESULT NewMessageObject(REFIID riid, void** ppv) { return CreateObject<GPMessageObject>(nullptr, riid, ppv); }
-
-bool RegisterClass(REFCLSID clsid, PlatformCreateFn create)
-{
-    ComPtr<IClassFactory> factory;
-    if (FAILED(CreateFunctionClassFactory(create, factory.put())))
-        return false;
-    return SUCCEEDED(CoRegisterPlatformClass(clsid, factory.get()));
+    return platform::CreatePlatformObject<GPMessageObject>(nullptr, riid, ppv);
 }
 
 // Makes both objects platform classes when the platform is loaded.
-const bool g_registered = RegisterClass(CLSID_GPMessageObject, &CreateObject<GPMessageObject>) &&
-                          RegisterClass(CLSID_GPMessageListObject, &CreateObject<GPMessageListObject>);
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPMessageObject, &platform::CreatePlatformObject<GPMessageObject>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPMessageListObject,
+                                         &platform::CreatePlatformObject<GPMessageListObject>));
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The value and data type bases, through a small value class and data type
 // built on them.
+#include "com/PlatformObject.h"
 #include "com/com.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cwchar>
 #include <string>
 
@@ -149,29 +149,11 @@ private:
 };
 
 // A domain that records the value it was handed and answers a fixed status.
-class RecordingDomain final : public IGPDomain {
+class RecordingDomain final : public platform::PlatformObject<IGPDomain> {
 public:
     ComPtr<IGPValue> checked;
     HRESULT answer = S_FALSE;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IUnknown::iid || riid == IGPDomain::iid) {
-            *ppv = static_cast<IGPDomain*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CheckValue(IGPValue* value, IGPMessage** message) override
     {
         checked = ComPtr<IGPValue>(value);
@@ -181,33 +163,14 @@ public:
     }
 
 private:
-    ~RecordingDomain() = default;
-    std::atomic<ULONG> refs_{1};
+    ~RecordingDomain() override = default;
 };
 
 // A variable that holds a value.
-class HoldingVariable final : public IGPVariable {
+class HoldingVariable final : public platform::PlatformObject<IGPVariable> {
 public:
     ComPtr<IGPValue> value;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IUnknown::iid || riid == IGPVariable::iid) {
-            *ppv = static_cast<IGPVariable*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
     HRESULT get_Value(IGPValue** out) override { return value.copy_to(out); }
@@ -218,8 +181,7 @@ public:
     HRESULT put_Derived(VARIANT_BOOL) override { return E_NOTIMPL; }
 
 private:
-    ~HoldingVariable() = default;
-    std::atomic<ULONG> refs_{1};
+    ~HoldingVariable() override = default;
 };
 
 class GPValueBaseTest : public ::testing::Test {

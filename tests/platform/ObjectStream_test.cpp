@@ -20,33 +20,21 @@ std::atomic<int> g_created{0};
 
 // A persistable object: one 32-bit value; the nest kind holds one inner
 // object in the object form instead.
-class Persisted final : public IPersistStream {
+class Persisted final : public platform::PlatformObject<IPersistStream, platform::AnswerAs<IPersist, IPersistStream>> {
 public:
     explicit Persisted(const CLSID& clsid) : clsid_(clsid) { ++g_created; }
 
     LONG value_ = 0;
     ComPtr<IUnknown> inner_;
 
+    // The no-persist kind answers IUnknown alone.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        const bool persists = clsid_ != kNoPersistClass;
-        if (riid == IUnknown::iid || (persists && (riid == IPersist::iid || riid == IPersistStream::iid))) {
-            *ppv = static_cast<IPersistStream*>(this);
-            AddRef();
-            return S_OK;
+        if (ppv && clsid_ == kNoPersistClass && riid != IUnknown::iid) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
         }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+        return PlatformObject::QueryInterface(riid, ppv);
     }
     HRESULT GetClassID(CLSID* clsid) override
     {
@@ -69,9 +57,8 @@ public:
     HRESULT GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
 
 private:
-    ~Persisted() = default;
+    ~Persisted() override = default;
     CLSID clsid_;
-    std::atomic<ULONG> refs_{1};
 };
 
 template <const CLSID& Clsid>
@@ -99,9 +86,7 @@ protected:
     }
     static void Install(const CLSID& clsid, PlatformCreateFn create)
     {
-        ComPtr<IClassFactory> factory;
-        ASSERT_EQ(CreateFunctionClassFactory(create, factory.put()), S_OK);
-        ASSERT_EQ(CoRegisterPlatformClass(clsid, factory.get()), S_OK);
+        ASSERT_EQ(CoRegisterPlatformFunction(clsid, create), S_OK);
     }
     static ComPtr<Persisted> NewObject(const CLSID& clsid, LONG value)
     {

@@ -3,12 +3,12 @@
 // its size, take only so many bytes, and has no document-version control.
 #pragma once
 
+#include "com/PlatformObject.h"
 #include "com/com.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +53,7 @@ inline void Rewind(IStream* stream)
 }
 
 // A stream over a byte buffer with knobs for the failure paths.
-class BareStream final : public IStream {
+class BareStream final : public platform::PlatformObject<IStream, platform::AnswerAs<ISequentialStream, IStream>> {
 public:
     explicit BareStream(Bytes bytes = {}) : data_(std::move(bytes)) {}
 
@@ -62,26 +62,6 @@ public:
     std::size_t capacity_ = static_cast<std::size_t>(-1); // bytes a write may reach
     bool tellsSize_ = true;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IUnknown::iid || riid == ISequentialStream::iid || riid == IStream::iid) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override
     {
         const std::size_t n = std::min<std::size_t>(size, data_.size() - std::min(position_, data_.size()));
@@ -136,8 +116,7 @@ public:
     HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
 private:
-    ~BareStream() = default;
-    std::atomic<ULONG> refs_{1};
+    ~BareStream() override = default;
 };
 
 inline ComPtr<BareStream> NewBareStream(Bytes bytes = {})

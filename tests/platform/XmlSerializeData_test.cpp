@@ -1,15 +1,16 @@
 // The XML element reader and writer, whole documents and the XML type
 // registry.
+#include "com/PlatformObject.h"
 #include "com/com.h"
 #include "com/registry.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
+#include "platform/TestStreams.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,34 +24,13 @@ BString B(const wchar_t* text) { return BString(text); }
 
 // A small object with a text, a number and an optional child object of its
 // own kind, written in a namespace of its choice.
-class XmlProbe final : public IXMLSerialize {
+class XmlProbe final : public platform::PlatformObject<IXMLSerialize> {
 public:
     std::wstring name;
     LONG number = 0;
     std::wstring typeNamespace = c_xml_ns_kavo;
     ComPtr<IUnknown> child;
     HRESULT serializeResult = S_OK;
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IUnknown::iid || riid == IXMLSerialize::iid) {
-            *ppv = static_cast<IXMLSerialize*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT Serialize(IXMLSerializeData* data) override
     {
@@ -80,19 +60,8 @@ public:
     }
 
 private:
-    ~XmlProbe() = default;
-    std::atomic<ULONG> refs_{1};
+    ~XmlProbe() override = default;
 };
-
-HRESULT CreateProbe(IUnknown* outer, REFIID riid, void** ppv)
-{
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
-    auto* probe = new XmlProbe;
-    const HRESULT hr = probe->QueryInterface(riid, ppv);
-    probe->Release();
-    return hr;
-}
 
 ComPtr<XmlProbe> NewProbe(const wchar_t* name, LONG number)
 {
@@ -108,9 +77,7 @@ class XmlSerializeDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, CreateFunctionClassFactory(&CreateProbe, factory.put()));
-        ASSERT_EQ(S_OK, CoRegisterPlatformClass(kProbeClass, factory.get()));
+        ASSERT_EQ(S_OK, CoRegisterPlatformFunction(kProbeClass, &platform::CreatePlatformObject<XmlProbe>));
         ASSERT_EQ(S_OK, RegisterXmlType(L"XmlProbe", kProbeClass));
     }
     void TearDown() override
@@ -301,9 +268,7 @@ TEST_F(XmlSerializeDataTest, NilAndFailedObjects)
     LONG count = 0;
     data->GetElementCount(&count);
     EXPECT_EQ(1, count); // the failed child is not left half-written
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    EXPECT_EQ(E_NOINTERFACE, data->AddObject(B(L"Stream").get(), stream.get()));
+    EXPECT_EQ(E_NOINTERFACE, data->AddObject(B(L"Stream").get(), teststreams::NewStream().get()));
 
     auto reader = Reread(data.get());
     ComPtr<IUnknown> object;
@@ -387,6 +352,31 @@ TEST_F(XmlSerializeDataTest, TypeNamesBecomeClassIdentifiers)
     for (const wchar_t* name : {L"ProbeByName\\CLSID", L"Probe.ByName", L"a b", L"", L"x:y"})
         EXPECT_EQ(REGDB_E_CLASSNOTREG, XmlTypeToClassID(name, &clsid)) << name;
     EXPECT_EQ(E_INVALIDARG, RegisterXmlType(L"bad name", kProbeClass));
+}
+
+TEST(XmlEscapeTest, FlagsNameTheCharactersWrittenAsReferences)
+{
+    constexpr unsigned kAttribute = kXmlEscapeQuotes | kXmlEscapeControls | kXmlEscapeTabsAndLineFeeds;
+    struct Case {
+        const wchar_t* text;
+        unsigned flags;
+        const wchar_t* escaped;
+    };
+    const Case cases[] = {
+        {L"a&b<c>d", 0, L"a&amp;b&lt;c&gt;d"},
+        {L"\"'", 0, L"\"'"},
+        {L"\"'", kXmlEscapeQuotes, L"&quot;'"},
+        {L"\"'", kXmlEscapeQuotes | kXmlEscapeApostrophes, L"&quot;&apos;"},
+        {L"a\r\n\tb\x01", 0, L"a\r\n\tb\x01"},
+        {L"a\r\n\tb\x01", kXmlEscapeControls, L"a&#13;\n\tb&#1;"},
+        {L"a\r\n\tb\x01\"", kAttribute, L"a&#13;&#10;&#9;b&#1;&quot;"},
+        {L"", kAttribute, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L">";
+        AppendXmlEscaped(out, c.text, c.flags);
+        EXPECT_EQ(std::wstring(L">") + c.escaped, out) << c.text << " " << c.flags;
+    }
 }
 
 } // namespace

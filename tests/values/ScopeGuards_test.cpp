@@ -114,6 +114,41 @@ TEST_F(SwitchDirTest, FailedChangeBackIsReportedAndForgotten)
     EXPECT_FALSE(guard.ChangeBack());
 }
 
+TEST_F(SwitchDirTest, UnreadableCurrentDirectoryStillChangesButNeverChangesBack)
+{
+    // A removed working directory cannot be read.
+    fs::create_directories(root_ / "gone");
+    fs::current_path(root_ / "gone");
+    fs::remove(root_ / "gone");
+    {
+        GPSwitchDir guard(Folder(root_ / "a"));
+        EXPECT_EQ(fs::current_path(), root_ / "a");
+        fs::current_path(root_ / "b");
+    }
+    EXPECT_EQ(fs::current_path(), root_ / "b");
+
+    fs::create_directories(root_ / "gone");
+    fs::current_path(root_ / "gone");
+    fs::remove(root_ / "gone");
+    GPSwitchDir guard(Folder(root_ / "a"));
+    EXPECT_FALSE(guard.ChangeBack());
+    EXPECT_EQ(fs::current_path(), root_ / "a");
+}
+
+TEST_F(SwitchDirTest, CurrentDirectoryLongerThanTheOldPathLimitIsRestored)
+{
+    fs::path deep = root_;
+    while (deep.native().size() <= 300)
+        deep /= std::string(60, 'd');
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    {
+        GPSwitchDir guard(Folder(root_ / "a"));
+        EXPECT_EQ(fs::current_path(), root_ / "a");
+    }
+    EXPECT_EQ(fs::current_path(), deep);
+}
+
 TEST_F(SwitchDirTest, FolderNamesOutsideAsciiSurviveTheRoundTrip)
 {
     // The system sees the name as UTF-8.

@@ -63,3 +63,7 @@ HRESULT CoCreateGuid(GUID* guid);
 using PlatformCreateFn = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 // Makes a simple class object that calls create for each CreateInstance.
 HRESULT CreateFunctionClassFactory(PlatformCreateFn create, IClassFactory** factory);
+// Installs a class object that calls create for each CreateInstance, as
+// CoRegisterPlatformClass does; the platform's own classes install theirs so
+// when the platform is loaded.
+HRESULT CoRegisterPlatformFunction(REFCLSID clsid, PlatformCreateFn create);

@@ -6,8 +6,8 @@
 
 struct IName : IUnknown {
     static constexpr IID iid = MakeGuid("{4BA33331-D55F-11D1-8882-0000F877762D}");
-    virtual HRESULT get_NameString(BSTR* text) = 0;
     virtual HRESULT put_NameString(BSTR text) = 0;
+    virtual HRESULT get_NameString(BSTR* text) = 0;
     // The object the name describes, created anew.
     virtual HRESULT Open(IUnknown** object) = 0;
 
@@ -19,12 +19,12 @@ struct IGPName : IUnknown {
     static constexpr IID iid = MakeGuid("{17A47938-E1ED-4D82-A1D1-D274465FCBC4}");
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT put_Name(BSTR name) = 0;
-    virtual HRESULT get_Category(BSTR* category) = 0;
-    virtual HRESULT put_Category(BSTR category) = 0;
     virtual HRESULT get_DisplayName(BSTR* name) = 0;
     virtual HRESULT put_DisplayName(BSTR name) = 0;
     virtual HRESULT get_Description(BSTR* description) = 0;
     virtual HRESULT put_Description(BSTR description) = 0;
+    virtual HRESULT get_Category(BSTR* category) = 0;
+    virtual HRESULT put_Category(BSTR category) = 0;
     // The factory that opens the name (slot 11), created from its class
     // identifier when none was given.
     virtual HRESULT get_Factory(IUnknown** factory) = 0;

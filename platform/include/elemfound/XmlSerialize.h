@@ -14,6 +14,9 @@
 #include "com/unknown.h"
 #include "com/variant.h"
 
+#include <string>
+#include <string_view>
+
 struct IXMLSerializeData;
 
 struct IXMLSerialize : IUnknown {
@@ -109,6 +112,17 @@ HRESULT CreateXmlWriter(const wchar_t* elementName, IXMLSerializeData** data);
 HRESULT XmlDataToText(IXMLSerializeData* data, BSTR* xml);
 // The root element of the text, to read from (refusals as above).
 HRESULT CreateXmlReader(const wchar_t* xml, IXMLSerializeData** data);
+
+// Text written into XML by hand: AppendXmlEscaped appends text to out with
+// &, < and > written as entities, and besides them the characters the flags
+// name: quotation marks as &quot;, apostrophes as &apos;, control characters
+// but tab and line feed, and tab and line feed themselves (as attribute
+// values want them), as character references (&#13;).
+inline constexpr unsigned kXmlEscapeQuotes = 0x1;
+inline constexpr unsigned kXmlEscapeApostrophes = 0x2;
+inline constexpr unsigned kXmlEscapeControls = 0x4;
+inline constexpr unsigned kXmlEscapeTabsAndLineFeeds = 0x8;
+void AppendXmlEscaped(std::wstring& out, std::wstring_view text, unsigned flags);
 
 // ---------------------------------------------------------------------------
 // XML types
