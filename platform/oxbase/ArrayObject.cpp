@@ -1,6 +1,7 @@
 #include "oxbase/ArrayObject.h"
 
 #include "com/activation.h"
+#include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
@@ -8,7 +9,6 @@
 #include "oxbase/BString.h"
 #include "oxbase/XmlArrayItemType.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <string_view>
@@ -49,35 +49,9 @@ bool IsItemTypeName(std::wstring_view name) noexcept
     return true;
 }
 
-class ArrayObject final : public IArray, public IArray2, public IXMLArrayItemType, public IXMLSerialize {
+class ArrayObject final
+    : public platform::PlatformObject<IArray, IArray2, IXMLArrayItemType, IXMLSerialize> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        if (riid == IUnknown::iid || riid == IArray::iid)
-            *ppv = static_cast<IArray*>(this);
-        else if (riid == IArray2::iid)
-            *ppv = static_cast<IArray2*>(this);
-        else if (riid == IXMLArrayItemType::iid)
-            *ppv = static_cast<IXMLArrayItemType*>(this);
-        else if (riid == IXMLSerialize::iid)
-            *ppv = static_cast<IXMLSerialize*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG count = --refs_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     // IArray
     HRESULT get_Count(LONG* count) override
     {
@@ -207,35 +181,19 @@ public:
     }
 
 private:
-    ~ArrayObject() = default;
+    ~ArrayObject() override = default;
     bool InRange(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < items_.size(); }
     std::wstring_view ItemType() const { return itemType_.empty() ? std::wstring_view(kDefaultItemType) : itemType_; }
 
-    std::atomic<ULONG> refs_{1};
     std::vector<ComPtr<IUnknown>> items_;
     std::wstring itemType_;
     std::wstring itemNamespace_;
 };
 
-HRESULT CreateArrayObject(IUnknown* outer, REFIID riid, void** ppv)
-{
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
-    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-    auto* array = new (std::nothrow) ArrayObject;
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, array);
-    const HRESULT hr = array->QueryInterface(riid, ppv);
-    array->Release();
-    return hr;
-}
-
 // Makes the array a platform class when the platform is loaded, and the
 // class that XML readers create for the array types.
 const bool g_registered = [] {
-    ComPtr<IClassFactory> factory;
-    if (FAILED(CreateFunctionClassFactory(&CreateArrayObject, factory.put())))
-        return false;
-    if (FAILED(CoRegisterPlatformClass(CLSID_ArrayObject, factory.get())))
+    if (FAILED(CoRegisterPlatformFunction(CLSID_ArrayObject, &platform::CreatePlatformObject<ArrayObject>)))
         return false;
     bool all = true;
     for (const wchar_t* type : kArrayXmlTypes)
