@@ -30,6 +30,12 @@ ComPtr<IConnectionPointContainer> MakeContainer(std::initializer_list<IID> outgo
     return ComPtr<IConnectionPointContainer>::attach(new TestContainer(outgoing));
 }
 
+ULONG RefCountOfContainer(IConnectionPointContainer* container)
+{
+    container->AddRef();
+    return container->Release();
+}
+
 class ConnectionPointTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -323,5 +329,40 @@ TEST(ConnectionPointContainer, PointEnumeratorHandsOutThePointsInOrder)
     EXPECT_EQ(first->GetConnectionPointContainer(owner.put()), E_UNEXPECTED); // the container is gone
     first.reset();
     second.reset();
+    EXPECT_EQ(ModuleLockCount::Value(), locksBefore);
+}
+
+// The point enumerator copies the container's list; without memory for the
+// copy nothing is handed out and nothing stays behind.
+TEST(ConnectionPointContainer, PointEnumeratorWithoutMemory)
+{
+    const LONG locksBefore = ModuleLockCount::Value();
+    auto container = MakeContainer({ITestEvents::iid});
+    const ULONG containerRefs = RefCountOfContainer(container.get());
+
+    ComPtr<IEnumConnectionPoints> points;
+    HeapFailAllocationsAfterForTests(0);
+    HRESULT hr = container->EnumConnectionPoints(points.put());
+    HeapFailAllocationsAfterForTests(-1);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(RefCountOfContainer(container.get()), containerRefs);
+
+    ASSERT_EQ(container->EnumConnectionPoints(points.put()), S_OK);
+    ComPtr<IEnumConnectionPoints> clone;
+    HeapFailAllocationsAfterForTests(0);
+    hr = points->Clone(clone.put());
+    HeapFailAllocationsAfterForTests(-1);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(clone, nullptr);
+
+    IConnectionPoint* item = nullptr;
+    ULONG fetched = 0;
+    EXPECT_EQ(points->Next(1, &item, &fetched), S_OK); // the enumerator itself is untouched
+    EXPECT_EQ(fetched, 1u);
+    item->Release();
+    points.reset();
+    EXPECT_EQ(RefCountOfContainer(container.get()), containerRefs);
+    container.reset();
     EXPECT_EQ(ModuleLockCount::Value(), locksBefore);
 }

@@ -34,6 +34,7 @@ TEST(ModuleTest, StartupContainersAreEmpty)
 
 TEST(ModuleTest, EveryDataTypeDescriptorCarriesTheTypeNamespace)
 {
+    EXPECT_EQ(kavo::DataTypeDescriptors().size(), 85u);
     for (const kavo::DataTypeDescriptor& row : kavo::DataTypeDescriptors()) {
         EXPECT_EQ(row.xmlNamespace, DEConstants::c_kavoDataTypeNamespace);
         EXPECT_NE(row.name, nullptr);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,6 +234,33 @@ TEST_F(SelfRegistrationTest, WritesTheClassKeysAndBothRegisteredNames)
     EXPECT_TRUE(Contains(ClassesOf(kavo::CATID_Programmable), kBooleanId));
 }
 
+// A library path longer than a short path buffer is written whole, never cut.
+TEST_F(SelfRegistrationTest, ALongLibraryPathIsRegisteredWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("veltraxis-long-path-" + std::to_string(getpid()));
+    struct RemoveTree {
+        fs::path path;
+        ~RemoveTree() { fs::remove_all(path); }
+    } cleanup{root};
+    fs::path directory = root;
+    for (char letter = 'a'; letter < 'f'; ++letter)
+        directory /= std::string(60, letter);
+    fs::create_directories(directory);
+    const fs::path copy = directory / "libveltraxis.so";
+    fs::copy_file(VELTRAXIS_LIBRARY_PATH, copy);
+
+    HMODULE module = LoadLibraryW(copy.wstring().c_str());
+    ASSERT_NE(module, nullptr);
+    const CoclassDescription rows[] = {kavo::ClassRow<TestWidget>(kBooleanId, L"GPBoolean")};
+    CoclassTable table(rows);
+    EXPECT_EQ(kavo::RegisterClassTable(table.Rows(), module), S_OK);
+    const std::wstring registered = Read(HKEY_CLASSES_ROOT, std::wstring(kBooleanKey) + L"\\InprocServer32");
+    EXPECT_GT(registered.size(), 300u);
+    EXPECT_EQ(registered, fs::canonical(copy).wstring());
+    FreeLibrary(module);
+}
+
 TEST_F(SelfRegistrationTest, RegistersEveryClassAsProgrammableAndInItsOwnCategories)
 {
     const CoclassDescription rows[] = {
@@ -348,6 +378,28 @@ TEST_F(SelfRegistrationTest, FirstFailedRowEndsTheRun)
     EXPECT_EQ(kavo::RegisterClassTable(table.Rows(), module_), SELFREG_E_CLASS);
 }
 
+// A row that names an error lookup service lists it under the class's
+// ExtendedErrors key, by the service's registered name when it has one.
+TEST_F(SelfRegistrationTest, ExtendedErrorServiceIsListedUnderTheClass)
+{
+    const std::wstring serviceKey = L"CLSID\\{97073AEB-83EA-5476-BE08-BB1FE6E95F90}";
+    CoclassDescription row = kavo::ClassRow<TestWidget>(kBooleanId, L"GPBoolean");
+    row.extendedErrors = &CLSID_TestWidget;
+    CoclassTable table(std::span<const CoclassDescription>(&row, 1));
+    const std::wstring listed =
+        std::wstring(kBooleanKey) + L"\\ExtendedErrors\\{97073AEB-83EA-5476-BE08-BB1FE6E95F90}";
+
+    ASSERT_EQ(kavo::RegisterClassTable(table.Rows(), module_), S_OK);
+    EXPECT_EQ(Read(HKEY_CLASSES_ROOT, listed), L"Error Lookup Service");
+
+    Write(HKEY_CLASSES_ROOT, serviceKey + L"\\ProgID", nullptr, L"vendor.ErrorLookup.1");
+    ASSERT_EQ(kavo::RegisterClassTable(table.Rows(), module_), S_OK);
+    EXPECT_EQ(Read(HKEY_CLASSES_ROOT, listed), L"vendor.ErrorLookup.1");
+
+    ASSERT_EQ(kavo::UnregisterClassTable(table.Rows()), S_OK);
+    EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, kBooleanKey));
+}
+
 TEST_F(SelfRegistrationTest, EmptyTableSucceeds)
 {
     CoclassTable table(std::span<const CoclassDescription>{});
@@ -385,6 +437,8 @@ TEST(InstallationPathTest, MapsPathsBelowTheProductRootOntoTheInstallation)
         {L"Pro", L"", true, L"SOFTWARE\\KAVO", L"SOFTWARE\\KAVO\\Pro", true},
         {L"Pro", L"", true, L"software\\kavo\\PRO\\Vorlane", L"software\\kavo\\PRO\\Vorlane", false},
         {L"Pro", L"", true, L"SOFTWARE\\KAVOLand\\Vorlane", L"SOFTWARE\\KAVOLand\\Vorlane", false},
+        // Keys are compared whole: "Product" is not the installation "Pro".
+        {L"Pro", L"", true, L"SOFTWARE\\KAVO\\Product\\X", L"SOFTWARE\\KAVO\\Pro\\Product\\X", true},
         {L"Pro", L"", true, L"CLSID\\{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}",
          L"CLSID\\{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}", false},
         {L"Pro", L"", true, L"kavoGeoprocessing.GPBoolean", L"kavoGeoprocessing.GPBoolean", false},

@@ -72,6 +72,40 @@ TEST_F(SharedLibraryTest, EntryPointsAnswer)
     EXPECT_EQ(selfUnregister(), S_OK);
 }
 
+// The library's own table behind the class-object entry point: a class's
+// factory for the factory interfaces only, a singleton class's factory also
+// as ISingleton.
+TEST_F(SharedLibraryTest, ClassObjectsOfTheLibrarysClasses)
+{
+    constexpr CLSID kBoolean = MakeGuid("{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}");
+    constexpr CLSID kDataTypeFactory = MakeGuid("{E41CFD44-5741-4F2B-8ACE-1A49E146D329}");
+    auto getClassObject = GetProcAddressAs<DllGetClassObjectFn>(module_, "DllGetClassObject");
+    auto canUnloadNow = GetProcAddressAs<DllCanUnloadNowFn>(module_, "DllCanUnloadNow");
+    ASSERT_TRUE(getClassObject && canUnloadNow);
+
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(kBoolean, IClassFactory::iid, factory.put_void()), S_OK);
+    ComPtr<IClassID> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IClassID::iid, object.put_void()), S_OK);
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(object->GetCLSID(&clsid), S_OK);
+    EXPECT_EQ(clsid, kBoolean);
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+    object.reset();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+
+    void* out = &out;
+    EXPECT_EQ(getClassObject(kBoolean, IClassID::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    out = &out;
+    EXPECT_EQ(getClassObject(kBoolean, ISingleton::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+
+    ComPtr<ISingleton> singleton;
+    EXPECT_EQ(getClassObject(kDataTypeFactory, ISingleton::iid, singleton.put_void()), S_OK);
+    EXPECT_TRUE(singleton);
+}
+
 // After self-registration the platform finds the library's classes through
 // the registry alone, and an object names its versioned registered name.
 TEST_F(SharedLibraryTest, RegisteredClassesAreFoundThroughTheRegistry)
