@@ -4,6 +4,7 @@
 // count of live objects.
 #pragma once
 
+#include "com/PlatformObject.h"
 #include "com/com.h"
 
 #include <type_traits>
@@ -87,22 +88,9 @@ private:
 
 // An entry of an interface list that answers identifier Asked with the part
 // Via of the object (IPersist answered by the IPersistStream part).
-template <class Asked, class Via>
-struct AnswerAs {};
+using platform::AnswerAs;
 
 namespace detail {
-
-template <class Entry>
-struct InterfaceEntry {
-    using Part = Entry;
-    static constexpr const IID& iid() { return Entry::iid; }
-};
-
-template <class Asked, class Via>
-struct InterfaceEntry<AnswerAs<Asked, Via>> {
-    using Part = Via;
-    static constexpr const IID& iid() { return Asked::iid; }
-};
 
 template <class Self, class... Entries>
 HRESULT FindInterface(Self* self, REFIID riid, void** ppv)
@@ -116,8 +104,8 @@ HRESULT FindInterface(Self* self, REFIID riid, void** ppv)
         if (!found && l == low && h == high)
             found = part;
     };
-    (match(InterfaceEntry<Entries>::iid(),
-           static_cast<typename InterfaceEntry<Entries>::Part*>(self)),
+    (match(::platform::InterfaceEntry<Entries>::iid(),
+           static_cast<typename ::platform::InterfaceEntry<Entries>::Part*>(self)),
      ...);
     if (!found)
         return self->Unknown::InternalQueryInterface(riid, ppv);

@@ -19,10 +19,11 @@ namespace platform {
 template <class Asked, class Via>
 struct AnswerAs {};
 
-namespace detail {
-
+// How an entry of an interface list is answered: the identifier it answers
+// and the part of the object that answers it. Also read by the library's
+// own component base, whose lists take the same entries.
 template <class Entry>
-struct ObjectEntry {
+struct InterfaceEntry {
     using Base = Entry;
     using Part = Entry;
     static constexpr const IID& iid() { return Entry::iid; }
@@ -30,21 +31,23 @@ struct ObjectEntry {
 
 // An alias entry stands among the bases as an empty tag of its own.
 template <class Asked, class Via>
-struct ObjectEntry<AnswerAs<Asked, Via>> {
+struct InterfaceEntry<AnswerAs<Asked, Via>> {
     using Base = AnswerAs<Asked, Via>;
     using Part = Via;
     static constexpr const IID& iid() { return Asked::iid; }
 };
 
+namespace detail {
+
 template <class First, class...>
 struct FirstEntry {
-    using Part = typename ObjectEntry<First>::Part;
+    using Part = typename InterfaceEntry<First>::Part;
 };
 
 } // namespace detail
 
 template <class... Entries>
-class PlatformObject : public detail::ObjectEntry<Entries>::Base... {
+class PlatformObject : public InterfaceEntry<Entries>::Base... {
 public:
     PlatformObject(const PlatformObject&) = delete;
     PlatformObject& operator=(const PlatformObject&) = delete;
@@ -59,7 +62,7 @@ public:
             if (!found && candidate == riid)
                 found = part;
         };
-        (match(detail::ObjectEntry<Entries>::iid(), static_cast<typename detail::ObjectEntry<Entries>::Part*>(this)),
+        (match(InterfaceEntry<Entries>::iid(), static_cast<typename InterfaceEntry<Entries>::Part*>(this)),
          ...);
         *ppv = found;
         if (!found)
