@@ -23,9 +23,13 @@ class Domain : public Unknown, public GPDomain {
 public:
     // The component base and IPersist ask for the same identifier.
     HRESULT GetClassID(CLSID* clsid) override { return GPDomain::GetClassID(clsid); }
-    // IClone: the same object, whichever of its interfaces other is.
+    // IClone: the same object, whichever of its interfaces other is; a null
+    // argument is E_POINTER.
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
     {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = VARIANT_FALSE;
+        RETURN_HR_IF_NULL(E_POINTER, other);
         return IsIdenticalObject(ControllingUnknown(), other, identical);
     }
 

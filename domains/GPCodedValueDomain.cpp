@@ -14,6 +14,7 @@
 #include "veltraxis/UnitInterfaces.h"
 #include "veltraxis/ValueInterfaces.h"
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <mutex>
@@ -111,7 +112,10 @@ GPCodedValueDomain::GPCodedValueDomain(IUnknown* outer) : Domain(outer, CLSID_GP
 
 void GPCodedValueDomain::Append(std::wstring name, IGPValue* value)
 {
-    codes_.reserve(codes_.size() + 1);
+    // Room grows geometrically: reserving one more each time would copy the
+    // whole list on every append.
+    if (codes_.size() == codes_.capacity())
+        codes_.reserve(std::max<std::size_t>(8, codes_.size() * 2));
     auto code = std::make_unique<Code>(Code{std::move(name), ComPtr<IGPValue>(value)});
     const Code* entry = code.get();
     codes_.push_back(std::move(code));
@@ -233,8 +237,10 @@ HRESULT GPCodedValueDomain::Empty()
 
 HRESULT GPCodedValueDomain::SetCodesFromText(BSTR codes, BSTR names, IGPDataType* type)
 {
-    BString comma(L",");
-    return SetCodesFromDelimitedText(codes, names, comma.get(), type);
+    return Boundary([&] {
+        BString comma(L",");
+        return SetCodesFromDelimitedText(codes, names, comma.get(), type);
+    });
 }
 
 HRESULT GPCodedValueDomain::FindNameByValue(IGPValue* value, BSTR* name)
@@ -399,18 +405,22 @@ HRESULT GPCodedValueDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kOlderLineVersions, kNewerLineVersions);
     if (version < 0)
         return S_OK;
-    const LONG count = static_cast<LONG>(codes_.size());
-    RETURN_IF_FAILED(WriteStreamVersion(stream, version));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
-    for (const auto& code : codes_)
-        RETURN_HR_IF(E_FAIL, FAILED(String(code->name).Write(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
-    for (const auto& code : codes_)
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, code->value.get(), clearDirty)));
-    if (version >= 2)
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(skipMemberOfTest_))));
-    Saved(clearDirty);
-    return S_OK;
+    return Boundary([&]() -> HRESULT {
+        const LONG count = static_cast<LONG>(codes_.size());
+        RETURN_IF_FAILED(WriteStreamVersion(stream, version));
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+        for (const auto& code : codes_)
+            RETURN_HR_IF(E_FAIL, FAILED(String(code->name).Write(stream)));
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+        for (const auto& code : codes_)
+            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, code->value.get(), clearDirty)));
+        // The flag is stored in its canonical form, -1 or 0.
+        const SHORT skip = skipMemberOfTest_ ? VARIANT_TRUE : VARIANT_FALSE;
+        if (version >= 2)
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, skip)));
+        Saved(clearDirty);
+        return S_OK;
+    });
 }
 
 HRESULT GPCodedValueDomain::Load(IStream* stream)
@@ -630,8 +640,10 @@ HRESULT GPCodedValueDomainProperty::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
     RETURN_IF_FAILED(SetXmlType(data, kPropertyClassName, c_xml_ns_kavo));
-    XmlWriteString(data, L"Name", name_);
-    return XmlWriteObject(data, L"Value", value_.get());
+    return Boundary([&] {
+        XmlWriteString(data, L"Name", name_);
+        return XmlWriteObject(data, L"Value", value_.get());
+    });
 }
 
 HRESULT GPCodedValueDomainProperty::Deserialize(IXMLSerializeData* data)

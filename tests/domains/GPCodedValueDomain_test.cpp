@@ -1,5 +1,6 @@
 #include "domains/GPCodedValueDomain.h"
 
+#include "com/bstr.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -416,6 +417,31 @@ TEST_F(CodedValueDomainTest, AddCodeFollowsTheProcessDecimalPoint)
     EXPECT_EQ(L"2.5", NameAt(domain.get(), 2));
 }
 
+TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
+{
+    auto domain = NewDomain();
+    Add(domain.get(), String(L"A").get(), L"Alpha");
+    auto value = String(L"C");
+    BString codes(L"1,2");
+    BString names(L"One,Two");
+    // Every point at which a text allocation can fail, from the first on.
+    for (int successes = 0; successes < 24; ++successes) {
+        auto target = NewDomain();
+        ComPtr<IStream> stream;
+        ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        ComPtr<IGPMessage> message;
+        SysAllocFailAfterForTests(successes);
+        EXPECT_NO_THROW(target->SetCodesFromText(codes.get(), names.get(), nullptr)) << successes;
+        EXPECT_NO_THROW(target->AddStringCode(codes.get(), names.get())) << successes;
+        EXPECT_NO_THROW(QueryAs<IGPDomain>(domain.get())->CheckValue(value.get(), message.put())) << successes;
+        EXPECT_NO_THROW(QueryAs<IPersistStream>(domain.get())->Save(stream.get(), FALSE)) << successes;
+        EXPECT_NO_THROW(QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(domain.get()).get())) << successes;
+        SysAllocFailAfterForTests(-1);
+    }
+    EXPECT_EQ(S_OK, domain->SetCodesFromText(codes.get(), names.get(), nullptr));
+    EXPECT_EQ(2, Count(domain.get()));
+}
+
 // --- Stream form ----------------------------------------------------------------
 
 ComPtr<IStream> NewStream(kavoTerrixVersion document)
@@ -472,6 +498,12 @@ TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
     EXPECT_EQ(bytes.size() + 2, olderBytes.size());
     EXPECT_EQ(0xFF, olderBytes.back());
     EXPECT_EQ(S_OK, persist->IsDirty());
+    // Any true flag is stored as -1.
+    QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(1);
+    auto again = NewStream(kavoTerrixVersionDesktop20);
+    ASSERT_EQ(S_OK, persist->Save(again.get(), FALSE));
+    const auto againBytes = BytesOf(again.get());
+    EXPECT_EQ(olderBytes, againBytes);
     EXPECT_EQ(E_POINTER, persist->Save(nullptr, TRUE));
 }
 
@@ -732,6 +764,8 @@ TEST_F(CodedValueDomainTest, CloneIsAnEqualIndependentDomain)
     QueryAs<IClone>(domain.get())->IsEqual(clone.get(), &equal);
     EXPECT_EQ(VARIANT_FALSE, equal);
     EXPECT_EQ(E_POINTER, clone->IsEqual(nullptr, &equal));
+    EXPECT_EQ(E_POINTER, clone->IsIdentical(nullptr, &identical));
+    EXPECT_EQ(E_POINTER, clone->IsIdentical(clone.get(), nullptr));
 }
 
 TEST_F(CodedValueDomainTest, AnswersThePatternsInterfaces)

@@ -198,6 +198,17 @@ TEST_F(DataTypeFactoryTest, EveryRequestOnTheThreadReachesTheSameFactory)
     EXPECT_EQ(1, kavo::testing::ScopedUtilitiesDoubles::DataElementUtilitiesCreated());
 }
 
+TEST_F(DataTypeFactoryTest, IsMadeWithoutTheThreadsUtilitiesObjects)
+{
+    ScopedClass noUtilities(CLSID_GPUtilities, Refusing());
+    ScopedClass noDataElementUtilities(CLSID_DEUtilities, Refusing());
+    auto factory = ThreadFactory();
+    ASSERT_TRUE(factory);
+    ComPtr<IGPDataType> type;
+    EXPECT_EQ(S_OK, factory->GetDataType(BString(L"GPBoolean").get(), type.put()));
+    EXPECT_TRUE(type);
+}
+
 TEST_F(DataTypeFactoryTest, RefusesNamesThatNameNoRow)
 {
     auto factory = ThreadFactory();
@@ -218,6 +229,12 @@ TEST_F(DataTypeFactoryTest, ARowWhoseClassCannotBeMadeFailsAndIsTriedAgain)
     ComPtr<IGPDataType> type;
     EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
     EXPECT_FALSE(type);
+    {
+        // A class that is no data type is not kept either.
+        ScopedClass notAType(kavo::CLSID_DEToolboxType, new kavo::ClassFactory<kavo::GPBoolean>());
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+        EXPECT_FALSE(type);
+    }
     // Nothing was cached: once the class exists, the same row gives it.
     ScopedClass boolean(kavo::CLSID_DEToolboxType, new kavo::ClassFactory<kavo::GPBooleanType>());
     EXPECT_EQ(S_OK, factory->GetDataType(toolbox.get(), type.put()));
