@@ -120,7 +120,14 @@ HRESULT GPStringHidden::IsEqual(IClone* other, VARIANT_BOOL* equal)
     RETURN_IF_FAILED(hidden->get_Value(text.put()));
     BString own;
     RETURN_IF_FAILED(get_Value(own.put()));
-    if (!text.get() || !own.get() || !String(own.view()).EqualsNoCase(text.view()))
+    if (!text.get() || !own.get())
+        return S_OK;
+    bool same = false;
+    RETURN_IF_FAILED(Boundary([&] {
+        same = String(own.view()).EqualsNoCase(text.view());
+        return S_OK;
+    }));
+    if (!same)
         return S_OK;
     return GPValue::IsEqual(other, equal);
 }

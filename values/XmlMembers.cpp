@@ -100,7 +100,7 @@ HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_
     });
 }
 
-HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, String value)
+HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, const String& value)
 {
     return AddText(data, name, value.c_str());
 }

@@ -31,8 +31,9 @@ HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& valu
 HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                       ComPtr<IUnknown>& object);
 
-// The add's status.
-HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, String value);
+// The add's status. The text is taken by reference, so that writing a
+// member copies nothing outside the helper's boundary.
+HRESULT XmlWriteString(IXMLSerializeData* data, const wchar_t* name, const String& value);
 HRESULT XmlWriteBString(IXMLSerializeData* data, const wchar_t* name, BString value);
 HRESULT XmlWriteBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL value);
 HRESULT XmlWriteDouble(IXMLSerializeData* data, const wchar_t* name, double value);

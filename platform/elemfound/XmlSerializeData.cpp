@@ -842,22 +842,40 @@ public:
     }
 
     // Writing
-    HRESULT AddText(BSTR name, BSTR text) override { return AddLeaf(name, std::wstring(ArgView(text))); }
+    HRESULT AddText(BSTR name, BSTR text) override
+    {
+        return AddLeaf(name, [&] { return std::wstring(ArgView(text)); });
+    }
     HRESULT AddBoolean(BSTR name, VARIANT_BOOL value) override
     {
-        return AddLeaf(name, value ? L"true" : L"false");
+        return AddLeaf(name, [&] { return std::wstring(value ? L"true" : L"false"); });
     }
-    HRESULT AddShort(BSTR name, SHORT value) override { return AddLeaf(name, std::to_wstring(value)); }
-    HRESULT AddInteger(BSTR name, LONG value) override { return AddLeaf(name, std::to_wstring(value)); }
-    HRESULT AddInt64(BSTR name, LONGLONG value) override { return AddLeaf(name, std::to_wstring(value)); }
-    HRESULT AddFloat(BSTR name, float value) override { return AddLeaf(name, FloatText(value)); }
-    HRESULT AddDouble(BSTR name, double value) override { return AddLeaf(name, FloatText(value)); }
+    HRESULT AddShort(BSTR name, SHORT value) override
+    {
+        return AddLeaf(name, [&] { return std::to_wstring(value); });
+    }
+    HRESULT AddInteger(BSTR name, LONG value) override
+    {
+        return AddLeaf(name, [&] { return std::to_wstring(value); });
+    }
+    HRESULT AddInt64(BSTR name, LONGLONG value) override
+    {
+        return AddLeaf(name, [&] { return std::to_wstring(value); });
+    }
+    HRESULT AddFloat(BSTR name, float value) override
+    {
+        return AddLeaf(name, [&] { return FloatText(value); });
+    }
+    HRESULT AddDouble(BSTR name, double value) override
+    {
+        return AddLeaf(name, [&] { return FloatText(value); });
+    }
     HRESULT AddDate(BSTR name, DATE value) override
     {
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring text;
             RETURN_HR_IF(E_INVALIDARG, !DateText(value, text));
-            return AddLeaf(name, std::move(text));
+            return AddLeaf(name, [&] { return std::move(text); });
         });
     }
     HRESULT AddNil(BSTR name) override
@@ -1122,9 +1140,14 @@ private:
         element_->erase(last);
         childrenValid_ = false;
     }
-    HRESULT AddLeaf(BSTR name, std::wstring text)
+    // A leaf child holding the text that makeText gives. The text is made
+    // inside the boundary and before the child is added, so running out of
+    // memory adds nothing and throws nothing.
+    template <class MakeText>
+    HRESULT AddLeaf(BSTR name, MakeText makeText)
     {
         return kavo::Boundary([&]() -> HRESULT {
+            std::wstring text = makeText();
             pt::wptree* child = nullptr;
             RETURN_IF_FAILED(NewChild(name, child));
             child->data() = std::move(text);

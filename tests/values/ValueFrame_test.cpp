@@ -7,6 +7,7 @@
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "platform/TestStreams.h"
+#include "support/ScopedClass.h"
 #include "support/ValueClasses.h"
 #include "values/GPBoolean.h"
 #include "values/GPString.h"
@@ -231,6 +232,24 @@ TEST(ValueFrameTest, TextMessagesAreHandedOutAndCarryNumberedErrors)
     EXPECT_EQ(GPMessageTypeError, type);
     EXPECT_EQ(828, code);
     EXPECT_EQ(E_NOINTERFACE, SetMessageError(nullptr, 1));
+}
+
+TEST(ValueFrameTest, TextReadersFailWhenNoMessageCanBeMade)
+{
+    testing::ScopedValueClasses classes;
+    testing::ScopedClass refusing(CLSID_GPMessageObject, testing::ScopedClass::Refusing());
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(E_FAIL, NewTextMessage(message.put()));
+    EXPECT_FALSE(message);
+
+    auto boolean = NewBoolean(VARIANT_TRUE);
+    EXPECT_EQ(E_FAIL, static_cast<IGPValue*>(boolean.get())->SetAsText(BString(L"false").get(), message.put()));
+    EXPECT_EQ(L"true", TextOf(static_cast<IGPValue*>(boolean.get())));
+    auto string = ComPtr<GPString>::attach(new GPString(nullptr));
+    string->put_Value(BString(L"kept").get());
+    EXPECT_EQ(E_FAIL, static_cast<IGPValue*>(string.get())->SetAsText(BString(L"other").get(), message.put()));
+    EXPECT_EQ(L"kept", TextOf(static_cast<IGPValue*>(string.get())));
+    EXPECT_FALSE(message);
 }
 
 TEST(ValueFrameTest, StreamVersionAboveTheNewestIsRefusedBeforeAnythingElse)
