@@ -60,6 +60,10 @@ TEST(StreamHelpers, ShortWriteFails)
     EXPECT_EQ(OxStreamWrite(stream.get(), LONG(1)), S_OK);
 }
 
+// Types whose width is not the stored form's are refused at compile time.
+static_assert(oxstream_detail::FixedValue<SHORT> && oxstream_detail::FixedValue<double>);
+static_assert(!oxstream_detail::FixedValue<bool> && !oxstream_detail::FixedValue<wchar_t>);
+
 TEST(StreamHelpers, GuidHasItsLayout)
 {
     constexpr GUID g = MakeGuid("{00112233-4455-6677-8899-AABBCCDDEEFF}");
@@ -132,18 +136,25 @@ TEST(DocumentVersions, VynSaveTablesTakeThePositionInTheDocumentsLine)
     constexpr SaveVersionEntry newer[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     constexpr SaveVersionEntry fieldMapping[] = {1, 1, 1, 2};
     constexpr SaveVersionEntry desktopOnly[] = {1};
+    // Twenty ones and then 2: only the newest version of the older line takes 2.
+    SaveVersionEntry coded[21];
+    std::fill(std::begin(coded), std::end(coded), SaveVersionEntry(1));
+    coded[20] = 2;
+    constexpr SaveVersionEntry codedNewer[] = {1};
     struct Case {
         kavoTerrixVersion doc;
-        SaveVersionEntry number, mapping, desktop;
+        SaveVersionEntry number, mapping, desktop, codedValue;
     };
     const Case cases[] = {
-        {0, 1, 1, 1},   {16, 1, 1, 1},  {17, 2, 2, 1},  {20, 2, 2, 1},
-        {100, 1, 1, -1}, {102, 1, 1, -1}, {103, 1, 2, -1}, {370, 1, 2, -1},
+        {0, 1, 1, 1, 1},    {16, 1, 1, 1, 1},   {17, 2, 2, 1, 1},   {19, 2, 2, 1, 1},
+        {20, 2, 2, 1, 2},   {99, 2, 2, 1, 2},   {100, 1, 1, -1, 1}, {102, 1, 1, -1, 1},
+        {103, 1, 2, -1, 1}, {370, 1, 2, -1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, older, newer), c.number) << c.doc;
         EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, older, fieldMapping), c.mapping) << c.doc;
         EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, 1, desktopOnly, 0, nullptr), c.desktop) << c.doc;
+        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, coded, codedNewer), c.codedValue) << c.doc;
     }
 }
 

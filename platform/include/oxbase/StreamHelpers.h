@@ -24,8 +24,11 @@ HRESULT OxStreamWrite(IStream* stream, const void* buffer, ULONG size);
 
 namespace oxstream_detail {
 
+// Refused: bool (booleans are stored as a 16-bit VARIANT_BOOL) and wchar_t
+// (4 bytes here, while stored text is 2-byte UTF-16 units: use the text form).
 template <class T>
-concept FixedValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>;
+concept FixedValue = (std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool> &&
+                     !std::is_same_v<T, wchar_t>;
 
 template <class T>
 T ToLittleEndian(T value)
@@ -48,7 +51,7 @@ T ToLittleEndian(T value)
 } // namespace oxstream_detail
 
 // One integer, floating-point or enumeration value in its little-endian
-// form, as many bytes as the type has (bool is refused: write VARIANT_BOOL).
+// form, as many bytes as the type has.
 template <oxstream_detail::FixedValue T>
 HRESULT OxStreamWrite(IStream* stream, T value)
 {
