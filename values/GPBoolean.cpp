@@ -94,7 +94,7 @@ HRESULT GPBoolean::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value_)));
-    return S_OK;
+    return LoadComplete();
 }
 
 HRESULT GPBoolean::Save(IStream* stream, BOOL clearDirty)
@@ -102,7 +102,7 @@ HRESULT GPBoolean::Save(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value_)));
-    return S_OK;
+    return SaveComplete(clearDirty);
 }
 
 HRESULT GPBoolean::Serialize(IXMLSerializeData* data)

@@ -205,7 +205,7 @@ HRESULT GPDouble::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value_)));
-    return S_OK;
+    return LoadComplete();
 }
 
 HRESULT GPDouble::Save(IStream* stream, BOOL clearDirty)
@@ -213,7 +213,7 @@ HRESULT GPDouble::Save(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value_)));
-    return S_OK;
+    return SaveComplete(clearDirty);
 }
 
 HRESULT GPDouble::Serialize(IXMLSerializeData* data)

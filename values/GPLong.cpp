@@ -123,10 +123,10 @@ HRESULT GPLong::Load(IStream* stream)
         LONG value = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));
         value_ = value;
-        return S_OK;
+    } else {
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value_)));
     }
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value_)));
-    return S_OK;
+    return LoadComplete();
 }
 
 HRESULT GPLong::Save(IStream* stream, BOOL clearDirty)
@@ -135,18 +135,17 @@ HRESULT GPLong::Save(IStream* stream, BOOL clearDirty)
     const SHORT version =
         OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), kDesktopSaveVersions, kVynSaveVersions);
     if (version == -1)
-        return S_OK; // no form at this document version
+        return S_OK; // no form at this document version: nothing written, still changed
     // The 32-bit form cannot hold every value: refuse before the first byte,
     // so that a failed save leaves nothing half-written behind.
     RETURN_HR_IF(E_FAIL, version == kStreamVersion32 && !FitsIn32Bits(value_));
     RETURN_IF_FAILED(WriteStreamVersion(stream, version));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    if (version == kStreamVersion32) {
+    if (version == kStreamVersion32)
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(value_))));
-        return S_OK;
-    }
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value_)));
-    return S_OK;
+    else
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value_)));
+    return SaveComplete(clearDirty);
 }
 
 HRESULT GPLong::Serialize(IXMLSerializeData* data)

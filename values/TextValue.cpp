@@ -86,7 +86,7 @@ HRESULT TextValue::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     RETURN_HR_IF(E_FAIL, FAILED(text_.Read(stream)));
-    return S_OK;
+    return LoadComplete();
 }
 
 HRESULT TextValue::Save(IStream* stream, BOOL clearDirty)
@@ -94,7 +94,7 @@ HRESULT TextValue::Save(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_HR_IF(E_FAIL, FAILED(text_.Write(stream)));
-    return S_OK;
+    return SaveComplete(clearDirty);
 }
 
 HRESULT TextValue::Serialize(IXMLSerializeData* data)

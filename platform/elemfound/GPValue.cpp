@@ -268,15 +268,25 @@ HRESULT GPValue::Load(IStream* stream)
     RETURN_HR_IF(E_FAIL, version < 0 || version > kBaseStreamVersion);
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, empty)));
     empty_ = empty ? VARIANT_TRUE : VARIANT_FALSE;
-    dirty_ = VARIANT_FALSE;
     return S_OK;
 }
 
-HRESULT GPValue::Save(IStream* stream, BOOL clearDirty)
+HRESULT GPValue::Save(IStream* stream, BOOL)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kBaseStreamVersion)));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(empty_ ? VARIANT_TRUE : VARIANT_FALSE))));
+    return S_OK;
+}
+
+HRESULT GPValue::LoadComplete() noexcept
+{
+    dirty_ = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPValue::SaveComplete(BOOL clearDirty) noexcept
+{
     if (clearDirty)
         dirty_ = VARIANT_FALSE;
     return S_OK;

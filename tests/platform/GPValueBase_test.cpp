@@ -91,7 +91,8 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-        return OxStreamWrite(stream, &value_, sizeof value_);
+        RETURN_IF_FAILED(OxStreamWrite(stream, &value_, sizeof value_));
+        return SaveComplete(clearDirty);
     }
     HRESULT Assign(IClone* source) override
     {
@@ -255,12 +256,14 @@ TEST_F(GPValueBaseTest, StreamPartIsAVersionAndTheEmptyFlag)
     ASSERT_EQ(S_OK, value->Save(teststreams::NewStream().get(), TRUE));
     EXPECT_FALSE(value->Dirty());
 
-    // Loading the base's part restores the flag and leaves the value clean.
+    // Loading the base's part restores the empty flag; the dirty flag is the
+    // class's to clear once its own members are read too.
     auto loaded = NewValue();
     loaded->put_Value(1);
+    V(loaded)->Empty();
     ASSERT_EQ(S_OK, loaded->GPValue::Load(teststreams::StreamOn({0x01, 0x00, 0x00, 0x00}).get()));
     EXPECT_FALSE(IsEmpty(V(loaded)));
-    EXPECT_FALSE(loaded->Dirty());
+    EXPECT_TRUE(loaded->Dirty());
     ASSERT_EQ(S_OK, loaded->GPValue::Load(teststreams::StreamOn({0x00, 0x00, 0xFF, 0xFF}).get()));
     EXPECT_TRUE(IsEmpty(V(loaded)));
     EXPECT_EQ(E_FAIL, loaded->GPValue::Load(teststreams::StreamOn({0x02, 0x00, 0x00, 0x00}).get()));
@@ -269,6 +272,13 @@ TEST_F(GPValueBaseTest, StreamPartIsAVersionAndTheEmptyFlag)
     auto full = teststreams::NewBareStream();
     full->capacity_ = 3;
     EXPECT_EQ(E_FAIL, value->GPValue::Save(full.get(), TRUE));
+
+    // A save that fails after the base's part leaves the value changed.
+    value->put_Value(2);
+    full = teststreams::NewBareStream();
+    full->capacity_ = 6;
+    EXPECT_EQ(E_FAIL, value->Save(full.get(), TRUE));
+    EXPECT_TRUE(value->Dirty());
 }
 
 TEST_F(GPValueBaseTest, CloneIsAnIndependentEqualCopy)

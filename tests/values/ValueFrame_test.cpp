@@ -10,7 +10,10 @@
 #include "support/ScopedClass.h"
 #include "support/ValueClasses.h"
 #include "values/GPBoolean.h"
+#include "values/GPDouble.h"
+#include "values/GPLong.h"
 #include "values/GPString.h"
+#include "values/GPStringHidden.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
@@ -37,6 +40,16 @@ std::wstring TextOf(IUnknown* object)
         EXPECT_EQ(S_OK, value->GetAsText(text.put()));
     }
     return text.str();
+}
+
+// A new value of class T set from text, through its stream interface.
+template <class T>
+ComPtr<IPersistStream> NewSetFromText(const wchar_t* text)
+{
+    auto value = ComPtr<T>::attach(new T(nullptr));
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, static_cast<IGPValue*>(value.get())->SetAsText(BString(text).get(), message.put()));
+    return QueryAs<IPersistStream>(static_cast<IGPValue*>(value.get()));
 }
 
 ComPtr<IXMLSerializeData> ReaderOf(const wchar_t* xml)
@@ -269,6 +282,53 @@ TEST(ValueFrameTest, StreamVersionAboveTheNewestIsRefusedBeforeAnythingElse)
     auto full = teststreams::NewBareStream();
     full->capacity_ = 1;
     EXPECT_EQ(E_FAIL, WriteStreamVersion(full.get(), 1));
+}
+
+// A load or save that fails after the base's part leaves the value marked
+// changed; only a whole load, or a whole save asked to, leaves it clean.
+TEST(ValueFrameTest, FailedLoadOrSaveLeavesTheValueDirty)
+{
+    struct Case {
+        const char* name;
+        ComPtr<IPersistStream> (*make)(const wchar_t* text);
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"GPBoolean", &NewSetFromText<GPBoolean>, L"true"},
+        {"GPString", &NewSetFromText<GPString>, L"abc"},
+        {"GPStringHidden", &NewSetFromText<GPStringHidden>, L"abc"},
+        {"GPDouble", &NewSetFromText<GPDouble>, L"2"},
+        {"GPLong", &NewSetFromText<GPLong>, L"7"},
+    };
+    // The class's 16-bit version, then the base's version and empty flag.
+    constexpr std::size_t kThroughBasePart = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = c.make(c.text);
+        ASSERT_TRUE(value);
+        ASSERT_EQ(S_OK, value->IsDirty());
+
+        auto full = teststreams::NewBareStream();
+        full->capacity_ = kThroughBasePart;
+        EXPECT_EQ(E_FAIL, value->Save(full.get(), TRUE));
+        EXPECT_EQ(kThroughBasePart, full->data_.size()); // the base's part was written
+        EXPECT_EQ(S_OK, value->IsDirty());
+
+        auto stream = teststreams::NewStream();
+        ASSERT_EQ(S_OK, value->Save(stream.get(), FALSE));
+        EXPECT_EQ(S_OK, value->IsDirty());
+        ASSERT_EQ(S_OK, value->Save(teststreams::NewStream().get(), TRUE));
+        EXPECT_EQ(S_FALSE, value->IsDirty());
+        const teststreams::Bytes bytes = teststreams::AllBytes(stream.get());
+        ASSERT_GT(bytes.size(), kThroughBasePart);
+
+        auto loaded = c.make(c.text);
+        const teststreams::Bytes truncated(bytes.begin(), bytes.begin() + kThroughBasePart);
+        EXPECT_EQ(E_FAIL, loaded->Load(teststreams::StreamOn(truncated).get()));
+        EXPECT_EQ(S_OK, loaded->IsDirty());
+        EXPECT_EQ(S_OK, loaded->Load(teststreams::StreamOn(bytes).get()));
+        EXPECT_EQ(S_FALSE, loaded->IsDirty());
+    }
 }
 
 TEST(ValueFrameTest, FillDescriptorTakesTheSharedFields)

@@ -72,8 +72,11 @@ public:
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-    // IPersistStream. Load and Save read and write the base's part; Save
-    // clears the dirty flag when asked, Load always.
+    // IPersistStream. Load and Save read and write the base's part and leave
+    // the dirty flag alone: the class's own Load and Save, which call them
+    // and then go on with the class's members, end with LoadComplete or
+    // SaveComplete, so that a value whose load or save fails part-way stays
+    // marked changed.
     HRESULT GetClassID(CLSID* clsid) override;
     HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
@@ -91,6 +94,10 @@ protected:
 
     // Marks the value changed and no longer empty: every setter calls it.
     void SetModified() noexcept;
+    // The last step of a class's Load and Save once everything is read or
+    // written: Load leaves the value clean, Save when asked to. S_OK.
+    HRESULT LoadComplete() noexcept;
+    HRESULT SaveComplete(BOOL clearDirty) noexcept;
     // The empty flag as the classes that keep their emptiness in it read it.
     bool EmptyFlag() const noexcept { return empty_ != 0; }
 
