@@ -6,10 +6,12 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
+#include "platform/TestStreams.h"
 #include "recordwork/FenwaCore.h"
 #include "support/ScopedClass.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
 #include "values/GPParseString.h"
@@ -23,8 +25,9 @@
 
 namespace {
 
+using namespace kavo::testing;
 using kavo::GPCodedValueDomain;
-using kavo::testing::ScopedClass;
+using teststreams::Bytes;
 
 // A linear unit value whose text is fixed, as the unit values write it.
 class LinearUnitDouble final : public kavo::Unknown, public IGPValue, public IClone, public IGPLinearUnit {
@@ -161,10 +164,7 @@ protected:
     {
         ComPtr<IGPValue> value;
         EXPECT_EQ(S_OK, domain->get_Value(index, value.put()));
-        BString text;
-        if (value)
-            value->GetAsText(text.put());
-        return text.str();
+        return TextOf(value.get());
     }
     static LONG Count(IGPCodedValueDomain* domain)
     {
@@ -295,12 +295,9 @@ TEST_F(CodedValueDomainTest, NamesAreFoundWithoutRegardToCaseFirstAddedFirst)
 
     ComPtr<IGPValue> found;
     ASSERT_EQ(S_OK, domain->FindValueByName(BString(L"alpha").get(), found.put()));
-    BString text;
-    found->GetAsText(text.put());
-    EXPECT_EQ(L"1", text.view());
+    EXPECT_EQ(L"1", TextOf(found.get()));
     ASSERT_EQ(S_OK, domain->FindValueByName(BString(L"X").get(), found.put()));
-    found->GetAsText(text.put());
-    EXPECT_EQ(L"2", text.view());
+    EXPECT_EQ(L"2", TextOf(found.get()));
 
     IGPValue* untouched = reinterpret_cast<IGPValue*>(0x1);
     EXPECT_EQ(S_FALSE, domain->FindValueByName(BString(L"Alph").get(), &untouched));
@@ -444,65 +441,38 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
 
 // --- Stream form ----------------------------------------------------------------
 
-ComPtr<IStream> NewStream(kavoTerrixVersion document)
-{
-    ComPtr<IStream> stream;
-    EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    EXPECT_EQ(S_OK, OxStreamSetDocumentVersion(stream.get(), document));
-    return stream;
-}
-
-std::vector<BYTE> BytesOf(IStream* stream)
-{
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    ULONG read = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    return bytes;
-}
-
-void Rewind(IStream* stream)
-{
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-}
-
 TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
 {
     auto domain = NewDomain();
     Add(domain.get(), String(L"A").get(), L"n");
-    auto stream = NewStream(kavoTerrixVersionCurrent);
+    auto stream = StreamFor(kavoTerrixVersionCurrent);
     auto persist = QueryAs<IPersistStream>(domain.get());
     EXPECT_EQ(S_OK, persist->IsDirty());
     ASSERT_EQ(S_OK, persist->Save(stream.get(), TRUE));
     EXPECT_EQ(S_FALSE, persist->IsDirty());
-    const auto bytes = BytesOf(stream.get());
+    const auto bytes = teststreams::AllBytes(stream.get());
     // version 1, one name "n", one value.
-    const std::vector<BYTE> head = {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'n', 0, 1, 0, 0, 0};
+    const Bytes head = {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'n', 0, 1, 0, 0, 0};
     ASSERT_GE(bytes.size(), head.size() + 16);
-    EXPECT_EQ(head, std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(head.size())));
+    EXPECT_EQ(head, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())));
     GUID written{};
     std::memcpy(&written, bytes.data() + head.size(), sizeof(GUID));
     EXPECT_EQ(kavo::CLSID_GPString, written);
 
     // The newest document of the older line takes version 2 with the flag.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    auto older = NewStream(kavoTerrixVersionDesktop20);
+    auto older = StreamFor(kavoTerrixVersionDesktop20);
     ASSERT_EQ(S_OK, persist->Save(older.get(), FALSE));
-    const auto olderBytes = BytesOf(older.get());
+    const auto olderBytes = teststreams::AllBytes(older.get());
     EXPECT_EQ(2, olderBytes[0]);
     EXPECT_EQ(bytes.size() + 2, olderBytes.size());
     EXPECT_EQ(0xFF, olderBytes.back());
     EXPECT_EQ(S_OK, persist->IsDirty());
     // Any true flag is stored as -1.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(1);
-    auto again = NewStream(kavoTerrixVersionDesktop20);
+    auto again = StreamFor(kavoTerrixVersionDesktop20);
     ASSERT_EQ(S_OK, persist->Save(again.get(), FALSE));
-    const auto againBytes = BytesOf(again.get());
+    const auto againBytes = teststreams::AllBytes(again.get());
     EXPECT_EQ(olderBytes, againBytes);
     EXPECT_EQ(E_POINTER, persist->Save(nullptr, TRUE));
 }
@@ -515,9 +485,9 @@ TEST_F(CodedValueDomainTest, LoadsWhatItSavedAtEitherVersion)
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
 
     for (kavoTerrixVersion document : {kavoTerrixVersionCurrent, kavoTerrixVersionDesktop20}) {
-        auto stream = NewStream(document);
+        auto stream = StreamFor(document);
         ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Save(stream.get(), TRUE));
-        Rewind(stream.get());
+        teststreams::Rewind(stream.get());
         auto loaded = NewDomain();
         ASSERT_EQ(S_OK, QueryAs<IPersistStream>(loaded.get())->Load(stream.get()));
         ASSERT_EQ(2, Count(loaded.get()));
@@ -533,8 +503,7 @@ TEST_F(CodedValueDomainTest, LoadsWhatItSavedAtEitherVersion)
 // Writes a domain's stream by hand: version, names, values.
 ComPtr<IStream> HandWritten(SHORT version, const std::vector<const wchar_t*>& names, IGPValue* value, int values)
 {
-    ComPtr<IStream> stream;
-    EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    auto stream = teststreams::NewStream();
     OxStreamWrite(stream.get(), version);
     OxStreamWrite(stream.get(), static_cast<LONG>(names.size()));
     for (const wchar_t* name : names)
@@ -542,7 +511,7 @@ ComPtr<IStream> HandWritten(SHORT version, const std::vector<const wchar_t*>& na
     OxStreamWrite(stream.get(), static_cast<LONG>(values));
     for (int i = 0; i < values; ++i)
         SaveObject(stream.get(), value, FALSE);
-    Rewind(stream.get());
+    teststreams::Rewind(stream.get());
     return stream;
 }
 
@@ -569,9 +538,9 @@ TEST_F(CodedValueDomainTest, LoadOfATruncatedStreamLeavesTheDomainEmpty)
 {
     auto domain = NewDomain();
     Add(domain.get(), String(L"A").get(), L"Alpha");
-    auto full = NewStream(kavoTerrixVersionCurrent);
+    auto full = StreamFor(kavoTerrixVersionCurrent);
     ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Save(full.get(), FALSE));
-    const auto bytes = BytesOf(full.get());
+    const auto bytes = teststreams::AllBytes(full.get());
     for (std::size_t length = 7; length < bytes.size(); length += 3) {
         ComPtr<IStream> cut;
         ASSERT_EQ(S_OK, CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(length), cut.put()));
@@ -584,17 +553,10 @@ TEST_F(CodedValueDomainTest, LoadOfATruncatedStreamLeavesTheDomainEmpty)
 
 // --- XML form --------------------------------------------------------------------
 
-std::wstring XmlOf(IUnknown* object)
-{
-    BString xml;
-    EXPECT_EQ(S_OK, XmlSerializeObject(object, L"Domain", xml.put()));
-    return xml.str();
-}
-
 TEST_F(CodedValueDomainTest, AnEmptyDomainWritesOnlyItsType)
 {
     auto domain = NewDomain();
-    const std::wstring xml = XmlOf(domain.get());
+    const std::wstring xml = XmlOf(domain.get(), L"Domain");
     EXPECT_NE(std::wstring::npos, xml.find(L"GPCodedValueDomain")) << xml;
     EXPECT_EQ(std::wstring::npos, xml.find(L"GPDomainPropertiesArray")) << xml;
     EXPECT_EQ(std::wstring::npos, xml.find(L"SkipMemberOfTest")) << xml;
@@ -616,7 +578,7 @@ TEST_F(CodedValueDomainTest, CodesTravelThroughXmlAsProperties)
     Add(domain.get(), String(L"A").get(), L"Alpha");
     Add(domain.get(), Boolean(false).get(), L"No");
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    const std::wstring xml = XmlOf(domain.get());
+    const std::wstring xml = XmlOf(domain.get(), L"Domain");
     EXPECT_NE(std::wstring::npos, xml.find(L"<GPDomainPropertiesArray ")) << xml;
     EXPECT_NE(std::wstring::npos, xml.find(L":ArrayOfGPCodedValueDomainProperty\"")) << xml;
     EXPECT_NE(std::wstring::npos, xml.find(L"<GPCodedValueDomainProperty ")) << xml;
@@ -632,9 +594,7 @@ TEST_F(CodedValueDomainTest, CodesTravelThroughXmlAsProperties)
     VARIANT_BOOL skip = VARIANT_FALSE;
     QueryAs<IGPCodedValueDomainImpl>(read.get())->get_SkipMemberOfTest(&skip);
     EXPECT_EQ(VARIANT_TRUE, skip);
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, QueryAs<IClone>(read.get())->IsEqual(QueryAs<IClone>(domain.get()).get(), &equal));
-    EXPECT_EQ(VARIANT_TRUE, equal);
+    EXPECT_TRUE(Equal(read.get(), domain.get()));
 }
 
 TEST_F(CodedValueDomainTest, ACodeWithoutAnXmlFormFailsTheWrite)
@@ -653,7 +613,7 @@ TEST_F(CodedValueDomainTest, AnUnreadableCodeFailsTheReadAndAMissingFlagReadsFal
     auto domain = NewDomain();
     Add(domain.get(), String(L"A").get(), L"Alpha");
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    const std::wstring xml = XmlOf(domain.get());
+    const std::wstring xml = XmlOf(domain.get(), L"Domain");
 
     // Without its flag element the codes still read, and the flag is false.
     std::wstring withoutFlag = xml;
@@ -687,16 +647,14 @@ TEST_F(CodedValueDomainTest, APropertyNeedsItsValueElement)
     ASSERT_EQ(S_OK, carrier->putref_Value(value.get()));
     ASSERT_EQ(S_OK, carrier->putref_Value(value.get()));
 
-    const std::wstring xml = XmlOf(carrier.get());
+    const std::wstring xml = XmlOf(carrier.get(), L"Domain");
     EXPECT_NE(std::wstring::npos, xml.find(L"GPCodedValueDomainProperty")) << xml;
     auto read = ComPtr<IGPCodedValueDomainProperty>::attach(new kavo::GPCodedValueDomainProperty(nullptr));
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
     ComPtr<IGPValue> got;
     ASSERT_EQ(S_OK, read->get_Value(got.put()));
     ASSERT_TRUE(got);
-    BString text;
-    got->GetAsText(text.put());
-    EXPECT_EQ(L"A", text.view());
+    EXPECT_EQ(L"A", TextOf(got.get()));
 
     const wchar_t* withoutValue =
         L"<Item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><Name>n</Name></Item>";
@@ -740,9 +698,7 @@ TEST_F(CodedValueDomainTest, CloneIsAnEqualIndependentDomain)
     Add(domain.get(), String(L"B").get(), L"Beta");
     ComPtr<IClone> clone;
     ASSERT_EQ(S_OK, QueryAs<IClone>(domain.get())->Clone(clone.put()));
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, clone->IsEqual(QueryAs<IClone>(domain.get()).get(), &equal));
-    EXPECT_EQ(VARIANT_TRUE, equal);
+    EXPECT_TRUE(Equal(clone.get(), domain.get()));
     VARIANT_BOOL identical = VARIANT_TRUE;
     ASSERT_EQ(S_OK, clone->IsIdentical(QueryAs<IClone>(domain.get()).get(), &identical));
     EXPECT_EQ(VARIANT_FALSE, identical);
@@ -752,17 +708,15 @@ TEST_F(CodedValueDomainTest, CloneIsAnEqualIndependentDomain)
     auto other = clone.query<IGPCodedValueDomain>();
     // A flag, a name or a value that differs makes them unequal.
     QueryAs<IGPCodedValueDomainImpl>(other.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    clone->IsEqual(QueryAs<IClone>(domain.get()).get(), &equal);
-    EXPECT_EQ(VARIANT_FALSE, equal);
+    EXPECT_FALSE(Equal(clone.get(), domain.get()));
     QueryAs<IGPCodedValueDomainImpl>(other.get())->put_SkipMemberOfTest(VARIANT_FALSE);
     other->DeleteCode(String(L"B").get());
     other->AddCode(String(L"B").get(), BString(L"Gamma").get());
-    QueryAs<IClone>(domain.get())->IsEqual(clone.get(), &equal);
-    EXPECT_EQ(VARIANT_FALSE, equal);
+    EXPECT_FALSE(Equal(domain.get(), clone.get()));
     other->DeleteCode(String(L"B").get());
     other->AddCode(String(L"Q").get(), BString(L"beta").get());
-    QueryAs<IClone>(domain.get())->IsEqual(clone.get(), &equal);
-    EXPECT_EQ(VARIANT_FALSE, equal);
+    EXPECT_FALSE(Equal(domain.get(), clone.get()));
+    VARIANT_BOOL equal = VARIANT_FALSE;
     EXPECT_EQ(E_POINTER, clone->IsEqual(nullptr, &equal));
     EXPECT_EQ(E_POINTER, clone->IsIdentical(nullptr, &identical));
     EXPECT_EQ(E_POINTER, clone->IsIdentical(clone.get(), nullptr));

@@ -13,6 +13,7 @@
 #include "support/ScopedClass.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,7 @@ ComPtr<IGPDataTypeFactory> ThreadFactory()
     return factory;
 }
 
-std::wstring NameText(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
-{
-    BString text;
-    EXPECT_EQ(S_OK, (name->*get)(text.put()));
-    return text.str();
-}
-
-using kavo::testing::ScopedClass;
+using namespace kavo::testing;
 
 IClassFactory* Refusing() { return ScopedClass::Refusing(); }
 
@@ -183,9 +177,7 @@ TEST_F(DataTypeFactoryTest, GivesOneObjectPerRowWhateverTheCase)
     EXPECT_TRUE(IsSameObject(exact.get(), lower.get()));
     EXPECT_TRUE(IsSameObject(exact.get(), upper.get()));
     EXPECT_TRUE(QueryAs<IGPBooleanType>(exact.get()));
-    BString name;
-    ASSERT_EQ(S_OK, exact->get_Name(name.put()));
-    EXPECT_EQ(L"GPBoolean", name.view());
+    EXPECT_EQ(L"GPBoolean", TextOf(exact.get(), &IGPDataType::get_Name));
 }
 
 TEST_F(DataTypeFactoryTest, EveryRequestOnTheThreadReachesTheSameFactory)
@@ -279,10 +271,10 @@ TEST_F(DataTypeFactoryTest, NameObjectsAreNewEachTimeWithTheRowsTexts)
     ASSERT_EQ(S_OK, factory->GetDataTypeName(BString(L"DEGeoDatasetType").get(), second.put()));
     EXPECT_FALSE(IsSameObject(first.get(), second.get()));
     for (IGPName* name : {first.get(), second.get()}) {
-        EXPECT_EQ(L"DEGeoDatasetType", NameText(name, &IGPName::get_Name));
-        EXPECT_EQ(L"Geodataset", NameText(name, &IGPName::get_DisplayName));
-        EXPECT_EQ(L"Geodataset", NameText(name, &IGPName::get_Description));
-        EXPECT_EQ(L"Geodataset", NameText(name, &IGPName::get_Category));
+        EXPECT_EQ(L"DEGeoDatasetType", TextOf(name, &IGPName::get_Name));
+        EXPECT_EQ(L"Geodataset", TextOf(name, &IGPName::get_DisplayName));
+        EXPECT_EQ(L"Geodataset", TextOf(name, &IGPName::get_Description));
+        EXPECT_EQ(L"Geodataset", TextOf(name, &IGPName::get_Category));
         ComPtr<IUnknown> owner;
         ASSERT_EQ(S_OK, name->get_Factory(owner.put()));
         EXPECT_TRUE(IsSameObject(owner.get(), factory.get()));
@@ -291,8 +283,8 @@ TEST_F(DataTypeFactoryTest, NameObjectsAreNewEachTimeWithTheRowsTexts)
 
     ComPtr<IGPName> building;
     ASSERT_EQ(S_OK, factory->GetDataTypeName(BString(L"GPBuildingDisciplineLayer").get(), building.put()));
-    EXPECT_EQ(L"Buillding Discipline Layer", NameText(building.get(), &IGPName::get_DisplayName));
-    EXPECT_EQ(L"Building Discipline Layer", NameText(building.get(), &IGPName::get_Description));
+    EXPECT_EQ(L"Buillding Discipline Layer", TextOf(building.get(), &IGPName::get_DisplayName));
+    EXPECT_EQ(L"Building Discipline Layer", TextOf(building.get(), &IGPName::get_Description));
 }
 
 TEST_F(DataTypeFactoryTest, ANameObjectOpensIntoTheThreadsDataType)
@@ -332,7 +324,7 @@ TEST_F(DataTypeFactoryTest, EnumeratesTheNamesOfEveryRowInOrder)
             break;
         }
         ASSERT_EQ(S_OK, hr);
-        seen.push_back(NameText(name.get(), &IGPName::get_Name));
+        seen.push_back(TextOf(name.get(), &IGPName::get_Name));
     }
     ASSERT_EQ(85u, seen.size());
     for (std::size_t i = 0; i < seen.size(); ++i)
@@ -341,7 +333,7 @@ TEST_F(DataTypeFactoryTest, EnumeratesTheNamesOfEveryRowInOrder)
     ASSERT_EQ(S_OK, names->Reset());
     ComPtr<IGPName> first;
     ASSERT_EQ(S_OK, names->Next(first.put()));
-    EXPECT_EQ(L"GPBoolean", NameText(first.get(), &IGPName::get_Name));
+    EXPECT_EQ(L"GPBoolean", TextOf(first.get(), &IGPName::get_Name));
     EXPECT_EQ(E_POINTER, names->Next(nullptr));
 }
 

@@ -5,6 +5,7 @@
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "toolrunner/GPMessage.h"
 #include "values/GPString.h"
 
@@ -13,6 +14,7 @@
 namespace kavo {
 namespace {
 
+using namespace kavo::testing;
 using teststreams::Bytes;
 
 class GPBooleanTest : public ::testing::Test {
@@ -28,35 +30,11 @@ protected:
     }
     static IGPValue* V(const ComPtr<GPBoolean>& b) { return static_cast<IGPValue*>(b.get()); }
     static IClone* C(const ComPtr<GPBoolean>& b) { return static_cast<IClone*>(b.get()); }
-    static std::wstring Text(IGPValue* value)
-    {
-        BString text;
-        EXPECT_EQ(S_OK, value->GetAsText(text.put()));
-        return text.str();
-    }
     static VARIANT_BOOL Stored(GPBoolean* boolean)
     {
         VARIANT_BOOL value = 99;
         EXPECT_EQ(S_OK, boolean->get_Value(&value));
         return value;
-    }
-    static bool IsEmpty(IGPValue* value)
-    {
-        VARIANT_BOOL empty = 0;
-        EXPECT_EQ(S_OK, value->IsEmpty(&empty));
-        return empty != 0;
-    }
-    static bool Equal(IClone* a, IClone* b)
-    {
-        VARIANT_BOOL equal = 7;
-        EXPECT_EQ(S_OK, a->IsEqual(b, &equal));
-        return equal == VARIANT_TRUE;
-    }
-    static std::wstring Xml(IGPValue* value)
-    {
-        BString xml;
-        EXPECT_EQ(S_OK, XmlSerializeObject(value, L"Value", xml.put()));
-        return xml.str();
     }
 };
 
@@ -82,7 +60,7 @@ TEST_F(GPBooleanTest, TextRule)
         ComPtr<IGPMessage> message;
         EXPECT_EQ(c.hr, V(boolean)->SetAsText(BString(c.text).get(), message.put())) << c.text;
         EXPECT_EQ(c.value, Stored(boolean.get())) << c.text;
-        EXPECT_EQ(c.printed, Text(V(boolean))) << c.text;
+        EXPECT_EQ(c.printed, TextOf(V(boolean))) << c.text;
         // The message is handed out either way and carries no number.
         ASSERT_TRUE(message) << c.text;
         LONG code = -1;
@@ -97,8 +75,8 @@ TEST_F(GPBooleanTest, EmptyTextEmptiesTheValue)
         auto boolean = NewBoolean(VARIANT_TRUE);
         ComPtr<IGPMessage> message;
         EXPECT_EQ(S_OK, V(boolean)->SetAsText(text, message.put()));
-        EXPECT_TRUE(IsEmpty(V(boolean)));
-        EXPECT_EQ(L"", Text(V(boolean)));
+        EXPECT_TRUE(IsEmptyValue(V(boolean)));
+        EXPECT_EQ(L"", TextOf(V(boolean)));
         EXPECT_EQ(VARIANT_FALSE, Stored(boolean.get()));
         EXPECT_EQ(S_OK, boolean->IsDirty());
         SysFreeString(text);
@@ -113,7 +91,7 @@ TEST_F(GPBooleanTest, StoresTheNumberItIsGivenExactly)
     auto one = NewBoolean(1);
     auto minusOne = NewBoolean(VARIANT_TRUE);
     EXPECT_EQ(1, Stored(one.get()));
-    EXPECT_EQ(L"true", Text(V(one)));
+    EXPECT_EQ(L"true", TextOf(V(one)));
     Variant value;
     ASSERT_EQ(S_OK, static_cast<IGPVariant*>(one.get())->get_Value(value.put()));
     EXPECT_EQ(VT_BOOL, value.vt());
@@ -124,26 +102,20 @@ TEST_F(GPBooleanTest, StoresTheNumberItIsGivenExactly)
     ASSERT_EQ(S_OK, C(copy)->Assign(C(one)));
     EXPECT_EQ(1, Stored(copy.get()));
     EXPECT_TRUE(Equal(C(copy), C(one)));
-    auto stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, one->Save(stream.get(), TRUE));
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00}), teststreams::AllBytes(stream.get()));
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00}), SavedBytes(V(one)));
 }
 
 TEST_F(GPBooleanTest, StreamForm)
 {
-    auto stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, NewBoolean(VARIANT_TRUE)->Save(stream.get(), TRUE));
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF}), teststreams::AllBytes(stream.get()));
-    stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, NewBoolean()->Save(stream.get(), TRUE));
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}), teststreams::AllBytes(stream.get()));
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF}), SavedBytes(V(NewBoolean(VARIANT_TRUE))));
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}), SavedBytes(V(NewBoolean())));
 
     // Versions 0 and 1 read; the value comes back clean.
     for (BYTE version : {0, 1}) {
         auto loaded = NewBoolean();
         ASSERT_EQ(S_OK, loaded->Load(teststreams::StreamOn({version, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF}).get()));
         EXPECT_EQ(VARIANT_TRUE, Stored(loaded.get()));
-        EXPECT_FALSE(IsEmpty(V(loaded)));
+        EXPECT_FALSE(IsEmptyValue(V(loaded)));
         EXPECT_EQ(S_FALSE, loaded->IsDirty());
     }
     // Version 2 is refused before anything else is read.
@@ -151,9 +123,7 @@ TEST_F(GPBooleanTest, StreamForm)
     auto loaded = NewBoolean(5);
     EXPECT_EQ(E_FAIL, loaded->Load(refused.get()));
     EXPECT_EQ(5, Stored(loaded.get()));
-    ULARGE_INTEGER position{};
-    refused->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position);
-    EXPECT_EQ(2u, position.QuadPart);
+    EXPECT_EQ(2u, PositionOf(refused.get()));
     EXPECT_EQ(E_FAIL, loaded->Load(teststreams::StreamOn({0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF}).get()));
 
     auto full = teststreams::NewBareStream();
@@ -164,10 +134,10 @@ TEST_F(GPBooleanTest, StreamForm)
 
 TEST_F(GPBooleanTest, XmlForm)
 {
-    const std::wstring xml = Xml(V(NewBoolean(VARIANT_TRUE)));
+    const std::wstring xml = XmlOf(V(NewBoolean(VARIANT_TRUE)), L"Value");
     EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPBoolean\""));
     EXPECT_NE(std::wstring::npos, xml.find(L"<Value>true</Value>"));
-    const std::wstring empty = Xml(V(NewBoolean()));
+    const std::wstring empty = XmlOf(V(NewBoolean()), L"Value");
     EXPECT_NE(std::wstring::npos, empty.find(L"<IsEmpty>true</IsEmpty>"));
     EXPECT_EQ(std::wstring::npos, empty.find(L"<Value>"));
 
@@ -179,7 +149,7 @@ TEST_F(GPBooleanTest, XmlForm)
 
     auto target = NewBoolean(VARIANT_TRUE);
     ASSERT_EQ(S_OK, XmlDeserializeInto(empty.c_str(), V(target)));
-    EXPECT_TRUE(IsEmpty(V(target)));
+    EXPECT_TRUE(IsEmptyValue(V(target)));
     for (const wchar_t* bad : {L"<V><IsEmpty>false</IsEmpty></V>", L"<V><Value>perhaps</Value></V>"}) {
         auto boolean = NewBoolean(VARIANT_TRUE);
         EXPECT_EQ(E_FAIL, XmlDeserializeInto(bad, V(boolean))) << bad;
@@ -200,7 +170,7 @@ TEST_F(GPBooleanTest, VariantForm)
     EXPECT_EQ(VARIANT_TRUE, Stored(boolean.get()));
     ASSERT_EQ(S_OK, variant->put_Value(Variant::FromI4(0).get()));
     EXPECT_EQ(VARIANT_FALSE, Stored(boolean.get()));
-    EXPECT_FALSE(IsEmpty(V(boolean)));
+    EXPECT_FALSE(IsEmptyValue(V(boolean)));
     for (const Variant& bad : {Variant::Null(), Variant::FromString(L"maybe")}) {
         EXPECT_EQ(E_FAIL, variant->put_Value(bad.get()));
         EXPECT_EQ(VARIANT_FALSE, Stored(boolean.get()));
@@ -236,18 +206,15 @@ TEST_F(GPBooleanTest, DataType)
 {
     auto type = ComPtr<GPBooleanType>::attach(new GPBooleanType(nullptr));
     auto dataType = static_cast<IGPDataType*>(type.get());
-    BString text;
-    dataType->get_Name(text.put());
-    EXPECT_EQ(L"GPBoolean", text.str());
-    dataType->get_DisplayName(text.put());
-    EXPECT_EQ(L"Boolean", text.str());
+    EXPECT_EQ(L"GPBoolean", TextOf(dataType, &IGPDataType::get_Name));
+    EXPECT_EQ(L"Boolean", TextOf(dataType, &IGPDataType::get_DisplayName));
     EXPECT_TRUE(QueryAs<IGPVariantType>(dataType));
     ComPtr<IUnknown> none;
     EXPECT_EQ(E_NOINTERFACE, dataType->QueryInterface(IGPStringType::iid, none.put_void()));
 
     ComPtr<IGPValue> value;
     ASSERT_EQ(S_OK, dataType->CreateValue(BString(L"TRUE").get(), value.put()));
-    EXPECT_EQ(L"true", Text(value.get()));
+    EXPECT_EQ(L"true", TextOf(value.get()));
     EXPECT_EQ(E_FAIL, dataType->CreateValue(BString(L"maybe").get(), value.put()));
 
     auto stringType = ComPtr<GPStringType>::attach(new GPStringType(nullptr));

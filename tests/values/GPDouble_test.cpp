@@ -5,6 +5,8 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
+#include "support/ValueProbes.h"
+#include "toolrunner/GPMessage.h"
 #include "values/NumberClasses.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 namespace {
 
+using namespace kavo::testing;
 using namespace numbertests;
 using kavo::GPDouble;
 using kavo::GPDoubleType;
@@ -167,7 +170,7 @@ TEST_F(GPDoubleTest, NotANumberTextReadsAsQuietNaNAndNaNsAreEqual)
     EXPECT_EQ(L"NaN", TextOf(value.get()));
 
     auto other = NewValue(std::bit_cast<double>(std::uint64_t{0xFFF8000000000001}));
-    EXPECT_TRUE(Equal(QueryAs<IClone>(value.get()).get(), QueryAs<IClone>(other.get()).get()));
+    EXPECT_TRUE(Equal(value.get(), other.get()));
 }
 
 TEST_F(GPDoubleTest, EmptyTextEmptiesAndNullMessageIsRefused)
@@ -272,14 +275,12 @@ TEST_F(GPDoubleTest, StreamLayoutIsVersionBasePartAndEightBytes)
     };
     for (const auto& c : cases) {
         auto value = c.empty ? New<GPDouble, IGPValue>() : NewValue(c.value);
-        auto stream = teststreams::NewStream();
-        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE));
-        EXPECT_EQ(c.bytes, teststreams::AllBytes(stream.get()));
+        const Bytes bytes = SavedBytes(value.get());
+        EXPECT_EQ(c.bytes, bytes);
         EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(value.get())->IsDirty());
 
         auto loaded = NewValue(99.0);
-        teststreams::Rewind(stream.get());
-        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(loaded.get())->Load(stream.get()));
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
         EXPECT_EQ(c.empty, IsEmptyValue(loaded.get()));
         EXPECT_EQ(c.value, ValueOf(loaded.get()));
         EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(loaded.get())->IsDirty());
@@ -298,9 +299,7 @@ TEST_F(GPDoubleTest, LoadReadsVersionZeroAndRefusesNewerOrShortStreams)
     // A newer version is refused before anything else is read.
     auto newer = teststreams::StreamOn({0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x40});
     EXPECT_EQ(E_FAIL, persist->Load(newer.get()));
-    ULARGE_INTEGER position{};
-    newer->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position);
-    EXPECT_EQ(2u, position.QuadPart);
+    EXPECT_EQ(2u, PositionOf(newer.get()));
     EXPECT_EQ(2.5, ValueOf(value.get()));
 
     auto shortStream = teststreams::StreamOn({0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0});
@@ -321,12 +320,10 @@ TEST_F(GPDoubleTest, SaveFailsWhenTheStreamRefusesBytes)
 TEST_F(GPDoubleTest, XmlFormIsTypedGPDoubleWithAValueChild)
 {
     auto value = NewValue(2.5);
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(value.get(), L"Item", xml.put()));
-    const std::wstring text = xml.str();
-    EXPECT_NE(std::wstring::npos, text.find(L"xsi:type=\"typens:GPDouble\""));
-    EXPECT_NE(std::wstring::npos, text.find(std::wstring(L"xmlns:typens=\"") + c_xml_ns_kavo + L"\""));
-    EXPECT_NE(std::wstring::npos, text.find(L"<Value>2.5</Value>"));
+    const std::wstring xml = XmlOf(value.get(), L"Item");
+    EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPDouble\""));
+    EXPECT_NE(std::wstring::npos, xml.find(std::wstring(L"xmlns:typens=\"") + c_xml_ns_kavo + L"\""));
+    EXPECT_NE(std::wstring::npos, xml.find(L"<Value>2.5</Value>"));
 
     ComPtr<IGPValue> read;
     ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IGPValue::iid, read.put_void()));
@@ -374,7 +371,7 @@ TEST_F(GPDoubleTest, CloneIsAnEqualIndependentCopy)
     auto value = NewValue(6.5);
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, QueryAs<IClone>(value.get())->Clone(copy.put()));
-    EXPECT_TRUE(Equal(QueryAs<IClone>(value.get()).get(), copy.get()));
+    EXPECT_TRUE(Equal(value.get(), copy.get()));
 
     VARIANT_BOOL identical = VARIANT_TRUE;
     EXPECT_EQ(S_OK, QueryAs<IClone>(value.get())->IsIdentical(copy.get(), &identical));
@@ -398,13 +395,12 @@ TEST_F(GPDoubleTest, EqualityComparesValuesThenEmptiness)
     for (const auto& c : cases) {
         auto a = NewValue(c.a);
         auto b = NewValue(c.b);
-        EXPECT_EQ(c.equal, Equal(QueryAs<IClone>(a.get()).get(), QueryAs<IClone>(b.get()).get()))
-            << c.a << " " << c.b;
+        EXPECT_EQ(c.equal, Equal(a.get(), b.get())) << c.a << " " << c.b;
     }
 
     auto empty = New<GPDouble, IClone>();
     auto zero = NewValue(0.0);
-    EXPECT_FALSE(Equal(empty.get(), QueryAs<IClone>(zero.get()).get()));
+    EXPECT_FALSE(Equal(empty.get(), zero.get()));
 }
 
 TEST_F(GPDoubleTest, AssignTakesValueAndEmptinessAndRefusesOtherKinds)
@@ -422,7 +418,7 @@ TEST_F(GPDoubleTest, AssignTakesValueAndEmptinessAndRefusesOtherKinds)
     auto kept = NewValue(3.0);
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(kept.get())->Assign(other.get()));
     EXPECT_EQ(3.0, ValueOf(kept.get()));
-    EXPECT_FALSE(Equal(QueryAs<IClone>(kept.get()).get(), other.get()));
+    EXPECT_FALSE(Equal(kept.get(), other.get()));
 }
 
 // ---------------------------------------------------------------------------
@@ -431,13 +427,9 @@ TEST_F(GPDoubleTest, AssignTakesValueAndEmptinessAndRefusesOtherKinds)
 TEST_F(GPDoubleTest, DataTypeNamesTheKindAndCreatesValues)
 {
     auto type = New<GPDoubleType, IGPDataType>();
-    BString name;
-    ASSERT_EQ(S_OK, type->get_Name(name.put()));
-    EXPECT_EQ(L"GPDouble", name.str());
-    ASSERT_EQ(S_OK, type->get_DisplayName(name.put()));
-    EXPECT_EQ(L"Double", name.str());
-    ASSERT_EQ(S_OK, type->get_HelpFile(name.put()));
-    EXPECT_EQ(c_kavoDataTypeHelpfile, name.str());
+    EXPECT_EQ(L"GPDouble", TextOf(type.get(), &IGPDataType::get_Name));
+    EXPECT_EQ(L"Double", TextOf(type.get(), &IGPDataType::get_DisplayName));
+    EXPECT_EQ(c_kavoDataTypeHelpfile, TextOf(type.get(), &IGPDataType::get_HelpFile));
     for (const IID* iid : {&IGPDataType::iid, &IClone::iid, &IGPVariantType::iid, &IGPDoubleType::iid}) {
         ComPtr<IUnknown> part;
         EXPECT_EQ(S_OK, type->QueryInterface(*iid, part.put_void()));

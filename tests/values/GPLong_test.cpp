@@ -5,6 +5,8 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
+#include "support/ValueProbes.h"
+#include "toolrunner/GPMessage.h"
 #include "values/NumberClasses.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 namespace {
 
+using namespace kavo::testing;
 using namespace numbertests;
 using kavo::GPDouble;
 using kavo::GPLong;
@@ -36,15 +39,6 @@ protected:
         LONGLONG number = -12345;
         EXPECT_EQ(S_OK, QueryAs<IGPLong>(value)->get_Int64Value(&number));
         return number;
-    }
-    // The bytes Save writes for a document of the given version.
-    static HRESULT SaveFor(kavoTerrixVersion document, IGPValue* value, Bytes& bytes)
-    {
-        auto stream = teststreams::NewStream();
-        EXPECT_EQ(S_OK, OxStreamSetDocumentVersion(stream.get(), document));
-        const HRESULT hr = QueryAs<IPersistStream>(value)->Save(stream.get(), TRUE);
-        bytes = teststreams::AllBytes(stream.get());
-        return hr;
     }
 
     ScopedNumberClasses classes_;
@@ -248,9 +242,7 @@ TEST_F(GPLongTest, LoadReadsFourBytesForVersionOneAndEightOtherwise)
         auto stream = teststreams::StreamOn(c.bytes);
         ASSERT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->Load(stream.get()));
         EXPECT_EQ(c.value, ValueOf(value.get()));
-        ULARGE_INTEGER position{};
-        stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position);
-        EXPECT_EQ(c.position, position.QuadPart);
+        EXPECT_EQ(c.position, PositionOf(stream.get()));
     }
 }
 
@@ -260,9 +252,7 @@ TEST_F(GPLongTest, LoadRefusesNewerVersionsAndShortStreams)
     auto persist = QueryAs<IPersistStream>(value.get());
     auto newer = teststreams::StreamOn({0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(E_FAIL, persist->Load(newer.get()));
-    ULARGE_INTEGER position{};
-    newer->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position);
-    EXPECT_EQ(2u, position.QuadPart);
+    EXPECT_EQ(2u, PositionOf(newer.get()));
 
     auto shortStream = teststreams::StreamOn({0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0});
     EXPECT_EQ(E_FAIL, persist->Load(shortStream.get()));
@@ -271,12 +261,10 @@ TEST_F(GPLongTest, LoadRefusesNewerVersionsAndShortStreams)
 TEST_F(GPLongTest, StreamRoundTripKeepsEmptiness)
 {
     auto value = New<GPLong, IGPValue>();
-    auto stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE));
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0, 0, 0, 0}), teststreams::AllBytes(stream.get()));
+    const Bytes bytes = SavedBytes(value.get());
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0, 0, 0, 0}), bytes);
     auto loaded = NewValue(4);
-    teststreams::Rewind(stream.get());
-    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(loaded.get())->Load(stream.get()));
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
     EXPECT_TRUE(IsEmptyValue(loaded.get()));
     EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(loaded.get())->IsDirty());
 }
@@ -294,11 +282,9 @@ TEST_F(GPLongTest, XmlWritesValueForThirtyTwoBitsAndValue64Beyond)
                  {kTwoTo31, L"<Value64 xsi:type=\"xs:long\">2147483648</Value64>"},
                  {kMin64, L"<Value64 xsi:type=\"xs:long\">-9223372036854775808</Value64>"}};
     for (const auto& c : cases) {
-        BString xml;
-        ASSERT_EQ(S_OK, XmlSerializeObject(NewValue(c.value).get(), L"Item", xml.put()));
-        const std::wstring text = xml.str();
-        EXPECT_NE(std::wstring::npos, text.find(L"xsi:type=\"typens:GPLong\"")) << text;
-        EXPECT_NE(std::wstring::npos, text.find(c.element)) << text;
+        const std::wstring xml = XmlOf(NewValue(c.value).get(), L"Item");
+        EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPLong\"")) << xml;
+        EXPECT_NE(std::wstring::npos, xml.find(c.element)) << xml;
 
         ComPtr<IGPValue> read;
         ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IGPValue::iid, read.put_void()));
@@ -335,9 +321,8 @@ TEST_F(GPLongTest, XmlReadsValueThenValue64AndFailsWithoutEither)
 
 TEST_F(GPLongTest, XmlOfAnEmptyValueHasNoValueChild)
 {
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(New<GPLong, IGPValue>().get(), L"Item", xml.put()));
-    EXPECT_EQ(std::wstring::npos, xml.str().find(L"Value"));
+    const std::wstring xml = XmlOf(New<GPLong, IGPValue>().get(), L"Item");
+    EXPECT_EQ(std::wstring::npos, xml.find(L"Value"));
     auto read = NewValue(3);
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
     EXPECT_TRUE(IsEmptyValue(read.get()));
@@ -352,7 +337,7 @@ TEST_F(GPLongTest, CopiesKeepAllSixtyFourBits)
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, QueryAs<IClone>(value.get())->Clone(copy.put()));
     EXPECT_EQ(0x100000005LL, ValueOf(copy.get()));
-    EXPECT_TRUE(Equal(QueryAs<IClone>(value.get()).get(), copy.get()));
+    EXPECT_TRUE(Equal(value.get(), copy.get()));
 
     auto target = New<GPLong, IClone>();
     ASSERT_EQ(S_OK, target->Assign(QueryAs<IClone>(value.get()).get()));
@@ -360,7 +345,7 @@ TEST_F(GPLongTest, CopiesKeepAllSixtyFourBits)
 
     // Values that agree in their low 32 bits only differ.
     auto near = NewValue(5);
-    EXPECT_FALSE(Equal(QueryAs<IClone>(value.get()).get(), QueryAs<IClone>(near.get()).get()));
+    EXPECT_FALSE(Equal(value.get(), near.get()));
 
     VARIANT_BOOL identical = VARIANT_TRUE;
     EXPECT_EQ(S_OK, QueryAs<IClone>(value.get())->IsIdentical(copy.get(), &identical));
@@ -375,7 +360,7 @@ TEST_F(GPLongTest, OtherKindsAreNeitherAssignedNorEqual)
     auto otherClone = other.query<IClone>();
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(value.get())->Assign(otherClone.get()));
     EXPECT_EQ(2, ValueOf(value.get()));
-    EXPECT_FALSE(Equal(QueryAs<IClone>(value.get()).get(), otherClone.get()));
+    EXPECT_FALSE(Equal(value.get(), otherClone.get()));
 }
 
 // ---------------------------------------------------------------------------
@@ -384,11 +369,8 @@ TEST_F(GPLongTest, OtherKindsAreNeitherAssignedNorEqual)
 TEST_F(GPLongTest, DataTypeNamesTheKindAndCreatesValues)
 {
     auto type = New<GPLongType, IGPDataType>();
-    BString name;
-    ASSERT_EQ(S_OK, type->get_Name(name.put()));
-    EXPECT_EQ(L"GPLong", name.str());
-    ASSERT_EQ(S_OK, type->get_DisplayName(name.put()));
-    EXPECT_EQ(L"Long", name.str());
+    EXPECT_EQ(L"GPLong", TextOf(type.get(), &IGPDataType::get_Name));
+    EXPECT_EQ(L"Long", TextOf(type.get(), &IGPDataType::get_DisplayName));
     for (const IID* iid : {&IGPDataType::iid, &IClone::iid, &IGPLongType::iid, &IGPVariantType::iid}) {
         ComPtr<IUnknown> part;
         EXPECT_EQ(S_OK, type->QueryInterface(*iid, part.put_void()));

@@ -5,6 +5,7 @@
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "values/GPString.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace kavo {
 namespace {
 
+using namespace kavo::testing;
 using teststreams::Bytes;
 
 class GPStringHiddenTest : public ::testing::Test {
@@ -31,9 +33,7 @@ protected:
     static IClone* C(const ComPtr<GPStringHidden>& h) { return static_cast<IClone*>(h.get()); }
     static std::wstring Escaped(GPStringHidden* hidden)
     {
-        BString text;
-        EXPECT_EQ(S_OK, static_cast<IGPString*>(hidden)->get_Value(text.put()));
-        return text.str();
+        return TextOf(static_cast<IGPString*>(hidden), &IGPString::get_Value);
     }
     static std::wstring Real(GPStringHidden* hidden)
     {
@@ -68,18 +68,14 @@ TEST_F(GPStringHiddenTest, LineBreaksAreEscaped)
 TEST_F(GPStringHiddenTest, TheTextIsMaskedButKeptReal)
 {
     auto hidden = NewHidden(L"line one\\nline two");
-    BString text;
-    ASSERT_EQ(S_OK, V(hidden)->GetAsText(text.put()));
-    EXPECT_EQ(L"*****", text.str());
+    EXPECT_EQ(L"*****", TextOf(V(hidden)));
     EXPECT_EQ(L"line one\\nline two", Escaped(hidden.get()));
     EXPECT_EQ(L"line one\nline two", Real(hidden.get()));
-    BString viaHidden;
-    ASSERT_EQ(S_OK, static_cast<IGPStringHidden*>(hidden.get())->get_Value(viaHidden.put()));
-    EXPECT_EQ(L"line one\\nline two", viaHidden.str());
+    EXPECT_EQ(L"line one\\nline two",
+              TextOf(static_cast<IGPStringHidden*>(hidden.get()), &IGPStringHidden::get_Value));
 
     ASSERT_EQ(S_OK, V(hidden)->Empty());
-    ASSERT_EQ(S_OK, V(hidden)->GetAsText(text.put()));
-    EXPECT_EQ(L"", text.str());
+    EXPECT_EQ(L"", TextOf(V(hidden)));
 }
 
 TEST_F(GPStringHiddenTest, SetAsTextHandsOutNoMessage)
@@ -96,20 +92,17 @@ TEST_F(GPStringHiddenTest, SetAsTextHandsOutNoMessage)
 TEST_F(GPStringHiddenTest, StoredFormsHoldTheRealText)
 {
     auto hidden = NewHidden(L"a\\nb");
-    auto stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, hidden->Save(stream.get(), TRUE));
+    const Bytes bytes = SavedBytes(V(hidden));
     EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x61, 0x00, 0x0A, 0x00, 0x62,
                      0x00}),
-              teststreams::AllBytes(stream.get()));
+              bytes);
     auto loaded = NewHidden();
-    teststreams::Rewind(stream.get());
-    ASSERT_EQ(S_OK, loaded->Load(stream.get()));
+    ASSERT_EQ(S_OK, LoadFrom(V(loaded), bytes));
     EXPECT_EQ(L"a\nb", Real(loaded.get()));
 
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(V(hidden), L"Secret", xml.put()));
-    EXPECT_NE(std::wstring::npos, xml.str().find(L"xsi:type=\"typens:GPString\""));
-    EXPECT_NE(std::wstring::npos, xml.str().find(L"<Value>a\nb</Value>"));
+    const std::wstring xml = XmlOf(V(hidden), L"Secret");
+    EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPString\""));
+    EXPECT_NE(std::wstring::npos, xml.find(L"<Value>a\nb</Value>"));
     auto read = NewHidden();
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), V(read)));
     EXPECT_EQ(L"a\nb", Real(read.get()));
@@ -129,9 +122,7 @@ TEST_F(GPStringHiddenTest, OlderDocumentsReceiveAPlainString)
     auto string = QueryAs<IGPString>(replacement.get());
     ASSERT_TRUE(string);
     EXPECT_FALSE(QueryAs<IGPStringHidden>(replacement.get()));
-    BString text;
-    string->get_Value(text.put());
-    EXPECT_EQ(L"real\ntext", text.str());
+    EXPECT_EQ(L"real\ntext", TextOf(string.get(), &IGPString::get_Value));
 }
 
 TEST_F(GPStringHiddenTest, CopiesAndComparisons)
@@ -143,13 +134,10 @@ TEST_F(GPStringHiddenTest, CopiesAndComparisons)
     ASSERT_EQ(S_OK, C(copy)->Assign(C(source)));
     EXPECT_EQ(L"a\nb\nc", Real(copy.get()));
 
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, C(NewHidden(L"Secret\\nOne"))->IsEqual(C(NewHidden(L"sECRET\\none")), &equal));
-    EXPECT_EQ(VARIANT_TRUE, equal);
+    EXPECT_TRUE(Equal(C(NewHidden(L"Secret\\nOne")), C(NewHidden(L"sECRET\\none"))));
     auto plain = ComPtr<GPString>::attach(new GPString(nullptr));
     plain->put_Value(BString(L"Secret").get());
-    ASSERT_EQ(S_OK, C(NewHidden(L"Secret"))->IsEqual(static_cast<IClone*>(plain.get()), &equal));
-    EXPECT_EQ(VARIANT_FALSE, equal);
+    EXPECT_FALSE(Equal(C(NewHidden(L"Secret")), static_cast<IClone*>(plain.get())));
     EXPECT_EQ(E_INVALIDARG, C(copy)->Assign(static_cast<IClone*>(plain.get())));
 }
 
@@ -157,11 +145,8 @@ TEST_F(GPStringHiddenTest, DataTypeCreatesValuesThroughTheHiddenInterface)
 {
     auto type = ComPtr<GPStringHiddenType>::attach(new GPStringHiddenType(nullptr));
     auto dataType = static_cast<IGPDataType*>(type.get());
-    BString text;
-    dataType->get_Name(text.put());
-    EXPECT_EQ(L"GPStringHidden", text.str());
-    dataType->get_DisplayName(text.put());
-    EXPECT_EQ(L"String Hidden", text.str());
+    EXPECT_EQ(L"GPStringHidden", TextOf(dataType, &IGPDataType::get_Name));
+    EXPECT_EQ(L"String Hidden", TextOf(dataType, &IGPDataType::get_DisplayName));
     EXPECT_TRUE(QueryAs<IGPStringHiddenType>(dataType));
     EXPECT_TRUE(QueryAs<IGPVariantType>(dataType));
 

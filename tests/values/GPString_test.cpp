@@ -6,6 +6,7 @@
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "toolrunner/GPMessage.h"
 #include "values/GPBoolean.h"
 
@@ -14,6 +15,7 @@
 namespace kavo {
 namespace {
 
+using namespace kavo::testing;
 using teststreams::Bytes;
 
 class GPStringTest : public ::testing::Test {
@@ -33,21 +35,7 @@ protected:
     static IClone* C(const ComPtr<GPString>& s) { return static_cast<IClone*>(s.get()); }
     static std::wstring Stored(GPString* string)
     {
-        BString text;
-        EXPECT_EQ(S_OK, string->get_Value(text.put()));
-        return text.str();
-    }
-    static bool IsEmpty(IGPValue* value)
-    {
-        VARIANT_BOOL empty = 0;
-        EXPECT_EQ(S_OK, value->IsEmpty(&empty));
-        return empty != 0;
-    }
-    static bool Equal(IClone* a, IClone* b)
-    {
-        VARIANT_BOOL equal = 7;
-        EXPECT_EQ(S_OK, a->IsEqual(b, &equal));
-        return equal == VARIANT_TRUE;
+        return TextOf(static_cast<IGPString*>(string), &IGPString::get_Value);
     }
     // What the user's locale writes for the date (and the time after a blank).
     static std::wstring LocaleText(WORD year, WORD month, WORD day, WORD hour, WORD minute)
@@ -76,26 +64,24 @@ protected:
 TEST_F(GPStringTest, TextIsStoredAsGiven)
 {
     auto string = NewString();
-    EXPECT_TRUE(IsEmpty(V(string)));
+    EXPECT_TRUE(IsEmptyValue(V(string)));
     ComPtr<IGPMessage> message;
     ASSERT_EQ(S_OK, V(string)->SetAsText(BString(L" any text; at all ").get(), message.put()));
     ASSERT_TRUE(message);
     LONG code = -1;
     message->get_ErrorCode(&code);
     EXPECT_EQ(0, code);
-    BString text;
-    ASSERT_EQ(S_OK, V(string)->GetAsText(text.put()));
-    EXPECT_EQ(L" any text; at all ", text.str());
-    EXPECT_FALSE(IsEmpty(V(string)));
+    EXPECT_EQ(L" any text; at all ", TextOf(V(string)));
+    EXPECT_FALSE(IsEmptyValue(V(string)));
     EXPECT_EQ(S_OK, string->IsDirty());
 
     ASSERT_EQ(S_OK, static_cast<IGPString*>(string.get())->put_Value(nullptr));
-    EXPECT_TRUE(IsEmpty(V(string)));
+    EXPECT_TRUE(IsEmptyValue(V(string)));
     EXPECT_EQ(E_POINTER, V(string)->SetAsText(BString(L"x").get(), nullptr));
     EXPECT_EQ(L"", Stored(string.get()));
     ASSERT_EQ(S_OK, V(string)->SetAsText(BString(L"back").get(), message.put()));
     ASSERT_EQ(S_OK, V(string)->Empty());
-    EXPECT_TRUE(IsEmpty(V(string)));
+    EXPECT_TRUE(IsEmptyValue(V(string)));
 }
 
 TEST_F(GPStringTest, TextsDifferingInCaseAreEqual)
@@ -117,14 +103,11 @@ TEST_F(GPStringTest, TextsDifferingInCaseAreEqual)
 
 TEST_F(GPStringTest, StreamForm)
 {
-    auto stream = teststreams::NewStream();
-    ASSERT_EQ(S_OK, NewString(L"A\u00E9")->Save(stream.get(), TRUE));
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00, 0xE9, 0x00}),
-              teststreams::AllBytes(stream.get()));
+    const Bytes bytes = SavedBytes(V(NewString(L"A\u00E9")));
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00, 0xE9, 0x00}), bytes);
 
     auto loaded = NewString();
-    teststreams::Rewind(stream.get());
-    ASSERT_EQ(S_OK, loaded->Load(stream.get()));
+    ASSERT_EQ(S_OK, LoadFrom(V(loaded), bytes));
     EXPECT_EQ(L"A\u00E9", Stored(loaded.get()));
     EXPECT_EQ(S_FALSE, loaded->IsDirty());
 
@@ -137,10 +120,9 @@ TEST_F(GPStringTest, StreamForm)
 
 TEST_F(GPStringTest, XmlForm)
 {
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(V(NewString(L"a < b")), L"S", xml.put()));
-    EXPECT_NE(std::wstring::npos, xml.str().find(L"xsi:type=\"typens:GPString\""));
-    EXPECT_NE(std::wstring::npos, xml.str().find(L"<Value>a &lt; b</Value>"));
+    const std::wstring xml = XmlOf(V(NewString(L"a < b")), L"S");
+    EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPString\""));
+    EXPECT_NE(std::wstring::npos, xml.find(L"<Value>a &lt; b</Value>"));
     auto read = NewString(L"old");
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), V(read)));
     EXPECT_EQ(L"a < b", Stored(read.get()));
@@ -150,7 +132,7 @@ TEST_F(GPStringTest, XmlForm)
     EXPECT_EQ(L"", Stored(read.get()));
     read = NewString(L"old");
     ASSERT_EQ(S_OK, XmlDeserializeInto(L"<S><IsEmpty>true</IsEmpty><Value>x</Value></S>", V(read)));
-    EXPECT_TRUE(IsEmpty(V(read)));
+    EXPECT_TRUE(IsEmptyValue(V(read)));
     EXPECT_EQ(L"", Stored(read.get()));
 }
 
@@ -195,23 +177,16 @@ TEST_F(GPStringTest, DataType)
 {
     auto type = ComPtr<GPStringType>::attach(new GPStringType(nullptr));
     auto dataType = static_cast<IGPDataType*>(type.get());
-    BString text;
-    dataType->get_Name(text.put());
-    EXPECT_EQ(L"GPString", text.str());
-    dataType->get_DisplayName(text.put());
-    EXPECT_EQ(L"String", text.str());
+    EXPECT_EQ(L"GPString", TextOf(dataType, &IGPDataType::get_Name));
+    EXPECT_EQ(L"String", TextOf(dataType, &IGPDataType::get_DisplayName));
     EXPECT_TRUE(QueryAs<IGPVariantType>(dataType));
     EXPECT_TRUE(QueryAs<IGPStringType>(dataType));
 
     ComPtr<IGPValue> value;
     ASSERT_EQ(S_OK, dataType->CreateValue(BString(L"made").get(), value.put()));
-    BString made;
-    QueryAs<IGPString>(value.get())->get_Value(made.put());
-    EXPECT_EQ(L"made", made.str());
+    EXPECT_EQ(L"made", TextOf(QueryAs<IGPString>(value.get()).get(), &IGPString::get_Value));
     ASSERT_EQ(S_OK, dataType->CreateValue(nullptr, value.put()));
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    value->IsEmpty(&empty);
-    EXPECT_EQ(VARIANT_TRUE, empty);
+    EXPECT_TRUE(IsEmptyValue(value.get()));
 }
 
 } // namespace

@@ -1,17 +1,15 @@
 // What the number value tests share: the number classes installed as
 // platform classes (so that data types, clones and the XML readers can create
-// them by class identifier), small accessors, and a way to run checks under
-// another user locale in a fresh process (the number texts read the locale
-// once per process).
+// them by class identifier), and a way to run checks under another user
+// locale in a fresh process (the number texts read the locale once per
+// process).
 #pragma once
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/locale.h"
 #include "elemfound/XmlSerialize.h"
-#include "oxbase/BString.h"
 #include "server/ClassFactory.h"
-#include "toolrunner/GPMessage.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"
 
@@ -21,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
 
 namespace numbertests {
 
@@ -56,51 +53,6 @@ private:
         }
     }
 };
-
-// A new object of T reached through interface I.
-template <class T, class I>
-ComPtr<I> New()
-{
-    auto* object = new T(nullptr);
-    ComPtr<I> result = QueryAs<I>(object->NonDelegatingUnknown());
-    object->Release();
-    return result;
-}
-
-inline std::wstring TextOf(IGPValue* value)
-{
-    BString text;
-    EXPECT_EQ(S_OK, value->GetAsText(text.put()));
-    return text.str();
-}
-
-// SetAsText's status, with the code the handed-out message carries (0 for
-// none) in code.
-inline HRESULT SetText(IGPValue* value, const wchar_t* text, LONG& code)
-{
-    BString input(text);
-    ComPtr<IGPMessage> message;
-    const HRESULT hr = value->SetAsText(input.get(), message.put());
-    code = -1;
-    if (message) {
-        EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
-    }
-    return hr;
-}
-
-inline bool IsEmptyValue(IGPValue* value)
-{
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    EXPECT_EQ(S_OK, value->IsEmpty(&empty));
-    return empty != VARIANT_FALSE;
-}
-
-inline bool Equal(IClone* a, IClone* b)
-{
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    EXPECT_EQ(S_OK, a->IsEqual(b, &equal));
-    return equal != VARIANT_FALSE;
-}
 
 // Runs the checks in a new process of this test program whose user locale
 // is locale, and fails the test when any of them fails there (its failures

@@ -9,6 +9,7 @@
 #include "platform/TestStreams.h"
 #include "support/ScopedClass.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"
@@ -24,22 +25,13 @@
 namespace kavo {
 namespace {
 
+using namespace kavo::testing;
+
 ComPtr<GPBoolean> NewBoolean(VARIANT_BOOL value)
 {
     auto boolean = ComPtr<GPBoolean>::attach(new GPBoolean(nullptr));
     boolean->put_Value(value);
     return boolean;
-}
-
-std::wstring TextOf(IUnknown* object)
-{
-    BString text;
-    auto value = QueryAs<IGPValue>(object);
-    EXPECT_TRUE(value);
-    if (value) {
-        EXPECT_EQ(S_OK, value->GetAsText(text.put()));
-    }
-    return text.str();
 }
 
 // A new value of class T set from text, through its stream interface.
@@ -69,9 +61,7 @@ TEST(ValueFrameTest, IsIdenticalComparesObjectsNotContents)
     EXPECT_EQ(VARIANT_TRUE, identical);
 
     auto copy = NewBoolean(VARIANT_TRUE);
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, clone->IsEqual(static_cast<IClone*>(copy.get()), &equal));
-    EXPECT_EQ(VARIANT_TRUE, equal);
+    EXPECT_TRUE(Equal(clone, static_cast<IClone*>(copy.get())));
     ASSERT_EQ(S_OK, clone->IsIdentical(static_cast<IClone*>(copy.get()), &identical));
     EXPECT_EQ(VARIANT_FALSE, identical);
     ASSERT_EQ(S_OK, clone->IsIdentical(nullptr, &identical));
@@ -123,9 +113,7 @@ TEST(ValueFrameTest, ReplacementBodies)
 
     ASSERT_EQ(S_OK, ReplaceWithEmptyString(replacement.put()));
     EXPECT_EQ(L"", TextOf(replacement.get()));
-    VARIANT_BOOL empty = VARIANT_FALSE;
-    QueryAs<IGPValue>(replacement.get())->IsEmpty(&empty);
-    EXPECT_EQ(VARIANT_TRUE, empty);
+    EXPECT_TRUE(IsEmptyValue(replacement.get()));
 
     ASSERT_EQ(S_OK, ReplaceWithStringType(replacement.put()));
     EXPECT_TRUE(QueryAs<IGPStringType>(replacement.get()));
@@ -271,9 +259,7 @@ TEST(ValueFrameTest, StreamVersionAboveTheNewestIsRefusedBeforeAnythingElse)
     SHORT version = -5;
     EXPECT_EQ(E_FAIL, ReadStreamVersion(stream.get(), 1, version));
     EXPECT_EQ(-5, version);
-    ULARGE_INTEGER position{};
-    stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position);
-    EXPECT_EQ(2u, position.QuadPart);
+    EXPECT_EQ(2u, PositionOf(stream.get()));
 
     EXPECT_EQ(E_FAIL, ReadStreamVersion(teststreams::StreamOn({0xFF, 0xFF}).get(), 1, version));
     EXPECT_EQ(E_FAIL, ReadStreamVersion(teststreams::StreamOn({0x01}).get(), 1, version));
