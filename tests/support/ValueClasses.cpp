@@ -5,6 +5,9 @@
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 #include "values/GPBoolean.h"
+#include "values/GPDouble.h"
+#include "values/GPLong.h"
+#include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 
@@ -32,6 +35,11 @@ const ValueClass kClasses[] = {
     {&CLSID_GPStringType, nullptr, &MakeFactory<GPStringType>},
     {&CLSID_GPStringHidden, L"GPStringHidden", &MakeFactory<GPStringHidden>},
     {&CLSID_GPStringHiddenType, nullptr, &MakeFactory<GPStringHiddenType>},
+    {&CLSID_GPDouble, L"GPDouble", &MakeFactory<GPDouble>},
+    {&CLSID_GPDoubleType, nullptr, &MakeFactory<GPDoubleType>},
+    {&CLSID_GPLong, L"GPLong", &MakeFactory<GPLong>},
+    {&CLSID_GPLongType, nullptr, &MakeFactory<GPLongType>},
+    {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "com/com_ptr.h"
 #include "com/locale.h"
 #include "elemfound/XmlSerialize.h"
-#include "server/ClassFactory.h"
+#include "support/ValueClasses.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"
 
@@ -22,37 +22,8 @@
 
 namespace numbertests {
 
-class ScopedNumberClasses {
-public:
-    ScopedNumberClasses()
-    {
-        Install<kavo::GPDouble>(kavo::CLSID_GPDouble, L"GPDouble");
-        Install<kavo::GPDoubleType>(kavo::CLSID_GPDoubleType, nullptr);
-        Install<kavo::GPLong>(kavo::CLSID_GPLong, L"GPLong");
-        Install<kavo::GPLongType>(kavo::CLSID_GPLongType, nullptr);
-    }
-    ~ScopedNumberClasses()
-    {
-        for (const CLSID* clsid : {&kavo::CLSID_GPDouble, &kavo::CLSID_GPDoubleType, &kavo::CLSID_GPLong,
-                                   &kavo::CLSID_GPLongType})
-            CoRevokePlatformClass(*clsid);
-        RevokeXmlType(L"GPDouble");
-        RevokeXmlType(L"GPLong");
-    }
-    ScopedNumberClasses(const ScopedNumberClasses&) = delete;
-    ScopedNumberClasses& operator=(const ScopedNumberClasses&) = delete;
-
-private:
-    template <class T>
-    static void Install(REFCLSID clsid, const wchar_t* xmlType)
-    {
-        auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<T>);
-        EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
-        if (xmlType) {
-            EXPECT_EQ(S_OK, RegisterXmlType(xmlType, clsid));
-        }
-    }
-};
+// The number classes are among the value classes the shared support installs.
+using ScopedNumberClasses = kavo::testing::ScopedValueClasses;
 
 // Runs the checks in a new process of this test program whose user locale
 // is locale, and fails the test when any of them fails there (its failures
