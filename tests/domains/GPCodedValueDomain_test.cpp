@@ -441,11 +441,11 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
 
 // --- Stream form ----------------------------------------------------------------
 
-TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
+TEST_F(CodedValueDomainTest, SavesVersionOneForAnOlderDocumentWithoutTheFlag)
 {
     auto domain = NewDomain();
     Add(domain.get(), String(L"A").get(), L"n");
-    auto stream = StreamFor(kavoTerrixVersionCurrent);
+    auto stream = StreamFor(kavoTerrixVersionDesktop20);
     auto persist = QueryAs<IPersistStream>(domain.get());
     EXPECT_EQ(S_OK, persist->IsDirty());
     ASSERT_EQ(S_OK, persist->Save(stream.get(), TRUE));
@@ -458,22 +458,27 @@ TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
     GUID written{};
     std::memcpy(&written, bytes.data() + head.size(), sizeof(GUID));
     EXPECT_EQ(kavo::CLSID_GPString, written);
+    // An early document of the newer line takes the entry at its position.
+    auto early = StreamFor(kavoTerrixVersionVyn100);
+    ASSERT_EQ(S_OK, persist->Save(early.get(), FALSE));
+    EXPECT_EQ(bytes, teststreams::AllBytes(early.get()));
 
-    // The newest document of the older line takes version 2 with the flag.
+    // A stream never told a version, the current document, takes version 2
+    // with the flag.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    auto older = StreamFor(kavoTerrixVersionDesktop20);
-    ASSERT_EQ(S_OK, persist->Save(older.get(), FALSE));
-    const auto olderBytes = teststreams::AllBytes(older.get());
-    EXPECT_EQ(2, olderBytes[0]);
-    EXPECT_EQ(bytes.size() + 2, olderBytes.size());
-    EXPECT_EQ(0xFF, olderBytes.back());
+    auto current = teststreams::NewStream();
+    ASSERT_EQ(S_OK, persist->Save(current.get(), FALSE));
+    const auto currentBytes = teststreams::AllBytes(current.get());
+    EXPECT_EQ(2, currentBytes[0]);
+    EXPECT_EQ(bytes.size() + 2, currentBytes.size());
+    EXPECT_EQ(0xFF, currentBytes.back());
     EXPECT_EQ(S_OK, persist->IsDirty());
     // Any true flag is stored as -1.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(1);
-    auto again = StreamFor(kavoTerrixVersionDesktop20);
+    auto again = StreamFor(kavoTerrixVersionCurrent);
     ASSERT_EQ(S_OK, persist->Save(again.get(), FALSE));
     const auto againBytes = teststreams::AllBytes(again.get());
-    EXPECT_EQ(olderBytes, againBytes);
+    EXPECT_EQ(currentBytes, againBytes);
     EXPECT_EQ(E_POINTER, persist->Save(nullptr, TRUE));
 }
 
@@ -496,7 +501,7 @@ TEST_F(CodedValueDomainTest, LoadsWhatItSavedAtEitherVersion)
         VARIANT_BOOL skip = VARIANT_TRUE;
         QueryAs<IGPCodedValueDomainImpl>(loaded.get())->get_SkipMemberOfTest(&skip);
         // Version 1 carries no flag: it reads as false.
-        EXPECT_EQ(document == kavoTerrixVersionCurrent ? VARIANT_FALSE : VARIANT_TRUE, skip);
+        EXPECT_EQ(document == kavoTerrixVersionCurrent ? VARIANT_TRUE : VARIANT_FALSE, skip);
     }
 }
 
@@ -739,8 +744,8 @@ TEST_F(CodedValueDomainTest, AnswersThePatternsInterfaces)
     EXPECT_EQ(CLSID_GPCodedValueDomain, clsid);
     ULARGE_INTEGER size{};
     ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->GetSizeMax(&size));
-    // Version, name count and value count of a domain without codes.
-    EXPECT_EQ(10u, size.QuadPart);
+    // Version, name count, value count and flag of a domain without codes.
+    EXPECT_EQ(12u, size.QuadPart);
 }
 
 } // namespace
