@@ -363,7 +363,10 @@ TEST_F(CodedValueDomainTest, StringCodesAndCodesFromText)
     auto domain = NewDomain();
     ASSERT_EQ(S_OK, domain->AddStringCode(BString(L"A").get(), BString(L"Alpha").get()));
     EXPECT_EQ(L"A", TextAt(domain.get(), 0));
-    EXPECT_TRUE(QueryAs<IGPString>(ComPtr<IGPValue>().get()) == nullptr);
+    // A string code is held as a string value.
+    ComPtr<IGPValue> code;
+    ASSERT_EQ(S_OK, domain->get_Value(0, code.put()));
+    EXPECT_TRUE(QueryAs<IGPString>(code.get()));
 
     // The longer list's extra item is dropped; doubled separators change nothing.
     for (const wchar_t* codes : {L"1,2,3", L"1,,2,,3"}) {
@@ -421,20 +424,44 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
     auto value = String(L"C");
     BString codes(L"1,2");
     BString names(L"One,Two");
-    // Every point at which a text allocation can fail, from the first on.
+    const Bytes saved = SavedBytes(domain.get());
+    // Every point at which a text allocation can fail, from the first on:
+    // each call succeeds as it would with memory, or answers E_OUTOFMEMORY.
     for (int successes = 0; successes < 24; ++successes) {
         auto target = NewDomain();
+        auto copy = NewDomain();
         ComPtr<IStream> stream;
         ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
         ComPtr<IGPMessage> message;
         SysAllocFailAfterForTests(successes);
-        EXPECT_NO_THROW(target->SetCodesFromText(codes.get(), names.get(), nullptr)) << successes;
-        EXPECT_NO_THROW(target->AddStringCode(codes.get(), names.get())) << successes;
-        EXPECT_NO_THROW(QueryAs<IGPDomain>(domain.get())->CheckValue(value.get(), message.put())) << successes;
-        EXPECT_NO_THROW(QueryAs<IPersistStream>(domain.get())->Save(stream.get(), FALSE)) << successes;
-        EXPECT_NO_THROW(QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(domain.get()).get())) << successes;
+        const HRESULT fromText = target->SetCodesFromText(codes.get(), names.get(), nullptr);
+        LONG before = -1;
+        target->get_CodeCount(&before);
+        const HRESULT added = target->AddStringCode(codes.get(), names.get());
+        LONG after = -1;
+        target->get_CodeCount(&after);
+        const HRESULT checked = QueryAs<IGPDomain>(domain.get())->CheckValue(value.get(), message.put());
+        const HRESULT save = QueryAs<IPersistStream>(domain.get())->Save(stream.get(), FALSE);
+        const HRESULT assigned = QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(domain.get()).get());
         SysAllocFailAfterForTests(-1);
+
+        EXPECT_TRUE(fromText == S_OK || fromText == E_OUTOFMEMORY) << successes;
+        if (fromText == S_OK)
+            EXPECT_EQ(2, before) << successes;
+        EXPECT_TRUE(added == S_OK || added == E_OUTOFMEMORY) << successes;
+        EXPECT_EQ(added == S_OK ? before + 1 : before, after) << successes;
+        if (added == S_OK)
+            EXPECT_EQ(L"1,2", TextAt(target.get(), after - 1)) << successes;
+        // "C" is no code of the domain.
+        EXPECT_TRUE(checked == S_FALSE || checked == E_OUTOFMEMORY) << successes;
+        EXPECT_TRUE(save == S_OK || save == E_OUTOFMEMORY) << successes;
+        if (save == S_OK)
+            EXPECT_EQ(saved, teststreams::AllBytes(stream.get())) << successes;
+        EXPECT_TRUE(assigned == S_OK || assigned == E_OUTOFMEMORY) << successes;
     }
+    // The domain itself is untouched by what failed.
+    EXPECT_EQ(1, Count(domain.get()));
+    EXPECT_EQ(saved, SavedBytes(domain.get()));
     EXPECT_EQ(S_OK, domain->SetCodesFromText(codes.get(), names.get(), nullptr));
     EXPECT_EQ(2, Count(domain.get()));
 }

@@ -316,14 +316,20 @@ TEST_F(DEUtilitiesGuardTest, TextGuardThatCannotReadTheSettingLeavesItAlone)
     EXPECT_EQ(Double().calls, (Calls{L"get"}));
 }
 
+// A guard that found no utilities object at its start does nothing at its
+// end either, even when the object can be had by then.
 TEST_F(DEUtilitiesGuardTest, GuardsDoNothingWithoutTheUtilitiesObject)
 {
     CoRevokePlatformClass(CLSID_DEUtilities);
     {
         DatasetCacheGuard cache;
         DEUtilitiesTextGuard text(L"context");
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(CreateFunctionClassFactory(&CreateDouble, factory.put()), S_OK);
+        ASSERT_EQ(CoRegisterPlatformClass(CLSID_DEUtilities, factory.get()), S_OK);
     }
     EXPECT_TRUE(Double().calls.empty());
+    EXPECT_EQ(Double().setting, L"kept");
 }
 
 } // namespace
