@@ -59,6 +59,7 @@ class GPCodedValueDomain final : public Domain,
     VARIANT_BOOL skipMemberOfTest_ = VARIANT_FALSE;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPCodedValueDomain, L"GPCodedValueDomain"};
     explicit GPCodedValueDomain(IUnknown* outer);
 
     // IGPCodedValueDomain
@@ -124,6 +125,7 @@ class GPCodedValueDomainProperty final : public Unknown, public IGPCodedValueDom
     ComPtr<IUnknown> value_;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPCodedValueDomainProperty, L"GPCodedValueDomainProperty"};
     explicit GPCodedValueDomainProperty(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Name(BSTR* name) override;

@@ -21,6 +21,7 @@ class GPBoolean final : public Unknown, public GPValue, public IGPVariant, publi
     VARIANT_BOOL value_ = VARIANT_FALSE;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPBoolean, L"GPBoolean"};
     explicit GPBoolean(IUnknown* outer);
 
     // IGPValue
@@ -60,6 +61,7 @@ class GPBooleanType final : public Unknown, public GPDataType, public IGPBoolean
     KAVO_CLASS_ID(CLSID_GPBooleanType)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPBooleanType, L"GPBooleanType"};
     explicit GPBooleanType(IUnknown* outer);
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;

@@ -25,6 +25,7 @@ class GPDouble final : public Unknown, public GPValue, public IGPVariant, public
     double value_ = 0.0;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPDouble, L"GPDouble"};
     explicit GPDouble(IUnknown* outer);
 
     // IGPValue
@@ -67,6 +68,7 @@ class GPDoubleType final : public Unknown, public GPDataType, public IGPVariantT
     KAVO_CLASS_ID(CLSID_GPDoubleType)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPDoubleType, L"GPDoubleType"};
     explicit GPDoubleType(IUnknown* outer);
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;

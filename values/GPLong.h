@@ -23,6 +23,7 @@ class GPLong final : public Unknown, public GPValue, public IGPVariant, public I
     LONGLONG value_ = 0;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPLong, L"GPLong"};
     explicit GPLong(IUnknown* outer);
 
     // IGPValue
@@ -69,6 +70,7 @@ class GPLongType final : public Unknown, public GPDataType, public IGPLongType, 
     KAVO_CLASS_ID(CLSID_GPLongType)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPLongType, L"GPLongType"};
     explicit GPLongType(IUnknown* outer);
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;

@@ -19,6 +19,7 @@ class GPString final : public Unknown, public TextValue, public IGPVariant, publ
     KAVO_CLASS_ID(CLSID_GPString)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPString, L"GPString"};
     explicit GPString(IUnknown* outer);
 
     // IGPValue; emptiness and the stream and XML forms are TextValue's.
@@ -47,6 +48,7 @@ class GPStringType final : public Unknown, public GPDataType, public IGPStringTy
     KAVO_CLASS_ID(CLSID_GPStringType)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPStringType, L"GPStringType"};
     explicit GPStringType(IUnknown* outer);
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;

@@ -26,6 +26,7 @@ class GPStringHidden final : public Unknown,
     KAVO_CLASS_ID(CLSID_GPStringHidden)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPStringHidden, L"GPStringHidden"};
     explicit GPStringHidden(IUnknown* outer);
 
     // IGPValue. Emptiness and the stream and XML forms are TextValue's; its
@@ -66,6 +67,7 @@ class GPStringHiddenType final : public Unknown,
     KAVO_CLASS_ID(CLSID_GPStringHiddenType)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPStringHiddenType, L"GPStringHiddenType"};
     explicit GPStringHiddenType(IUnknown* outer);
 
     // Sets the text through IGPStringHidden, so escaped line breaks become
