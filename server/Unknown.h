@@ -8,7 +8,6 @@
 #include "com/com.h"
 #include "server/ClassIdentity.h"
 
-#include <type_traits>
 
 namespace kavo {
 
@@ -130,17 +129,17 @@ constexpr const wchar_t* ClassNameText(const wchar_t* declaredName) noexcept
 } // namespace kavo
 
 // Declares a class's interfaces once, in their documented order: the
-// forwarding IUnknown methods of every interface part, the class's lookup
-// (falling back to the base's IUnknown and IClassID) and its name.
-// Declares a class's interfaces once, in their documented order: the
 // IUnknown methods of every interface part, the class's lookup (falling back
 // to the base's IUnknown and IClassID) and its name, read from the class's
 // Identity where it has one.
 #define KAVO_INTERFACES(ClassName, ...)                                                            \
 public:                                                                                            \
-    HRESULT QueryInterface(REFIID riid, void** ppv) override { return Unknown::QueryInterface(riid, ppv); } \
-    ULONG AddRef() override { return Unknown::AddRef(); }                                          \
-    ULONG Release() override { return Unknown::Release(); }                                        \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override                                       \
+    {                                                                                              \
+        return ::kavo::Unknown::QueryInterface(riid, ppv);                                         \
+    }                                                                                              \
+    ULONG AddRef() override { return ::kavo::Unknown::AddRef(); }                                  \
+    ULONG Release() override { return ::kavo::Unknown::Release(); }                                \
     HRESULT InternalQueryInterface(REFIID riid, void** ppv) override                               \
     {                                                                                              \
         if (!ppv)                                                                                  \
