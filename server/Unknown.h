@@ -8,7 +8,6 @@
 #include "com/com.h"
 #include "server/ClassIdentity.h"
 
-
 namespace kavo {
 
 // The process-wide count of live objects and server locks; the unload query
