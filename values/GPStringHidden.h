@@ -31,6 +31,8 @@ struct GPStringHiddenTraits : ScalarTraits {
 
     // "*****" for a text with a character, else an empty text.
     static HRESULT PrintText(const String& value, std::wstring& text);
+    // The escaped text, as put_Value takes it (SetAsText is the class's own:
+    // it hands out no message).
     static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
     static bool Same(BSTR a, BSTR b) { return SameText(a, b); }
 };
