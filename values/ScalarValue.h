@@ -58,10 +58,16 @@ namespace kavo {
 //   static HRESULT PrintText(const Stored& value, std::wstring& text);
 //   static HRESULT ReadText(BSTR text, IGPMessage* message, Stored& value);
 //
-// ReadText gets a text of at least one character (a text kind: any text):
-// S_OK with the value read,
-// S_FALSE when it refused the text and put its error on the message (the
-// value is kept, SetAsText answers S_OK), or a failure code.
+// PrintText writes the text form of a value that is not empty. ReadText
+// gets a text of at least one character (a text kind: any text) and
+// answers S_OK with the value read, S_FALSE when it refused the text and
+// put its error on the message (the value is kept and SetAsText answers
+// S_OK), or a failure code (the value is kept and SetAsText answers it).
+// Both run inside the boundary, so they may throw std::bad_alloc.
+//
+// A class whose kind has IDocumentVersionSupport, or more interfaces than
+// IGPVariant and the kind's, derives from ScalarValue and restates its
+// interface list; every other kind is an alias, ScalarValue<Traits>.
 struct ScalarTraits {
     // The newest stream version, written unless save tables say otherwise.
     static constexpr SHORT streamVersion = 1;
