@@ -1,4 +1,5 @@
-// The data element core library's interfaces that other headers name only by pointer.
+// The data element core library's interfaces that other headers name only by
+// pointer; each is declared whole where a caller first needs its operations.
 #pragma once
 
 struct IDataElement;

@@ -1,4 +1,5 @@
-// The geometry library's interfaces that other headers name only by pointer.
+// The geometry library's interfaces that other headers name only by
+// pointer; each is declared whole where a caller first needs its operations.
 #pragma once
 
 struct IEnvelope;

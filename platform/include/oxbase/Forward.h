@@ -1,4 +1,5 @@
-// The foundation library's interfaces that other headers name only by pointer.
+// The foundation library's interfaces that other headers name only by
+// pointer; each is declared whole where a caller first needs its operations.
 #pragma once
 
 struct IArray;
