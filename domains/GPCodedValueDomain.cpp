@@ -556,15 +556,13 @@ HRESULT GPCodedValueDomain::Assign(IClone* source)
 
 HRESULT GPCodedValueDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_FALSE;
+    ComPtr<IGPCodedValueDomain> domain;
+    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+        return hr;
     if (IsSameObject(other, ControllingUnknown())) {
         *equal = VARIANT_TRUE;
         return S_OK;
     }
-    auto domain = QueryAs<IGPCodedValueDomain>(other);
-    if (!domain)
-        return S_OK;
     LONG count = 0;
     if (FAILED(domain->get_CodeCount(&count)) || count != static_cast<LONG>(codes_.size()))
         return S_OK;
