@@ -1,11 +1,14 @@
 // What every domain class shares: the base (the component base and the
 // platform's domain base), the interface list, and the pieces of the check,
 // persistence and copy operations. A domain class names its own interfaces,
-// members and codes; everything else comes from here.
+// members and codes; everything else comes from here, from its neighbours
+// EnumerationList (the type lists) and BrowseFilters (IGxFilterInfo), and
+// from the platform's messages, message list and support object.
 #pragma once
 
 #include "elemfound/XmlConstants.h"
 #include "oxbase/StreamHelpers.h"
+#include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
@@ -91,6 +94,12 @@ inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* classNam
 {
     RETURN_IF_NULL_OUT(data);
     return SetXmlType(data, className, c_xml_ns_kavo);
+}
+// The same from the class's identity record: its class name. (What
+// GetClassNameW answers, where it differs, is the record's class-name text.)
+inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const ClassIdentity& identity) noexcept
+{
+    return SetDomainXmlType(data, identity.name);
 }
 
 // --- IClone -----------------------------------------------------------------

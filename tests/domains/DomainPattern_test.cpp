@@ -4,6 +4,7 @@
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"
@@ -217,6 +218,19 @@ TEST(DomainSaveVersionTest, OneTableServesTheOlderLineByPositionAndTheNewerByIts
         auto stream = kavo::testing::StreamFor(c.document);
         EXPECT_EQ(c.expected, kavo::DomainSaveVersion(stream.get(), table)) << c.document;
     }
+}
+
+TEST(DomainXmlTypeTest, IsTheClassNameOfTheIdentityNotItsClassNameText)
+{
+    static constexpr CLSID kClass = MakeGuid("{07DB9832-C818-41D3-86D7-138F84B0A33F}");
+    constexpr kavo::ClassIdentity identity{&kClass, L"GPGdbAnnoDomain", nullptr, L"GpAnnoDomain"};
+    ComPtr<IXMLSerializeData> data;
+    ASSERT_EQ(S_OK, CreateXmlWriter(L"Domain", data.put()));
+    ASSERT_EQ(S_OK, kavo::SetDomainXmlType(data.get(), identity));
+    BString type;
+    ASSERT_EQ(S_OK, data->GetTypeName(type.put()));
+    EXPECT_EQ(L"GPGdbAnnoDomain", type.view());
+    EXPECT_EQ(E_POINTER, kavo::SetDomainXmlType(nullptr, identity));
 }
 
 TEST(EqualitySourceTest, AsksTheOtherForTheOwnInterface)
