@@ -41,6 +41,7 @@ class GPParseString final : public Unknown,
     KAVO_CLASS_ID(CLSID_GPParseString)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPParseString, L"GPParseString"};
     // Starts with an empty text and a blank as delimiter.
     explicit GPParseString(IUnknown* outer);
 

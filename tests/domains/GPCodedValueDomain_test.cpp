@@ -14,12 +14,15 @@
 #include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
+#include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "veltraxis/UnitInterfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,13 @@ protected:
         ComPtr<IGPDouble> value;
         EXPECT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPDouble, value));
         value->put_Value(number);
+        return value.query<IGPValue>();
+    }
+    ComPtr<IGPValue> Long(LONGLONG number)
+    {
+        ComPtr<IGPLong> value;
+        EXPECT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPLong, value));
+        value->put_Int64Value(number);
         return value.query<IGPValue>();
     }
 
@@ -282,6 +292,93 @@ TEST_F(CodedValueDomainTest, KindsThatMatchWithoutEqualValues)
     EXPECT_EQ(S_OK, Check(domain.get(), Make<LinearUnitDouble>(L"10 Meters").get()).hr);
     EXPECT_EQ(S_FALSE, Check(domain.get(), Make<LinearUnitDouble>(L"meters").get()).hr);
     EXPECT_EQ(S_FALSE, Check(domain.get(), Make<LinearUnitDouble>(L"10 Feet").get()).hr);
+}
+
+// Membership answers in the corners where comparing by kind, by text and
+// by value part ways. Each row is one domain and one tested value.
+TEST_F(CodedValueDomainTest, MembershipCornersOfEachKind)
+{
+    using Maker = std::function<ComPtr<IGPValue>()>;
+    const auto text = [this](const wchar_t* t) { return Maker([this, t] { return String(t); }); };
+    const auto number = [this](double d) { return Maker([this, d] { return Double(d); }); };
+    const auto whole = [this](LONGLONG n) { return Maker([this, n] { return Long(n); }); };
+    const auto boolean = [this](bool b) { return Maker([this, b] { return Boolean(b); }); };
+    const auto emptyNumber = [this] {
+        return Maker([this] {
+            auto value = Double(7);
+            value->Empty();
+            return value;
+        });
+    };
+    const auto unit = [](const wchar_t* t) { return Maker([t] { return Make<LinearUnitDouble>(t); }); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Maker> codes;
+        Maker tested;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"strings compare without case", {text(L"x"), text(L"Alpha")}, text(L"ALPHA"), S_OK},
+        {"a prefix is no match", {text(L"Alpha")}, text(L"Alph"), S_FALSE},
+        {"case folding maps one character to one", {text(L"Stra\u00DFe")}, text(L"STRASSE"), S_FALSE},
+        {"folded letters beyond ASCII match", {text(L"\u00C4rger")}, text(L"\u00E4RGER"), S_OK},
+        {"an empty string is a code like any other", {text(L"a"), text(L"")}, text(L""), S_OK},
+        {"not-a-number equals not-a-number", {number(1), number(nan)}, number(nan), S_OK},
+        {"minus zero equals zero", {number(-0.0)}, number(0.0), S_OK},
+        {"an empty number is not zero", {emptyNumber()}, number(0.0), S_FALSE},
+        {"two empty numbers are equal", {number(1), emptyNumber()}, emptyNumber(), S_OK},
+        {"a number matches a whole code by its text", {whole(5)}, number(5), S_OK},
+        {"a whole number does not match a number code", {number(5)}, whole(5), S_FALSE},
+        {"whole numbers compare by value", {whole(4), whole(5)}, whole(5), S_OK},
+        {"a number's text ignores case", {text(L"nan")}, number(nan), S_OK},
+        {"a boolean code is no string", {boolean(true)}, text(L"true"), S_FALSE},
+        {"a string code is no boolean", {text(L"true")}, boolean(true), S_FALSE},
+        {"booleans by their state", {boolean(false), boolean(true)}, boolean(true), S_OK},
+        {"a unit's name against a number code's text", {number(2.5)}, unit(L"10 2.5"), S_OK},
+        {"a unit's name against the text of a code of another class", {unit(L"10 meters")},
+         unit(L"1 10 METERS"), S_OK},
+        {"a number against the text of a code of another class", {unit(L"2.5")}, number(2.5), S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto domain = NewDomain();
+        for (const Maker& code : c.codes)
+            Add(domain.get(), code().get(), L"n");
+        EXPECT_EQ(c.expected, Check(domain.get(), c.tested().get()).hr);
+    }
+}
+
+// The codes that answer membership are the codes the domain holds after
+// every change.
+TEST_F(CodedValueDomainTest, MembershipFollowsEveryChangeOfTheCodes)
+{
+    auto domain = NewDomain();
+    Add(domain.get(), String(L"A").get(), L"Alpha");
+    Add(domain.get(), String(L"B").get(), L"Beta");
+    Add(domain.get(), String(L"A").get(), L"Again");
+    ASSERT_EQ(S_OK, domain->DeleteCode(String(L"a").get()));
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"A").get()).hr);
+    ASSERT_EQ(S_OK, domain->DeleteCode(String(L"A").get()));
+    EXPECT_EQ(S_FALSE, Check(domain.get(), String(L"A").get()).hr);
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"B").get()).hr);
+
+    // A copy answers as its source; the source's later changes stay its own.
+    auto copy = NewDomain();
+    ASSERT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(domain.get()).get()));
+    ASSERT_EQ(S_OK, domain->Empty());
+    EXPECT_EQ(S_OK, Check(copy.get(), String(L"B").get()).hr);
+    Add(domain.get(), Double(1).get(), L"One");
+    EXPECT_EQ(S_FALSE, Check(domain.get(), String(L"B").get()).hr);
+    EXPECT_EQ(S_FALSE, Check(copy.get(), Double(1).get()).hr);
+
+    // Codes read from a stream replace the ones held.
+    auto stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(copy.get())->Save(stream.get(), TRUE));
+    teststreams::Rewind(stream.get());
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Load(stream.get()));
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"b").get()).hr);
+    EXPECT_EQ(S_FALSE, Check(domain.get(), Double(1).get()).hr);
 }
 
 // --- Codes --------------------------------------------------------------------

@@ -88,11 +88,11 @@ protected:
     {
         ASSERT_EQ(CoRegisterPlatformFunction(clsid, create), S_OK);
     }
-    static ComPtr<Persisted> NewObject(const CLSID& clsid, LONG value)
+    static ComPtr<IPersistStream> NewObject(const CLSID& clsid, LONG value)
     {
-        ComPtr<Persisted> object = ComPtr<Persisted>::attach(new Persisted(clsid));
+        auto* object = new Persisted(clsid);
         object->value_ = value;
-        return object;
+        return ComPtr<IPersistStream>::attach(object);
     }
     // The object form of an object of the counter class holding value.
     static Bytes CounterForm(LONG value)
