@@ -271,19 +271,55 @@ bool Plausible(const Fields& fields)
     return true;
 }
 
-// Reads a definition from WKT (UTF-8): PROJ must report no error.
-HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
+// Parses WKT (UTF-8) as a coordinate reference system: PROJ must report no
+// error.
+ProjPtr ParseDefinition(const std::string& text)
 {
-    RETURN_HR_IF(GEOMETRY_E_TOO_LONG, wkt.size() > kMaxSpatialReferenceText);
-    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, wkt.empty() || wkt.find('\0') != std::string_view::npos);
-    const std::string text(wkt);
     PROJ_STRING_LIST warnings = nullptr;
     PROJ_STRING_LIST errors = nullptr;
     ProjPtr read(proj_create_from_wkt(Context(), text.c_str(), nullptr, &warnings, &errors));
     const bool clean = !errors || !errors[0];
     proj_string_list_destroy(warnings);
     proj_string_list_destroy(errors);
-    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !read || !clean || !proj_is_crs(read.get()));
+    if (!read || !clean || !proj_is_crs(read.get()))
+        read.reset();
+    return read;
+}
+
+// The definition as single-line WKT of the given form; null when PROJ
+// cannot write it in that form. The text lives until the next call on the
+// definition.
+const char* AsWkt(PJ* crs, PJ_WKT_TYPE type)
+{
+    const char* const options[] = {"MULTILINE=NO", nullptr};
+    return proj_as_wkt(Context(), crs, type, options);
+}
+
+// Whether the definition's text in the given form reads back as a
+// definition of the same kind.
+bool ReadsBack(PJ* crs, PJ_WKT_TYPE type)
+{
+    const char* wkt = AsWkt(crs, type);
+    if (!wkt)
+        return false;
+    const ProjPtr again = ParseDefinition(wkt);
+    return again && KindOf(again.get()) == KindOf(crs);
+}
+
+// Reads a definition from WKT (UTF-8). Besides PROJ's own check, the text
+// it prints (WKT1, or WKT2 where WKT1 cannot say it) and the WKT2 it is
+// stored in must read back: PROJ writes some odd identifiers it cannot
+// read again, and a definition that cannot be printed or stored would be
+// lost on the way.
+HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
+{
+    RETURN_HR_IF(GEOMETRY_E_TOO_LONG, wkt.size() > kMaxSpatialReferenceText);
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, wkt.empty() || wkt.find('\0') != std::string_view::npos);
+    ProjPtr read = ParseDefinition(std::string(wkt));
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !read);
+    const bool printable = AsWkt(read.get(), PJ_WKT1_GDAL) ? ReadsBack(read.get(), PJ_WKT1_GDAL)
+                               : ReadsBack(read.get(), PJ_WKT2_2019);
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !printable || !ReadsBack(read.get(), PJ_WKT2_2019));
     crs = std::move(read);
     return S_OK;
 }
@@ -324,8 +360,7 @@ protected:
     HRESULT Export(PJ_WKT_TYPE type, std::wstring& text) const
     {
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
-        const char* const options[] = {"MULTILINE=NO", nullptr};
-        const char* wkt = proj_as_wkt(Context(), OnThisThread(crs_), type, options);
+        const char* wkt = AsWkt(OnThisThread(crs_), type);
         RETURN_HR_IF_NULL(E_FAIL, wkt);
         text = WideFromSystem(wkt);
         return S_OK;

@@ -177,6 +177,10 @@ TEST(SpatialReferenceFactoryTest, RefusesTextsWithErrorsAndTextsTooLong)
         L"", L"4326", L"GEOGCS[\"x\"", L"GEOGCS['WGS 84',DATUM['D',SPHEROID['S',6378137,298.257223563]],"
                                        L"PRIMEM['Greenwich',0],UNIT['degree',0.0174532925199433]]",
         std::wstring(L"GEOGCS[\"WGS 84\"\0]", 17),
+        // PROJ reads this identifier but writes it where it cannot read it
+        // again: a definition that could not be stored is refused.
+        L"VERT_CS[\"NAVD88 height\",VERT_DATUM[\"North American Vertical Datum 1988\",2005],UNIT[\"metre\",1],"
+        L"AXIS[\"Gravity-related height\",UP],AUTHORITY[\"EPSG\",\"56>\n\"]]",
     };
     for (const std::wstring& text : bad)
         EXPECT_EQ(GEOMETRY_E_BAD_TEXT, FromText(text, sr)) << std::string(text.begin(), text.end());
