@@ -1,10 +1,12 @@
 #include "domains/DomainClasses.h"
 
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPFileDomain.h"
 
 namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept { return PlainClass<GPCodedValueDomain>(); }
 ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCodedValueDomainProperty>(); }
+ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
 
 } // namespace kavo

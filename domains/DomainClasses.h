@@ -8,5 +8,6 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPFileDomainClass() noexcept;
 
 } // namespace kavo

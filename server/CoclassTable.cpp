@@ -40,6 +40,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringHiddenTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
         ClassRow(ComEnumBSTRClass()), // 214

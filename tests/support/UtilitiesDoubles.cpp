@@ -2,6 +2,9 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "dataelements/WildcardPattern.h"
+#include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace kavo::testing {
 namespace {
@@ -18,6 +22,19 @@ std::atomic<bool> g_optionA{false};
 std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
+std::mutex g_hooksLock;
+UtilitiesHooks g_hooks;
+
+template <class Hook, class... Args>
+HRESULT CallHook(Hook UtilitiesHooks::*hook, Args... args)
+{
+    Hook called;
+    {
+        std::lock_guard lock(g_hooksLock);
+        called = g_hooks.*hook;
+    }
+    return called ? called(args...) : E_NOTIMPL;
+}
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
@@ -28,6 +45,43 @@ class GPUtilitiesDouble final : public Unknown,
 
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
+
+    using IGPUtilitiesImplDefaults::GetFields;
+
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
+    {
+        const bool match = MatchesWildcardPattern(BstrView(pattern), BstrView(path));
+        if (matches)
+            *matches = match ? VARIANT_TRUE : VARIANT_FALSE;
+        return match ? S_OK : S_FALSE;
+    }
+    HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        if (!element)
+            return S_OK;
+        // Anything else is no value.
+        if (FAILED(element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value))))
+            *value = nullptr;
+        return S_OK;
+    }
+    HRESULT GetFields(IUnknown* value, IFields** fields) override
+    {
+        return CallHook(&UtilitiesHooks::getFields, value, fields);
+    }
+    HRESULT GetFields(IGPValue* value, IFields** fields) override
+    {
+        return CallHook(&UtilitiesHooks::getFieldsEx, value, fields);
+    }
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown**) override
+    {
+        return CallHook(&UtilitiesHooks::getFieldsEx, value, fields);
+    }
+    HRESULT GetDisplayTableInfo(IUnknown* value, IFields* fields) override
+    {
+        return CallHook(&UtilitiesHooks::getDisplayTableInfo, value, fields);
+    }
 
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
@@ -81,6 +135,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_optionB = false;
     g_utilities = 0;
     g_dataElementUtilities = 0;
+    SetHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -89,6 +144,13 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
+    SetHooks({});
+}
+
+void ScopedUtilitiesDoubles::SetHooks(UtilitiesHooks hooks)
+{
+    std::lock_guard lock(g_hooksLock);
+    g_hooks = std::move(hooks);
 }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
