@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 HRESULT OxStreamRead(IStream* stream, void* buffer, ULONG size)
 {
@@ -75,91 +76,190 @@ bool OxStreamRemaining(IStream* stream, ULONGLONG* remaining)
 // ---------------------------------------------------------------------------
 // Text
 
-std::u16string Utf16FromWide(std::wstring_view text)
+namespace {
+
+// The most code units a stored text may have (its bytes fit a signed 32-bit
+// size).
+constexpr std::uint32_t kMaxTextUnits = 0x7FFFFFFFu / 2;
+// Texts up to this many characters are converted in a buffer on the stack.
+constexpr std::size_t kStackTextLength = 120;
+// A stream that cannot tell its size is read this many units at a time.
+constexpr std::uint32_t kChunkUnits = 4096;
+// The most bytes one read or write is asked for.
+constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
+
+// The UTF-16 code units of the text at out (room for two per character);
+// answers how many were written. Characters outside the basic plane become
+// surrogate pairs, values that are no character the replacement character.
+std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
 {
-    std::u16string units;
-    units.reserve(text.size());
+    char16_t* next = out;
     for (const wchar_t wc : text) {
         const auto c = static_cast<std::uint32_t>(wc);
         if (c < 0x10000) {
-            units.push_back(static_cast<char16_t>(c));
+            *next++ = static_cast<char16_t>(c);
         } else if (c <= 0x10FFFF) {
             const std::uint32_t v = c - 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            *next++ = static_cast<char16_t>(0xD800 + (v >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
         } else {
-            units.push_back(u'\uFFFD'); // not a character: the replacement
+            *next++ = u'\uFFFD';
         }
     }
-    return units;
+    return static_cast<std::size_t>(next - out);
 }
 
-std::wstring WideFromUtf16(std::u16string_view units)
+// The characters of count code units at out (room for count); answers how
+// many were written. A pair of surrogates is one character, a lone
+// surrogate stays as it is.
+std::size_t UnitsToWide(const char16_t* units, std::size_t count, wchar_t* out) noexcept
 {
-    std::wstring text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    wchar_t* next = out;
+    for (std::size_t i = 0; i < count; ++i) {
         const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            const std::uint32_t c = 0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
-                                    (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-            text.push_back(static_cast<wchar_t>(c));
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            *next++ = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
+                                           (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
             ++i;
         } else {
-            text.push_back(static_cast<wchar_t>(u)); // a lone surrogate stays as it is
+            *next++ = static_cast<wchar_t>(u);
         }
     }
-    return text;
+    return static_cast<std::size_t>(next - out);
 }
 
-HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
+// Code units in memory to and from their little-endian stored order.
+void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    return kavo::Boundary([&]() -> HRESULT {
-        const std::u16string units = Utf16FromWide(text);
-        RETURN_HR_IF(E_FAIL, units.size() > 0x7FFFFFFFu / 2);
-        const auto count = static_cast<std::uint32_t>(units.size());
-        std::string bytes;
-        bytes.resize(4 + 2 * units.size());
-        const std::uint32_t le = oxstream_detail::ToLittleEndian(count);
-        std::memcpy(bytes.data(), &le, 4);
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            bytes[4 + 2 * i] = static_cast<char>(units[i] & 0xFF);
-            bytes[4 + 2 * i + 1] = static_cast<char>(units[i] >> 8);
-        }
-        return OxStreamWrite(stream, bytes.data(), static_cast<ULONG>(bytes.size()));
-    });
+    if constexpr (std::endian::native != std::endian::little)
+        for (std::size_t i = 0; i < count; ++i)
+            units[i] = oxstream_detail::ToLittleEndian(units[i]);
 }
 
-HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
+// A block of code units: on the stack for short texts, else on the heap.
+class UnitBuffer {
+public:
+    explicit UnitBuffer(std::size_t units)
+    {
+        if (units > std::size(local_)) {
+            heap_.reset(new char16_t[units]);
+            units_ = heap_.get();
+        }
+    }
+    UnitBuffer(const UnitBuffer&) = delete;
+    UnitBuffer& operator=(const UnitBuffer&) = delete;
+
+    char16_t* get() noexcept { return units_; }
+
+private:
+    char16_t local_[2 * kStackTextLength + 2];
+    std::unique_ptr<char16_t[]> heap_;
+    char16_t* units_ = local_;
+};
+
+HRESULT ReadBytes(IStream* stream, void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    do {
+        const std::size_t n = std::min(size, kMaxCallBytes);
+        RETURN_IF_FAILED(OxStreamRead(stream, bytes, static_cast<ULONG>(n)));
+        bytes += n;
+        size -= n;
+    } while (size > 0);
+    return S_OK;
+}
+
+// Reads a stored text's code units: the count, then (when the stream can
+// tell that they are there) all of them in one read, else a chunk at a
+// time so that a wild count fails at the stream's end. Hands the units to
+// take(units, count), whose status is the result.
+template <class Take>
+HRESULT ReadTextUnits(IStream* stream, Take&& take)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     std::uint32_t count = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, count));
     const ULONGLONG bytes = 2ull * count;
     ULONGLONG remaining = 0;
-    if (OxStreamRemaining(stream, &remaining)) {
-        RETURN_HR_IF(E_FAIL, bytes > remaining);
-    } else {
-        // A stream that cannot tell its size: read in chunks, so that a wild
-        // count fails at the stream's end instead of allocating up front.
-        RETURN_HR_IF(E_FAIL, bytes > 0x7FFFFFFEull);
-    }
+    const bool known = OxStreamRemaining(stream, &remaining);
+    RETURN_HR_IF(E_FAIL, known ? bytes > remaining : bytes > kMaxCallBytes);
     return kavo::Boundary([&]() -> HRESULT {
+        if (known) {
+            UnitBuffer units(count);
+            if (count > 0)
+                RETURN_IF_FAILED(ReadBytes(stream, units.get(), bytes));
+            SwapToLittleEndian(units.get(), count);
+            return take(units.get(), std::size_t{count});
+        }
         std::u16string units;
-        constexpr std::uint32_t kChunk = 4096;
-        unsigned char buffer[2 * kChunk];
-        if (bytes <= remaining)
-            units.reserve(count);
         for (std::uint32_t done = 0; done < count;) {
-            const std::uint32_t n = std::min(kChunk, count - done);
-            RETURN_IF_FAILED(OxStreamRead(stream, buffer, 2 * n));
-            for (std::uint32_t i = 0; i < n; ++i)
-                units.push_back(static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)));
+            const std::uint32_t n = std::min(kChunkUnits, count - done);
+            units.resize(done + n);
+            RETURN_IF_FAILED(OxStreamRead(stream, units.data() + done, 2 * n));
             done += n;
         }
-        text = WideFromUtf16(units);
+        SwapToLittleEndian(units.data(), units.size());
+        return take(units.data(), units.size());
+    });
+}
+
+} // namespace
+
+std::u16string Utf16FromWide(std::wstring_view text)
+{
+    std::u16string units(2 * text.size(), u'\0');
+    units.resize(WideToUnits(text, units.data()));
+    return units;
+}
+
+std::wstring WideFromUtf16(std::u16string_view units)
+{
+    std::wstring text(units.size(), L'\0');
+    text.resize(UnitsToWide(units.data(), units.size(), text.data()));
+    return text;
+}
+
+HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, text.size() > kMaxTextUnits);
+    return kavo::Boundary([&]() -> HRESULT {
+        // The count's two units, then at most two units per character.
+        UnitBuffer buffer(2 + 2 * text.size());
+        char16_t* units = buffer.get() + 2;
+        const std::size_t count = WideToUnits(text, units);
+        RETURN_HR_IF(E_FAIL, count > kMaxTextUnits);
+        SwapToLittleEndian(units, count);
+        const std::uint32_t le = oxstream_detail::ToLittleEndian(static_cast<std::uint32_t>(count));
+        std::memcpy(buffer.get(), &le, 4);
+        return OxStreamWrite(stream, buffer.get(), static_cast<ULONG>(4 + 2 * count));
+    });
+}
+
+HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
+{
+    return ReadTextUnits(stream, [&](const char16_t* units, std::size_t count) -> HRESULT {
+        std::wstring read(count, L'\0');
+        read.resize(UnitsToWide(units, count, read.data()));
+        text.swap(read);
+        return S_OK;
+    });
+}
+
+HRESULT OxStreamReadText(IStream* stream, BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    return ReadTextUnits(stream, [&](const char16_t* units, std::size_t count) -> HRESULT {
+        BSTR read = SysAllocStringLen(nullptr, static_cast<UINT>(count));
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, read);
+        const auto length = static_cast<UINT>(UnitsToWide(units, count, read));
+        // Surrogate pairs made fewer characters than units.
+        if (length < count && !SysReAllocStringLen(&read, read, length)) {
+            SysFreeString(read);
+            return E_OUTOFMEMORY;
+        }
+        *text = read;
         return S_OK;
     });
 }
