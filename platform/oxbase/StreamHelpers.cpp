@@ -88,22 +88,55 @@ constexpr std::uint32_t kChunkUnits = 4096;
 // The most bytes one read or write is asked for.
 constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
 
+// Texts are converted a block at a time: a block with nothing to pair or
+// split is a plain copy of each character, which the compiler vectorizes.
+constexpr std::size_t kBlock = 64;
+
+// Whether a whole block of characters lies in the basic plane.
+bool BlockIsPlain(const wchar_t* chars) noexcept
+{
+    std::uint32_t all = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        all |= static_cast<std::uint32_t>(chars[k]);
+    return all < 0x10000;
+}
+
+// Whether a whole block of code units holds no surrogate.
+bool BlockIsPlain(const char16_t* units) noexcept
+{
+    unsigned surrogates = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        surrogates |= (units[k] & 0xF800u) == 0xD800u ? 1u : 0u;
+    return surrogates == 0;
+}
+
 // The UTF-16 code units of the text at out (room for two per character);
 // answers how many were written. Characters outside the basic plane become
 // surrogate pairs, values that are no character the replacement character.
 std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
 {
+    const wchar_t* chars = text.data();
     char16_t* next = out;
-    for (const wchar_t wc : text) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x10000) {
-            *next++ = static_cast<char16_t>(c);
-        } else if (c <= 0x10FFFF) {
-            const std::uint32_t v = c - 0x10000;
-            *next++ = static_cast<char16_t>(0xD800 + (v >> 10));
-            *next++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-        } else {
-            *next++ = u'\uFFFD';
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = std::min(kBlock, text.size() - i);
+        if (n == kBlock && BlockIsPlain(chars + i)) {
+            for (std::size_t k = 0; k < kBlock; ++k)
+                next[k] = static_cast<char16_t>(chars[i + k]);
+            next += kBlock;
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t end = i + n; i < end; ++i) {
+            const auto c = static_cast<std::uint32_t>(chars[i]);
+            if (c < 0x10000) {
+                *next++ = static_cast<char16_t>(c);
+            } else if (c <= 0x10FFFF) {
+                const std::uint32_t v = c - 0x10000;
+                *next++ = static_cast<char16_t>(0xD800 + (v >> 10));
+                *next++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+            } else {
+                *next++ = u'\uFFFD';
+            }
         }
     }
     return static_cast<std::size_t>(next - out);
@@ -115,14 +148,25 @@ std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
 std::size_t UnitsToWide(const char16_t* units, std::size_t count, wchar_t* out) noexcept
 {
     wchar_t* next = out;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            *next++ = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
-                                           (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
-            ++i;
-        } else {
-            *next++ = static_cast<wchar_t>(u);
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t n = std::min(kBlock, count - i);
+        if (n == kBlock && BlockIsPlain(units + i)) {
+            for (std::size_t k = 0; k < kBlock; ++k)
+                next[k] = static_cast<wchar_t>(units[i + k]);
+            next += kBlock;
+            i += kBlock;
+            continue;
+        }
+        // A pair may end one unit past the block.
+        for (const std::size_t end = i + n; i < end; ++i) {
+            const char16_t u = units[i];
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                *next++ = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
+                                               (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
+                ++i;
+            } else {
+                *next++ = static_cast<wchar_t>(u);
+            }
         }
     }
     return static_cast<std::size_t>(next - out);
