@@ -134,14 +134,22 @@ void SetAsTextLibrary(benchmark::State& state, bool random)
 }
 BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false)->Name("GPDoubleSetAsText/simple/Library");
 BENCHMARK_CAPTURE(SetAsTextLibrary, random, true)->Name("GPDoubleSetAsText/random/Library");
+// The same runs, set against a baseline that also makes the message object
+// every SetAsText hands out.
+BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false)->Name("GPDoubleSetAsText/simple, message made/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, random, true)->Name("GPDoubleSetAsText/random, message made/Library");
 
 // The same text handling as the library's reading: the characters narrowed,
-// the first comma made a point, then std::from_chars.
-void SetAsTextBaseline(benchmark::State& state, bool random)
+// the first comma made a point, then std::from_chars; with makeMessage, the
+// message object made too.
+void SetAsTextBaseline(benchmark::State& state, bool random, bool makeMessage)
 {
     const std::vector<BString> texts = Texts(random);
     std::size_t i = 0;
     for (auto _ : state) {
+        ComPtr<IGPMessage> message;
+        if (makeMessage)
+            OxCreateInstance(CLSID_GPMessageObject, message);
         const BSTR text = texts[i].get();
         const UINT length = SysStringLen(text);
         char narrow[64];
@@ -156,8 +164,12 @@ void SetAsTextBaseline(benchmark::State& state, bool random)
         i = i + 1 == texts.size() ? 0 : i + 1;
     }
 }
-BENCHMARK_CAPTURE(SetAsTextBaseline, simple, false)->Name("GPDoubleSetAsText/simple/Baseline");
-BENCHMARK_CAPTURE(SetAsTextBaseline, random, true)->Name("GPDoubleSetAsText/random/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, simple, false, false)->Name("GPDoubleSetAsText/simple/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, random, true, false)->Name("GPDoubleSetAsText/random/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, simple_message, false, true)
+    ->Name("GPDoubleSetAsText/simple, message made/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, random_message, true, true)
+    ->Name("GPDoubleSetAsText/random, message made/Baseline");
 
 void SetAsTextWcstod(benchmark::State& state, bool random)
 {
@@ -170,15 +182,5 @@ void SetAsTextWcstod(benchmark::State& state, bool random)
 }
 BENCHMARK_CAPTURE(SetAsTextWcstod, simple, false)->Name("GPDoubleSetAsText/simple/wcstod");
 BENCHMARK_CAPTURE(SetAsTextWcstod, random, true)->Name("GPDoubleSetAsText/random/wcstod");
-
-// What the message object that SetAsText hands out costs by itself.
-void NewMessage(benchmark::State& state)
-{
-    for (auto _ : state) {
-        ComPtr<IGPMessage> message;
-        benchmark::DoNotOptimize(OxCreateInstance(CLSID_GPMessageObject, message));
-    }
-}
-BENCHMARK(NewMessage)->Name("GPDoubleSetAsText/message object alone");
 
 } // namespace

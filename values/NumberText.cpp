@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -200,21 +201,109 @@ struct ShortText {
     std::wstring_view view() const noexcept { return {chars, length}; }
 };
 
-// The shortest general-notation text that reads back to the same bits, as
-// the stream writes it at the lowest precision that does. No precision
-// below the digit count of the shortest round-trip text can read back, so
-// the tries start there and the first usually succeeds.
-bool DirectExactText(double value, ShortText& text) noexcept
+// The shortest round-trip digits of a finite double: its sign, its
+// significant digits without trailing zeros, and the decimal exponent of
+// the first digit.
+struct ShortestDigits {
+    bool negative = false;
+    char digits[kMaxPrecision];
+    int count = 0;
+    int exponent = 0;
+};
+
+ShortestDigits Shortest(double value) noexcept
 {
-    char digits[kDigitsCapacity];
-    const char* end = std::to_chars(digits, digits + kDigitsCapacity, value, std::chars_format::scientific).ptr;
-    int precision = 0;
-    for (const char* c = digits; c != end && *c != 'e'; ++c)
-        precision += *c >= '0' && *c <= '9' ? 1 : 0;
-    for (; precision <= kMaxPrecision; ++precision) {
-        end = std::to_chars(digits, digits + kDigitsCapacity, value, std::chars_format::general, precision).ptr;
+    char text[kDigitsCapacity];
+    const char* end = std::to_chars(text, text + kDigitsCapacity, value, std::chars_format::scientific).ptr;
+    ShortestDigits shortest;
+    const char* c = text;
+    shortest.negative = *c == '-';
+    c += shortest.negative ? 1 : 0;
+    for (; c != end && *c != 'e'; ++c)
+        if (*c != '.')
+            shortest.digits[shortest.count++] = *c;
+    std::from_chars(c + (c != end && c[1] == '+' ? 2 : 1), end, shortest.exponent);
+    return shortest;
+}
+
+// Writes the digits as printf's %g writes the number they are at the given
+// precision (no less than their count): fixed notation when the exponent
+// lies in [-4, precision), else one digit, the rest after the separator and
+// the exponent with at least two digits; no trailing zeros.
+std::size_t WriteGeneral(const ShortestDigits& number, int precision, wchar_t decimal, wchar_t exponentMark,
+                         wchar_t* out) noexcept
+{
+    wchar_t* next = out;
+    if (number.negative)
+        *next++ = L'-';
+    const int count = number.count;
+    const int exponent = number.exponent;
+    const auto digit = [&](int i) { return static_cast<wchar_t>(number.digits[i]); };
+    if (exponent >= -4 && exponent < precision) {
+        if (exponent < 0) {
+            *next++ = L'0';
+            *next++ = decimal;
+            for (int i = exponent + 1; i < 0; ++i)
+                *next++ = L'0';
+            for (int i = 0; i < count; ++i)
+                *next++ = digit(i);
+        } else {
+            for (int i = 0; i <= exponent; ++i)
+                *next++ = i < count ? digit(i) : L'0';
+            if (count > exponent + 1) {
+                *next++ = decimal;
+                for (int i = exponent + 1; i < count; ++i)
+                    *next++ = digit(i);
+            }
+        }
+        return static_cast<std::size_t>(next - out);
+    }
+    *next++ = digit(0);
+    if (count > 1) {
+        *next++ = decimal;
+        for (int i = 1; i < count; ++i)
+            *next++ = digit(i);
+    }
+    *next++ = exponentMark;
+    *next++ = exponent < 0 ? L'-' : L'+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100)
+        *next++ = static_cast<wchar_t>(L'0' + magnitude / 100);
+    *next++ = static_cast<wchar_t>(L'0' + magnitude / 10 % 10);
+    *next++ = static_cast<wchar_t>(L'0' + magnitude % 10);
+    return static_cast<std::size_t>(next - out);
+}
+
+// The stream's shortest exact text: the general-notation text at the
+// lowest precision that reads back. No precision below the count of the
+// shortest digits can, and at that count the text usually is those digits
+// (then it reads back without being read).
+bool DirectExactText(double value, const ShortestDigits& shortest, ShortText& text) noexcept
+{
+    // At 17 digits half a step of the digits is less than half the gap to
+    // a normal number's neighbours, unless the number is a power of two
+    // (whose lower neighbour is nearer): the 17-digit text is the shortest
+    // digits.
+    constexpr std::uint64_t kMantissaBits = (std::uint64_t{1} << 52) - 1;
+    if (shortest.count == kMaxPrecision && std::fabs(value) >= std::numeric_limits<double>::min() &&
+        (std::bit_cast<std::uint64_t>(value) & kMantissaBits) != 0) {
+        text.length = WriteGeneral(shortest, kMaxPrecision, L'.', L'e', text.chars);
+        return true;
+    }
+    for (int precision = shortest.count; precision <= kMaxPrecision; ++precision) {
+        char digits[kDigitsCapacity];
+        const char* end =
+            std::to_chars(digits, digits + kDigitsCapacity, value, std::chars_format::general, precision).ptr;
+        bool exact = precision == shortest.count;
+        if (exact) {
+            int i = 0;
+            for (const char* c = digits; c != end && *c != 'e'; ++c)
+                if (*c >= '0' && *c <= '9' && (i > 0 || *c != '0'))
+                    exact = exact && i < shortest.count && shortest.digits[i++] == *c;
+            exact = exact && i == shortest.count;
+        }
         double read = 0.0;
-        if (ReadDigits(digits, end, read) && SameBits(read, value)) {
+        if (exact || (ReadDigits(digits, end, read) && SameBits(read, value))) {
             text.length = static_cast<std::size_t>(end - digits);
             for (std::size_t i = 0; i < text.length; ++i)
                 text.chars[i] = static_cast<unsigned char>(digits[i]);
@@ -234,28 +323,45 @@ bool DirectDoubleText(double value, ShortText& text)
     const VariantNumberTexts& locale = CurrentVariantTexts();
     if (!locale.direct)
         return false;
+    const ShortestDigits shortest = Shortest(value);
 
-    // The variant's text: 15 significant digits, an upper-case exponent
-    // mark and the locale's decimal separator. The runtime reads it back up
-    // to that separator when it is not a point.
-    char digits[kDigitsCapacity];
-    const char* end =
-        std::to_chars(digits, digits + kDigitsCapacity, value, std::chars_format::general, kVariantPrecision).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = digits[i];
-        text.chars[i] = c == '.' ? locale.decimal : c == 'e' ? L'E' : static_cast<wchar_t>(c);
-        if (c == '.' && locale.decimal != L'.')
-            end = digits + i;
-    }
-    text.length = length;
-    double read = 0.0;
-    if (ReadDigits(digits, end, read) && SameBits(read, value))
+    // A normal number (or zero) whose shortest digits are at most 15: its
+    // 15-digit rounding is those digits, so the variant's text is them, and
+    // it reads back unless the separator is not a point and stands in it
+    // (then the runtime stops there). The stream's text at their own count
+    // is them too.
+    const bool normal = value == 0.0 || std::fabs(value) >= std::numeric_limits<double>::min();
+    if (normal && shortest.count <= kVariantPrecision) {
+        text.length = WriteGeneral(shortest, kVariantPrecision, locale.decimal, L'E', text.chars);
+        if (locale.decimal == L'.' || text.view().find(locale.decimal) == std::wstring_view::npos)
+            return true;
+        if (!StreamWritesClassic())
+            return false;
+        text.length = WriteGeneral(shortest, shortest.count, L'.', L'e', text.chars);
         return true;
+    }
 
+    // Otherwise the variant's text reads back only for a subnormal number
+    // (its 15 digits may be more than it needs).
+    if (!normal) {
+        char digits[kDigitsCapacity];
+        const char* end =
+            std::to_chars(digits, digits + kDigitsCapacity, value, std::chars_format::general, kVariantPrecision).ptr;
+        const auto length = static_cast<std::size_t>(end - digits);
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = digits[i];
+            text.chars[i] = c == '.' ? locale.decimal : c == 'e' ? L'E' : static_cast<wchar_t>(c);
+            if (c == '.' && locale.decimal != L'.')
+                end = digits + i;
+        }
+        text.length = length;
+        double read = 0.0;
+        if (ReadDigits(digits, end, read) && SameBits(read, value))
+            return true;
+    }
     if (!StreamWritesClassic())
         return false;
-    return DirectExactText(value, text);
+    return DirectExactText(value, shortest, text);
 }
 
 // The reading rule without the runtime's conversion, the separator at
