@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 HRESULT OxStreamRead(IStream* stream, void* buffer, ULONG size)
 {
@@ -101,15 +102,6 @@ bool BlockIsPlain(const wchar_t* chars) noexcept
     return all < 0x10000;
 }
 
-// Whether a whole block of code units holds no surrogate.
-bool BlockIsPlain(const char16_t* units) noexcept
-{
-    unsigned surrogates = 0;
-    for (std::size_t k = 0; k < kBlock; ++k)
-        surrogates |= (units[k] & 0xF800u) == 0xD800u ? 1u : 0u;
-    return surrogates == 0;
-}
-
 // The UTF-16 code units of the text at out (room for two per character);
 // answers how many were written. Characters outside the basic plane become
 // surrogate pairs, values that are no character the replacement character.
@@ -142,42 +134,65 @@ std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
     return static_cast<std::size_t>(next - out);
 }
 
-// The characters of count code units at out (room for count); answers how
-// many were written. A pair of surrogates is one character, a lone
-// surrogate stays as it is.
-std::size_t UnitsToWide(const char16_t* units, std::size_t count, wchar_t* out) noexcept
-{
-    wchar_t* next = out;
-    for (std::size_t i = 0; i < count;) {
-        const std::size_t n = std::min(kBlock, count - i);
-        if (n == kBlock && BlockIsPlain(units + i)) {
-            for (std::size_t k = 0; k < kBlock; ++k)
-                next[k] = static_cast<wchar_t>(units[i + k]);
-            next += kBlock;
-            i += kBlock;
-            continue;
-        }
-        // A pair may end one unit past the block.
-        for (const std::size_t end = i + n; i < end; ++i) {
-            const char16_t u = units[i];
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                *next++ = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
-                                               (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
-                ++i;
-            } else {
-                *next++ = static_cast<wchar_t>(u);
-            }
-        }
-    }
-    return static_cast<std::size_t>(next - out);
-}
-
 // Code units in memory to and from their little-endian stored order.
 void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 {
     if constexpr (std::endian::native != std::endian::little)
         for (std::size_t i = 0; i < count; ++i)
             units[i] = oxstream_detail::ToLittleEndian(units[i]);
+}
+
+// Whether a whole block of code units holds no surrogate.
+bool BlockIsPlain(const char16_t* units) noexcept
+{
+    unsigned surrogates = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        surrogates |= (units[k] & 0xF800u) == 0xD800u ? 1u : 0u;
+    return surrogates == 0;
+}
+
+// The characters of count code units stored little-endian at stored, into
+// chars (room for count); answers how many were written. A pair of
+// surrogates is one character, a lone surrogate stays as it is.
+//
+// The units may lie in the upper half of the characters' own block (bytes
+// 2 * count to 4 * count): character o then covers units below 2 * o + 2 -
+// count, never more than o, and the units a character comes from are read
+// before it is written.
+std::size_t DecodeStoredUnits(const unsigned char* stored, std::size_t count, wchar_t* chars) noexcept
+{
+    const auto unitAt = [stored](std::size_t i) {
+        return static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+    };
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count;) {
+        if (count - i >= kBlock) {
+            char16_t block[kBlock];
+            std::memcpy(block, stored + 2 * i, sizeof block);
+            SwapToLittleEndian(block, kBlock);
+            if (BlockIsPlain(block)) {
+                for (std::size_t k = 0; k < kBlock; ++k)
+                    chars[out + k] = static_cast<wchar_t>(block[k]);
+                out += kBlock;
+                i += kBlock;
+                continue;
+            }
+        }
+        // Up to a block's worth one unit at a time; a pair may end one unit
+        // past it.
+        for (const std::size_t end = std::min(count, i + kBlock); i < end; ++i) {
+            const char16_t u = unitAt(i);
+            const char16_t next = i + 1 < count ? unitAt(i + 1) : u'\0';
+            if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                chars[out++] = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
+                                                    (static_cast<std::uint32_t>(next) - 0xDC00));
+                ++i;
+            } else {
+                chars[out++] = static_cast<wchar_t>(u);
+            }
+        }
+    }
+    return out;
 }
 
 // A block of code units: on the stack for short texts, else on the heap.
@@ -213,12 +228,14 @@ HRESULT ReadBytes(IStream* stream, void* buffer, std::size_t size)
     return S_OK;
 }
 
-// Reads a stored text's code units: the count, then (when the stream can
-// tell that they are there) all of them in one read, else a chunk at a
-// time so that a wild count fails at the stream's end. Hands the units to
-// take(units, count), whose status is the result.
-template <class Take>
-HRESULT ReadTextUnits(IStream* stream, Take&& take)
+// Reads a stored text: its count, then its code units into the upper half
+// of the block of count characters that place(count) answers (all of them
+// in one read when the stream can tell that they are there, else a chunk
+// at a time so that a wild count fails at the stream's end), decoded in
+// place. Answers the characters' count through keep(length), whose status
+// is the result.
+template <class Place, class Keep>
+HRESULT ReadStoredText(IStream* stream, Place&& place, Keep&& keep)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     std::uint32_t count = 0;
@@ -228,22 +245,24 @@ HRESULT ReadTextUnits(IStream* stream, Take&& take)
     const bool known = OxStreamRemaining(stream, &remaining);
     RETURN_HR_IF(E_FAIL, known ? bytes > remaining : bytes > kMaxCallBytes);
     return kavo::Boundary([&]() -> HRESULT {
-        if (known) {
-            UnitBuffer units(count);
-            if (count > 0)
-                RETURN_IF_FAILED(ReadBytes(stream, units.get(), bytes));
-            SwapToLittleEndian(units.get(), count);
-            return take(units.get(), std::size_t{count});
+        if (!known) {
+            std::string stored;
+            for (std::uint32_t done = 0; done < count;) {
+                const std::uint32_t n = std::min(kChunkUnits, count - done);
+                stored.resize(2 * std::size_t{done + n});
+                RETURN_IF_FAILED(OxStreamRead(stream, stored.data() + 2 * std::size_t{done}, 2 * n));
+                done += n;
+            }
+            wchar_t* chars = place(std::size_t{count});
+            RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
+            return keep(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), count, chars));
         }
-        std::u16string units;
-        for (std::uint32_t done = 0; done < count;) {
-            const std::uint32_t n = std::min(kChunkUnits, count - done);
-            units.resize(done + n);
-            RETURN_IF_FAILED(OxStreamRead(stream, units.data() + done, 2 * n));
-            done += n;
-        }
-        SwapToLittleEndian(units.data(), units.size());
-        return take(units.data(), units.size());
+        wchar_t* chars = place(std::size_t{count});
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
+        auto* stored = reinterpret_cast<unsigned char*>(chars) + bytes;
+        if (count > 0)
+            RETURN_IF_FAILED(ReadBytes(stream, stored, bytes));
+        return keep(DecodeStoredUnits(stored, count, chars));
     });
 }
 
@@ -258,8 +277,10 @@ std::u16string Utf16FromWide(std::wstring_view text)
 
 std::wstring WideFromUtf16(std::u16string_view units)
 {
+    std::u16string stored(units);
+    SwapToLittleEndian(stored.data(), stored.size());
     std::wstring text(units.size(), L'\0');
-    text.resize(UnitsToWide(units.data(), units.size(), text.data()));
+    text.resize(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), text.data()));
     return text;
 }
 
@@ -282,30 +303,40 @@ HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
 
 HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
 {
-    return ReadTextUnits(stream, [&](const char16_t* units, std::size_t count) -> HRESULT {
-        std::wstring read(count, L'\0');
-        read.resize(UnitsToWide(units, count, read.data()));
-        text.swap(read);
-        return S_OK;
-    });
+    std::wstring read;
+    return ReadStoredText(
+        stream,
+        [&](std::size_t count) {
+            read.resize(count);
+            return read.data();
+        },
+        [&](std::size_t length) {
+            read.resize(length);
+            text.swap(read);
+            return S_OK;
+        });
 }
 
 HRESULT OxStreamReadText(IStream* stream, BSTR* text)
 {
     RETURN_IF_NULL_OUT(text);
     *text = nullptr;
-    return ReadTextUnits(stream, [&](const char16_t* units, std::size_t count) -> HRESULT {
-        BSTR read = SysAllocStringLen(nullptr, static_cast<UINT>(count));
-        RETURN_HR_IF_NULL(E_OUTOFMEMORY, read);
-        const auto length = static_cast<UINT>(UnitsToWide(units, count, read));
-        // Surrogate pairs made fewer characters than units.
-        if (length < count && !SysReAllocStringLen(&read, read, length)) {
-            SysFreeString(read);
-            return E_OUTOFMEMORY;
-        }
-        *text = read;
-        return S_OK;
-    });
+    BSTR read = nullptr;
+    const HRESULT hr = ReadStoredText(
+        stream,
+        [&](std::size_t count) {
+            read = SysAllocStringLen(nullptr, static_cast<UINT>(count));
+            return read;
+        },
+        [&](std::size_t length) -> HRESULT {
+            // Surrogate pairs made fewer characters than units.
+            if (length < SysStringLen(read) && !SysReAllocStringLen(&read, read, static_cast<UINT>(length)))
+                return E_OUTOFMEMORY;
+            *text = std::exchange(read, nullptr);
+            return S_OK;
+        });
+    SysFreeString(read);
+    return hr;
 }
 
 // ---------------------------------------------------------------------------
