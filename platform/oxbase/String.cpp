@@ -153,8 +153,5 @@ HRESULT String::Write(IStream* stream) const
 
 HRESULT String::Read(IStream* stream)
 {
-    std::wstring text;
-    RETURN_IF_FAILED(OxStreamReadText(stream, text));
-    s_.swap(text);
-    return S_OK;
+    return OxStreamReadText(stream, s_);
 }
