@@ -1,5 +1,6 @@
 #include "framework/GPDataTypeFactory.h"
 
+#include "com/casefold.h"
 #include "framework/DataTypeDescriptors.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -18,19 +19,16 @@ namespace {
 
 constexpr int kReservedSlots = 88;
 
-// A character of a name as the row lookup compares it, the way a
-// case-insensitive comparison of whole texts does (towlower on both sides):
-// the row names are ASCII, so an ASCII letter counts in lower case, and
-// another character only when the runtime lowers it to an ASCII one (the
+// A character of a name as the row lookup compares it, folded as the tree's
+// one comparison without regard to case folds it: the row names are ASCII,
+// so another character counts only when it folds to an ASCII one (the
 // Kelvin sign to "k"). kNoRowCharacter for one that matches no row's.
 constexpr wchar_t kNoRowCharacter = 0xFFFF;
 
 wchar_t FoldNameCharacter(wchar_t c) noexcept
 {
-    if (c < 0x80)
-        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-    const auto lower = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower < 0x80 ? lower : kNoRowCharacter;
+    const wchar_t folded = FoldCase(c);
+    return static_cast<std::uint32_t>(folded) < 0x80 ? folded : kNoRowCharacter;
 }
 
 // The descriptor rows by their case-folded names: an open-addressing table

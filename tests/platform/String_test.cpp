@@ -220,3 +220,19 @@ TEST(BStringStream, SameFormAsString)
 }
 
 } // namespace
+
+TEST(CaseFoldTest, OneComparisonWithoutRegardToCase)
+{
+    EXPECT_EQ(0, kavo::CompareNoCase(L"Alpha", L"aLPHA"));
+    EXPECT_LT(kavo::CompareNoCase(L"Al", L"alpha"), 0);
+    EXPECT_GT(kavo::CompareNoCase(L"b", L"A"), 0);
+    // Unicode simple folding, beyond ASCII: the Kelvin sign is "k", long s is "s".
+    EXPECT_TRUE(kavo::EqualsNoCase(L"\u00C4rger", L"\u00E4RGER"));
+    EXPECT_TRUE(kavo::EqualsNoCase(L"\u212Aey", L"KEY"));
+    EXPECT_TRUE(kavo::StartsWithNoCase(L"SOFTWARE\\Kavo\\x", L"software\\KAVO"));
+    EXPECT_FALSE(kavo::StartsWithNoCase(L"SOFT", L"software"));
+    // A unit that is no code point compares as it is.
+    const wchar_t beyond[] = {static_cast<wchar_t>(0x110041), L'\0'};
+    EXPECT_EQ(static_cast<wchar_t>(0x110041), kavo::FoldCase(beyond[0]));
+    EXPECT_NE(0, kavo::CompareNoCase(beyond, L"a"));
+}
