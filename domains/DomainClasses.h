@@ -9,5 +9,7 @@ namespace kavo {
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
 ClassMaker GPFileDomainClass() noexcept;
+ClassMaker GPFieldDomainClass() noexcept;
+ClassMaker GPFieldChoiceListClass() noexcept;
 
 } // namespace kavo

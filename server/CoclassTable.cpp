@@ -40,7 +40,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringHiddenTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPFieldDomainClass()), // 183
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
         ClassRow(ComEnumBSTRClass()), // 214
