@@ -5,7 +5,6 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
-#include <atomic>
 #include <cwctype>
 #include <mutex>
 
@@ -17,17 +16,6 @@ namespace {
 void QuietHandler(CPLErr, CPLErrorNum, const char*) {}
 
 std::once_flag g_once;
-std::atomic<bool> g_started{false};
-
-// Tears GDAL down when the platform unloads, after every static object
-// that came later; GDAL's own unload hook then finds nothing left to do.
-struct Teardown {
-    ~Teardown()
-    {
-        if (g_started.load())
-            GDALDestroy();
-    }
-} g_teardown;
 
 } // namespace
 
@@ -36,7 +24,6 @@ void EnsureGdal()
     std::call_once(g_once, [] {
         CPLSetErrorHandler(QuietHandler);
         GDALAllRegister();
-        g_started.store(true);
     });
 }
 

@@ -1,7 +1,9 @@
 // The one GDAL set-up of the platform: drivers registered once, GDAL's
-// errors kept quiet (the last one stays readable on its thread), GDAL torn
-// down when the platform unloads. Also the text and path rules every
-// GDAL-backed stand-in applies at its edge.
+// errors kept quiet (the last one stays readable on its thread). GDAL tears
+// itself down when it unloads, after the platform: a teardown from the
+// platform's own static destructors would come after the main thread's
+// thread-local data, which GDAL's teardown still uses, is gone. Also the
+// text and path rules every GDAL-backed stand-in applies at its edge.
 #pragma once
 
 #include "com/types.h"

@@ -58,7 +58,15 @@ HRESULT FieldTypes(IFields* fields, std::vector<LONG>& types)
 HRESULT Normalize(LONG fieldType, Variant& value)
 {
     const VARTYPE wanted = ValueTypeOf(fieldType);
-    if (value.vt() == VT_NULL || value.vt() == VT_EMPTY || value.vt() == wanted)
+    // Shapes carry no value here; a missing value of any other field is
+    // its null (the XML form reads a nil element as empty).
+    if (wanted == VT_EMPTY) {
+        value.Clear();
+        return S_OK;
+    }
+    if (value.vt() == VT_EMPTY)
+        value = Variant::Null();
+    if (value.vt() == VT_NULL || value.vt() == wanted)
         return wanted == VT_UNKNOWN && value.vt() == VT_UNKNOWN && !QueryAs<IStream>(value.get().punkVal) ? E_FAIL
                                                                                                          : S_OK;
     RETURN_HR_IF(E_FAIL, wanted == VT_EMPTY || wanted == VT_UNKNOWN);

@@ -7,6 +7,7 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <fstream>
 #include <thread>
@@ -137,5 +138,299 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Text", &CLSID_TextFileWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 4, 13, 14, 15, 4}},
         KindCase{"Shapefile", &CLSID_ShapefileWorkspaceFactory, L"kinds", L"", {1, 1, 3, 3, 4, 5, 4, 13, 5, -1, -1}, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+
+namespace {
+
+// A layer written with GDAL itself: points with a text and an integer
+// field, names holding non-ASCII letters.
+void WriteWithGdal(const char* driver, const std::string& path, const char* layerName, OGRwkbGeometryType geometry,
+                   const char* const* layerOptions = nullptr)
+{
+    GDALAllRegister();
+    GDALDriverH made = GDALGetDriverByName(driver);
+    ASSERT_NE(made, nullptr);
+    GDALDatasetH dataset = GDALCreate(made, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(wgs84, 4326);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, layerName, geometry == wkbNone ? nullptr : wgs84, geometry,
+                                             const_cast<char**>(layerOptions));
+    OSRDestroySpatialReference(wgs84);
+    ASSERT_NE(layer, nullptr);
+    OGRFieldDefnH name = OGR_Fld_Create("Straße", OFTString);
+    OGR_Fld_SetWidth(name, 30);
+    OGR_L_CreateField(layer, name, TRUE);
+    OGR_Fld_Destroy(name);
+    OGRFieldDefnH count = OGR_Fld_Create("count", OFTInteger);
+    OGR_L_CreateField(layer, count, TRUE);
+    OGR_Fld_Destroy(count);
+    const char* names[] = {"Bahnhofstraße", "Åsgatan", "Main"};
+    for (int i = 0; i < 3; ++i) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, names[i]);
+        OGR_F_SetFieldInteger(feature, 1, (i + 1) * 10);
+        if (geometry != wkbNone) {
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, i, i);
+            OGR_F_SetGeometryDirectly(feature, point);
+        }
+        ASSERT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+}
+
+struct FixtureCase {
+    const char* label;
+    const char* driver;
+    const char* file;       // what GDAL writes
+    const CLSID* factory;
+    const wchar_t* opened;  // the workspace path, relative to the test folder
+    const wchar_t* table;   // the name the table opens by
+    bool featureClass;
+};
+
+class GdalFixtureTest : public StorefoundTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(GdalFixtureTest, TablesWrittenByGdalOpenWithTheirFieldsRowsAndShape)
+{
+    const FixtureCase& c = GetParam();
+    WriteWithGdal(c.driver, Utf8Path(c.file), "streets", c.featureClass ? wkbPoint : wkbNone);
+    ComPtr<IWorkspace> workspace = Open(*c.factory, Path(c.opened));
+    ASSERT_TRUE(workspace);
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->OpenTable(BString(c.table).get(), table.put()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(table->RowCount(nullptr, &count), S_OK);
+    EXPECT_EQ(count, 3);
+
+    ComPtr<IFields> fields;
+    table->get_Fields(fields.put());
+    LONG index = -1;
+    EXPECT_EQ(fields->FindField(BString(L"STRASSE").get(), &index), S_OK);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(fields->FindField(BString(L"straße").get(), &index), S_OK);
+    ASSERT_EQ(index, c.featureClass ? 2 : 1);
+    ComPtr<IField> first;
+    fields->get_Field(0, first.put());
+    LONG type = -1;
+    first->get_Type(&type);
+    EXPECT_EQ(type, kavoFieldTypeOID);
+    VARIANT_BOOL editable = VARIANT_TRUE;
+    first->get_Editable(&editable);
+    EXPECT_EQ(editable, VARIANT_FALSE);
+
+    ComPtr<IFeatureClass> featureClass = table.query<IFeatureClass>();
+    EXPECT_EQ(static_cast<bool>(featureClass), c.featureClass);
+    if (featureClass) {
+        LONG shapeType = 0;
+        EXPECT_EQ(featureClass->get_ShapeType(&shapeType), S_OK);
+        EXPECT_EQ(shapeType, kavoGeometryPoint);
+        ComPtr<IField> shape;
+        fields->get_Field(1, shape.put());
+        shape->get_Type(&type);
+        EXPECT_EQ(type, kavoFieldTypeGeometry);
+    }
+    const auto rows = ReadAll(table.get());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0][static_cast<std::size_t>(index)] == Variant::FromString(L"Bahnhofstraße"));
+    EXPECT_TRUE(rows[1][static_cast<std::size_t>(index)] == Variant::FromString(L"Åsgatan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GdalFixtureTest,
+    ::testing::Values(
+        FixtureCase{"FileGdb", "OpenFileGDB", "city.gdb", &CLSID_FileGDBWorkspaceFactory, L"city.gdb", L"streets", true},
+        FixtureCase{"GeoPackage", "GPKG", "city.gpkg", &CLSID_SqlWorkspaceFactory, L"city.gpkg", L"streets", true},
+        FixtureCase{"Shapefile", "ESRI Shapefile", "streets.shp", &CLSID_ShapefileWorkspaceFactory, L"", L"streets", true},
+        FixtureCase{"ShapefileByFileName", "ESRI Shapefile", "streets.shp", &CLSID_ShapefileWorkspaceFactory, L"",
+                    L"streets.shp", true},
+        FixtureCase{"Dbase", "ESRI Shapefile", "streets.dbf", &CLSID_ShapefileWorkspaceFactory, L"", L"streets.dbf", false},
+        FixtureCase{"Csv", "CSV", "streets.csv", &CLSID_TextFileWorkspaceFactory, L"", L"streets", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+using TextTest = StorefoundTest;
+
+// Text tables: fields are text unless a ".csvt" types them; ".txt" and
+// ".tab" files read as comma separated text too.
+TEST_F(TextTest, FieldsAreTextUnlessTypedAndTxtFilesOpen)
+{
+    std::ofstream(Utf8Path("plain.txt")) << "Variables,A,B\nA,1,3\nB,0.5,1\n";
+    std::ofstream(Utf8Path("typed.csv")) << "Variables,A,B\nA,1,3\nB,0.5,1\n";
+    std::ofstream(Utf8Path("typed.csvt")) << "String,Real,Integer\n";
+    ComPtr<IFeatureWorkspace> workspace = Open(CLSID_TextFileWorkspaceFactory, Path()).query<IFeatureWorkspace>();
+    ASSERT_TRUE(workspace);
+
+    struct Expected {
+        const wchar_t* table;
+        LONG types[3];
+    };
+    for (const Expected& e : {Expected{L"plain.txt", {4, 4, 4}}, Expected{L"plain", {4, 4, 4}},
+                              Expected{L"typed", {4, 3, 1}}}) {
+        ComPtr<ITable> table;
+        ASSERT_EQ(workspace->OpenTable(BString(e.table).get(), table.put()), S_OK);
+        ComPtr<IFields> fields;
+        table->get_Fields(fields.put());
+        for (LONG i = 0; i < 3; ++i) {
+            ComPtr<IField> field;
+            fields->get_Field(i + 1, field.put());
+            LONG type = -1;
+            field->get_Type(&type);
+            EXPECT_EQ(type, e.types[i]);
+        }
+        EXPECT_EQ(ReadAll(table.get()).size(), 2u);
+    }
+}
+
+using FilterTest = StorefoundTest;
+
+TEST_F(FilterTest, WhereClausesAndSubFieldsSelectRowsAndValues)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"filters");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(
+                  BString(L"people").get(), MakeFields({{L"name", 4, 20}, {L"age", 1}}).get(), table.put()),
+              S_OK);
+    const std::pair<const wchar_t*, LONG> people[] = {{L"Ann", 30}, {L"Bob", 40}, {L"O'Neil", 50}};
+    for (const auto& [name, age] : people)
+        StoreRow(table.get(), {{1, Variant::FromString(name)}, {2, Variant::FromI4(age)}});
+
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    struct Case {
+        const wchar_t* where;
+        LONG count;
+    };
+    for (const Case& c : {Case{L"age > 35", 2}, Case{L"name = 'O''Neil'", 1}, Case{L"(age = 30) OR (age = 50)", 2},
+                          Case{L"name = 'a)b'", 0}, Case{L"", 3}}) {
+        ASSERT_EQ(filter->put_WhereClause(BString(c.where).get()), S_OK);
+        LONG count = -1;
+        EXPECT_EQ(table->RowCount(filter.get(), &count), S_OK);
+        EXPECT_EQ(count, c.count) << std::wstring(c.where).size();
+        EXPECT_EQ(ReadAll(table.get(), filter.get()).size(), static_cast<std::size_t>(c.count));
+    }
+    // Clauses whose parentheses do not balance, or whose literal is not
+    // closed, never reach OGR; ones OGR cannot read fail the search.
+    for (const wchar_t* bad : {L"age > 1) OR (1 = 1", L"(age > 1", L"name = 'Ann", L"age > 1)"})
+        EXPECT_EQ(filter->put_WhereClause(BString(bad).get()), E_INVALIDARG);
+    ASSERT_EQ(filter->put_WhereClause(BString(L"nosuchfield = 1").get()), S_OK);
+    ComPtr<ICursor> cursor;
+    EXPECT_EQ(table->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+
+    // Sub-fields fill the named fields only; the object id always comes.
+    ASSERT_EQ(filter->put_WhereClause(BString(L"").get()), S_OK);
+    ASSERT_EQ(filter->put_SubFields(BString(L"age").get()), S_OK);
+    const auto rows = ReadAll(table.get(), filter.get());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].vt(), VT_I4);
+    EXPECT_EQ(rows[0][1].vt(), VT_EMPTY);
+    EXPECT_TRUE(rows[0][2] == Variant::FromI4(30));
+    ASSERT_EQ(filter->put_SubFields(BString(L"nosuchfield").get()), S_OK);
+    EXPECT_EQ(table->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+    EXPECT_EQ(filter->put_SubFields(BString(L"age;drop").get()), E_INVALIDARG);
+}
+
+TEST_F(FilterTest, InterleavedCursorsEachKeepTheirPlaceAndRecyclingReusesTheRow)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"cursors");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"numbers").get(),
+                                                                 MakeFields({{L"n", 1}}).get(), table.put()),
+              S_OK);
+    for (LONG n = 1; n <= 5; ++n)
+        StoreRow(table.get(), {{1, Variant::FromI4(n)}});
+    ComPtr<IQueryFilter> odd = Create<IQueryFilter>(CLSID_QueryFilter);
+    odd->put_WhereClause(BString(L"n IN (1, 3, 5)").get());
+    ComPtr<ICursor> all, odds;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_TRUE, all.put()), S_OK);
+    ASSERT_EQ(table->Search(odd.get(), VARIANT_FALSE, odds.put()), S_OK);
+    std::vector<LONG> seenAll, seenOdd;
+    IRow* recycled = nullptr;
+    for (int step = 0; step < 5; ++step) {
+        ComPtr<IRow> row;
+        ASSERT_EQ(all->NextRow(row.put()), S_OK);
+        if (recycled)
+            EXPECT_EQ(row.get(), recycled);
+        recycled = row.get();
+        Variant value;
+        row->get_Value(1, value.put());
+        seenAll.push_back(value.get().lVal);
+        if (odds->NextRow(row.put()) == S_OK) {
+            row->get_Value(1, value.put());
+            seenOdd.push_back(value.get().lVal);
+        }
+    }
+    ComPtr<IRow> end;
+    EXPECT_EQ(all->NextRow(end.put()), S_FALSE);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(seenAll, (std::vector<LONG>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(seenOdd, (std::vector<LONG>{1, 3, 5}));
+}
+
+using RowTest = StorefoundTest;
+
+TEST_F(RowTest, RowsRefuseWhatTheirFieldsCannotTake)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_SqlWorkspaceFactory, L"rows");
+    ComPtr<IFieldsEdit> fields = MakeFields({{L"label", 4, 10}, {L"n", 0}}).query<IFieldsEdit>();
+    ComPtr<IField> required = MakeField({L"must", 1});
+    required.query<IFieldEdit>()->put_IsNullable(VARIANT_FALSE);
+    fields->AddField(required.get());
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"checked").get(),
+                                                                 fields.query<IFields>().get(), table.put()),
+              S_OK);
+    ComPtr<IRow> row;
+    ASSERT_EQ(table->CreateRow(row.put()), S_OK);
+    EXPECT_EQ(row->put_Value(0, Variant::FromI4(9).get()), E_INVALIDARG);          // the object id
+    EXPECT_EQ(row->put_Value(4, Variant::FromI4(9).get()), E_INVALIDARG);          // no such field
+    EXPECT_EQ(row->put_Value(2, Variant::FromI4(70000).get()), DISP_E_OVERFLOW);   // a small integer
+    EXPECT_EQ(row->put_Value(2, Variant::FromString(L"x").get()), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(row->Store(), E_INVALIDARG);                                         // "must" is null
+    ASSERT_EQ(row->put_Value(3, Variant::FromString(L"12").get()), S_OK);          // converted
+    ASSERT_EQ(row->Store(), S_OK);
+    LONG oid = 0;
+    row->get_OID(&oid);
+    ComPtr<IRow> again;
+    ASSERT_EQ(table->GetRow(oid, again.put()), S_OK);
+    Variant value;
+    again->get_Value(3, value.put());
+    EXPECT_TRUE(value == Variant::FromI4(12));
+    EXPECT_EQ(table->GetRow(oid + 100, again.put()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+using ThreadTest = StorefoundTest;
+
+// Each thread has in-memory workspaces of its own, and a workspace opened on
+// one thread is not used on another.
+TEST_F(ThreadTest, InMemoryWorkspacesBelongToTheirThread)
+{
+    ComPtr<IWorkspace> mine = Make(CLSID_InMemoryWorkspaceFactory, L"shared_name");
+    ASSERT_TRUE(mine);
+    ComPtr<ITable> table;
+    ASSERT_EQ(mine.query<IFeatureWorkspace>()->CreateTable(BString(L"t").get(), MakeFields({{L"n", 1}}).get(),
+                                                            table.put()),
+              S_OK);
+    HRESULT openedThere = S_OK, createdThere = E_FAIL, usedThere = S_OK;
+    std::thread other([&] {
+        ComPtr<IWorkspaceFactory> factory;
+        CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                         factory.put_void());
+        ComPtr<IWorkspace> theirs;
+        openedThere = factory->OpenFromFile(BString(L"shared_name").get(), 0, theirs.put());
+        ComPtr<IWorkspaceName> name;
+        createdThere = factory->Create(nullptr, BString(L"shared_name").get(), nullptr, 0, name.put());
+        LONG count = 0;
+        usedThere = table->RowCount(nullptr, &count);
+    });
+    other.join();
+    EXPECT_EQ(openedThere, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(createdThere, S_OK);
+    EXPECT_EQ(usedThere, STOREFOUND_E_WRONG_THREAD);
+    LONG count = -1;
+    EXPECT_EQ(table->RowCount(nullptr, &count), S_OK);
+    EXPECT_EQ(count, 0);
+}
 
 } // namespace
