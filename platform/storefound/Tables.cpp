@@ -9,7 +9,10 @@
 #include "com/locale.h"
 #include "com/stream.h"
 #include "com/variant_convert.h"
+#include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
 #include "storefound/StorefoundTypes.h"
@@ -17,6 +20,7 @@
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <cmath>
 #include <cstdint>
@@ -390,19 +394,51 @@ public:
         return S_OK;
     }
 
-    // IGeoDataset: spatial references and envelopes are the geometry
-    // library's objects, which this platform does not build yet.
+    // IGeoDataset: the layer's coordinate system, made by the geometry
+    // library's factory from its WKT (the unknown coordinate system for a
+    // layer without one).
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         RETURN_IF_NULL_OUT(spatialReference);
         *spatialReference = nullptr;
-        return E_NOTIMPL;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
+        if (!layerReference)
+            return CoCreateInstance(CLSID_UnknownCoordinateSystem, nullptr, CLSCTX_INPROC_SERVER,
+                                    ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
+        char* wkt = nullptr;
+        const OGRErr exported = OSRExportToWkt(layerReference, &wkt);
+        const std::wstring text = FromUtf8(wkt);
+        CPLFree(wkt);
+        RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          ISpatialReferenceFactory::iid, factory.put_void()));
+        return factory->CreateFromText(BString(text).get(), spatialReference, nullptr);
     }
+    // The envelope of the layer's features (empty for a layer without any)
+    // in the layer's spatial reference, as the geometry library's envelope;
+    // E_NOTIMPL while the platform has no envelope class.
     HRESULT get_Extent(IEnvelope** extent) override
     {
         RETURN_IF_NULL_OUT(extent);
         *extent = nullptr;
-        return E_NOTIMPL;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        ComPtr<IEnvelope> envelope;
+        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, envelope.put_void())))
+            return E_NOTIMPL;
+        Disturbed();
+        OGREnvelope bounds{};
+        if (OGR_L_GetExtent(layer_, &bounds, TRUE) == OGRERR_NONE)
+            RETURN_IF_FAILED(envelope->PutCoords(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY));
+        else
+            RETURN_IF_FAILED(envelope->SetEmpty());
+        ComPtr<ISpatialReference> reference;
+        if (SUCCEEDED(get_SpatialReference(reference.put())))
+            if (ComPtr<IGeometry> geometry = envelope.query<IGeometry>())
+                RETURN_IF_FAILED(geometry->putref_SpatialReference(reference.get()));
+        *extent = envelope.detach();
+        return S_OK;
     }
 
     // IDataset

@@ -64,6 +64,8 @@ bool Exists(const std::string& path)
 
 template <WorkspaceKind Kind>
 class WorkspaceFactory final : public platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory> {
+    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory>;
+
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -72,7 +74,7 @@ public:
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
-        return platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory>::QueryInterface(riid, ppv);
+        return Base::QueryInterface(riid, ppv);
     }
 
     // IWorkspaceFactory
@@ -110,7 +112,7 @@ public:
             return S_OK;
         });
     }
-    HRESULT GetClassID(IUID** clsid) override
+    HRESULT GetClassUID(IUID** clsid) override
     {
         RETURN_IF_NULL_OUT(clsid);
         *clsid = nullptr;

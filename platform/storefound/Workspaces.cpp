@@ -611,7 +611,7 @@ HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind)
     ComPtr<IWorkspaceFactory> face = factory.query<IWorkspaceFactory>();
     RETURN_HR_IF(E_INVALIDARG, !face);
     ComPtr<IUID> uid;
-    RETURN_IF_FAILED(face->GetClassID(uid.put()));
+    RETURN_IF_FAILED(face->GetClassUID(uid.put()));
     ComPtr<IGPClassInfo> info = uid.query<IGPClassInfo>();
     GUID clsid{};
     RETURN_HR_IF(E_INVALIDARG, !info || FAILED(info->GetGUID(&clsid, nullptr)));

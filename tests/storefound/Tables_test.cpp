@@ -3,6 +3,9 @@
 #include "StorefoundFixture.h"
 
 #include "com/variant_convert.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <gdal.h>
@@ -232,6 +235,26 @@ TEST_P(GdalFixtureTest, TablesWrittenByGdalOpenWithTheirFieldsRowsAndShape)
         fields->get_Field(1, shape.put());
         shape->get_Type(&type);
         EXPECT_EQ(type, kavoFieldTypeGeometry);
+
+        // The layer's WKT becomes the geometry library's spatial reference.
+        ComPtr<IGeoDataset> geo = table.query<IGeoDataset>();
+        ComPtr<ISpatialReference> reference;
+        ASSERT_EQ(geo->get_SpatialReference(reference.put()), S_OK);
+        BString name;
+        reference->get_Name(name.put());
+        EXPECT_NE(std::wstring(name.c_str()).find(L"WGS"), std::wstring::npos);
+        ComPtr<IEnvelope> extent;
+        ComPtr<IEnvelope> probe;
+        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, probe.put_void()))) {
+            EXPECT_EQ(geo->get_Extent(extent.put()), E_NOTIMPL);
+        } else {
+            ASSERT_EQ(geo->get_Extent(extent.put()), S_OK);
+            double xMin = -1, yMin = -1, xMax = -1, yMax = -1;
+            extent->QueryCoords(&xMin, &yMin, &xMax, &yMax);
+            EXPECT_EQ(xMax, 2.0);
+        }
+    } else {
+        EXPECT_FALSE(table.query<IGeoDataset>());
     }
     const auto rows = ReadAll(table.get());
     ASSERT_EQ(rows.size(), 3u);

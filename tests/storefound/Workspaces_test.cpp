@@ -37,7 +37,7 @@ TEST_F(WorkspaceTest, FactoriesCreateOpenAndTellTheirClassAndType)
         EXPECT_EQ(factory->get_WorkspaceType(&type), S_OK);
         EXPECT_EQ(type, c.workspaceType);
         ComPtr<IUID> uid;
-        ASSERT_EQ(factory->GetClassID(uid.put()), S_OK);
+        ASSERT_EQ(factory->GetClassUID(uid.put()), S_OK);
         GUID clsid{};
         uid.query<IGPClassInfo>()->GetGUID(&clsid, nullptr);
         EXPECT_TRUE(clsid == *c.factory);

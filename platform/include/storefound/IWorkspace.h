@@ -10,7 +10,7 @@
 // |                           |       | out workspace name)                           |
 // |                           | 6     | IsWorkspace (text, file description, out flag)|
 // |                           | 7     | reserved                                      |
-// |                           | 8     | GetClassID (out IUID)                         |
+// |                           | 8     | GetClassUID (out IUID)                        |
 // |                           | 9-11  | reserved                                      |
 // |                           | 12    | get_WorkspaceType                             |
 // | IWorkspace                | 3     | reserved                                      |
@@ -142,7 +142,7 @@ struct IWorkspaceFactory : IUnknown {
     // description may be null.
     virtual HRESULT IsWorkspace(BSTR text, IUnknown* fileDescription, VARIANT_BOOL* isWorkspace) = 0;
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory7)
-    virtual HRESULT GetClassID(IUID** clsid) = 0;
+    virtual HRESULT GetClassUID(IUID** clsid) = 0;
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory9)
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory10)
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory11)
