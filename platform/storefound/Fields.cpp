@@ -295,8 +295,8 @@ private:
         BString name, alias;
         RETURN_IF_FAILED(field->get_Name(name.put()));
         RETURN_IF_FAILED(field->get_AliasName(alias.put()));
-        name_ = name.c_str();
-        alias_ = alias.view() == name.view() ? std::wstring() : std::wstring(alias.c_str());
+        name_ = name.view();
+        alias_ = alias.view() == name.view() ? std::wstring() : std::wstring(alias.view());
         RETURN_IF_FAILED(field->get_Type(&type_));
         RETURN_IF_FAILED(field->get_Length(&length_));
         RETURN_IF_FAILED(field->get_Precision(&precision_));
