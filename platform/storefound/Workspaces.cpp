@@ -465,6 +465,7 @@ private:
 
     HRESULT CreateLayer(std::wstring_view name, const std::wstring& oidName, LayerSource& source)
     {
+        EnsureGdal();
         source.kind = kind_;
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
         CPLStringList options;
