@@ -1,5 +1,6 @@
 #include "DomainJob.h"
 #include "MainJob.h"
+#include "TableCommand.h"
 
 #include "com/com.h"
 #include "elemfound/DataElement.h"
@@ -9,6 +10,8 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
 #include "toolrunner/FieldTypes.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
@@ -113,6 +116,22 @@ HRESULT FileValue(const std::wstring& path, ComPtr<IGPValue>& value)
     return value ? S_OK : E_NOINTERFACE;
 }
 
+// The value of a field: the field NAME of the table at the path.
+HRESULT FieldValue(const std::wstring& path, const std::wstring& name, ComPtr<IGPValue>& value)
+{
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(OpenTableAtPath(path, table));
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(table->get_Fields(fields.put()));
+    LONG index = -1;
+    RETURN_IF_FAILED(fields->FindField(BString(name).get(), &index));
+    RETURN_HR_IF(E_INVALIDARG, index < 0);
+    ComPtr<IField> field;
+    RETURN_IF_FAILED(fields->get_Field(index, field.put()));
+    value = field.query<IGPValue>();
+    return value ? S_OK : E_NOINTERFACE;
+}
+
 } // namespace
 
 void PrintDomainJobUsage(std::FILE* err)
@@ -141,11 +160,14 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
 
     ComPtr<IGPValue> value;
     if (parsed.withField) {
-        std::fputs("error: fields of tables need the data access stand-in\n", err);
-        return kBadInput;
-    }
-    if (FAILED(hr = FileValue(parsed.path, value)))
+        if (FAILED(hr = FieldValue(parsed.path, parsed.field, value))) {
+            std::fprintf(err, "error: the table at the path has no field \"%s\" that opens (status 0x%08X)\n",
+                         Utf8FromWide(parsed.field).c_str(), static_cast<unsigned>(hr));
+            return kBadInput;
+        }
+    } else if (FAILED(hr = FileValue(parsed.path, value))) {
         return Fail(err, "no file element", hr);
+    }
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "value:     ", shown.view());

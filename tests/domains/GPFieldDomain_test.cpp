@@ -1,12 +1,16 @@
 #include "domains/GPFieldDomain.h"
 
 #include "docmodel/CIMDefinitions.h"
+#include "elemfound/DataElement.h"
 #include "domains/GPCodedValueDomain.h"
-#include "domains/FieldDoubles.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "support/ScopedClass.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
@@ -15,7 +19,12 @@
 #include "values/GPString.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <utility>
@@ -168,7 +177,6 @@ protected:
 
     ScopedValueClasses values_;
     ScopedUtilitiesDoubles utilities_;
-    ScopedFieldClasses fieldClasses_;
     ScopedClass domainClass_{CLSID_GPFieldDomain, ScopedClass::Plain<GPFieldDomain>()};
     ScopedClass choiceClass_{CLSID_GPFieldChoiceList, ScopedClass::Plain<GPFieldChoiceList>()};
     ScopedClass codedClass_{CLSID_GPCodedValueDomain, ScopedClass::Plain<kavo::GPCodedValueDomain>()};
@@ -478,6 +486,137 @@ TEST_F(FieldChoiceListTest, KeepsNoStateAndEqualsEveryChoiceList)
     EXPECT_FALSE(identical);
     EXPECT_EQ(E_POINTER, copy->Assign(nullptr));
     EXPECT_EQ(E_POINTER, copy->IsEqual(nullptr, &identical));
+}
+
+} // namespace
+
+namespace {
+
+using namespace kavo::testing;
+
+// A GeoPackage table written with GDAL: an object id, a polygon shape and an
+// integer, a real, a text and a date field; its fields as the data access
+// stand-in opens them.
+class GeoPackageFieldsTest : public FieldChoiceListTest {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("w17-fields-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        const std::string path = (folder_ / "parcels.gpkg").string();
+        GDALAllRegister();
+        GDALDatasetH dataset =
+            GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(nullptr, dataset);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "parcels", nullptr, wkbPolygon, nullptr);
+        ASSERT_NE(nullptr, layer);
+        const std::pair<const char*, OGRFieldType> columns[] = {
+            {"lot_no", OFTInteger}, {"area", OFTReal}, {"owner", OFTString}, {"surveyed", OFTDateTime}};
+        for (const auto& [name, type] : columns) {
+            OGRFieldDefnH field = OGR_Fld_Create(name, type);
+            ASSERT_EQ(OGRERR_NONE, OGR_L_CreateField(layer, field, TRUE));
+            OGR_Fld_Destroy(field);
+        }
+        GDALClose(dataset);
+
+        ComPtr<IWorkspaceFactory> factory;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, factory->OpenFromFile(BString(std::filesystem::path(path).wstring()).get(), 0,
+                                              workspace.put()));
+        ComPtr<ITable> table;
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"parcels").get(), table.put()));
+        ASSERT_EQ(S_OK, table->get_Fields(fields_.put()));
+        ListFields(fields_.get());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    ComPtr<IField> FieldNamed(const wchar_t* name)
+    {
+        LONG index = -1;
+        EXPECT_EQ(S_OK, fields_->FindField(BString(name).get(), &index));
+        ComPtr<IField> field;
+        EXPECT_EQ(S_OK, fields_->get_Field(index, field.put()));
+        return field;
+    }
+    Texts TableOrder()
+    {
+        Texts names;
+        LONG count = 0;
+        EXPECT_EQ(S_OK, fields_->get_FieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            EXPECT_EQ(S_OK, fields_->get_Field(i, field.put()));
+            names.push_back(TextOf(field.get(), &IField::get_Name));
+        }
+        return names;
+    }
+
+    std::filesystem::path folder_;
+    ComPtr<IFields> fields_;
+};
+
+TEST_F(GeoPackageFieldsTest, TheTablesFieldsAreCheckedByTypeAndName)
+{
+    ASSERT_EQ((Texts{L"fid", L"geom", L"lot_no", L"area", L"owner", L"surveyed"}), TableOrder());
+    const struct {
+        Domain domain;
+        const wchar_t* field;
+        LONG code;
+        const wchar_t* argument;
+    } cases[] = {
+        {{{kDouble, kText}}, L"lot_no", 3911, L"Double | Text"},
+        {{{kDouble, kText}}, L"area", 0, L""},
+        {{{kDate}}, L"surveyed", 0, L""},
+        {{{kOID}}, L"fid", 0, L""},
+        {{{kLong}}, L"geom", 3911, L"Long"},
+        {{{}, {}, {L"GEOM", L"fid"}}, L"geom", 3913, L"GEOM | fid"},
+        {{{kDouble}, {L"owner"}, {L"OWNER"}}, L"owner", 0, L""},
+    };
+    for (const auto& c : cases) {
+        LONG code = 0;
+        std::wstring text;
+        EXPECT_EQ(c.code ? S_FALSE : S_OK, Check(Make(c.domain).get(), FieldNamed(c.field).get(), code, text))
+            << c.field;
+        EXPECT_EQ(c.code, code) << c.field;
+        EXPECT_NE(std::wstring::npos, text.find(c.argument)) << text;
+    }
+    // The table itself is no field.
+    ComPtr<IDataElement> file;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFile, file));
+    ASSERT_EQ(S_OK, file->put_CatalogPath(BString((folder_ / "parcels.gpkg").wstring()).get()));
+    LONG code = 0;
+    std::wstring text;
+    EXPECT_EQ(S_FALSE, Check(Make({{kDouble}}).get(), file.get(), code, text));
+    EXPECT_EQ(kavo::kNotAFieldMessage, code);
+}
+
+TEST_F(GeoPackageFieldsTest, OffersTheKeysThenTheShownAcceptedFieldsOfTheTable)
+{
+    ComPtr<IGPValue> input;
+    ASSERT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPString, input));
+    auto domain = Make({{kDouble, kText}, {L"extra", L"owner"}, {L"area"}});
+    ComPtr<IArray> valid;
+    ASSERT_EQ(S_OK, domain->GetValidFields(input.get(), valid.put()));
+    ASSERT_TRUE(valid);
+    EXPECT_EQ((Texts{L"extra", L"owner", L"owner"}), NamesOf(valid.get()));
+
+    // A layer whose display definition hides the text field.
+    const auto definition = Definition({{L"OWNER", false}, {L"lot_no", true}});
+    auto layer = ComPtr<LayerValue>::attach(new LayerValue(definition.get()));
+    Texts names;
+    EXPECT_EQ(S_OK, Choices(Dependencies(layer.query<IGPValue>().get()).get(), nullptr, names));
+    EXPECT_EQ((Texts{L"fid", L"geom", L"lot_no", L"area", L"surveyed"}), names);
+    EXPECT_EQ(S_OK, Choices(Dependencies(layer.query<IGPValue>().get()).get(),
+                            Make({{kDouble, kText, kDate}, {L"extra"}}).get(), names));
+    EXPECT_EQ((Texts{L"extra", L"area", L"surveyed"}), names);
+    EXPECT_EQ(S_FALSE, Choices(Dependencies(nullptr).get(), domain.get(), names));
 }
 
 } // namespace
