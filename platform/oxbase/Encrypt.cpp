@@ -184,6 +184,12 @@ HRESULT OxCipherOpen(std::wstring_view enciphered, BSTR* clear)
     });
 }
 
+void OxWipeText(BSTR text) noexcept
+{
+    if (text)
+        sodium_memzero(text, SysStringLen(text) * sizeof(OLECHAR));
+}
+
 HRESULT Encrypt::EncryptString(BSTR clear, VARIANT* enciphered, LONG /*style*/)
 {
     RETURN_IF_NULL_OUT(enciphered);

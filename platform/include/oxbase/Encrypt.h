@@ -45,6 +45,10 @@ HRESULT OxCipherOpen(std::wstring_view enciphered, BSTR* clear);
 // whether it authenticates.
 bool OxCipherIsEnciphered(std::wstring_view text) noexcept;
 
+// Overwrites the characters of a clear text with zeros once it is no
+// longer needed (a null text is left alone).
+void OxWipeText(BSTR text) noexcept;
+
 // The object through which documents encipher a text: the enciphered value
 // is a VARIANT (a VT_BSTR holding the enciphered text) that ToString and
 // FromString turn into the text that is stored, and back.
