@@ -45,10 +45,41 @@ HRESULT AcceptValue(IGPMessage* message) noexcept
     return S_OK;
 }
 
-SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
-                        std::span<const SaveVersionEntry> newerLine) noexcept
+HRESULT NewPlainMessage(ComPtr<IGPMessage>& message) noexcept
 {
-    return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), olderLine, newerLine);
+    message.reset();
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, message)) || !message);
+    return S_OK;
+}
+
+HRESULT NewMessageList(ComPtr<IGPMessageList>& list) noexcept
+{
+    list.reset();
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, list)) || !list);
+    return S_OK;
+}
+
+bool ReportsError(IGPMessage* message) noexcept
+{
+    VARIANT_BOOL error = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsError(&error)) && error;
+}
+
+bool ReportsNoProblem(IGPMessage* message) noexcept
+{
+    VARIANT_BOOL informational = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsInformational(&informational)) && informational;
+}
+
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table) noexcept
+{
+    return OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), table);
+}
+
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newerLine,
+                        std::span<const SaveVersionEntry> olderLine) noexcept
+{
+    return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), newerLine, olderLine);
 }
 
 } // namespace kavo

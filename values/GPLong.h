@@ -29,15 +29,16 @@ struct GPLongTraits : ScalarTraits {
     static constexpr const wchar_t* xmlType = L"GPLong";
 
     // Stream versions 1 (the value in 4 bytes) and 2 (in 8 bytes; 0 is read
-    // as 8 bytes), by document version: the older line writes the 32-bit
+    // as 8 bytes), by document version: the newer line writes the 32-bit
     // form for its first seventeen versions and the 64-bit form from the
-    // eighteenth on; the newer line writes the 32-bit form throughout.
+    // eighteenth on, the current document included; the older line writes
+    // the 32-bit form throughout.
     static constexpr SHORT streamVersion = 2;
-    static constexpr SaveVersionEntry kDesktopSaveVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                                1, 1, 1, 1, 1, 1, 1, 1, 2};
-    static constexpr SaveVersionEntry kVynSaveVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    static constexpr std::span<const SaveVersionEntry> saveVersions1{kDesktopSaveVersions};
-    static constexpr std::span<const SaveVersionEntry> saveVersions2{kVynSaveVersions};
+    static constexpr SaveVersionEntry kNewerLineVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                              1, 1, 1, 1, 1, 1, 1, 1, 2};
+    static constexpr SaveVersionEntry kOlderLineVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr std::span<const SaveVersionEntry> saveVersions1{kNewerLineVersions};
+    static constexpr std::span<const SaveVersionEntry> saveVersions2{kOlderLineVersions};
 
     static HRESULT PrintText(LONGLONG value, std::wstring& text);
     static HRESULT ReadText(BSTR text, IGPMessage* message, LONGLONG& value);

@@ -1,0 +1,961 @@
+// The spatial reference objects: a PROJ coordinate reference system with
+// the precision grids, tolerances and precision flag beside it. One class
+// per kind of coordinate system (geographic, projected, vertical, and the
+// unknown engineering kind), each answering the faces of its kind.
+#include "SpatialReferenceObjects.h"
+#include "Units.h"
+
+#include "../com/SystemText.h"
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/stream.h"
+#include "elemfound/Clone.h"
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
+#include "geometry/CoordinateSystems.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
+
+#include <proj.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace platform::geometry {
+namespace {
+
+// ---------------------------------------------------------------------------
+// PROJ on this thread: one context per thread, no network, no log output.
+
+class ThreadContext {
+public:
+    ThreadContext() : context_(proj_context_create())
+    {
+        if (context_) {
+            proj_context_set_enable_network(context_, 0);
+            proj_log_level(context_, PJ_LOG_NONE);
+        }
+    }
+    ~ThreadContext() { proj_context_destroy(context_); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+    PJ_CONTEXT* get() const noexcept { return context_; }
+
+private:
+    PJ_CONTEXT* context_;
+};
+
+PJ_CONTEXT* Context()
+{
+    thread_local ThreadContext context;
+    return context.get();
+}
+
+// An owned PROJ object. It is moved onto the calling thread's context before
+// each use and before it is destroyed, so an object made on a thread that
+// has ended stays usable.
+struct ProjDeleter {
+    void operator()(PJ* pj) const noexcept
+    {
+        proj_assign_context(pj, Context());
+        proj_destroy(pj);
+    }
+};
+using ProjPtr = std::unique_ptr<PJ, ProjDeleter>;
+
+PJ* OnThisThread(const ProjPtr& pj) noexcept
+{
+    if (pj)
+        proj_assign_context(pj.get(), Context());
+    return pj.get();
+}
+
+std::wstring WideFromProj(const char* text)
+{
+    return text ? WideFromSystem(text) : std::wstring();
+}
+
+enum class Kind { Unknown, Geographic, Projected, Vertical, Unsupported };
+
+// The system whose units and datum a definition's coordinates follow: a
+// bound definition's source system, a compound one's first (horizontal)
+// part, otherwise the definition itself.
+ProjPtr Principal(PJ* crs)
+{
+    PJ_CONTEXT* context = Context();
+    switch (proj_get_type(crs)) {
+    case PJ_TYPE_BOUND_CRS:
+        return ProjPtr(proj_get_source_crs(context, crs));
+    case PJ_TYPE_COMPOUND_CRS:
+        return ProjPtr(proj_crs_get_sub_crs(context, crs, 0));
+    default:
+        return ProjPtr(proj_clone(context, crs));
+    }
+}
+
+Kind KindOf(PJ* crs)
+{
+    const ProjPtr principal = Principal(crs);
+    if (!principal)
+        return Kind::Unsupported;
+    switch (proj_get_type(principal.get())) {
+    case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+        return Kind::Geographic;
+    case PJ_TYPE_PROJECTED_CRS:
+        return Kind::Projected;
+    case PJ_TYPE_VERTICAL_CRS:
+        return Kind::Vertical;
+    case PJ_TYPE_ENGINEERING_CRS:
+        return Kind::Unknown;
+    default:
+        return Kind::Unsupported;
+    }
+}
+
+// The unit of the first axis: its name and its factor to meters or radians.
+bool FirstAxisUnit(PJ* crs, std::wstring& name, double& factor)
+{
+    PJ_CONTEXT* context = Context();
+    const ProjPtr principal = Principal(crs);
+    if (!principal)
+        return false;
+    const ProjPtr cs(proj_crs_get_coordinate_system(context, principal.get()));
+    const char* unitName = nullptr;
+    if (!cs || !proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, nullptr, &factor, &unitName, nullptr,
+                                      nullptr))
+        return false;
+    name = WideFromProj(unitName);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The fields beside the definition
+
+// The number of grid steps a precision grid spans per axis.
+double GridSteps(bool highPrecision) noexcept
+{
+    return highPrecision ? 9007199254740990.0 : 2147483645.0;
+}
+
+// One part's precision: XY uses two axes, Z and M the first only.
+struct Grid {
+    bool set = false;
+    double origin[2] = {0, 0};
+    double scale = 0;
+    double min[2] = {0, 0};
+    double max[2] = {0, 0};
+
+    bool operator==(const Grid&) const = default;
+
+    HRESULT SetOriginAndScale(int axes, const double* origins, double newScale, bool highPrecision)
+    {
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0);
+        const double span = GridSteps(highPrecision) / newScale;
+        Grid next;
+        for (int a = 0; a < axes; ++a) {
+            RETURN_HR_IF(E_INVALIDARG, !std::isfinite(origins[a]) || !std::isfinite(origins[a] + span));
+            next.origin[a] = next.min[a] = origins[a];
+            next.max[a] = origins[a] + span;
+        }
+        next.set = true;
+        next.scale = newScale;
+        *this = next;
+        return S_OK;
+    }
+
+    HRESULT SetDomain(int axes, const double* mins, const double* maxs, bool highPrecision)
+    {
+        Grid next;
+        double widest = 0;
+        for (int a = 0; a < axes; ++a) {
+            RETURN_HR_IF(E_INVALIDARG, !std::isfinite(mins[a]) || !std::isfinite(maxs[a]) || !(mins[a] < maxs[a]));
+            const double width = maxs[a] - mins[a];
+            RETURN_HR_IF(E_INVALIDARG, !std::isfinite(width));
+            widest = std::max(widest, width);
+            next.origin[a] = next.min[a] = mins[a];
+            next.max[a] = maxs[a];
+        }
+        next.set = true;
+        next.scale = GridSteps(highPrecision) / widest;
+        *this = next;
+        return S_OK;
+    }
+};
+
+enum Part { XY, Z, M, PartCount };
+
+struct Fields {
+    Grid grids[PartCount];
+    double tolerance[PartCount] = {0.001, 0.001, 0.001};
+    bool highPrecision = true;
+
+    bool operator==(const Fields&) const = default;
+};
+
+// The default XY tolerance: a millimeter in the coordinate unit (on the
+// equator for an angular unit).
+double DefaultXYTolerance(PJ* crs, Kind kind)
+{
+    std::wstring unit;
+    double factor = 0;
+    if (!FirstAxisUnit(crs, unit, factor) || !(factor > 0))
+        return 0.001;
+    return kind == Kind::Geographic ? 0.001 / (6378137.0 * factor) : 0.001 / factor;
+}
+
+HRESULT OutDoubles(std::initializer_list<double*> outs)
+{
+    for (double* out : outs)
+        RETURN_IF_NULL_OUT(out);
+    return S_OK;
+}
+
+HRESULT OutFlag(bool value, VARIANT_BOOL* out)
+{
+    RETURN_IF_NULL_OUT(out);
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Persisted forms
+//
+// Stream: a 16-bit version (1), the definition as text (WKT2:2019, which
+// keeps everything PROJ holds), the precision flag as a 16-bit boolean, then
+// per part (XY, Z, M) a 16-bit boolean for "has a precision", the grid when
+// it has (origins, scale, minimums, maximums: 2 + 1 + 2 + 2 doubles for XY,
+// 1 + 1 + 1 + 1 for Z and M) and the part's tolerance.
+// XML: "WKT", "HighPrecision", per part with a precision its origins,
+// scale and domain, and the three tolerances.
+
+constexpr USHORT kStreamVersion = 1;
+
+struct PartNames {
+    const wchar_t* origin[2];
+    const wchar_t* scale;
+    const wchar_t* min[2];
+    const wchar_t* max[2];
+    const wchar_t* tolerance;
+};
+
+constexpr PartNames kPartNames[PartCount] = {
+    {{L"XOrigin", L"YOrigin"}, L"XYScale", {L"XMin", L"YMin"}, {L"XMax", L"YMax"}, L"XYTolerance"},
+    {{L"ZOrigin", nullptr}, L"ZScale", {L"ZMin", nullptr}, {L"ZMax", nullptr}, L"ZTolerance"},
+    {{L"MOrigin", nullptr}, L"MScale", {L"MMin", nullptr}, {L"MMax", nullptr}, L"MTolerance"},
+};
+
+constexpr int AxesOf(int part) { return part == XY ? 2 : 1; }
+
+// Whether the fields read from outside are ones the setters could have made.
+bool Plausible(const Fields& fields)
+{
+    for (int p = 0; p < PartCount; ++p) {
+        if (!std::isfinite(fields.tolerance[p]) || fields.tolerance[p] <= 0)
+            return false;
+        const Grid& grid = fields.grids[p];
+        if (!grid.set)
+            continue;
+        if (!std::isfinite(grid.scale) || grid.scale <= 0)
+            return false;
+        for (int a = 0; a < AxesOf(p); ++a)
+            if (!std::isfinite(grid.origin[a]) || !std::isfinite(grid.min[a]) || !std::isfinite(grid.max[a]) ||
+                !(grid.min[a] < grid.max[a]))
+                return false;
+    }
+    return true;
+}
+
+// Parses WKT (UTF-8) as a coordinate reference system: PROJ must report no
+// error.
+ProjPtr ParseDefinition(const std::string& text)
+{
+    PROJ_STRING_LIST warnings = nullptr;
+    PROJ_STRING_LIST errors = nullptr;
+    ProjPtr read(proj_create_from_wkt(Context(), text.c_str(), nullptr, &warnings, &errors));
+    const bool clean = !errors || !errors[0];
+    proj_string_list_destroy(warnings);
+    proj_string_list_destroy(errors);
+    if (!read || !clean || !proj_is_crs(read.get()))
+        read.reset();
+    return read;
+}
+
+// The definition as single-line WKT of the given form; null when PROJ
+// cannot write it in that form. The text lives until the next call on the
+// definition.
+const char* AsWkt(PJ* crs, PJ_WKT_TYPE type)
+{
+    const char* const options[] = {"MULTILINE=NO", nullptr};
+    return proj_as_wkt(Context(), crs, type, options);
+}
+
+// Whether the definition's text in the given form reads back as a
+// definition of the same kind.
+bool ReadsBack(PJ* crs, PJ_WKT_TYPE type)
+{
+    const char* wkt = AsWkt(crs, type);
+    if (!wkt)
+        return false;
+    const ProjPtr again = ParseDefinition(wkt);
+    return again && KindOf(again.get()) == KindOf(crs);
+}
+
+// Reads a definition from WKT (UTF-8). Besides PROJ's own check, the text
+// it prints (WKT1, or WKT2 where WKT1 cannot say it) and the WKT2 it is
+// stored in must read back: PROJ writes some odd identifiers it cannot
+// read again, and a definition that cannot be printed or stored would be
+// lost on the way.
+HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
+{
+    RETURN_HR_IF(GEOMETRY_E_TOO_LONG, wkt.size() > kMaxSpatialReferenceText);
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, wkt.empty() || wkt.find('\0') != std::string_view::npos);
+    ProjPtr read = ParseDefinition(std::string(wkt));
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !read);
+    const bool printable = AsWkt(read.get(), PJ_WKT1_GDAL) ? ReadsBack(read.get(), PJ_WKT1_GDAL)
+                               : ReadsBack(read.get(), PJ_WKT2_2019);
+    RETURN_HR_IF(GEOMETRY_E_BAD_TEXT, !printable || !ReadsBack(read.get(), PJ_WKT2_2019));
+    crs = std::move(read);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The state every spatial reference class shares
+
+class SpatialReferenceState {
+public:
+    virtual ~SpatialReferenceState() = default;
+    virtual Kind kind() const noexcept = 0;
+
+    // Takes a definition of this class's kind and sets the default fields.
+    void Adopt(ProjPtr crs)
+    {
+        crs_ = std::move(crs);
+        fields_ = Fields();
+        fields_.tolerance[XY] = DefaultXYTolerance(crs_.get(), kind());
+    }
+    void CopyFrom(const SpatialReferenceState& other)
+    {
+        ProjPtr copy(other.crs_ ? proj_clone(Context(), OnThisThread(other.crs_)) : nullptr);
+        if (other.crs_ && !copy)
+            throw std::bad_alloc();
+        crs_ = std::move(copy);
+        fields_ = other.fields_;
+        dirty_ = true;
+    }
+    bool Equals(const SpatialReferenceState& other) const
+    {
+        if (kind() != other.kind() || !crs_ || !other.crs_ || !(fields_ == other.fields_))
+            return false;
+        return proj_is_equivalent_to_with_ctx(Context(), OnThisThread(crs_), OnThisThread(other.crs_),
+                                              PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+    }
+
+protected:
+    HRESULT Export(PJ_WKT_TYPE type, std::wstring& text) const
+    {
+        RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+        const char* wkt = AsWkt(OnThisThread(crs_), type);
+        RETURN_HR_IF_NULL(E_FAIL, wkt);
+        text = WideFromSystem(wkt);
+        return S_OK;
+    }
+    // WKT1 (GDAL flavour) when PROJ can write it, WKT2:2019 otherwise.
+    HRESULT ExportText(std::wstring& text) const
+    {
+        return SUCCEEDED(Export(PJ_WKT1_GDAL, text)) ? S_OK : Export(PJ_WKT2_2019, text);
+    }
+
+    HRESULT LoadState(IStream* stream);
+    HRESULT SaveState(IStream* stream) const;
+    HRESULT SerializeState(IXMLSerializeData* data, const wchar_t* typeName) const;
+    HRESULT DeserializeState(IXMLSerializeData* data);
+
+    // Takes a definition read from outside: it must be of this class's kind.
+    HRESULT AcceptDefinition(std::string_view wkt, ProjPtr& crs) const
+    {
+        RETURN_IF_FAILED(ReadDefinition(wkt, crs));
+        RETURN_HR_IF(E_FAIL, KindOf(crs.get()) != kind());
+        return S_OK;
+    }
+
+    ProjPtr crs_;
+    Fields fields_;
+    bool dirty_ = false;
+};
+
+HRESULT SpatialReferenceState::SaveState(IStream* stream) const
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    std::wstring wkt;
+    RETURN_IF_FAILED(Export(PJ_WKT2_2019, wkt));
+    RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_IF_FAILED(OxStreamWriteText(stream, wkt));
+    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE)));
+    for (int p = 0; p < PartCount; ++p) {
+        const Grid& grid = fields_.grids[p];
+        RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(grid.set ? VARIANT_TRUE : VARIANT_FALSE)));
+        if (grid.set) {
+            const int axes = AxesOf(p);
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamWrite(stream, grid.origin[a]));
+            RETURN_IF_FAILED(OxStreamWrite(stream, grid.scale));
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamWrite(stream, grid.min[a]));
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamWrite(stream, grid.max[a]));
+        }
+        RETURN_IF_FAILED(OxStreamWrite(stream, fields_.tolerance[p]));
+    }
+    return S_OK;
+}
+
+HRESULT SpatialReferenceState::LoadState(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    USHORT version = 0;
+    RETURN_IF_FAILED(OxStreamRead(stream, version));
+    RETURN_HR_IF(E_FAIL, version > kStreamVersion);
+    std::wstring wkt;
+    RETURN_IF_FAILED(OxStreamReadText(stream, wkt));
+    ProjPtr crs;
+    RETURN_HR_IF(E_FAIL, FAILED(AcceptDefinition(SystemFromWide(wkt), crs)));
+    Fields fields;
+    SHORT flag = 0;
+    RETURN_IF_FAILED(OxStreamRead(stream, flag));
+    fields.highPrecision = flag != VARIANT_FALSE;
+    for (int p = 0; p < PartCount; ++p) {
+        Grid& grid = fields.grids[p];
+        RETURN_IF_FAILED(OxStreamRead(stream, flag));
+        grid.set = flag != VARIANT_FALSE;
+        if (grid.set) {
+            const int axes = AxesOf(p);
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamRead(stream, grid.origin[a]));
+            RETURN_IF_FAILED(OxStreamRead(stream, grid.scale));
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamRead(stream, grid.min[a]));
+            for (int a = 0; a < axes; ++a)
+                RETURN_IF_FAILED(OxStreamRead(stream, grid.max[a]));
+        }
+        RETURN_IF_FAILED(OxStreamRead(stream, fields.tolerance[p]));
+    }
+    RETURN_HR_IF(E_FAIL, !Plausible(fields));
+    crs_ = std::move(crs);
+    fields_ = fields;
+    dirty_ = false;
+    return S_OK;
+}
+
+HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wchar_t* typeName) const
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    std::wstring wkt;
+    RETURN_IF_FAILED(Export(PJ_WKT2_2019, wkt));
+    RETURN_IF_FAILED(data->SetTypeName(BString(typeName).get()));
+    RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
+    RETURN_IF_FAILED(data->AddText(BString(L"WKT").get(), BString(wkt).get()));
+    RETURN_IF_FAILED(data->AddBoolean(BString(L"HighPrecision").get(),
+                                      fields_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE));
+    for (int p = 0; p < PartCount; ++p) {
+        const Grid& grid = fields_.grids[p];
+        const PartNames& names = kPartNames[p];
+        if (grid.set) {
+            for (int a = 0; a < AxesOf(p); ++a)
+                RETURN_IF_FAILED(data->AddDouble(BString(names.origin[a]).get(), grid.origin[a]));
+            RETURN_IF_FAILED(data->AddDouble(BString(names.scale).get(), grid.scale));
+            for (int a = 0; a < AxesOf(p); ++a) {
+                RETURN_IF_FAILED(data->AddDouble(BString(names.min[a]).get(), grid.min[a]));
+                RETURN_IF_FAILED(data->AddDouble(BString(names.max[a]).get(), grid.max[a]));
+            }
+        }
+        RETURN_IF_FAILED(data->AddDouble(BString(names.tolerance).get(), fields_.tolerance[p]));
+    }
+    return S_OK;
+}
+
+// A child double that must be there.
+HRESULT ReadRequiredDouble(IXMLSerializeData* data, const wchar_t* name, double& value)
+{
+    LONG index = -1;
+    RETURN_HR_IF(E_FAIL, data->FindElement(BString(name).get(), &index) != S_OK);
+    return data->ReadDouble(index, &value);
+}
+
+HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    LONG index = -1;
+    RETURN_HR_IF(E_FAIL, data->FindElement(BString(L"WKT").get(), &index) != S_OK);
+    BString wkt;
+    RETURN_IF_FAILED(data->ReadText(index, wkt.put()));
+    ProjPtr crs;
+    RETURN_HR_IF(E_FAIL, FAILED(AcceptDefinition(SystemFromWide(wkt.view()), crs)));
+    Fields fields;
+    if (data->FindElement(BString(L"HighPrecision").get(), &index) == S_OK) {
+        VARIANT_BOOL high = VARIANT_TRUE;
+        RETURN_IF_FAILED(data->ReadBoolean(index, &high));
+        fields.highPrecision = high != VARIANT_FALSE;
+    }
+    for (int p = 0; p < PartCount; ++p) {
+        Grid& grid = fields.grids[p];
+        const PartNames& names = kPartNames[p];
+        grid.set = data->FindElement(BString(names.scale).get(), &index) == S_OK;
+        if (grid.set) {
+            for (int a = 0; a < AxesOf(p); ++a) {
+                RETURN_IF_FAILED(ReadRequiredDouble(data, names.origin[a], grid.origin[a]));
+                RETURN_IF_FAILED(ReadRequiredDouble(data, names.min[a], grid.min[a]));
+                RETURN_IF_FAILED(ReadRequiredDouble(data, names.max[a], grid.max[a]));
+            }
+            RETURN_IF_FAILED(ReadRequiredDouble(data, names.scale, grid.scale));
+        }
+        if (data->FindElement(BString(names.tolerance).get(), &index) == S_OK)
+            RETURN_IF_FAILED(data->ReadDouble(index, &fields.tolerance[p]));
+        else if (p == XY)
+            fields.tolerance[p] = DefaultXYTolerance(crs.get(), kind());
+    }
+    RETURN_HR_IF(E_FAIL, !Plausible(fields));
+    crs_ = std::move(crs);
+    fields_ = fields;
+    dirty_ = false;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The class template: every face but the kind's own
+
+template <class Derived, Kind K, const CLSID& Clsid, const wchar_t* TypeName, class... KindFaces>
+class SpatialReferenceObject
+    : public PlatformObject<ISpatialReference, ISpatialReferenceText, ISpatialReferenceText2,
+                            ISpatialReferenceTolerance, ISpatialReferenceResolution, IClone, IPersistStream,
+                            AnswerAs<IPersist, IPersistStream>, IXMLSerialize, KindFaces...>,
+      public SpatialReferenceState {
+public:
+    Kind kind() const noexcept override { return K; }
+
+    // ISpatialReference
+    HRESULT get_Name(BSTR* name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+        return kavo::Boundary([&] { return CopyToBstr(WideFromProj(proj_get_name(OnThisThread(crs_))), name); });
+    }
+    HRESULT HasXYPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[XY].set, has); }
+    HRESULT HasZPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[Z].set, has); }
+    HRESULT HasMPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[M].set, has); }
+    HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) override
+    {
+        const double origins[] = {xOrigin, yOrigin};
+        return Changed(fields_.grids[XY].SetOriginAndScale(2, origins, scale, fields_.highPrecision));
+    }
+    HRESULT SetZOriginAndScale(double zOrigin, double scale) override
+    {
+        return Changed(fields_.grids[Z].SetOriginAndScale(1, &zOrigin, scale, fields_.highPrecision));
+    }
+    HRESULT SetMOriginAndScale(double mOrigin, double scale) override
+    {
+        return Changed(fields_.grids[M].SetOriginAndScale(1, &mOrigin, scale, fields_.highPrecision));
+    }
+    HRESULT GetXYOriginAndScale(double* xOrigin, double* yOrigin, double* scale) override
+    {
+        RETURN_IF_FAILED(OutDoubles({xOrigin, yOrigin, scale}));
+        const Grid& grid = fields_.grids[XY];
+        *xOrigin = grid.origin[0];
+        *yOrigin = grid.origin[1];
+        *scale = grid.scale;
+        return S_OK;
+    }
+    HRESULT GetZOriginAndScale(double* zOrigin, double* scale) override { return OriginAndScale(Z, zOrigin, scale); }
+    HRESULT GetMOriginAndScale(double* mOrigin, double* scale) override { return OriginAndScale(M, mOrigin, scale); }
+    HRESULT GetXYDomain(double* xMin, double* xMax, double* yMin, double* yMax) override
+    {
+        RETURN_IF_FAILED(OutDoubles({xMin, xMax, yMin, yMax}));
+        const Grid& grid = fields_.grids[XY];
+        *xMin = grid.min[0];
+        *xMax = grid.max[0];
+        *yMin = grid.min[1];
+        *yMax = grid.max[1];
+        return S_OK;
+    }
+    HRESULT SetXYDomain(double xMin, double xMax, double yMin, double yMax) override
+    {
+        const double mins[] = {xMin, yMin};
+        const double maxs[] = {xMax, yMax};
+        return Changed(fields_.grids[XY].SetDomain(2, mins, maxs, fields_.highPrecision));
+    }
+    HRESULT GetZDomain(double* zMin, double* zMax) override { return Domain(Z, zMin, zMax); }
+    HRESULT SetZDomain(double zMin, double zMax) override
+    {
+        return Changed(fields_.grids[Z].SetDomain(1, &zMin, &zMax, fields_.highPrecision));
+    }
+    HRESULT GetMDomain(double* mMin, double* mMax) override { return Domain(M, mMin, mMax); }
+    HRESULT SetMDomain(double mMin, double mMax) override
+    {
+        return Changed(fields_.grids[M].SetDomain(1, &mMin, &mMax, fields_.highPrecision));
+    }
+
+    // ISpatialReferenceText, ISpatialReferenceText2
+    HRESULT ExportToText(BSTR* text, LONG* count) override { return ExportToTextEx(0, -1, text, count); }
+    HRESULT ExportToTextEx(LONG format, LONG option, BSTR* text, LONG* count) override
+    {
+        (void)option;
+        RETURN_IF_NULL_OUT(text);
+        RETURN_IF_NULL_OUT(count);
+        *text = nullptr;
+        *count = 0;
+        RETURN_HR_IF(E_INVALIDARG, format != 0);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring wkt;
+            RETURN_IF_FAILED(ExportText(wkt));
+            RETURN_IF_FAILED(CopyToBstr(wkt, text));
+            *count = static_cast<LONG>(wkt.size());
+            return S_OK;
+        });
+    }
+
+    // ISpatialReferenceTolerance
+    HRESULT get_XYTolerance(double* tolerance) override { return Tolerance(XY, tolerance); }
+    HRESULT put_XYTolerance(double tolerance) override { return SetTolerance(XY, tolerance); }
+    HRESULT get_ZTolerance(double* tolerance) override { return Tolerance(Z, tolerance); }
+    HRESULT put_ZTolerance(double tolerance) override { return SetTolerance(Z, tolerance); }
+    HRESULT get_MTolerance(double* tolerance) override { return Tolerance(M, tolerance); }
+    HRESULT put_MTolerance(double tolerance) override { return SetTolerance(M, tolerance); }
+
+    // ISpatialReferenceResolution
+    HRESULT get_IsHighPrecision(VARIANT_BOOL* high) override { return OutFlag(fields_.highPrecision, high); }
+    HRESULT put_IsHighPrecision(VARIANT_BOOL high) override
+    {
+        fields_.highPrecision = high != VARIANT_FALSE;
+        dirty_ = true;
+        return S_OK;
+    }
+
+    // IClone
+    HRESULT Clone(IClone** copy) override
+    {
+        RETURN_IF_NULL_OUT(copy);
+        *copy = nullptr;
+        return kavo::Boundary([&] {
+            auto object = ComPtr<Derived>::attach(new Derived);
+            object->CopyFrom(*this);
+            *copy = static_cast<IClone*>(object.get());
+            (*copy)->AddRef();
+            return S_OK;
+        });
+    }
+    HRESULT Assign(IClone* source) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        const auto* other = dynamic_cast<const SpatialReferenceState*>(source);
+        RETURN_HR_IF(E_INVALIDARG, !other || other->kind() != K);
+        if (other == this)
+            return S_OK;
+        return kavo::Boundary([&] {
+            CopyFrom(*other);
+            return S_OK;
+        });
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_NULL_OUT(equal);
+        *equal = VARIANT_FALSE;
+        RETURN_HR_IF_NULL(E_POINTER, other);
+        const auto* state = dynamic_cast<const SpatialReferenceState*>(other);
+        return kavo::Boundary([&] { return OutFlag(state && Equals(*state), equal); });
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = VARIANT_FALSE;
+        RETURN_HR_IF_NULL(E_POINTER, other);
+        const auto mine = QueryAs<IUnknown>(static_cast<IClone*>(this));
+        const auto theirs = QueryAs<IUnknown>(other);
+        return OutFlag(mine.get() == theirs.get(), identical);
+    }
+
+    // IPersistStream
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = Clsid;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        return kavo::Boundary([&] { return LoadState(stream); });
+    }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(SaveState(stream));
+            if (clearDirty)
+                dirty_ = false;
+            return S_OK;
+        });
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring wkt;
+            RETURN_IF_FAILED(Export(PJ_WKT2_2019, wkt));
+            // version, text count and units (surrogate pairs at most double
+            // it), flag, and per part its flag, grid and tolerance
+            size->QuadPart = 2 + 4 + 4 * wkt.size() + 2 + 3 * (2 + 8 * 7 + 8);
+            return S_OK;
+        });
+    }
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        return kavo::Boundary([&] { return SerializeState(data, TypeName); });
+    }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        return kavo::Boundary([&] { return DeserializeState(data); });
+    }
+
+protected:
+    ~SpatialReferenceObject() override = default;
+
+private:
+    HRESULT Changed(HRESULT set)
+    {
+        if (SUCCEEDED(set))
+            dirty_ = true;
+        return set;
+    }
+    HRESULT OriginAndScale(Part part, double* origin, double* scale) const
+    {
+        RETURN_IF_FAILED(OutDoubles({origin, scale}));
+        *origin = fields_.grids[part].origin[0];
+        *scale = fields_.grids[part].scale;
+        return S_OK;
+    }
+    HRESULT Domain(Part part, double* min, double* max) const
+    {
+        RETURN_IF_FAILED(OutDoubles({min, max}));
+        *min = fields_.grids[part].min[0];
+        *max = fields_.grids[part].max[0];
+        return S_OK;
+    }
+    HRESULT Tolerance(Part part, double* tolerance) const
+    {
+        RETURN_IF_NULL_OUT(tolerance);
+        *tolerance = fields_.tolerance[part];
+        return S_OK;
+    }
+    HRESULT SetTolerance(Part part, double tolerance)
+    {
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(tolerance) || tolerance <= 0);
+        fields_.tolerance[part] = tolerance;
+        dirty_ = true;
+        return S_OK;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The four classes
+
+constexpr wchar_t kUnknownType[] = L"UnknownCoordinateSystem";
+constexpr wchar_t kGeographicType[] = L"GeographicCoordinateSystem";
+constexpr wchar_t kProjectedType[] = L"ProjectedCoordinateSystem";
+constexpr wchar_t kVerticalType[] = L"VerticalCoordinateSystem";
+
+// The default definition: a planar engineering system in meters.
+constexpr char kUnknownDefinition[] = "ENGCRS[\"Unknown\",EDATUM[\"Unknown\"],CS[Cartesian,2],"
+                                      "AXIS[\"x\",east,ORDER[1],LENGTHUNIT[\"metre\",1]],"
+                                      "AXIS[\"y\",north,ORDER[2],LENGTHUNIT[\"metre\",1]]]";
+
+class UnknownCoordinateSystem final
+    : public SpatialReferenceObject<UnknownCoordinateSystem, Kind::Unknown, CLSID_UnknownCoordinateSystem,
+                                    kUnknownType, IUnknownCoordinateSystem> {
+public:
+    // Created by class identifier it is the default spatial reference.
+    UnknownCoordinateSystem()
+    {
+        ProjPtr crs;
+        if (FAILED(ReadDefinition(kUnknownDefinition, crs)))
+            throw std::bad_alloc();
+        Adopt(std::move(crs));
+    }
+};
+
+// The unit of the first axis of a coordinate system.
+template <class Make, class Unit>
+HRESULT CoordinateUnit(const ProjPtr& crs, Make make, Unit** unit)
+{
+    RETURN_IF_NULL_OUT(unit);
+    *unit = nullptr;
+    RETURN_HR_IF_NULL(E_UNEXPECTED, crs);
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring name;
+        double factor = 0;
+        RETURN_HR_IF(E_FAIL, !FirstAxisUnit(OnThisThread(crs), name, factor));
+        return make(std::move(name), factor, unit);
+    });
+}
+
+class GeographicCoordinateSystem final
+    : public SpatialReferenceObject<GeographicCoordinateSystem, Kind::Geographic, CLSID_GeographicCoordinateSystem,
+                                    kGeographicType, IGeographicCoordinateSystem> {
+public:
+    HRESULT get_CoordinateUnit(IAngularUnit** unit) override { return CoordinateUnit(crs_, &MakeAngularUnit, unit); }
+    HRESULT get_Datum(IDatum** datum) override
+    {
+        RETURN_IF_NULL_OUT(datum);
+        *datum = nullptr;
+        RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+        return kavo::Boundary([&]() -> HRESULT {
+            PJ_CONTEXT* context = Context();
+            const ProjPtr principal = Principal(OnThisThread(crs_));
+            RETURN_HR_IF_NULL(E_FAIL, principal);
+            const ProjPtr frame(proj_crs_get_datum_forced(context, principal.get()));
+            const ProjPtr ellipsoid(proj_get_ellipsoid(context, principal.get()));
+            double semiMajor = 0;
+            double semiMinor = 0;
+            RETURN_HR_IF(E_FAIL, !ellipsoid || !proj_ellipsoid_get_parameters(context, ellipsoid.get(), &semiMajor,
+                                                                              &semiMinor, nullptr, nullptr));
+            return MakeDatum(WideFromProj(frame ? proj_get_name(frame.get()) : nullptr),
+                             WideFromProj(proj_get_name(ellipsoid.get())), semiMajor, semiMinor, datum);
+        });
+    }
+};
+
+class ProjectedCoordinateSystem final
+    : public SpatialReferenceObject<ProjectedCoordinateSystem, Kind::Projected, CLSID_ProjectedCoordinateSystem,
+                                    kProjectedType, IProjectedCoordinateSystem> {
+public:
+    HRESULT get_CoordinateUnit(ILinearUnit** unit) override { return CoordinateUnit(crs_, &MakeLinearUnit, unit); }
+};
+
+class VerticalCoordinateSystem final
+    : public SpatialReferenceObject<VerticalCoordinateSystem, Kind::Vertical, CLSID_VerticalCoordinateSystem,
+                                    kVerticalType> {};
+
+template <class Object>
+HRESULT Hand(ProjPtr crs, ISpatialReference** out)
+{
+    auto object = ComPtr<Object>::attach(new Object);
+    object->Adopt(std::move(crs));
+    *out = object.get();
+    (*out)->AddRef();
+    return S_OK;
+}
+
+// Wraps a definition in the object of its kind.
+HRESULT MakeObject(ProjPtr crs, ISpatialReference** out)
+{
+    switch (KindOf(crs.get())) {
+    case Kind::Unknown:
+        return Hand<UnknownCoordinateSystem>(std::move(crs), out);
+    case Kind::Geographic:
+        return Hand<GeographicCoordinateSystem>(std::move(crs), out);
+    case Kind::Projected:
+        return Hand<ProjectedCoordinateSystem>(std::move(crs), out);
+    case Kind::Vertical:
+        return Hand<VerticalCoordinateSystem>(std::move(crs), out);
+    case Kind::Unsupported:
+        break;
+    }
+    return GEOMETRY_E_UNSUPPORTED;
+}
+
+// The kinds of the by-name lookup and the PROJ types they select.
+struct KindType {
+    LONG kind;
+    PJ_TYPE type;
+};
+constexpr KindType kKindTypes[] = {
+    {kSpatialReferenceKindGeographic, PJ_TYPE_GEOGRAPHIC_2D_CRS},
+    {kSpatialReferenceKindProjected, PJ_TYPE_PROJECTED_CRS},
+    {kSpatialReferenceKindVertical, PJ_TYPE_VERTICAL_CRS},
+};
+
+PJ_TYPE TypeOfKind(LONG kind)
+{
+    for (const KindType& entry : kKindTypes)
+        if (entry.kind == kind)
+            return entry.type;
+    return PJ_TYPE_UNKNOWN;
+}
+
+// Makes the platform's classes creatable and their XML types known.
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_UnknownCoordinateSystem, &CreatePlatformObject<UnknownCoordinateSystem>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GeographicCoordinateSystem,
+                                         &CreatePlatformObject<GeographicCoordinateSystem>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_ProjectedCoordinateSystem,
+                                         &CreatePlatformObject<ProjectedCoordinateSystem>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_VerticalCoordinateSystem, &CreatePlatformObject<VerticalCoordinateSystem>)) &&
+    SUCCEEDED(RegisterXmlType(kUnknownType, CLSID_UnknownCoordinateSystem)) &&
+    SUCCEEDED(RegisterXmlType(kGeographicType, CLSID_GeographicCoordinateSystem)) &&
+    SUCCEEDED(RegisterXmlType(kProjectedType, CLSID_ProjectedCoordinateSystem)) &&
+    SUCCEEDED(RegisterXmlType(kVerticalType, CLSID_VerticalCoordinateSystem));
+
+} // namespace
+
+HRESULT SpatialReferenceFromText(std::string_view wkt, ISpatialReference** spatialReference)
+{
+    RETURN_IF_NULL_OUT(spatialReference);
+    *spatialReference = nullptr;
+    return kavo::Boundary([&]() -> HRESULT {
+        ProjPtr crs;
+        RETURN_IF_FAILED(ReadDefinition(wkt, crs));
+        return MakeObject(std::move(crs), spatialReference);
+    });
+}
+
+HRESULT SpatialReferenceFromCode(LONG code, ISpatialReference** spatialReference)
+{
+    RETURN_IF_NULL_OUT(spatialReference);
+    *spatialReference = nullptr;
+    RETURN_HR_IF(GEOMETRY_E_UNKNOWN_CODE, code <= 0);
+    return kavo::Boundary([&]() -> HRESULT {
+        const std::string text = std::to_string(code);
+        ProjPtr crs(proj_create_from_database(Context(), "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+        RETURN_HR_IF_NULL(GEOMETRY_E_UNKNOWN_CODE, crs);
+        return MakeObject(std::move(crs), spatialReference);
+    });
+}
+
+HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialReference** spatialReference)
+{
+    RETURN_IF_NULL_OUT(spatialReference);
+    *spatialReference = nullptr;
+    const PJ_TYPE type = TypeOfKind(kind);
+    RETURN_HR_IF(E_INVALIDARG, type == PJ_TYPE_UNKNOWN);
+    return kavo::Boundary([&]() -> HRESULT {
+        const std::string wanted = SystemFromWide(name);
+        RETURN_HR_IF(GEOMETRY_E_NOT_FOUND, wanted.empty() || wanted.find('\0') != std::string::npos);
+        PJ_CONTEXT* context = Context();
+        const std::unique_ptr<PJ_OBJ_LIST, void (*)(PJ_OBJ_LIST*)> found(
+            proj_create_from_name(context, "EPSG", wanted.c_str(), &type, 1, 0, 0, nullptr), &proj_list_destroy);
+        ProjPtr chosen;
+        const int count = found ? proj_list_get_count(found.get()) : 0;
+        for (int i = 0; i < count; ++i) {
+            ProjPtr candidate(proj_list_get(context, found.get(), i));
+            const char* candidateName = candidate ? proj_get_name(candidate.get()) : nullptr;
+            if (!candidateName || wanted != candidateName)
+                continue;
+            const bool current = !proj_is_deprecated(candidate.get());
+            if (!chosen || current) {
+                chosen = std::move(candidate);
+                if (current)
+                    break;
+            }
+        }
+        RETURN_HR_IF_NULL(GEOMETRY_E_NOT_FOUND, chosen);
+        return MakeObject(std::move(chosen), spatialReference);
+    });
+}
+
+} // namespace platform::geometry

@@ -1,0 +1,20 @@
+// A file system path as the foundation library takes it apart. Both "\" and
+// "/" separate folders, as on the platform the paths come from.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class FileSystemPath {
+public:
+    explicit FileSystemPath(std::wstring_view path) : path_(path) {}
+
+    const std::wstring& str() const noexcept { return path_; }
+    // The last part of the path without its extension (what follows its
+    // last "." unless that dot begins the part): "C:\data\WGS 1984.prj"
+    // gives "WGS 1984". A path that ends in a separator gives the empty text.
+    std::wstring GetBaseName() const;
+
+private:
+    std::wstring path_;
+};
