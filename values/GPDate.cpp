@@ -3,9 +3,9 @@
 #include "com/dates.h"
 #include "com/errors.h"
 #include "com/variant_convert.h"
-#include "elemfound/XmlNamespaceUtil.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
+#include "oxbase/XmlNamespaceUtil.h"
 #include "toolrunner/DateStrings.h"
 #include "values/ChangeVariantType.h"
 #include "values/ValueFrame.h"
@@ -199,14 +199,12 @@ HRESULT GPDate::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        BString ns;
-        const bool known = SUCCEEDED(XmlNamespaceUtil::GetDocumentNamespace(data, ns.put())) && ns.get();
-        SetXmlType(data, L"GPDate", known ? ns.c_str() : nullptr);
+        const String document(XmlNamespaceUtil::GetDocumentNamespace(data));
+        SetXmlType(data, L"GPDate", document.c_str());
         GPValue::Serialize(data);
         if (EmptyFlag())
             return S_OK;
-        const String document = String::FromBSTR(ns.get());
-        if (known && (document.EqualsNoCase(c_xml_ns_kavo_90) || document.EqualsNoCase(c_xml_ns_kavo_92)))
+        if (document.EqualsNoCase(c_xml_ns_kavo_90) || document.EqualsNoCase(c_xml_ns_kavo_92))
             return XmlWriteVariant(data, L"Value", value_);
         // A member that holds no date (an empty one) has no "Value".
         Variant date;
