@@ -208,7 +208,7 @@ HRESULT GPDate::Serialize(IXMLSerializeData* data)
             return XmlWriteVariant(data, L"Value", value_);
         // A member that holds no date (an empty one) has no "Value".
         Variant date;
-        if (FAILED(ChangeVariantType(date.put(), &value_.get(), VT_DATE)))
+        if (value_.IsEmpty() || FAILED(ChangeVariantType(date.put(), &value_.get(), VT_DATE)))
             return S_OK;
         BString name(L"Value");
         return data->AddDate(name.get(), date.get().date);

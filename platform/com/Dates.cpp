@@ -206,6 +206,8 @@ std::unique_ptr<icu::SimpleDateFormat> FormatOf(const icu::UnicodeString& patter
     if (U_FAILURE(status))
         return nullptr;
     format->setTimeZone(*icu::TimeZone::getGMT());
+    // Fields out of their range ("2023" as a day) are refused, not rolled over.
+    format->setCalendarLenient(false);
     return format;
 }
 
@@ -233,6 +235,26 @@ HRESULT CalendarText(DATE date, LCID lcid, ULONG flags, bool showDate, bool show
     return S_OK;
 }
 
+// Reads the whole text with the format, its fields within their ranges. A
+// year the calendar counts below its era's start (a Hijri date before its
+// epoch) is out of range there, so such a text is read leniently too, and
+// taken only when it is exactly what the format writes for the date read.
+bool ParseWhole(icu::SimpleDateFormat& format, const icu::UnicodeString& input, UDate& when)
+{
+    icu::ParsePosition position(0);
+    when = format.parse(input, position);
+    if (position.getErrorIndex() < 0 && position.getIndex() == input.length())
+        return true;
+    format.setCalendarLenient(true);
+    position = icu::ParsePosition(0);
+    when = format.parse(input, position);
+    icu::UnicodeString again;
+    const bool read = position.getErrorIndex() < 0 && position.getIndex() == input.length() &&
+                      format.format(when, again) == input;
+    format.setCalendarLenient(false);
+    return read;
+}
+
 // The text read whole with one of the patterns: the date and the time, the
 // date, the time, and the first two without their era.
 HRESULT CalendarDate(std::wstring_view text, LCID lcid, ULONG flags, DATE& out)
@@ -256,9 +278,8 @@ HRESULT CalendarDate(std::wstring_view text, LCID lcid, ULONG flags, DATE& out)
         const auto format = FormatOf(candidate.pattern, locale);
         if (!format)
             continue;
-        icu::ParsePosition position(0);
-        const UDate when = format->parse(input, position);
-        if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        UDate when = 0.0;
+        if (!ParseWhole(*format, input, when))
             continue;
         const double milliseconds = std::round(when / 1000.0) * 1000.0;
         long long day = static_cast<long long>(std::floor(milliseconds / kMillisecondsPerDay));

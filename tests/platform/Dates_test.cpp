@@ -2,7 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/locale.h"
-#include "support/IcuDates.h"
+#include "support/DateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 namespace {
 
 using kavo::testing::IcuCalendarText;
+using kavo::testing::LocaleDateText;
 
 constexpr LCID kArabicSaudi = 1025;
 constexpr LCID kThai = 1054;
@@ -27,22 +28,6 @@ std::wstring TextOf(DATE date, LCID locale, ULONG flags)
     std::wstring result(text, SysStringLen(text));
     SysFreeString(text);
     return result;
-}
-
-// The locale's own short date and time, as the Gregorian texts use them.
-std::wstring LocaleText(LCID lcid, WORD y, WORD m, WORD d, WORD hh, WORD mm, bool withDate, bool withTime)
-{
-    SYSTEMTIME t{};
-    t.wYear = y, t.wMonth = m, t.wDay = d, t.wHour = hh, t.wMinute = mm;
-    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0);
-    wchar_t date[100] = {}, time[100] = {};
-    GetDateFormatEx(name, 0, &t, nullptr, date, 100, nullptr);
-    GetTimeFormatEx(name, 0, &t, nullptr, time, 100);
-    std::wstring text = withDate ? date : L"";
-    if (withDate && withTime)
-        text += L' ';
-    return withTime ? text + time : text;
 }
 
 TEST(ThreadLocale, FollowsTheUserDefaultUntilTheThreadSetsOne)
@@ -75,10 +60,7 @@ TEST(VarBstrFromDate, GregorianTextsAreTheLocalesShortDateAndTime)
     };
     for (const LCID lcid : {kEnglishUS, kGerman}) {
         for (const Case& c : cases) {
-            const bool day0 = c.date < 1.0;
-            EXPECT_EQ(LocaleText(lcid, day0 ? 1899 : 2023, day0 ? 12 : 3, day0 ? 30 : 15, 6, 0, c.withDate,
-                                 c.withTime),
-                      TextOf(c.date, lcid, c.flags))
+            EXPECT_EQ(LocaleDateText(lcid, c.date, c.withDate, c.withTime), TextOf(c.date, lcid, c.flags))
                 << lcid << " " << c.date << " " << c.flags;
         }
     }
@@ -99,7 +81,7 @@ TEST(VarBstrFromDate, CalendarTextsAreIcusAndReadBack)
         {kArabicSaudi, VAR_CALENDAR_HIJRI, "ar_SA@calendar=islamic-civil", L"\u0661\u0664\u0664\u0664"},
         {kThai, VAR_CALENDAR_THAI, "th_TH@calendar=buddhist", L"2566"},
     };
-    const DATE dates[] = {45000.0, 45000.25, 45000.5 + 1.0 / 86400.0, -109205.5, 36526.75, 2958465.0};
+    const DATE dates[] = {45000.0, 45000.25, 45000.5 + 1.0 / 86400.0, -109205.5, -657434.5, 36526.75, 2958465.0};
     for (const Calendar& calendar : calendars) {
         EXPECT_NE(std::wstring::npos, TextOf(45000.0, calendar.lcid, calendar.flag).find(calendar.year));
         for (const DATE date : dates) {
@@ -139,6 +121,9 @@ TEST(VarDateFromStr, RefusesWhatIsNoDate)
     EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"", kEnglishUS, 0, &read));
     EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"tomorrow", kEnglishUS, 0, &read));
     EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"15/3/2566 junk", kThai, VAR_CALENDAR_THAI, &read));
+    // Fields are not rolled over into a date: no day 2023, no 30 February.
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"2023-03-15", kThai, VAR_CALENDAR_THAI, &read));
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"30/2/2566", kThai, VAR_CALENDAR_THAI, &read));
     EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(L"2/30/2023", kEnglishUS, 0, &read));
     EXPECT_EQ(7.0, read);
     EXPECT_EQ(E_INVALIDARG, VarDateFromStr(nullptr, kEnglishUS, 0, &read));

@@ -1,4 +1,9 @@
-#include "support/IcuDates.h"
+#include "support/DateTexts.h"
+
+#include "com/locale.h"
+#include "com/variant_convert.h"
+
+#include <gtest/gtest.h>
 
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
@@ -43,6 +48,21 @@ std::wstring IcuCalendarText(const char* locale, DATE date, bool withDate, bool 
     for (int32_t i = 0; i < text.length(); ++i)
         out.push_back(static_cast<wchar_t>(text.charAt(i)));
     return out;
+}
+
+std::wstring LocaleDateText(LCID locale, DATE date, bool withDate, bool withTime)
+{
+    SYSTEMTIME t{};
+    EXPECT_TRUE(VariantTimeToSystemTime(date, &t));
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    LCIDToLocaleName(locale, name, LOCALE_NAME_MAX_LENGTH, 0);
+    wchar_t day[100] = {}, clock[100] = {};
+    GetDateFormatEx(name, 0, &t, nullptr, day, 100, nullptr);
+    GetTimeFormatEx(name, 0, &t, nullptr, clock, 100);
+    std::wstring text = withDate ? day : L"";
+    if (withDate && withTime)
+        text += L' ';
+    return withTime ? text + clock : text;
 }
 
 } // namespace kavo::testing
