@@ -112,10 +112,13 @@ HRESULT GPEncryptedString::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), kGPEncryptedStringSaveVersions);
     if (version == -1)
         return S_OK; // no form at this document version: nothing written, still changed
-    String stored = value_;
-    // An empty text has no enciphered form to carry over.
-    if (version == 1 && !value_.empty())
-        RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return OlderForm(value_, stored); })));
+    // The older form is made before anything is written; an empty text has
+    // no enciphered form to carry over.
+    String older;
+    const bool carried = version == 1 && !value_.empty();
+    if (carried)
+        RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return OlderForm(value_, older); })));
+    const String& stored = carried ? older : value_;
     RETURN_IF_FAILED(WriteStreamVersion(stream, version));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_HR_IF(E_FAIL, FAILED(stored.Write(stream)));
