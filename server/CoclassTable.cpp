@@ -1,5 +1,6 @@
 #include "server/CoclassTable.h"
 
+#include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
@@ -40,6 +41,14 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringHiddenTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPCoverageDomainClass()), // 174
+        ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPGdbAnnoDomainClass()), // 197
+        ClassRow(GPCovAnnoDomainClass()),
+        ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
         ClassRow(ComEnumBSTRClass()), // 214

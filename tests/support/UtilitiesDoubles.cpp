@@ -2,6 +2,8 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "elemfound/GPName.h"
+#include "elemfound/GPValue.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
@@ -18,6 +20,10 @@ std::atomic<bool> g_optionA{false};
 std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
+// Set and cleared by the test's own thread while no double is in use.
+ScopedUtilitiesDoubles::UnpackHook g_unpack;
+ScopedUtilitiesDoubles::SyncHook g_sync;
+ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
@@ -39,6 +45,26 @@ public:
     {
         RETURN_IF_NULL_OUT(option);
         *option = g_optionB ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT UnpackGPValue(IUnknown* value, IGPValue** unpacked) override
+    {
+        if (g_unpack)
+            return g_unpack(value, unpacked);
+        RETURN_IF_NULL_OUT(unpacked);
+        *unpacked = QueryAs<IGPValue>(value).detach();
+        return S_OK;
+    }
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override
+    {
+        return g_sync ? g_sync(element, options) : S_OK;
+    }
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override
+    {
+        if (g_connectionName)
+            return g_connectionName(element, name);
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
         return S_OK;
     }
 
@@ -81,6 +107,9 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_optionB = false;
     g_utilities = 0;
     g_dataElementUtilities = 0;
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -89,7 +118,14 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
 }
+
+void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
+void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {

@@ -3,7 +3,10 @@
 #pragma once
 
 struct IDataElement;
-struct IDEBrowseOptions;
+// The browse options that callers hand the data element utilities are the
+// retrieval options object (elemfound/DERetrievalOptions.h).
+struct IDERetrievalOptions;
+using IDEBrowseOptions = IDERetrievalOptions;
 struct IGPDataType;
 struct IGPValue;
 struct IName;
