@@ -47,6 +47,18 @@ public:
         return S_OK;
     }
     HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return CopyToBstr(progId_, progId); }
+    // What the domain does not ask.
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+    HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+    HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory**) override { return E_NOTIMPL; }
 
 private:
     ~DatasetNameDouble() override = default;
