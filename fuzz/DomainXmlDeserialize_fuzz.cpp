@@ -6,42 +6,17 @@
 // a fresh domain of its class as an equal one.
 #include "DomainFuzzing.h"
 
-#include "elemfound/XmlConstants.h"
-
 #include <cstdint>
 #include <string>
 
 namespace {
 
 using namespace domainfuzzing;
+using valuefuzzing::CharactersFromBytes;
+using valuefuzzing::XmlElementAround;
 
 enum class Shape { Document, ElementContent };
 constexpr int kShapeCount = 2;
-
-std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
-{
-    std::wstring text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        text += static_cast<wchar_t>(data[i]);
-    return text;
-}
-
-std::wstring ElementAround(const DomainKind& kind, const std::wstring& content)
-{
-    std::wstring xml = L"<Domain xmlns:xsi=\"";
-    xml += c_xml_ns_xsi;
-    xml += L"\" xmlns:xs=\"";
-    xml += c_xml_ns_xs;
-    xml += L"\" xmlns:typens=\"";
-    xml += c_xml_ns_kavo;
-    xml += L"\" xsi:type=\"typens:";
-    xml += kind.identity->name;
-    xml += L"\">";
-    xml += content;
-    xml += L"</Domain>";
-    return xml;
-}
 
 bool DocumentedStatus(HRESULT hr)
 {
@@ -59,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DomainKind& kind = KindFromByte(data[0]);
     const auto shape = static_cast<Shape>((data[0] / kKindCount) % kShapeCount);
     const std::wstring bytes = CharactersFromBytes(data + 1, size - 1);
-    const std::wstring xml = shape == Shape::Document ? bytes : ElementAround(kind, bytes);
+    const std::wstring xml = shape == Shape::Document ? bytes : XmlElementAround(L"Domain", kind.identity->name, bytes);
 
     try {
         ComPtr<IUnknown> domain = NewDomain(kind);

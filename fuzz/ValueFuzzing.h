@@ -5,6 +5,7 @@
 #pragma once
 
 #include "com/errors.h"
+#include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
 #include "values/GPBoolean.h"
@@ -166,6 +167,38 @@ inline std::wstring WideFromBytes(const std::uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i + 1 < size; i += 2)
         text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
     return text;
+}
+
+// Bytes as characters one for one, so that markup comes up often.
+inline std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    std::wstring text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        text += static_cast<wchar_t>(data[i]);
+    return text;
+}
+
+// An element named elementName of the XML type typeName in the platform's
+// type namespace, around the content as it stands.
+inline std::wstring XmlElementAround(const wchar_t* elementName, const wchar_t* typeName, const std::wstring& content)
+{
+    std::wstring xml = L"<";
+    xml += elementName;
+    xml += L" xmlns:xsi=\"";
+    xml += c_xml_ns_xsi;
+    xml += L"\" xmlns:xs=\"";
+    xml += c_xml_ns_xs;
+    xml += L"\" xmlns:typens=\"";
+    xml += c_xml_ns_kavo;
+    xml += L"\" xsi:type=\"typens:";
+    xml += typeName;
+    xml += L"\">";
+    xml += content;
+    xml += L"</";
+    xml += elementName;
+    xml += L">";
+    return xml;
 }
 
 } // namespace valuefuzzing

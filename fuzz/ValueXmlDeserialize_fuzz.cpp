@@ -21,30 +21,9 @@ using namespace valuefuzzing;
 enum class Shape { Document, MemberText, ElementContent };
 constexpr int kShapeCount = 3;
 
-// Bytes as characters one for one, so that markup comes up often.
-std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
-{
-    std::wstring text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        text += static_cast<wchar_t>(data[i]);
-    return text;
-}
-
 std::wstring ElementAround(Kind kind, const std::wstring& content)
 {
-    std::wstring xml = L"<Item xmlns:xsi=\"";
-    xml += c_xml_ns_xsi;
-    xml += L"\" xmlns:xs=\"";
-    xml += c_xml_ns_xs;
-    xml += L"\" xmlns:typens=\"";
-    xml += c_xml_ns_kavo;
-    xml += L"\" xsi:type=\"typens:";
-    xml += XmlTypeName(kind);
-    xml += L"\">";
-    xml += content;
-    xml += L"</Item>";
-    return xml;
+    return XmlElementAround(L"Item", XmlTypeName(kind), content);
 }
 
 std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
