@@ -8,8 +8,6 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPDateType = MakeGuid("{753BD649-CAEC-4594-A2A0-3D11070AB800}");
-inline constexpr CLSID CLSID_GPEncryptedStringType = MakeGuid("{73C211E5-05CE-4FE9-9E97-E3BE55EEC797}");
 inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
 inline constexpr CLSID CLSID_GPSpatialReferenceType = MakeGuid("{B58872AC-834D-443C-B05A-E4CBDEA4E3A1}");
 inline constexpr CLSID CLSID_GPPointType = MakeGuid("{43CF63E5-CED0-4921-90C4-64283BA1E87C}");
@@ -52,7 +50,6 @@ inline constexpr CLSID CLSID_GPNetworkDataSourceType = MakeGuid("{808C45F8-F692-
 inline constexpr CLSID CLSID_GPUtilityNetworkLayerType = MakeGuid("{EBC1CE6D-C215-4FC7-8180-03F765D4A0EF}");
 inline constexpr CLSID CLSID_GPTraceNetworkLayerType = MakeGuid("{F1CB8F56-764D-4E4D-A451-1F1DDF6A8AE5}");
 inline constexpr CLSID CLSID_GPDiagramLayerType = MakeGuid("{F5CF3DCB-3514-4400-845E-A6AAA69EC406}");
-inline constexpr CLSID CLSID_GPVariantType = MakeGuid("{099DDB6D-34D8-476A-B97F-8D41EA6D8602}");
 inline constexpr CLSID CLSID_GPTerrainLayerType = MakeGuid("{CBD7604F-3625-4511-ACB0-6912690DFEE1}");
 inline constexpr CLSID CLSID_GPLasDatasetLayerType = MakeGuid("{3049BD39-6BC1-41FD-BEF4-55015DF0E402}");
 inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
@@ -65,7 +62,6 @@ inline constexpr CLSID CLSID_GPVoxelLayerType = MakeGuid("{CE984511-5AB8-4EB8-8A
 inline constexpr CLSID CLSID_GPCellSizeXYType = MakeGuid("{63DC53EE-FE9F-44AA-9802-CD4B99380B5B}");
 inline constexpr CLSID CLSID_GPCalculatorExpressionType = MakeGuid("{958E65E6-79DF-4AEF-A8E2-AB3ACEACAE9A}");
 inline constexpr CLSID CLSID_GPRasterDataLayerType = MakeGuid("{7C798B94-A88D-4EEB-84DA-76E83C75A6F8}");
-inline constexpr CLSID CLSID_GPDataFileType = MakeGuid("{226BEB3F-98F2-4240-A9CE-3ED7F81DF106}");
 inline constexpr CLSID CLSID_GPInternetTiledLayerType = MakeGuid("{823ADE1B-D4B2-4402-8D28-A6F194916AAF}");
 inline constexpr CLSID CLSID_GPMapServerLayerType = MakeGuid("{053D9C46-499B-4F4F-8A10-AD8992A9262C}");
 inline constexpr CLSID CLSID_GPSceneServiceLayerType = MakeGuid("{65D65CEE-6655-4DB8-951F-0B40FA207D01}");

@@ -4,10 +4,14 @@
 #include "elemfound/GPName.h"
 #include "framework/DataTypeClassIds.h"
 #include "values/GPBoolean.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPLong.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPVariant.h"
 
 #include <array>
 
@@ -32,12 +36,12 @@ constexpr DataTypeDescriptor Row(const DataTypeKind& kind)
 // each row's namespace starts null and is filled at start-up.
 constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPBooleanTypeKind), // 1
-    Row(L"GPDate", CLSID_GPDateType, 4521, 4520, 4519), // 2
+    Row(kGPDateTypeKind), // 2
     Row(kGPLongTypeKind), // 3
     Row(kGPDoubleTypeKind), // 4
     Row(kGPStringTypeKind), // 5
     Row(kGPStringHiddenTypeKind), // 6
-    Row(L"GPEncryptedString", CLSID_GPEncryptedStringType, 4729, 4728, 4727), // 7
+    Row(kGPEncryptedStringTypeKind), // 7
     Row(L"GPEnvelope", CLSID_GPEnvelopeType, 4621, 4620, 4622), // 8
     Row(L"GPSpatialReference", CLSID_GPSpatialReferenceType, 4684, 4683, 4685), // 9
     Row(L"GPPoint", CLSID_GPPointType, 4673, 4672, 4671), // 10
@@ -80,7 +84,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPUtilityNetworkLayer", CLSID_GPUtilityNetworkLayerType, 4114, 4113, 4115), // 47
     Row(L"GPTraceNetworkLayer", CLSID_GPTraceNetworkLayerType, 4839, 4840, 4838), // 48
     Row(L"GPDiagramLayer", CLSID_GPDiagramLayerType, 4819, 4818, 4820), // 49
-    Row(L"GPVariant", CLSID_GPVariantType, 4768, 4769, 4767), // 50
+    Row(kGPVariantTypeKind), // 50
     Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
     Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
     Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
@@ -95,7 +99,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPCellSizeXY", CLSID_GPCellSizeXYType, 4103, 4102, 4101), // 62
     Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
-    Row(L"GPDataFile", CLSID_GPDataFileType, 4795, 4795, 4794), // 65
+    Row(kGPDataFileTypeKind), // 65
     Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66
     Row(L"GPMapServerLayer", CLSID_GPMapServerLayerType, 4111, 4110, 4112), // 67
     Row(L"GPSceneServiceLayer", CLSID_GPSceneServiceLayerType, 4130, 4129, 4131), // 68

@@ -8,11 +8,18 @@
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
+#include "elemfound/WexData.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/Variant.h"
 #include "values/GPBoolean.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPLong.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPVariant.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,16 +38,17 @@ inline void CheckAt(bool condition, const char* what, int line)
 }
 #define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
 
-enum class Kind { Boolean, String, StringHidden, Double, Long };
-inline constexpr int kKindCount = 5;
+enum class Kind { Boolean, String, StringHidden, Double, Long, Date, Variant, EncryptedString, DataFile };
+inline constexpr int kKindCount = 9;
 
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
 inline const wchar_t* XmlTypeName(Kind kind)
 {
     // The hidden string writes itself as a string.
-    constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString", L"GPDouble",
-                                                  L"GPLong"};
+    constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString",
+                                                  L"GPDouble", L"GPLong", L"GPDate",
+                                                  L"GPVariant", L"GPEncryptedString", L"GPDataFile"};
     return names[static_cast<int>(kind)];
 }
 
@@ -67,6 +75,14 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPDouble>();
     case Kind::Long:
         return Make<kavo::GPLong>();
+    case Kind::Date:
+        return Make<kavo::GPDate>();
+    case Kind::Variant:
+        return Make<kavo::GPVariant>();
+    case Kind::EncryptedString:
+        return Make<kavo::GPEncryptedString>();
+    case Kind::DataFile:
+        return Make<kavo::GPDataFile>();
     }
     std::abort();
 }
@@ -93,6 +109,27 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::Long:
         hr = QueryAs<IGPLong>(value.get())->put_Int64Value(0x123456789LL);
         break;
+    case Kind::Date:
+        hr = QueryAs<IGPDate>(value.get())->put_Value(Variant::FromDate(45000.25).get());
+        break;
+    case Kind::Variant:
+        hr = QueryAs<IGPVariant>(value.get())->put_Value(Variant::FromString(L"old text").get());
+        break;
+    case Kind::EncryptedString: {
+        // Stored as it stands: no key is needed to hold an enciphered text.
+        BString text(L"0002a1b2c3");
+        hr = QueryAs<IGPEncryptedString>(value.get())->put_EncryptedValue(text.get());
+        break;
+    }
+    case Kind::DataFile: {
+        ComPtr<IWexData> data;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_WexData, data) == S_OK);
+        BString name(L"old data");
+        const BYTE bytes[] = {1, 2, 3};
+        VALUE_FUZZ_CHECK(data->put_Name(name.get()) == S_OK && data->SetBytes(3, bytes) == S_OK);
+        hr = QueryAs<IGPDataFile>(value.get())->putref_Data(data.get());
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -141,7 +178,8 @@ inline BString ReadableText(Kind kind, IGPValue* value)
 }
 
 // Whether a fresh value of the kind reads the value's text back to the
-// same value without complaint.
+// same value without complaint. A date's text is to the second, so the
+// date read back need only print the same text.
 inline bool ReadsBack(Kind kind, IGPValue* value)
 {
     const BString text = ReadableText(kind, value);
@@ -152,6 +190,8 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     LONG code = 0;
     if (message && (message->get_ErrorCode(&code) != S_OK || code != 0))
         return false;
+    if (kind == Kind::Date)
+        return ReadableText(kind, again.get()).view() == text.view();
     if (SameValue(value, again.get()))
         return true;
     // An infinity reads back as not-a-number, as its text says.

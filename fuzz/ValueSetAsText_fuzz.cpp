@@ -1,5 +1,6 @@
-// Feeds arbitrary text to SetAsText of the boolean, string, hidden string,
-// double and long values. The first byte picks the class and whether the
+// Feeds arbitrary text to SetAsText of the scalar values (boolean, string,
+// hidden string, double, long, date, variant, enciphered string and data
+// file). The first byte picks the class and whether the
 // value starts empty or holding a value; the rest is the text. No exception
 // may escape, the status must be one the class documents, and afterwards
 // the value is the one it held before, empty, or one whose text reads back
@@ -16,8 +17,9 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
 {
     if (hr == S_OK || hr == E_OUTOFMEMORY)
         return true;
-    // Only the boolean refuses a text by its status.
-    return kind == Kind::Boolean && hr == E_FAIL;
+    // The boolean refuses a text by its status; the enciphered string reads
+    // none.
+    return (kind == Kind::Boolean && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -29,6 +31,8 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageNotANumber;
     case Kind::Long:
         return kavo::kMessageNotAWholeNumber;
+    case Kind::Date:
+        return kavo::kMessageNotADate;
     default:
         return 0;
     }
@@ -55,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hr == E_OUTOFMEMORY)
             return 0;
 
-        // The hidden string hands out no message; every other reader does.
-        VALUE_FUZZ_CHECK((kind == Kind::StringHidden) == !message);
+        // The hidden and enciphered strings hand out no message; every other
+        // reader does.
+        VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString) == !message);
         LONG code = 0;
         LONG type = 0;
         if (message) {
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind));
         VALUE_FUZZ_CHECK(code == 0 || type == GPMessageTypeError);
 
-        const bool refused = FAILED(hr) || code != 0;
+        const bool refused = hr != S_OK || code != 0;
         if (refused) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
             return 0;

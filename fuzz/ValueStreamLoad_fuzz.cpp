@@ -1,5 +1,5 @@
-// Loads the boolean, string, hidden string, double and long values from
-// arbitrary bytes through IPersistStream::Load. The first byte picks the
+// Loads the scalar values from arbitrary bytes through
+// IPersistStream::Load. The first byte picks the
 // class and whether it starts empty; the rest is the stream. No exception
 // may escape and the status must be success or E_FAIL. A value that loaded
 // must print, and what it saves must load into a fresh value as an equal
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the load left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
         if (hr != S_OK)
             return 0;
         VALUE_FUZZ_CHECK(persist->IsDirty() == S_FALSE);

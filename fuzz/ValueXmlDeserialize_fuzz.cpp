@@ -1,5 +1,5 @@
-// Reads the boolean, string, hidden string, double and long values from
-// arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
+// Reads the scalar values from arbitrary XML through
+// IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
 // exception may escape and the status must be a documented one. A value
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the reading left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
         if (hr != S_OK)
             return 0;
 
@@ -72,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
+        if (kind == Kind::Date || kind == Kind::Variant) {
+            // Dates are written to the second: what was read writes what was
+            // written once it has been written.
+            BString rewritten;
+            VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
+            VALUE_FUZZ_CHECK(rewritten.view() == written.view());
+            return 0;
+        }
         VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

@@ -39,6 +39,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringTypeClass()),
         ClassRow(GPStringHiddenClass()), // 20
         ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPEncryptedStringClass()),
+        ClassRow(GPEncryptedStringTypeClass()),
+        ClassRow(GPDateClass()),
+        ClassRow(GPDateTypeClass()),
+        ClassRow(GPVariantClass()),
+        ClassRow(GPVariantTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
@@ -49,11 +55,14 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPVariableClass()), // 209
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPDataFileClass()), // 229
+        ClassRow(GPDataFileTypeClass()),
     };
     return rows;
 }

@@ -1,6 +1,8 @@
 #include "MainJob.h"
 #include "TextInput.h"
 
+#include "KeyFile.h"
+
 #include "com/com.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
@@ -245,18 +247,29 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     }
 
     // The value is made empty and then read from the text, so that a text
-    // the type cannot read is reported with its message.
+    // the type cannot read is reported with its message; a kind that reads
+    // no text is made from it by its type.
     ComPtr<IGPValue> value;
-    if (FAILED(hr = type->CreateValue(nullptr, value.put())) || !value)
-        return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
-    ComPtr<IGPMessage> readMessage;
     BString input(text);
-    hr = value->SetAsText(input.get(), readMessage.put());
-    const std::wstring unreadable = Problem(readMessage.get());
-    if (FAILED(hr) || !unreadable.empty()) {
-        std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
-                     unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
-        return kBadInput;
+    if (MadeByTheType(type.get())) {
+        hr = type->CreateValue(input.get(), value.put());
+        if (const char* problem = KeyProblem(hr)) {
+            std::fprintf(err, "error: %s\n", problem);
+            return kLibraryFailed;
+        }
+        if (FAILED(hr) || !value)
+            return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
+    } else {
+        if (FAILED(hr = type->CreateValue(nullptr, value.put())) || !value)
+            return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
+        ComPtr<IGPMessage> readMessage;
+        hr = value->SetAsText(input.get(), readMessage.put());
+        const std::wstring unreadable = Problem(readMessage.get());
+        if (FAILED(hr) || !unreadable.empty()) {
+            std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
+                         unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
+            return kBadInput;
+        }
     }
 
     BString shown;

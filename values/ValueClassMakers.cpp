@@ -1,11 +1,15 @@
 #include "values/ValueClasses.h"
 
 #include "values/GPBoolean.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPVariant.h"
 
 namespace kavo {
 
@@ -19,6 +23,15 @@ ClassMaker GPStringClass() noexcept { return PlainClass<GPString>(); }
 ClassMaker GPStringTypeClass() noexcept { return PlainClass<GPStringType>(); }
 ClassMaker GPStringHiddenClass() noexcept { return PlainClass<GPStringHidden>(); }
 ClassMaker GPStringHiddenTypeClass() noexcept { return PlainClass<GPStringHiddenType>(); }
+ClassMaker GPEncryptedStringClass() noexcept { return PlainClass<GPEncryptedString>(); }
+ClassMaker GPEncryptedStringTypeClass() noexcept { return PlainClass<GPEncryptedStringType>(); }
+ClassMaker GPDateClass() noexcept { return PlainClass<GPDate>(); }
+ClassMaker GPDateTypeClass() noexcept { return PlainClass<GPDateType>(); }
+ClassMaker GPVariantClass() noexcept { return PlainClass<GPVariant>(); }
+ClassMaker GPVariantTypeClass() noexcept { return PlainClass<GPVariantType>(); }
+ClassMaker GPVariableClass() noexcept { return PlainClass<GPVariable>(); }
+ClassMaker GPDataFileClass() noexcept { return PlainClass<GPDataFile>(); }
+ClassMaker GPDataFileTypeClass() noexcept { return PlainClass<GPDataFileType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
 
 } // namespace kavo

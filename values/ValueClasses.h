@@ -16,6 +16,15 @@ ClassMaker GPStringClass() noexcept;
 ClassMaker GPStringTypeClass() noexcept;
 ClassMaker GPStringHiddenClass() noexcept;
 ClassMaker GPStringHiddenTypeClass() noexcept;
+ClassMaker GPEncryptedStringClass() noexcept;
+ClassMaker GPEncryptedStringTypeClass() noexcept;
+ClassMaker GPDateClass() noexcept;
+ClassMaker GPDateTypeClass() noexcept;
+ClassMaker GPVariantClass() noexcept;
+ClassMaker GPVariantTypeClass() noexcept;
+ClassMaker GPVariableClass() noexcept;
+ClassMaker GPDataFileClass() noexcept;
+ClassMaker GPDataFileTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
 
 } // namespace kavo

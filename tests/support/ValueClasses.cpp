@@ -5,11 +5,15 @@
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 #include "values/GPBoolean.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,15 @@ const ValueClass kClasses[] = {
     TypeRow<GPDoubleType>(),
     ValueRow<GPLong>(),
     TypeRow<GPLongType>(),
+    ValueRow<GPDate>(),
+    TypeRow<GPDateType>(),
+    ValueRow<GPVariant>(),
+    TypeRow<GPVariantType>(),
+    ValueRow<GPVariable>(),
+    ValueRow<GPEncryptedString>(),
+    TypeRow<GPEncryptedStringType>(),
+    ValueRow<GPDataFile>(),
+    TypeRow<GPDataFileType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 
