@@ -45,6 +45,37 @@ HRESULT AcceptValue(IGPMessage* message) noexcept
     return S_OK;
 }
 
+HRESULT NewPlainMessage(ComPtr<IGPMessage>& message) noexcept
+{
+    message.reset();
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, message)) || !message);
+    return S_OK;
+}
+
+HRESULT NewMessageList(ComPtr<IGPMessageList>& list) noexcept
+{
+    list.reset();
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, list)) || !list);
+    return S_OK;
+}
+
+bool ReportsError(IGPMessage* message) noexcept
+{
+    VARIANT_BOOL error = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsError(&error)) && error;
+}
+
+bool ReportsNoProblem(IGPMessage* message) noexcept
+{
+    VARIANT_BOOL informational = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsInformational(&informational)) && informational;
+}
+
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table) noexcept
+{
+    return OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), table);
+}
+
 SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
                         std::span<const SaveVersionEntry> newerLine) noexcept
 {

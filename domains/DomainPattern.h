@@ -1,11 +1,14 @@
 // What every domain class shares: the base (the component base and the
 // platform's domain base), the interface list, and the pieces of the check,
 // persistence and copy operations. A domain class names its own interfaces,
-// members and codes; everything else comes from here.
+// members and codes; everything else comes from here, from its neighbours
+// EnumerationList (the type lists) and BrowseFilters (IGxFilterInfo), and
+// from the platform's messages, message list and support object.
 #pragma once
 
 #include "elemfound/XmlConstants.h"
 #include "oxbase/StreamHelpers.h"
+#include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
@@ -61,6 +64,19 @@ HRESULT RejectValueWithoutArgument(IGPMessageCode* code, LONG number) noexcept;
 // description; S_OK.
 HRESULT AcceptValue(IGPMessage* message) noexcept;
 
+// A new message that reports nothing (the domains that hand out a message
+// of their own when no member reports a problem). E_FAIL when it cannot be
+// created.
+HRESULT NewPlainMessage(ComPtr<IGPMessage>& message) noexcept;
+// A new message list, to which the domains that combine members add their
+// messages; handed out as IGPMessage it reports them together. E_FAIL when
+// it cannot be created.
+HRESULT NewMessageList(ComPtr<IGPMessageList>& list) noexcept;
+// Whether a message reports an error; whether it reports no problem at all.
+// A null message, or one that cannot answer, reports neither.
+bool ReportsError(IGPMessage* message) noexcept;
+bool ReportsNoProblem(IGPMessage* message) noexcept;
+
 // --- Persistence -----------------------------------------------------------
 
 // The class's stream version for the document version the stream is written
@@ -68,6 +84,9 @@ HRESULT AcceptValue(IGPMessage* message) noexcept;
 // there (Save then writes nothing and answers S_OK).
 SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
                         std::span<const SaveVersionEntry> newerLine) noexcept;
+// The same from one table of the older line's positions; a document of the
+// newer line takes the table's last entry.
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table) noexcept;
 
 // The XML element's type: the class name in the namespace c_xml_ns_kavo.
 // E_POINTER for a null data object.
@@ -75,6 +94,12 @@ inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* classNam
 {
     RETURN_IF_NULL_OUT(data);
     return SetXmlType(data, className, c_xml_ns_kavo);
+}
+// The same from the class's identity record: its class name. (What
+// GetClassNameW answers, where it differs, is the record's class-name text.)
+inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const ClassIdentity& identity) noexcept
+{
+    return SetDomainXmlType(data, identity.name);
 }
 
 // --- IClone -----------------------------------------------------------------
@@ -88,6 +113,24 @@ HRESULT AssignSource(IClone* source, ComPtr<Own>& own) noexcept
     own = QueryAs<Own>(source);
     RETURN_HR_IF_NULL(E_INVALIDARG, own);
     return S_OK;
+}
+
+// The other object of IsEqual asked for the class's own interface: the
+// answer starts false; E_POINTER for a null argument. When the other does
+// not answer, own stays empty and the status is otherKind (S_OK: simply not
+// equal). A caller goes on only with own:
+//
+//     ComPtr<IGPFileDomain> source;
+//     if (const HRESULT hr = EqualitySource(other, equal, source); !source)
+//         return hr;
+template <class Own>
+HRESULT EqualitySource(IClone* other, VARIANT_BOOL* equal, ComPtr<Own>& own, HRESULT otherKind = S_OK) noexcept
+{
+    own.reset();
+    RETURN_HR_IF(E_POINTER, !other || !equal);
+    *equal = VARIANT_FALSE;
+    own = QueryAs<Own>(other);
+    return own ? S_OK : otherKind;
 }
 
 } // namespace kavo

@@ -47,8 +47,6 @@ HRESULT TextOf(IGPValue* value, BString& text)
     return value ? value->GetAsText(text.put()) : E_POINTER;
 }
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) { return String(a).EqualsNoCase(b); }
-
 } // namespace
 
 int CompareNamesNoCase(std::wstring_view a, std::wstring_view b) noexcept
@@ -116,19 +114,22 @@ void GPCodedValueDomain::Append(std::wstring name, IGPValue* value)
     // whole list on every append.
     if (codes_.size() == codes_.capacity())
         codes_.reserve(std::max<std::size_t>(8, codes_.size() * 2));
-    auto code = std::make_unique<Code>(Code{std::move(name), ComPtr<IGPValue>(value)});
+    auto code = std::make_unique<Code>(Code{std::move(name), ComPtr<IGPValue>(value), CodeMatchIndex::KeysOf(value)});
     const Code* entry = code.get();
-    codes_.push_back(std::move(code));
+    const auto node = index_.emplace(std::wstring_view(entry->name), entry);
     try {
-        index_.emplace(std::wstring_view(entry->name), entry);
+        matches_.Add(entry->keys);
     } catch (...) {
-        codes_.pop_back();
+        index_.erase(node);
         throw;
     }
+    // The room is there, so the last step cannot fail.
+    codes_.push_back(std::move(code));
 }
 
 void GPCodedValueDomain::RemoveAll() noexcept
 {
+    matches_.Clear();
     index_.clear();
     codes_.clear();
 }
@@ -223,6 +224,7 @@ HRESULT GPCodedValueDomain::DeleteCode(IGPValue* value)
             index_.erase(node);
             break;
         }
+    matches_.Remove(entry->keys);
     codes_.erase(codes_.begin() + found);
     SetChanged();
     return S_OK;
@@ -302,36 +304,20 @@ bool GPCodedValueDomain::MatchesByKind(IGPValue* value) const
 {
     if (auto boolean = QueryAs<IGPBoolean>(value)) {
         VARIANT_BOOL wanted = VARIANT_FALSE;
-        if (SUCCEEDED(boolean->get_Value(&wanted)))
-            for (const auto& code : codes_)
-                if (auto other = QueryAs<IGPBoolean>(code->value.get())) {
-                    VARIANT_BOOL state = VARIANT_FALSE;
-                    if (SUCCEEDED(other->get_Value(&state)) && (state != 0) == (wanted != 0))
-                        return true;
-                }
+        if (SUCCEEDED(boolean->get_Value(&wanted)) && matches_.HasBooleanCode(wanted != 0))
+            return true;
     }
     if (QueryAs<IGPDouble>(value)) {
         BString text;
-        if (SUCCEEDED(TextOf(value, text)))
-            for (const auto& code : codes_) {
-                BString codeText;
-                if (SUCCEEDED(TextOf(code->value.get(), codeText)) && EqualsNoCase(text.view(), codeText.view()))
-                    return true;
-            }
+        if (SUCCEEDED(TextOf(value, text)) && matches_.HasCodeText(text.view()))
+            return true;
     }
     if (QueryAs<IGPLinearUnit>(value) || QueryAs<IGPArealUnit>(value) || QueryAs<IGPTimeUnit>(value)) {
         BString text;
         if (FAILED(TextOf(value, text)))
             return false;
         const std::size_t blank = text.view().find(L' ');
-        if (blank == std::wstring_view::npos)
-            return false;
-        const std::wstring_view unitName = text.view().substr(blank + 1);
-        for (const auto& code : codes_) {
-            BString codeText;
-            if (SUCCEEDED(TextOf(code->value.get(), codeText)) && EqualsNoCase(unitName, codeText.view()))
-                return true;
-        }
+        return blank != std::wstring_view::npos && matches_.HasCodeText(text.view().substr(blank + 1));
     }
     return false;
 }
@@ -391,7 +377,7 @@ HRESULT GPCodedValueDomain::CheckValue(IGPValue* value, IGPMessage** message)
         if (!tested || !QueryAs<IClone>(tested.get()))
             return S_FALSE;
 
-        const bool accepted = codes_.empty() || skipMemberOfTest_ || FindCodeIndex(tested.get()) >= 0 ||
+        const bool accepted = codes_.empty() || skipMemberOfTest_ || matches_.HasEqualCode(tested.get()) ||
                               MatchesByKind(value);
         if (accepted)
             return AcceptValue(*message);
@@ -570,15 +556,13 @@ HRESULT GPCodedValueDomain::Assign(IClone* source)
 
 HRESULT GPCodedValueDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_FALSE;
+    ComPtr<IGPCodedValueDomain> domain;
+    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+        return hr;
     if (IsSameObject(other, ControllingUnknown())) {
         *equal = VARIANT_TRUE;
         return S_OK;
     }
-    auto domain = QueryAs<IGPCodedValueDomain>(other);
-    if (!domain)
-        return S_OK;
     LONG count = 0;
     if (FAILED(domain->get_CodeCount(&count)) || count != static_cast<LONG>(codes_.size()))
         return S_OK;

@@ -3,6 +3,7 @@
 // carries one code through XML.
 #pragma once
 
+#include "domains/CodeMatchIndex.h"
 #include "domains/DomainPattern.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
@@ -42,6 +43,7 @@ class GPCodedValueDomain final : public Domain,
     struct Code {
         std::wstring name;
         ComPtr<IGPValue> value;
+        CodeMatchIndex::Keys keys;
     };
     struct NameLess {
         bool operator()(std::wstring_view a, std::wstring_view b) const noexcept
@@ -56,9 +58,12 @@ class GPCodedValueDomain final : public Domain,
     std::vector<std::unique_ptr<Code>> codes_;
     // One node per code; among equal names the first added comes first.
     NameIndex index_;
+    // Every code, for CheckValue's membership tests.
+    CodeMatchIndex matches_;
     VARIANT_BOOL skipMemberOfTest_ = VARIANT_FALSE;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPCodedValueDomain, L"GPCodedValueDomain"};
     explicit GPCodedValueDomain(IUnknown* outer);
 
     // IGPCodedValueDomain
@@ -105,7 +110,7 @@ private:
     // The index of the first code whose value equals value (IClone::IsEqual,
     // or the same object for a code without IClone); -1 when none.
     int FindCodeIndex(IGPValue* value) const;
-    // Appends a code with its index node, the name stored as given; the
+    // Appends a code with its index entries, the name stored as given; the
     // domain is unchanged when it throws.
     void Append(std::wstring name, IGPValue* value);
     void RemoveAll() noexcept;
@@ -124,6 +129,7 @@ class GPCodedValueDomainProperty final : public Unknown, public IGPCodedValueDom
     ComPtr<IUnknown> value_;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPCodedValueDomainProperty, L"GPCodedValueDomainProperty"};
     explicit GPCodedValueDomainProperty(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Name(BSTR* name) override;

@@ -21,16 +21,22 @@ constexpr DataTypeDescriptor Row(const wchar_t* name, const CLSID& typeClass, LO
     return {nullptr, name, &typeClass, &CLSID_GPDataTypeName, displayNameId, descriptionId, categoryId};
 }
 
+// The row of a type that is built, from its kind's record.
+constexpr DataTypeDescriptor Row(const DataTypeKind& kind)
+{
+    return Row(kind.name, *kind.identity.clsid, kind.displayNameId, kind.descriptionId, kind.categoryId);
+}
+
 // The rows in the factory's order (name, type class, display name,
-// description and category ids); each row's namespace starts null and is
-// filled at start-up.
+// description and category ids; a built type's row from its kind's record);
+// each row's namespace starts null and is filled at start-up.
 constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
-    Row(L"GPBoolean", CLSID_GPBooleanType, 4504, 4503, 4502), // 1
+    Row(kGPBooleanTypeKind), // 1
     Row(L"GPDate", CLSID_GPDateType, 4521, 4520, 4519), // 2
-    Row(L"GPLong", CLSID_GPLongType, 4665, 4664, 4666), // 3
-    Row(L"GPDouble", CLSID_GPDoubleType, 4617, 4616, 4618), // 4
-    Row(L"GPString", CLSID_GPStringType, 4690, 4689, 4691), // 5
-    Row(L"GPStringHidden", CLSID_GPStringHiddenType, 4741, 4740, 4742), // 6
+    Row(kGPLongTypeKind), // 3
+    Row(kGPDoubleTypeKind), // 4
+    Row(kGPStringTypeKind), // 5
+    Row(kGPStringHiddenTypeKind), // 6
     Row(L"GPEncryptedString", CLSID_GPEncryptedStringType, 4729, 4728, 4727), // 7
     Row(L"GPEnvelope", CLSID_GPEnvelopeType, 4621, 4620, 4622), // 8
     Row(L"GPSpatialReference", CLSID_GPSpatialReferenceType, 4684, 4683, 4685), // 9

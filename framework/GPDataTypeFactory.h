@@ -30,6 +30,7 @@ class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
     BaseArray<IGPDataType*> types_;
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPDataTypeFactory, L"GPDataTypeFactory"};
     // The cache has room for 88 and holds 85 empty slots; the utilities
     // objects are asked for, and their absence is not an error.
     explicit GPDataTypeFactory(IUnknown* outer);

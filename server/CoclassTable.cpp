@@ -1,21 +1,13 @@
 #include "server/CoclassTable.h"
 
-#include "domains/GPCodedValueDomain.h"
-#include "framework/GPDataTypeFactory.h"
-#include "server/ComEnum.h"
-#include "server/EnumBSTR.h"
-#include "server/GPBackgroundObject.h"
-#include "values/GPBoolean.h"
-#include "values/GPDouble.h"
-#include "values/GPLong.h"
-#include "values/GPParseString.h"
-#include "values/GPString.h"
-#include "values/GPStringHidden.h"
+#include "domains/DomainClasses.h"
+#include "framework/FrameworkClasses.h"
+#include "server/ServerClasses.h"
+#include "values/ValueClasses.h"
 
 #include <new>
 
 namespace kavo {
-namespace {
 
 // The library's creatable classes, in their fixed order: the order in which
 // the class-object index is built, singletons are visited and classes are
@@ -32,36 +24,29 @@ namespace {
 //   278 GPCIMRepository   279 GPStaticLibsWrapper (singleton)
 //   280-283 distributed worker objects
 //   284 GPKnowledgeGraphUtilities (singleton)   285-286 knowledge graph layer
-constexpr CoclassDescription kLibraryClasses[] = {
-    SingletonRow<GPDataTypeFactory>(CLSID_GPDataTypeFactory, L"GPDataTypeFactory",
-                                    CATID_GPDataTypeFactories), // 1
-    ClassRow<GPBoolean>(CLSID_GPBoolean, L"GPBoolean"), // 12
-    ClassRow<GPBooleanType>(CLSID_GPBooleanType, L"GPBooleanType"),
-    ClassRow<GPLong>(CLSID_GPLong, L"GPLong"),
-    ClassRow<GPLongType>(CLSID_GPLongType, L"GPLongType"),
-    ClassRow<GPDouble>(CLSID_GPDouble, L"GPDouble"),
-    ClassRow<GPDoubleType>(CLSID_GPDoubleType, L"GPDoubleType"),
-    ClassRow<GPString>(CLSID_GPString, L"GPString"),
-    ClassRow<GPStringType>(CLSID_GPStringType, L"GPStringType"),
-    ClassRow<GPStringHidden>(CLSID_GPStringHidden, L"GPStringHidden"), // 20
-    ClassRow<GPStringHiddenType>(CLSID_GPStringHiddenType, L"GPStringHiddenType"),
-    ClassRow<GPCodedValueDomain>(CLSID_GPCodedValueDomain, L"GPCodedValueDomain"), // 171
-    ClassRow<GPCodedValueDomainProperty>(CLSID_GPCodedValueDomainProperty,
-                                         L"GPCodedValueDomainProperty"),
-    ClassRow<GPBackgroundObject>(CLSID_GPBackgroundObject, L"GPBackgroundObject"), // 211
-    ClassRow<GPParseString>(CLSID_GPParseString, L"GPParseString"),
-    ClassRow<ComEnumBSTR>(CLSID_EnumBSTR, L"EnumBSTR"), // 214
-    ClassRow<EnumGPName>(CLSID_EnumGPName, L"EnumGPName"),
-    ClassRow<EnumGPEnvironment>(CLSID_EnumGPEnvironment, L"EnumGPEnvironment"),
-    // end row
-    {},
-};
-
-} // namespace
-
 std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
-    return std::span<const CoclassDescription>(kLibraryClasses).first(std::size(kLibraryClasses) - 1);
+    static const CoclassDescription rows[] = {
+        ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPBooleanClass()), // 12
+        ClassRow(GPBooleanTypeClass()),
+        ClassRow(GPLongClass()),
+        ClassRow(GPLongTypeClass()),
+        ClassRow(GPDoubleClass()),
+        ClassRow(GPDoubleTypeClass()),
+        ClassRow(GPStringClass()),
+        ClassRow(GPStringTypeClass()),
+        ClassRow(GPStringHiddenClass()), // 20
+        ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPCodedValueDomainClass()), // 171
+        ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPBackgroundObjectClass()), // 211
+        ClassRow(GPParseStringClass()),
+        ClassRow(ComEnumBSTRClass()), // 214
+        ClassRow(EnumGPNameClass()),
+        ClassRow(EnumGPEnvironmentClass()),
+    };
+    return rows;
 }
 
 CoclassTable::CoclassTable(std::span<const CoclassDescription> rows)

@@ -1,12 +1,13 @@
 // The table of creatable classes: one row per class with its identifier,
 // registered name, factory, component categories, singleton flag and
 // threading model, followed by an end row whose pointers are all null. The
-// rows are described by constant records and the factories are made once
-// when the table is built.
+// rows are described by records and the factories are made once when the
+// table is built. The library's rows read each class's identity and factory
+// from the class's maker (server/ClassMaker.h).
 #pragma once
 
 #include "com/unknown.h"
-#include "server/ClassFactory.h"
+#include "server/ClassMaker.h"
 
 #include <cstddef>
 #include <memory>
@@ -45,24 +46,25 @@ struct CoclassDescription {
     ULONG categoryEntry;
 };
 
-namespace detail {
-
-template <class T>
-IClassFactory* MakePlainFactory()
+// A row of the library's table: the class as its maker states it, in up to
+// five categories, apartment-threaded.
+template <class... Categories>
+CoclassDescription ClassRow(const ClassMaker& maker, const Categories&... categories) noexcept
 {
-    return new ClassFactory<T>();
+    static_assert(sizeof...(Categories) <= kMaxRowCategories);
+    return {maker.identity->clsid,
+            maker.identity->RegisteredName(),
+            maker.makeFactory,
+            {&categories...},
+            maker.singleton,
+            nullptr,
+            kThreadingApartment,
+            0};
 }
 
-template <class T>
-IClassFactory* MakeSingletonFactory()
-{
-    return new SingletonClassFactory<T>();
-}
-
-} // namespace detail
-
-// A class made by a plain factory, apartment-threaded, in up to five
-// categories.
+// Rows of any identifier and name, for tables of other classes than the
+// library's (tests): a class made by a plain factory, apartment-threaded, in
+// up to five categories.
 template <class T, class... Categories>
 constexpr CoclassDescription ClassRow(const CLSID& clsid, const wchar_t* name,
                                       const Categories&... categories)
@@ -106,7 +108,8 @@ private:
     std::size_t count_ = 0;
 };
 
-// The descriptions of the library's classes, in table order.
+// The descriptions of the library's classes, in table order, made from the
+// classes' makers on the first call.
 std::span<const CoclassDescription> LibraryClassDescriptions() noexcept;
 
 } // namespace kavo

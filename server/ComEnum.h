@@ -99,6 +99,7 @@ class EnumGPName : public ComEnum<IEnumGPName, IGPName> {
     KAVO_CLASS_ID(CLSID_EnumGPName)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_EnumGPName, L"EnumGPName"};
     using ComEnum::ComEnum;
 
 protected:
@@ -112,6 +113,7 @@ class EnumGPEnvironment : public ComEnum<IEnumGPEnvironment, IGPEnvironment> {
     KAVO_CLASS_ID(CLSID_EnumGPEnvironment)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_EnumGPEnvironment, L"EnumGPEnvironment"};
     using ComEnum::ComEnum;
 
 protected:

@@ -17,6 +17,7 @@ class ComEnumBSTR : public Unknown, public IBStringArray, public IEnumBSTR {
     KAVO_CLASS_ID(CLSID_EnumBSTR)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_EnumBSTR, L"ComEnumBSTR", L"EnumBSTR"};
     // std::bad_alloc when the list cannot be had.
     explicit ComEnumBSTR(IUnknown* outer);
 

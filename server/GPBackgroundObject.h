@@ -14,6 +14,7 @@ class GPBackgroundObject : public Unknown, public IDataLayerBackground {
     KAVO_CLASS_ID(CLSID_GPBackgroundObject)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPBackgroundObject, L"GPBackgroundObject"};
     explicit GPBackgroundObject(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Background(VARIANT_BOOL* background) override;

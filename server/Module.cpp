@@ -2,12 +2,15 @@
 // the library lives in ModuleStatics, whose members are constructed in the
 // start-up order and destroyed in reverse at unload; the object is built
 // ahead of any other static of the library, before DllMain sees process
-// attach.
+// attach. A start-up that fails is kept, not thrown into the loader:
+// DllMain then refuses process attach, and the load fails.
 #include "server/Module.h"
 
 #include "framework/DataTypeDescriptors.h"
 #include "oxbase/KAVOLocale.h"
 #include "server/Exports.h"
+
+#include <optional>
 
 namespace kavo {
 namespace {
@@ -37,7 +40,28 @@ struct ModuleStatics {
     ClassTableLookup lookup{classTable.Rows()};
 };
 
-__attribute__((init_priority(101))) ModuleStatics g_statics;
+// Builds the statics; when a step throws (memory running out), the steps
+// already built are destroyed again and the library stays unstarted.
+class ModuleStartup {
+public:
+    ModuleStartup() noexcept
+    {
+        try {
+            statics_.emplace();
+        } catch (...) {
+            // Left empty: the library is not started.
+        }
+    }
+
+    bool Started() const noexcept { return statics_.has_value(); }
+    // Only reached once started: an unstarted library is never attached.
+    ModuleStatics& Statics() noexcept { return *statics_; }
+
+private:
+    std::optional<ModuleStatics> statics_;
+};
+
+__attribute__((init_priority(101))) ModuleStartup g_startup;
 
 HMODULE g_module = nullptr;
 HMODULE g_resourceModule = nullptr;
@@ -47,16 +71,16 @@ HMODULE g_resourceModule = nullptr;
 HMODULE ModuleHandle() noexcept { return g_module; }
 HMODULE ResourceModuleHandle() noexcept { return g_resourceModule; }
 
-CoclassTable& LibraryClassTable() noexcept { return g_statics.classTable; }
-ClassTableLookup& LibraryClassTableLookup() noexcept { return g_statics.lookup; }
+CoclassTable& LibraryClassTable() noexcept { return g_startup.Statics().classTable; }
+ClassTableLookup& LibraryClassTableLookup() noexcept { return g_startup.Statics().lookup; }
 
-const String& DataStoreCatalogLayerKind() noexcept { return g_statics.dataStoreCatalogLayerKind; }
-std::map<std::wstring, std::wstring>& FileExtensionMap() noexcept { return g_statics.fileExtensionMap; }
-std::span<const String, 3> TravelModeUnitKinds() noexcept { return g_statics.travelModeUnitKinds; }
-BaseArray<LONG>& PairwiseWeightsFirstList() noexcept { return g_statics.pairwiseWeightsFirst; }
-BaseArray<LONG>& PairwiseWeightsSecondList() noexcept { return g_statics.pairwiseWeightsSecond; }
-const BString& RouteEventKindLine() noexcept { return g_statics.routeEventLine; }
-const BString& RouteEventKindPoint() noexcept { return g_statics.routeEventPoint; }
+const String& DataStoreCatalogLayerKind() noexcept { return g_startup.Statics().dataStoreCatalogLayerKind; }
+std::map<std::wstring, std::wstring>& FileExtensionMap() noexcept { return g_startup.Statics().fileExtensionMap; }
+std::span<const String, 3> TravelModeUnitKinds() noexcept { return g_startup.Statics().travelModeUnitKinds; }
+BaseArray<LONG>& PairwiseWeightsFirstList() noexcept { return g_startup.Statics().pairwiseWeightsFirst; }
+BaseArray<LONG>& PairwiseWeightsSecondList() noexcept { return g_startup.Statics().pairwiseWeightsSecond; }
+const BString& RouteEventKindLine() noexcept { return g_startup.Statics().routeEventLine; }
+const BString& RouteEventKindPoint() noexcept { return g_startup.Statics().routeEventPoint; }
 
 } // namespace kavo
 
@@ -65,6 +89,8 @@ BOOL DllMain(HINSTANCE module, DWORD reason, void*)
     using namespace kavo;
     switch (reason) {
     case DLL_PROCESS_ATTACH: {
+        if (!g_startup.Started())
+            return FALSE;
         DisableThreadLibraryCalls(module);
         g_module = module;
         HMODULE localized = KAVOLocale::LoadLocalizedRes(module);

@@ -136,6 +136,14 @@ HRESULT ChangeClassCategory(bool add, REFCLSID clsid, const CATID& category)
                : manager->UnRegisterClassImplCategories(clsid, 1, ids);
 }
 
+// Deletes the key tree parent\name; true when it is gone, also when it was
+// not there.
+bool TreeGone(HKEY parent, const wchar_t* name)
+{
+    const LONG error = RegistryDeleteTree(parent, name);
+    return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND;
+}
+
 std::wstring ModulePath(HMODULE module)
 {
     if (!module)
@@ -327,36 +335,39 @@ bool RemoveEarlierRegistration(std::wstring_view name, REFCLSID clsid)
 {
     const std::size_t dot = name.find(L'.');
     const std::wstring_view className = dot == std::wstring_view::npos ? name : name.substr(dot + 1);
-
-    LPOLESTR registered = nullptr;
-    if (FAILED(ProgIDFromCLSID(clsid, &registered)) || !registered)
-        return true;
-    const std::unique_ptr<wchar_t, void (*)(void*)> owner(registered, &CoTaskMemFree);
-    const std::wstring_view registeredName(registered);
-    const std::size_t prefixEnd = registeredName.find(L'.');
-    if (prefixEnd == std::wstring_view::npos)
-        return true;
-    const std::wstring_view prefix = registeredName.substr(0, prefixEnd);
-    // The prefix comes from the registry: one that reaches into other keys
-    // names no registration of ours.
-    if (prefix.empty() || prefix.find(L'\\') != std::wstring_view::npos)
-        return true;
-
     const std::wstring classText = GuidText(clsid);
     if (classText.empty())
         return false;
+
+    // The registered name lives under the class key: read it before that goes.
+    std::wstring prefix;
+    LPOLESTR registered = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(clsid, &registered)) && registered) {
+        const std::unique_ptr<wchar_t, void (*)(void*)> owner(registered, &CoTaskMemFree);
+        const std::wstring_view registeredName(registered);
+        const std::size_t prefixEnd = registeredName.find(L'.');
+        if (prefixEnd != std::wstring_view::npos)
+            prefix = registeredName.substr(0, prefixEnd);
+        // The prefix comes from the registry: one that reaches into other
+        // keys names no registration of ours.
+        if (prefix.find(L'\\') != std::wstring::npos)
+            prefix.clear();
+    }
+
+    // The class's own key tree is named by its identifier alone: it goes in
+    // every case, so that no earlier registration keeps the class loadable.
+    bool removed = false;
     {
         RegKey classes;
-        if (RegistryOpenKey(HKEY_CLASSES_ROOT, L"CLSID", classes.put()) != ERROR_SUCCESS)
-            return false;
-        if (RegistryDeleteTree(classes.get(), classText.c_str()) != ERROR_SUCCESS)
-            return false;
+        const LONG error = RegistryOpenKey(HKEY_CLASSES_ROOT, L"CLSID", classes.put());
+        removed = error == ERROR_SUCCESS ? TreeGone(classes.get(), classText.c_str()) : error == ERROR_FILE_NOT_FOUND;
     }
-    std::wstring oldName = std::wstring(prefix) + L"." + std::wstring(className);
-    if (RegistryDeleteTree(HKEY_CLASSES_ROOT, oldName.c_str()) != ERROR_SUCCESS)
-        return false;
+    if (prefix.empty())
+        return removed;
+    std::wstring oldName = prefix + L"." + std::wstring(className);
+    removed = TreeGone(HKEY_CLASSES_ROOT, oldName.c_str()) && removed;
     oldName += L".1";
-    return RegistryDeleteTree(HKEY_CLASSES_ROOT, oldName.c_str()) == ERROR_SUCCESS;
+    return TreeGone(HKEY_CLASSES_ROOT, oldName.c_str()) && removed;
 }
 
 HRESULT RegisterClassTable(const CoclassRow* rows, HMODULE module)

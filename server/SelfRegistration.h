@@ -32,9 +32,11 @@ LONG RegistryOpenKey(HKEY parent, const wchar_t* name, HKEY* key);
 LONG RegistryDeleteTree(HKEY parent, const wchar_t* name);
 
 // Removes an earlier registration of clsid, also one under another prefix:
-// its class key and the two registered-name keys of the class named in name
-// (a registered name or the bare class name). True when nothing was left to
-// remove or the removal succeeded.
+// its class key tree in every case, and the two registered-name keys of the
+// class named in name (a registered name or the bare class name) under the
+// prefix of the name the class key holds, unless that prefix is empty or
+// reaches into other keys. True when none of the keys it removes is left
+// behind (a key that was not there counts as removed).
 bool RemoveEarlierRegistration(std::wstring_view name, REFCLSID clsid);
 
 // Registers every row of the table in order, with module's file as the

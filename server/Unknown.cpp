@@ -6,19 +6,43 @@
 
 namespace kavo {
 
-Unknown::Unknown(IUnknown* outer) noexcept : inner_(this), controlling_(outer ? outer : &inner_)
+Unknown::Unknown(IUnknown* outer) noexcept
+    : controlling_(outer ? outer : static_cast<IKAVOInternalUnknown*>(this)), inner_(this)
 {
     ModuleLockCount::Lock();
 }
 
 Unknown::~Unknown() { ModuleLockCount::Unlock(); }
 
+bool Unknown::Aggregated() const noexcept
+{
+    return controlling_ != static_cast<const IKAVOInternalUnknown*>(this);
+}
+
+IUnknown* Unknown::NonDelegatingUnknown() noexcept
+{
+    if (Aggregated())
+        return &inner_;
+    return static_cast<IKAVOInternalUnknown*>(this);
+}
+
+HRESULT Unknown::QueryInterface(REFIID riid, void** ppv)
+{
+    if (Aggregated())
+        return controlling_->QueryInterface(riid, ppv);
+    return InternalQueryInterface(riid, ppv);
+}
+
+ULONG Unknown::AddRef() { return Aggregated() ? controlling_->AddRef() : InternalAddRef(); }
+
+ULONG Unknown::Release() { return Aggregated() ? controlling_->Release() : InternalRelease(); }
+
 HRESULT Unknown::InternalQueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv)
         return E_POINTER;
     if (riid == IUnknown::iid) {
-        *ppv = &inner_;
+        *ppv = NonDelegatingUnknown();
         InternalAddRef();
         return S_OK;
     }
@@ -75,5 +99,9 @@ HRESULT Unknown::Inner::QueryInterface(REFIID riid, void** ppv)
 }
 ULONG Unknown::Inner::AddRef() { return owner_->InternalAddRef(); }
 ULONG Unknown::Inner::Release() { return owner_->InternalRelease(); }
+const wchar_t* Unknown::Inner::GetClassNameW() { return owner_->GetClassNameW(); }
+void* Unknown::Inner::DeletingDestructor(unsigned flags) { return owner_->DeletingDestructor(flags); }
+HRESULT Unknown::Inner::GetClassID(CLSID* clsid) { return owner_->GetClassID(clsid); }
+void Unknown::Inner::FinalRelease() { owner_->FinalRelease(); }
 
 } // namespace kavo

@@ -6,8 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/com.h"
-
-#include <type_traits>
+#include "server/ClassIdentity.h"
 
 namespace kavo {
 
@@ -23,20 +22,6 @@ private:
     static inline volatile LONG count_ = 0;
 };
 
-// The non-delegating unknown of an object.
-struct IKAVOInternalUnknown {
-    virtual HRESULT InternalQueryInterface(REFIID riid, void** ppv) = 0;
-    virtual ULONG InternalAddRef() = 0;
-    virtual ULONG InternalRelease() = 0;
-    virtual const wchar_t* GetClassNameW() = 0;
-    virtual void* DeletingDestructor(unsigned flags) = 0;
-    virtual HRESULT GetClassID(CLSID* clsid) = 0;
-    virtual void FinalRelease() = 0;
-
-protected:
-    ~IKAVOInternalUnknown() = default;
-};
-
 // Hooks for error-information support; no class of the library answers true.
 struct UnknownErrorBase {
     virtual bool SupportsErrorInfo() { return false; }
@@ -46,6 +31,12 @@ protected:
     ~UnknownErrorBase() = default;
 };
 
+// IKAVOInternalUnknown (com/unknown.h) stands first: it is the object's
+// identity, what a query for IUnknown answers and, unless the object is
+// aggregated, its non-delegating unknown. An aggregating object holds the
+// object's inner unknown instead, whose IUnknown slots keep to the object's
+// own lookup and count while every part of the object, its start included,
+// passes them on to the outer object.
 class Unknown : public IKAVOInternalUnknown, public UnknownErrorBase {
 public:
     // outer is the controlling unknown of an aggregating object, or null.
@@ -53,17 +44,27 @@ public:
     Unknown(const Unknown&) = delete;
     Unknown& operator=(const Unknown&) = delete;
 
-    HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
-    ULONG InternalAddRef() override;
-    ULONG InternalRelease() override;
+    // IUnknown on every part: the controlling unknown's, which for an object
+    // that is not aggregated is the object's own lookup and count.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // The object's own lookup; a class with interfaces overrides it and falls
+    // back to this one, which answers IUnknown and IClassID.
+    virtual HRESULT InternalQueryInterface(REFIID riid, void** ppv);
+    ULONG InternalAddRef();
+    ULONG InternalRelease();
+
     const wchar_t* GetClassNameW() override { return L"Unknown"; }
     void* DeletingDestructor(unsigned flags) override;
     HRESULT GetClassID(CLSID*) override { return S_OK; }
     void FinalRelease() override {}
 
-    // The object's non-delegating unknown as an IUnknown: what an aggregating
-    // object holds and what a query for IUnknown answers.
-    IUnknown* NonDelegatingUnknown() noexcept { return &inner_; }
+    // The object's non-delegating unknown: the object's start, or, when it
+    // is aggregated, its inner unknown. What the aggregating object holds and
+    // what the object's own query for IUnknown answers.
+    IUnknown* NonDelegatingUnknown() noexcept;
     // The unknown every interface part forwards to.
     IUnknown* ControllingUnknown() const noexcept { return controlling_; }
     // Current reference count (tests and the singleton factory read it).
@@ -73,17 +74,25 @@ protected:
     virtual ~Unknown();
 
 private:
-    struct Inner final : IUnknown {
+    // The aggregated object's non-delegating unknown: the identity's slots,
+    // each kept to the object itself.
+    struct Inner final : IKAVOInternalUnknown {
         explicit Inner(Unknown* owner) noexcept : owner_(owner) {}
         HRESULT QueryInterface(REFIID riid, void** ppv) override;
         ULONG AddRef() override;
         ULONG Release() override;
+        const wchar_t* GetClassNameW() override;
+        void* DeletingDestructor(unsigned flags) override;
+        HRESULT GetClassID(CLSID* clsid) override;
+        void FinalRelease() override;
         Unknown* owner_;
     };
 
-    Inner inner_;
+    bool Aggregated() const noexcept;
+
     IUnknown* controlling_;
     mutable volatile LONG refs_ = 1;
+    Inner inner_;
 };
 
 // An entry of an interface list that answers identifier Asked with the part
@@ -95,18 +104,7 @@ namespace detail {
 template <class Self, class... Entries>
 HRESULT FindInterface(Self* self, REFIID riid, void** ppv)
 {
-    std::uint64_t low = 0, high = 0;
-    GuidHalves(riid, low, high);
-    IUnknown* found = nullptr;
-    auto match = [&](const IID& candidate, IUnknown* part) {
-        std::uint64_t l = 0, h = 0;
-        GuidHalves(candidate, l, h);
-        if (!found && l == low && h == high)
-            found = part;
-    };
-    (match(::platform::InterfaceEntry<Entries>::iid(),
-           static_cast<typename ::platform::InterfaceEntry<Entries>::Part*>(self)),
-     ...);
+    IUnknown* found = ::platform::FindInterfaceEntry<Entries...>(self, riid);
     if (!found)
         return self->Unknown::InternalQueryInterface(riid, ppv);
     found->AddRef();
@@ -114,27 +112,43 @@ HRESULT FindInterface(Self* self, REFIID riid, void** ppv)
     return S_OK;
 }
 
+// What GetClassNameW answers for a class: the class-name text of its
+// identity, or the name its interface list was declared under when it has
+// none (classes that no factory creates).
+template <class Self>
+constexpr const wchar_t* ClassNameText(const wchar_t* declaredName) noexcept
+{
+    if constexpr (requires { Self::Identity.ClassNameText(); })
+        return Self::Identity.ClassNameText();
+    else
+        return declaredName;
+}
+
 } // namespace detail
 } // namespace kavo
 
 // Declares a class's interfaces once, in their documented order: the
-// forwarding IUnknown methods of every interface part, the class's lookup
-// (falling back to the base's IUnknown and IClassID) and its name.
+// IUnknown methods of every interface part, the class's lookup (falling back
+// to the base's IUnknown and IClassID) and its name, read from the class's
+// Identity where it has one.
 #define KAVO_INTERFACES(ClassName, ...)                                                            \
 public:                                                                                            \
     HRESULT QueryInterface(REFIID riid, void** ppv) override                                       \
     {                                                                                              \
-        return ControllingUnknown()->QueryInterface(riid, ppv);                                    \
+        return ::kavo::Unknown::QueryInterface(riid, ppv);                                         \
     }                                                                                              \
-    ULONG AddRef() override { return ControllingUnknown()->AddRef(); }                             \
-    ULONG Release() override { return ControllingUnknown()->Release(); }                           \
+    ULONG AddRef() override { return ::kavo::Unknown::AddRef(); }                                  \
+    ULONG Release() override { return ::kavo::Unknown::Release(); }                                \
     HRESULT InternalQueryInterface(REFIID riid, void** ppv) override                               \
     {                                                                                              \
         if (!ppv)                                                                                  \
             return E_POINTER;                                                                      \
         return ::kavo::detail::FindInterface<ClassName, __VA_ARGS__>(this, riid, ppv);             \
     }                                                                                              \
-    const wchar_t* GetClassNameW() override { return L## #ClassName; }                             \
+    const wchar_t* GetClassNameW() override                                                        \
+    {                                                                                              \
+        return ::kavo::detail::ClassNameText<ClassName>(L## #ClassName);                           \
+    }                                                                                              \
                                                                                                    \
 private:
 

@@ -36,7 +36,7 @@ DEUtilitiesTextGuard::DEUtilitiesTextGuard(const wchar_t* text) noexcept
     if (!utilities_)
         return;
     // A setting that cannot be read cannot be put back: leave it alone.
-    if (FAILED(utilities_->get_TextOptionB(saved_.put()))) {
+    if (FAILED(utilities_->get_FallbackWorkspaceB(saved_.put()))) {
         saved_.reset();
         utilities_.reset();
         return;
@@ -45,13 +45,13 @@ DEUtilitiesTextGuard::DEUtilitiesTextGuard(const wchar_t* text) noexcept
         return;
     BString replacement = BString::attach(SysAllocString(text));
     if (replacement.get())
-        utilities_->put_TextOptionB(replacement.get());
+        utilities_->put_FallbackWorkspaceB(replacement.get());
 }
 
 DEUtilitiesTextGuard::~DEUtilitiesTextGuard()
 {
     if (utilities_)
-        utilities_->put_TextOptionB(saved_.get());
+        utilities_->put_FallbackWorkspaceB(saved_.get());
 }
 
 } // namespace kavo

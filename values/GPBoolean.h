@@ -1,71 +1,40 @@
 // The boolean value (a yes/no parameter) and its data type.
 #pragma once
 
-#include "elemfound/GPDataType.h"
-#include "elemfound/GPValue.h"
-#include "server/Unknown.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "values/DataType.h"
+#include "values/ScalarValue.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPBoolean = MakeGuid("{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}");
 inline constexpr CLSID CLSID_GPBooleanType = MakeGuid("{2C90766B-5023-4672-853C-54D4A658AFFE}");
 
-class GPBoolean final : public Unknown, public GPValue, public IGPVariant, public IGPBoolean {
-    KAVO_INTERFACES(GPBoolean, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
-                    IXMLSerialize, IGPVariant, IGPBoolean)
-    KAVO_CLASS_ID(CLSID_GPBoolean)
+// Stored, copied, compared and written exactly as given; only the text and
+// variant forms read it as a truth value (nonzero is true). Stream form
+// version 1: the base's part, then the 16-bit value; XML form: type
+// "GPBoolean", the value as the boolean "Value".
+struct GPBooleanTraits : ScalarTraits {
+    using Stored = VARIANT_BOOL;
+    using Kind = IGPBoolean;
+    using Argument = VARIANT_BOOL;
+    static constexpr auto getValue = &IGPBoolean::get_Value;
+    static constexpr auto putValue = &IGPBoolean::put_Value;
+    static constexpr VARTYPE variantType = VT_BOOL;
+    static constexpr ClassIdentity identity{&CLSID_GPBoolean, L"GPBoolean"};
+    static constexpr const CLSID* dataTypeClass = &CLSID_GPBooleanType;
+    static constexpr const wchar_t* xmlType = L"GPBoolean";
 
-    // Stored, copied, compared and written exactly as given; only the text
-    // and variant forms read it as a truth value (nonzero is true).
-    VARIANT_BOOL value_ = VARIANT_FALSE;
-
-public:
-    explicit GPBoolean(IUnknown* outer);
-
-    // IGPValue
-    HRESULT Empty() override;
-    // "true", "false", or an empty text for an empty value.
-    HRESULT GetAsText(BSTR* text) override;
+    // "true" or "false".
+    static HRESULT PrintText(VARIANT_BOOL value, std::wstring& text);
     // "true" and "1", "false" and "0" in any case; anything else E_FAIL.
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
-
-    // IGPVariant: VT_BOOL.
-    HRESULT get_Value(VARIANT* value) override;
-    HRESULT put_Value(VARIANT value) override;
-
-    // IGPBoolean
-    HRESULT get_Value(VARIANT_BOOL* value) override;
-    HRESULT put_Value(VARIANT_BOOL value) override;
-
-    // Stream form (version 1): the base's part, then the 16-bit value.
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-
-    // XML form: type "GPBoolean", the value as the boolean "Value".
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // IClone
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-private:
-    ~GPBoolean() override = default;
+    static HRESULT ReadText(BSTR text, IGPMessage* message, VARIANT_BOOL& value);
 };
+using GPBoolean = ScalarValue<GPBooleanTraits>;
 
-class GPBooleanType final : public Unknown, public GPDataType, public IGPBooleanType, public IGPVariantType {
-    KAVO_INTERFACES(GPBooleanType, IGPDataType, IClone, IGPBooleanType, IGPVariantType)
-    KAVO_CLASS_ID(CLSID_GPBooleanType)
-
-public:
-    explicit GPBooleanType(IUnknown* outer);
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-private:
-    ~GPBooleanType() override = default;
-};
+inline constexpr DataTypeKind kGPBooleanTypeKind{
+    {&CLSID_GPBooleanType, L"GPBooleanType", nullptr, nullptr, 4504},
+    L"GPBoolean", 4504, 4503, 4502,
+    &CLSID_GPBoolean, MakeGuid("{330553DC-A5FD-11D5-A682-0008C711C8C1}"), IGPBooleanType::iid, IGPBoolean::iid};
+using GPBooleanType = DataType<kGPBooleanTypeKind, IGPBooleanType, IGPVariantType>;
 
 } // namespace kavo

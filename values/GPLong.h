@@ -1,11 +1,8 @@
-// The whole-number value (a 64-bit signed integer with a 32-bit view) and
-// its data type.
+// The whole-number value and its data type.
 #pragma once
 
-#include "elemfound/GPDataType.h"
-#include "elemfound/GPValue.h"
-#include "server/Unknown.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "values/DataType.h"
+#include "values/ScalarValue.h"
 
 namespace kavo {
 
@@ -15,66 +12,67 @@ inline constexpr CLSID CLSID_GPLongType = MakeGuid("{B680A910-7C41-4F40-A6E7-14B
 // Message numbers of the text reader.
 inline constexpr LONG kMessageNotAWholeNumber = 834;
 
-class GPLong final : public Unknown, public GPValue, public IGPVariant, public IGPLong {
-    KAVO_INTERFACES(GPLong, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
-                    IXMLSerialize, IGPVariant, IGPLong)
-    KAVO_CLASS_ID(CLSID_GPLong)
+// Text form: the variant text of the integer; a text the locale's variant
+// conversion cannot make a 64-bit integer keeps the value and records
+// message 834. IGPVariant: VT_I4 when the value fits in 32 bits, else VT_I8.
+struct GPLongTraits : ScalarTraits {
+    using Stored = LONGLONG;
+    using Kind = IGPLong;
+    // get_Value/put_Value are the 32-bit view; the whole value travels
+    // through the 64-bit pair.
+    using Argument = LONG;
+    static constexpr auto getValue = &IGPLong::get_Int64Value;
+    static constexpr auto putValue = &IGPLong::put_Int64Value;
+    static constexpr VARTYPE variantType = VT_I8;
+    static constexpr ClassIdentity identity{&CLSID_GPLong, L"GPLong"};
+    static constexpr const CLSID* dataTypeClass = &CLSID_GPLongType;
+    static constexpr const wchar_t* xmlType = L"GPLong";
 
-    LONGLONG value_ = 0;
+    // Stream versions 1 (the value in 4 bytes) and 2 (in 8 bytes; 0 is read
+    // as 8 bytes), by document version: the newer line writes the 32-bit
+    // form for its first seventeen versions and the 64-bit form from the
+    // eighteenth on, the current document included; the older line writes
+    // the 32-bit form throughout.
+    static constexpr SHORT streamVersion = 2;
+    static constexpr SaveVersionEntry kNewerLineVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                              1, 1, 1, 1, 1, 1, 1, 1, 2};
+    static constexpr SaveVersionEntry kOlderLineVersions[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr std::span<const SaveVersionEntry> saveVersions1{kNewerLineVersions};
+    static constexpr std::span<const SaveVersionEntry> saveVersions2{kOlderLineVersions};
 
+    static HRESULT PrintText(LONGLONG value, std::wstring& text);
+    static HRESULT ReadText(BSTR text, IGPMessage* message, LONGLONG& value);
+};
+
+// The whole-number value: a 64-bit signed integer with a 32-bit view.
+class GPLong final : public ScalarValue<GPLongTraits> {
 public:
-    explicit GPLong(IUnknown* outer);
+    using ScalarValue::ScalarValue;
 
-    // IGPValue
-    HRESULT Empty() override;
-    // The variant text of the integer; an empty text for an empty value.
-    HRESULT GetAsText(BSTR* text) override;
-    // The locale's variant conversion of the text to a 64-bit integer; a
-    // text it cannot convert keeps the value and records message 834.
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
-
-    // IGPVariant: VT_I4 when the value fits in 32 bits, else VT_I8.
-    HRESULT get_Value(VARIANT* value) override;
-    HRESULT put_Value(VARIANT value) override;
-
-    // IGPLong
-    HRESULT get_Value(LONG* value) override;
-    HRESULT put_Value(LONG value) override;
+    // IGPLong's 64-bit pair.
     HRESULT get_Int64Value(LONGLONG* value) override;
     HRESULT put_Int64Value(LONGLONG value) override;
 
-    // Stream form: the version chosen by the document version (1: the
-    // value in 4 bytes, 2: in 8 bytes; 0 is read as 8 bytes), the base's
-    // part, then the value. A value that the chosen form cannot hold fails
-    // the save before anything is written.
-    HRESULT Load(IStream* stream) override;
+    // A value that the chosen stream form cannot hold fails the save
+    // before anything is written.
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-
-    // XML form: type "GPLong"; "Value" as a double when the value fits in 32
-    // bits, else "Value64" as a VT_I8 variant.
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // IClone
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPLong() override = default;
+
+    // The member in 4 bytes for stream version 1, else in 8.
+    HRESULT ReadMember(IStream* stream, SHORT version) override;
+    HRESULT WriteMember(IStream* stream, SHORT version) override;
+    // XML: "Value" as a double when the value fits in 32 bits, else
+    // "Value64" as a VT_I8 variant.
+    HRESULT ReadMember(IXMLSerializeData* data) override;
+    HRESULT WriteMember(IXMLSerializeData* data) override;
 };
 
-class GPLongType final : public Unknown, public GPDataType, public IGPLongType, public IGPVariantType {
-    KAVO_INTERFACES(GPLongType, IGPDataType, IClone, IGPLongType, IGPVariantType)
-    KAVO_CLASS_ID(CLSID_GPLongType)
-
-public:
-    explicit GPLongType(IUnknown* outer);
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-private:
-    ~GPLongType() override = default;
-};
+inline constexpr DataTypeKind kGPLongTypeKind{
+    {&CLSID_GPLongType, L"GPLongType", nullptr, nullptr, 4665},
+    L"GPLong", 4665, 4664, 4666,
+    &CLSID_GPLong, MakeGuid("{330553E2-A5FD-11D5-A682-0008C711C8C1}"), IGPLongType::iid, IGPLong::iid};
+using GPLongType = DataType<kGPLongTypeKind, IGPLongType, IGPVariantType>;
 
 } // namespace kavo

@@ -19,13 +19,6 @@ constexpr OLECHAR kBlank = L' ';
 constexpr OLECHAR kDoubleQuote = L'"';
 constexpr OLECHAR kApostrophe = L'\'';
 
-// Texts passed in are read up to their first zero, so the null character,
-// the delimiter of an empty delimiters text, never occurs in a text.
-std::wstring_view TextOf(BSTR text) noexcept
-{
-    return text ? std::wstring_view(text) : std::wstring_view();
-}
-
 String Trimmed(std::wstring_view text)
 {
     String result(text);
@@ -113,6 +106,7 @@ void GPParseString::Start(std::wstring_view text, std::wstring_view delimiters)
     String trimmed = Trimmed(text);
     text_ = std::move(trimmed);
     delimiter_ = delimiters.empty() ? L'\0' : delimiters.front();
+    hasDelimiter_ = !delimiters.empty();
     length_ = static_cast<LONG>(text_.length());
     cursor_ = 0;
     bracket_ = false;
@@ -129,13 +123,13 @@ std::wstring_view GPParseString::Slice(LONG from, LONG to) const noexcept
 
 void GPParseString::SkipDelimiters() noexcept
 {
-    while (cursor_ < length_ && At(cursor_) == delimiter_)
+    while (cursor_ < length_ && IsDelimiter(At(cursor_)))
         ++cursor_;
 }
 
 void GPParseString::SkipDelimitersAndBlanks() noexcept
 {
-    while (cursor_ < length_ && (At(cursor_) == delimiter_ || At(cursor_) == kBlank))
+    while (cursor_ < length_ && (IsDelimiter(At(cursor_)) || At(cursor_) == kBlank))
         ++cursor_;
 }
 
@@ -173,7 +167,7 @@ void GPParseString::ReadToken(LONG& start, LONG& end, std::wstring& token)
         }
         if (kind == QuoteClass::QuoteMark)
             continue;
-        if (c == delimiter_)
+        if (IsDelimiter(c))
             break;
         // Text runs on after the closing mark: the whole run is one raw token.
         token.clear();
@@ -194,12 +188,11 @@ void GPParseString::ReadRawToken(LONG first, QuoteState state, bool firstClassif
                                  LONG& end, std::wstring& token)
 {
     bracket_ = first < length_ && At(first) == openBracket_;
-    const OLECHAR terminator = bracket_ ? closeBracket_ : delimiter_;
     LONG i = firstClassified ? first + 1 : first;
     for (; i < length_; ++i) {
         const OLECHAR c = At(i);
         if (ClassifyQuoteCharacter(QuoteMode::Full, c, state) == QuoteClass::Outside &&
-            c == terminator)
+            EndsRawToken(c))
             break;
     }
     cursor_ = i;
@@ -236,13 +229,12 @@ void GPParseString::ReadTokenDoubleQuotesOnly(std::wstring& token)
     } else {
         const LONG first = cursor_;
         bracket_ = At(first) == openBracket_;
-        const OLECHAR terminator = bracket_ ? closeBracket_ : delimiter_;
         QuoteState state;
         for (; cursor_ < length_; ++cursor_) {
             const OLECHAR c = At(cursor_);
             if (ClassifyQuoteCharacter(QuoteMode::DoubleQuotesOnly, c, state) ==
                     QuoteClass::Outside &&
-                c == terminator)
+                EndsRawToken(c))
                 break;
         }
         if (bracket_ && cursor_ < length_)
@@ -268,7 +260,7 @@ HRESULT GPParseString::ReadValueToken(std::wstring& token)
 HRESULT GPParseString::SetString(BSTR text, BSTR delimiters)
 {
     return Boundary([&] {
-        Start(TextOf(text), TextOf(delimiters));
+        Start(BstrView(text), BstrView(delimiters));
         return S_OK;
     });
 }
@@ -293,7 +285,7 @@ HRESULT GPParseString::NextField(BSTR* field)
     return Boundary([&] {
         SkipDelimiters();
         const LONG first = cursor_;
-        while (cursor_ < length_ && At(cursor_) != delimiter_)
+        while (cursor_ < length_ && !IsDelimiter(At(cursor_)))
             ++cursor_;
         return Trimmed(Slice(first, cursor_)).CopyTo(field);
     });
@@ -304,7 +296,7 @@ HRESULT GPParseString::IsNextQuoted(VARIANT_BOOL* quoted)
     RETURN_IF_NULL_OUT(quoted);
     *quoted = VARIANT_FALSE;
     LONG i = cursor_;
-    while (i < length_ && At(i) == delimiter_)
+    while (i < length_ && IsDelimiter(At(i)))
         ++i;
     if (i < length_) {
         const OLECHAR c = At(i);
@@ -319,7 +311,7 @@ HRESULT GPParseString::AddCharacter(BSTR character, VARIANT_BOOL* quoted, VARIAN
     RETURN_IF_NULL_OUT(token);
     *token = nullptr;
     return Boundary([&] {
-        const std::wstring_view text = TextOf(character);
+        const std::wstring_view text = BstrView(character);
         const OLECHAR c = text.empty() ? L'\0' : text.front();
         const QuoteClass kind = ClassifyQuoteCharacter(QuoteMode::Full, c, characterState_);
         quoted_ = kind != QuoteClass::Outside;
@@ -403,7 +395,7 @@ HRESULT GPParseString::NextBoolean(VARIANT_BOOL* value)
 HRESULT GPParseString::NeedsQuote(BSTR text, VARIANT_BOOL* needsQuote)
 {
     RETURN_IF_NULL_OUT(needsQuote);
-    *needsQuote = ToVariantBool(GeoprocessingUtil::NeedsQuote(TextOf(text)));
+    *needsQuote = ToVariantBool(GeoprocessingUtil::NeedsQuote(BstrView(text)));
     return S_OK;
 }
 
@@ -412,7 +404,7 @@ HRESULT GPParseString::QuoteIfNeeded(BSTR text, BSTR* quoted)
     RETURN_IF_NULL_OUT(quoted);
     *quoted = nullptr;
     return Boundary([&] {
-        const std::wstring_view source = TextOf(text);
+        const std::wstring_view source = BstrView(text);
         if (!GeoprocessingUtil::NeedsQuote(source))
             return CopyToBstr(source, quoted);
         const OLECHAR mark =
@@ -430,7 +422,7 @@ HRESULT GPParseString::StringToDouble(BSTR text, double* value)
 {
     RETURN_IF_NULL_OUT(value);
     *value = 0;
-    return Boundary([&] { return LocaleTolerantDouble(TextOf(text), *value); });
+    return Boundary([&] { return LocaleTolerantDouble(BstrView(text), *value); });
 }
 
 HRESULT GPParseString::DoubleToString(double value, BSTR* text)

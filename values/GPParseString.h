@@ -41,6 +41,7 @@ class GPParseString final : public Unknown,
     KAVO_CLASS_ID(CLSID_GPParseString)
 
 public:
+    static constexpr ClassIdentity Identity{&CLSID_GPParseString, L"GPParseString"};
     // Starts with an empty text and a blank as delimiter.
     explicit GPParseString(IUnknown* outer);
 
@@ -69,6 +70,12 @@ public:
 private:
     void Start(std::wstring_view text, std::wstring_view delimiters);
     OLECHAR At(LONG index) const noexcept { return text_[static_cast<std::size_t>(index)]; }
+    // Texts are read by their length and may hold null characters: without
+    // a delimiter nothing in the text is one, and the rest is one token.
+    bool IsDelimiter(OLECHAR c) const noexcept { return hasDelimiter_ && c == delimiter_; }
+    // Where a raw token ends: at its closing bracket when it opened with
+    // one, else at the delimiter.
+    bool EndsRawToken(OLECHAR c) const noexcept { return bracket_ ? c == closeBracket_ : IsDelimiter(c); }
     std::wstring_view Slice(LONG from, LONG to) const noexcept;
     void SkipDelimiters() noexcept;
     void SkipDelimitersAndBlanks() noexcept;
@@ -83,7 +90,10 @@ private:
 
     const OLECHAR openBracket_ = L'(';
     const OLECHAR closeBracket_ = L')';
+    // The null character when the delimiters text is empty; the character
+    // fed to AddCharacter from an empty text matches it.
     OLECHAR delimiter_ = L' ';
+    bool hasDelimiter_ = true;
     String text_;
     bool bracket_ = false;
     LONG length_ = 0;

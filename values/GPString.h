@@ -3,56 +3,38 @@
 // stands in for newer data types.
 #pragma once
 
-#include "elemfound/GPDataType.h"
-#include "server/Unknown.h"
-#include "values/TextValue.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "values/DataType.h"
+#include "values/ScalarValue.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPString = MakeGuid("{6A348533-B667-4A05-ABB0-0024110D17F0}");
 inline constexpr CLSID CLSID_GPStringType = MakeGuid("{33292DAC-A6C4-40E3-89FA-F20FC4EC6EB9}");
 
-class GPString final : public Unknown, public TextValue, public IGPVariant, public IGPString {
-    KAVO_INTERFACES(GPString, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
-                    IXMLSerialize, IGPVariant, IGPString)
-    KAVO_CLASS_ID(CLSID_GPString)
+// A text kind, its text stored as given. Stream form version 1: the base's
+// part, then the text; XML form: type "GPString", the text as "Value".
+// Texts compare without regard to case.
+struct GPStringTraits : ScalarTraits {
+    using Stored = String;
+    using Kind = IGPString;
+    using Argument = BSTR;
+    static constexpr auto getValue = &IGPString::get_Value;
+    static constexpr auto putValue = &IGPString::put_Value;
+    static constexpr VARTYPE variantType = VT_BSTR;
+    static constexpr ClassIdentity identity{&CLSID_GPString, L"GPString"};
+    static constexpr const CLSID* dataTypeClass = &CLSID_GPStringType;
+    static constexpr const wchar_t* xmlType = L"GPString";
 
-public:
-    explicit GPString(IUnknown* outer);
-
-    // IGPValue; emptiness and the stream and XML forms are TextValue's.
-    HRESULT GetAsText(BSTR* text) override;
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
-
-    // IGPVariant
-    HRESULT get_Value(VARIANT* value) override;
-    HRESULT put_Value(VARIANT value) override;
-
-    // IGPString
-    HRESULT get_Value(BSTR* value) override;
-    HRESULT put_Value(BSTR value) override;
-
-    // IClone: texts compared without regard to case.
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-private:
-    ~GPString() override = default;
+    static HRESULT PrintText(const String& value, std::wstring& text);
+    static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
+    static bool Same(BSTR a, BSTR b) { return SameText(a, b); }
 };
+using GPString = ScalarValue<GPStringTraits>;
 
-class GPStringType final : public Unknown, public GPDataType, public IGPStringType, public IGPVariantType {
-    KAVO_INTERFACES(GPStringType, IGPDataType, IClone, IGPStringType, IGPVariantType)
-    KAVO_CLASS_ID(CLSID_GPStringType)
-
-public:
-    explicit GPStringType(IUnknown* outer);
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-private:
-    ~GPStringType() override = default;
-};
+inline constexpr DataTypeKind kGPStringTypeKind{
+    {&CLSID_GPStringType, L"GPStringType", nullptr, nullptr, 4690},
+    L"GPString", 4690, 4689, 4691,
+    &CLSID_GPString, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPStringType::iid, IGPString::iid};
+using GPStringType = DataType<kGPStringTypeKind, IGPStringType, IGPVariantType>;
 
 } // namespace kavo

@@ -10,7 +10,6 @@ namespace kavo {
 namespace {
 
 constexpr wchar_t kMask[] = L"*****";
-constexpr kavoTerrixVersion kSupportedFrom = 370;
 
 } // namespace
 
@@ -55,15 +54,20 @@ std::wstring UnescapeLineBreaks(std::wstring_view text)
     return out;
 }
 
-// ---------------------------------------------------------------------------
-// GPStringHidden
-
-GPStringHidden::GPStringHidden(IUnknown* outer)
-    : Unknown(outer), TextValue(CLSID_GPStringHidden, CLSID_GPStringHiddenType)
+HRESULT GPStringHiddenTraits::PrintText(const String& value, std::wstring& text)
 {
+    text = value.empty() ? L"" : kMask;
+    return S_OK;
 }
 
-HRESULT GPStringHidden::GetAsText(BSTR* text) { return CopyToBstr(text_.empty() ? L"" : kMask, text); }
+HRESULT GPStringHiddenTraits::ReadText(BSTR text, IGPMessage*, String& value)
+{
+    value = String(UnescapeLineBreaks(BstrView(text)));
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// GPStringHidden
 
 HRESULT GPStringHidden::SetAsText(BSTR text, IGPMessage** message)
 {
@@ -71,81 +75,29 @@ HRESULT GPStringHidden::SetAsText(BSTR text, IGPMessage** message)
     return put_Value(text);
 }
 
-HRESULT GPStringHidden::get_Value(VARIANT* value) { return TextAsVariant(value); }
-
-HRESULT GPStringHidden::put_Value(VARIANT value)
-{
-    return PutVariantThrough(static_cast<IGPStringHidden*>(this), value);
-}
-
 HRESULT GPStringHidden::get_Value(BSTR* value)
 {
     RETURN_IF_NULL_OUT(value);
     *value = nullptr;
-    return Boundary([&] { return CopyToBstr(EscapeLineBreaks(text_.view()), value); });
+    return Boundary([&] { return CopyToBstr(EscapeLineBreaks(value_.view()), value); });
 }
 
 HRESULT GPStringHidden::put_Value(BSTR value)
 {
     return Boundary([&] {
-        text_ = String(UnescapeLineBreaks(BstrView(value)));
+        value_ = String(UnescapeLineBreaks(BstrView(value)));
         SetModified();
         return S_OK;
     });
 }
 
-HRESULT GPStringHidden::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
-{
-    return SupportedFromVersion(kSupportedFrom, version, supported);
-}
-
 HRESULT GPStringHidden::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    return ReplaceWithStoredText(text_.view(), replacement);
-}
-
-HRESULT GPStringHidden::Assign(IClone* source)
-{
-    return AssignThrough(static_cast<IGPStringHidden*>(this), source);
-}
-
-HRESULT GPStringHidden::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_IF_NULL_OUT(equal);
-    *equal = VARIANT_FALSE;
-    auto hidden = QueryAs<IGPStringHidden>(other);
-    if (!hidden)
-        return S_OK;
-    BString text;
-    RETURN_IF_FAILED(hidden->get_Value(text.put()));
-    BString own;
-    RETURN_IF_FAILED(get_Value(own.put()));
-    if (!text.get() || !own.get())
-        return S_OK;
-    bool same = false;
-    RETURN_IF_FAILED(Boundary([&] {
-        same = String(own.view()).EqualsNoCase(text.view());
-        return S_OK;
-    }));
-    if (!same)
-        return S_OK;
-    return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPStringHidden::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
+    return ReplaceWithStoredText(value_.view(), replacement);
 }
 
 // ---------------------------------------------------------------------------
 // GPStringHiddenType
-
-GPStringHiddenType::GPStringHiddenType(IUnknown* outer) : Unknown(outer)
-{
-    FillDescriptor(descriptor_, {L"GPStringHidden", 4741, CLSID_GPStringHiddenType, CLSID_GPStringHidden,
-                                 MakeGuid("{9CFEE873-8C35-4BFF-B216-70B496DF3E01}"),
-                                 IGPStringHiddenType::iid, IGPStringHidden::iid});
-}
 
 HRESULT GPStringHiddenType::CreateValue(BSTR text, IGPValue** value)
 {
@@ -157,11 +109,6 @@ HRESULT GPStringHiddenType::CreateValue(BSTR text, IGPValue** value)
     if (SysStringLen(text) == 0)
         return S_OK;
     return created->put_Value(text);
-}
-
-HRESULT GPStringHiddenType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPDataType*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -4,74 +4,77 @@
 // plain GPString.
 #pragma once
 
-#include "elemfound/DocumentVersionSupport.h"
-#include "elemfound/GPDataType.h"
-#include "server/Unknown.h"
-#include "values/TextValue.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "values/DataType.h"
+#include "values/ScalarValue.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPStringHidden = MakeGuid("{94CFEB8F-482E-4896-B3FC-5A727ED5DF74}");
 inline constexpr CLSID CLSID_GPStringHiddenType = MakeGuid("{714A5D46-D45A-4745-B9AF-C9112D3C68A3}");
 
-class GPStringHidden final : public Unknown,
-                             public TextValue,
-                             public IGPVariant,
-                             public IGPString,
-                             public IGPStringHidden,
-                             public IDocumentVersionSupport {
+// A text kind. Its stored text is the real text, with real line breaks;
+// IGPString and IGPStringHidden hand it out with its line breaks escaped as
+// backslash and n, and take it back so. Stream and XML forms are the
+// string's (type "GPString"); escaped texts compare without regard to case.
+struct GPStringHiddenTraits : ScalarTraits {
+    using Stored = String;
+    using Kind = IGPStringHidden;
+    using Argument = BSTR;
+    static constexpr auto getValue = &IGPStringHidden::get_Value;
+    static constexpr auto putValue = &IGPStringHidden::put_Value;
+    static constexpr VARTYPE variantType = VT_BSTR;
+    static constexpr ClassIdentity identity{&CLSID_GPStringHidden, L"GPStringHidden"};
+    static constexpr const CLSID* dataTypeClass = &CLSID_GPStringHiddenType;
+    // Written as the plain string type.
+    static constexpr const wchar_t* xmlType = L"GPString";
+    static constexpr kavoTerrixVersion supportedFrom = 370;
+
+    // "*****" for a text with a character, else an empty text.
+    static HRESULT PrintText(const String& value, std::wstring& text);
+    // The escaped text, as put_Value takes it (SetAsText is the class's own:
+    // it hands out no message).
+    static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
+    static bool Same(BSTR a, BSTR b) { return SameText(a, b); }
+};
+
+class GPStringHidden final : public ScalarValue<GPStringHiddenTraits>, public IGPString {
     KAVO_INTERFACES(GPStringHidden, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPVariant, IGPString, IGPStringHidden, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPStringHidden)
 
 public:
-    explicit GPStringHidden(IUnknown* outer);
+    using ScalarValue::ScalarValue;
+    using ScalarValue::get_Value;
+    using ScalarValue::put_Value;
 
-    // IGPValue. Emptiness and the stream and XML forms are TextValue's; its
-    // text is the real text, with real line breaks.
-    // "*****" for a text with a character, else an empty text.
-    HRESULT GetAsText(BSTR* text) override;
     // Hands out no message object (the pointer is left as the caller set it).
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
-    // IGPVariant: VT_BSTR with the real text.
-    HRESULT get_Value(VARIANT* value) override;
-    HRESULT put_Value(VARIANT value) override;
-
-    // IGPString and IGPStringHidden: the text with its line breaks escaped
-    // as backslash and n, and back.
+    // IGPString and IGPStringHidden: the escaped text.
     HRESULT get_Value(BSTR* value) override;
     HRESULT put_Value(BSTR value) override;
 
-    // IDocumentVersionSupport: from version 370 on; before, a GPString with
-    // the real text.
-    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    // Before version 370, a GPString with the real text.
     HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
-
-    // IClone: escaped texts compared without regard to case.
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPStringHidden() override = default;
 };
 
-class GPStringHiddenType final : public Unknown,
-                                 public GPDataType,
-                                 public IGPStringHiddenType,
-                                 public IGPVariantType {
+inline constexpr DataTypeKind kGPStringHiddenTypeKind{
+    {&CLSID_GPStringHiddenType, L"GPStringHiddenType", nullptr, nullptr, 4741},
+    L"GPStringHidden", 4741, 4740, 4742,
+    &CLSID_GPStringHidden, MakeGuid("{9CFEE873-8C35-4BFF-B216-70B496DF3E01}"), IGPStringHiddenType::iid,
+    IGPStringHidden::iid};
+
+class GPStringHiddenType final : public DataType<kGPStringHiddenTypeKind, IGPStringHiddenType, IGPVariantType> {
     KAVO_INTERFACES(GPStringHiddenType, IGPDataType, IClone, IGPStringHiddenType, IGPVariantType)
-    KAVO_CLASS_ID(CLSID_GPStringHiddenType)
 
 public:
-    explicit GPStringHiddenType(IUnknown* outer);
+    using DataType::DataType;
 
     // Sets the text through IGPStringHidden, so escaped line breaks become
     // line feeds.
     HRESULT CreateValue(BSTR text, IGPValue** value) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPStringHiddenType() override = default;

@@ -3,15 +3,9 @@
 #include "com/locale.h"
 #include "com/variant_convert.h"
 #include "values/ValueFrame.h"
-#include "values/XmlMembers.h"
 
 namespace kavo {
 namespace {
-
-constexpr SHORT kStreamVersion = 1;
-// Both string kinds are written as the plain string type.
-constexpr wchar_t kXmlType[] = L"GPString";
-constexpr wchar_t kValueElement[] = L"Value";
 
 // Day counts outside which a date has no calendar form ("<?>"), and below
 // which the locale's date functions are not used.
@@ -62,85 +56,9 @@ HRESULT StringFromVariant(const VARIANT& value, String& text)
     });
 }
 
-// ---------------------------------------------------------------------------
-// TextValue
-
-TextValue::TextValue(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept : GPValue(valueClass, dataTypeClass) {}
-
-HRESULT TextValue::IsEmpty(VARIANT_BOOL* empty)
+bool SameText(BSTR a, BSTR b)
 {
-    RETURN_IF_NULL_OUT(empty);
-    *empty = text_.empty() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT TextValue::Empty()
-{
-    text_.Empty();
-    return GPValue::Empty();
-}
-
-HRESULT TextValue::Load(IStream* stream)
-{
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_IF_FAILED(GPValue::Load(stream));
-    RETURN_HR_IF(E_FAIL, FAILED(text_.Read(stream)));
-    return LoadComplete();
-}
-
-HRESULT TextValue::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
-    RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(text_.Write(stream)));
-    return SaveComplete(clearDirty);
-}
-
-HRESULT TextValue::Serialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, kXmlType);
-    GPValue::Serialize(data);
-    if (!EmptyFlag())
-        XmlWriteString(data, kValueElement, text_);
-    return S_OK;
-}
-
-HRESULT TextValue::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(GPValue::Deserialize(data));
-    if (EmptyFlag()) {
-        // An empty value keeps no text from before.
-        text_.Empty();
-        return S_OK;
-    }
-    String text;
-    RETURN_IF_FAILED(XmlReadString(data, kValueElement, text));
-    text_ = std::move(text); // an absent child is the empty text
-    return S_OK;
-}
-
-HRESULT TextValue::TextAsVariant(VARIANT* value) const
-{
-    RETURN_IF_NULL_OUT(value);
-    VariantInit(value);
-    BSTR copy = text_.AllocSysString();
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, copy);
-    value->vt = VT_BSTR;
-    value->bstrVal = copy;
-    return S_OK;
-}
-
-HRESULT TextValue::BStringFromVariant(const VARIANT& value, BString& text)
-{
-    return Boundary([&]() -> HRESULT {
-        String converted;
-        RETURN_HR_IF(E_FAIL, FAILED(StringFromVariant(value, converted)));
-        text = BString(converted.view());
-        return S_OK;
-    });
+    return a && b && String(BstrView(a)).EqualsNoCase(BstrView(b));
 }
 
 } // namespace kavo

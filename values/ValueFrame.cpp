@@ -7,9 +7,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
-#include "server/StringTable.h"
 #include "values/GPString.h"
-#include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/ValueInterfaces.h"
 
 namespace kavo {
@@ -151,19 +149,6 @@ HRESULT SetXmlType(IXMLSerializeData* data, const wchar_t* typeName, const wchar
         RETURN_IF_FAILED(data->SetTypeName(name.get()));
         return data->SetTypeNamespace(ns.get());
     });
-}
-
-void FillDescriptor(GPDataTypeDescriptor& descriptor, const DataTypeInfo& info)
-{
-    descriptor.name = info.name;
-    descriptor.displayName = LoadResourceString(info.displayNameId);
-    descriptor.helpFile = c_kavoDataTypeHelpfile;
-    descriptor.typeClass = info.typeClass;
-    descriptor.factoryClass = CLSID_GPDataTypeFactory;
-    descriptor.valueClass = info.valueClass;
-    descriptor.controlClass = info.controlClass;
-    descriptor.kindInterface = info.kindInterface;
-    descriptor.valueInterface = info.valueInterface;
 }
 
 } // namespace kavo

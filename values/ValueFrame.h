@@ -1,7 +1,7 @@
 // The frame every value and data type class shares: the identity test of
 // IClone, the document-version bodies, the replacement bodies, the steps of
 // the text readers, the variant conversion, the stream version and XML type
-// steps, and the filling of a data type's descriptor.
+// steps.
 #pragma once
 
 #include "elemfound/DocumentVersionSupport.h"
@@ -59,19 +59,5 @@ HRESULT ReadStreamVersion(IStream* stream, SHORT newest, SHORT& version);
 // XML forms: the element's type name and namespace (c_xml_ns_kavo unless
 // the class names another).
 HRESULT SetXmlType(IXMLSerializeData* data, const wchar_t* typeName, const wchar_t* typeNamespace = nullptr);
-
-// What a data type class gives its descriptor; the help file and the
-// factory are the same for every type, the display name comes from the
-// library's string table.
-struct DataTypeInfo {
-    const wchar_t* name;
-    UINT displayNameId;
-    CLSID typeClass;
-    CLSID valueClass;
-    CLSID controlClass;
-    IID kindInterface;
-    IID valueInterface;
-};
-void FillDescriptor(GPDataTypeDescriptor& descriptor, const DataTypeInfo& info);
 
 } // namespace kavo

@@ -92,6 +92,8 @@ HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out)
     return S_OK;
 }
 
+HRESULT IIDFromString(LPCOLESTR text, IID* out) { return CLSIDFromString(text, out); }
+
 bool IsSameObject(IUnknown* a, IUnknown* b) noexcept
 {
     if (a == b)

@@ -28,6 +28,7 @@ struct Node {
     std::vector<std::shared_ptr<Node>> children; // ordered by folded name
     std::vector<RegistryValue> values;
     bool deleted = false;
+    bool refusesDelete = false;
 };
 
 std::wstring Fold(std::wstring_view name)
@@ -269,6 +270,16 @@ std::wstring TextOf(const std::vector<BYTE>& bytes)
     return WideFromUtf16(units);
 }
 
+// Whether a key below node (or node itself, when it goes too) refuses to be
+// deleted; a tree deletion then deletes nothing.
+bool RefusesDelete(const Node& node, bool itself)
+{
+    if (itself && node.refusesDelete)
+        return true;
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [](const std::shared_ptr<Node>& child) { return RefusesDelete(*child, true); });
+}
+
 // Runs a registry call under the one lock; memory running out becomes
 // ERROR_NOT_ENOUGH_MEMORY.
 template <class Body>
@@ -452,7 +463,7 @@ LONG RegDeleteKeyW(HKEY parent, LPCWSTR subKey)
         const std::shared_ptr<Node> found = Find(node, names);
         if (!found)
             return ERROR_FILE_NOT_FOUND;
-        if (!found->children.empty())
+        if (!found->children.empty() || found->refusesDelete)
             return ERROR_ACCESS_DENIED;
         Registry::Detach(*found);
         return ERROR_SUCCESS;
@@ -479,6 +490,8 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
         const std::shared_ptr<Node> found = Find(node, names);
         if (!found)
             return ERROR_FILE_NOT_FOUND;
+        if (RefusesDelete(*found, !names.empty()))
+            return ERROR_ACCESS_DENIED;
         if (!names.empty()) {
             Registry::Detach(*found);
             return ERROR_SUCCESS;
@@ -543,6 +556,20 @@ void RegistryResetForTests()
 {
     Locked([](Registry& registry) {
         registry.Reset();
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegistryDenyDeleteForTests(HKEY root, LPCWSTR path)
+{
+    return OnKey(root, 0, [&](Registry&, std::shared_ptr<Node>& node) -> LONG {
+        std::vector<std::wstring_view> names;
+        if (!SplitPath(path ? path : L"", names) || names.empty())
+            return ERROR_INVALID_PARAMETER;
+        const std::shared_ptr<Node> found = Find(node, names);
+        if (!found)
+            return ERROR_FILE_NOT_FOUND;
+        found->refusesDelete = true;
         return ERROR_SUCCESS;
     });
 }

@@ -27,8 +27,14 @@ HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, REFIID riid, void** o
     RETURN_IF_FAILED(OxCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IPersistStream::iid,
                                       persist.put_void()));
     RETURN_HR_IF_NULL(E_NOINTERFACE, persist.get());
+    // An object of another kind than the caller needs is released before it
+    // reads anything of the stream.
+    ComPtr<IUnknown> wanted;
+    RETURN_IF_FAILED(persist->QueryInterface(riid, wanted.put_void()));
+    RETURN_HR_IF_NULL(E_NOINTERFACE, wanted.get());
     RETURN_IF_FAILED(persist->Load(stream));
-    return persist->QueryInterface(riid, object);
+    *object = wanted.detach();
+    return S_OK;
 }
 
 HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, REFIID riid, void** object)

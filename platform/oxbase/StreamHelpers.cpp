@@ -192,13 +192,6 @@ int OxDocumentVersionLinePosition(kavoTerrixVersion version)
                                            : PositionIn(kDesktopDocumentVersions, version);
 }
 
-int OxDocumentVersionPosition(kavoTerrixVersion version)
-{
-    const int line = OxDocumentVersionLinePosition(version);
-    return OxIsVynDocumentVersion(version) ? static_cast<int>(std::size(kDesktopDocumentVersions)) + line
-                                           : line;
-}
-
 kavoTerrixVersion OxStreamGetDocumentVersion(IStream* stream)
 {
     if (!stream)
@@ -223,14 +216,15 @@ HRESULT OxStreamSetDocumentVersion(IStream* stream, kavoTerrixVersion version)
 
 SaveVersionEntry OxStreamGetSaveVersion(kavoTerrixVersion doc, int count, const SaveVersionEntry* table)
 {
-    return EntryAt(OxDocumentVersionPosition(doc), count, table);
+    const int position = OxIsVynDocumentVersion(doc) ? count - 1 : OxDocumentVersionLinePosition(doc);
+    return EntryAt(position, count, table);
 }
 
-SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc, int count1,
-                                           const SaveVersionEntry* table1, int count2,
-                                           const SaveVersionEntry* table2)
+SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc, int newerCount,
+                                           const SaveVersionEntry* newerLine, int olderCount,
+                                           const SaveVersionEntry* olderLine)
 {
     const int position = OxDocumentVersionLinePosition(doc);
-    return OxIsVynDocumentVersion(doc) ? EntryAt(position, count2, table2)
-                                       : EntryAt(position, count1, table1);
+    return OxIsVynDocumentVersion(doc) ? EntryAt(position, newerCount, newerLine)
+                                       : EntryAt(position, olderCount, olderLine);
 }

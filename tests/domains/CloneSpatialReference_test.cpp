@@ -7,8 +7,31 @@
 
 namespace {
 
+// The spatial reference operations the doubles below do not use.
+struct SpatialReferenceStub : ISpatialReference {
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT HasXYPrecision(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT HasZPrecision(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT HasMPrecision(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT SetXYOriginAndScale(double, double, double) override { return E_NOTIMPL; }
+    HRESULT SetZOriginAndScale(double, double) override { return E_NOTIMPL; }
+    HRESULT SetMOriginAndScale(double, double) override { return E_NOTIMPL; }
+    HRESULT GetXYOriginAndScale(double*, double*, double*) override { return E_NOTIMPL; }
+    HRESULT GetZOriginAndScale(double*, double*) override { return E_NOTIMPL; }
+    HRESULT GetMOriginAndScale(double*, double*) override { return E_NOTIMPL; }
+    HRESULT GetXYDomain(double*, double*, double*, double*) override { return E_NOTIMPL; }
+    HRESULT SetXYDomain(double, double, double, double) override { return E_NOTIMPL; }
+    HRESULT GetZDomain(double*, double*) override { return E_NOTIMPL; }
+    HRESULT SetZDomain(double, double) override { return E_NOTIMPL; }
+    HRESULT GetMDomain(double*, double*) override { return E_NOTIMPL; }
+    HRESULT SetMDomain(double, double) override { return E_NOTIMPL; }
+
+protected:
+    ~SpatialReferenceStub() = default;
+};
+
 // A spatial reference whose Clone answers as the test says.
-class SpatialReferenceDouble final : public kavo::Unknown, public ISpatialReference, public IClone {
+class SpatialReferenceDouble final : public kavo::Unknown, public SpatialReferenceStub, public IClone {
     KAVO_INTERFACES(SpatialReferenceDouble, ISpatialReference, IClone)
 
 public:
@@ -57,7 +80,7 @@ private:
 };
 
 // A spatial reference that cannot be copied.
-class UncopyableReference final : public kavo::Unknown, public ISpatialReference {
+class UncopyableReference final : public kavo::Unknown, public SpatialReferenceStub {
     KAVO_INTERFACES(UncopyableReference, ISpatialReference)
 
 public:

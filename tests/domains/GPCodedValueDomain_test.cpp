@@ -14,12 +14,15 @@
 #include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
+#include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "veltraxis/UnitInterfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,13 @@ protected:
         ComPtr<IGPDouble> value;
         EXPECT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPDouble, value));
         value->put_Value(number);
+        return value.query<IGPValue>();
+    }
+    ComPtr<IGPValue> Long(LONGLONG number)
+    {
+        ComPtr<IGPLong> value;
+        EXPECT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPLong, value));
+        value->put_Int64Value(number);
         return value.query<IGPValue>();
     }
 
@@ -284,6 +294,93 @@ TEST_F(CodedValueDomainTest, KindsThatMatchWithoutEqualValues)
     EXPECT_EQ(S_FALSE, Check(domain.get(), Make<LinearUnitDouble>(L"10 Feet").get()).hr);
 }
 
+// Membership answers in the corners where comparing by kind, by text and
+// by value part ways. Each row is one domain and one tested value.
+TEST_F(CodedValueDomainTest, MembershipCornersOfEachKind)
+{
+    using Maker = std::function<ComPtr<IGPValue>()>;
+    const auto text = [this](const wchar_t* t) { return Maker([this, t] { return String(t); }); };
+    const auto number = [this](double d) { return Maker([this, d] { return Double(d); }); };
+    const auto whole = [this](LONGLONG n) { return Maker([this, n] { return Long(n); }); };
+    const auto boolean = [this](bool b) { return Maker([this, b] { return Boolean(b); }); };
+    const auto emptyNumber = [this] {
+        return Maker([this] {
+            auto value = Double(7);
+            value->Empty();
+            return value;
+        });
+    };
+    const auto unit = [](const wchar_t* t) { return Maker([t] { return Make<LinearUnitDouble>(t); }); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Maker> codes;
+        Maker tested;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"strings compare without case", {text(L"x"), text(L"Alpha")}, text(L"ALPHA"), S_OK},
+        {"a prefix is no match", {text(L"Alpha")}, text(L"Alph"), S_FALSE},
+        {"case folding maps one character to one", {text(L"Stra\u00DFe")}, text(L"STRASSE"), S_FALSE},
+        {"folded letters beyond ASCII match", {text(L"\u00C4rger")}, text(L"\u00E4RGER"), S_OK},
+        {"an empty string is a code like any other", {text(L"a"), text(L"")}, text(L""), S_OK},
+        {"not-a-number equals not-a-number", {number(1), number(nan)}, number(nan), S_OK},
+        {"minus zero equals zero", {number(-0.0)}, number(0.0), S_OK},
+        {"an empty number is not zero", {emptyNumber()}, number(0.0), S_FALSE},
+        {"two empty numbers are equal", {number(1), emptyNumber()}, emptyNumber(), S_OK},
+        {"a number matches a whole code by its text", {whole(5)}, number(5), S_OK},
+        {"a whole number does not match a number code", {number(5)}, whole(5), S_FALSE},
+        {"whole numbers compare by value", {whole(4), whole(5)}, whole(5), S_OK},
+        {"a number's text ignores case", {text(L"nan")}, number(nan), S_OK},
+        {"a boolean code is no string", {boolean(true)}, text(L"true"), S_FALSE},
+        {"a string code is no boolean", {text(L"true")}, boolean(true), S_FALSE},
+        {"booleans by their state", {boolean(false), boolean(true)}, boolean(true), S_OK},
+        {"a unit's name against a number code's text", {number(2.5)}, unit(L"10 2.5"), S_OK},
+        {"a unit's name against the text of a code of another class", {unit(L"10 meters")},
+         unit(L"1 10 METERS"), S_OK},
+        {"a number against the text of a code of another class", {unit(L"2.5")}, number(2.5), S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto domain = NewDomain();
+        for (const Maker& code : c.codes)
+            Add(domain.get(), code().get(), L"n");
+        EXPECT_EQ(c.expected, Check(domain.get(), c.tested().get()).hr);
+    }
+}
+
+// The codes that answer membership are the codes the domain holds after
+// every change.
+TEST_F(CodedValueDomainTest, MembershipFollowsEveryChangeOfTheCodes)
+{
+    auto domain = NewDomain();
+    Add(domain.get(), String(L"A").get(), L"Alpha");
+    Add(domain.get(), String(L"B").get(), L"Beta");
+    Add(domain.get(), String(L"A").get(), L"Again");
+    ASSERT_EQ(S_OK, domain->DeleteCode(String(L"a").get()));
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"A").get()).hr);
+    ASSERT_EQ(S_OK, domain->DeleteCode(String(L"A").get()));
+    EXPECT_EQ(S_FALSE, Check(domain.get(), String(L"A").get()).hr);
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"B").get()).hr);
+
+    // A copy answers as its source; the source's later changes stay its own.
+    auto copy = NewDomain();
+    ASSERT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(domain.get()).get()));
+    ASSERT_EQ(S_OK, domain->Empty());
+    EXPECT_EQ(S_OK, Check(copy.get(), String(L"B").get()).hr);
+    Add(domain.get(), Double(1).get(), L"One");
+    EXPECT_EQ(S_FALSE, Check(domain.get(), String(L"B").get()).hr);
+    EXPECT_EQ(S_FALSE, Check(copy.get(), Double(1).get()).hr);
+
+    // Codes read from a stream replace the ones held.
+    auto stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(copy.get())->Save(stream.get(), TRUE));
+    teststreams::Rewind(stream.get());
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Load(stream.get()));
+    EXPECT_EQ(S_OK, Check(domain.get(), String(L"b").get()).hr);
+    EXPECT_EQ(S_FALSE, Check(domain.get(), Double(1).get()).hr);
+}
+
 // --- Codes --------------------------------------------------------------------
 
 TEST_F(CodedValueDomainTest, NamesAreFoundWithoutRegardToCaseFirstAddedFirst)
@@ -363,7 +460,10 @@ TEST_F(CodedValueDomainTest, StringCodesAndCodesFromText)
     auto domain = NewDomain();
     ASSERT_EQ(S_OK, domain->AddStringCode(BString(L"A").get(), BString(L"Alpha").get()));
     EXPECT_EQ(L"A", TextAt(domain.get(), 0));
-    EXPECT_TRUE(QueryAs<IGPString>(ComPtr<IGPValue>().get()) == nullptr);
+    // A string code is held as a string value.
+    ComPtr<IGPValue> code;
+    ASSERT_EQ(S_OK, domain->get_Value(0, code.put()));
+    EXPECT_TRUE(QueryAs<IGPString>(code.get()));
 
     // The longer list's extra item is dropped; doubled separators change nothing.
     for (const wchar_t* codes : {L"1,2,3", L"1,,2,,3"}) {
@@ -421,31 +521,55 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
     auto value = String(L"C");
     BString codes(L"1,2");
     BString names(L"One,Two");
-    // Every point at which a text allocation can fail, from the first on.
+    const Bytes saved = SavedBytes(domain.get());
+    // Every point at which a text allocation can fail, from the first on:
+    // each call succeeds as it would with memory, or answers E_OUTOFMEMORY.
     for (int successes = 0; successes < 24; ++successes) {
         auto target = NewDomain();
+        auto copy = NewDomain();
         ComPtr<IStream> stream;
         ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
         ComPtr<IGPMessage> message;
         SysAllocFailAfterForTests(successes);
-        EXPECT_NO_THROW(target->SetCodesFromText(codes.get(), names.get(), nullptr)) << successes;
-        EXPECT_NO_THROW(target->AddStringCode(codes.get(), names.get())) << successes;
-        EXPECT_NO_THROW(QueryAs<IGPDomain>(domain.get())->CheckValue(value.get(), message.put())) << successes;
-        EXPECT_NO_THROW(QueryAs<IPersistStream>(domain.get())->Save(stream.get(), FALSE)) << successes;
-        EXPECT_NO_THROW(QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(domain.get()).get())) << successes;
+        const HRESULT fromText = target->SetCodesFromText(codes.get(), names.get(), nullptr);
+        LONG before = -1;
+        target->get_CodeCount(&before);
+        const HRESULT added = target->AddStringCode(codes.get(), names.get());
+        LONG after = -1;
+        target->get_CodeCount(&after);
+        const HRESULT checked = QueryAs<IGPDomain>(domain.get())->CheckValue(value.get(), message.put());
+        const HRESULT save = QueryAs<IPersistStream>(domain.get())->Save(stream.get(), FALSE);
+        const HRESULT assigned = QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(domain.get()).get());
         SysAllocFailAfterForTests(-1);
+
+        EXPECT_TRUE(fromText == S_OK || fromText == E_OUTOFMEMORY) << successes;
+        if (fromText == S_OK)
+            EXPECT_EQ(2, before) << successes;
+        EXPECT_TRUE(added == S_OK || added == E_OUTOFMEMORY) << successes;
+        EXPECT_EQ(added == S_OK ? before + 1 : before, after) << successes;
+        if (added == S_OK)
+            EXPECT_EQ(L"1,2", TextAt(target.get(), after - 1)) << successes;
+        // "C" is no code of the domain.
+        EXPECT_TRUE(checked == S_FALSE || checked == E_OUTOFMEMORY) << successes;
+        EXPECT_TRUE(save == S_OK || save == E_OUTOFMEMORY) << successes;
+        if (save == S_OK)
+            EXPECT_EQ(saved, teststreams::AllBytes(stream.get())) << successes;
+        EXPECT_TRUE(assigned == S_OK || assigned == E_OUTOFMEMORY) << successes;
     }
+    // The domain itself is untouched by what failed.
+    EXPECT_EQ(1, Count(domain.get()));
+    EXPECT_EQ(saved, SavedBytes(domain.get()));
     EXPECT_EQ(S_OK, domain->SetCodesFromText(codes.get(), names.get(), nullptr));
     EXPECT_EQ(2, Count(domain.get()));
 }
 
 // --- Stream form ----------------------------------------------------------------
 
-TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
+TEST_F(CodedValueDomainTest, SavesVersionOneForAnOlderDocumentWithoutTheFlag)
 {
     auto domain = NewDomain();
     Add(domain.get(), String(L"A").get(), L"n");
-    auto stream = StreamFor(kavoTerrixVersionCurrent);
+    auto stream = StreamFor(kavoTerrixVersionDesktop20);
     auto persist = QueryAs<IPersistStream>(domain.get());
     EXPECT_EQ(S_OK, persist->IsDirty());
     ASSERT_EQ(S_OK, persist->Save(stream.get(), TRUE));
@@ -458,22 +582,27 @@ TEST_F(CodedValueDomainTest, SavesVersionOneForTheCurrentDocumentWithoutTheFlag)
     GUID written{};
     std::memcpy(&written, bytes.data() + head.size(), sizeof(GUID));
     EXPECT_EQ(kavo::CLSID_GPString, written);
+    // An early document of the newer line takes the entry at its position.
+    auto early = StreamFor(kavoTerrixVersionVyn100);
+    ASSERT_EQ(S_OK, persist->Save(early.get(), FALSE));
+    EXPECT_EQ(bytes, teststreams::AllBytes(early.get()));
 
-    // The newest document of the older line takes version 2 with the flag.
+    // A stream never told a version, the current document, takes version 2
+    // with the flag.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(VARIANT_TRUE);
-    auto older = StreamFor(kavoTerrixVersionDesktop20);
-    ASSERT_EQ(S_OK, persist->Save(older.get(), FALSE));
-    const auto olderBytes = teststreams::AllBytes(older.get());
-    EXPECT_EQ(2, olderBytes[0]);
-    EXPECT_EQ(bytes.size() + 2, olderBytes.size());
-    EXPECT_EQ(0xFF, olderBytes.back());
+    auto current = teststreams::NewStream();
+    ASSERT_EQ(S_OK, persist->Save(current.get(), FALSE));
+    const auto currentBytes = teststreams::AllBytes(current.get());
+    EXPECT_EQ(2, currentBytes[0]);
+    EXPECT_EQ(bytes.size() + 2, currentBytes.size());
+    EXPECT_EQ(0xFF, currentBytes.back());
     EXPECT_EQ(S_OK, persist->IsDirty());
     // Any true flag is stored as -1.
     QueryAs<IGPCodedValueDomainImpl>(domain.get())->put_SkipMemberOfTest(1);
-    auto again = StreamFor(kavoTerrixVersionDesktop20);
+    auto again = StreamFor(kavoTerrixVersionCurrent);
     ASSERT_EQ(S_OK, persist->Save(again.get(), FALSE));
     const auto againBytes = teststreams::AllBytes(again.get());
-    EXPECT_EQ(olderBytes, againBytes);
+    EXPECT_EQ(currentBytes, againBytes);
     EXPECT_EQ(E_POINTER, persist->Save(nullptr, TRUE));
 }
 
@@ -496,7 +625,7 @@ TEST_F(CodedValueDomainTest, LoadsWhatItSavedAtEitherVersion)
         VARIANT_BOOL skip = VARIANT_TRUE;
         QueryAs<IGPCodedValueDomainImpl>(loaded.get())->get_SkipMemberOfTest(&skip);
         // Version 1 carries no flag: it reads as false.
-        EXPECT_EQ(document == kavoTerrixVersionCurrent ? VARIANT_FALSE : VARIANT_TRUE, skip);
+        EXPECT_EQ(document == kavoTerrixVersionCurrent ? VARIANT_TRUE : VARIANT_FALSE, skip);
     }
 }
 
@@ -739,8 +868,8 @@ TEST_F(CodedValueDomainTest, AnswersThePatternsInterfaces)
     EXPECT_EQ(CLSID_GPCodedValueDomain, clsid);
     ULARGE_INTEGER size{};
     ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->GetSizeMax(&size));
-    // Version, name count and value count of a domain without codes.
-    EXPECT_EQ(10u, size.QuadPart);
+    // Version, name count, value count and flag of a domain without codes.
+    EXPECT_EQ(12u, size.QuadPart);
 }
 
 } // namespace

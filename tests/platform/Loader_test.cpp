@@ -102,10 +102,7 @@ TEST(Loader, LibraryEntryRunsAtFirstLoad)
 {
     HMODULE module = LoadLibraryW(L"" VELTRAXIS_LIBRARY_PATH);
     ASSERT_NE(module, nullptr);
-    if (!GetProcAddress(module, "DllMain")) {
-        FreeLibrary(module);
-        GTEST_SKIP() << "the library has no DllMain yet";
-    }
+    EXPECT_NE(GetProcAddress(module, "DllMain"), nullptr);
     EXPECT_TRUE(ThreadLibraryCallsDisabled(module));
     EXPECT_TRUE(FreeLibrary(module));
 }

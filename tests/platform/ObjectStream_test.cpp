@@ -88,11 +88,11 @@ protected:
     {
         ASSERT_EQ(CoRegisterPlatformFunction(clsid, create), S_OK);
     }
-    static ComPtr<Persisted> NewObject(const CLSID& clsid, LONG value)
+    static ComPtr<IPersistStream> NewObject(const CLSID& clsid, LONG value)
     {
-        ComPtr<Persisted> object = ComPtr<Persisted>::attach(new Persisted(clsid));
+        auto* object = new Persisted(clsid);
         object->value_ = value;
-        return object;
+        return ComPtr<IPersistStream>::attach(object);
     }
     // The object form of an object of the counter class holding value.
     static Bytes CounterForm(LONG value)
@@ -174,6 +174,19 @@ TEST_F(ObjectStream, Failures)
 
     EXPECT_EQ(LoadObject(nullptr, read), E_POINTER);
     EXPECT_EQ(SaveObject(nullptr, nullptr), E_POINTER);
+}
+
+TEST_F(ObjectStream, AnObjectOfAnotherKindIsReleasedUnread)
+{
+    ComPtr<IStream> stream = StreamOn(CounterForm(7));
+    void* read = &read;
+    EXPECT_EQ(LoadObject(stream.get(), ISequentialStream::iid, &read), E_NOINTERFACE);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(g_created, 1);
+    // Only the identifier was read: the object's own part is still there.
+    ULARGE_INTEGER position{};
+    ASSERT_EQ(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &position), S_OK);
+    EXPECT_EQ(position.QuadPart, 16u);
 }
 
 TEST_F(ObjectStream, NestingIsBounded)

@@ -54,7 +54,10 @@ TEST(PlatformObjectTest, AnswersItsListAndAliases)
 
     void* found = nullptr;
     ASSERT_EQ(S_OK, first->QueryInterface(IUnknown::iid, &found));
-    EXPECT_EQ(static_cast<void*>(static_cast<IFirst*>(probe.get())), found); // the first entry's part
+    // The identity, at the object's start: its fourth slot is the class name.
+    EXPECT_EQ(static_cast<void*>(static_cast<IKAVOInternalUnknown*>(probe.get())), found);
+    EXPECT_EQ(found, static_cast<void*>(probe.get()));
+    EXPECT_STREQ(static_cast<IKAVOInternalUnknown*>(static_cast<IUnknown*>(found))->GetClassNameW(), L"Unknown");
     static_cast<IUnknown*>(found)->Release();
 
     const auto second = QueryAs<ISecond>(first);

@@ -100,6 +100,22 @@ TEST_F(RegistryTest, DeleteTreeRemovesEverythingBelow)
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"T", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, AKeyThatRefusesDeletionStaysWithItsParentsUntilReset)
+{
+    RegCloseKey(Create(HKEY_CURRENT_USER, L"P\\Q"));
+    EXPECT_EQ(RegistryDenyDeleteForTests(HKEY_CURRENT_USER, L"P\\Missing"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegistryDenyDeleteForTests(HKEY_CURRENT_USER, L"P\\Q"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, L"P\\Q"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"P"), ERROR_ACCESS_DENIED);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"P\\Q", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    RegistryResetForTests();
+    RegCloseKey(Create(HKEY_CURRENT_USER, L"P\\Q"));
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"P"), ERROR_SUCCESS);
+}
+
 TEST_F(RegistryTest, EnumeratesSubkeysByIndexInNameOrder)
 {
     for (const wchar_t* name : {L"Zeta", L"alpha", L"Beta"})

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 using namespace teststreams;
@@ -77,6 +78,25 @@ TEST(StreamHelpers, GuidHasItsLayout)
     EXPECT_EQ(read, g);
 }
 
+// A host's stream fills the whole record in the Windows layout.
+static_assert(offsetof(STATSTG, type) == 8 && offsetof(STATSTG, cbSize) == 16 && offsetof(STATSTG, mtime) == 24 &&
+              offsetof(STATSTG, ctime) == 32 && offsetof(STATSTG, atime) == 40 && offsetof(STATSTG, grfMode) == 48 &&
+              offsetof(STATSTG, grfLocksSupported) == 52 && offsetof(STATSTG, clsid) == 56 &&
+              offsetof(STATSTG, grfStateBits) == 72 && offsetof(STATSTG, reserved) == 76 && sizeof(STATSTG) == 80);
+
+TEST(StreamHelpers, SizeAndTextFromAStreamThatFillsTheWholeStatRecord)
+{
+    ComPtr<IStream> text = NewStream();
+    ASSERT_EQ(OxStreamWriteText(text.get(), L"abc"), S_OK);
+    ComPtr<BareStream> host = NewBareStream(AllBytes(text.get()));
+    ULONGLONG remaining = 0;
+    ASSERT_TRUE(OxStreamRemaining(host.get(), &remaining));
+    EXPECT_EQ(remaining, 10u);
+    std::wstring read;
+    ASSERT_EQ(OxStreamReadText(host.get(), read), S_OK);
+    EXPECT_EQ(read, L"abc");
+}
+
 TEST(DocumentVersions, ListsAreOrderedAndTheNewestIsCurrent)
 {
     EXPECT_TRUE(std::is_sorted(std::begin(kDesktopDocumentVersions), std::end(kDesktopDocumentVersions)));
@@ -84,6 +104,8 @@ TEST(DocumentVersions, ListsAreOrderedAndTheNewestIsCurrent)
     EXPECT_LT(std::end(kDesktopDocumentVersions)[-1], kavoTerrixVersionVynFirst);
     EXPECT_EQ(kVynDocumentVersions[0], kavoTerrixVersionVynFirst);
     EXPECT_EQ(std::end(kVynDocumentVersions)[-1], kavoTerrixVersionCurrent);
+    // As long as the longest first table of any class (21 entries).
+    EXPECT_GE(std::size(kVynDocumentVersions), 21u);
     // Every version a threshold of the library names is listed.
     for (kavoTerrixVersion named : {0, 2, 4, 5, 7, 10, 11, 100, 101, 102, 103, 202, 205, 330, 370}) {
         const std::span<const kavoTerrixVersion> list =
@@ -93,68 +115,70 @@ TEST(DocumentVersions, ListsAreOrderedAndTheNewestIsCurrent)
     }
 }
 
-TEST(DocumentVersions, Positions)
+TEST(DocumentVersions, PositionsWithinTheirLine)
 {
     struct Case {
         kavoTerrixVersion version;
         int position;
-        int linePosition;
     };
     const Case cases[] = {
-        {0, 0, 0},     {4, 4, 4},     {20, 20, 20},  {99, 20, 20},  // past the older line's end
-        {-5, 0, 0},    {100, 21, 0},  {103, 24, 3},  {150, 24, 3},  // unlisted: the newest below
-        {202, 25, 4},  {369, 27, 6},  {370, 28, 7},  {9999, 28, 7},
+        {0, 0},   {4, 4},   {20, 20},  {99, 20},  // past the older line's end
+        {-5, 0},  {100, 0}, {103, 3},  {150, 4},  // unlisted: the newest below
+        {202, 7}, {369, 21}, {370, 22}, {9999, 22},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OxDocumentVersionPosition(c.version), c.position) << c.version;
-        EXPECT_EQ(OxDocumentVersionLinePosition(c.version), c.linePosition) << c.version;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(OxDocumentVersionLinePosition(c.version), c.position) << c.version;
 }
 
-TEST(DocumentVersions, SaveTableTakesThePositionInAllVersions)
+TEST(DocumentVersions, OneTableServesTheOlderLineByPositionAndTheNewerByItsLastEntry)
 {
     constexpr SaveVersionEntry encrypted[] = {-1, -1, -1, -1, 1, 2};
     struct Case {
         kavoTerrixVersion doc;
         SaveVersionEntry expected;
     };
-    for (const Case& c : {Case{0, -1}, Case{3, -1}, Case{4, 1}, Case{5, 2}, Case{20, 2}, Case{370, 2}})
+    for (const Case& c : {Case{0, -1}, Case{3, -1}, Case{4, 1}, Case{5, 2}, Case{20, 2}, Case{100, 2},
+                          Case{370, 2}})
         EXPECT_EQ(OxStreamGetSaveVersion(c.doc, encrypted), c.expected) << c.doc;
 
     // The count bounds the table even when the array is longer.
-    EXPECT_EQ(OxStreamGetSaveVersion(370, 5, encrypted), 1);
+    EXPECT_EQ(OxStreamGetSaveVersion(100, 5, encrypted), 1);
+    EXPECT_EQ(OxStreamGetSaveVersion(5, 5, encrypted), 1);
     EXPECT_EQ(OxStreamGetSaveVersion(370, 0, encrypted), -1);
     EXPECT_EQ(OxStreamGetSaveVersion(370, 3, nullptr), -1);
 }
 
-TEST(DocumentVersions, VynSaveTablesTakeThePositionInTheDocumentsLine)
+TEST(DocumentVersions, VynSaveTablesServeTheNewerLineFirstEachByItsOwnPosition)
 {
-    // A table of 17 ones and then 2 for the older line, ten ones for the newer.
-    SaveVersionEntry older[18];
-    std::fill(std::begin(older), std::end(older), SaveVersionEntry(1));
-    older[17] = 2;
-    constexpr SaveVersionEntry newer[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    constexpr SaveVersionEntry fieldMapping[] = {1, 1, 1, 2};
-    constexpr SaveVersionEntry desktopOnly[] = {1};
-    // Twenty ones and then 2: only the newest version of the older line takes 2.
+    // The long number: 17 ones and then 2 for the newer line, ten ones for
+    // the older.
+    SaveVersionEntry number[18];
+    std::fill(std::begin(number), std::end(number), SaveVersionEntry(1));
+    number[17] = 2;
+    constexpr SaveVersionEntry numberOlder[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // The coded-value domain: twenty ones and then 2, against one 1.
     SaveVersionEntry coded[21];
     std::fill(std::begin(coded), std::end(coded), SaveVersionEntry(1));
     coded[20] = 2;
-    constexpr SaveVersionEntry codedNewer[] = {1};
+    constexpr SaveVersionEntry codedOlder[] = {1};
+    // A form of the newer line alone, and an older-line table of four.
+    constexpr SaveVersionEntry newerOnly[] = {1};
+    constexpr SaveVersionEntry mappingNewer[] = {5};
+    constexpr SaveVersionEntry mappingOlder[] = {1, 1, 1, 2};
     struct Case {
         kavoTerrixVersion doc;
-        SaveVersionEntry number, mapping, desktop, codedValue;
+        SaveVersionEntry number, codedValue, newer, mapping;
     };
     const Case cases[] = {
-        {0, 1, 1, 1, 1},    {16, 1, 1, 1, 1},   {17, 2, 2, 1, 1},   {19, 2, 2, 1, 1},
-        {20, 2, 2, 1, 2},   {99, 2, 2, 1, 2},   {100, 1, 1, -1, 1}, {102, 1, 1, -1, 1},
-        {103, 1, 2, -1, 1}, {370, 1, 2, -1, 1},
+        {0, 1, 1, -1, 1},   {2, 1, 1, -1, 1},   {3, 1, 1, -1, 2},   {20, 1, 1, -1, 2},
+        {99, 1, 1, -1, 2},  {100, 1, 1, 1, 5},  {310, 1, 1, 1, 5},  {320, 2, 1, 1, 5},
+        {340, 2, 1, 1, 5},  {350, 2, 2, 1, 5},  {370, 2, 2, 1, 5},  {9999, 2, 2, 1, 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, older, newer), c.number) << c.doc;
-        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, older, fieldMapping), c.mapping) << c.doc;
-        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, 1, desktopOnly, 0, nullptr), c.desktop) << c.doc;
-        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, coded, codedNewer), c.codedValue) << c.doc;
+        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, number, numberOlder), c.number) << c.doc;
+        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, coded, codedOlder), c.codedValue) << c.doc;
+        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, 1, newerOnly, 0, nullptr), c.newer) << c.doc;
+        EXPECT_EQ(OxStreamGetVynSaveVersion(c.doc, mappingNewer, mappingOlder), c.mapping) << c.doc;
     }
 }
 

@@ -1,6 +1,7 @@
 // Streams for the stream-form tests: the bytes of a memory stream, a memory
 // stream on given bytes, and a bare stream double that can refuse to tell
-// its size, take only so many bytes, and has no document-version control.
+// its size, take only so many bytes, and has no document-version control;
+// its Stat fills the whole record, as a host's stream does.
 #pragma once
 
 #include "com/PlatformObject.h"
@@ -105,14 +106,25 @@ public:
     HRESULT Revert() override { return E_NOTIMPL; }
     HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
     HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    // Fills every field of the record, as a host's stream does.
     HRESULT Stat(STATSTG* stat, DWORD) override
     {
         if (!tellsSize_)
             return E_NOTIMPL;
-        *stat = STATSTG{};
+        stat->pwcsName = nullptr;
+        stat->type = STGTY_STREAM;
         stat->cbSize.QuadPart = data_.size();
+        stat->mtime = {0x11111111, 0x01D00000};
+        stat->ctime = {0x22222222, 0x01D00001};
+        stat->atime = {0x33333333, 0x01D00002};
+        stat->grfMode = 0x12;
+        stat->grfLocksSupported = 0x3;
+        stat->clsid = kStatClass;
+        stat->grfStateBits = 0xA5A5A5A5;
+        stat->reserved = 0x5A5A5A5A;
         return S_OK;
     }
+    static constexpr CLSID kStatClass = MakeGuid("{3C3A8B9E-1F4D-5E6A-9B7C-8D9E0F1A2B3C}");
     HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
 private:

@@ -1,12 +1,8 @@
 #include "server/CoclassTable.h"
 
 #include "FrameTestClasses.h"
-#include "server/Module.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
-#include <string>
 
 using namespace frametest;
 using kavo::CoclassDescription;
@@ -74,47 +70,33 @@ TEST(CoclassTableTest, EmptyTableIsJustTheEndRow)
     EXPECT_EQ(table.Rows()[0].clsid, nullptr);
 }
 
-// The library's own table, whatever rows it holds so far.
-TEST(CoclassTableTest, LibraryRowsFollowTheTableRules)
+// A row made from a class's maker reads the class's identity: its
+// identifier and registered name; the class's objects answer the class-name
+// text of the same identity.
+TEST(CoclassTableTest, MakerRowsReadTheClassIdentity)
 {
-    const CoclassTable& table = kavo::LibraryClassTable();
-    std::set<std::wstring> names;
-    std::set<std::string> ids;
-    std::vector<std::wstring> singletons;
+    const CoclassDescription rows[] = {
+        kavo::ClassRow(kavo::PlainClass<NamedWidget>(), CATID_TestCategoryA),
+        kavo::ClassRow(kavo::SingletonClass<NamedWidget>()),
+    };
+    CoclassTable table(rows);
+    ASSERT_EQ(table.Count(), 2u);
     for (const CoclassRow& row : table.Classes()) {
-        ASSERT_NE(row.clsid, nullptr);
-        ASSERT_NE(row.name, nullptr);
-        EXPECT_TRUE(names.insert(row.name).second) << "duplicate name";
-        EXPECT_TRUE(ids.insert(std::string(reinterpret_cast<const char*>(row.clsid), sizeof(CLSID))).second)
-            << "duplicate class identifier";
+        EXPECT_EQ(row.clsid, &CLSID_NamedWidget);
+        EXPECT_STREQ(row.name, L"NamedWidget");
         EXPECT_EQ(row.threadingModel, kavo::kThreadingApartment);
-        EXPECT_EQ(row.categoryEntry, 0u);
-        EXPECT_EQ(row.extendedErrors, nullptr);
-        if (row.singleton)
-            singletons.push_back(row.name);
-
-        // The row's factory builds an object that names the row's class.
-        ComPtr<IUnknown> object;
-        ASSERT_EQ(row.factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK) << row.name;
-        ComPtr<IClassID> classId = object.query<IClassID>();
-        ASSERT_TRUE(classId) << row.name;
-        CLSID clsid = GUID_NULL;
-        EXPECT_EQ(classId->GetCLSID(&clsid), S_OK);
-        EXPECT_EQ(clsid, *row.clsid) << row.name;
     }
-    EXPECT_LE(table.Count(), 286u);
-    EXPECT_EQ(table.Rows()[table.Count()].clsid, nullptr);
+    EXPECT_EQ(table.Rows()[0].categories[0], &CATID_TestCategoryA);
+    EXPECT_EQ(table.Rows()[0].categories[1], nullptr);
+    EXPECT_EQ(table.Rows()[0].singleton, 0u);
+    EXPECT_FALSE(QueryAs<ISingleton>(table.Rows()[0].factory));
+    EXPECT_EQ(table.Rows()[1].categories[0], nullptr);
+    EXPECT_NE(table.Rows()[1].singleton, 0u);
+    EXPECT_TRUE(QueryAs<ISingleton>(table.Rows()[1].factory));
 
-    // Singletons, in this order, among whichever exist so far.
-    const std::wstring order[] = {L"GPDataTypeFactory", L"GPUtilities", L"DEUtilities", L"GPStaticLibsWrapper",
-                                  L"GPKnowledgeGraphUtilities"};
-    std::size_t next = 0;
-    for (const std::wstring& name : singletons) {
-        while (next < std::size(order) && order[next] != name)
-            ++next;
-        EXPECT_LT(next, std::size(order)) << "unexpected or misplaced singleton row";
-    }
-    kavo::LibraryClassTableLookup().CanUnloadNow();
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(table.Rows()[0].factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK);
+    EXPECT_STREQ(static_cast<IKAVOInternalUnknown*>(object.get())->GetClassNameW(), L"Named widget");
 }
 
 } // namespace

@@ -123,6 +123,22 @@ public:
     HRESULT Poke(LONG*) override { return S_OK; }
 };
 
+inline constexpr CLSID CLSID_NamedWidget = MakeGuid("{063E2422-3360-531A-9D0D-D3B1C4234A1B}");
+
+// A creatable class whose identity names it three ways: the C++ class
+// "NamedWidgetImpl", registered as "NamedWidget", answering "Named widget"
+// from GetClassNameW.
+class NamedWidget : public kavo::Unknown, public ITestWidget {
+    KAVO_INTERFACES(NamedWidget, ITestWidget)
+    KAVO_CLASS_ID(CLSID_NamedWidget)
+
+public:
+    static constexpr kavo::ClassIdentity Identity{&CLSID_NamedWidget, L"NamedWidgetImpl", L"NamedWidget",
+                                                  L"Named widget"};
+    explicit NamedWidget(IUnknown* outer) : Unknown(outer) {}
+    HRESULT Poke(LONG*) override { return S_OK; }
+};
+
 // A counting outer object that aggregates an inner object.
 class TestOuter final : public IUnknown {
 public:

@@ -1,5 +1,6 @@
 #include "server/Module.h"
 
+#include "com/bstr.h"
 #include "com/loader.h"
 #include "com/registry.h"
 #include "elemfound/Constants.h"
@@ -7,6 +8,8 @@
 #include "server/Exports.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <string>
 
@@ -97,6 +100,32 @@ TEST(ModuleTest, DllMainKeepsTheModuleAsItsResourceModule)
     // Put back what this process had.
     DllMain(before, DLL_PROCESS_ATTACH, nullptr);
     EXPECT_EQ(kavo::ModuleHandle(), before);
+}
+
+// A start-up step that fails (here the route event kinds' texts, for want
+// of memory) fails the load with the loader's usual status and leaves the
+// host running; a later load starts afresh.
+TEST(ModuleTest, AFailedStartupFailsTheLoadNotTheHost)
+{
+    if (void* loaded = dlopen(VELTRAXIS_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "the library is already loaded in this process";
+    }
+    SetLastError(0);
+    SysAllocFailAfterForTests(0);
+    HMODULE library = LoadLibraryW(L"" VELTRAXIS_LIBRARY_PATH);
+    const DWORD error = GetLastError();
+    SysAllocFailAfterForTests(-1);
+    EXPECT_EQ(library, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(dlopen(VELTRAXIS_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+
+    library = LoadLibraryW(L"" VELTRAXIS_LIBRARY_PATH);
+    ASSERT_NE(library, nullptr);
+    auto canUnloadNow = GetProcAddressAs<DllCanUnloadNowFn>(library, "DllCanUnloadNow");
+    ASSERT_NE(canUnloadNow, nullptr);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    EXPECT_EQ(FreeLibrary(library), TRUE);
 }
 
 } // namespace

@@ -335,16 +335,46 @@ TEST_F(SelfRegistrationTest, MovesARegistrationMadeUnderAnotherPrefix)
     EXPECT_EQ(Read(HKEY_CLASSES_ROOT, key + L"\\ProgID"), L"kavoGeoprocessing.GPBoolean.1");
 }
 
-// A registered name from the registry that reaches into other keys through
-// a backslash is not used to delete anything.
-TEST_F(SelfRegistrationTest, RegisteredNameWithABackslashRemovesNothing)
+// A registered name from the registry with an empty prefix, or one that
+// reaches into other keys through a backslash, names no keys to delete; the
+// class key, named by the identifier alone, goes all the same.
+TEST_F(SelfRegistrationTest, AnUnsafeRegisteredNameStillLosesItsClassKey)
 {
     const std::wstring key = kBooleanKey;
-    Write(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr, L"Keep\\Inner.GPBoolean.1");
-    Write(HKEY_CLASSES_ROOT, L"Keep\\Inner.GPBoolean", nullptr, L"kept");
+    for (const wchar_t* stored : {L"Keep\\Inner.GPBoolean.1", L".GPBoolean.1", L"GPBoolean"}) {
+        Write(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, LibraryPath());
+        Write(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr, stored);
+        Write(HKEY_CLASSES_ROOT, L"Keep\\Inner.GPBoolean", nullptr, L"kept");
+        Write(HKEY_CLASSES_ROOT, L"GPBoolean", nullptr, L"kept");
+        EXPECT_TRUE(kavo::RemoveEarlierRegistration(L"GPBoolean", kBooleanId)) << stored;
+        EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, key)) << stored;
+        EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, L"Keep\\Inner.GPBoolean")) << stored;
+        EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, L"GPBoolean")) << stored;
+    }
+    // A class with nothing registered has nothing left behind.
     EXPECT_TRUE(kavo::RemoveEarlierRegistration(L"GPBoolean", kBooleanId));
-    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, L"Keep\\Inner.GPBoolean"));
-    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, key + L"\\ProgID"));
+}
+
+// Unregistration removes every key it can and fails the row when one of
+// the class's keys stays behind.
+TEST_F(SelfRegistrationTest, KeysLeftBehindFailTheRow)
+{
+    const CoclassDescription rows[] = {
+        kavo::ClassRow<TestWidget>(kBooleanId, L"GPBoolean"),
+        kavo::ClassRow<TestWidget>(CLSID_TestWidget, L"TestWidget"),
+    };
+    CoclassTable table(rows);
+    const std::wstring server = std::wstring(kBooleanKey) + L"\\InprocServer32";
+    for (const std::wstring& stuck : {server, std::wstring(L"kavoGeoprocessing.GPBoolean.1\\CLSID")}) {
+        ASSERT_EQ(kavo::RegisterClassTable(table.Rows(), module_), S_OK);
+        ASSERT_EQ(RegistryDenyDeleteForTests(HKEY_CLASSES_ROOT, stuck.c_str()), ERROR_SUCCESS);
+        EXPECT_EQ(kavo::UnregisterClassTable(table.Rows()), SELFREG_E_CLASS) << stuck;
+        EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, stuck)) << stuck;
+        // What could go went, and the run stopped at the failed row.
+        EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, L"kavoGeoprocessing.GPBoolean")) << stuck;
+        EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, L"kavoGeoprocessing.TestWidget")) << stuck;
+        RegistryResetForTests();
+    }
 }
 
 TEST_F(SelfRegistrationTest, FirstFailedRowEndsTheRun)

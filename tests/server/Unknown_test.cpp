@@ -43,6 +43,40 @@ TEST(UnknownTest, NewObjectHasOneReferenceAndOneIdentity)
     EXPECT_EQ(kavo::ModuleLockCount::Value(), locks);
 }
 
+// What a factory hands out for IUnknown is the internal unknown at the
+// object's start: its own lookup and count in the first three slots, then
+// the class name, destruction, class identifier and final-release hook.
+TEST(UnknownTest, IdentityIsTheInternalUnknownAtTheObjectsStart)
+{
+    auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<TestWidget>());
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK);
+    auto* identity = static_cast<IKAVOInternalUnknown*>(object.get());
+    ComPtr<ITestWidget> widget = object.query<ITestWidget>();
+    ASSERT_TRUE(widget);
+    auto* widgetObject = static_cast<TestWidget*>(widget.get());
+    EXPECT_EQ(static_cast<void*>(identity), static_cast<void*>(widgetObject));
+
+    EXPECT_STREQ(identity->GetClassNameW(), L"TestWidget");
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(identity->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TestWidget);
+    EXPECT_EQ(identity->GetClassID(nullptr), E_POINTER);
+
+    EXPECT_EQ(identity->AddRef(), 3u);
+    EXPECT_EQ(identity->Release(), 2u);
+    ComPtr<IUnknown> again = widget.query<IUnknown>();
+    EXPECT_EQ(again.get(), object.get());
+
+    const int finals = Events::finalReleases;
+    const int destroyed = Events::destroyed;
+    again = nullptr;
+    widget = nullptr;
+    object = nullptr;
+    EXPECT_EQ(Events::finalReleases, finals + 1);
+    EXPECT_EQ(Events::destroyed, destroyed + 1);
+}
+
 TEST(UnknownTest, LookupRefusesWhatTheClassDoesNotAnswer)
 {
     ComPtr<ITestWidget> widget = NewWidget();
@@ -186,9 +220,47 @@ TEST(UnknownTest, AggregatedObjectCountsOnItsOuterObject)
     widget->Release();
     EXPECT_EQ(outer.refs(), 1u);
 
+    // The inner unknown is the object's identity for the outer object: its
+    // name and class identifier, its own count, and IUnknown answered with
+    // itself rather than the outer object.
+    auto* identity = static_cast<IKAVOInternalUnknown*>(innerUnknown);
+    EXPECT_STREQ(identity->GetClassNameW(), L"TestWidget");
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(identity->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TestWidget);
+    EXPECT_EQ(identity->AddRef(), 2u);
+    EXPECT_EQ(identity->Release(), 1u);
+    void* self = nullptr;
+    ASSERT_EQ(innerUnknown->QueryInterface(IUnknown::iid, &self), S_OK);
+    EXPECT_EQ(self, static_cast<void*>(innerUnknown));
+    EXPECT_EQ(inner->RefCount(), 2);
+    EXPECT_EQ(outer.refs(), 1u);
+    innerUnknown->Release();
+
     const int destroyed = Events::destroyed;
     EXPECT_EQ(innerUnknown->Release(), 0u);
     EXPECT_EQ(Events::destroyed, destroyed + 1);
+}
+
+// Aggregated through a factory: the outer object gets the inner unknown.
+TEST(UnknownTest, FactoryHandsAnAggregatingObjectTheInnerUnknown)
+{
+    TestOuter outer;
+    auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<TestWidget>());
+    IUnknown* innerUnknown = nullptr;
+    ASSERT_EQ(factory->CreateInstance(&outer, IUnknown::iid, reinterpret_cast<void**>(&innerUnknown)), S_OK);
+    EXPECT_STREQ(static_cast<IKAVOInternalUnknown*>(innerUnknown)->GetClassNameW(), L"TestWidget");
+    ITestGadget* gadget = nullptr;
+    ASSERT_EQ(innerUnknown->QueryInterface(ITestGadget::iid, reinterpret_cast<void**>(&gadget)), S_OK);
+    EXPECT_EQ(outer.refs(), 2u);
+    // The part's IUnknown query reaches the outer object's identity.
+    void* identity = nullptr;
+    ASSERT_EQ(gadget->QueryInterface(IUnknown::iid, &identity), S_OK);
+    EXPECT_EQ(identity, static_cast<void*>(static_cast<IUnknown*>(&outer)));
+    static_cast<IUnknown*>(identity)->Release();
+    gadget->Release();
+    EXPECT_EQ(outer.refs(), 1u);
+    EXPECT_EQ(innerUnknown->Release(), 0u);
 }
 
 } // namespace

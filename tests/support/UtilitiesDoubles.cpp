@@ -4,9 +4,8 @@
 #include "com/com_ptr.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
-#include "veltraxis/IDEUtilities.h"
-#include "veltraxis/IDEUtilitiesMain.h"
-#include "veltraxis/IGPUtilities.h"
+#include "veltraxis/DEUtilitiesDefaults.h"
+#include "veltraxis/GPUtilitiesDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,12 @@ std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
 
-class GPUtilitiesDouble final : public Unknown, public IGPUtilities4, public IGPUtilitiesImpl {
-    KAVO_INTERFACES(GPUtilitiesDouble, IGPUtilities4, IGPUtilitiesImpl)
+class GPUtilitiesDouble final : public Unknown,
+                                public IGPUtilities4Defaults,
+                                public IGPUtilitiesImplDefaults {
+    KAVO_INTERFACES(GPUtilitiesDouble, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
+                    AnswerAs<IGPUtilities3Identifier, IGPUtilities4>,
+                    AnswerAs<IGPUtilities4Identifier, IGPUtilities4>, IGPUtilitiesImpl)
 
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
@@ -43,14 +46,16 @@ private:
     ~GPUtilitiesDouble() override = default;
 };
 
-class DEUtilitiesDouble final : public Unknown, public IDEUtilities, public IDEUtilitiesImpl {
+class DEUtilitiesDouble final : public Unknown,
+                                public IDEUtilitiesDefaults,
+                                public IDEUtilitiesImplDefaults {
     KAVO_INTERFACES(DEUtilitiesDouble, IDEUtilities, IDEUtilitiesImpl)
 
 public:
     explicit DEUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_dataElementUtilities; }
 
-    HRESULT put_TextOptionB(BSTR) override { return S_OK; }
-    HRESULT get_TextOptionB(BSTR* text) override
+    HRESULT put_FallbackWorkspaceB(BSTR) override { return S_OK; }
+    HRESULT get_FallbackWorkspaceB(BSTR* text) override
     {
         RETURN_IF_NULL_OUT(text);
         *text = nullptr;

@@ -28,17 +28,30 @@ IClassFactory* MakeFactory()
     return new ClassFactory<T>;
 }
 
+// A value class, registered for XML under its class name, and a data type
+// class, which XML stores by name; both from the class's identity.
+template <class T>
+constexpr ValueClass ValueRow()
+{
+    return {T::Identity.clsid, T::Identity.name, &MakeFactory<T>};
+}
+template <class T>
+constexpr ValueClass TypeRow()
+{
+    return {T::Identity.clsid, nullptr, &MakeFactory<T>};
+}
+
 const ValueClass kClasses[] = {
-    {&CLSID_GPBoolean, L"GPBoolean", &MakeFactory<GPBoolean>},
-    {&CLSID_GPBooleanType, nullptr, &MakeFactory<GPBooleanType>},
-    {&CLSID_GPString, L"GPString", &MakeFactory<GPString>},
-    {&CLSID_GPStringType, nullptr, &MakeFactory<GPStringType>},
-    {&CLSID_GPStringHidden, L"GPStringHidden", &MakeFactory<GPStringHidden>},
-    {&CLSID_GPStringHiddenType, nullptr, &MakeFactory<GPStringHiddenType>},
-    {&CLSID_GPDouble, L"GPDouble", &MakeFactory<GPDouble>},
-    {&CLSID_GPDoubleType, nullptr, &MakeFactory<GPDoubleType>},
-    {&CLSID_GPLong, L"GPLong", &MakeFactory<GPLong>},
-    {&CLSID_GPLongType, nullptr, &MakeFactory<GPLongType>},
+    ValueRow<GPBoolean>(),
+    TypeRow<GPBooleanType>(),
+    ValueRow<GPString>(),
+    TypeRow<GPStringType>(),
+    ValueRow<GPStringHidden>(),
+    TypeRow<GPStringHiddenType>(),
+    ValueRow<GPDouble>(),
+    TypeRow<GPDoubleType>(),
+    ValueRow<GPLong>(),
+    TypeRow<GPLongType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 

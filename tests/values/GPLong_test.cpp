@@ -199,9 +199,9 @@ TEST_F(GPLongTest, SaveVersionFollowsTheDocumentVersion)
         kavoTerrixVersion document;
         SHORT version;
     } cases[] = {
-        {kavoTerrixVersionDesktop0, 1}, {kavoTerrixVersionDesktop16, 1}, {kavoTerrixVersionDesktop17, 2},
-        {kavoTerrixVersionDesktop20, 2}, {50, 2}, {kavoTerrixVersionVyn100, 1}, {kavoTerrixVersionVyn205, 1},
-        {kavoTerrixVersionVyn370, 1},
+        {kavoTerrixVersionDesktop0, 1}, {kavoTerrixVersionDesktop17, 1}, {kavoTerrixVersionDesktop20, 1},
+        {50, 1}, {kavoTerrixVersionVyn100, 1}, {kavoTerrixVersionVyn205, 1}, {310, 1}, {320, 2},
+        {kavoTerrixVersionVyn370, 2},
     };
     for (const auto& c : cases) {
         Bytes bytes;
@@ -218,12 +218,13 @@ TEST_F(GPLongTest, SaveOfAWideValueInTheNarrowFormFailsBeforeWritingAnything)
 {
     auto value = NewValue(kTwoTo31);
     Bytes bytes;
-    EXPECT_EQ(E_FAIL, SaveFor(kavoTerrixVersionCurrent, value.get(), bytes));
+    EXPECT_EQ(E_FAIL, SaveFor(kavoTerrixVersionDesktop20, value.get(), bytes));
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->IsDirty());
 
-    ASSERT_EQ(S_OK, SaveFor(kavoTerrixVersionDesktop17, value.get(), bytes));
-    EXPECT_EQ((Bytes{0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0}), bytes);
+    // A stream never told a version is written for the current document.
+    EXPECT_EQ((Bytes{0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0}),
+              SavedBytes(value.get()));
 }
 
 TEST_F(GPLongTest, LoadReadsFourBytesForVersionOneAndEightOtherwise)
@@ -262,7 +263,7 @@ TEST_F(GPLongTest, StreamRoundTripKeepsEmptiness)
 {
     auto value = New<GPLong, IGPValue>();
     const Bytes bytes = SavedBytes(value.get());
-    EXPECT_EQ((Bytes{0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0, 0, 0, 0}), bytes);
+    EXPECT_EQ((Bytes{0x02, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}), bytes);
     auto loaded = NewValue(4);
     ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
     EXPECT_TRUE(IsEmptyValue(loaded.get()));

@@ -422,6 +422,43 @@ TEST_F(ParseStringTest, QuotingFollowsOneRule)
     }
 }
 
+// Texts are read by their length, as every other reader of a BSTR does: a
+// null character inside is an ordinary character, also where no delimiter
+// was given.
+TEST_F(ParseStringTest, TextsAreReadByTheirLength)
+{
+    using namespace std::string_literals;
+    const auto setText = [&](const std::wstring& text, const std::wstring& delimiters) {
+        BString t(text);
+        BString d(delimiters);
+        ASSERT_EQ(parser_->SetString(t.get(), d.get()), S_OK);
+    };
+    setText(L"a\0b c"s, L" ");
+    EXPECT_EQ(Token(), L"a\0b"s);
+    EXPECT_EQ(Token(), L"c");
+    setText(L"a\0b c"s, L"");
+    EXPECT_EQ(Token(), L"a\0b c"s);
+    EXPECT_EQ(Token(), L"");
+    setText(L"x\0y;z"s, L";");
+    EXPECT_EQ(Field(), L"x\0y"s);
+    EXPECT_EQ(Field(), L"z");
+    // The first character of the delimiters is the delimiter, a null one too.
+    setText(L"p\0q;r"s, L"\0;"s);
+    EXPECT_EQ(Token(), L"p");
+    EXPECT_EQ(Token(), L"q;r");
+
+    BString spaced(L"a\0 b"s);
+    VARIANT_BOOL needs = VARIANT_FALSE;
+    ASSERT_EQ(parser2_->NeedsQuote(spaced.get(), &needs), S_OK);
+    EXPECT_EQ(needs, VARIANT_TRUE);
+    BString quoted;
+    ASSERT_EQ(parser2_->QuoteIfNeeded(spaced.get(), quoted.put()), S_OK);
+    EXPECT_EQ(quoted.str(), L"'a\0 b'"s);
+    BString number(L"1\0x"s);
+    double value = -1;
+    EXPECT_EQ(parser2_->StringToDouble(number.get(), &value), DISP_E_TYPEMISMATCH);
+}
+
 TEST_F(ParseStringTest, NullOutArgumentsAreRefused)
 {
     BString text(L"a b");

@@ -3,6 +3,7 @@
 
 #include "com/activation.h"
 #include "server/Unknown.h"
+#include "veltraxis/DEUtilitiesDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -169,19 +170,19 @@ TEST_F(SwitchDirTest, FolderNamesOutsideAsciiSurviveTheRoundTrip)
 // The data element utilities guards, against a double that answers the
 // cache commands as the real object does and records what it is sent.
 
-class DEUtilitiesDouble final : public kavo::Unknown, public IDEUtilitiesImpl {
+class DEUtilitiesDouble final : public kavo::Unknown, public IDEUtilitiesImplDefaults {
     KAVO_INTERFACES(DEUtilitiesDouble, IDEUtilitiesImpl)
 
 public:
     DEUtilitiesDouble() : Unknown(nullptr) {}
 
-    HRESULT put_TextOptionB(BSTR text) override
+    HRESULT put_FallbackWorkspaceB(BSTR text) override
     {
         calls.push_back(L"put " + std::wstring(text ? text : L"<null>"));
         setting = text ? text : L"";
         return S_OK;
     }
-    HRESULT get_TextOptionB(BSTR* text) override
+    HRESULT get_FallbackWorkspaceB(BSTR* text) override
     {
         calls.push_back(L"get");
         if (failGet)
@@ -316,14 +317,20 @@ TEST_F(DEUtilitiesGuardTest, TextGuardThatCannotReadTheSettingLeavesItAlone)
     EXPECT_EQ(Double().calls, (Calls{L"get"}));
 }
 
+// A guard that found no utilities object at its start does nothing at its
+// end either, even when the object can be had by then.
 TEST_F(DEUtilitiesGuardTest, GuardsDoNothingWithoutTheUtilitiesObject)
 {
     CoRevokePlatformClass(CLSID_DEUtilities);
     {
         DatasetCacheGuard cache;
         DEUtilitiesTextGuard text(L"context");
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(CreateFunctionClassFactory(&CreateDouble, factory.put()), S_OK);
+        ASSERT_EQ(CoRegisterPlatformClass(CLSID_DEUtilities, factory.get()), S_OK);
     }
     EXPECT_TRUE(Double().calls.empty());
+    EXPECT_EQ(Double().setting, L"kept");
 }
 
 } // namespace

@@ -320,8 +320,7 @@ TEST(ValueFrameTest, FailedLoadOrSaveLeavesTheValueDirty)
 TEST(ValueFrameTest, FillDescriptorTakesTheSharedFields)
 {
     GPDataTypeDescriptor descriptor;
-    FillDescriptor(descriptor, {L"GPBoolean", 4504, CLSID_GPBooleanType, CLSID_GPBoolean, GUID_NULL,
-                                IGPBooleanType::iid, IGPBoolean::iid});
+    FillDescriptor(descriptor, kGPBooleanTypeKind);
     EXPECT_EQ(L"GPBoolean", descriptor.name);
     EXPECT_EQ(L"Boolean", descriptor.displayName);
     EXPECT_EQ(c_kavoDataTypeHelpfile, descriptor.helpFile);

@@ -1,10 +1,11 @@
-// The base of the platform's own component objects: the reference count,
-// the lookup over the interfaces the object answers, and deletion at the
-// last release. A class names its interfaces once, in order:
+// The base of the platform's own component objects: the object's identity
+// (IKAVOInternalUnknown, at its start), the reference count, the lookup over
+// the interfaces the object answers, and deletion at the last release. A
+// class names its interfaces once, in order:
 //
 //     class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo> { ... };
 //
-// The first entry's part also answers IUnknown. An entry AnswerAs<Asked, Via>
+// IUnknown is answered with the identity. An entry AnswerAs<Asked, Via>
 // answers the identifier of Asked with the object's Via part (ISequentialStream
 // answered by the IStream part); it adds no interface of its own.
 #pragma once
@@ -37,17 +38,21 @@ struct InterfaceEntry<AnswerAs<Asked, Via>> {
     static constexpr const IID& iid() { return Asked::iid; }
 };
 
-namespace detail {
-
-template <class First, class...>
-struct FirstEntry {
-    using Part = typename InterfaceEntry<First>::Part;
-};
-
-} // namespace detail
+// The part of self that answers riid, the entries tried in their order;
+// null when none does. The one lookup of the platform's objects and of the
+// library's component base.
+template <class... Entries, class Self>
+IUnknown* FindInterfaceEntry(Self* self, REFIID riid) noexcept
+{
+    IUnknown* found = nullptr;
+    (void)((InterfaceEntry<Entries>::iid() == riid &&
+            (found = static_cast<typename InterfaceEntry<Entries>::Part*>(self), true)) ||
+           ...);
+    return found;
+}
 
 template <class... Entries>
-class PlatformObject : public InterfaceEntry<Entries>::Base... {
+class PlatformObject : public IKAVOInternalUnknown, public InterfaceEntry<Entries>::Base... {
 public:
     PlatformObject(const PlatformObject&) = delete;
     PlatformObject& operator=(const PlatformObject&) = delete;
@@ -55,15 +60,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
-        void* found = nullptr;
-        if (riid == IUnknown::iid)
-            found = static_cast<typename detail::FirstEntry<Entries...>::Part*>(this);
-        auto match = [&](const IID& candidate, void* part) {
-            if (!found && candidate == riid)
-                found = part;
-        };
-        (match(InterfaceEntry<Entries>::iid(), static_cast<typename InterfaceEntry<Entries>::Part*>(this)),
-         ...);
+        IUnknown* found = riid == IUnknown::iid ? Identity() : FindInterfaceEntry<Entries...>(this, riid);
         *ppv = found;
         if (!found)
             return E_NOINTERFACE;
@@ -74,16 +71,35 @@ public:
     ULONG Release() override
     {
         const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
+        if (count == 0) {
+            FinalRelease();
+            DeletingDestructor(1);
+        }
         return static_cast<ULONG>(count);
     }
+
+    // The platform's objects are not created through the library's class
+    // table: they keep the base's name and write no class identifier
+    // (unless their IPersist part answers one).
+    const wchar_t* GetClassNameW() override { return L"Unknown"; }
+    void* DeletingDestructor(unsigned flags) override
+    {
+        if (flags & 1u)
+            delete this;
+        else
+            this->~PlatformObject();
+        return this;
+    }
+    HRESULT GetClassID(CLSID*) override { return S_OK; }
+    void FinalRelease() override {}
 
 protected:
     PlatformObject() = default;
     virtual ~PlatformObject() = default;
 
 private:
+    IUnknown* Identity() noexcept { return static_cast<IKAVOInternalUnknown*>(this); }
+
     volatile LONG refs_ = 1;
 };
 

@@ -27,6 +27,8 @@ inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
 // CLSCTX_INPROC_SERVER, like a class found nowhere, gives
 // REGDB_E_CLASSNOTREG. No lock is held while a class object is asked.
 
+extern "C" {
+
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID riid, void** ppv);
 
@@ -67,3 +69,5 @@ HRESULT CreateFunctionClassFactory(PlatformCreateFn create, IClassFactory** fact
 // CoRegisterPlatformClass does; the platform's own classes install theirs so
 // when the platform is loaded.
 HRESULT CoRegisterPlatformFunction(REFCLSID clsid, PlatformCreateFn create);
+
+} // extern "C"

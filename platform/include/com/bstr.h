@@ -4,6 +4,8 @@
 
 #include "com/types.h"
 
+extern "C" {
+
 BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength);
@@ -19,3 +21,5 @@ UINT SysStringByteLen(BSTR text);
 // on the calling thread, every further one of that thread fails (null), until
 // the call is made again with a negative count, which turns failures off.
 void SysAllocFailAfterForTests(int successes);
+
+} // extern "C"

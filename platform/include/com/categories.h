@@ -31,8 +31,12 @@ protected:
 // removes its "Implemented Categories" (or "Required Categories") key too.
 // Removing what is not registered is no failure.
 
+extern "C" {
+
 // The classes the registry lists as implementing catid, in registry order
 // (the order of HKEY_CLASSES_ROOT\CLSID's subkeys). *count receives how many
 // there are; the first min(capacity, *count) go to clsids. S_FALSE when
 // capacity was too small (ask again with a larger array), S_OK otherwise.
 HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULONG* count);
+
+} // extern "C"

@@ -15,6 +15,8 @@ protected:
     ~IErrorInfo() = default;
 };
 
+extern "C" {
+
 // Replaces the calling thread's error information (null clears it); the
 // thread keeps a reference.
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);
@@ -23,3 +25,5 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info);
 // Makes an error information object with the given source and description.
 HRESULT CreateErrorInfoObject(LPCWSTR source, LPCWSTR description, IErrorInfo** info);
+
+} // extern "C"

@@ -6,6 +6,8 @@
 
 #include "com/types.h"
 
+extern "C" {
+
 // The process's current working directory. With room for it and its
 // terminating zero, writes it and returns its length without the zero;
 // otherwise (chars too small, 0 included) returns the room needed with the
@@ -14,3 +16,5 @@ DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
 // Makes path the process's current working directory; FALSE on failure,
 // with GetLastError set (ERROR_FILE_NOT_FOUND for a missing folder).
 BOOL SetCurrentDirectoryW(LPCWSTR path);
+
+} // extern "C"

@@ -92,6 +92,8 @@ inline void GuidHalves(const GUID& g, std::uint64_t& low, std::uint64_t& high)
     std::memcpy(&high, reinterpret_cast<const unsigned char*>(&g) + 8, 8);
 }
 
+extern "C" {
+
 // Formats the GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper case) into
 // a buffer of at least 39 characters; returns the count written without the
 // terminating zero.
@@ -99,7 +101,9 @@ int StringFromGUID2(const GUID& g, OLECHAR* buffer, int size);
 
 // Parses the braced text form; CO_E_CLASSSTRING when it is malformed.
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out);
-inline HRESULT IIDFromString(LPCOLESTR text, IID* out) { return CLSIDFromString(text, out); }
+HRESULT IIDFromString(LPCOLESTR text, IID* out);
+
+} // extern "C"
 
 template <>
 struct std::hash<GUID> {

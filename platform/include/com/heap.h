@@ -8,6 +8,8 @@ using HANDLE = void*;
 
 inline constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
 
+extern "C" {
+
 // The one heap of the process; never null.
 HANDLE GetProcessHeap();
 // A block of at least bytes bytes (zeroed with HEAP_ZERO_MEMORY); null when
@@ -20,3 +22,5 @@ BOOL HeapFree(HANDLE heap, DWORD flags, void* block);
 // calling thread, every HeapAlloc of that thread fails, until the call is made
 // again with a negative count (which turns the failures off).
 void HeapFailAllocationsAfterForTests(int successes);
+
+} // extern "C"

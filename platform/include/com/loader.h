@@ -20,6 +20,8 @@ using DllMainFn = BOOL (*)(HINSTANCE module, DWORD reason, void* reserved);
 // A module whose DllMain answered FALSE to process attach.
 inline constexpr LONG ERROR_DLL_INIT_FAILED = 1114;
 
+extern "C" {
+
 // Loads the module (the path is handed to the dynamic loader, which searches
 // for a name without a slash) and counts one more reference on it; the same
 // module loaded twice is one HMODULE. The first load calls the module's own
@@ -51,6 +53,8 @@ HMODULE ModuleFromAddress(const void* address);
 // The calling thread's last error, as the loader and file calls set it.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+} // extern "C"
 
 template <class Fn>
 Fn GetProcAddressAs(HMODULE module, const char* name)

@@ -49,6 +49,8 @@ inline constexpr LCTYPE LOCALE_RETURN_NUMBER = 0x20000000;
 // Flags of LCIDToLocaleName.
 inline constexpr DWORD LOCALE_ALLOW_NEUTRAL_NAMES = 0x08000000;
 
+extern "C" {
+
 // Answers the item as a text with its terminating zero into data (chars
 // characters of room) and returns the count written with the zero. chars 0
 // asks for the count only. With LOCALE_RETURN_NUMBER a numeric item is
@@ -104,3 +106,5 @@ int GetDateFormatEx(LPCWSTR localeName, DWORD flags, const SYSTEMTIME* date, LPC
 // locale's time format; the TIME_ flags apply.
 int GetTimeFormatEx(LPCWSTR localeName, DWORD flags, const SYSTEMTIME* time, LPCWSTR format,
                     LPWSTR out, int chars);
+
+} // extern "C"

@@ -3,6 +3,10 @@
 
 #include "com/types.h"
 
+extern "C" {
+
 void* CoTaskMemAlloc(std::size_t size);
 void* CoTaskMemRealloc(void* block, std::size_t size);
 void CoTaskMemFree(void* block);
+
+} // extern "C"

@@ -10,7 +10,7 @@ struct RegistryKey;
 using HKEY = RegistryKey*;
 using REGSAM = DWORD;
 
-HKEY RegistryRoot(std::uintptr_t id);
+extern "C" HKEY RegistryRoot(std::uintptr_t id);
 #define HKEY_CLASSES_ROOT (::RegistryRoot(0x80000000u))
 #define HKEY_CURRENT_USER (::RegistryRoot(0x80000001u))
 #define HKEY_LOCAL_MACHINE (::RegistryRoot(0x80000002u))
@@ -37,6 +37,8 @@ inline constexpr LONG ERROR_KEY_DELETED = 1018;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+extern "C" {
 
 // Key and value names are compared without regard to case; a path separates
 // its keys with backslashes (one trailing backslash is allowed, an empty
@@ -78,6 +80,14 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 // terminating zero; false when the key or value is missing, the value is not
 // text, or (buffer form) the text and its zero do not fit in chars.
 bool RegistryReadString(HKEY root, LPCWSTR path, LPCWSTR name, wchar_t* buffer, DWORD chars);
-bool RegistryReadString(HKEY root, LPCWSTR path, LPCWSTR name, std::wstring& value);
 // Removes everything from the registry (tests).
 void RegistryResetForTests();
+// For tests of failed removals: the key at root\path refuses to be deleted
+// from now on (ERROR_ACCESS_DENIED), as a key whose security forbids it,
+// until the registry is reset. ERROR_FILE_NOT_FOUND when there is no such key.
+LONG RegistryDenyDeleteForTests(HKEY root, LPCWSTR path);
+
+} // extern "C"
+
+// The same into a string of any length.
+bool RegistryReadString(HKEY root, LPCWSTR path, LPCWSTR name, std::wstring& value);

@@ -12,11 +12,26 @@ union ULARGE_INTEGER {
 
 enum STREAM_SEEK : DWORD { STREAM_SEEK_SET = 0, STREAM_SEEK_CUR = 1, STREAM_SEEK_END = 2 };
 
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+// The whole record a stream fills in Stat, in the Windows layout.
 struct STATSTG {
     LPOLESTR pwcsName;
     DWORD type;
     ULARGE_INTEGER cbSize;
+    FILETIME mtime;
+    FILETIME ctime;
+    FILETIME atime;
+    DWORD grfMode;
+    DWORD grfLocksSupported;
+    CLSID clsid;
+    DWORD grfStateBits;
+    DWORD reserved;
 };
+static_assert(sizeof(STATSTG) == 80, "STATSTG keeps the Windows x64 size");
 
 inline constexpr DWORD STGTY_STREAM = 2;
 inline constexpr DWORD STATFLAG_DEFAULT = 0;
@@ -91,6 +106,8 @@ inline constexpr LONG kCurrentDocumentVersion = -1;
 // with zeros. Clone gives a stream on the same bytes with its own position
 // and the same document version. A stream is used by one thread at a time.
 
+extern "C" {
+
 // A growable stream in memory, positioned at its start, written for the
 // current document version. The caller owns the reference.
 HRESULT CreateMemoryStream(IStream** stream);
@@ -101,3 +118,5 @@ HRESULT CreateMemoryStreamOnBytes(const void* bytes, ULONG size, IStream** strea
 // A missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). Stat names
 // the file (CoTaskMemFree) unless asked with STATFLAG_NONAME.
 HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream);
+
+} // extern "C"

@@ -12,6 +12,8 @@ struct CRITICAL_SECTION {
     DWORD spinCount = 0;
 };
 
+extern "C" {
+
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
@@ -34,3 +36,5 @@ DWORD GetCurrentThreadId();
 // id >> 4). The test keeps the identifiers unique; 0 gives the thread a
 // fresh automatic identifier again.
 void SetCurrentThreadIdForTests(DWORD id);
+
+} // extern "C"

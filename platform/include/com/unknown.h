@@ -15,6 +15,27 @@ protected:
     ~IUnknown() = default;
 };
 
+// The object's identity: it stands at the start of every component object,
+// and a query for IUnknown hands it out. Its first three slots are IUnknown's,
+// answered by the object's own lookup and count (never passed on to an
+// aggregating object); the object's class name, its destruction, its class
+// identifier and the hook run before destruction follow.
+struct IKAVOInternalUnknown : IUnknown {
+    // The class's own name, constant text that the caller does not free.
+    virtual const wchar_t* GetClassNameW() = 0;
+    // Destroys the object, freeing its memory when bit 0 of flags is set;
+    // returns the object's address.
+    virtual void* DeletingDestructor(unsigned flags) = 0;
+    // A creatable class's identifier; a class that no factory creates
+    // writes nothing and answers S_OK.
+    virtual HRESULT GetClassID(CLSID* clsid) = 0;
+    // Runs at the last release, just before destruction.
+    virtual void FinalRelease() = 0;
+
+protected:
+    ~IKAVOInternalUnknown() = default;
+};
+
 // The identifier of interface I.
 template <class I>
 constexpr const IID& IID_OF = I::iid;

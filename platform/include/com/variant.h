@@ -76,6 +76,8 @@ static_assert(sizeof(VARIANT) == 24, "VARIANT keeps the Windows x64 size");
 
 using VARIANTARG = VARIANT;
 
+extern "C" {
+
 void VariantInit(VARIANT* v);
 // Frees what the variant owns (a BSTR, an interface reference) and leaves it
 // VT_EMPTY. A by-reference variant owns nothing. A type the variant cannot
@@ -85,6 +87,8 @@ HRESULT VariantClear(VARIANT* v);
 // Deep copy: dest is cleared first, then gets a new BSTR or a new interface
 // reference; a by-reference variant is copied as the reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+
+} // extern "C"
 
 // Flags of VariantChangeTypeEx.
 inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;

@@ -5,6 +5,8 @@
 #include "com/locale.h"
 #include "com/variant.h"
 
+extern "C" {
+
 // Converts src to type vt into dest (dest may be src). Handles VT_EMPTY,
 // the numeric types (VT_I1 .. VT_UI8, VT_INT, VT_UINT, VT_R4, VT_R8, VT_CY),
 // VT_DATE, VT_BOOL and VT_BSTR, and VT_NULL to itself.
@@ -32,3 +34,5 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
 INT VariantTimeToSystemTime(DATE time, SYSTEMTIME* out);
 // A calendar time as a variant date; FALSE for an invalid time.
 INT SystemTimeToVariantTime(const SYSTEMTIME* time, DATE* out);
+
+} // extern "C"

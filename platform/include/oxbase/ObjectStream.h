@@ -16,10 +16,11 @@
 HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty = TRUE);
 
 // Reads an object in the object form: creates its class through
-// OxCreateInstance, lets it Load and asks it for riid. The null identifier
-// gives a null object and S_OK. A short read gives E_FAIL; a class that
-// cannot be created, that has no IPersistStream or whose Load fails gives
-// that status; *object is null on every failure. Nesting of objects that
+// OxCreateInstance, asks it for riid and then lets it Load. The null
+// identifier gives a null object and S_OK. A short read gives E_FAIL; a
+// class that cannot be created, that has no IPersistStream or whose Load
+// fails gives that status; an object that does not answer riid is released
+// unread with E_NOINTERFACE. *object is null on every failure. Nesting of objects that
 // load objects is limited (E_FAIL beyond 256 levels).
 // Use the form with the accepted classes on any stream that came from
 // outside.

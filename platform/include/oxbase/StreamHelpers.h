@@ -140,7 +140,9 @@ inline constexpr kavoTerrixVersion kavoTerrixVersionVyn370 = 370;
 // What a stream that nobody told otherwise is written for.
 inline constexpr kavoTerrixVersion kavoTerrixVersionCurrent = kavoTerrixVersionVyn370;
 
-// The two lists, oldest first.
+// The two lists, oldest first. The newer line's list is as long as the
+// longest save table of any class, so that its newest version takes every
+// table's last entry.
 inline constexpr kavoTerrixVersion kDesktopDocumentVersions[] = {
     kavoTerrixVersionDesktop0,  kavoTerrixVersionDesktop1,  kavoTerrixVersionDesktop2,
     kavoTerrixVersionDesktop3,  kavoTerrixVersionDesktop4,  kavoTerrixVersionDesktop5,
@@ -151,9 +153,9 @@ inline constexpr kavoTerrixVersion kDesktopDocumentVersions[] = {
     kavoTerrixVersionDesktop18, kavoTerrixVersionDesktop19, kavoTerrixVersionDesktop20,
 };
 inline constexpr kavoTerrixVersion kVynDocumentVersions[] = {
-    kavoTerrixVersionVyn100, kavoTerrixVersionVyn101, kavoTerrixVersionVyn102,
-    kavoTerrixVersionVyn103, kavoTerrixVersionVyn202, kavoTerrixVersionVyn205,
-    kavoTerrixVersionVyn330, kavoTerrixVersionVyn370,
+    100, 101, 102, 103, 104,
+    200, 201, 202, 203, 204, 205, 206, 207, 208, 209,
+    300, 310, 320, 330, 340, 350, 360, 370,
 };
 
 // Whether the version belongs to the newer line.
@@ -162,12 +164,9 @@ constexpr bool OxIsVynDocumentVersion(kavoTerrixVersion version)
     return version >= kavoTerrixVersionVynFirst;
 }
 
-// The position of the version in the list of all versions (the older line,
-// then the newer one). A version not listed takes the position of the
-// newest listed version below it in its line; one below every listed
-// version takes position 0.
-int OxDocumentVersionPosition(kavoTerrixVersion version);
-// The position of the version within its own line, by the same rule.
+// The position of the version within its own line's list. A version not
+// listed takes the position of the newest listed version below it; one
+// below every listed version takes position 0.
 int OxDocumentVersionLinePosition(kavoTerrixVersion version);
 
 // The document version the stream is written for or was read from, asked of
@@ -179,12 +178,15 @@ kavoTerrixVersion OxStreamGetDocumentVersion(IStream* stream);
 // when it cannot be told, E_POINTER for a null stream.
 HRESULT OxStreamSetDocumentVersion(IStream* stream, kavoTerrixVersion version);
 
-// Save-version tables are 16-bit stream versions, one per document version;
-// -1 means that the class has no form at that document version.
+// Save-version tables are 16-bit stream versions, one per document version
+// of a line, indexed by the document's position in its line; a position
+// past a table's end takes its last entry, so that the newest documents
+// take a class's newest form. -1 means that the class has no form at that
+// document version.
 using SaveVersionEntry = SHORT;
 
-// The entry of the table at the position of doc in the list of all
-// versions; a position past the table's end takes its last entry; an empty
+// One table: an older-line document takes the entry at its position in the
+// older line; a newer-line document takes the table's last entry. An empty
 // table gives -1.
 SaveVersionEntry OxStreamGetSaveVersion(kavoTerrixVersion doc, int count,
                                         const SaveVersionEntry* table);
@@ -194,15 +196,17 @@ inline SaveVersionEntry OxStreamGetSaveVersion(kavoTerrixVersion doc,
     return OxStreamGetSaveVersion(doc, static_cast<int>(table.size()), table.data());
 }
 
-// The same within doc's own line: table1 for the older line, table2 for the
-// newer one. A line given no table (count 0 or null) gives -1.
-SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc, int count1,
-                                           const SaveVersionEntry* table1, int count2,
-                                           const SaveVersionEntry* table2);
+// One table per line: newerLine serves documents of the newer line (it is
+// the table that ends in the class's newest version), olderLine those of
+// the older one, each indexed by the document's position in its own line.
+// A line given no table (count 0 or null) has no form there and gives -1.
+SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc, int newerCount,
+                                           const SaveVersionEntry* newerLine, int olderCount,
+                                           const SaveVersionEntry* olderLine);
 inline SaveVersionEntry OxStreamGetVynSaveVersion(kavoTerrixVersion doc,
-                                                  std::span<const SaveVersionEntry> table1,
-                                                  std::span<const SaveVersionEntry> table2)
+                                                  std::span<const SaveVersionEntry> newerLine,
+                                                  std::span<const SaveVersionEntry> olderLine)
 {
-    return OxStreamGetVynSaveVersion(doc, static_cast<int>(table1.size()), table1.data(),
-                                     static_cast<int>(table2.size()), table2.data());
+    return OxStreamGetVynSaveVersion(doc, static_cast<int>(newerLine.size()), newerLine.data(),
+                                     static_cast<int>(olderLine.size()), olderLine.data());
 }

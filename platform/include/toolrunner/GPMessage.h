@@ -48,7 +48,8 @@ protected:
     ~IGPMessageCode() = default;
 };
 
-// The list of messages, in the order they were added.
+// The list of messages, in the order they were added. Domains know it as
+// IGPMessageList and fill it with message objects through AddMessage.
 struct IGPMessages : IUnknown {
     static constexpr IID iid = MakeGuid("{0696AA9D-C26B-4A3E-89B7-3763EA11F16C}");
     virtual HRESULT get_Count(LONG* count) = 0;
@@ -66,9 +67,14 @@ struct IGPMessages : IUnknown {
     virtual HRESULT Remove(LONG index) = 0;
     virtual HRESULT RemoveAll() = 0;
 
+    // Appends the message object itself, as Add does.
+    HRESULT AddMessage(IGPMessage* message) { return Add(message); }
+
 protected:
     ~IGPMessages() = default;
 };
+
+using IGPMessageList = IGPMessages;
 
 // The text of a numbered message with its placeholders (%1, %2) filled from
 // the arguments. A number without a text in the platform's table gives a

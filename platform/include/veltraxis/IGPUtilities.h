@@ -1,248 +1,189 @@
-// The faces of the per-thread utilities object GPUtilities that other
-// subsystems call. Only the operations called so far are declared; the slots
-// before them are kept so that each stands at its published position
-// (slot 3 is the first operation after IUnknown's three).
+// The faces of the per-thread utilities object GPUtilities, each declared from
+// one slot list. This header declares the class identifier and the public
+// face and brings in every other face of the object.
+// Slot numbers count IUnknown's three; veltraxis/FaceSlots.h tells how a list
+// is read.
 #pragma once
 
-#include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "veltraxis/FaceSlots.h"
+#include "veltraxis/UtilitiesTypes.h"
+#include "veltraxis/IGPGraphUtilities.h"
+#include "veltraxis/IGPMessageManager.h"
+#include "veltraxis/IGPMosaicDatasetUtilities.h"
+#include "veltraxis/IGPUtilitiesExtra.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+#include "veltraxis/IGPUtilitiesUI.h"
+
+#define VELTRAXIS_IGPUTILITIES4_SLOTS(SLOT, ANSWER, NULL_OUT) \
+    SLOT(3, ValidateParameters, (IArray* parameters, IArray* values, VARIANT_BOOL updateValues, VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessages** messages)) \
+    SLOT(4, ValidateParameter, (IGPParameter3* parameter, IUnknown* element, VARIANT_BOOL updateValues, VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessage* message)) \
+    SLOT(5, IsErrorMessage, (IUnknown* messages, LONG index, VARIANT_BOOL* isError)) \
+    SLOT(6, CreateDefaultOutputValue, (IUnknown* environments, BSTR suffix, IGPParameter3* output, IGPValue* input, BSTR extension, LONG maxNameLength, IGPValue** value)) \
+    SLOT(7, QualifyDataElementPath, (IGPValue* value)) \
+    SLOT(8, QualifyCatalogPath, (BSTR path, BSTR* qualified)) \
+    SLOT(9, GetUnqualifiedName, (IGPValue* value, BSTR* name)) \
+    SLOT(10, put_CurrentWorkspace, (BSTR path)) \
+    SLOT(11, get_CurrentWorkspace, (BSTR* path)) \
+    SLOT(12, get_IgnoredObject, (IUnknown** object)) \
+    SLOT(13, get_IgnoredFlag, (VARIANT_BOOL* flag)) \
+    SLOT(14, put_IgnoredFlag, (VARIANT_BOOL flag)) \
+    SLOT(15, MakeDataElement, (BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element)) \
+    SLOT(16, GetDataElementFromName, (IName* name, IDataElement** element)) \
+    SLOT(17, SyncDataElement, (IDataElement* element, IDEBrowseOptions* options)) \
+    SLOT(18, MakeOutputDataElement, (BSTR name, IGPDataType* type, BSTR workspacePath, IDataElement** element)) \
+    SLOT(19, MakeFeatureLayerValue, (BSTR path, IGPValue** value)) \
+    SLOT(20, MakeRasterDataElement, (BSTR path, IRasterDataset** raster)) \
+    SLOT(21, MakeDataElementOfType, (BSTR path, IFeatureDataset** dataset)) \
+    SLOT(22, MakeTableDataElement, (BSTR path, ITable** table)) \
+    SLOT(23, OpenDatasetOfKind1, (BSTR path, IDataset** dataset)) \
+    SLOT(24, OpenDatasetOfKind2, (BSTR path, IDataset** dataset)) \
+    SLOT(25, CreateFeatureClassName, (BSTR path, IName** name)) \
+    SLOT(26, CreateRasterDatasetName, (BSTR path, IName** name)) \
+    SLOT(27, CreateRasterCatalogName, (BSTR path, IName** name)) \
+    SLOT(28, OpenDatasetFromDataElement, (BSTR path, IName** name)) \
+    SLOT(29, GetServiceDataPath, (IUnknown* value, IDataset** dataset)) \
+    SLOT(30, GetWorkspaceFromPath, (BSTR path, IDataset** workspace)) \
+    ANSWER(31, Reserved31, (), E_NOTIMPL) \
+    SLOT(32, ReservedDataElementCall, (IUnknown* argument)) \
+    SLOT(33, ExportFeatureClass, (IDataElement* input, IDataElement* output)) \
+    SLOT(34, Rename, (IGPValue* from, IGPValue* to, IArray* definitions, IStringArray* mapPaths)) \
+    SLOT(35, CopyValueToOutput, (IGPValue* source, IGPValue* output)) \
+    SLOT(36, ValueDataExistsNoCache, (IGPValue* value, VARIANT_BOOL* exists)) \
+    SLOT(37, IsSamePathPrefix, (BSTR pattern, BSTR path, VARIANT_BOOL* matches)) \
+    SLOT(38, GetServerConnectionName, (IUnknown* object, IName** name)) \
+    SLOT(39, GetDataElementFromPath, (BSTR path, IName** name)) \
+    SLOT(40, GetDataElementTypeless, (BSTR path, IUnknown** object)) \
+    SLOT(41, HasField, (IUnknown* value, IField* field, VARIANT_BOOL* hasField)) \
+    SLOT(42, FindField, (IUnknown* value, BSTR name, IField** field)) \
+    SLOT(43, GetMapMemberFromPath, (BSTR path, IDataset** member)) \
+    SLOT(44, GetMapMemberAndDatasetFromPath, (BSTR path, IDataset** member, IGPValue** layerValue)) \
+    SLOT(45, GetMapMemberValues, (VARIANT_BOOL flag, IEnumGPValue** values)) \
+    SLOT(46, QueryMapMemberFromPath, (BSTR path, IUnknown* unused, IGPLayer** layer)) \
+    SLOT(47, FindEnvironment, (IArray* environments, BSTR name, IGPEnvironment** environment)) \
+    SLOT(48, RegisterMapMemberOfValue, (IUnknown* value)) \
+    SLOT(49, RegisterMapMemberOfDataset, (IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag)) \
+    SLOT(50, GetLayerValues, (IUnknown* member, IGPLayer** layer)) \
+    SLOT(51, GetWorkspaceDataElement, (BSTR path, IName** workspaceName)) \
+    SLOT(52, UnpackGPValue, (IUnknown* element, IGPValue** value)) \
+    SLOT(53, GetRasterDataElementOfLayer, (IUnknown* value, IOpenedRaster** raster)) \
+    SLOT(54, GetQueryFilterOfLayer, (IUnknown* value, IFeatureClass** featureClass, IQueryFilter** filter)) \
+    SLOT(55, GetQueryFilterOfLayerEx, (IUnknown* value, ITable** table, IQueryFilter** filter)) \
+    SLOT(56, GetDatasetOfLayerValue, (IUnknown* value, IUnknown** dataset)) \
+    SLOT(57, GetDatasetOfLayerOrTable, (IUnknown* value, IDataset** dataset)) \
+    SLOT(58, GetReportDataSource, (IUnknown* value, IUnknown** table)) \
+    ANSWER(59, Reserved59, (), S_OK) \
+    SLOT(60, AddStandaloneTable, (BSTR path, IDataset** member)) \
+    SLOT(61, AddStandaloneTableEx, (BSTR path, IDataset** member, IGPTableView** tableView)) \
+    SLOT(62, GetStandaloneTableValues, (VARIANT_BOOL flag, IEnumGPValue** values)) \
+    SLOT(63, IsAutocompleteActive, (IUnknown* value, VARIANT_BOOL* answer)) \
+    SLOT(64, AddTableViewToDocument, (BSTR path, IUnknown* second, IGPTableView** tableView)) \
+    SLOT(65, RegisterMapMemberOfValue2, (IUnknown* value)) \
+    SLOT(66, RegisterMapMemberOfDataset2, (IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag)) \
+    SLOT(67, GetTableViewOfStandaloneTable, (IUnknown* member, IUnknown** tableView)) \
+    SLOT(68, GetFields, (IUnknown* value, IFields** fields)) \
+    SLOT(69, get_OptionFlag8, (VARIANT_BOOL* flag)) \
+    SLOT(70, GenerateSpatialReference, (IArray* inputs, ITable* table, double number, ISpatialReference** spatialReference, IEnvelope** extent, VARIANT_BOOL* mFlag, double* mMin, double* mMax, VARIANT_BOOL* zFlag, double* zMin, double* zMax)) \
+    SLOT(71, GetSpatialGridSizes, (IGPEnvironmentManager* environments, IUnknown* reserved1, double grid1, double grid2, double grid3, IUnknown* reserved2, IUnknown* geometryDefinition)) \
+    SLOT(72, IsDataValue, (IUnknown* object, VARIANT_BOOL* isData)) \
+    SLOT(73, IsElementValueDerived, (IUnknown* element, VARIANT_BOOL* derived)) \
+    ANSWER(74, Reserved74, (), S_OK) \
+    SLOT(75, SetValueOfElement, (IUnknown* value, IUnknown* element)) \
+    SLOT(76, MakeDataElementFromValue, (BSTR path, IGPDataType* type, LONG mode, IGPValue** value)) \
+    SLOT(77, ValueDataExists, (IGPValue* value, VARIANT_BOOL check, VARIANT_BOOL* exists)) \
+    SLOT(78, GetDataElementOfGPValue, (IDataElement* element, IUnknown** object)) \
+    SLOT(79, UIRequestViaDEUtilities, (IUnknown* argument, IUnknown** result)) \
+    SLOT(80, GetDataElementFromPathEx, (BSTR path, IDEBrowseOptions* options, IArray** elements)) \
+    SLOT(81, GetStandaloneTableValuesEx, (VARIANT_BOOL flag, IEnumGPValue** values)) \
+    SLOT(82, MakeLayerOrTableFromDataset, (IUnknown* input, IGPValue** value)) \
+    SLOT(83, ResetGeneratedLayerNames, ()) \
+    SLOT(84, RemoveDocumentLayerByName, (BSTR name)) \
+    SLOT(85, RemoveDocumentTableByName, (BSTR name)) \
+    SLOT(86, GetDatasetOfDataElement, (IGPValue* value, IUnknown** object)) \
+    SLOT(87, GetOutputCoordinateSystem, (IGPEnvironmentManager* environments, ISpatialReference* input, IEnvelope* extent, double mMin, double mMax, double zMin, double zMax, IUnknown* location, ISpatialReference** result)) \
+    SLOT(88, UnregisterMapMember, (IDataset* member)) \
+    SLOT(89, UnregisterMapMemberAlt, (IDataset* member)) \
+    SLOT(90, ValidateOutputName, (IGPParameter* parameter, IGPValue* value, IGPMessage* message, IUnknown* environments, VARIANT_BOOL* exists)) \
+    SLOT(91, GetLayerFileOfValue, (IUnknown* value, IUnknown** object)) \
+    SLOT(92, SaveMapLayersToLayerFile, (BSTR path, IDataset* member)) \
+    NULL_OUT(93, Reserved93, (IUnknown** object), object) \
+    SLOT(94, QueryHostObjectA, (IUnknown** object)) \
+    SLOT(95, QueryHostObjectB, (IUnknown** object)) \
+    SLOT(96, get_IsRunningInHostApplication, (VARIANT_BOOL* running)) \
+    SLOT(97, GetLayerFileOfLayer, (IUnknown* value, IUnknown* option, IUnknown* templateLayer, IUnknown** dataset)) \
+    SLOT(98, ForwardToHostUI20, (IUnknown** object)) \
+    SLOT(99, StartServiceEditing, (IUnknown* workspaceEdit, SHORT mode, VARIANT_BOOL privateSession, const wchar_t* text)) \
+    SLOT(100, FinishServiceEditingA, (IUnknown* workspaceEdit)) \
+    SLOT(101, FinishServiceEditingB, (IUnknown* workspaceEdit)) \
+    SLOT(102, putref_DataElementCache, (IUnknown* cache)) \
+    SLOT(103, get_DataElementCache, (IUnknown** cache)) \
+    SLOT(104, GetGeoTransformations, (IGPParameter* parameter, IUnknown* reserved, ISpatialReference* input, ISpatialReference* output, IGPMessage* message)) \
+    SLOT(105, GetGeoTransformationsEx, (IGPValue* value, ISpatialReference* input, ISpatialReference* output, IGeoTransformation** transformation)) \
+    SLOT(106, GetExtentOfValue, (IUnknown* value, LONG* kind, IEnvelope** extent)) \
+    SLOT(107, GenerateOutputSpatialReference, (IGPEnvironmentManager* environments, ISpatialReference* input, ISpatialReference* outputCoordinateSystem, IEnvelope* extent, double mMin, double mMax, double zMin, double zMax, IUnknown* location, ISpatialReference** result)) \
+    SLOT(108, CreateToolboxFromCategory, (BSTR familyName, BSTR folder, BSTR toolboxName)) \
+    ANSWER(109, Reserved109, (), S_OK) \
+    SLOT(110, MakeValueTableName, (IUnknown* value, BSTR proposed, BSTR* name)) \
+    ANSWER(111, Reserved111, (), S_OK) \
+    SLOT(112, GetInMemoryWorkspace, (IWorkspace** workspace)) \
+    ANSWER(113, Reserved113, (), S_OK) \
+    SLOT(114, GetLayerFileOfMapMember, (BSTR path, IUnknown** object)) \
+    SLOT(115, PrepareEditSession, (IUnknown* object)) \
+    SLOT(116, FinishEditSession, (VARIANT_BOOL discard)) \
+    SLOT(117, RemoveDocumentMember, (IUnknown* value)) \
+    ANSWER(118, Reserved118, (), E_NOTIMPL) \
+    SLOT(119, IsMapInRepository, (BSTR projectPath, BSTR mapName)) \
+    SLOT(120, LoadMapDocument, (BSTR path)) \
+    SLOT(121, OpenDatasetFromPath, (BSTR path, IDataset** dataset)) \
+    SLOT(122, OpenStandaloneTableFromLocation, (BSTR location, IDataset** table)) \
+    SLOT(123, GetQueryFilterOfValue, (IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, ICursor** cursor)) \
+    SLOT(124, GetQueryFilterOfValue2, (IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, ICursor** cursor)) \
+    SLOT(125, GetSelectionSet, (IUnknown* value, IUnknown* area, ISelectionSet** selection)) \
+    SLOT(126, GetFIDSetOfMember, (IUnknown* object, ISelectionSet* selection)) \
+    SLOT(127, RefreshLayerSelection, (IUnknown* value, VARIANT_BOOL apply)) \
+    SLOT(128, RefreshMapMemberRegistration, (IUnknown* object)) \
+    SLOT(129, HasDefinitionSet, (IUnknown* value, VARIANT_BOOL* hasSet)) \
+    SLOT(130, GetFIDSetOfValue, (IUnknown* value, IQueryFilter* filter, LONG method, VARIANT_BOOL invert, VARIANT_BOOL option, IFIDSet** fidSet)) \
+    SLOT(131, GetDisplayTableOfMapMember, (IUnknown* member, IUnknown** table)) \
+    SLOT(132, CreateRasterName, (BSTR path, VARIANT_BOOL flag, IName** name)) \
+    SLOT(133, MakeDataElementEx, (BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag, IDataElement** element)) \
+    SLOT(134, GetSelectionSetOfMapMember, (IUnknown* value, IQueryFilter* filter, LONG method, VARIANT_BOOL invert, VARIANT_BOOL option, ISelectionSet** selection)) \
+    SLOT(135, GetRowValueStorage, (IRow* row, void** storage)) \
+    SLOT(136, CopyRowValues, (IRow* row, VARIANT** values)) \
+    SLOT(137, SetRowValues, (IRow* row, LONG shapeField, VARIANT* values)) \
+    SLOT(138, AllocRowValues, (IRow* row, VARIANT** values)) \
+    SLOT(139, FreeRowValues, (IRow* row, VARIANT* values)) \
+    SLOT(140, ReadRowBlock, (ICursor* cursor, LONG rowCount, VARIANT** block, LONG* rowsRead)) \
+    SLOT(141, InsertRowBlock, (ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* block, LONG rowCount)) \
+    SLOT(142, AllocRowBlock, (ICursor* cursor, LONG rowCount, VARIANT** block)) \
+    SLOT(143, FreeRowBlock, (ICursor* cursor, VARIANT* block, LONG rowCount)) \
+    SLOT(144, PackRowsToBytes, (ICursor* cursor, LONG rowCount, LONG* rowsPacked, VARIANT* bytes)) \
+    SLOT(145, UnpackRowsFromBytes, (ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* bytes, LONG rowCount)) \
+    SLOT(146, putref_UnpackFieldMap, (ILongArray* fieldMap)) \
+    SLOT(147, GetWorkspaceFromPathEx, (BSTR path, IGPDataType* type, IDataset** workspace)) \
+    SLOT(148, get_RowArray, (IArray** rows)) \
+    SLOT(149, AddToRowArray, (IUnknown* object)) \
+    SLOT(150, ClearRowArray, ()) \
+    SLOT(151, CheckEditSession, (IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force, IUnknown** workspaceEdit, VARIANT_BOOL* servicePath, VARIANT_BOOL* alreadyEditing, VARIANT_BOOL* operationSuppressed, VARIANT_BOOL* sessionStarted, VARIANT_BOOL* operationStarted)) \
+    SLOT(152, EndEditSession, (VARIANT_BOOL servicePath, VARIANT_BOOL operationSuppressed, VARIANT_BOOL operationStarted, VARIANT_BOOL discard, VARIANT_BOOL alreadyEditing, VARIANT_BOOL sessionStarted, IUnknown* workspaceEdit))
 
 inline constexpr CLSID CLSID_GPUtilities = MakeGuid("{59E42101-2F33-4B6D-8CEE-EED9D98D1957}");
 
-// The public face. The same face also answers {D57E3B9B-5481-4F28-9F31-F0B8756B53B9},
-// {EAFC0938-C62E-43D5-B9CA-CB0045155860} and {BF7053F9-A5A4-4128-A85F-7459B1DD46CD};
-// its operations are declared as their callers arrive.
-struct IGPUtilities4 : IUnknown {
-    static constexpr IID iid = MakeGuid("{32F06B8F-A395-4F4E-B24F-52BBEF06A036}");
+// The public face. IGPUtilities, IGPUtilities2, IGPUtilities3 and
+// IGPUtilities4 are one face with all 150 methods: the object answers the
+// four identifiers below with the same pointer. Its own identifier is the
+// first, that of IGPUtilities.
+VELTRAXIS_FACE(IGPUtilities4, "{32F06B8F-A395-4F4E-B24F-52BBEF06A036}", VELTRAXIS_IGPUTILITIES4_SLOTS);
 
-protected:
-    ~IGPUtilities4() = default;
+using IGPUtilities = IGPUtilities4;
+
+// The other three identifiers of the chain, for interface lists that answer
+// them with the IGPUtilities4 part (AnswerAs<IGPUtilities2Identifier, IGPUtilities4>).
+struct IGPUtilities2Identifier {
+    static constexpr IID iid = MakeGuid("{D57E3B9B-5481-4F28-9F31-F0B8756B53B9}");
 };
-
-// The internal face, used by the engine, the sibling libraries and this
-// library's own classes.
-struct IGPUtilitiesImpl : IUnknown {
-    static constexpr IID iid = MakeGuid("{8FA2F161-9BC9-42D8-B92A-909D89B7C03D}");
-
-    VELTRAXIS_RESERVED_SLOT(CollectMatchingCIMDefs) // 3
-    VELTRAXIS_RESERVED_SLOT(CopyDataset) // 4
-    VELTRAXIS_RESERVED_SLOT(put_MatchingFlag) // 5
-    VELTRAXIS_RESERVED_SLOT(get_MatchingFlag) // 6
-    VELTRAXIS_RESERVED_SLOT(CreateFeatureClass) // 7
-    VELTRAXIS_RESERVED_SLOT(RebuildSpatialIndex) // 8
-    VELTRAXIS_RESERVED_SLOT(SaveMapLayersToLayerFileEx) // 9
-    VELTRAXIS_RESERVED_SLOT(Unnamed10) // 10
-    VELTRAXIS_RESERVED_SLOT(GetLayerValueDataset) // 11
-    VELTRAXIS_RESERVED_SLOT(GetFields) // 12
-    VELTRAXIS_RESERVED_SLOT(FindField) // 13
-    VELTRAXIS_RESERVED_SLOT(GetChildDataElements) // 14
-    VELTRAXIS_RESERVED_SLOT(GetDatasetDisplayName) // 15
-    VELTRAXIS_RESERVED_SLOT(GetLayerDisplayInfo) // 16
-    VELTRAXIS_RESERVED_SLOT(GetTableDisplayInfo) // 17
-    VELTRAXIS_RESERVED_SLOT(GetDisplayInfoForPaths) // 18
-    VELTRAXIS_RESERVED_SLOT(MakeFeatureRecordSetFromLayer) // 19
-    VELTRAXIS_RESERVED_SLOT(GetMapMemberFromPathEx) // 20
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag1) // 21
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag1) // 22
-    VELTRAXIS_RESERVED_SLOT(BuildQueryFilter) // 23
-    VELTRAXIS_RESERVED_SLOT(BuildQueryFilter2) // 24
-    VELTRAXIS_RESERVED_SLOT(SetRepository) // 25
-    VELTRAXIS_RESERVED_SLOT(put_ContextPath) // 26
-    VELTRAXIS_RESERVED_SLOT(put_ContextName) // 27
-    VELTRAXIS_RESERVED_SLOT(GetRepository) // 28
-    VELTRAXIS_RESERVED_SLOT(GetAppRepositoryPath) // 29
-    VELTRAXIS_RESERVED_SLOT(GetAppRepositorySourcePath) // 30
-    VELTRAXIS_RESERVED_SLOT(SetAppRepositoryPath) // 31
-    VELTRAXIS_RESERVED_SLOT(ResetAppRepositoryProperties) // 32
-    VELTRAXIS_RESERVED_SLOT(get_ContextPath) // 33
-    VELTRAXIS_RESERVED_SLOT(GetInternalMapDefinition) // 34
-    VELTRAXIS_RESERVED_SLOT(get_ContextName) // 35
-    VELTRAXIS_RESERVED_SLOT(get_AppRepository) // 36
-    VELTRAXIS_RESERVED_SLOT(AddCollectedObject) // 37
-    VELTRAXIS_RESERVED_SLOT(RemoveCollectedObject) // 38
-    VELTRAXIS_RESERVED_SLOT(get_CollectedObjects) // 39
-    VELTRAXIS_RESERVED_SLOT(GetInternalCIMDef) // 40
-    VELTRAXIS_RESERVED_SLOT(GetCIMDefFromCIMPath) // 41
-    VELTRAXIS_RESERVED_SLOT(GetInternalCIMDefEx) // 42
-    VELTRAXIS_RESERVED_SLOT(ActivateAppHost) // 43
-    VELTRAXIS_RESERVED_SLOT(DisconnectDataLayer) // 44
-    VELTRAXIS_RESERVED_SLOT(ReleaseDataLayer) // 45
-    VELTRAXIS_RESERVED_SLOT(CleanUpDataLayers) // 46
-    VELTRAXIS_RESERVED_SLOT(CloneMapMembersToRepository) // 47
-    VELTRAXIS_RESERVED_SLOT(CloneStandaloneTablesToRepository) // 48
-    VELTRAXIS_RESERVED_SLOT(IsGroupLayerDefinition) // 49
-    VELTRAXIS_RESERVED_SLOT(NotifyAppRepository) // 50
-    VELTRAXIS_RESERVED_SLOT(CloneRenderer) // 51
-    VELTRAXIS_RESERVED_SLOT(ForwardToDataElementUtilitiesImpl37) // 52
-    VELTRAXIS_RESERVED_SLOT(GetDatasetNameOfPath) // 53
-    VELTRAXIS_RESERVED_SLOT(GetDatasetOfInternalCIMDef) // 54
-    VELTRAXIS_RESERVED_SLOT(ApplyConsolidationChanges) // 55
-    VELTRAXIS_RESERVED_SLOT(MakeMapValue) // 56
-    VELTRAXIS_RESERVED_SLOT(GetMapCIMDef) // 57
-    VELTRAXIS_RESERVED_SLOT(GetMapCIMDefByName) // 58
-    VELTRAXIS_RESERVED_SLOT(ReplaceCIMDefinition) // 59
-    VELTRAXIS_RESERVED_SLOT(ReplaceCIMDefinitionEx) // 60
-    VELTRAXIS_RESERVED_SLOT(get_ReplaceFlag) // 61
-    VELTRAXIS_RESERVED_SLOT(RemoveMapMembersOfWorkspace) // 62
-    VELTRAXIS_RESERVED_SLOT(GetDisplayTableOfLayer) // 63
-    VELTRAXIS_RESERVED_SLOT(GetMosaicFootprintLayer) // 64
-    VELTRAXIS_RESERVED_SLOT(ReplaceLayerDataConnection) // 65
-    VELTRAXIS_RESERVED_SLOT(Unnamed66) // 66
-    VELTRAXIS_RESERVED_SLOT(GetValueData) // 67
-    VELTRAXIS_RESERVED_SLOT(CheckBlockedTool) // 68
-    VELTRAXIS_RESERVED_SLOT(ValidateScriptTool) // 69
-    VELTRAXIS_RESERVED_SLOT(ValidateScriptToolSource) // 70
-    VELTRAXIS_RESERVED_SLOT(CopyMemoryInputValues) // 71
-    VELTRAXIS_RESERVED_SLOT(GetShapeAreaLengthFieldNames) // 72
-    VELTRAXIS_RESERVED_SLOT(GetDisplayTableInfo) // 73
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag8) // 74
-    VELTRAXIS_RESERVED_SLOT(IsInputWorkspaceBeingEdited) // 75
-    VELTRAXIS_RESERVED_SLOT(FindMatchingCIMDefs) // 76
-    VELTRAXIS_RESERVED_SLOT(ReplaceWorkspaceConnections) // 77
-    VELTRAXIS_RESERVED_SLOT(GetCIMDefsOfMaps) // 78
-    VELTRAXIS_RESERVED_SLOT(MakeLayerValueWithSelection) // 79
-    VELTRAXIS_RESERVED_SLOT(GetSelectionOfLayerValue) // 80
-    VELTRAXIS_RESERVED_SLOT(GetLocatorsConnection) // 81
-    VELTRAXIS_RESERVED_SLOT(RegisterMapMember) // 82
-    VELTRAXIS_RESERVED_SLOT(RegisterMapMemberRecord) // 83
-    VELTRAXIS_RESERVED_SLOT(RegisterMapMemberWithSelection) // 84
-    VELTRAXIS_RESERVED_SLOT(UnregisterMapMember) // 85
-    VELTRAXIS_RESERVED_SLOT(UnregisterMapMemberByKey) // 86
-    VELTRAXIS_RESERVED_SLOT(MakeLayerReferenceProperties) // 87
-    VELTRAXIS_RESERVED_SLOT(GetMapMemberRecordCount) // 88
-    VELTRAXIS_RESERVED_SLOT(ParseLayerReferenceProperties) // 89
-    VELTRAXIS_RESERVED_SLOT(UpdateMapMemberRecord) // 90
-    VELTRAXIS_RESERVED_SLOT(UpdateMapMemberRecordFIDSet) // 91
-    VELTRAXIS_RESERVED_SLOT(GetMapAndIDFromCIMPath) // 92
-    VELTRAXIS_RESERVED_SLOT(GetCIMDefFromCIMPathNoUpdate) // 93
-    VELTRAXIS_RESERVED_SLOT(SyncCIMDefinition) // 94
-    VELTRAXIS_RESERVED_SLOT(DoThreadCapsule) // 95
-    VELTRAXIS_RESERVED_SLOT(SetRepositoryByIndex) // 96
-    VELTRAXIS_RESERVED_SLOT(FindFieldEx) // 97
-    VELTRAXIS_RESERVED_SLOT(GetFieldsEx) // 98
-    VELTRAXIS_RESERVED_SLOT(RemoveLayersOfOverwrittenOutputs) // 99
-    VELTRAXIS_RESERVED_SLOT(RefreshLayersOfOutputs) // 100
-    VELTRAXIS_RESERVED_SLOT(get_MapMemberCounter) // 101
-    VELTRAXIS_RESERVED_SLOT(RemoveMapMemberRecordsOfThread) // 102
-    VELTRAXIS_RESERVED_SLOT(RemoveMapMemberRecordsByName) // 103
-    VELTRAXIS_RESERVED_SLOT(ConvertGPHistoryToResult) // 104
-    VELTRAXIS_RESERVED_SLOT(ConvertResultToGPHistory) // 105
-    VELTRAXIS_RESERVED_SLOT(GetResultOfGPHistoryItem) // 106
-    VELTRAXIS_RESERVED_SLOT(GetGPHistoryData) // 107
-    VELTRAXIS_RESERVED_SLOT(AddDataToMap) // 108
-    VELTRAXIS_RESERVED_SLOT(AddResultToGPHistory) // 109
-    VELTRAXIS_RESERVED_SLOT(CreateGroupLayer) // 110
-    VELTRAXIS_RESERVED_SLOT(CreateGroupLayerEx) // 111
-    VELTRAXIS_RESERVED_SLOT(GetGroupLayerMembers) // 112
-    VELTRAXIS_RESERVED_SLOT(IsSchemaLockCheckSkipBlocked) // 113
-    VELTRAXIS_RESERVED_SLOT(HasMatchingCIMDefs) // 114
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag2) // 115
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag2) // 116
-    VELTRAXIS_RESERVED_SLOT(DisconnectWorkspace) // 117
-    VELTRAXIS_RESERVED_SLOT(OpenResultPackageEx) // 118
-    VELTRAXIS_RESERVED_SLOT(GetGeoTransformationsEnv) // 119
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag3) // 120
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag3) // 121
-    VELTRAXIS_RESERVED_SLOT(RegisterCIMDefinition) // 122
-    VELTRAXIS_RESERVED_SLOT(SyncCIMObjects) // 123
-    VELTRAXIS_RESERVED_SLOT(GetServiceEnvelope) // 124
-    VELTRAXIS_RESERVED_SLOT(CopyDataElementUtilitiesProperties) // 125
-    VELTRAXIS_RESERVED_SLOT(SetVirtualRepository) // 126
-    VELTRAXIS_RESERVED_SLOT(ReadEmbeddedScriptStream) // 127
-    VELTRAXIS_RESERVED_SLOT(HasEmbeddedScriptPassword) // 128
-    VELTRAXIS_RESERVED_SLOT(ReadEmbeddedScriptInfo) // 129
-    VELTRAXIS_RESERVED_SLOT(ExportEmbeddedScript) // 130
-    VELTRAXIS_RESERVED_SLOT(StoreEmbeddedScript) // 131
-    VELTRAXIS_RESERVED_SLOT(NotifyServiceOfAppRepository) // 132
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag4) // 133
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag4) // 134
-    VELTRAXIS_RESERVED_SLOT(GetToolChanges) // 135
-    VELTRAXIS_RESERVED_SLOT(RefreshFeatureDataset) // 136
-    VELTRAXIS_RESERVED_SLOT(GetDisplayTableOfMember) // 137
-    VELTRAXIS_RESERVED_SLOT(IsSchemaLockPolicyTool) // 138
-    VELTRAXIS_RESERVED_SLOT(SetGPEnvironmentProjectByPath) // 139
-    VELTRAXIS_RESERVED_SLOT(UnsetGPEnvironmentProject) // 140
-    VELTRAXIS_RESERVED_SLOT(ResetEditSessionState) // 141
-    VELTRAXIS_RESERVED_SLOT(GetDefinitionSet) // 142
-    VELTRAXIS_RESERVED_SLOT(ForwardToServiceA) // 143
-    VELTRAXIS_RESERVED_SLOT(get_EditSessionFlag) // 144
-    VELTRAXIS_RESERVED_SLOT(put_EditSessionFlag) // 145
-    VELTRAXIS_RESERVED_SLOT(SetWorkspaceVersioningParameters) // 146
-    VELTRAXIS_RESERVED_SLOT(UnregisterFromWorkspace) // 147
-    VELTRAXIS_RESERVED_SLOT(BuildQueryFilterFromSelection) // 148
-    VELTRAXIS_RESERVED_SLOT(BuildQueryFilterFromSelection2) // 149
-    VELTRAXIS_RESERVED_SLOT(MakeLayoutValue) // 150
-    VELTRAXIS_RESERVED_SLOT(GetLayoutCIMDefEx) // 151
-    VELTRAXIS_RESERVED_SLOT(GetLayoutCIMDef) // 152
-    VELTRAXIS_RESERVED_SLOT(GetCIMDefNameAndPath) // 153
-    VELTRAXIS_RESERVED_SLOT(GetVirtualRepository) // 154
-    VELTRAXIS_RESERVED_SLOT(GetMemoryWorkspace) // 155
-    VELTRAXIS_RESERVED_SLOT(Unnamed156) // 156
-    VELTRAXIS_RESERVED_SLOT(CreateRasterClassBreaks) // 157
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag5) // 158
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag5) // 159
-    VELTRAXIS_RESERVED_SLOT(GetFederatedServerName) // 160
-    VELTRAXIS_RESERVED_SLOT(RefreshWorkspaceExtensionCache) // 161
-    VELTRAXIS_RESERVED_SLOT(put_OptionFlag6) // 162
-    VELTRAXIS_RESERVED_SLOT(get_OptionFlag6) // 163
-    VELTRAXIS_RESERVED_SLOT(OpenResultPackage) // 164
-    VELTRAXIS_RESERVED_SLOT(HasDisplayTableSelection) // 165
-    VELTRAXIS_RESERVED_SLOT(MakeReportValue) // 166
-    VELTRAXIS_RESERVED_SLOT(GetReportCIMDefEx) // 167
-    VELTRAXIS_RESERVED_SLOT(GetReportCIMDef) // 168
-    VELTRAXIS_RESERVED_SLOT(GetElevationSourceLayers) // 169
-    VELTRAXIS_RESERVED_SLOT(DisconnectMapMembersOfWorkspaces) // 170
-    VELTRAXIS_RESERVED_SLOT(MakeFeatureServiceConnectionString) // 171
-    VELTRAXIS_RESERVED_SLOT(GetServiceExtent) // 172
-    VELTRAXIS_RESERVED_SLOT(CreateCIMDefFromValue) // 173
-    VELTRAXIS_RESERVED_SLOT(ReservedArrayCall) // 174
-    VELTRAXIS_RESERVED_SLOT(Unnamed175) // 175
-    VELTRAXIS_RESERVED_SLOT(Unnamed176) // 176
-    VELTRAXIS_RESERVED_SLOT(AddObjectToArray) // 177
-    VELTRAXIS_RESERVED_SLOT(GetCIMDefOfValue) // 178
-    VELTRAXIS_RESERVED_SLOT(GetMatchingCIMDefsEx) // 179
-    VELTRAXIS_RESERVED_SLOT(BuildTimeFilter) // 180
-    VELTRAXIS_RESERVED_SLOT(FormatFieldList) // 181
-    VELTRAXIS_RESERVED_SLOT(RefreshBDCWorkspace) // 182
-    VELTRAXIS_RESERVED_SLOT(AddDataToMapEx) // 183
-    VELTRAXIS_RESERVED_SLOT(CheckValueData) // 184
-    VELTRAXIS_RESERVED_SLOT(put_TimestampFlag) // 185
-    VELTRAXIS_RESERVED_SLOT(GetTimestampString) // 186
-    VELTRAXIS_RESERVED_SLOT(UpdateTimestamp) // 187
-    VELTRAXIS_RESERVED_SLOT(ClearTimestamp) // 188
-    VELTRAXIS_RESERVED_SLOT(FindMapMembersOfDataset) // 189
-    VELTRAXIS_RESERVED_SLOT(ReleaseCachedServices) // 190
-    VELTRAXIS_RESERVED_SLOT(CreateResultArrays) // 191
-    VELTRAXIS_RESERVED_SLOT(UpdateCIMObjects) // 192
-    VELTRAXIS_RESERVED_SLOT(FindMatchingCIMDefsEx) // 193
-    VELTRAXIS_RESERVED_SLOT(GetMatchingCIMDefsExEx) // 194
-    VELTRAXIS_RESERVED_SLOT(CopyMemoryValue) // 195
-    VELTRAXIS_RESERVED_SLOT(GetArrowTableWorkspace) // 196
-    VELTRAXIS_RESERVED_SLOT(Unnamed197) // 197
-    VELTRAXIS_RESERVED_SLOT(RemoveMapMemberRecordsByThread) // 198
-    VELTRAXIS_RESERVED_SLOT(GetLayerDataTypes) // 199
-    VELTRAXIS_RESERVED_SLOT(get_LayerDataTypeCache) // 200
-    VELTRAXIS_RESERVED_SLOT(put_DataElementOptions) // 201
-    // Slot 202: the first option word set through put_DataElementOptions.
-    virtual HRESULT get_DataElementOptionA(VARIANT_BOOL* option) = 0;
-    VELTRAXIS_RESERVED_SLOT(GetOutputLayerFileProperty) // 203
-    VELTRAXIS_RESERVED_SLOT(EnterNesting) // 204
-    VELTRAXIS_RESERVED_SLOT(get_NestingLevel) // 205
-    VELTRAXIS_RESERVED_SLOT(GetMapMemberNames) // 206
-    VELTRAXIS_RESERVED_SLOT(GetDatasetOfMapMember) // 207
-    VELTRAXIS_RESERVED_SLOT(put_DataLayerOption) // 208
-    VELTRAXIS_RESERVED_SLOT(GetMapDefinitionIDs) // 209
-    VELTRAXIS_RESERVED_SLOT(ResetDataElementCaches) // 210
-    VELTRAXIS_RESERVED_SLOT(CloneValueTableData) // 211
-    VELTRAXIS_RESERVED_SLOT(SyncFieldDescriptions) // 212
-    VELTRAXIS_RESERVED_SLOT(GetMapDefinitionIDsOfService) // 213
-    VELTRAXIS_RESERVED_SLOT(GetProjectDefaults) // 214
-    VELTRAXIS_RESERVED_SLOT(GetMetadataOfMapMember) // 215
-    VELTRAXIS_RESERVED_SLOT(MakeDataElementFromValueEx) // 216
-    VELTRAXIS_RESERVED_SLOT(put_DataElementOptionB) // 217
-    // Slot 218: the option word set through put_DataElementOptionB.
-    virtual HRESULT get_DataElementOptionB(VARIANT_BOOL* option) = 0;
-
-protected:
-    ~IGPUtilitiesImpl() = default;
+struct IGPUtilities3Identifier {
+    static constexpr IID iid = MakeGuid("{EAFC0938-C62E-43D5-B9CA-CB0045155860}");
+};
+struct IGPUtilities4Identifier {
+    static constexpr IID iid = MakeGuid("{BF7053F9-A5A4-4128-A85F-7459B1DD46CD}");
 };

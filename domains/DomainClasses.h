@@ -1,0 +1,12 @@
+// The creatable classes of the domains, as the class table reads them: one
+// maker per class, defined in DomainClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPCodedValueDomainClass() noexcept;
+ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+
+} // namespace kavo

@@ -1,0 +1,13 @@
+// The creatable classes of the tool framework, as the class table reads
+// them: one maker per class, defined in FrameworkClassMakers.cpp, and the
+// component categories they are registered in.
+#pragma once
+
+#include "server/ClassMaker.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+
+namespace kavo {
+
+ClassMaker GPDataTypeFactoryClass() noexcept;
+
+} // namespace kavo

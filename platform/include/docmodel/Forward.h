@@ -1,0 +1,5 @@
+// The document model library's interfaces that other headers name only by
+// pointer; each is declared whole where a caller first needs its operations.
+#pragma once
+
+struct ICIMGroupLayerDefinition;

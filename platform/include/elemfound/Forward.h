@@ -1,0 +1,9 @@
+// The data element core library's interfaces that other headers name only by
+// pointer; each is declared whole where a caller first needs its operations.
+#pragma once
+
+struct IDataElement;
+struct IDEBrowseOptions;
+struct IGPDataType;
+struct IGPValue;
+struct IName;

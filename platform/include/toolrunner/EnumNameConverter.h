@@ -1,0 +1,32 @@
+// The platform's converter between enumeration values (dataset, geometry,
+// feature, field and workspace types) and their names, through which the
+// type domains write their lists as XML.
+#pragma once
+
+#include "com/unknown.h"
+#include "veltraxis/ReservedSlot.h"
+
+inline constexpr CLSID CLSID_EnumNameConverter = MakeGuid("{48F71B4D-72CE-42AA-A45C-5C180F6E78E8}");
+
+// Each pair reads a name (without regard to case) and names a value. A
+// value without a name of its own is named by its decimal digits, which read
+// back to it; a name that is neither gives 0 and E_INVALIDARG. E_POINTER for
+// a null out.
+struct IEnumNameConverter : IUnknown {
+    static constexpr IID iid = MakeGuid("{BD65B611-AA51-462F-A11A-B0BA223D9E9C}");
+    virtual HRESULT DatasetTypeFromName(BSTR name, LONG* value) = 0;
+    virtual HRESULT DatasetTypeName(LONG value, BSTR* name) = 0;
+    virtual HRESULT GeometryTypeFromName(BSTR name, LONG* value) = 0;
+    virtual HRESULT GeometryTypeName(LONG value, BSTR* name) = 0;
+    virtual HRESULT FeatureTypeFromName(BSTR name, LONG* value) = 0;
+    virtual HRESULT FeatureTypeName(LONG value, BSTR* name) = 0;
+    VELTRAXIS_RESERVED_SLOT(Slot9)
+    VELTRAXIS_RESERVED_SLOT(Slot10)
+    virtual HRESULT FieldTypeFromName(BSTR name, LONG* value) = 0;
+    virtual HRESULT FieldTypeName(LONG value, BSTR* name) = 0;
+    virtual HRESULT WorkspaceTypeFromName(BSTR name, LONG* value) = 0;
+    virtual HRESULT WorkspaceTypeName(LONG value, BSTR* name) = 0;
+
+protected:
+    ~IEnumNameConverter() = default;
+};

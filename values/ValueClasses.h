@@ -1,0 +1,21 @@
+// The creatable classes of the values, as the class table reads them: one
+// maker per class, defined in ValueClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPBooleanClass() noexcept;
+ClassMaker GPBooleanTypeClass() noexcept;
+ClassMaker GPLongClass() noexcept;
+ClassMaker GPLongTypeClass() noexcept;
+ClassMaker GPDoubleClass() noexcept;
+ClassMaker GPDoubleTypeClass() noexcept;
+ClassMaker GPStringClass() noexcept;
+ClassMaker GPStringTypeClass() noexcept;
+ClassMaker GPStringHiddenClass() noexcept;
+ClassMaker GPStringHiddenTypeClass() noexcept;
+ClassMaker GPParseStringClass() noexcept;
+
+} // namespace kavo
