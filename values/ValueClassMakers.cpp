@@ -1,11 +1,16 @@
 #include "values/ValueClasses.h"
 
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDouble.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 
 namespace kavo {
 
@@ -19,6 +24,16 @@ ClassMaker GPStringClass() noexcept { return PlainClass<GPString>(); }
 ClassMaker GPStringTypeClass() noexcept { return PlainClass<GPStringType>(); }
 ClassMaker GPStringHiddenClass() noexcept { return PlainClass<GPStringHidden>(); }
 ClassMaker GPStringHiddenTypeClass() noexcept { return PlainClass<GPStringHiddenType>(); }
+ClassMaker GPSpatialReferenceClass() noexcept { return PlainClass<GPSpatialReference>(); }
+ClassMaker GPSpatialReferenceTypeClass() noexcept { return PlainClass<GPSpatialReferenceType>(); }
+ClassMaker GPCoordinateSystemClass() noexcept { return PlainClass<GPCoordinateSystem>(); }
+ClassMaker GPCoordinateSystemTypeClass() noexcept { return PlainClass<GPCoordinateSystemType>(); }
+ClassMaker GPTimeUnitClass() noexcept { return PlainClass<GPTimeUnit>(); }
+ClassMaker GPTimeUnitTypeClass() noexcept { return PlainClass<GPTimeUnitType>(); }
+ClassMaker GPLinearUnitClass() noexcept { return PlainClass<GPLinearUnit>(); }
+ClassMaker GPLinearUnitTypeClass() noexcept { return PlainClass<GPLinearUnitType>(); }
+ClassMaker GPArealUnitClass() noexcept { return PlainClass<GPArealUnit>(); }
+ClassMaker GPArealUnitTypeClass() noexcept { return PlainClass<GPArealUnitType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
 
 } // namespace kavo

@@ -16,6 +16,16 @@ ClassMaker GPStringClass() noexcept;
 ClassMaker GPStringTypeClass() noexcept;
 ClassMaker GPStringHiddenClass() noexcept;
 ClassMaker GPStringHiddenTypeClass() noexcept;
+ClassMaker GPSpatialReferenceClass() noexcept;
+ClassMaker GPSpatialReferenceTypeClass() noexcept;
+ClassMaker GPCoordinateSystemClass() noexcept;
+ClassMaker GPCoordinateSystemTypeClass() noexcept;
+ClassMaker GPTimeUnitClass() noexcept;
+ClassMaker GPTimeUnitTypeClass() noexcept;
+ClassMaker GPLinearUnitClass() noexcept;
+ClassMaker GPLinearUnitTypeClass() noexcept;
+ClassMaker GPArealUnitClass() noexcept;
+ClassMaker GPArealUnitTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
 
 } // namespace kavo
