@@ -4,12 +4,17 @@
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDouble.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,16 @@ const ValueClass kClasses[] = {
     TypeRow<GPDoubleType>(),
     ValueRow<GPLong>(),
     TypeRow<GPLongType>(),
+    ValueRow<GPLinearUnit>(),
+    TypeRow<GPLinearUnitType>(),
+    ValueRow<GPArealUnit>(),
+    TypeRow<GPArealUnitType>(),
+    ValueRow<GPTimeUnit>(),
+    TypeRow<GPTimeUnitType>(),
+    ValueRow<GPCoordinateSystem>(),
+    TypeRow<GPCoordinateSystemType>(),
+    ValueRow<GPSpatialReference>(),
+    TypeRow<GPSpatialReferenceType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 
