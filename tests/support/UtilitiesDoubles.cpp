@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace kavo::testing {
 namespace {
@@ -18,6 +19,20 @@ std::atomic<bool> g_optionA{false};
 std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
+std::mutex g_hooksLock;
+DataPathHooks g_hooks;
+
+DataPathHooks Hooks()
+{
+    std::lock_guard guard(g_hooksLock);
+    return g_hooks;
+}
+
+template <class Hook, class... Args>
+HRESULT Call(const Hook& hook, Args... args)
+{
+    return hook ? hook(args...) : E_NOTIMPL;
+}
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
@@ -40,6 +55,25 @@ public:
         RETURN_IF_NULL_OUT(option);
         *option = g_optionB ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
+    }
+
+    HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions* options, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks().makeDataElement, path, options, reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Hooks().getMapMemberFromPath, path, reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
+    {
+        RETURN_IF_NULL_OUT(dataset);
+        *dataset = nullptr;
+        return Call(Hooks().getDatasetOfDataElement, value, dataset);
     }
 
 private:
@@ -81,12 +115,14 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_optionB = false;
     g_utilities = 0;
     g_dataElementUtilities = 0;
+    SetDataPathHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
 
 ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
+    SetDataPathHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
 }
@@ -95,6 +131,12 @@ void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) n
 {
     g_optionA = optionA;
     g_optionB = optionB;
+}
+
+void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_hooks = std::move(hooks);
 }
 
 LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }

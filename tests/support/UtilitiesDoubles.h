@@ -3,9 +3,23 @@
 // the real ones, each thread gets its own instance.
 #pragma once
 
-#include "com/types.h"
+#include "com/unknown.h"
+
+#include <functional>
+
+struct IDEBrowseOptions;
+struct IGPValue;
 
 namespace kavo::testing {
+
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+};
 
 class ScopedUtilitiesDoubles {
 public:
@@ -17,6 +31,8 @@ public:
     // What get_DataElementOptionA and get_DataElementOptionB answer, on
     // every thread.
     static void SetDataElementOptions(bool optionA, bool optionB) noexcept;
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
