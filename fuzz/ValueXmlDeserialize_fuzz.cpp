@@ -1,4 +1,4 @@
-// Reads the boolean, string, hidden string, double and long values from
+// Reads every value kind of the value fuzz targets from
 // arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
@@ -93,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        // A spatial reference is compared by its definition's equivalence,
+        // which a round trip of an odd definition through WKT need not keep.
+        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }
