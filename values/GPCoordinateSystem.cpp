@@ -39,15 +39,9 @@ HRESULT GPCoordinateSystem::SetAsText(BSTR text, IGPMessage** message)
         srtext::FromText(stripped, true, found);
         if (found.spatialReference)
             return FinishReading(found, *message);
-        SpatialReferenceFound named;
-        if (srtext::FromNamedObject(text, named)) {
-            // A named dataset decides: its spatial reference, or nothing.
-            if (!named.spatialReference)
-                return S_OK;
-            FinishReading(named, *message);
-            return named.status;
-        }
-        found.status = named.status;
+        HRESULT decided = S_OK;
+        if (ReadNamedObject(text, *message, found, decided))
+            return decided;
         srtext::FromCatalogPath(stripped, text, found);
         return FinishReading(found, *message);
     });

@@ -208,14 +208,9 @@ HRESULT GPSpatialReference::SetAsText(BSTR text, IGPMessage** message)
             } else if (!definition.empty()) {
                 srtext::FromText(definition, false, found);
                 if (!found.spatialReference) {
-                    SpatialReferenceFound named;
-                    if (srtext::FromNamedObject(text, named)) {
-                        if (!named.spatialReference)
-                            return S_OK;
-                        FinishReading(named, *message);
-                        return named.status;
-                    }
-                    found.status = named.status;
+                    HRESULT decided = S_OK;
+                    if (ReadNamedObject(text, *message, found, decided))
+                        return decided;
                     srtext::FromCatalogPath(definition, text, found);
                     if (!found.spatialReference)
                         srtext::FromPredefinedName(text, found);

@@ -296,6 +296,22 @@ HRESULT SpatialReferenceValue::BeginReading(BSTR text, IGPMessage** message, std
     });
 }
 
+bool SpatialReferenceValue::ReadNamedObject(BSTR text, IGPMessage* message, SpatialReferenceFound& found,
+                                            HRESULT& result)
+{
+    SpatialReferenceFound named;
+    if (!srtext::FromNamedObject(text, named)) {
+        found.status = named.status;
+        return false;
+    }
+    result = S_OK;
+    if (named.spatialReference) {
+        FinishReading(named, message);
+        result = named.status;
+    }
+    return true;
+}
+
 HRESULT SpatialReferenceValue::FinishReading(SpatialReferenceFound& found, IGPMessage* message)
 {
     if (found.spatialReference)

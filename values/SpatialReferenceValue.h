@@ -121,6 +121,11 @@ protected:
     // The ending: holds what was found, fills the message with the status
     // (type 100 when it is a failure) and marks the value changed. S_OK.
     HRESULT FinishReading(SpatialReferenceFound& found, IGPMessage* message);
+    // The named-object attempt with its own ending: true when a named
+    // dataset decided (result: the status of holding its spatial reference,
+    // or S_OK with nothing when it has none); otherwise found.status takes
+    // the attempt's status and the reader goes on.
+    bool ReadNamedObject(BSTR text, IGPMessage* message, SpatialReferenceFound& found, HRESULT& result);
 
     // Assign and IsEqual against the value interface the class asks of
     // the other value (IGPCoordinateSystem or IGPSpatialReference): the
