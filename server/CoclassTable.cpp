@@ -45,6 +45,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPSpatialReferenceClass()), // 30
+        ClassRow(GPSpatialReferenceTypeClass()),
+        ClassRow(GPCoordinateSystemClass()),
+        ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPTimeUnitClass()), // 46
+        ClassRow(GPTimeUnitTypeClass()),
+        ClassRow(GPLinearUnitClass()),
+        ClassRow(GPLinearUnitTypeClass()),
+        ClassRow(GPArealUnitClass()), // 50
+        ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174

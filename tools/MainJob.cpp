@@ -17,6 +17,7 @@
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ std::wstring Problem(IGPMessage* message)
     message->get_ErrorCode(&code);
     BString description;
     message->get_Description(description.put());
+    // A failure status that a message carries in place of a number reads
+    // in hex, as statuses do.
+    if (code < 0) {
+        wchar_t status[16];
+        std::swprintf(status, std::size(status), L"0x%08X", static_cast<unsigned>(code));
+        return L"status " + std::wstring(status) + (description.empty() ? L"" : L": " + description.str());
+    }
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace kavo::testing {
 namespace {
@@ -24,6 +25,20 @@ std::atomic<LONG> g_dataElementUtilities{0};
 ScopedUtilitiesDoubles::UnpackHook g_unpack;
 ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+std::mutex g_hooksLock;
+DataPathHooks g_hooks;
+
+DataPathHooks Hooks()
+{
+    std::lock_guard guard(g_hooksLock);
+    return g_hooks;
+}
+
+template <class Hook, class... Args>
+HRESULT Call(const Hook& hook, Args... args)
+{
+    return hook ? hook(args...) : E_NOTIMPL;
+}
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
@@ -68,6 +83,25 @@ public:
         return S_OK;
     }
 
+    HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions* options, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks().makeDataElement, path, options, reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Hooks().getMapMemberFromPath, path, reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
+    {
+        RETURN_IF_NULL_OUT(dataset);
+        *dataset = nullptr;
+        return Call(Hooks().getDatasetOfDataElement, value, dataset);
+    }
+
 private:
     ~GPUtilitiesDouble() override = default;
 };
@@ -110,12 +144,14 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    SetDataPathHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
 
 ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
+    SetDataPathHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
     g_unpack = nullptr;
@@ -131,6 +167,12 @@ void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) n
 {
     g_optionA = optionA;
     g_optionB = optionB;
+}
+
+void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_hooks = std::move(hooks);
 }
 
 LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }

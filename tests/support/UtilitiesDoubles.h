@@ -8,7 +8,21 @@
 
 #include <functional>
 
+#include <functional>
+
+struct IDEBrowseOptions;
+struct IGPValue;
+
 namespace kavo::testing {
+
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+};
 
 class ScopedUtilitiesDoubles {
 public:
@@ -30,6 +44,8 @@ public:
     static void OnUnpackGPValue(UnpackHook hook);
     static void OnSyncDataElement(SyncHook hook);
     static void OnGetServerConnectionName(ConnectionNameHook hook);
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
