@@ -8,6 +8,13 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPCoverageDomainClass() noexcept;
+ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPDramiqItemDomainClass() noexcept;
+ClassMaker GPGdbAnnoDomainClass() noexcept;
+ClassMaker GPCovAnnoDomainClass() noexcept;
+ClassMaker GPCadAnnoDomainClass() noexcept;
+ClassMaker GPDramiqItemChoiceListClass() noexcept;
 ClassMaker GPFileDomainClass() noexcept;
 ClassMaker GPFieldDomainClass() noexcept;
 ClassMaker GPFieldChoiceListClass() noexcept;

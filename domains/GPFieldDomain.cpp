@@ -1,5 +1,6 @@
 #include "domains/GPFieldDomain.h"
 
+#include "domains/TypeArrayXml.h"
 #include "docmodel/CIMDefinitions.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/ArrayObject.h"
@@ -8,7 +9,7 @@
 #include "storefound/IField.h"
 #include "toolrunner/EnumNameConverter.h"
 #include "toolrunner/FieldTypes.h"
-#include "toolrunner/IGPLayer.h"
+#include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPCodedValueDomain.h"
@@ -387,14 +388,9 @@ HRESULT GPFieldDomain::Serialize(IXMLSerializeData* data)
             RETURN_IF_FAILED(NewConverter(converter));
             // A type the converter cannot name is left out: its name would
             // not read back.
-            std::vector<std::wstring> names;
-            for (const LONG type : types_) {
-                BString name;
-                if (SUCCEEDED(converter->FieldTypeName(type, name.put())) && name.get())
-                    names.push_back(name.str());
-            }
-            if (!names.empty())
-                RETURN_IF_FAILED(WriteStringArray(data, kTypeArray, names));
+            RETURN_IF_FAILED(WriteTypeArray(data, types_, [&](LONG type, BSTR* name) {
+                return converter->FieldTypeName(type, name);
+            }));
         }
         if (!keyNames_.Empty())
             RETURN_IF_FAILED(WriteStringArray(data, kKeyArray, keyNames_));

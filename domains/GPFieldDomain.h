@@ -8,6 +8,7 @@
 #include "domains/TextList.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "storefound/Forward.h"
+#include "toolrunner/GPChoiceList.h"
 #include "veltraxis/IGPFieldDomain.h"
 
 namespace kavo {

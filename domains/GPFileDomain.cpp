@@ -2,6 +2,7 @@
 
 #include "dataelements/WildcardPattern.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"

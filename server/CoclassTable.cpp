@@ -1,5 +1,6 @@
 #include "server/CoclassTable.h"
 
+#include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
@@ -44,11 +45,29 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPSpatialReferenceClass()), // 30
+        ClassRow(GPSpatialReferenceTypeClass()),
+        ClassRow(GPCoordinateSystemClass()),
+        ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPTimeUnitClass()), // 46
+        ClassRow(GPTimeUnitTypeClass()),
+        ClassRow(GPLinearUnitClass()),
+        ClassRow(GPLinearUnitTypeClass()),
+        ClassRow(GPArealUnitClass()), // 50
+        ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPCoverageDomainClass()), // 174
+        ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183
+        ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPGdbAnnoDomainClass()), // 197
+        ClassRow(GPCovAnnoDomainClass()),
+        ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPFieldChoiceListClass()), // 201
+        ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),

@@ -14,7 +14,7 @@
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/IGPLayer.h"
+#include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/GPString.h"
 #include "veltraxis/IGPCodedValueDomain.h"
@@ -68,6 +68,7 @@ class LayerValue final : public DefinitionValue, public IGPLayer {
 
 public:
     using DefinitionValue::DefinitionValue;
+    HRESULT get_DataElement(IDataElement**) override { return E_NOTIMPL; }
     HRESULT get_LayerDefinition(ICIMDefinition** definition) override { return definition_.copy_to(definition); }
 
 private:
@@ -169,10 +170,10 @@ protected:
     {
         ComPtr<IFields> plain(fields);
         ComPtr<IFields> raster(rasterFields);
-        UtilitiesHooks hooks;
+        DataPathHooks hooks;
         hooks.getFields = [plain](IUnknown*, IFields** out) { return plain.copy_to(out); };
         hooks.getFieldsEx = [raster](IGPValue*, IFields** out) { return raster.copy_to(out); };
-        ScopedUtilitiesDoubles::SetHooks(std::move(hooks));
+        ScopedUtilitiesDoubles::SetDataPathHooks(std::move(hooks));
     }
 
     ScopedValueClasses values_;

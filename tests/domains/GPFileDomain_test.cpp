@@ -1,6 +1,7 @@
 #include "domains/GPFileDomain.h"
 
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"

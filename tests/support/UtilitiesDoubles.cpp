@@ -3,6 +3,7 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "dataelements/WildcardPattern.h"
+#include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "server/ClassFactory.h"
@@ -22,18 +23,23 @@ std::atomic<bool> g_optionA{false};
 std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
+// Set and cleared by the test's own thread while no double is in use.
+ScopedUtilitiesDoubles::UnpackHook g_unpack;
+ScopedUtilitiesDoubles::SyncHook g_sync;
+ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 std::mutex g_hooksLock;
-UtilitiesHooks g_hooks;
+DataPathHooks g_hooks;
+
+DataPathHooks Hooks()
+{
+    std::lock_guard guard(g_hooksLock);
+    return g_hooks;
+}
 
 template <class Hook, class... Args>
-HRESULT CallHook(Hook UtilitiesHooks::*hook, Args... args)
+HRESULT Call(const Hook& hook, Args... args)
 {
-    Hook called;
-    {
-        std::lock_guard lock(g_hooksLock);
-        called = g_hooks.*hook;
-    }
-    return called ? called(args...) : E_NOTIMPL;
+    return hook ? hook(args...) : E_NOTIMPL;
 }
 
 class GPUtilitiesDouble final : public Unknown,
@@ -48,41 +54,6 @@ public:
 
     using IGPUtilitiesImplDefaults::GetFields;
 
-    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
-    {
-        const bool match = MatchesWildcardPattern(BstrView(pattern), BstrView(path));
-        if (matches)
-            *matches = match ? VARIANT_TRUE : VARIANT_FALSE;
-        return match ? S_OK : S_FALSE;
-    }
-    HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override
-    {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
-        if (!element)
-            return S_OK;
-        // Anything else is no value.
-        if (FAILED(element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value))))
-            *value = nullptr;
-        return S_OK;
-    }
-    HRESULT GetFields(IUnknown* value, IFields** fields) override
-    {
-        return CallHook(&UtilitiesHooks::getFields, value, fields);
-    }
-    HRESULT GetFields(IGPValue* value, IFields** fields) override
-    {
-        return CallHook(&UtilitiesHooks::getFieldsEx, value, fields);
-    }
-    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown**) override
-    {
-        return CallHook(&UtilitiesHooks::getFieldsEx, value, fields);
-    }
-    HRESULT GetDisplayTableInfo(IUnknown* value, IFields* fields) override
-    {
-        return CallHook(&UtilitiesHooks::getDisplayTableInfo, value, fields);
-    }
-
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
         RETURN_IF_NULL_OUT(option);
@@ -94,6 +65,68 @@ public:
         RETURN_IF_NULL_OUT(option);
         *option = g_optionB ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
+    }
+    HRESULT UnpackGPValue(IUnknown* value, IGPValue** unpacked) override
+    {
+        if (g_unpack)
+            return g_unpack(value, unpacked);
+        RETURN_IF_NULL_OUT(unpacked);
+        *unpacked = QueryAs<IGPValue>(value).detach();
+        return S_OK;
+    }
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override
+    {
+        return g_sync ? g_sync(element, options) : S_OK;
+    }
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override
+    {
+        if (g_connectionName)
+            return g_connectionName(element, name);
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return S_OK;
+    }
+
+    HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions* options, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks().makeDataElement, path, options, reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Hooks().getMapMemberFromPath, path, reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
+    {
+        RETURN_IF_NULL_OUT(dataset);
+        *dataset = nullptr;
+        return Call(Hooks().getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
+    {
+        const bool match = MatchesWildcardPattern(BstrView(pattern), BstrView(path));
+        if (matches)
+            *matches = match ? VARIANT_TRUE : VARIANT_FALSE;
+        return match ? S_OK : S_FALSE;
+    }
+    HRESULT GetFields(IUnknown* value, IFields** fields) override
+    {
+        return Call(Hooks().getFields, value, fields);
+    }
+    HRESULT GetFields(IGPValue* value, IFields** fields) override
+    {
+        return Call(Hooks().getFieldsEx, value, fields);
+    }
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown**) override
+    {
+        return Call(Hooks().getFieldsEx, value, fields);
+    }
+    HRESULT GetDisplayTableInfo(IUnknown* value, IFields* fields) override
+    {
+        return Call(Hooks().getDisplayTableInfo, value, fields);
     }
 
 private:
@@ -135,28 +168,38 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_optionB = false;
     g_utilities = 0;
     g_dataElementUtilities = 0;
-    SetHooks({});
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
+    SetDataPathHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
 
 ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
+    SetDataPathHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
-    SetHooks({});
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
 }
 
-void ScopedUtilitiesDoubles::SetHooks(UtilitiesHooks hooks)
-{
-    std::lock_guard lock(g_hooksLock);
-    g_hooks = std::move(hooks);
-}
+void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
+void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {
     g_optionA = optionA;
     g_optionB = optionB;
+}
+
+void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_hooks = std::move(hooks);
 }
 
 LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }

@@ -3,27 +3,30 @@
 // the real ones, each thread gets its own instance.
 #pragma once
 
-#include "com/types.h"
 #include "com/unknown.h"
+#include "elemfound/Forward.h"
 
 #include <functional>
 
+struct IDEBrowseOptions;
 struct IFields;
 struct IGPValue;
 
 namespace kavo::testing {
 
-// What some slots of the utilities double answer, for the test that sets
-// them; a slot without a hook answers E_NOTIMPL. Slots the double answers
-// by itself: IsSamePathPrefix (the data element utilities' pattern rule) and
-// UnpackGPValue (the value itself, asked for IGPValue).
-struct UtilitiesHooks {
-    // IGPUtilities4::GetFields.
-    std::function<HRESULT(IUnknown* value, IFields** fields)> getFields;
-    // IGPUtilitiesImpl::GetFields and GetFieldsEx.
-    std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx;
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown. IsSamePathPrefix needs no hook: the double
+// matches as the data element utilities do.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+    // IGPUtilities4::GetFields; IGPUtilitiesImpl::GetFields and GetFieldsEx;
     // IGPUtilitiesImpl::GetDisplayTableInfo.
-    std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo;
+    std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
+    std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
+    std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
 };
 
 class ScopedUtilitiesDoubles {
@@ -36,8 +39,18 @@ public:
     // What get_DataElementOptionA and get_DataElementOptionB answer, on
     // every thread.
     static void SetDataElementOptions(bool optionA, bool optionB) noexcept;
-    // The hooks, on every thread, until the doubles go.
-    static void SetHooks(UtilitiesHooks hooks);
+    // What the utilities double's operations do, for the life of the
+    // doubles (on every thread). Without a hook, UnpackGPValue answers the
+    // value itself as IGPValue, SyncDataElement does nothing and
+    // GetServerConnectionName gives no name; each answers S_OK.
+    using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
+    using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
+    using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
+    static void OnUnpackGPValue(UnpackHook hook);
+    static void OnSyncDataElement(SyncHook hook);
+    static void OnGetServerConnectionName(ConnectionNameHook hook);
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;

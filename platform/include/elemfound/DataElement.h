@@ -1,53 +1,98 @@
-// The data element core library's data elements: what every element
-// answers (IDataElement), the marker of elements whose data is a file, and
-// the plain file element. Data elements are values on the GPValue base;
-// their text is their catalog path.
+// The data element core library's data elements, as the domains read them:
+// the element itself (its type text, catalog path, children and extension),
+// the feature class element, the layer-holding element, the raster catalog
+// marker and the plain file element. Only the operations
+// that callers in this tree use are named; the others keep their places.
+// Data elements are values on the GPValue base; their text is their catalog
+// path.
+//
+// Slots (0-2 are IUnknown's):
+//
+// | interface       | slot  | operation                                  |
+// |-----------------|-------|--------------------------------------------|
+// | IDataElement    | 3     | get_Type (the element's type text)         |
+// |                 | 4-6   | reserved (type, name)                      |
+// |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
+// |                 | 9-10  | get_Children (an IArray, or none),         |
+// |                 |       | putref_Children                            |
+// |                 | 11-19 | reserved (retrieval flags, path parts)     |
+// |                 | 20    | GetExtension                               |
+// | IDEFeatureClass | 3     | reserved (shape type)                      |
+// |                 | 4     | get_FeatureType (kavoFeatureType)          |
+// | IDELayer        | 3     | get_Layer                                  |
 #pragma once
 
 #include "com/unknown.h"
+#include "veltraxis/ReservedSlot.h"
 
 struct IArray;
+struct IGPLayer;
+
+// The feature class data type, whose display name names feature class
+// filters.
+inline constexpr CLSID CLSID_DEFeatureClassType = MakeGuid("{E87C2F50-7758-4A34-BD92-D66BEB2DF03E}");
 
 struct IDataElement : IUnknown {
     static constexpr IID iid = MakeGuid("{E2C87DF0-33D9-4A47-9B67-FA54B2FD7966}");
-    // The element's type name, name and catalog path.
+    // The element's type text, as "DEFeatureClass" or "DECoverage".
     virtual HRESULT get_Type(BSTR* type) = 0;
-    virtual HRESULT put_Type(BSTR type) = 0;
-    virtual HRESULT get_Name(BSTR* name) = 0;
-    virtual HRESULT put_Name(BSTR name) = 0;
+    VELTRAXIS_RESERVED_SLOT(PutType)
+    VELTRAXIS_RESERVED_SLOT(GetName)
+    VELTRAXIS_RESERVED_SLOT(PutName)
     virtual HRESULT get_CatalogPath(BSTR* path) = 0;
     virtual HRESULT put_CatalogPath(BSTR path) = 0;
-    // The child elements (an IArray of data elements); null when there are
-    // none.
+    // The child elements, in order; none for an element without children.
     virtual HRESULT get_Children(IArray** children) = 0;
     virtual HRESULT putref_Children(IArray* children) = 0;
-    virtual HRESULT get_ChildrenExpanded(VARIANT_BOOL* expanded) = 0;
-    virtual HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) = 0;
-    virtual HRESULT get_MetadataRetrieved(VARIANT_BOOL* retrieved) = 0;
-    virtual HRESULT put_MetadataRetrieved(VARIANT_BOOL retrieved) = 0;
-    virtual HRESULT get_FullPropsRetrieved(VARIANT_BOOL* retrieved) = 0;
-    virtual HRESULT put_FullPropsRetrieved(VARIANT_BOOL retrieved) = 0;
-    // Parts of the catalog path ("\" or "/" separates its names): the path
-    // before the last name, the last name, that name without its extension,
-    // and the extension without its point, case kept (empty without one).
-    virtual HRESULT GetPath(BSTR* path) = 0;
-    virtual HRESULT GetFile(BSTR* file) = 0;
-    virtual HRESULT GetBaseName(BSTR* baseName) = 0;
+    VELTRAXIS_RESERVED_SLOT(GetChildrenExpanded)
+    VELTRAXIS_RESERVED_SLOT(PutChildrenExpanded)
+    VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
+    VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
+    VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
+    VELTRAXIS_RESERVED_SLOT(PutFullPropsRetrieved)
+    VELTRAXIS_RESERVED_SLOT(GetPath)
+    VELTRAXIS_RESERVED_SLOT(GetFile)
+    VELTRAXIS_RESERVED_SLOT(GetBaseName)
+    // The extension of the catalog path's last name ("\" or "/" separates
+    // names), without its point and with its case kept; empty without one.
     virtual HRESULT GetExtension(BSTR* extension) = 0;
 
 protected:
     ~IDataElement() = default;
 };
 
-// Marks an element whose data is a file; it has no operations.
-struct IDEFile : IUnknown {
-    static constexpr IID iid = MakeGuid("{DF006D6F-661E-46CA-A591-D3C6CB5D94D3}");
+// The element of a feature class.
+struct IDEFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{2C944211-D17C-45F4-89DA-AB37E95E6411}");
+    VELTRAXIS_RESERVED_SLOT(GetShapeType)
+    // 1 simple, 11 annotation, 12 coverage or drawing annotation, ...
+    virtual HRESULT get_FeatureType(LONG* type) = 0;
 
 protected:
-    ~IDEFile() = default;
+    ~IDEFeatureClass() = default;
+};
+
+// An element that stands for a layer (a layer file's member, for example).
+struct IDELayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{991993E4-7DFD-4E23-BCA0-689B174E3030}");
+    // The layer value it holds; none until the element is brought up to date.
+    virtual HRESULT get_Layer(IGPLayer** layer) = 0;
+
+protected:
+    ~IDELayer() = default;
+};
+
+// Answered by raster catalog elements, which are feature classes too; only
+// asked for.
+struct IDERasterCatalog : IUnknown {
+    static constexpr IID iid = MakeGuid("{8F9C9DC8-9AB1-49ED-B1CC-C6FBFDE09567}");
+
+protected:
+    ~IDERasterCatalog() = default;
 };
 
 // The plain file element, created by class identifier: IGPValue, IClone,
-// IPersistStream, IXMLSerialize, IDataElement and IDEFile. Its data type is
+// IPersistStream, IXMLSerialize, IDataElement and IDEFile
+// (elemfound/DataElementInterfaces.h). Its data type is
 // the data element type (DEType).
 inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC09BEE}");

@@ -1,13 +1,10 @@
-// The field domain's interfaces (the allowed field types, the key and
-// excluded field names, the fields offered for a dataset) and the choice
-// list interface through which the field choice list offers fields.
+// The field domain's interfaces: the allowed field types, the key and
+// excluded field names, the fields offered for a dataset.
 #pragma once
 
 #include "com/unknown.h"
 
 struct IArray;
-struct IGPCodedValueDomain;
-struct IGPDomain;
 struct IGPValue;
 
 inline constexpr CLSID CLSID_GPFieldDomain = MakeGuid("{D7FFAFF1-5990-4828-8263-AA93C1C0BD6A}");
@@ -55,16 +52,4 @@ struct IGPFieldDomain2 : IUnknown {
 
 protected:
     ~IGPFieldDomain2() = default;
-};
-
-struct IGPChoiceList : IUnknown {
-    static constexpr IID iid = MakeGuid("{1A4B7A52-E1D9-4AB8-A741-70467CBF9F5F}");
-    // The choices for a parameter whose dependency values are given and
-    // whose domain is domain (null for none), as codes of a coded-value
-    // domain; no domain handed out when there are none. S_FALSE without a
-    // dependency value.
-    virtual HRESULT GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices) = 0;
-
-protected:
-    ~IGPChoiceList() = default;
 };
