@@ -3,6 +3,8 @@
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
+#include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
 
 #include <new>
@@ -28,6 +30,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -38,10 +41,15 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringTypeClass()),
         ClassRow(GPStringHiddenClass()), // 20
         ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPParameterClass()), // 204
+        ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),

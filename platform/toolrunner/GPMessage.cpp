@@ -23,6 +23,7 @@ struct NumberedText {
 };
 constexpr NumberedText kNumberedTexts[] = {
     {800, L"The value is not a member of the list %1."},
+    {818, L"A member of the list is not a valid value."},
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},
