@@ -265,7 +265,7 @@ std::wstring WriteItems(std::span<const std::optional<std::wstring>> members)
         items.front() = ItemOf(*members.front(), members.size() == 1, false);
     std::wstring text;
     for (const std::wstring& item : items) {
-        if (!text.empty() || &item != &items.front())
+        if (&item != &items.front())
             text += L';';
         text += item;
     }

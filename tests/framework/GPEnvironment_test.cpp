@@ -26,14 +26,6 @@ using namespace kavo::testing;
 
 constexpr GUID kControl = MakeGuid("{11111111-2222-3333-4444-555555555555}");
 
-template <class I>
-ComPtr<I> Create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
-    return object;
-}
-
 ComPtr<IUID> Uid(const GUID& guid)
 {
     auto info = Create<IGPClassInfo>(CLSID_UID);

@@ -22,14 +22,6 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-template <class I>
-ComPtr<I> Create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
-    return object;
-}
-
 ComPtr<IGPValue> Long(LONGLONG number)
 {
     auto value = Create<IGPLong>(CLSID_GPLong);

@@ -23,14 +23,6 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-template <class I>
-ComPtr<I> Create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
-    return object;
-}
-
 class MultiValueTest : public ::testing::Test {
 protected:
     // A multivalue of the member type (GPStringType unless told otherwise).

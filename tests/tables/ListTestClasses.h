@@ -5,6 +5,7 @@
 // their type names.
 #pragma once
 
+#include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
 #include "framework/GPDataTypeFactory.h"
 #include "framework/GPEnvironment.h"
@@ -14,11 +15,21 @@
 #include "support/ValueClasses.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "oxbase/OxCreateInstance.h"
 #include "utilities/core/GPUtilities.h"
 
 #include <gtest/gtest.h>
 
 namespace kavo::testing {
+
+// A new object of the class, asked for I.
+template <class I>
+ComPtr<I> Create(REFCLSID clsid)
+{
+    ComPtr<I> object;
+    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
+    return object;
+}
 
 class ScopedListClasses {
 public:

@@ -16,14 +16,6 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-template <class I>
-ComPtr<I> Create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
-    return object;
-}
-
 // A model variable, which is itself a value; it holds a value, or, when it
 // is given none, itself (a chain without end).
 class Variable final : public Unknown, public IGPVariable, public IGPValue {
