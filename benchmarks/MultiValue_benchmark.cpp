@@ -1,17 +1,12 @@
 // A multivalue of 10,000 longs: Save and Load against copying the same
 // bytes, and GetAsText and SetAsText against a plain join and split of the
 // same texts. The ratios show what the object forms cost over the data.
-#include "com/activation.h"
-#include "framework/GPDataTypeFactory.h"
+#include "benchmarks/LibraryClasses.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "server/ClassFactory.h"
 #include "tables/GPMultiValue.h"
-#include "tables/GPMultiValueTypeName.h"
 #include "toolrunner/GPMessage.h"
-#include "utilities/core/GPUtilities.h"
 #include "values/GPLong.h"
-#include "values/GPParseString.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,29 +17,6 @@
 namespace {
 
 constexpr int kMembers = 10000;
-
-void InstallListClasses()
-{
-    static const bool installed = [] {
-        const CLSID* ids[] = {&kavo::CLSID_GPLong,         &kavo::CLSID_GPLongType,  &kavo::CLSID_GPMultiValue,
-                              &kavo::CLSID_GPMultiValueType, &kavo::CLSID_GPMultiValueTypeName,
-                              &CLSID_GPParseString,          &CLSID_GPUtilities,       &CLSID_GPDataTypeFactory};
-        IClassFactory* factories[] = {new kavo::ClassFactory<kavo::GPLong>(),
-                                      new kavo::ClassFactory<kavo::GPLongType>(),
-                                      new kavo::ClassFactory<kavo::GPMultiValue>(),
-                                      new kavo::ClassFactory<kavo::GPMultiValueType>(),
-                                      new kavo::ClassFactory<kavo::GPMultiValueTypeName>(),
-                                      new kavo::ClassFactory<kavo::GPParseString>(),
-                                      new kavo::SingletonClassFactory<kavo::GPUtilities>(),
-                                      new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()};
-        for (std::size_t i = 0; i < std::size(factories); ++i) {
-            CoRegisterPlatformClass(*ids[i], factories[i]);
-            factories[i]->Release();
-        }
-        return true;
-    }();
-    (void)installed;
-}
 
 std::wstring NumbersText()
 {
@@ -59,7 +31,7 @@ std::wstring NumbersText()
 
 ComPtr<IGPValue> NewList()
 {
-    InstallListClasses();
+    bench::InstallLibraryClasses();
     ComPtr<IGPMultiValue> list;
     ComPtr<IGPDataType> type;
     OxCreateInstance(kavo::CLSID_GPMultiValue, list);
