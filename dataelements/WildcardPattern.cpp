@@ -1,5 +1,7 @@
 #include "dataelements/WildcardPattern.h"
 
+#include "com/errors.h"
+#include "oxbase/BString.h"
 #include "oxbase/String.h"
 
 #include <vector>
@@ -60,6 +62,18 @@ bool MatchesWildcardPattern(std::wstring_view pattern, std::wstring_view text)
     while (p < items.size() && items[p].star)
         ++p;
     return p == items.size();
+}
+
+HRESULT AnswerWildcardPattern(BSTR pattern, BSTR text, VARIANT_BOOL* matches) noexcept
+{
+    bool match = false;
+    RETURN_IF_FAILED(Boundary([&] {
+        match = MatchesWildcardPattern(BstrView(pattern), BstrView(text));
+        return S_OK;
+    }));
+    if (matches)
+        *matches = match ? VARIANT_TRUE : VARIANT_FALSE;
+    return match ? S_OK : S_FALSE;
 }
 
 } // namespace kavo

@@ -107,10 +107,7 @@ public:
     }
     HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
     {
-        const bool match = MatchesWildcardPattern(BstrView(pattern), BstrView(path));
-        if (matches)
-            *matches = match ? VARIANT_TRUE : VARIANT_FALSE;
-        return match ? S_OK : S_FALSE;
+        return AnswerWildcardPattern(pattern, path, matches);
     }
     HRESULT GetFields(IUnknown* value, IFields** fields) override
     {
