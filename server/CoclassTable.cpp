@@ -38,6 +38,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringTypeClass()),
         ClassRow(GPStringHiddenClass()), // 20
         ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPBackgroundObjectClass()), // 211
@@ -45,6 +55,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
     };
     return rows;
 }

@@ -17,5 +17,17 @@ ClassMaker GPStringTypeClass() noexcept;
 ClassMaker GPStringHiddenClass() noexcept;
 ClassMaker GPStringHiddenTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
+ClassMaker GPEnvelopeClass() noexcept;
+ClassMaker GPEnvelopeTypeClass() noexcept;
+ClassMaker GPPointClass() noexcept;
+ClassMaker GPPointTypeClass() noexcept;
+ClassMaker GPPolygonClass() noexcept;
+ClassMaker GPPolygonTypeClass() noexcept;
+ClassMaker GPLineClass() noexcept;
+ClassMaker GPLineTypeClass() noexcept;
+ClassMaker GPCellSizeXYTypeClass() noexcept;
+ClassMaker GPCellSizeXYClass() noexcept;
+ClassMaker GPExtentClass() noexcept;
+ClassMaker GPExtentTypeClass() noexcept;
 
 } // namespace kavo

@@ -958,4 +958,6 @@ HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialRefe
     });
 }
 
+pj_ctx* ThreadProjContext() { return Context(); }
+
 } // namespace platform::geometry
