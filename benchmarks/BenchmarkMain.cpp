@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,22 +23,41 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // A library benchmark's name has a "Library" part where its baseline's
+    // has "Baseline": "Group/Library", "Group/case/Library/1000".
     void PrintRatios() const
     {
         std::printf("\nRatio of each library operation to its baseline (time per iteration):\n");
         for (const auto& [name, time] : times_) {
-            const std::string suffix = "/Library";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            const std::size_t at = LibraryPart(name);
+            if (at == std::string::npos)
                 continue;
-            const std::string group = name.substr(0, name.size() - suffix.size());
-            const auto baseline = times_.find(group + "/Baseline");
+            std::string baselineName = name;
+            baselineName.replace(at, kLibrary.size(), kBaseline);
+            const auto baseline = times_.find(baselineName);
             if (baseline == times_.end() || baseline->second <= 0)
                 continue;
-            std::printf("  %-28s %8.2f x\n", group.c_str(), time / baseline->second);
+            std::string group = name;
+            group.erase(at - 1, kLibrary.size() + 1);
+            std::printf("  %-40s %8.2f x\n", group.c_str(), time / baseline->second);
         }
     }
 
 private:
+    static constexpr std::string_view kLibrary = "Library";
+    static constexpr std::string_view kBaseline = "Baseline";
+
+    // Where the name's "/Library" part begins (after its slash), or npos.
+    static std::size_t LibraryPart(const std::string& name)
+    {
+        for (std::size_t at = name.find("/Library"); at != std::string::npos; at = name.find("/Library", at + 1)) {
+            const std::size_t end = at + 1 + kLibrary.size();
+            if (end == name.size() || name[end] == '/')
+                return at + 1;
+        }
+        return std::string::npos;
+    }
+
     std::map<std::string, double> times_;
 };
 

@@ -1,138 +1,109 @@
-// GetDataType of a cached row against a plain map lookup, and the text form
-// of a GPDouble against wcstod and swprintf of the same numbers.
-#include "com/activation.h"
+// GetDataType of the thread's data type factory against a hash map of the
+// names: one cached row, every one of the 85 names in turn (most of whose
+// classes this build cannot create), and a name that is no row. A lookup
+// must allocate nothing.
+#include "benchmarks/AllocationCounter.h"
+#include "benchmarks/LibraryClasses.h"
+
+#include "framework/DataTypeDescriptors.h"
 #include "framework/GPDataTypeFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "server/ClassFactory.h"
-#include "toolrunner/GPMessage.h"
-#include "values/GPDouble.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cwchar>
-#include <map>
-#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-constexpr const wchar_t* kNumbers[] = {L"0", L"2.5", L"-17.125", L"3.141592653589793", L"1e+21", L"123456789"};
-constexpr std::size_t kNumberCount = std::size(kNumbers);
-
-// The factory and the double's classes as the platform's own, for the
-// whole program.
-void InstallClasses()
+ComPtr<IGPDataTypeFactory> ThreadFactory()
 {
-    static const bool installed = [] {
-        IClassFactory* factories[] = {new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>(),
-                                      new kavo::ClassFactory<kavo::GPDouble>(),
-                                      new kavo::ClassFactory<kavo::GPDoubleType>()};
-        const CLSID* ids[] = {&CLSID_GPDataTypeFactory, &kavo::CLSID_GPDouble, &kavo::CLSID_GPDoubleType};
-        for (std::size_t i = 0; i < std::size(factories); ++i) {
-            CoRegisterPlatformClass(*ids[i], factories[i]);
-            factories[i]->Release();
-        }
-        return true;
-    }();
-    (void)installed;
+    bench::InstallLibraryClasses();
+    ComPtr<IGPDataTypeFactory> factory;
+    OxCreateInstance(CLSID_GPDataTypeFactory, factory);
+    return factory;
 }
 
-void GetDataTypeLibrary(benchmark::State& state)
+std::vector<BString> AllNames()
 {
-    InstallClasses();
-    ComPtr<IGPDataTypeFactory> factory;
-    if (FAILED(OxCreateInstance(CLSID_GPDataTypeFactory, factory)) || !factory) {
+    std::vector<BString> names;
+    for (const kavo::DataTypeDescriptor& row : kavo::DataTypeDescriptors())
+        names.emplace_back(row.name);
+    return names;
+}
+
+// The names asked in turn by each case.
+std::vector<BString> NamesOf(int which)
+{
+    switch (which) {
+    case 0: return {BString(L"GPDouble")};
+    case 1: return AllNames();
+    default: return {BString(L"GPNoSuchType")};
+    }
+}
+
+void GetDataTypeLibrary(benchmark::State& state, int which)
+{
+    ComPtr<IGPDataTypeFactory> factory = ThreadFactory();
+    if (!factory) {
         state.SkipWithError("no data type factory");
         return;
     }
-    BString name(L"GPDouble");
-    ComPtr<IGPDataType> type;
-    factory->GetDataType(name.get(), type.put()); // fills the row's slot
-    for (auto _ : state) {
-        IGPDataType* cached = nullptr;
-        factory->GetDataType(name.get(), &cached);
-        benchmark::DoNotOptimize(cached);
-        cached->Release();
-    }
-}
-BENCHMARK(GetDataTypeLibrary)->Name("GetDataType/Library");
-
-void GetDataTypeBaseline(benchmark::State& state)
-{
-    InstallClasses();
-    ComPtr<IGPDataType> type;
-    OxCreateInstance(kavo::CLSID_GPDoubleType, type);
-    std::map<std::wstring, ComPtr<IGPDataType>, std::less<>> types{{L"GPDouble", type}};
-    const std::wstring_view name = L"GPDouble";
-    for (auto _ : state) {
-        auto found = types.find(name);
-        IGPDataType* cached = found->second.get();
-        cached->AddRef();
-        benchmark::DoNotOptimize(cached);
-        cached->Release();
-    }
-}
-BENCHMARK(GetDataTypeBaseline)->Name("GetDataType/Baseline");
-
-void SetAsTextLibrary(benchmark::State& state)
-{
-    InstallClasses();
-    ComPtr<IGPValue> value;
-    OxCreateInstance(kavo::CLSID_GPDouble, value);
-    BString texts[kNumberCount];
-    for (std::size_t i = 0; i < kNumberCount; ++i)
-        texts[i] = BString(kNumbers[i]);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        ComPtr<IGPMessage> message;
-        benchmark::DoNotOptimize(value->SetAsText(texts[i].get(), message.put()));
-        i = i + 1 == kNumberCount ? 0 : i + 1;
-    }
-}
-BENCHMARK(SetAsTextLibrary)->Name("GPDoubleSetAsText/Library");
-
-void SetAsTextBaseline(benchmark::State& state)
-{
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::wcstod(kNumbers[i], nullptr));
-        i = i + 1 == kNumberCount ? 0 : i + 1;
-    }
-}
-BENCHMARK(SetAsTextBaseline)->Name("GPDoubleSetAsText/Baseline");
-
-void GetAsTextLibrary(benchmark::State& state)
-{
-    InstallClasses();
-    ComPtr<IGPValue> values[kNumberCount];
-    for (std::size_t i = 0; i < kNumberCount; ++i) {
-        ComPtr<IGPDouble> number;
-        OxCreateInstance(kavo::CLSID_GPDouble, number);
-        number->put_Value(std::wcstod(kNumbers[i], nullptr));
-        values[i] = number.query<IGPValue>();
+    const std::vector<BString> names = NamesOf(which);
+    for (const BString& name : names) { // fills the slots that can be filled
+        ComPtr<IGPDataType> type;
+        factory->GetDataType(name.get(), type.put());
     }
     std::size_t i = 0;
+    const std::size_t before = bench::AllocationCount();
     for (auto _ : state) {
-        BString text;
-        benchmark::DoNotOptimize(values[i]->GetAsText(text.put()));
-        i = i + 1 == kNumberCount ? 0 : i + 1;
+        IGPDataType* type = nullptr;
+        benchmark::DoNotOptimize(factory->GetDataType(names[i].get(), &type));
+        if (type)
+            type->Release();
+        i = i + 1 == names.size() ? 0 : i + 1;
     }
+    const std::size_t allocations = bench::AllocationCount() - before;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    if (allocations != 0)
+        state.SkipWithError("GetDataType allocated memory");
 }
-BENCHMARK(GetAsTextLibrary)->Name("GPDoubleGetAsText/Library");
 
-void GetAsTextBaseline(benchmark::State& state)
+// The rows' objects in a hash map by name; a row without an object answers
+// a failure, as the factory does.
+void GetDataTypeBaseline(benchmark::State& state, int which)
 {
-    double numbers[kNumberCount];
-    for (std::size_t i = 0; i < kNumberCount; ++i)
-        numbers[i] = std::wcstod(kNumbers[i], nullptr);
+    ComPtr<IGPDataTypeFactory> factory = ThreadFactory();
+    std::unordered_map<std::wstring_view, ComPtr<IGPDataType>> types;
+    for (const BString& name : AllNames()) {
+        ComPtr<IGPDataType> type;
+        factory->GetDataType(name.get(), type.put());
+        types.emplace(name.view(), type);
+    }
+    const std::vector<BString> names = NamesOf(which);
     std::size_t i = 0;
     for (auto _ : state) {
-        wchar_t text[64];
-        benchmark::DoNotOptimize(std::swprintf(text, 64, L"%.15g", numbers[i]));
-        benchmark::ClobberMemory();
-        i = i + 1 == kNumberCount ? 0 : i + 1;
+        IGPDataType* type = nullptr;
+        HRESULT hr = E_FAIL;
+        if (const auto found = types.find(names[i].view()); found != types.end() && found->second) {
+            type = found->second.get();
+            type->AddRef();
+            hr = S_OK;
+        }
+        benchmark::DoNotOptimize(hr);
+        if (type)
+            type->Release();
+        i = i + 1 == names.size() ? 0 : i + 1;
     }
 }
-BENCHMARK(GetAsTextBaseline)->Name("GPDoubleGetAsText/Baseline");
+
+BENCHMARK_CAPTURE(GetDataTypeLibrary, case0, 0)->Name("GetDataType/cached/Library");
+BENCHMARK_CAPTURE(GetDataTypeBaseline, case0, 0)->Name("GetDataType/cached/Baseline");
+BENCHMARK_CAPTURE(GetDataTypeLibrary, case1, 1)->Name("GetDataType/all 85 names/Library");
+BENCHMARK_CAPTURE(GetDataTypeBaseline, case1, 1)->Name("GetDataType/all 85 names/Baseline");
+BENCHMARK_CAPTURE(GetDataTypeLibrary, case2, 2)->Name("GetDataType/unknown name/Library");
+BENCHMARK_CAPTURE(GetDataTypeBaseline, case2, 2)->Name("GetDataType/unknown name/Baseline");
 
 } // namespace

@@ -76,10 +76,10 @@ SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table
     return OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), table);
 }
 
-SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
-                        std::span<const SaveVersionEntry> newerLine) noexcept
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newerLine,
+                        std::span<const SaveVersionEntry> olderLine) noexcept
 {
-    return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), olderLine, newerLine);
+    return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), newerLine, olderLine);
 }
 
 } // namespace kavo

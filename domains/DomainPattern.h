@@ -82,8 +82,8 @@ bool ReportsNoProblem(IGPMessage* message) noexcept;
 // The class's stream version for the document version the stream is written
 // for, from one table per product line; -1 means the class has no form
 // there (Save then writes nothing and answers S_OK).
-SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> olderLine,
-                        std::span<const SaveVersionEntry> newerLine) noexcept;
+SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newerLine,
+                        std::span<const SaveVersionEntry> olderLine) noexcept;
 // The same from one table of the older line's positions; a document of the
 // newer line takes the table's last entry.
 SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table) noexcept;

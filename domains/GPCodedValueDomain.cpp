@@ -22,11 +22,11 @@
 namespace kavo {
 namespace {
 
-// The stream versions by document version: 2 only for the newest document
-// of the older line.
-constexpr SaveVersionEntry kOlderLineVersions[21] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+// The stream versions by document version: the newer line's documents take
+// version 2 from its twenty-first version on, the older line's version 1.
+constexpr SaveVersionEntry kNewerLineVersions[21] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
-constexpr SaveVersionEntry kNewerLineVersions[1] = {1};
+constexpr SaveVersionEntry kOlderLineVersions[1] = {1};
 constexpr SHORT kNewestVersion = 2;
 
 constexpr wchar_t kClassName[] = L"GPCodedValueDomain";
@@ -388,7 +388,7 @@ HRESULT GPCodedValueDomain::CheckValue(IGPValue* value, IGPMessage** message)
 HRESULT GPCodedValueDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    const SHORT version = DomainSaveVersion(stream, kOlderLineVersions, kNewerLineVersions);
+    const SHORT version = DomainSaveVersion(stream, kNewerLineVersions, kOlderLineVersions);
     if (version < 0)
         return S_OK;
     return Boundary([&]() -> HRESULT {
@@ -529,14 +529,15 @@ HRESULT GPCodedValueDomain::Assign(IClone* source)
         for (LONG i = 0; i < count; ++i) {
             BString name;
             ComPtr<IGPValue> value;
-            if (FAILED(other->get_Name(i, name.put())) || FAILED(other->get_Value(i, value.put())))
-                continue;
+            RETURN_IF_FAILED(other->get_Name(i, name.put()));
+            RETURN_IF_FAILED(other->get_Value(i, value.put()));
             auto clone = QueryAs<IClone>(value.get());
             if (!clone)
                 continue;
+            // A code that cannot be copied fails the whole copy, so that
+            // nothing is lost while the answer says success.
             ComPtr<IClone> copy;
-            if (FAILED(clone->Clone(copy.put())))
-                continue;
+            RETURN_IF_FAILED(clone->Clone(copy.put()));
             auto copied = QueryAs<IGPValue>(copy.get());
             if (!copied)
                 continue;

@@ -1,5 +1,6 @@
 #include "framework/GPDataTypeFactory.h"
 
+#include "com/casefold.h"
 #include "framework/DataTypeDescriptors.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -7,6 +8,10 @@
 #include "server/Enumerators.h"
 #include "server/StringTable.h"
 
+#include "com/activation.h"
+
+#include <array>
+#include <cstdint>
 #include <cwctype>
 
 namespace kavo {
@@ -14,16 +19,93 @@ namespace {
 
 constexpr int kReservedSlots = 88;
 
-// Whole texts compared without regard to case, as _wcsicmp does.
-bool EqualsNoCase(const wchar_t* a, const wchar_t* b) noexcept
+// A character of a name as the row lookup compares it, folded as the tree's
+// one comparison without regard to case folds it: the row names are ASCII,
+// so another character counts only when it folds to an ASCII one (the
+// Kelvin sign to "k"). kNoRowCharacter for one that matches no row's.
+constexpr wchar_t kNoRowCharacter = 0xFFFF;
+
+wchar_t FoldNameCharacter(wchar_t c) noexcept
 {
-    for (;; ++a, ++b) {
-        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b)))
-            return false;
-        if (*a == L'\0')
-            return true;
-    }
+    const wchar_t folded = FoldCase(c);
+    return static_cast<std::uint32_t>(folded) < 0x80 ? folded : kNoRowCharacter;
 }
+
+// The descriptor rows by their case-folded names: an open-addressing table
+// built once for the process, so that a lookup hashes the name once and
+// allocates nothing. Among rows whose names fold alike the first is kept.
+class RowIndex {
+public:
+    static const RowIndex& Instance()
+    {
+        static const RowIndex index;
+        return index;
+    }
+
+    // The row of the name (up to its first zero character), or -1.
+    int Find(const wchar_t* name) const noexcept
+    {
+        wchar_t folded[kLongestName];
+        std::uint32_t hash = kHashBasis;
+        std::size_t length = 0;
+        for (; name[length] != L'\0'; ++length) {
+            if (length == kLongestName)
+                return -1;
+            const wchar_t c = FoldNameCharacter(name[length]);
+            if (c == kNoRowCharacter)
+                return -1;
+            folded[length] = c;
+            hash = (hash ^ static_cast<std::uint32_t>(c)) * kHashPrime;
+        }
+        const auto rows = DataTypeDescriptors();
+        for (std::size_t at = hash & kSlotMask;; at = (at + 1) & kSlotMask) {
+            const Slot& slot = slots_[at];
+            if (slot.row < 0)
+                return -1;
+            if (slot.hash == hash && FoldsTo(rows[static_cast<std::size_t>(slot.row)].name, folded, length))
+                return slot.row;
+        }
+    }
+
+private:
+    static constexpr std::size_t kLongestName = 64;
+    static constexpr std::size_t kSlots = 256; // at least twice the rows
+    static constexpr std::size_t kSlotMask = kSlots - 1;
+    static constexpr std::uint32_t kHashBasis = 2166136261u;
+    static constexpr std::uint32_t kHashPrime = 16777619u;
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        int row = -1;
+    };
+
+    RowIndex() noexcept
+    {
+        const auto rows = DataTypeDescriptors();
+        for (std::size_t row = 0; row < rows.size() && row < kSlots / 2; ++row) {
+            const wchar_t* name = rows[row].name;
+            if (Find(name) >= 0)
+                continue;
+            std::uint32_t hash = kHashBasis;
+            for (const wchar_t* c = name; *c != L'\0'; ++c)
+                hash = (hash ^ static_cast<std::uint32_t>(FoldNameCharacter(*c))) * kHashPrime;
+            std::size_t at = hash & kSlotMask;
+            while (slots_[at].row >= 0)
+                at = (at + 1) & kSlotMask;
+            slots_[at] = Slot{hash, static_cast<int>(row)};
+        }
+    }
+
+    static bool FoldsTo(const wchar_t* rowName, const wchar_t* folded, std::size_t length) noexcept
+    {
+        for (std::size_t i = 0; i < length; ++i)
+            if (rowName[i] == L'\0' || FoldNameCharacter(rowName[i]) != folded[i])
+                return false;
+        return rowName[length] == L'\0';
+    }
+
+    std::array<Slot, kSlots> slots_{};
+};
 
 // A row text from the string table for the name object.
 HRESULT PutText(IGPName* name, HRESULT (IGPName::*put)(BSTR), LONG id)
@@ -34,7 +116,8 @@ HRESULT PutText(IGPName* name, HRESULT (IGPName::*put)(BSTR), LONG id)
 
 } // namespace
 
-GPDataTypeFactory::GPDataTypeFactory(IUnknown* outer) : Unknown(outer), types_(kReservedSlots)
+GPDataTypeFactory::GPDataTypeFactory(IUnknown* outer)
+    : Unknown(outer), types_(kReservedSlots), notFound_(DataTypeDescriptors().size())
 {
     for (std::size_t i = 0; i < DataTypeDescriptors().size(); ++i)
         types_.Add(nullptr);
@@ -48,10 +131,7 @@ GPDataTypeFactory::~GPDataTypeFactory()
 {
     // The cached types go first; the utilities objects follow in reverse
     // order of their members.
-    for (IGPDataType* type : types_)
-        if (type)
-            type->Release();
-    types_.RemoveAll();
+    types_.ReleaseAndRemoveAll();
 }
 
 HRESULT GPDataTypeFactory::get_CLSID(IUID** clsid)
@@ -66,13 +146,7 @@ HRESULT GPDataTypeFactory::get_CLSID(IUID** clsid)
 
 int GPDataTypeFactory::FindRow(BSTR name) noexcept
 {
-    if (!name)
-        return -1;
-    const auto rows = DataTypeDescriptors();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (EqualsNoCase(rows[i].name, name))
-            return static_cast<int>(i);
-    return -1;
+    return name ? RowIndex::Instance().Find(name) : -1;
 }
 
 HRESULT GPDataTypeFactory::GetDataType(BSTR name, IGPDataType** type)
@@ -81,16 +155,28 @@ HRESULT GPDataTypeFactory::GetDataType(BSTR name, IGPDataType** type)
     *type = nullptr;
     const int row = FindRow(name);
     RETURN_HR_IF(E_FAIL, row < 0 || row >= types_.GetCount());
-    if (!types_[row]) {
-        ComPtr<IUnknown> created;
-        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(*DataTypeDescriptors()[static_cast<std::size_t>(row)].typeClassId,
-                                                     created)));
-        ComPtr<IGPDataType> asType = created.query<IGPDataType>();
-        RETURN_HR_IF_NULL(E_FAIL, asType);
-        types_[row] = asType.detach();
-    }
+    if (!types_[row])
+        RETURN_IF_FAILED(CreateType(static_cast<std::size_t>(row)));
     *type = types_[row];
     (*type)->AddRef();
+    return S_OK;
+}
+
+HRESULT GPDataTypeFactory::CreateType(std::size_t row)
+{
+    // A class the platform could not find is asked for again only once its
+    // classes may have changed.
+    const ULONG generation = CoGetActivationGeneration();
+    NotFound& notFound = notFound_[row];
+    RETURN_HR_IF(E_FAIL, notFound.remembered && notFound.generation == generation);
+    ComPtr<IUnknown> created;
+    const HRESULT hr = OxCreateInstance(*DataTypeDescriptors()[row].typeClassId, created);
+    if (hr == REGDB_E_CLASSNOTREG || hr == CLASS_E_CLASSNOTAVAILABLE)
+        notFound = NotFound{true, generation};
+    RETURN_HR_IF(E_FAIL, FAILED(hr));
+    ComPtr<IGPDataType> asType = created.query<IGPDataType>();
+    RETURN_HR_IF_NULL(E_FAIL, asType);
+    types_[static_cast<int>(row)] = asType.detach();
     return S_OK;
 }
 

@@ -11,6 +11,8 @@
 #include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/IGPUtilities.h"
 
+#include <vector>
+
 namespace kavo {
 
 struct DataTypeDescriptor;
@@ -28,6 +30,13 @@ class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
     // One slot per descriptor row: the row's data type object once it has
     // been made on this thread (the array holds one reference each).
     BaseArray<IGPDataType*> types_;
+    // One entry per descriptor row: whether the row's class could not be
+    // found, and the platform's activation generation at that time.
+    struct NotFound {
+        bool remembered = false;
+        ULONG generation = 0;
+    };
+    std::vector<NotFound> notFound_;
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDataTypeFactory, L"GPDataTypeFactory"};
@@ -46,6 +55,9 @@ private:
     // The index of the first row whose name equals name without regard to
     // case, or -1 (also for a null name).
     static int FindRow(BSTR name) noexcept;
+    // Fills the row's cache slot with a new object of its type class;
+    // E_FAIL when it cannot be had.
+    HRESULT CreateType(std::size_t row);
     // A new name object for the row, naming factory as its factory.
     static HRESULT BuildName(const DataTypeDescriptor& row, IUnknown* factory, IGPName** typeName) noexcept;
 };

@@ -6,6 +6,7 @@
 #include "com/memory.h"
 #include "oxbase/KAVOSxS.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/String.h"
 #include "server/Exports.h"
 #include "server/Module.h"
 
@@ -53,15 +54,6 @@ public:
 private:
     HKEY key_ = nullptr;
 };
-
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](wchar_t a, wchar_t b) {
-        return std::towlower(static_cast<wint_t>(a)) == std::towlower(static_cast<wint_t>(b));
-    });
-}
 
 // Whether the path's prefix of that length ends at a key boundary, so that
 // "SOFTWARE\KAVO" is a prefix of "SOFTWARE\KAVO\x" but not of

@@ -1,4 +1,5 @@
 #include "MainJob.h"
+#include "TextInput.h"
 
 #include "com/com.h"
 #include "elemfound/GPDataType.h"
@@ -23,30 +24,6 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kLibraryFailed = 1;
 constexpr int kBadInput = 2;
-
-// UTF-8 of the command line to wide text; false for bytes that are no UTF-8.
-bool WideFromUtf8(std::string_view text, std::wstring& wide)
-{
-    wide.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size())
-            return false;
-        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next >> 6) != 0x2)
-                return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point > 0x10FFFF)
-            return false;
-        wide += static_cast<wchar_t>(point);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
 
 std::string Utf8FromWide(std::wstring_view wide)
 {
@@ -126,12 +103,71 @@ HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// The words of the value command, decoded.
+struct ValueArguments {
+    std::wstring typeName;
+    std::wstring text;
+    std::wstring codes;
+    bool withDomain = false;
+};
+
+// One word or text as strict UTF-8; false after saying what it is and where
+// it goes wrong.
+bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
+{
+    std::string problem;
+    if (DecodeUtf8(bytes, text, problem))
+        return true;
+    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
+    return false;
+}
+
+// "<TypeName> (<text> | --text-file PATH | -) [--domain a,b,...]"; false
+// after saying why for words it cannot use.
+bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments& parsed, std::FILE* err)
+{
+    const std::size_t textWords = args.size() >= 2 && args[1] == "--text-file" ? 2 : 1;
+    const std::size_t used = 1 + textWords;
+    const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
+    if (args.size() < used || (args.size() != used && !withDomain)) {
+        std::fputs("usage:\n", err);
+        PrintMainJobUsage(err);
+        return false;
+    }
+    if (!DecodeArgument(args[0], "the type name", parsed.typeName, err))
+        return false;
+    if (textWords == 2 || args[1] == "-") {
+        const std::string path = textWords == 2 ? std::string(args[2]) : std::string("-");
+        std::string bytes;
+        std::string problem;
+        if (!ReadTextSource(path, bytes, problem)) {
+            std::fprintf(err, "error: %s\n", problem.c_str());
+            return false;
+        }
+        if (!DecodeArgument(bytes, path == "-" ? "the text on standard input" : "the text of the file", parsed.text,
+                            err))
+            return false;
+    } else if (!DecodeArgument(args[1], "the text", parsed.text, err)) {
+        return false;
+    }
+    parsed.withDomain = withDomain;
+    if (withDomain && !DecodeArgument(args[used + 1], "the list of codes", parsed.codes, err))
+        return false;
+    if (withDomain && parsed.codes.empty()) {
+        std::fputs("error: --domain needs at least one code\n", err);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
-               "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n",
+               "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        the text may instead be read from a file (--text-file PATH) or from standard\n"
+               "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
 }
 
@@ -166,25 +202,13 @@ int RunTypes(std::FILE* out, std::FILE* err)
 
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
-    std::wstring typeName;
-    std::wstring text;
-    std::wstring codes;
-    bool withDomain = false;
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--domain")) {
-        std::fputs("usage:\n", err);
-        PrintMainJobUsage(err);
+    ValueArguments parsed;
+    if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
-    }
-    if (!WideFromUtf8(args[0], typeName) || !WideFromUtf8(args[1], text) ||
-        (args.size() == 4 && !WideFromUtf8(args[3], codes))) {
-        std::fputs("error: the arguments are not UTF-8 text\n", err);
-        return kBadInput;
-    }
-    withDomain = args.size() == 4;
-    if (withDomain && codes.empty()) {
-        std::fputs("error: --domain needs at least one code\n", err);
-        return kBadInput;
-    }
+    const std::wstring& typeName = parsed.typeName;
+    const std::wstring& text = parsed.text;
+    const std::wstring& codes = parsed.codes;
+    const bool withDomain = parsed.withDomain;
 
     ComPtr<IGPDataTypeFactory> factory;
     HRESULT hr = ThreadFactory(factory);

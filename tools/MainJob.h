@@ -15,7 +15,8 @@ namespace host {
 int RunTypes(std::FILE* out, std::FILE* err);
 
 // "value <TypeName> <text> [--domain code1,code2,...]": args are the words
-// after "value". Answers the process exit code: 0 when the value was made
+// after "value"; "--text-file PATH" or "-" in place of the text reads it
+// from the file or from standard input. Answers the process exit code: 0 when the value was made
 // and stored (whether or not it validated), 1 when the library failed, 2
 // for words it cannot use.
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);

@@ -4,9 +4,6 @@
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
 
-#include <string>
-#include <string_view>
-
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPDouble = MakeGuid("{374C4574-5D6E-4D77-9A67-5489C6BBE932}");
@@ -44,18 +41,5 @@ inline constexpr DataTypeKind kGPDoubleTypeKind{
     L"GPDouble", 4617, 4616, 4618,
     &CLSID_GPDouble, MakeGuid("{330553E0-A5FD-11D5-A682-0008C711C8C1}"), IGPDoubleType::iid, IGPDouble::iid};
 using GPDoubleType = DataType<kGPDoubleTypeKind, IGPVariantType, IGPDoubleType>;
-
-// The text forms of numbers, shared by the number values.
-//
-// The text of a double: the locale's variant text when the runtime reads it
-// back to the same bits; otherwise the shortest general-notation text that
-// does (NaN and the infinities give the locale's not-a-number text).
-std::wstring DoubleToText(double value);
-// Reads a number as the double reader does: the first separator of the
-// other kind becomes the locale's decimal separator, the locale's
-// not-a-number text is a quiet NaN, and the longest leading number counts.
-// False when the text does not begin with a number or the number lies
-// outside the range of doubles.
-bool TextToDouble(std::wstring_view text, double& value);
 
 } // namespace kavo

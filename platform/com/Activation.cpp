@@ -7,6 +7,7 @@
 #include "com/memory.h"
 #include "com/registry.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -38,6 +39,8 @@ struct InprocServer {
 
 using ServerPtr = std::shared_ptr<InprocServer>;
 
+std::atomic<ULONG> g_activationGeneration{0};
+
 class Activation {
 public:
     static Activation& Instance()
@@ -64,6 +67,7 @@ public:
             previous = std::move(slot);
             slot = std::move(factory);
         }
+        CoNoteActivationChange();
         // previous is released here, outside the lock.
     }
 
@@ -78,6 +82,7 @@ public:
             previous = std::move(at->second);
             platformClasses_.erase(at);
         }
+        CoNoteActivationChange();
         return true;
     }
 
@@ -95,6 +100,7 @@ public:
             if (named->module == server->module)
                 return false;
         namedServers_.push_back(std::move(server));
+        CoNoteActivationChange();
         return true;
     }
 
@@ -113,6 +119,7 @@ public:
             if ((*at)->module == match) {
                 ServerPtr removed = std::move(*at);
                 namedServers_.erase(at);
+                CoNoteActivationChange();
                 return removed;
             }
         }
@@ -269,6 +276,16 @@ HRESULT CoRevokeInprocServer(LPCWSTR path)
         const ServerPtr removed = Activation::Instance().RemoveNamedServer(path);
         return removed ? S_OK : S_FALSE;
     });
+}
+
+ULONG CoGetActivationGeneration()
+{
+    return g_activationGeneration.load(std::memory_order_acquire);
+}
+
+void CoNoteActivationChange()
+{
+    g_activationGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)

@@ -1,5 +1,6 @@
 #include "com/locale.h"
 
+#include "com/casefold.h"
 #include "CivilDate.h"
 #include "com/loader.h"
 
@@ -298,7 +299,7 @@ bool SameNameNoCase(std::wstring_view a, std::wstring_view b)
     for (std::size_t i = 0; i < a.size(); ++i) {
         const wchar_t x = a[i] == L'_' ? L'-' : a[i];
         const wchar_t y = b[i] == L'_' ? L'-' : b[i];
-        if (std::towlower(x) != std::towlower(y))
+        if (kavo::FoldCase(x) != kavo::FoldCase(y))
             return false;
     }
     return true;

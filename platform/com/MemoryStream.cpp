@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,10 +42,17 @@ public:
             return S_OK;
         RETURN_HR_IF(STG_E_MEDIUMFULL, position_ > bytes_->max_size() - size);
         return kavo::Boundary([&] {
-            const std::size_t end = static_cast<std::size_t>(position_) + size;
-            if (end > bytes_->size())
-                bytes_->resize(end);
-            std::memcpy(bytes_->data() + position_, buffer, size);
+            // Bytes past the end are appended as they are copied, not
+            // zero-filled first; a gap left by a seek past the end is zeros.
+            const auto* bytes = static_cast<const unsigned char*>(buffer);
+            const auto position = static_cast<std::size_t>(position_);
+            const std::size_t end = position + size;
+            if (position > bytes_->size())
+                bytes_->resize(position);
+            const std::size_t inside = std::min<std::size_t>(size, bytes_->size() - position);
+            if (inside > 0)
+                std::memcpy(bytes_->data() + position, bytes, inside);
+            bytes_->insert(bytes_->end(), bytes + inside, bytes + size);
             position_ = end;
             if (written)
                 *written = size;

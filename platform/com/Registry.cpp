@@ -1,5 +1,7 @@
 #include "com/registry.h"
 
+#include "com/activation.h"
+
 #include "oxbase/StreamHelpers.h"
 
 #include <algorithm>
@@ -393,6 +395,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
         }
         value->type = type;
         value->data = std::move(bytes);
+        // The value may name a class's server.
+        CoNoteActivationChange();
         return ERROR_SUCCESS;
     });
 }

@@ -1,5 +1,6 @@
 #include "com/variant_convert.h"
 
+#include "com/casefold.h"
 #include "CivilDate.h"
 #include "com/bstr.h"
 #include "com/errors.h"
@@ -50,22 +51,6 @@ std::wstring_view Trim(std::wstring_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -510,9 +495,9 @@ HRESULT DateFromText(std::wstring_view text, LCID lcid, DATE& out)
             ++n;
         const std::wstring_view word = s.substr(0, n);
         RETURN_HR_IF(DISP_E_TYPEMISMATCH, marker != 0 || timeFields == 0);
-        if (EqualsNoCaseAscii(word, am) || EqualsNoCaseAscii(word, L"AM") || EqualsNoCaseAscii(word, L"A"))
+        if (kavo::EqualsNoCase(word, am) || kavo::EqualsNoCase(word, L"AM") || kavo::EqualsNoCase(word, L"A"))
             marker = 1;
-        else if (EqualsNoCaseAscii(word, pm) || EqualsNoCaseAscii(word, L"PM") || EqualsNoCaseAscii(word, L"P"))
+        else if (kavo::EqualsNoCase(word, pm) || kavo::EqualsNoCase(word, L"PM") || kavo::EqualsNoCase(word, L"P"))
             marker = 2;
         else
             return DISP_E_TYPEMISMATCH;
@@ -733,9 +718,9 @@ HRESULT FromText(std::wstring_view text, LCID lcid, VARTYPE vt, VARIANT& out)
 {
     if (vt == VT_BOOL) {
         const std::wstring_view word = Trim(text);
-        if (EqualsNoCaseAscii(word, L"True") || EqualsNoCaseAscii(word, L"False")) {
+        if (kavo::EqualsNoCase(word, L"True") || kavo::EqualsNoCase(word, L"False")) {
             out.vt = VT_BOOL;
-            out.boolVal = EqualsNoCaseAscii(word, L"True") ? VARIANT_TRUE : VARIANT_FALSE;
+            out.boolVal = kavo::EqualsNoCase(word, L"True") ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 HRESULT OxStreamRead(IStream* stream, void* buffer, ULONG size)
 {
@@ -75,93 +77,266 @@ bool OxStreamRemaining(IStream* stream, ULONGLONG* remaining)
 // ---------------------------------------------------------------------------
 // Text
 
-std::u16string Utf16FromWide(std::wstring_view text)
+namespace {
+
+// The most code units a stored text may have (its bytes fit a signed 32-bit
+// size).
+constexpr std::uint32_t kMaxTextUnits = 0x7FFFFFFFu / 2;
+// Texts up to this many characters are converted in a buffer on the stack.
+constexpr std::size_t kStackTextLength = 120;
+// A stream that cannot tell its size is read this many units at a time.
+constexpr std::uint32_t kChunkUnits = 4096;
+// The most bytes one read or write is asked for.
+constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
+
+// Texts are converted a block at a time: a block with nothing to pair or
+// split is a plain copy of each character, which the compiler vectorizes.
+constexpr std::size_t kBlock = 64;
+
+// Whether a whole block of characters lies in the basic plane.
+bool BlockIsPlain(const wchar_t* chars) noexcept
 {
-    std::u16string units;
-    units.reserve(text.size());
-    for (const wchar_t wc : text) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x10000) {
-            units.push_back(static_cast<char16_t>(c));
-        } else if (c <= 0x10FFFF) {
-            const std::uint32_t v = c - 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            units.push_back(u'\uFFFD'); // not a character: the replacement
+    std::uint32_t all = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        all |= static_cast<std::uint32_t>(chars[k]);
+    return all < 0x10000;
+}
+
+// The UTF-16 code units of the text at out (room for two per character);
+// answers how many were written. Characters outside the basic plane become
+// surrogate pairs, values that are no character the replacement character.
+std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
+{
+    const wchar_t* chars = text.data();
+    char16_t* next = out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = std::min(kBlock, text.size() - i);
+        if (n == kBlock && BlockIsPlain(chars + i)) {
+            for (std::size_t k = 0; k < kBlock; ++k)
+                next[k] = static_cast<char16_t>(chars[i + k]);
+            next += kBlock;
+            i += kBlock;
+            continue;
+        }
+        for (const std::size_t end = i + n; i < end; ++i) {
+            const auto c = static_cast<std::uint32_t>(chars[i]);
+            if (c < 0x10000) {
+                *next++ = static_cast<char16_t>(c);
+            } else if (c <= 0x10FFFF) {
+                const std::uint32_t v = c - 0x10000;
+                *next++ = static_cast<char16_t>(0xD800 + (v >> 10));
+                *next++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+            } else {
+                *next++ = u'\uFFFD';
+            }
         }
     }
-    return units;
+    return static_cast<std::size_t>(next - out);
 }
 
-std::wstring WideFromUtf16(std::u16string_view units)
+// Code units in memory to and from their little-endian stored order.
+void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 {
-    std::wstring text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            const std::uint32_t c = 0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
-                                    (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-            text.push_back(static_cast<wchar_t>(c));
-            ++i;
-        } else {
-            text.push_back(static_cast<wchar_t>(u)); // a lone surrogate stays as it is
+    if constexpr (std::endian::native != std::endian::little)
+        for (std::size_t i = 0; i < count; ++i)
+            units[i] = oxstream_detail::ToLittleEndian(units[i]);
+}
+
+// Whether a whole block of code units holds no surrogate.
+bool BlockIsPlain(const char16_t* units) noexcept
+{
+    unsigned surrogates = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        surrogates |= (units[k] & 0xF800u) == 0xD800u ? 1u : 0u;
+    return surrogates == 0;
+}
+
+// The characters of count code units stored little-endian at stored, into
+// chars (room for count); answers how many were written. A pair of
+// surrogates is one character, a lone surrogate stays as it is.
+//
+// The units may lie in the upper half of the characters' own block (bytes
+// 2 * count to 4 * count): character o then covers units below 2 * o + 2 -
+// count, never more than o, and the units a character comes from are read
+// before it is written.
+std::size_t DecodeStoredUnits(const unsigned char* stored, std::size_t count, wchar_t* chars) noexcept
+{
+    const auto unitAt = [stored](std::size_t i) {
+        return static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+    };
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count;) {
+        if (count - i >= kBlock) {
+            char16_t block[kBlock];
+            std::memcpy(block, stored + 2 * i, sizeof block);
+            SwapToLittleEndian(block, kBlock);
+            if (BlockIsPlain(block)) {
+                for (std::size_t k = 0; k < kBlock; ++k)
+                    chars[out + k] = static_cast<wchar_t>(block[k]);
+                out += kBlock;
+                i += kBlock;
+                continue;
+            }
+        }
+        // Up to a block's worth one unit at a time; a pair may end one unit
+        // past it.
+        for (const std::size_t end = std::min(count, i + kBlock); i < end; ++i) {
+            const char16_t u = unitAt(i);
+            const char16_t next = i + 1 < count ? unitAt(i + 1) : u'\0';
+            if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                chars[out++] = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
+                                                    (static_cast<std::uint32_t>(next) - 0xDC00));
+                ++i;
+            } else {
+                chars[out++] = static_cast<wchar_t>(u);
+            }
         }
     }
-    return text;
+    return out;
 }
 
-HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    return kavo::Boundary([&]() -> HRESULT {
-        const std::u16string units = Utf16FromWide(text);
-        RETURN_HR_IF(E_FAIL, units.size() > 0x7FFFFFFFu / 2);
-        const auto count = static_cast<std::uint32_t>(units.size());
-        std::string bytes;
-        bytes.resize(4 + 2 * units.size());
-        const std::uint32_t le = oxstream_detail::ToLittleEndian(count);
-        std::memcpy(bytes.data(), &le, 4);
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            bytes[4 + 2 * i] = static_cast<char>(units[i] & 0xFF);
-            bytes[4 + 2 * i + 1] = static_cast<char>(units[i] >> 8);
+// A block of code units: on the stack for short texts, else on the heap.
+class UnitBuffer {
+public:
+    explicit UnitBuffer(std::size_t units)
+    {
+        if (units > std::size(local_)) {
+            heap_.reset(new char16_t[units]);
+            units_ = heap_.get();
         }
-        return OxStreamWrite(stream, bytes.data(), static_cast<ULONG>(bytes.size()));
-    });
+    }
+    UnitBuffer(const UnitBuffer&) = delete;
+    UnitBuffer& operator=(const UnitBuffer&) = delete;
+
+    char16_t* get() noexcept { return units_; }
+
+private:
+    char16_t local_[2 * kStackTextLength + 2];
+    std::unique_ptr<char16_t[]> heap_;
+    char16_t* units_ = local_;
+};
+
+HRESULT ReadBytes(IStream* stream, void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    do {
+        const std::size_t n = std::min(size, kMaxCallBytes);
+        RETURN_IF_FAILED(OxStreamRead(stream, bytes, static_cast<ULONG>(n)));
+        bytes += n;
+        size -= n;
+    } while (size > 0);
+    return S_OK;
 }
 
-HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
+// Reads a stored text: its count, then its code units into the upper half
+// of the block of count characters that place(count) answers (all of them
+// in one read when the stream can tell that they are there, else a chunk
+// at a time so that a wild count fails at the stream's end), decoded in
+// place. Answers the characters' count through keep(length), whose status
+// is the result.
+template <class Place, class Keep>
+HRESULT ReadStoredText(IStream* stream, Place&& place, Keep&& keep)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     std::uint32_t count = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, count));
     const ULONGLONG bytes = 2ull * count;
     ULONGLONG remaining = 0;
-    if (OxStreamRemaining(stream, &remaining)) {
-        RETURN_HR_IF(E_FAIL, bytes > remaining);
-    } else {
-        // A stream that cannot tell its size: read in chunks, so that a wild
-        // count fails at the stream's end instead of allocating up front.
-        RETURN_HR_IF(E_FAIL, bytes > 0x7FFFFFFEull);
-    }
+    const bool known = OxStreamRemaining(stream, &remaining);
+    RETURN_HR_IF(E_FAIL, known ? bytes > remaining : bytes > kMaxCallBytes);
     return kavo::Boundary([&]() -> HRESULT {
-        std::u16string units;
-        constexpr std::uint32_t kChunk = 4096;
-        unsigned char buffer[2 * kChunk];
-        if (bytes <= remaining)
-            units.reserve(count);
-        for (std::uint32_t done = 0; done < count;) {
-            const std::uint32_t n = std::min(kChunk, count - done);
-            RETURN_IF_FAILED(OxStreamRead(stream, buffer, 2 * n));
-            for (std::uint32_t i = 0; i < n; ++i)
-                units.push_back(static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)));
-            done += n;
+        if (!known) {
+            std::string stored;
+            for (std::uint32_t done = 0; done < count;) {
+                const std::uint32_t n = std::min(kChunkUnits, count - done);
+                stored.resize(2 * std::size_t{done + n});
+                RETURN_IF_FAILED(OxStreamRead(stream, stored.data() + 2 * std::size_t{done}, 2 * n));
+                done += n;
+            }
+            wchar_t* chars = place(std::size_t{count});
+            RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
+            return keep(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), count, chars));
         }
-        text = WideFromUtf16(units);
-        return S_OK;
+        wchar_t* chars = place(std::size_t{count});
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
+        auto* stored = reinterpret_cast<unsigned char*>(chars) + bytes;
+        if (count > 0)
+            RETURN_IF_FAILED(ReadBytes(stream, stored, bytes));
+        return keep(DecodeStoredUnits(stored, count, chars));
     });
+}
+
+} // namespace
+
+std::u16string Utf16FromWide(std::wstring_view text)
+{
+    std::u16string units(2 * text.size(), u'\0');
+    units.resize(WideToUnits(text, units.data()));
+    return units;
+}
+
+std::wstring WideFromUtf16(std::u16string_view units)
+{
+    std::u16string stored(units);
+    SwapToLittleEndian(stored.data(), stored.size());
+    std::wstring text(units.size(), L'\0');
+    text.resize(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), text.data()));
+    return text;
+}
+
+HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, text.size() > kMaxTextUnits);
+    return kavo::Boundary([&]() -> HRESULT {
+        // The count's two units, then at most two units per character.
+        UnitBuffer buffer(2 + 2 * text.size());
+        char16_t* units = buffer.get() + 2;
+        const std::size_t count = WideToUnits(text, units);
+        RETURN_HR_IF(E_FAIL, count > kMaxTextUnits);
+        SwapToLittleEndian(units, count);
+        const std::uint32_t le = oxstream_detail::ToLittleEndian(static_cast<std::uint32_t>(count));
+        std::memcpy(buffer.get(), &le, 4);
+        return OxStreamWrite(stream, buffer.get(), static_cast<ULONG>(4 + 2 * count));
+    });
+}
+
+HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
+{
+    std::wstring read;
+    return ReadStoredText(
+        stream,
+        [&](std::size_t count) {
+            read.resize(count);
+            return read.data();
+        },
+        [&](std::size_t length) {
+            read.resize(length);
+            text.swap(read);
+            return S_OK;
+        });
+}
+
+HRESULT OxStreamReadText(IStream* stream, BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    BSTR read = nullptr;
+    const HRESULT hr = ReadStoredText(
+        stream,
+        [&](std::size_t count) {
+            read = SysAllocStringLen(nullptr, static_cast<UINT>(count));
+            return read;
+        },
+        [&](std::size_t length) -> HRESULT {
+            // Surrogate pairs made fewer characters than units.
+            if (length < SysStringLen(read) && !SysReAllocStringLen(&read, read, static_cast<UINT>(length)))
+                return E_OUTOFMEMORY;
+            *text = std::exchange(read, nullptr);
+            return S_OK;
+        });
+    SysFreeString(read);
+    return hr;
 }
 
 // ---------------------------------------------------------------------------

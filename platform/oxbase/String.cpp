@@ -13,12 +13,6 @@
 
 namespace {
 
-UChar32 Fold(wchar_t c) noexcept
-{
-    const auto cp = static_cast<std::uint32_t>(c);
-    return cp > 0x10FFFF ? static_cast<UChar32>(cp) : u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT);
-}
-
 bool IsBlank(wchar_t c) noexcept
 {
     const auto cp = static_cast<std::uint32_t>(c);
@@ -54,18 +48,6 @@ int String::Compare(std::wstring_view other) const noexcept
     return s_.size() == other.size() ? 0 : (s_.size() < other.size() ? -1 : 1);
 }
 
-int String::CompareNoCase(std::wstring_view other) const noexcept
-{
-    const std::size_t n = std::min(s_.size(), other.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const UChar32 a = Fold(s_[i]);
-        const UChar32 b = Fold(other[i]);
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return s_.size() == other.size() ? 0 : (s_.size() < other.size() ? -1 : 1);
-}
-
 std::size_t String::Find(std::wstring_view what, std::size_t start) const noexcept
 {
     return start > s_.size() ? npos : s_.find(what, start);
@@ -77,7 +59,7 @@ std::size_t String::FindNoCase(std::wstring_view what, std::size_t start) const 
         return npos;
     for (std::size_t i = start; i + what.size() <= s_.size(); ++i) {
         std::size_t k = 0;
-        while (k < what.size() && Fold(s_[i + k]) == Fold(what[k]))
+        while (k < what.size() && kavo::FoldCase(s_[i + k]) == kavo::FoldCase(what[k]))
             ++k;
         if (k == what.size())
             return i;
@@ -153,8 +135,5 @@ HRESULT String::Write(IStream* stream) const
 
 HRESULT String::Read(IStream* stream)
 {
-    std::wstring text;
-    RETURN_IF_FAILED(OxStreamReadText(stream, text));
-    s_.swap(text);
-    return S_OK;
+    return OxStreamReadText(stream, s_);
 }

@@ -555,6 +555,8 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
         if (save == S_OK)
             EXPECT_EQ(saved, teststreams::AllBytes(stream.get())) << successes;
         EXPECT_TRUE(assigned == S_OK || assigned == E_OUTOFMEMORY) << successes;
+        // A copy that succeeds holds every code; one that fails changes nothing.
+        EXPECT_EQ(assigned == S_OK ? 1 : 0, Count(copy.get())) << successes;
     }
     // The domain itself is untouched by what failed.
     EXPECT_EQ(1, Count(domain.get()));

@@ -3,6 +3,7 @@
 #include "framework/GPDataTypeFactory.h"
 
 #include "com/activation.h"
+#include "com/registry.h"
 #include "elemfound/Constants.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
+#include <cwctype>
 #include <set>
 #include <string>
 #include <thread>
@@ -231,6 +234,99 @@ TEST_F(DataTypeFactoryTest, ARowWhoseClassCannotBeMadeFailsAndIsTriedAgain)
     ScopedClass boolean(kavo::CLSID_DEToolboxType, new kavo::ClassFactory<kavo::GPBooleanType>());
     EXPECT_EQ(S_OK, factory->GetDataType(toolbox.get(), type.put()));
     EXPECT_TRUE(type);
+}
+
+// Creation requests that the test counts, answered with a set status.
+int g_creations = 0;
+HRESULT g_creationStatus = CLASS_E_CLASSNOTAVAILABLE;
+
+HRESULT CountedCreation(IUnknown*, REFIID, void** ppv)
+{
+    ++g_creations;
+    if (ppv)
+        *ppv = nullptr;
+    return g_creationStatus;
+}
+
+IClassFactory* Counting(HRESULT status)
+{
+    g_creations = 0;
+    g_creationStatus = status;
+    IClassFactory* factory = nullptr;
+    EXPECT_EQ(S_OK, CreateFunctionClassFactory(&CountedCreation, &factory));
+    return factory;
+}
+
+// A class that cannot be found is asked for once until the platform's
+// classes change (a class installed, a registry value written); any other
+// failure is asked again every time.
+TEST_F(DataTypeFactoryTest, ARowWhoseClassIsNotFoundIsAskedAgainOnlyWhenTheClassesChange)
+{
+    auto factory = ThreadFactory();
+    BString toolbox(L"detoolbox");
+    ComPtr<IGPDataType> type;
+    for (const HRESULT status : {CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG}) {
+        ScopedClass notThere(kavo::CLSID_DEToolboxType, Counting(status));
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+        EXPECT_EQ(1, g_creations);
+        {
+            ScopedClass unrelated(MakeGuid("{5C3E1E4B-7D21-4C0A-9E55-3A0F6B2D8C71}"), Counting(status));
+        }
+        g_creations = 0;
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+        EXPECT_EQ(1, g_creations);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VeltraxisTests", 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        const DWORD one = 1;
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"Changed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                                                sizeof one));
+        RegCloseKey(key);
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+        EXPECT_EQ(2, g_creations);
+        EXPECT_FALSE(type);
+    }
+    ScopedClass failing(kavo::CLSID_DEToolboxType, Counting(E_OUTOFMEMORY));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(E_FAIL, factory->GetDataType(toolbox.get(), type.put()));
+    EXPECT_EQ(3, g_creations);
+}
+
+// Every row is found by its name in any letter case; the name is compared
+// as a whole text up to its first zero character, and a character the
+// runtime lowers to a row's letter counts as that letter.
+TEST_F(DataTypeFactoryTest, FindsEveryRowByItsNameInAnyCase)
+{
+    auto factory = ThreadFactory();
+    for (const DataTypeDescriptor& row : DataTypeDescriptors()) {
+        std::wstring upper = row.name;
+        std::wstring lower = row.name;
+        for (wchar_t& c : upper)
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        for (wchar_t& c : lower)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        for (const std::wstring& name : {std::wstring(row.name), upper, lower}) {
+            ComPtr<IGPName> found;
+            ASSERT_EQ(S_OK, factory->GetDataTypeName(BString(name).get(), found.put())) << name.c_str();
+            EXPECT_EQ(std::wstring(row.name), TextOf(found.get(), &IGPName::get_Name));
+        }
+        ComPtr<IGPName> none;
+        EXPECT_EQ(E_FAIL, factory->GetDataTypeName(BString(std::wstring(row.name) + L"x").get(), none.put()));
+        EXPECT_EQ(E_FAIL, factory->GetDataTypeName(BString(std::wstring(row.name).substr(1)).get(), none.put()));
+    }
+    ComPtr<IGPDataType> type;
+    EXPECT_EQ(S_OK, factory->GetDataType(BString(std::wstring(L"GPBoolean\0Type", 14)).get(), type.put()));
+    EXPECT_EQ(L"GPBoolean", TextOf(type.get(), &IGPDataType::get_Name));
+    EXPECT_EQ(E_FAIL, factory->GetDataType(BString(L"GP\u0392oolean").get(), type.put())); // a Greek capital beta
+
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+    ComPtr<IGPName> kelvin;
+    const HRESULT found = factory->GetDataTypeName(BString(L"GP\u212AnowledgeGraphLayer").get(), kelvin.put());
+    std::setlocale(LC_CTYPE, previous.c_str());
+    EXPECT_EQ(S_OK, found);
+    EXPECT_EQ(L"GPKnowledgeGraphLayer", TextOf(kelvin.get(), &IGPName::get_Name));
 }
 
 TEST_F(DataTypeFactoryTest, TwoThreadsHaveTwoFactoriesWithTheirOwnTypes)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using namespace teststreams;
 
 namespace {
@@ -68,6 +72,59 @@ TEST(String, ReadRefusesACountBeyondTheStream)
     String read(L"kept");
     EXPECT_EQ(read.Read(bare.get()), E_FAIL);
     EXPECT_EQ(read, L"kept");
+}
+
+// Texts around the length that moves the conversion off the stack, with
+// characters outside the basic plane at the start, the middle and the end
+// (in the text of 8189, the middle one's units straddle units 4095 and
+// 4096).
+std::vector<std::wstring> LongTexts()
+{
+    std::vector<std::wstring> texts;
+    for (const std::size_t length : {3u, 119u, 120u, 121u, 4096u, 8189u, 100000u}) {
+        std::wstring text(length, L'\0');
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<wchar_t>(i % 3 == 0 ? 0x4E00 + i % 500 : L'a' + i % 26);
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1})
+            text[at] = static_cast<wchar_t>(0x1F600 + at % 64);
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// Each text goes in one write and comes back in one read after its count,
+// as a String and as a BSTR, also from a stream that cannot tell its size
+// (read a chunk at a time, a surrogate pair across the chunks' edge).
+TEST(String, LongTextsRoundTripInOneCallEach)
+{
+    for (const std::wstring& text : LongTexts()) {
+        ComPtr<BareStream> stream = NewBareStream();
+        ASSERT_EQ(String(text).Write(stream.get()), S_OK);
+        EXPECT_EQ(stream->writes_, 1) << text.size();
+        const Bytes stored = stream->data_;
+        const std::uint32_t units = stored[0] | stored[1] << 8 | stored[2] << 16 | stored[3] << 24;
+        EXPECT_EQ(units, text.size() + 3);
+        EXPECT_EQ(stored.size(), 4 + 2 * std::size_t{units});
+
+        stream->position_ = 0;
+        stream->reads_ = 0;
+        String read;
+        ASSERT_EQ(read.Read(stream.get()), S_OK);
+        EXPECT_EQ(stream->reads_, 2);
+        EXPECT_EQ(read.str(), text);
+
+        stream->position_ = 0;
+        BString asBstr;
+        ASSERT_EQ(ReadString(stream.get(), asBstr), S_OK);
+        EXPECT_EQ(asBstr.view(), text);
+        EXPECT_EQ(asBstr.length(), text.size());
+
+        ComPtr<BareStream> bare = NewBareStream(stored);
+        bare->tellsSize_ = false;
+        String chunked;
+        ASSERT_EQ(chunked.Read(bare.get()), S_OK);
+        EXPECT_EQ(chunked.str(), text);
+    }
 }
 
 TEST(String, WriteFailsWhenTheStreamIsFull)
@@ -163,3 +220,19 @@ TEST(BStringStream, SameFormAsString)
 }
 
 } // namespace
+
+TEST(CaseFoldTest, OneComparisonWithoutRegardToCase)
+{
+    EXPECT_EQ(0, kavo::CompareNoCase(L"Alpha", L"aLPHA"));
+    EXPECT_LT(kavo::CompareNoCase(L"Al", L"alpha"), 0);
+    EXPECT_GT(kavo::CompareNoCase(L"b", L"A"), 0);
+    // Unicode simple folding, beyond ASCII: the Kelvin sign is "k", long s is "s".
+    EXPECT_TRUE(kavo::EqualsNoCase(L"\u00C4rger", L"\u00E4RGER"));
+    EXPECT_TRUE(kavo::EqualsNoCase(L"\u212Aey", L"KEY"));
+    EXPECT_TRUE(kavo::StartsWithNoCase(L"SOFTWARE\\Kavo\\x", L"software\\KAVO"));
+    EXPECT_FALSE(kavo::StartsWithNoCase(L"SOFT", L"software"));
+    // A unit that is no code point compares as it is.
+    const wchar_t beyond[] = {static_cast<wchar_t>(0x110041), L'\0'};
+    EXPECT_EQ(static_cast<wchar_t>(0x110041), kavo::FoldCase(beyond[0]));
+    EXPECT_NE(0, kavo::CompareNoCase(beyond, L"a"));
+}

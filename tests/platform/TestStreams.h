@@ -62,9 +62,12 @@ public:
     std::size_t position_ = 0;
     std::size_t capacity_ = static_cast<std::size_t>(-1); // bytes a write may reach
     bool tellsSize_ = true;
+    int reads_ = 0; // calls of Read and Write so far
+    int writes_ = 0;
 
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override
     {
+        ++reads_;
         const std::size_t n = std::min<std::size_t>(size, data_.size() - std::min(position_, data_.size()));
         if (n)
             std::memcpy(buffer, data_.data() + position_, n);
@@ -75,6 +78,7 @@ public:
     }
     HRESULT Write(const void* buffer, ULONG size, ULONG* written) override
     {
+        ++writes_;
         const std::size_t room = capacity_ > position_ ? capacity_ - position_ : 0;
         const std::size_t n = std::min<std::size_t>(size, room);
         if (data_.size() < position_ + n)

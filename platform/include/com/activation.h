@@ -49,6 +49,15 @@ HRESULT CoRegisterInprocServer(LPCWSTR path);
 // when no such server was named.
 HRESULT CoRevokeInprocServer(LPCWSTR path);
 
+// A count that moves whenever a class that could not be found may have
+// become available: a class object installed or revoked, a server named or
+// revoked, a registry value written. A caller that remembers that a class
+// could not be found asks again once it has moved.
+ULONG CoGetActivationGeneration();
+// Moves the count; the platform's registry calls it when a value is
+// written.
+void CoNoteActivationChange();
+
 // Class identifier and registered name through the registry's CLSID and
 // ProgID keys under HKEY_CLASSES_ROOT. ProgIDFromCLSID reads CLSID\{T}\ProgID
 // and hands out task memory (CoTaskMemFree); REGDB_E_CLASSNOTREG when there

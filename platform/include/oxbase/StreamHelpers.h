@@ -3,6 +3,7 @@
 // and the document-version model that version-dependent savers consult.
 #pragma once
 
+#include "com/bstr.h"
 #include "com/errors.h"
 #include "com/stream.h"
 
@@ -86,6 +87,8 @@ HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text);
 // Refuses (E_FAIL, text untouched) a count larger than what is left in the
 // stream, and fails on a short read.
 HRESULT OxStreamReadText(IStream* stream, std::wstring& text);
+// The same into a new BSTR for an out-argument (null on failure).
+HRESULT OxStreamReadText(IStream* stream, BSTR* text);
 
 // The UTF-16 code units of a wide text, and back (the conversions the text
 // form uses).

@@ -4,6 +4,7 @@
 // as UTF-16LE).
 #pragma once
 
+#include "com/casefold.h"
 #include "com/bstr.h"
 #include "com/stream.h"
 
@@ -67,8 +68,8 @@ public:
     int Compare(std::wstring_view other) const noexcept;
     // Comparison under Unicode simple case folding, independent of the
     // locale: "Straße" and "STRASSE" differ, "ÄBC" and "äbc" are equal.
-    int CompareNoCase(std::wstring_view other) const noexcept;
-    bool EqualsNoCase(std::wstring_view other) const noexcept { return CompareNoCase(other) == 0; }
+    int CompareNoCase(std::wstring_view other) const noexcept { return kavo::CompareNoCase(s_, other); }
+    bool EqualsNoCase(std::wstring_view other) const noexcept { return kavo::CompareNoCase(s_, other) == 0; }
 
     friend bool operator==(const String& a, const String& b) noexcept { return a.s_ == b.s_; }
     friend bool operator==(const String& a, std::wstring_view b) noexcept { return a.s_ == b; }

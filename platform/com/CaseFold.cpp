@@ -1,0 +1,30 @@
+#include "com/casefold.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kavo {
+
+wchar_t FoldCase(wchar_t c) noexcept
+{
+    const auto cp = static_cast<std::uint32_t>(c);
+    if (cp > 0x10FFFF)
+        return c;
+    return static_cast<wchar_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+}
+
+int CompareNoCase(std::wstring_view a, std::wstring_view b) noexcept
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<std::uint32_t>(FoldCase(a[i]));
+        const auto y = static_cast<std::uint32_t>(FoldCase(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace kavo

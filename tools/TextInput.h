@@ -1,0 +1,26 @@
+// How the host takes the text of a value: from the command line, from a
+// file or from standard input, always as strict UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The most bytes a text read from a file or standard input may have.
+inline constexpr std::size_t kMaxTextBytes = std::size_t{256} << 20;
+
+// Decodes strict UTF-8: false, with the reason and the byte's offset in
+// problem, for a byte that starts or continues no character, a cut-off
+// sequence, an over-long form, an encoded surrogate, a value past U+10FFFF
+// or a null character.
+bool DecodeUtf8(std::string_view bytes, std::wstring& text, std::string& problem);
+
+// Reads the bytes of a file, or of standard input for "-", and drops one
+// line end ("\n" or "\r\n") at their end, so that a text written as a line
+// reads as the text. False, with the reason in problem, when the source
+// cannot be read or holds more than kMaxTextBytes.
+bool ReadTextSource(const std::string& path, std::string& bytes, std::string& problem);
+
+} // namespace host
