@@ -1,5 +1,6 @@
 #include "values/GPExtent.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/Repository.h"
 #include "elemfound/Clone.h"
@@ -23,7 +24,6 @@
 #include "veltraxis/SpatialReferenceInterfaces.h"
 #include "viewfound/MapEngine.h"
 
-#include <cwctype>
 #include <string>
 
 namespace kavo {
@@ -41,20 +41,11 @@ constexpr const wchar_t* kKindKeywords[] = {L"DEFAULT", L"MAXOF", L"MINOF", L"VA
 
 bool KnownKind(kavoGPExtentEnum kind) { return kind >= kavoGPExtentDefault && kind <= kavoGPExtentValue; }
 
-std::wstring Upper(std::wstring_view word)
-{
-    std::wstring upper(word);
-    for (wchar_t& c : upper)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return upper;
-}
-
 // The kind a keyword names (any case); -1 for none.
 kavoGPExtentEnum KindOfKeyword(std::wstring_view word)
 {
-    const std::wstring upper = Upper(word);
     for (kavoGPExtentEnum kind = 0; kind < static_cast<kavoGPExtentEnum>(std::size(kKindKeywords)); ++kind) {
-        if (upper == kKindKeywords[kind])
+        if (EqualsNoCase(word, kKindKeywords[kind]))
             return kind;
     }
     return -1;
@@ -354,7 +345,7 @@ public:
         BString first;
         if (FAILED(SetNumberText(tokens.get(), text)) || FAILED(tokens->NextToken(first.put())) || first.empty())
             return InvalidEnding();
-        if (Upper(first.view()) == L"DISPLAY")
+        if (EqualsNoCase(first.view(), L"DISPLAY"))
             return Display();
         const kavoGPExtentEnum kind = KindOfKeyword(first.view());
         if (kind == kavoGPExtentValue) {

@@ -3,7 +3,7 @@
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "values/GPDouble.h"
+#include "values/NumberText.h"
 
 namespace kavo {
 
