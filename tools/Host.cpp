@@ -10,6 +10,7 @@
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
 #include "MainJob.h"
+#include "TableCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -80,6 +81,7 @@ void PrintUsage(std::FILE* err)
                "  registry                                   show the keys self-registration writes\n",
                err);
     host::PrintMainJobUsage(err);
+    host::PrintTableUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -290,6 +292,8 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return kDone;
     }
+    if (command == "table")
+        return host::RunTable(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());

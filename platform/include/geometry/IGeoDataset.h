@@ -5,9 +5,7 @@
 #pragma once
 
 #include "com/unknown.h"
-
-struct ISpatialReference;
-struct IEnvelope;
+#include "geometry/Forward.h"
 
 struct IGeoDataset : IUnknown {
     static constexpr IID iid = MakeGuid("{34C20004-4D3C-11D0-92D8-00805F7C28B0}");

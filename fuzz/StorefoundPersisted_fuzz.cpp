@@ -1,0 +1,99 @@
+// Reads the geodatabase core's persisted objects (field, fields, query
+// filter, record set, workspace name, table name, feature class name) from
+// arbitrary bytes: the first byte picks the class and whether the rest is a
+// stream for IPersistStream::Load or the content of the object's XML
+// element for IXMLSerialize::Deserialize. No exception may escape, a
+// failure must be a status, and an object that was read must write itself
+// and read back as an equal object.
+#include "StorefoundFuzzing.h"
+
+#include "com/errors.h"
+#include "com/stream.h"
+#include "elemfound/Clone.h"
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "storefound/IField.h"
+#include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
+#include "storefound/IRecordSet.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using storefuzzing::Make;
+
+struct Persisted {
+    const CLSID* clsid;
+    const wchar_t* xmlType;
+};
+
+const Persisted kClasses[] = {
+    {&CLSID_Field, L"Field"},         {&CLSID_Fields, L"Fields"},
+    {&CLSID_QueryFilter, L"QueryFilter"}, {&CLSID_RecordSet, L"RecordSet"},
+    {&CLSID_WorkspaceName, L"WorkspaceName"}, {&CLSID_TableName, L"TableName"},
+    {&CLSID_FeatureClassName, L"FeatureClassName"},
+};
+constexpr std::size_t kClassCount = std::size(kClasses);
+
+ComPtr<IUnknown> NewObject(const Persisted& persisted) { return Make<IUnknown>(*persisted.clsid); }
+
+bool Equal(IUnknown* a, IUnknown* b)
+{
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    STORE_FUZZ_CHECK(QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &equal) == S_OK);
+    return equal == VARIANT_TRUE;
+}
+
+void FromStream(const Persisted& persisted, const std::uint8_t* data, std::size_t size)
+{
+    ComPtr<IUnknown> object = NewObject(persisted);
+    ComPtr<IStream> stream;
+    STORE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data, static_cast<ULONG>(size), stream.put()) == S_OK);
+    if (FAILED(QueryAs<IPersistStream>(object.get())->Load(stream.get())))
+        return;
+    ComPtr<IStream> saved;
+    STORE_FUZZ_CHECK(CreateMemoryStream(saved.put()) == S_OK);
+    STORE_FUZZ_CHECK(QueryAs<IPersistStream>(object.get())->Save(saved.get(), TRUE) == S_OK);
+    STORE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+    ComPtr<IUnknown> again = NewObject(persisted);
+    STORE_FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(saved.get()) == S_OK);
+    STORE_FUZZ_CHECK(Equal(object.get(), again.get()));
+}
+
+void FromXml(const Persisted& persisted, const std::uint8_t* data, std::size_t size)
+{
+    std::wstring xml = std::wstring(L"<Item xmlns:xsi=\"") + c_xml_ns_xsi + L"\" xmlns:xs=\"" + c_xml_ns_xs +
+                       L"\" xmlns:typens=\"" + c_xml_ns_kavo + L"\" xsi:type=\"typens:" + persisted.xmlType + L"\">";
+    for (std::size_t i = 0; i < size; ++i)
+        xml += static_cast<wchar_t>(data[i]);
+    xml += L"</Item>";
+    ComPtr<IUnknown> object = NewObject(persisted);
+    if (FAILED(XmlDeserializeInto(xml.c_str(), object.get())))
+        return;
+    BString written;
+    STORE_FUZZ_CHECK(XmlSerializeObject(object.get(), L"Item", written.put()) == S_OK);
+    ComPtr<IUnknown> again = NewObject(persisted);
+    STORE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
+    STORE_FUZZ_CHECK(Equal(object.get(), again.get()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Persisted& persisted = kClasses[data[0] % kClassCount];
+    try {
+        if ((data[0] / kClassCount) % 2 == 0)
+            FromStream(persisted, data + 1, size - 1);
+        else
+            FromXml(persisted, data + 1, size - 1);
+    } catch (...) {
+        STORE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Name objects of workspaces and datasets: what a workspace or table is
+// called and where it lives, persisted and opened again (IName::Open).
+//
+// Slots (0-2 are IUnknown's):
+//
+// | interface      | slot | operation                                   |
+// |----------------|------|---------------------------------------------|
+// | IWorkspaceName | 3    | get_PathName                                |
+// |                | 4    | put_PathName                                |
+// |                | 5    | reserved                                    |
+// |                | 6    | put_WorkspaceFactoryProgID                  |
+// |                | 7    | get_Category (the kind text)                |
+// |                | 8    | reserved                                    |
+// |                | 9    | get_WorkspaceFactory                        |
+// |                | 10   | reserved                                    |
+// |                | 11   | connection properties (reserved: none here) |
+// |                | 12   | get_Type (kavoWorkspaceType)                |
+// |                | 13   | get_WorkspaceFactoryProgID                  |
+// |                | 14   | put_Category                                |
+// | IDatasetName   | 3    | get_Name                                    |
+// |                | 4    | put_Name                                    |
+// |                | 5    | get_Type (kavoDatasetType)                  |
+// |                | 6    | reserved                                    |
+// |                | 7    | put_Category                                |
+// |                | 8    | get_WorkspaceName                           |
+// |                | 9    | putref_WorkspaceName                        |
+// |                | 10   | get_SubsetNames                             |
+// |                | 11   | get_Category                                |
+// IName (elemfound/GPName.h): 3 put_NameString, 4 get_NameString, 5 Open.
+#pragma once
+
+#include "com/unknown.h"
+#include "elemfound/GPName.h"
+#include "storefound/IWorkspace.h"
+#include "veltraxis/ReservedSlot.h"
+
+// Workspace names open their workspace; table and feature class names open
+// the dataset of that name in their workspace name's workspace. All three
+// persist (stream; XML types "WorkspaceName", "TableName",
+// "FeatureClassName") and clone.
+inline constexpr CLSID CLSID_WorkspaceName = MakeGuid("{5A350011-E371-11D1-AA82-00C04FA33A15}");
+inline constexpr CLSID CLSID_TableName = MakeGuid("{06783DB1-E5EE-11D1-B0A2-0000F8780820}");
+inline constexpr CLSID CLSID_FeatureClassName = MakeGuid("{198846D0-CA42-11D1-AA7C-00C04FA33A15}");
+
+struct IWorkspaceName : IUnknown {
+    static constexpr IID iid = MakeGuid("{FADD975C-E36F-11D1-AA81-00C04FA33A15}");
+    virtual HRESULT get_PathName(BSTR* path) = 0;
+    virtual HRESULT put_PathName(BSTR path) = 0;
+    VELTRAXIS_RESERVED_SLOT(WorkspaceName5)
+    // The factory's registered name, for example
+    // "kavoDataSourcesFile.ShapefileWorkspaceFactory".
+    virtual HRESULT put_WorkspaceFactoryProgID(BSTR progId) = 0;
+    virtual HRESULT get_Category(BSTR* category) = 0;
+    VELTRAXIS_RESERVED_SLOT(WorkspaceName8)
+    // A new factory object of the registered name; REGDB_E_CLASSNOTREG when
+    // the name names no factory.
+    virtual HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) = 0;
+    VELTRAXIS_RESERVED_SLOT(WorkspaceName10)
+    VELTRAXIS_RESERVED_SLOT(WorkspaceName11)
+    virtual HRESULT get_Type(LONG* type) = 0;
+    virtual HRESULT get_WorkspaceFactoryProgID(BSTR* progId) = 0;
+    virtual HRESULT put_Category(BSTR category) = 0;
+
+protected:
+    ~IWorkspaceName() = default;
+};
+
+struct IDatasetName : IUnknown {
+    static constexpr IID iid = MakeGuid("{89E75917-C287-11D1-AA77-00C04FA33A15}");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT put_Name(BSTR name) = 0;
+    virtual HRESULT get_Type(LONG* type) = 0;
+    VELTRAXIS_RESERVED_SLOT(DatasetName6)
+    virtual HRESULT put_Category(BSTR category) = 0;
+    virtual HRESULT get_WorkspaceName(IWorkspaceName** workspaceName) = 0;
+    virtual HRESULT putref_WorkspaceName(IWorkspaceName* workspaceName) = 0;
+    // Tables hold no other datasets: an empty enumeration.
+    virtual HRESULT get_SubsetNames(IEnumDatasetName** names) = 0;
+    virtual HRESULT get_Category(BSTR* category) = 0;
+
+protected:
+    ~IDatasetName() = default;
+};

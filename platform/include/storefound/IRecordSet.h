@@ -1,0 +1,92 @@
+// Record sets: a snapshot of a table's rows that travels with a value,
+// persists (stream, XML type "RecordSet") and becomes a table again in a
+// workspace on demand.
+//
+// Slots (0-2 are IUnknown's; no piece gives positions, so each interface
+// starts at 3):
+//
+// | interface                | slot | operation                              |
+// |--------------------------|------|----------------------------------------|
+// | IRecordSet               | 3    | get_Fields                             |
+// |                          | 4    | get_Table                              |
+// |                          | 5    | get_RowCount                           |
+// | IRecordSetBuilder        | 3    | CreateTable (fields, out table)        |
+// |                          | 4    | SetSourceTable (table, filter)         |
+// | IRecordSetStorage        | 3    | get_StorageOptions                     |
+// |                          | 4    | SetTarget (workspace, table name)      |
+// |                          | 5    | put_TableName                          |
+// | IRecordSetCopy           | 3    | CopyToWorkspace (workspace, name, out) |
+// | IRecordSetStorageOptions | 3    | get_StoresInWorkspace                  |
+#pragma once
+
+#include "com/unknown.h"
+#include "storefound/IField.h"
+#include "storefound/IQueryFilter.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+
+inline constexpr CLSID CLSID_RecordSet = MakeGuid("{B517E8C7-6EC0-46E0-80BB-D61ED691C5CE}");
+
+struct IRecordSet : IUnknown {
+    static constexpr IID iid = MakeGuid("{4510A65B-ACD1-4046-B8B0-10F9D0DA673F}");
+    // The snapshot's fields (null before the record set has any).
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+    // The table of the rows: the source or built table when there is one,
+    // else a new table in the target workspace (the calling thread's
+    // in-memory workspace "GPInMemoryWorkspace" when no target was set)
+    // holding the snapshot's rows; the same table afterwards.
+    virtual HRESULT get_Table(ITable** table) = 0;
+    virtual HRESULT get_RowCount(LONG* count) = 0;
+
+protected:
+    ~IRecordSet() = default;
+};
+
+// The name the component model's hosts know the record set face by.
+using IHostRecordSet = IRecordSet;
+
+struct IRecordSetBuilder : IUnknown {
+    static constexpr IID iid = MakeGuid("{40D32697-0B40-4023-8D73-20E004B5377B}");
+    // Makes the record set's table, empty, with these fields, in the target
+    // workspace (or the thread's in-memory one); rows stored into it belong
+    // to the record set.
+    virtual HRESULT CreateTable(IFields* fields, ITable** table) = 0;
+    // Takes the table's fields and the rows that the filter (null: every
+    // row) selects; the table becomes the record set's table.
+    virtual HRESULT SetSourceTable(ITable* table, IQueryFilter* filter) = 0;
+
+protected:
+    ~IRecordSetBuilder() = default;
+};
+
+struct IRecordSetStorage : IUnknown {
+    static constexpr IID iid = MakeGuid("{C29D73CB-1E36-4127-B425-5A9418A556D5}");
+    // How the record set keeps its table (IRecordSetStorageOptions).
+    virtual HRESULT get_StorageOptions(IUnknown** options) = 0;
+    // Where get_Table makes the table, when it has none yet; a null
+    // workspace keeps the one set before, an empty name too.
+    virtual HRESULT SetTarget(IWorkspace* workspace, BSTR tableName) = 0;
+    virtual HRESULT put_TableName(BSTR tableName) = 0;
+
+protected:
+    ~IRecordSetStorage() = default;
+};
+
+struct IRecordSetStorageOptions : IUnknown {
+    static constexpr IID iid = MakeGuid("{4E894C83-2153-49AE-AE73-311D87BE8BE9}");
+    // True: the record set's table is made in a workspace (SetTarget).
+    virtual HRESULT get_StoresInWorkspace(VARIANT_BOOL* inWorkspace) = 0;
+
+protected:
+    ~IRecordSetStorageOptions() = default;
+};
+
+struct IRecordSetCopy : IUnknown {
+    static constexpr IID iid = MakeGuid("{2D6CB9CC-C6A0-437F-A431-9C9B7FDC4862}");
+    // A new table named name in the workspace holding the snapshot's rows;
+    // the record set's own table does not change.
+    virtual HRESULT CopyToWorkspace(IWorkspace* workspace, BSTR name, ITable** table) = 0;
+
+protected:
+    ~IRecordSetCopy() = default;
+};

@@ -1,0 +1,171 @@
+// Tables, feature classes, their cursors and rows, and the dataset face
+// that tables, feature classes and workspaces share.
+//
+// Slots (0-2 are IUnknown's):
+//
+// | interface     | slot  | operation                                        |
+// |---------------|-------|--------------------------------------------------|
+// | IDataset      | 3     | get_Name                                         |
+// |               | 4     | get_FullName (IName)                             |
+// |               | 5     | get_BrowseName                                   |
+// |               | 6     | reserved                                         |
+// |               | 7     | get_Type (kavoDatasetType)                       |
+// |               | 8-9   | reserved                                         |
+// |               | 10    | get_Workspace                                    |
+// |               | 11-14 | reserved                                         |
+// |               | 15    | Delete                                           |
+// |               | 16    | reserved                                         |
+// |               | 17    | Rename                                           |
+// | ITable        | 3     | reserved                                         |
+// |               | 4     | get_Fields                                       |
+// |               | 5-11  | Search, RowCount, CreateRow, GetRow,             |
+// |               |       | get_OIDFieldName, get_HasOID, FindField          |
+// | IFeatureClass | 3-30  | reserved                                         |
+// |               | 31    | Search (filter, recycling, out cursor)           |
+// |               | 32-35 | get_ShapeType, get_ShapeFieldName, get_HasZ,     |
+// |               |       | get_HasM                                         |
+// | ICursor       | 3-4   | reserved                                         |
+// |               | 5     | NextRow                                          |
+// |               | 6-7   | get_Fields, FindField                            |
+// | IRow          | 3     | get_Value (index, out VARIANT)                   |
+// |               | 4-9   | put_Value, get_Fields, get_OID, get_HasOID,      |
+// |               |       | Store, get_Table                                 |
+#pragma once
+
+#include "com/unknown.h"
+#include "com/variant.h"
+#include "storefound/IField.h"
+#include "storefound/IQueryFilter.h"
+#include "veltraxis/ReservedSlot.h"
+
+struct IName;
+struct IWorkspace;
+struct ICursor;
+struct IRow;
+
+struct IDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{2D04C042-7766-11D0-B77D-00805F7CED21}");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    // A new name object that opens the dataset again.
+    virtual HRESULT get_FullName(IName** name) = 0;
+    virtual HRESULT get_BrowseName(BSTR* name) = 0;
+    VELTRAXIS_RESERVED_SLOT(Dataset6)
+    virtual HRESULT get_Type(LONG* type) = 0;
+    VELTRAXIS_RESERVED_SLOT(Dataset8)
+    VELTRAXIS_RESERVED_SLOT(Dataset9)
+    virtual HRESULT get_Workspace(IWorkspace** workspace) = 0;
+    VELTRAXIS_RESERVED_SLOT(Dataset11)
+    VELTRAXIS_RESERVED_SLOT(Dataset12)
+    VELTRAXIS_RESERVED_SLOT(Dataset13)
+    VELTRAXIS_RESERVED_SLOT(Dataset14)
+    // Removes the dataset's data; the object is of no use afterwards.
+    virtual HRESULT Delete() = 0;
+    VELTRAXIS_RESERVED_SLOT(Dataset16)
+    virtual HRESULT Rename(BSTR name) = 0;
+
+protected:
+    ~IDataset() = default;
+};
+
+// A table: its rows are the rows of one layer of a workspace. Field index 0
+// is the object-id field; a feature class's shape field follows it; the
+// attribute fields come after, in the layer's order.
+struct ITable : IUnknown {
+    static constexpr IID iid = MakeGuid("{FCB01CB5-9F0B-11D0-BEC7-00805F7C4268}");
+    VELTRAXIS_RESERVED_SLOT(Table3)
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+    // The rows the filter selects (every row without one), in the layer's
+    // order. A recycling cursor hands out one row object again and again,
+    // refilled at each NextRow; otherwise each row is a new object.
+    virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
+    virtual HRESULT RowCount(IQueryFilter* filter, LONG* count) = 0;
+    // A new row, stored with IRow::Store.
+    virtual HRESULT CreateRow(IRow** row) = 0;
+    // The row of that object id; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+    // when there is none.
+    virtual HRESULT GetRow(LONG oid, IRow** row) = 0;
+    virtual HRESULT get_OIDFieldName(BSTR* name) = 0;
+    virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
+    virtual HRESULT FindField(BSTR name, LONG* index) = 0;
+
+protected:
+    ~ITable() = default;
+};
+
+struct IFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{D4803EE6-79F4-11D0-97FC-0080C7F79481}");
+    VELTRAXIS_RESERVED_SLOT(FeatureClass3)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass4)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass5)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass6)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass7)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass8)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass9)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass10)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass11)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass12)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass13)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass14)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass15)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass16)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass17)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass18)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass19)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass20)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass21)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass22)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass23)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass24)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass25)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass26)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass27)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass28)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass29)
+    VELTRAXIS_RESERVED_SLOT(FeatureClass30)
+    // As ITable::Search.
+    virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
+    // kavoGeometryType.
+    virtual HRESULT get_ShapeType(LONG* type) = 0;
+    virtual HRESULT get_ShapeFieldName(BSTR* name) = 0;
+    virtual HRESULT get_HasZ(VARIANT_BOOL* hasZ) = 0;
+    virtual HRESULT get_HasM(VARIANT_BOOL* hasM) = 0;
+
+protected:
+    ~IFeatureClass() = default;
+};
+
+struct ICursor : IUnknown {
+    static constexpr IID iid = MakeGuid("{E3EF3BAA-96EF-5CA4-8B30-62EB719523F4}");
+    VELTRAXIS_RESERVED_SLOT(Cursor3)
+    VELTRAXIS_RESERVED_SLOT(Cursor4)
+    // The next row; S_FALSE and a null row after the last.
+    virtual HRESULT NextRow(IRow** row) = 0;
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+    virtual HRESULT FindField(BSTR name, LONG* index) = 0;
+
+protected:
+    ~ICursor() = default;
+};
+
+// A row's values, one VARIANT per field of its table (see kavoFieldType);
+// a null value is VT_NULL, a field the search's sub-fields left out
+// VT_EMPTY.
+struct IRow : IUnknown {
+    static constexpr IID iid = MakeGuid("{AC11D08C-66E0-5431-9720-3315121D52B8}");
+    virtual HRESULT get_Value(LONG index, VARIANT* value) = 0;
+    // Converts the value to the field's type (DISP_E_TYPEMISMATCH or
+    // DISP_E_OVERFLOW when it does not convert); E_INVALIDARG for a field
+    // that is not editable or an index outside the fields.
+    virtual HRESULT put_Value(LONG index, VARIANT value) = 0;
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+    virtual HRESULT get_OID(LONG* oid) = 0;
+    virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
+    // Writes the row into its table: a new row is added and gets its object
+    // id, a row read from the table is updated. A null value in a field that
+    // is not nullable gives E_INVALIDARG.
+    virtual HRESULT Store() = 0;
+    virtual HRESULT get_Table(ITable** table) = 0;
+
+protected:
+    ~IRow() = default;
+};

@@ -1,0 +1,62 @@
+// The geodatabase core's codes: field types, workspace types, dataset types
+// and geometry types, and the statuses its objects answer besides the
+// component model's own.
+#pragma once
+
+#include "com/types.h"
+
+// Field types. A field of one of these types gives and takes values of the
+// VARIANT type beside it.
+enum kavoFieldType : LONG {
+    kavoFieldTypeSmallInteger = 0,    // VT_I2
+    kavoFieldTypeInteger = 1,         // VT_I4
+    kavoFieldTypeSingle = 2,          // VT_R4
+    kavoFieldTypeDouble = 3,          // VT_R8
+    kavoFieldTypeString = 4,          // VT_BSTR
+    kavoFieldTypeDate = 5,            // VT_DATE
+    kavoFieldTypeOID = 6,             // VT_I4, the object-id column
+    kavoFieldTypeGeometry = 7,        // the shape column; no geometry objects are built here (VT_EMPTY)
+    kavoFieldTypeBlob = 8,            // VT_UNKNOWN: a memory IStream holding the bytes
+    kavoFieldTypeRaster = 9,          // not stored by these tables
+    kavoFieldTypeGUID = 10,           // VT_BSTR, braced text
+    kavoFieldTypeGlobalID = 11,       // VT_BSTR, braced text
+    kavoFieldTypeXML = 12,            // VT_BSTR
+    kavoFieldTypeBigInteger = 13,     // VT_I8
+    kavoFieldTypeDateOnly = 14,       // VT_DATE, the day
+    kavoFieldTypeTimeOnly = 15,       // VT_DATE, the time of 30 December 1899
+    kavoFieldTypeTimestampOffset = 16 // VT_DATE
+};
+
+// Workspace type codes (a workspace's and a factory's): a folder of files,
+// a database in one local file or folder, a remote database.
+enum kavoWorkspaceType : LONG {
+    kavoFileSystemWorkspace = 0,
+    kavoLocalDatabaseWorkspace = 1,
+    kavoRemoteDatabaseWorkspace = 2,
+};
+
+// Dataset type codes.
+enum kavoDatasetType : LONG {
+    kavoDTWorkspace = 1,
+    kavoDTFeatureDataset = 4,
+    kavoDTFeatureClass = 5,
+    kavoDTTable = 10,
+};
+
+// Geometry (shape) types of a feature class.
+enum kavoGeometryType : LONG {
+    kavoGeometryNull = 0,
+    kavoGeometryPoint = 1,
+    kavoGeometryMultipoint = 2,
+    kavoGeometryPolyline = 3,
+    kavoGeometryPolygon = 4,
+    kavoGeometryMultiPatch = 9,
+    kavoGeometryAny = 10,
+};
+
+// Statuses of the geodatabase core. A table or file that does not exist is
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); creating one that exists gives
+// STOREFOUND_E_ALREADY_EXISTS; a workspace, table, cursor or row used on
+// another thread than the one that opened it gives STOREFOUND_E_WRONG_THREAD.
+inline constexpr HRESULT STOREFOUND_E_ALREADY_EXISTS = MakeHresult(0x800700B7u);
+inline constexpr HRESULT STOREFOUND_E_WRONG_THREAD = MakeHresult(0x8001010Eu);

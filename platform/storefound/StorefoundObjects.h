@@ -1,0 +1,50 @@
+// How the geodatabase core's objects make one another: workspaces make
+// tables, factories make workspaces, everything makes names.
+#pragma once
+
+#include "GdalSession.h"
+#include "WorkspaceKinds.h"
+
+#include "com/com_ptr.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+
+#include <string>
+#include <string_view>
+
+namespace storefound {
+
+// One layer of an open dataset and the workspace it belongs to.
+struct LayerSource {
+    DatasetRef dataset;
+    void* layer = nullptr; // the OGR layer, owned by the dataset
+    WorkspaceKind kind = WorkspaceKind::InMemory;
+    ComPtr<IWorkspace> workspace;
+};
+
+// A table, or a feature class when the layer has a geometry column.
+HRESULT MakeTable(LayerSource source, ITable** table);
+
+// A workspace of a kind at a path (the name of an in-memory one). Folder
+// kinds have no dataset; a workspace without path holds no tables and only
+// serves its kind's naming rules.
+HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace);
+
+HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspaceName** name);
+HRESULT MakeDatasetName(bool featureClass, std::wstring_view name, IWorkspaceName* workspaceName,
+                        IDatasetName** datasetName);
+
+// The kind of an object of this core (E_INVALIDARG for any other object):
+// a workspace's, or the kind behind a table's workspace.
+HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind);
+
+// The calling thread's in-memory workspace datasets, by name (without
+// regard to case). Find gives ERROR_FILE_NOT_FOUND as an HRESULT; Create
+// gives STOREFOUND_E_ALREADY_EXISTS for a name in use.
+HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset);
+HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset);
+
+// The field type code of a column of an OGR layer.
+LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);
+
+} // namespace storefound

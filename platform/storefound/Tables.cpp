@@ -1,0 +1,897 @@
+// Tables and feature classes over OGR layers, their cursors over the
+// layer's features and their rows over one feature each.
+#include "StorefoundObjects.h"
+#include "WhereClause.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "com/locale.h"
+#include "com/stream.h"
+#include "com/variant_convert.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/BString.h"
+#include "oxbase/Variant.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace storefound {
+namespace {
+
+// Where a column's value comes from.
+constexpr int kObjectIdColumn = -1;
+constexpr int kShapeColumn = -2;
+
+struct Column {
+    LONG type;
+    int ogrIndex; // an attribute field of the layer, or one of the two above
+    bool editable;
+    bool nullable;
+    std::wstring name;
+};
+
+// The VARIANT type each field type's values have.
+constexpr VARTYPE kValueTypes[] = {
+    VT_I2,   VT_I4,   VT_R4,   VT_R8,   VT_BSTR, VT_DATE, VT_I4,   VT_EMPTY, VT_UNKNOWN,
+    VT_EMPTY, VT_BSTR, VT_BSTR, VT_BSTR, VT_I8,   VT_DATE, VT_DATE, VT_DATE,
+};
+static_assert(std::size(kValueTypes) == kavoFieldTypeTimestampOffset + 1);
+
+// The object-id column of a layer without one of its own.
+constexpr const char* kObjectIdMetadata = "STOREFOUND_OID_FIELD";
+
+std::wstring DefaultObjectIdName(WorkspaceKind kind)
+{
+    switch (kind) {
+    case WorkspaceKind::Shapefile:
+        return L"FID";
+    case WorkspaceKind::TextFile:
+        return L"OID";
+    default:
+        return L"OBJECTID";
+    }
+}
+
+LONG ShapeTypeOf(OGRwkbGeometryType type)
+{
+    switch (wkbFlatten(type)) {
+    case wkbPoint:
+        return kavoGeometryPoint;
+    case wkbMultiPoint:
+        return kavoGeometryMultipoint;
+    case wkbLineString:
+    case wkbMultiLineString:
+    case wkbCircularString:
+    case wkbCompoundCurve:
+    case wkbMultiCurve:
+        return kavoGeometryPolyline;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+    case wkbCurvePolygon:
+    case wkbMultiSurface:
+        return kavoGeometryPolygon;
+    case wkbPolyhedralSurface:
+    case wkbTIN:
+        return kavoGeometryMultiPatch;
+    default:
+        return kavoGeometryNull;
+    }
+}
+
+// A field's default as OGR stores it (an SQL literal) read back.
+Variant DefaultOf(OGRFieldDefnH defn)
+{
+    const char* text = OGR_Fld_GetDefault(defn);
+    if (!text || !*text)
+        return {};
+    std::string literal(text);
+    if (literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'') {
+        std::string unquoted;
+        for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+            unquoted += literal[i];
+            if (literal[i] == '\'' && literal[i + 1] == '\'')
+                ++i;
+        }
+        return Variant::FromString(FromUtf8(unquoted.c_str()));
+    }
+    char* end = nullptr;
+    const double number = std::strtod(literal.c_str(), &end);
+    if (end && *end == '\0')
+        return Variant::FromR8(number);
+    return {};
+}
+
+HRESULT NewField(const Column& column, LONG length, LONG precision, LONG scale, bool required, const wchar_t* alias,
+                 const Variant& defaultValue, ComPtr<IField>& field)
+{
+    ComPtr<IFieldEdit> edit;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_Field, nullptr, CLSCTX_INPROC_SERVER, IFieldEdit::iid, edit.put_void()));
+    const BString name(column.name);
+    RETURN_IF_FAILED(edit->put_Name(name.get()));
+    if (alias && *alias) {
+        const BString aliasText(alias);
+        RETURN_IF_FAILED(edit->put_AliasName(aliasText.get()));
+    }
+    RETURN_IF_FAILED(edit->put_Type(column.type));
+    RETURN_IF_FAILED(edit->put_Length(length));
+    RETURN_IF_FAILED(edit->put_Precision(precision));
+    RETURN_IF_FAILED(edit->put_Scale(scale));
+    RETURN_IF_FAILED(edit->put_IsNullable(column.nullable ? VARIANT_TRUE : VARIANT_FALSE));
+    RETURN_IF_FAILED(edit->put_Required(required ? VARIANT_TRUE : VARIANT_FALSE));
+    RETURN_IF_FAILED(edit->put_Editable(column.editable ? VARIANT_TRUE : VARIANT_FALSE));
+    RETURN_IF_FAILED(edit->put_DefaultValue(defaultValue.get()));
+    return edit.query(field);
+}
+
+// Days and time of day as a variant date, and back.
+HRESULT DateOf(int year, int month, int day, int hour, int minute, float second, DATE& date)
+{
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    const double whole = std::floor(second);
+    time.wSecond = static_cast<WORD>(whole);
+    time.wMilliseconds = static_cast<WORD>(std::lround((second - whole) * 1000.0) % 1000);
+    return SystemTimeToVariantTime(&time, &date) ? S_OK : DISP_E_OVERFLOW;
+}
+
+class TableObject;
+
+class RowObject final : public platform::PlatformObject<IRow> {
+public:
+    void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
+    {
+        table_ = std::move(table);
+        values_ = std::move(values);
+        fid_ = fid;
+        isNew_ = isNew;
+    }
+    // Refills a recycled row from the next feature.
+    std::vector<Variant>& values() { return values_; }
+    void SetFid(GIntBig fid)
+    {
+        fid_ = fid;
+        isNew_ = false;
+    }
+
+    HRESULT get_Value(LONG index, VARIANT* value) override;
+    HRESULT put_Value(LONG index, VARIANT value) override;
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT get_OID(LONG* oid) override;
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
+    HRESULT Store() override;
+    HRESULT get_Table(ITable** table) override;
+
+private:
+    ~RowObject() override = default;
+
+    ComPtr<TableObject> table_;
+    std::vector<Variant> values_;
+    GIntBig fid_ = OGRNullFID;
+    bool isNew_ = true;
+};
+
+class CursorObject final : public platform::PlatformObject<ICursor> {
+public:
+    struct Setup {
+        std::string where;
+        std::vector<std::string> ignored; // OGR fields the search leaves out
+        std::vector<bool> fetched;        // per column
+        bool recycling = false;
+    };
+    void Init(ComPtr<TableObject> table, std::uint64_t id, Setup setup)
+    {
+        table_ = std::move(table);
+        id_ = id;
+        setup_ = std::move(setup);
+    }
+
+    HRESULT NextRow(IRow** row) override;
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT FindField(BSTR name, LONG* index) override;
+
+private:
+    ~CursorObject() override = default;
+
+    ComPtr<TableObject> table_;
+    std::uint64_t id_ = 0;
+    Setup setup_;
+    GIntBig position_ = 0;
+    bool done_ = false;
+    ComPtr<RowObject> recycled_;
+};
+
+class TableObject final : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset> {
+public:
+    HRESULT Init(LayerSource source)
+    {
+        source_ = std::move(source);
+        layer_ = static_cast<OGRLayerH>(source_.layer);
+        name_ = FromUtf8(OGR_L_GetName(layer_));
+        const OGRwkbGeometryType geometry = OGR_L_GetGeomType(layer_);
+        hasShape_ = geometry != wkbNone && OGR_L_GetLayerDefn(layer_) &&
+                    OGR_FD_GetGeomFieldCount(OGR_L_GetLayerDefn(layer_)) > 0;
+        shapeType_ = ShapeTypeOf(geometry);
+        hasZ_ = OGR_GT_HasZ(geometry) != 0;
+        hasM_ = OGR_GT_HasM(geometry) != 0;
+        return BuildFields();
+    }
+
+    // The layer serves one reading at a time: a cursor that finds another
+    // one's reading in place sets its own filter again and moves to its own
+    // position.
+    void Activate(std::uint64_t id, const CursorObject::Setup& setup, GIntBig position)
+    {
+        if (reader_ == id)
+            return;
+        OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
+        std::vector<const char*> ignored;
+        for (const std::string& name : setup.ignored)
+            ignored.push_back(name.c_str());
+        ignored.push_back(nullptr);
+        OGR_L_SetIgnoredFields(layer_, ignored.data());
+        OGR_L_ResetReading(layer_);
+        if (position > 0)
+            OGR_L_SetNextByIndex(layer_, position);
+        reader_ = id;
+    }
+    void Disturbed() { reader_ = 0; }
+    std::uint64_t NewReaderId() { return ++lastReader_; }
+
+    bool OnThread() const { return source_.dataset->OnOwnerThread(); }
+    OGRLayerH layer() const { return layer_; }
+    const std::vector<Column>& columns() const { return columns_; }
+    HRESULT Fields(IFields** fields) const { return fields_.copy_to(fields); }
+
+    // The row's values from one feature; left-out columns are VT_EMPTY.
+    HRESULT ReadFeature(OGRFeatureH feature, const std::vector<bool>* fetched, std::vector<Variant>& values) const
+    {
+        values.resize(columns_.size());
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (fetched && !(*fetched)[i]) {
+                values[i].Clear();
+                continue;
+            }
+            RETURN_IF_FAILED(ReadValue(feature, columns_[i], values[i]));
+        }
+        return S_OK;
+    }
+    // Writes the values that are not VT_EMPTY into the feature.
+    HRESULT WriteFeature(const std::vector<Variant>& values, OGRFeatureH feature) const
+    {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const Column& column = columns_[i];
+            if (column.ogrIndex < 0 || values[i].IsEmpty())
+                continue;
+            RETURN_IF_FAILED(WriteValue(values[i], column, feature));
+        }
+        return S_OK;
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid)) {
+            RETURN_IF_NULL_OUT(ppv);
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return PlatformObject::QueryInterface(riid, ppv);
+    }
+
+    // ITable
+    HRESULT get_Fields(IFields** fields) override { return fields_.copy_to(fields); }
+    // Also IFeatureClass::Search.
+    HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override
+    {
+        RETURN_IF_NULL_OUT(cursor);
+        *cursor = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            CursorObject::Setup setup;
+            RETURN_IF_FAILED(SetupOf(filter, setup));
+            setup.recycling = recycling != VARIANT_FALSE;
+            ComPtr<CursorObject> made = ComPtr<CursorObject>::attach(new CursorObject);
+            made->Init(ComPtr<TableObject>(this), NewReaderId(), std::move(setup));
+            *cursor = made.detach();
+            return S_OK;
+        });
+    }
+    HRESULT RowCount(IQueryFilter* filter, LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = 0;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            CursorObject::Setup setup;
+            RETURN_IF_FAILED(SetupOf(filter, setup));
+            Disturbed();
+            OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
+            const GIntBig counted = OGR_L_GetFeatureCount(layer_, TRUE);
+            OGR_L_SetAttributeFilter(layer_, nullptr);
+            RETURN_HR_IF(E_FAIL, counted < 0);
+            RETURN_HR_IF(DISP_E_OVERFLOW, counted > 0x7FFFFFFF);
+            *count = static_cast<LONG>(counted);
+            return S_OK;
+        });
+    }
+    HRESULT CreateRow(IRow** row) override
+    {
+        RETURN_IF_NULL_OUT(row);
+        *row = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&] {
+            std::vector<Variant> values(columns_.size());
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                if (columns_[i].ogrIndex >= 0)
+                    values[i] = Variant::Null();
+            ComPtr<RowObject> made = ComPtr<RowObject>::attach(new RowObject);
+            made->Init(ComPtr<TableObject>(this), std::move(values), OGRNullFID, true);
+            *row = made.detach();
+            return S_OK;
+        });
+    }
+    HRESULT GetRow(LONG oid, IRow** row) override
+    {
+        RETURN_IF_NULL_OUT(row);
+        *row = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Disturbed();
+        OGRFeatureH feature = OGR_L_GetFeature(layer_, oid);
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
+        const HRESULT made = kavo::Boundary([&]() -> HRESULT {
+            std::vector<Variant> values;
+            RETURN_IF_FAILED(ReadFeature(feature, nullptr, values));
+            ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
+            result->Init(ComPtr<TableObject>(this), std::move(values), OGR_F_GetFID(feature), false);
+            *row = result.detach();
+            return S_OK;
+        });
+        OGR_F_Destroy(feature);
+        return made;
+    }
+    HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override
+    {
+        RETURN_IF_NULL_OUT(hasOID);
+        *hasOID = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT FindField(BSTR name, LONG* index) override { return fields_->FindField(name, index); }
+
+    // IFeatureClass
+    HRESULT get_ShapeType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = shapeType_;
+        return S_OK;
+    }
+    HRESULT get_ShapeFieldName(BSTR* name) override { return BString(columns_[1].name).copy_to(name); }
+    HRESULT get_HasZ(VARIANT_BOOL* hasZ) override
+    {
+        RETURN_IF_NULL_OUT(hasZ);
+        *hasZ = hasZ_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_HasM(VARIANT_BOOL* hasM) override
+    {
+        RETURN_IF_NULL_OUT(hasM);
+        *hasM = hasM_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // IGeoDataset: the layer's coordinate system, made by the geometry
+    // library's factory from its WKT (the unknown coordinate system for a
+    // layer without one).
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        RETURN_IF_NULL_OUT(spatialReference);
+        *spatialReference = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
+        if (!layerReference)
+            return CoCreateInstance(CLSID_UnknownCoordinateSystem, nullptr, CLSCTX_INPROC_SERVER,
+                                    ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
+        char* wkt = nullptr;
+        const OGRErr exported = OSRExportToWkt(layerReference, &wkt);
+        const std::wstring text = FromUtf8(wkt);
+        CPLFree(wkt);
+        RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          ISpatialReferenceFactory::iid, factory.put_void()));
+        return factory->CreateFromText(BString(text).get(), spatialReference, nullptr);
+    }
+    // The envelope of the layer's features (empty for a layer without any)
+    // in the layer's spatial reference, as the geometry library's envelope;
+    // E_NOTIMPL while the platform has no envelope class.
+    HRESULT get_Extent(IEnvelope** extent) override
+    {
+        RETURN_IF_NULL_OUT(extent);
+        *extent = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        ComPtr<IEnvelope> envelope;
+        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, envelope.put_void())))
+            return E_NOTIMPL;
+        Disturbed();
+        OGREnvelope bounds{};
+        if (OGR_L_GetExtent(layer_, &bounds, TRUE) == OGRERR_NONE)
+            RETURN_IF_FAILED(envelope->PutCoords(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY));
+        else
+            RETURN_IF_FAILED(envelope->SetEmpty());
+        ComPtr<ISpatialReference> reference;
+        if (SUCCEEDED(get_SpatialReference(reference.put())))
+            if (ComPtr<IGeometry> geometry = envelope.query<IGeometry>())
+                RETURN_IF_FAILED(geometry->putref_SpatialReference(reference.get()));
+        *extent = envelope.detach();
+        return S_OK;
+    }
+
+    // IDataset
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_FullName(IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        ComPtr<IDataset> workspace = source_.workspace.query<IDataset>();
+        RETURN_HR_IF(E_UNEXPECTED, !workspace);
+        ComPtr<IName> workspaceFullName;
+        RETURN_IF_FAILED(workspace->get_FullName(workspaceFullName.put()));
+        ComPtr<IWorkspaceName> workspaceName = workspaceFullName.query<IWorkspaceName>();
+        RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
+        ComPtr<IDatasetName> datasetName;
+        RETURN_IF_FAILED(MakeDatasetName(hasShape_, name_, workspaceName.get(), datasetName.put()));
+        return datasetName->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    }
+    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = hasShape_ ? kavoDTFeatureClass : kavoDTTable;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return source_.workspace.copy_to(workspace); }
+    // Removing or renaming a layer is the database kinds' business; files
+    // of a folder stay as they are while the table holds them open.
+    HRESULT Delete() override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
+        const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
+        for (int i = 0; i < count; ++i)
+            if (GDALDatasetGetLayer(source_.dataset->handle(), i) == layer_)
+                return GDALDatasetDeleteLayer(source_.dataset->handle(), i) == OGRERR_NONE ? S_OK : E_FAIL;
+        return E_UNEXPECTED;
+    }
+    HRESULT Rename(BSTR name) override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
+        const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
+        RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
+            name_ = text;
+            return S_OK;
+        });
+    }
+
+private:
+    ~TableObject() override = default;
+
+    bool IsDatabase() const { return source_.kind != WorkspaceKind::Shapefile && source_.kind != WorkspaceKind::TextFile; }
+
+    HRESULT BuildFields()
+    {
+        ComPtr<IFieldsEdit> edit;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, edit.put_void()));
+        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer_);
+        RETURN_HR_IF(E_UNEXPECTED, !defn);
+
+        // The object-id column first.
+        std::wstring oidName = FromUtf8(OGR_L_GetFIDColumn(layer_));
+        if (oidName.empty())
+            oidName = FromUtf8(GDALGetMetadataItem(layer_, kObjectIdMetadata, nullptr));
+        if (oidName.empty())
+            oidName = DefaultObjectIdName(source_.kind);
+        columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName});
+        ComPtr<IField> field;
+        RETURN_IF_FAILED(NewField(columns_.back(), 4, 0, 0, true, nullptr, Variant(), field));
+        RETURN_IF_FAILED(edit->AddField(field.get()));
+
+        std::wstring shapeName;
+        if (hasShape_) {
+            shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
+            if (shapeName.empty())
+                shapeName = L"Shape";
+            columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName});
+            RETURN_IF_FAILED(NewField(columns_.back(), 0, 0, 0, true, nullptr, Variant(), field));
+            RETURN_IF_FAILED(edit->AddField(field.get()));
+        }
+        const std::wstring lengthName = shapeName + L"_Length";
+        const std::wstring areaName = shapeName + L"_Area";
+
+        const int count = OGR_FD_GetFieldCount(defn);
+        for (int i = 0; i < count; ++i) {
+            OGRFieldDefnH fieldDefn = OGR_FD_GetFieldDefn(defn, i);
+            Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn),
+                                         OGR_Fld_GetSubType(fieldDefn)),
+                          i, true, OGR_Fld_IsNullable(fieldDefn) != 0, FromUtf8(OGR_Fld_GetNameRef(fieldDefn))};
+            // The lengths and areas a geodatabase keeps for its shapes.
+            if (hasShape_ && (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+                column.editable = false;
+            const LONG width = OGR_Fld_GetWidth(fieldDefn);
+            const bool text = kValueTypes[column.type] == VT_BSTR;
+            const std::wstring alias = FromUtf8(OGR_Fld_GetAlternativeNameRef(fieldDefn));
+            columns_.push_back(std::move(column));
+            RETURN_IF_FAILED(NewField(columns_.back(), text ? width : 0, text ? 0 : width,
+                                      text ? 0 : OGR_Fld_GetPrecision(fieldDefn), false, alias.c_str(),
+                                      DefaultOf(fieldDefn), field));
+            RETURN_IF_FAILED(edit->AddField(field.get()));
+        }
+        return edit.query(fields_);
+    }
+
+    // The where clause and the columns a filter asks for.
+    HRESULT SetupOf(IQueryFilter* filter, CursorObject::Setup& setup)
+    {
+        setup.fetched.assign(columns_.size(), true);
+        if (!filter)
+            return S_OK;
+        BString where, subFields;
+        RETURN_IF_FAILED(filter->get_WhereClause(where.put()));
+        RETURN_IF_FAILED(filter->get_SubFields(subFields.put()));
+        RETURN_IF_FAILED(CheckWhereClause(where.view()));
+        std::vector<std::wstring> names;
+        RETURN_IF_FAILED(SplitSubFields(subFields.view(), names));
+        if (!names.empty()) {
+            setup.fetched.assign(columns_.size(), false);
+            setup.fetched[0] = true;
+            for (const std::wstring& name : names) {
+                bool found = false;
+                for (std::size_t i = 0; i < columns_.size(); ++i)
+                    if (SameTextIgnoringCase(columns_[i].name, name)) {
+                        setup.fetched[i] = true;
+                        found = true;
+                    }
+                RETURN_HR_IF(E_INVALIDARG, !found);
+            }
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                if (!setup.fetched[i])
+                    setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
+                                                                                 : ToUtf8(columns_[i].name));
+        }
+        setup.where = ToUtf8(where.view());
+        // The clause must be one OGR reads as an expression over the fields.
+        Disturbed();
+        const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
+        OGR_L_SetAttributeFilter(layer_, nullptr);
+        return accepted == OGRERR_NONE ? S_OK : E_INVALIDARG;
+    }
+
+    static HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value)
+    {
+        if (column.ogrIndex == kObjectIdColumn) {
+            value = Variant::FromI4(static_cast<LONG>(OGR_F_GetFID(feature)));
+            return S_OK;
+        }
+        if (column.ogrIndex == kShapeColumn) {
+            value.Clear();
+            return S_OK;
+        }
+        const int i = column.ogrIndex;
+        if (!OGR_F_IsFieldSetAndNotNull(feature, i)) {
+            value = Variant::Null();
+            return S_OK;
+        }
+        switch (column.type) {
+        case kavoFieldTypeSmallInteger:
+            value = Variant::FromI2(static_cast<SHORT>(OGR_F_GetFieldAsInteger(feature, i)));
+            return S_OK;
+        case kavoFieldTypeInteger:
+            value = Variant::FromI4(OGR_F_GetFieldAsInteger(feature, i));
+            return S_OK;
+        case kavoFieldTypeSingle:
+            value = Variant::FromR4(static_cast<float>(OGR_F_GetFieldAsDouble(feature, i)));
+            return S_OK;
+        case kavoFieldTypeDouble:
+            value = Variant::FromR8(OGR_F_GetFieldAsDouble(feature, i));
+            return S_OK;
+        case kavoFieldTypeBigInteger:
+            value = Variant::FromI8(OGR_F_GetFieldAsInteger64(feature, i));
+            return S_OK;
+        case kavoFieldTypeDate:
+        case kavoFieldTypeDateOnly:
+        case kavoFieldTypeTimeOnly:
+        case kavoFieldTypeTimestampOffset: {
+            int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+            float second = 0;
+            RETURN_HR_IF(E_FAIL, !OGR_F_GetFieldAsDateTimeEx(feature, i, &year, &month, &day, &hour, &minute,
+                                                               &second, &zone));
+            if (column.type == kavoFieldTypeTimeOnly) {
+                year = 1899;
+                month = 12;
+                day = 30;
+            }
+            DATE date = 0;
+            RETURN_IF_FAILED(DateOf(year, month, day, hour, minute, second, date));
+            value = Variant::FromDate(date);
+            return S_OK;
+        }
+        case kavoFieldTypeBlob: {
+            int size = 0;
+            const GByte* bytes = OGR_F_GetFieldAsBinary(feature, i, &size);
+            ComPtr<IStream> stream;
+            RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes, static_cast<ULONG>(size), stream.put()));
+            value.Clear();
+            value.get().vt = VT_UNKNOWN;
+            value.get().punkVal = stream.detach();
+            return S_OK;
+        }
+        default:
+            value = Variant::FromString(FromUtf8(OGR_F_GetFieldAsString(feature, i)));
+            return S_OK;
+        }
+    }
+
+    static HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature)
+    {
+        const int i = column.ogrIndex;
+        const VARIANT& v = value.get();
+        if (v.vt == VT_NULL) {
+            OGR_F_SetFieldNull(feature, i);
+            return S_OK;
+        }
+        switch (column.type) {
+        case kavoFieldTypeSmallInteger:
+            OGR_F_SetFieldInteger(feature, i, v.iVal);
+            return S_OK;
+        case kavoFieldTypeInteger:
+            OGR_F_SetFieldInteger(feature, i, v.lVal);
+            return S_OK;
+        case kavoFieldTypeSingle:
+            OGR_F_SetFieldDouble(feature, i, v.fltVal);
+            return S_OK;
+        case kavoFieldTypeDouble:
+            OGR_F_SetFieldDouble(feature, i, v.dblVal);
+            return S_OK;
+        case kavoFieldTypeBigInteger:
+            OGR_F_SetFieldInteger64(feature, i, v.llVal);
+            return S_OK;
+        case kavoFieldTypeDate:
+        case kavoFieldTypeDateOnly:
+        case kavoFieldTypeTimeOnly:
+        case kavoFieldTypeTimestampOffset: {
+            SYSTEMTIME time{};
+            RETURN_HR_IF(DISP_E_OVERFLOW, !VariantTimeToSystemTime(v.date, &time));
+            OGR_F_SetFieldDateTimeEx(feature, i, time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+                                     static_cast<float>(time.wSecond + time.wMilliseconds / 1000.0), 0);
+            return S_OK;
+        }
+        case kavoFieldTypeBlob: {
+            ComPtr<IStream> stream = QueryAs<IStream>(v.punkVal);
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, !stream);
+            std::vector<GByte> bytes;
+            RETURN_IF_FAILED(ReadAll(stream.get(), bytes));
+            OGR_F_SetFieldBinary(feature, i, static_cast<int>(bytes.size()), bytes.data());
+            return S_OK;
+        }
+        default:
+            OGR_F_SetFieldString(feature, i, ToUtf8(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
+                                                                       v.bstrVal ? SysStringLen(v.bstrVal) : 0))
+                                                 .c_str());
+            return S_OK;
+        }
+    }
+
+    // The bytes of a blob stream, from its start.
+    static HRESULT ReadAll(IStream* stream, std::vector<GByte>& bytes)
+    {
+        LARGE_INTEGER start{};
+        RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+        GByte buffer[4096];
+        while (true) {
+            ULONG read = 0;
+            RETURN_IF_FAILED(stream->Read(buffer, sizeof buffer, &read));
+            bytes.insert(bytes.end(), buffer, buffer + read);
+            RETURN_HR_IF(E_OUTOFMEMORY, bytes.size() > 0x7FFFFFFF);
+            if (read < sizeof buffer)
+                return S_OK;
+        }
+    }
+
+    LayerSource source_;
+    OGRLayerH layer_ = nullptr;
+    std::wstring name_;
+    bool hasShape_ = false;
+    LONG shapeType_ = kavoGeometryNull;
+    bool hasZ_ = false;
+    bool hasM_ = false;
+    std::vector<Column> columns_;
+    ComPtr<IFields> fields_;
+    std::uint64_t reader_ = 0;
+    std::uint64_t lastReader_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+HRESULT CursorObject::NextRow(IRow** row)
+{
+    RETURN_IF_NULL_OUT(row);
+    *row = nullptr;
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    if (done_)
+        return S_FALSE;
+    table_->Activate(id_, setup_, position_);
+    OGRFeatureH feature = OGR_L_GetNextFeature(table_->layer());
+    if (!feature) {
+        done_ = true;
+        return S_FALSE;
+    }
+    ++position_;
+    const HRESULT made = kavo::Boundary([&]() -> HRESULT {
+        if (setup_.recycling && recycled_) {
+            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, recycled_->values()));
+            recycled_->SetFid(OGR_F_GetFID(feature));
+            *row = ComPtr<RowObject>(recycled_).detach();
+            return S_OK;
+        }
+        std::vector<Variant> values;
+        RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
+        ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
+        result->Init(table_, std::move(values), OGR_F_GetFID(feature), false);
+        if (setup_.recycling)
+            recycled_ = result;
+        *row = result.detach();
+        return S_OK;
+    });
+    OGR_F_Destroy(feature);
+    return made;
+}
+
+HRESULT CursorObject::get_Fields(IFields** fields) { return table_->Fields(fields); }
+
+HRESULT CursorObject::FindField(BSTR name, LONG* index)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(table_->Fields(fields.put()));
+    return fields->FindField(name, index);
+}
+
+// ---------------------------------------------------------------------------
+// Row
+
+HRESULT RowObject::get_Value(LONG index, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    VariantInit(value);
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
+    return values_[static_cast<std::size_t>(index)].CopyTo(value);
+}
+
+HRESULT RowObject::put_Value(LONG index, VARIANT value)
+{
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
+    const Column& column = table_->columns()[static_cast<std::size_t>(index)];
+    RETURN_HR_IF(E_INVALIDARG, !column.editable || column.ogrIndex < 0);
+    return kavo::Boundary([&]() -> HRESULT {
+        Variant given(value);
+        if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
+            values_[static_cast<std::size_t>(index)] = Variant::Null();
+            return S_OK;
+        }
+        const VARTYPE wanted = kValueTypes[column.type];
+        if (wanted == VT_UNKNOWN) {
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
+            values_[static_cast<std::size_t>(index)] = std::move(given);
+            return S_OK;
+        }
+        Variant converted;
+        RETURN_IF_FAILED(given.ChangeTypeTo(converted, wanted, true));
+        values_[static_cast<std::size_t>(index)] = std::move(converted);
+        return S_OK;
+    });
+}
+
+HRESULT RowObject::get_Fields(IFields** fields) { return table_->Fields(fields); }
+
+HRESULT RowObject::get_OID(LONG* oid)
+{
+    RETURN_IF_NULL_OUT(oid);
+    *oid = static_cast<LONG>(fid_);
+    return S_OK;
+}
+
+HRESULT RowObject::get_HasOID(VARIANT_BOOL* hasOID)
+{
+    RETURN_IF_NULL_OUT(hasOID);
+    *hasOID = fid_ != OGRNullFID ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT RowObject::Store()
+{
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    const std::vector<Column>& columns = table_->columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+    OGRLayerH layer = table_->layer();
+    table_->Disturbed();
+    OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);
+    RETURN_HR_IF(isNew_ ? E_OUTOFMEMORY : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
+    HRESULT stored = kavo::Boundary([&] { return table_->WriteFeature(values_, feature); });
+    if (SUCCEEDED(stored)) {
+        const OGRErr written = isNew_ ? OGR_L_CreateFeature(layer, feature) : OGR_L_SetFeature(layer, feature);
+        stored = written == OGRERR_NONE ? S_OK : E_FAIL;
+        if (SUCCEEDED(stored)) {
+            SetFid(OGR_F_GetFID(feature));
+            values_[0] = Variant::FromI4(static_cast<LONG>(fid_));
+        }
+    }
+    OGR_F_Destroy(feature);
+    return stored;
+}
+
+HRESULT RowObject::get_Table(ITable** table)
+{
+    RETURN_IF_NULL_OUT(table);
+    *table = static_cast<ITable*>(ComPtr<TableObject>(table_).detach());
+    return S_OK;
+}
+
+} // namespace
+
+LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType)
+{
+    switch (ogrType) {
+    case OFTInteger:
+        return ogrSubType == OFSTInt16 || ogrSubType == OFSTBoolean ? kavoFieldTypeSmallInteger : kavoFieldTypeInteger;
+    case OFTInteger64:
+        return kavoFieldTypeBigInteger;
+    case OFTReal:
+        return ogrSubType == OFSTFloat32 ? kavoFieldTypeSingle : kavoFieldTypeDouble;
+    case OFTString:
+        return ogrSubType == OFSTUUID ? kavoFieldTypeGUID : kavoFieldTypeString;
+    case OFTDate:
+        // A dBASE date is the classic date type.
+        return kind == WorkspaceKind::Shapefile ? kavoFieldTypeDate : kavoFieldTypeDateOnly;
+    case OFTTime:
+        return kavoFieldTypeTimeOnly;
+    case OFTDateTime:
+        return kavoFieldTypeDate;
+    case OFTBinary:
+        return kavoFieldTypeBlob;
+    default:
+        return kavoFieldTypeString;
+    }
+}
+
+HRESULT MakeTable(LayerSource source, ITable** table)
+{
+    RETURN_IF_NULL_OUT(table);
+    *table = nullptr;
+    RETURN_HR_IF(E_UNEXPECTED, !source.dataset || !source.layer);
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<TableObject> made = ComPtr<TableObject>::attach(new TableObject);
+        RETURN_IF_FAILED(made->Init(std::move(source)));
+        *table = static_cast<ITable*>(made.detach());
+        return S_OK;
+    });
+}
+
+} // namespace storefound

@@ -1,0 +1,32 @@
+// The rules for text that reaches OGR from outside: a where clause goes to
+// a layer's attribute filter as an expression only, and table and field
+// names never enter any statement.
+#pragma once
+
+#include "com/types.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storefound {
+
+// S_OK when the clause's parentheses balance outside its literals ('...'
+// and "..." with doubled quotes inside) and every literal is closed;
+// E_INVALIDARG otherwise, and for a NUL character.
+HRESULT CheckWhereClause(std::wstring_view clause);
+
+// A name a caller gives for a table or a field: not empty, and none of
+// "/", "\", "..", quotes, ";", control characters or NUL.
+bool IsPlainName(std::wstring_view name);
+
+// An identifier: a letter first, then letters, digits and "_".
+bool IsIdentifier(std::wstring_view name);
+
+// The sub-fields list split at commas, blanks trimmed; {} for "*" or an
+// empty list. E_INVALIDARG when a name is not a plain name.
+HRESULT SplitSubFields(std::wstring_view list, std::vector<std::wstring>& names);
+
+bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b);
+
+} // namespace storefound

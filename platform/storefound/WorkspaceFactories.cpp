@@ -1,0 +1,291 @@
+// The workspace factories, one per kind, and their registration.
+#include "StorefoundObjects.h"
+#include "WhereClause.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "com/registry.h"
+#include "oxbase/BString.h"
+#include "oxbase/UID.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <gdal.h>
+
+#include <atomic>
+#include <cwctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace storefound {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
+
+bool EndsWithIgnoringCase(std::wstring_view text, std::wstring_view end)
+{
+    return text.size() >= end.size() && SameTextIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
+// The file or folder a workspace of the kind is kept in, and the name of
+// one that Create makes.
+const wchar_t* ContainerExtension(WorkspaceKind kind)
+{
+    switch (kind) {
+    case WorkspaceKind::FileGdb:
+        return L".gdb";
+    case WorkspaceKind::GeoPackage:
+        return L".gpkg";
+    default:
+        return L"";
+    }
+}
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(fs::path(path), error);
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::path(path), error);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::path(path), error);
+}
+
+template <WorkspaceKind Kind>
+class WorkspaceFactory final : public platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory> {
+    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory>;
+
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (Kind != WorkspaceKind::InMemory && riid == IInMemoryWorkspaceFactory::iid) {
+            RETURN_IF_NULL_OUT(ppv);
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(riid, ppv);
+    }
+
+    // IWorkspaceFactory
+    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
+    {
+        RETURN_IF_NULL_OUT(workspace);
+        *workspace = nullptr;
+        const std::wstring_view text = View(path);
+        return kavo::Boundary([&]() -> HRESULT {
+            DatasetRef dataset;
+            std::wstring normal;
+            RETURN_IF_FAILED(Locate(text, normal, &dataset));
+            return MakeWorkspace(Kind, std::move(normal), std::move(dataset), workspace);
+        });
+    }
+    HRESULT Create(BSTR parent, BSTR name, IUnknown*, LONG, IWorkspaceName** workspaceName) override
+    {
+        RETURN_IF_NULL_OUT(workspaceName);
+        *workspaceName = nullptr;
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring path;
+            RETURN_IF_FAILED(MakeNew(View(parent), text, path));
+            return MakeWorkspaceName(Kind, path, workspaceName);
+        });
+    }
+    HRESULT IsWorkspace(BSTR text, IUnknown*, VARIANT_BOOL* isWorkspace) override
+    {
+        RETURN_IF_NULL_OUT(isWorkspace);
+        *isWorkspace = VARIANT_FALSE;
+        return kavo::Boundary([&] {
+            std::wstring normal;
+            *isWorkspace = SUCCEEDED(Locate(View(text), normal, nullptr)) ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT GetClassUID(IUID** clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = nullptr;
+        ComPtr<IGPClassInfo> info;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
+        RETURN_IF_FAILED(info->SetGUID(Info(Kind).factory, 0));
+        return info->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+    }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = Info(Kind).workspaceType;
+        return S_OK;
+    }
+
+    // IInMemoryWorkspaceFactory
+    HRESULT CreateTemporaryTableName(BSTR* name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        thread_local unsigned counter = 0;
+        return BString(L"table_" + std::to_wstring(++counter)).copy_to(name);
+    }
+
+private:
+    ~WorkspaceFactory() override = default;
+
+    // The workspace a text names, when it holds one of this kind; dataset,
+    // when given, receives the open dataset of the database kinds.
+    static HRESULT Locate(std::wstring_view text, std::wstring& normal, DatasetRef* dataset)
+    {
+        if constexpr (Kind == WorkspaceKind::InMemory) {
+            RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
+            DatasetRef found;
+            RETURN_IF_FAILED(FindMemoryDataset(text, found));
+            normal = text;
+            if (dataset)
+                *dataset = std::move(found);
+            return S_OK;
+        } else {
+            std::string utf8;
+            RETURN_IF_FAILED(LocalPath(text, utf8));
+            normal = FromUtf8(utf8.c_str());
+            while (normal.size() > 1 && normal.back() == L'/')
+                normal.pop_back();
+            utf8 = ToUtf8(normal);
+            if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
+                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !IsDirectory(utf8));
+                return S_OK;
+            } else {
+                const bool folder = Kind == WorkspaceKind::FileGdb;
+                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                             !EndsWithIgnoringCase(normal, ContainerExtension(Kind)) ||
+                                 !(folder ? IsDirectory(utf8) : IsFile(utf8)));
+                DatasetRef opened;
+                RETURN_IF_FAILED(OpenVector(utf8, Info(Kind).driver, true, opened));
+                if (dataset)
+                    *dataset = std::move(opened);
+                return S_OK;
+            }
+        }
+    }
+
+    // Makes a new, empty workspace and gives its path.
+    static HRESULT MakeNew(std::wstring_view parent, std::wstring_view name, std::wstring& path)
+    {
+        if constexpr (Kind == WorkspaceKind::InMemory) {
+            DatasetRef dataset;
+            RETURN_IF_FAILED(CreateMemoryDataset(name, dataset));
+            path = name;
+            return S_OK;
+        } else {
+            std::string utf8;
+            RETURN_IF_FAILED(LocalPath(parent, utf8));
+            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !IsDirectory(utf8));
+            std::wstring file(name);
+            const std::wstring_view extension = ContainerExtension(Kind);
+            if (!extension.empty() && !EndsWithIgnoringCase(file, extension))
+                file += extension;
+            path = FromUtf8(utf8.c_str());
+            while (path.size() > 1 && path.back() == L'/')
+                path.pop_back();
+            path += L"/" + file;
+            const std::string target = ToUtf8(path);
+            RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, Exists(target));
+            if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
+                std::error_code error;
+                RETURN_HR_IF(E_FAIL, !fs::create_directory(fs::path(target), error));
+                return S_OK;
+            } else {
+                EnsureGdal();
+                GDALDriverH driver = GDALGetDriverByName(Info(Kind).driver);
+                RETURN_HR_IF(E_UNEXPECTED, !driver);
+                GDALDatasetH created = GDALCreate(driver, target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+                RETURN_HR_IF(E_FAIL, !created);
+                GDALClose(created);
+                return S_OK;
+            }
+        }
+    }
+};
+
+const bool g_registered = [] {
+    bool all = true;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_FileGDBWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::FileGdb>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_ShapefileWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Shapefile>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_TextFileWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::TextFile>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_SqlWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::GeoPackage>>)) &&
+          all;
+    return SUCCEEDED(CoRegisterPlatformFunction(
+               CLSID_InMemoryWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::InMemory>>)) &&
+           all;
+}();
+
+std::wstring GuidText(REFGUID guid)
+{
+    OLECHAR text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+HRESULT SetDefault(const std::wstring& path, const std::wstring& value)
+{
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RETURN_HR_IF(HRESULT_FROM_WIN32(status), status != ERROR_SUCCESS);
+    status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return HRESULT_FROM_WIN32(status);
+}
+
+HRESULT DeleteTree(const std::wstring& path)
+{
+    const LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+} // namespace
+
+} // namespace storefound
+
+HRESULT StorefoundRegisterClasses()
+{
+    using namespace storefound;
+    return kavo::Boundary([]() -> HRESULT {
+        const std::wstring category = GuidText(CATID_WorkspaceFactories);
+        for (const KindInfo& info : kKinds) {
+            const std::wstring clsid = L"CLSID\\" + GuidText(*info.factory);
+            RETURN_IF_FAILED(SetDefault(clsid, info.progId));
+            RETURN_IF_FAILED(SetDefault(clsid + L"\\ProgID", info.progId));
+            RETURN_IF_FAILED(SetDefault(std::wstring(info.progId) + L"\\CLSID", GuidText(*info.factory)));
+            RETURN_IF_FAILED(SetDefault(clsid + L"\\Implemented Categories\\" + category, L""));
+        }
+        return S_OK;
+    });
+}
+
+HRESULT StorefoundUnregisterClasses()
+{
+    using namespace storefound;
+    return kavo::Boundary([]() -> HRESULT {
+        for (const KindInfo& info : kKinds) {
+            RETURN_IF_FAILED(DeleteTree(L"CLSID\\" + GuidText(*info.factory)));
+            RETURN_IF_FAILED(DeleteTree(info.progId));
+        }
+        return S_OK;
+    });
+}

@@ -1,0 +1,677 @@
+// Workspaces: a file geodatabase, a GeoPackage or an in-memory dataset
+// holding its tables as layers, or a folder holding shapefiles, dBASE
+// tables or text tables as files.
+#include "StorefoundObjects.h"
+#include "WhereClause.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
+#include "oxbase/UID.h"
+#include "oxbase/Variant.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace storefound {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
+
+std::wstring Lower(std::wstring_view text)
+{
+    std::wstring lower(text);
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return lower;
+}
+
+// The extension of a file name, lower-cased, with its point; empty when
+// there is none.
+std::wstring ExtensionOf(std::wstring_view name)
+{
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : Lower(name.substr(dot));
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::path(path), error);
+}
+
+// The file extensions of each folder kind's tables, in the order a name
+// without extension tries them.
+constexpr const wchar_t* kShapefileExtensions[] = {L".shp", L".dbf"};
+constexpr const wchar_t* kTextExtensions[] = {L".csv", L".txt", L".tab"};
+
+// A list of dataset names handed out by a workspace.
+class DatasetNames final : public platform::PlatformObject<IEnumDatasetName> {
+public:
+    std::vector<ComPtr<IDatasetName>>& names() { return names_; }
+    HRESULT Next(IDatasetName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        if (next_ >= names_.size())
+            return S_FALSE;
+        return names_[next_++].copy_to(name);
+    }
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+
+private:
+    ~DatasetNames() override = default;
+    std::vector<ComPtr<IDatasetName>> names_;
+    std::size_t next_ = 0;
+};
+
+// A workspace's two faces each have a get_Type: the workspace type and the
+// dataset type.
+struct WorkspaceFace : IWorkspace {
+    HRESULT get_Type(LONG* type) final { return get_WorkspaceType(type); }
+    virtual HRESULT get_WorkspaceType(LONG* type) = 0;
+
+protected:
+    ~WorkspaceFace() = default;
+};
+
+struct WorkspaceDataset : IDataset {
+    HRESULT get_Type(LONG* type) final { return get_DatasetType(type); }
+    virtual HRESULT get_DatasetType(LONG* type) = 0;
+
+protected:
+    ~WorkspaceDataset() = default;
+};
+
+class WorkspaceObject final : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset> {
+public:
+    void Init(WorkspaceKind kind, std::wstring path, DatasetRef dataset)
+    {
+        kind_ = kind;
+        path_ = std::move(path);
+        utf8Path_ = ToUtf8(path_);
+        dataset_ = std::move(dataset);
+    }
+    WorkspaceKind kind() const { return kind_; }
+
+    // IWorkspace
+    HRESULT get_WorkspaceFactory(IUnknown** factory) override
+    {
+        RETURN_IF_NULL_OUT(factory);
+        *factory = nullptr;
+        return CoCreateInstance(*Info(kind_).factory, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
+                                reinterpret_cast<void**>(factory));
+    }
+    HRESULT get_DatasetNames(LONG datasetType, IEnumDatasetName** names) override
+    {
+        RETURN_IF_NULL_OUT(names);
+        *names = nullptr;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<DatasetNames> list = ComPtr<DatasetNames>::attach(new DatasetNames);
+            ComPtr<IWorkspaceName> workspaceName;
+            RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+            std::vector<std::pair<std::wstring, bool>> found; // name, has a shape
+            RETURN_IF_FAILED(ListDatasets(found));
+            for (const auto& [name, featureClass] : found) {
+                if (datasetType == kavoDTFeatureClass && !featureClass)
+                    continue;
+                if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable)
+                    continue;
+                ComPtr<IDatasetName> datasetName;
+                RETURN_IF_FAILED(MakeDatasetName(featureClass, name, workspaceName.get(), datasetName.put()));
+                list->names().push_back(std::move(datasetName));
+            }
+            *names = list.detach();
+            return S_OK;
+        });
+    }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = Info(kind_).workspaceType;
+        return S_OK;
+    }
+    // There is no SQL entry: names and clauses never form statements.
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+
+    // IFeatureWorkspace
+    HRESULT OpenTable(BSTR name, ITable** table) override
+    {
+        RETURN_IF_NULL_OUT(table);
+        *table = nullptr;
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), path_.empty());
+        return kavo::Boundary([&]() -> HRESULT {
+            LayerSource source;
+            RETURN_IF_FAILED(FindLayer(text, source));
+            return MakeTable(std::move(source), table);
+        });
+    }
+    HRESULT CreateQueryDef(IUnknown** queryDef) override
+    {
+        RETURN_IF_NULL_OUT(queryDef);
+        *queryDef = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT CreateTable(BSTR name, IFields* fields, ITable** table) override
+    {
+        RETURN_IF_NULL_OUT(table);
+        *table = nullptr;
+        RETURN_IF_NULL_OUT(fields);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_UNEXPECTED, path_.empty());
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, !IsTableName(text));
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<NewColumn> columns;
+            std::wstring oidName;
+            RETURN_IF_FAILED(ColumnsOf(fields, columns, oidName));
+            LayerSource probe;
+            RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            LayerSource source;
+            RETURN_IF_FAILED(CreateLayer(text, oidName, source));
+            HRESULT added = S_OK;
+            for (const NewColumn& column : columns)
+                if (FAILED(added = AddColumn(static_cast<OGRLayerH>(source.layer), column)))
+                    break;
+            if (FAILED(added)) {
+                DropLayer(source);
+                return added;
+            }
+            return MakeTable(std::move(source), table);
+        });
+    }
+    HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override
+    {
+        RETURN_IF_NULL_OUT(featureClass);
+        *featureClass = nullptr;
+        ComPtr<ITable> table;
+        RETURN_IF_FAILED(OpenTable(name, table.put()));
+        return table->QueryInterface(IFeatureClass::iid, reinterpret_cast<void**>(featureClass));
+    }
+
+    // IDataset
+    HRESULT get_Name(BSTR* name) override
+    {
+        const fs::path path(utf8Path_);
+        return BString(kind_ == WorkspaceKind::InMemory ? path_ : FromUtf8(path.filename().c_str())).copy_to(name);
+    }
+    HRESULT get_FullName(IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        ComPtr<IWorkspaceName> workspaceName;
+        RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+        return workspaceName->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    }
+    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+    HRESULT get_DatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = kavoDTWorkspace;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace** workspace) override
+    {
+        RETURN_IF_NULL_OUT(workspace);
+        *workspace = static_cast<IWorkspace*>(ComPtr<WorkspaceObject>(this).detach());
+        return S_OK;
+    }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+
+private:
+    ~WorkspaceObject() override = default;
+
+    struct NewColumn {
+        std::string name;
+        std::string alias;
+        OGRFieldType type;
+        OGRFieldSubType subType;
+        int width;
+        int precision;
+        bool nullable;
+        std::string defaultLiteral;
+    };
+
+    bool IsFolder() const { return kind_ == WorkspaceKind::Shapefile || kind_ == WorkspaceKind::TextFile; }
+    bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
+
+    bool IsTableName(std::wstring_view name) const
+    {
+        const NameRules& rules = Info(kind_).rules;
+        if (!IsPlainName(name) || static_cast<LONG>(name.size()) > rules.maxTableName)
+            return false;
+        if (IsFolder()) {
+            const std::wstring extension = ExtensionOf(name);
+            return extension.empty() || extension == (kind_ == WorkspaceKind::Shapefile ? L".dbf" : L".csv");
+        }
+        return IsIdentifier(name);
+    }
+    bool IsFieldName(std::wstring_view name) const
+    {
+        const NameRules& rules = Info(kind_).rules;
+        return static_cast<LONG>(name.size()) <= rules.maxFieldName &&
+               (rules.identifiersOnly ? IsIdentifier(name) : IsPlainName(name) && name.find(L',') == std::wstring_view::npos);
+    }
+
+    // The layer of a table name: the dataset's layer of that name, or in a
+    // folder the file of that name, with the kind's extensions tried in
+    // turn when the name has none of them.
+    HRESULT FindLayer(std::wstring_view name, LayerSource& source)
+    {
+        source.kind = kind_;
+        source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
+        if (!IsFolder()) {
+            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str());
+            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+            source.dataset = dataset_;
+            source.layer = layer;
+            return S_OK;
+        }
+        const bool shapefiles = kind_ == WorkspaceKind::Shapefile;
+        std::vector<std::wstring> candidates;
+        const std::wstring extension = ExtensionOf(name);
+        bool hasKnownExtension = false;
+        for (const wchar_t* known : shapefiles ? std::span<const wchar_t* const>(kShapefileExtensions)
+                                               : std::span<const wchar_t* const>(kTextExtensions))
+            hasKnownExtension = hasKnownExtension || extension == known;
+        if (hasKnownExtension) {
+            candidates.emplace_back(name);
+        } else {
+            for (const wchar_t* known : shapefiles ? std::span<const wchar_t* const>(kShapefileExtensions)
+                                                   : std::span<const wchar_t* const>(kTextExtensions))
+                candidates.push_back(std::wstring(name) + known);
+        }
+        for (const std::wstring& candidate : candidates) {
+            const std::string file = utf8Path_ + "/" + ToUtf8(candidate);
+            if (!IsFile(file))
+                continue;
+            // ".txt" and ".tab" files are read as comma separated text too.
+            const bool prefixed = !shapefiles && ExtensionOf(candidate) != L".csv";
+            DatasetRef dataset;
+            RETURN_IF_FAILED(OpenVector(prefixed ? "CSV:" + file : file, Info(kind_).driver, true, dataset));
+            OGRLayerH layer = GDALDatasetGetLayer(dataset->handle(), 0);
+            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+            source.dataset = std::move(dataset);
+            source.layer = layer;
+            return S_OK;
+        }
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+
+    HRESULT ListDatasets(std::vector<std::pair<std::wstring, bool>>& found)
+    {
+        if (path_.empty())
+            return S_OK;
+        if (!IsFolder()) {
+            const int count = GDALDatasetGetLayerCount(dataset_->handle());
+            for (int i = 0; i < count; ++i) {
+                OGRLayerH layer = GDALDatasetGetLayer(dataset_->handle(), i);
+                found.emplace_back(FromUtf8(OGR_L_GetName(layer)), OGR_L_GetGeomType(layer) != wkbNone);
+            }
+            return S_OK;
+        }
+        std::error_code error;
+        std::vector<std::wstring> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(utf8Path_), error))
+            if (entry.is_regular_file(error))
+                files.push_back(FromUtf8(entry.path().filename().c_str()));
+        std::sort(files.begin(), files.end());
+        for (const std::wstring& file : files) {
+            const std::wstring extension = ExtensionOf(file);
+            const std::wstring base = file.substr(0, file.size() - extension.size());
+            if (kind_ == WorkspaceKind::Shapefile) {
+                if (extension == L".shp")
+                    found.emplace_back(file, true);
+                else if (extension == L".dbf" && std::find(files.begin(), files.end(), base + L".shp") == files.end())
+                    found.emplace_back(file, false);
+            } else if (extension == L".csv" || extension == L".txt" || extension == L".tab") {
+                found.emplace_back(file, false);
+            }
+        }
+        return S_OK;
+    }
+
+    // The OGR columns of a new table; the object-id field gives the name
+    // of the object-id column.
+    HRESULT ColumnsOf(IFields* fields, std::vector<NewColumn>& columns, std::wstring& oidName)
+    {
+        LONG count = 0;
+        RETURN_IF_FAILED(fields->get_FieldCount(&count));
+        std::vector<std::wstring> seen;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+            BString name, alias;
+            LONG type = 0, length = 0, precision = 0, scale = 0;
+            VARIANT_BOOL nullable = VARIANT_TRUE;
+            RETURN_IF_FAILED(field->get_Name(name.put()));
+            RETURN_IF_FAILED(field->get_AliasName(alias.put()));
+            RETURN_IF_FAILED(field->get_Type(&type));
+            RETURN_IF_FAILED(field->get_Length(&length));
+            RETURN_IF_FAILED(field->get_Precision(&precision));
+            RETURN_IF_FAILED(field->get_Scale(&scale));
+            RETURN_IF_FAILED(field->get_IsNullable(&nullable));
+            RETURN_HR_IF(E_INVALIDARG, !IsFieldName(name.view()));
+            for (const std::wstring& other : seen)
+                RETURN_HR_IF(E_INVALIDARG, SameTextIgnoringCase(other, name.view()));
+            seen.emplace_back(name.view());
+            if (type == kavoFieldTypeOID) {
+                RETURN_HR_IF(E_INVALIDARG, !oidName.empty());
+                oidName = name.view();
+                continue;
+            }
+            NewColumn column{ToUtf8(name.view()), alias.view() == name.view() ? std::string() : ToUtf8(alias.view()),
+                             OFTString, OFSTNone, 0, 0, nullable != VARIANT_FALSE, {}};
+            switch (type) {
+            case kavoFieldTypeSmallInteger:
+                column.type = OFTInteger;
+                column.subType = OFSTInt16;
+                break;
+            case kavoFieldTypeInteger:
+                column.type = OFTInteger;
+                break;
+            case kavoFieldTypeSingle:
+                column.type = OFTReal;
+                column.subType = OFSTFloat32;
+                break;
+            case kavoFieldTypeDouble:
+                column.type = OFTReal;
+                column.width = precision;
+                column.precision = scale;
+                break;
+            case kavoFieldTypeString:
+            case kavoFieldTypeXML:
+                column.width = length;
+                break;
+            case kavoFieldTypeGUID:
+            case kavoFieldTypeGlobalID:
+                column.subType = OFSTUUID;
+                break;
+            case kavoFieldTypeDate:
+            case kavoFieldTypeTimestampOffset:
+                column.type = OFTDateTime;
+                break;
+            case kavoFieldTypeDateOnly:
+                column.type = OFTDate;
+                break;
+            case kavoFieldTypeTimeOnly:
+                column.type = OFTTime;
+                break;
+            case kavoFieldTypeBigInteger:
+                column.type = OFTInteger64;
+                break;
+            case kavoFieldTypeBlob:
+                column.type = OFTBinary;
+                break;
+            default:
+                // Shapes and rasters are not stored by these tables.
+                return E_INVALIDARG;
+            }
+            Variant value;
+            RETURN_IF_FAILED(field->get_DefaultValue(value.put()));
+            column.defaultLiteral = DefaultLiteral(value, column.type);
+            columns.push_back(std::move(column));
+        }
+        if (oidName.empty())
+            oidName = kind_ == WorkspaceKind::Shapefile ? L"FID" : kind_ == WorkspaceKind::TextFile ? L"OID" : L"OBJECTID";
+        return S_OK;
+    }
+
+    // A default value as the SQL literal OGR keeps: numbers and texts.
+    static std::string DefaultLiteral(const Variant& value, OGRFieldType type)
+    {
+        if (value.IsEmpty() || value.vt() == VT_NULL)
+            return {};
+        Variant text;
+        if (FAILED(value.ChangeTypeTo(text, VT_BSTR, true)))
+            return {};
+        const std::string utf8 = ToUtf8(text.get().bstrVal ? text.get().bstrVal : L"");
+        if (type == OFTInteger || type == OFTInteger64 || type == OFTReal)
+            return utf8;
+        if (type != OFTString)
+            return {};
+        std::string literal = "'";
+        for (char c : utf8) {
+            literal += c;
+            if (c == '\'')
+                literal += '\'';
+        }
+        return literal + "'";
+    }
+
+    HRESULT CreateLayer(std::wstring_view name, const std::wstring& oidName, LayerSource& source)
+    {
+        EnsureGdal();
+        source.kind = kind_;
+        source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
+        CPLStringList options;
+        DatasetRef dataset = dataset_;
+        std::wstring layerName(name);
+        if (IsFolder()) {
+            const bool shapefiles = kind_ == WorkspaceKind::Shapefile;
+            const std::wstring extension = shapefiles ? L".dbf" : L".csv";
+            if (ExtensionOf(layerName) == extension)
+                layerName.resize(layerName.size() - extension.size());
+            GDALDriverH driver = GDALGetDriverByName(Info(kind_).driver);
+            RETURN_HR_IF(E_UNEXPECTED, !driver);
+            const std::string file = utf8Path_ + "/" + ToUtf8(layerName + extension);
+            GDALDatasetH created = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+            RETURN_HR_IF(E_FAIL, !created);
+            RETURN_IF_FAILED(AdoptDataset(created, dataset));
+            options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
+        } else if (kind_ != WorkspaceKind::InMemory) {
+            options.SetNameValue("FID", ToUtf8(oidName).c_str());
+        }
+        const std::string utf8Name = ToUtf8(layerName);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset->handle(), utf8Name.c_str(), nullptr, wkbNone, options.List());
+        RETURN_HR_IF(E_FAIL, !layer);
+        source.dataset = dataset;
+        source.layer = layer;
+        // A driver that would store the table under another name (a
+        // reserved word) does not get it.
+        if (utf8Name != OGR_L_GetName(layer)) {
+            DropLayer(source);
+            return E_INVALIDARG;
+        }
+        // Layers without an object-id column of their own keep its name.
+        if (!IsFolder() && !*OGR_L_GetFIDColumn(layer))
+            GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", ToUtf8(oidName).c_str(), nullptr);
+        return S_OK;
+    }
+
+    // Takes a table that could not be made whole away again.
+    void DropLayer(LayerSource& source)
+    {
+        if (IsFolder()) {
+            const std::string file = GDALGetDescription(source.dataset->handle());
+            source.layer = nullptr;
+            source.dataset.reset();
+            if (GDALDriverH driver = GDALGetDriverByName(Info(kind_).driver))
+                GDALDeleteDataset(driver, file.c_str());
+            return;
+        }
+        const int count = GDALDatasetGetLayerCount(source.dataset->handle());
+        for (int i = 0; i < count; ++i)
+            if (GDALDatasetGetLayer(source.dataset->handle(), i) == source.layer) {
+                GDALDatasetDeleteLayer(source.dataset->handle(), i);
+                break;
+            }
+        source.layer = nullptr;
+    }
+
+    static HRESULT AddColumn(OGRLayerH layer, const NewColumn& column)
+    {
+        OGRFieldDefnH defn = OGR_Fld_Create(column.name.c_str(), column.type);
+        RETURN_HR_IF(E_OUTOFMEMORY, !defn);
+        OGR_Fld_SetSubType(defn, column.subType);
+        OGR_Fld_SetWidth(defn, column.width);
+        OGR_Fld_SetPrecision(defn, column.precision);
+        OGR_Fld_SetNullable(defn, column.nullable);
+        if (!column.alias.empty())
+            OGR_Fld_SetAlternativeName(defn, column.alias.c_str());
+        if (!column.defaultLiteral.empty())
+            OGR_Fld_SetDefault(defn, column.defaultLiteral.c_str());
+        const OGRErr created = OGR_L_CreateField(layer, defn, TRUE);
+        OGR_Fld_Destroy(defn);
+        // A type the format cannot hold, or a name it would change.
+        RETURN_HR_IF(E_INVALIDARG, created != OGRERR_NONE);
+        OGRFeatureDefnH layerDefn = OGR_L_GetLayerDefn(layer);
+        const int count = OGR_FD_GetFieldCount(layerDefn);
+        RETURN_HR_IF(E_INVALIDARG, count == 0 || column.name != OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(layerDefn, count - 1)));
+        return S_OK;
+    }
+
+    WorkspaceKind kind_ = WorkspaceKind::InMemory;
+    std::wstring path_;
+    std::string utf8Path_;
+    DatasetRef dataset_;
+};
+
+// The calling thread's in-memory datasets, by lower-cased name; dropped
+// with the thread.
+std::map<std::wstring, DatasetRef>& MemoryDatasets()
+{
+    thread_local std::map<std::wstring, DatasetRef> datasets;
+    return datasets;
+}
+
+// The two kinds a field check can be asked for without a workspace.
+HRESULT CreateFileSystemWorkspace(IUnknown* outer, REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(MakeWorkspace(WorkspaceKind::Shapefile, std::wstring(), nullptr, workspace.put()));
+    return workspace->QueryInterface(riid, ppv);
+}
+
+class LocalDatabaseProvider final : public platform::PlatformObject<IWorkspaceProvider> {
+public:
+    HRESULT get_Workspace(IWorkspace** workspace) override
+    {
+        RETURN_IF_NULL_OUT(workspace);
+        *workspace = nullptr;
+        return MakeWorkspace(WorkspaceKind::FileGdb, std::wstring(), nullptr, workspace);
+    }
+
+private:
+    ~LocalDatabaseProvider() override = default;
+};
+
+const bool g_registered = [] {
+    const bool files = SUCCEEDED(CoRegisterPlatformFunction(CLSID_FileSystemWorkspace, &CreateFileSystemWorkspace));
+    return SUCCEEDED(CoRegisterPlatformFunction(CLSID_LocalDatabaseProvider,
+                                                &platform::CreatePlatformObject<LocalDatabaseProvider>)) &&
+           files;
+}();
+
+} // namespace
+
+HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace)
+{
+    RETURN_IF_NULL_OUT(workspace);
+    *workspace = nullptr;
+    return kavo::Boundary([&] {
+        ComPtr<WorkspaceObject> made = ComPtr<WorkspaceObject>::attach(new WorkspaceObject);
+        made->Init(kind, std::move(path), std::move(dataset));
+        *workspace = static_cast<IWorkspace*>(made.detach());
+        return S_OK;
+    });
+}
+
+HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind)
+{
+    RETURN_IF_NULL_OUT(workspace);
+    ComPtr<IUnknown> factory;
+    RETURN_IF_FAILED(workspace->get_WorkspaceFactory(factory.put()));
+    ComPtr<IWorkspaceFactory> face = factory.query<IWorkspaceFactory>();
+    RETURN_HR_IF(E_INVALIDARG, !face);
+    ComPtr<IUID> uid;
+    RETURN_IF_FAILED(face->GetClassUID(uid.put()));
+    ComPtr<IGPClassInfo> info = uid.query<IGPClassInfo>();
+    GUID clsid{};
+    RETURN_HR_IF(E_INVALIDARG, !info || FAILED(info->GetGUID(&clsid, nullptr)));
+    const KindInfo* found = FindKindByFactory(clsid);
+    RETURN_HR_IF(E_INVALIDARG, !found);
+    kind = found->kind;
+    return S_OK;
+}
+
+HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        auto& datasets = MemoryDatasets();
+        const auto found = datasets.find(Lower(name));
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), found == datasets.end());
+        dataset = found->second;
+        return S_OK;
+    });
+}
+
+HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+{
+    EnsureGdal();
+    return kavo::Boundary([&]() -> HRESULT {
+        auto& datasets = MemoryDatasets();
+        const std::wstring key = Lower(name);
+        RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, datasets.count(key) != 0);
+        GDALDriverH driver = GDALGetDriverByName(Info(WorkspaceKind::InMemory).driver);
+        RETURN_HR_IF(E_UNEXPECTED, !driver);
+        GDALDatasetH created = GDALCreate(driver, ToUtf8(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        RETURN_HR_IF(E_FAIL, !created);
+        RETURN_IF_FAILED(AdoptDataset(created, dataset));
+        datasets.emplace(key, dataset);
+        return S_OK;
+    });
+}
+
+const KindInfo& Info(WorkspaceKind kind)
+{
+    for (const KindInfo& info : kKinds)
+        if (info.kind == kind)
+            return info;
+    return kKinds[0];
+}
+
+const KindInfo* FindKindByFactory(REFCLSID factory)
+{
+    for (const KindInfo& info : kKinds)
+        if (*info.factory == factory)
+            return &info;
+    return nullptr;
+}
+
+const KindInfo* FindKindByProgId(std::wstring_view progId)
+{
+    for (const KindInfo& info : kKinds)
+        if (SameTextIgnoringCase(info.progId, progId))
+            return &info;
+    return nullptr;
+}
+
+} // namespace storefound

@@ -1,0 +1,246 @@
+// Fields, query filters, names and record sets in their stream and XML
+// forms, copied and compared.
+#include "StorefoundFixture.h"
+
+#include "elemfound/Clone.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/ObjectStream.h"
+#include "storefound/IRecordSet.h"
+#include "storefound/StorefoundTypes.h"
+
+using namespace storefound_test;
+
+namespace {
+
+// The object after a trip through the stream form (LoadObject accepting
+// its class only) and one through the XML form.
+template <class I>
+ComPtr<I> ThroughStream(IUnknown* object, REFCLSID clsid)
+{
+    ComPtr<IStream> stream;
+    EXPECT_EQ(CreateMemoryStream(stream.put()), S_OK);
+    EXPECT_EQ(SaveObject(stream.get(), object), S_OK);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<I> loaded;
+    EXPECT_EQ(LoadObject(stream.get(), {clsid}, loaded), S_OK);
+    return loaded;
+}
+
+template <class I>
+ComPtr<I> ThroughXml(IUnknown* object, const wchar_t* typeName)
+{
+    BString xml;
+    EXPECT_EQ(XmlSerializeObject(object, L"Item", xml.put()), S_OK);
+    EXPECT_NE(std::wstring(xml.c_str()).find(std::wstring(L"typens:") + typeName), std::wstring::npos);
+    ComPtr<I> read;
+    EXPECT_EQ(XmlDeserializeObject(xml.c_str(), typeName, I::iid, read.put_void()), S_OK);
+    return read;
+}
+
+bool Equal(IUnknown* a, IUnknown* b)
+{
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    EXPECT_EQ(QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &equal), S_OK);
+    return equal == VARIANT_TRUE;
+}
+
+ComPtr<IFields> RichFields()
+{
+    ComPtr<IFields> fields = MakeFields({{L"OBJECTID", 6}, {L"name", 4, 50}, {L"amount", 3}, {L"when", 5}});
+    ComPtr<IField> name;
+    fields->get_Field(1, name.put());
+    ComPtr<IFieldEdit> edit = name.query<IFieldEdit>();
+    edit->put_AliasName(BString(L"Der Name").get());
+    edit->put_IsNullable(VARIANT_FALSE);
+    edit->put_Required(VARIANT_TRUE);
+    edit->put_DefaultValue(Variant::FromString(L"unbenannt").get());
+    ComPtr<IField> amount;
+    fields->get_Field(2, amount.put());
+    amount.query<IFieldEdit>()->put_Precision(12);
+    amount.query<IFieldEdit>()->put_Scale(3);
+    return fields;
+}
+
+TEST(FieldsTest, FieldsCloneCompareAndPersistWithEveryProperty)
+{
+    ComPtr<IFields> fields = RichFields();
+    ComPtr<IClone> copy;
+    ASSERT_EQ(fields.query<IClone>()->Clone(copy.put()), S_OK);
+    EXPECT_TRUE(Equal(fields.get(), copy.get()));
+    ComPtr<IFields> copied = copy.query<IFields>();
+    ComPtr<IField> first, copiedFirst;
+    fields->get_Field(1, first.put());
+    copied->get_Field(1, copiedFirst.put());
+    EXPECT_NE(first.get(), copiedFirst.get());
+
+    for (const ComPtr<IFields>& back :
+         {ThroughStream<IFields>(fields.get(), CLSID_Fields), ThroughXml<IFields>(fields.get(), L"Fields")}) {
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(Equal(fields.get(), back.get()));
+    }
+    // One property apart makes them unequal.
+    copiedFirst.query<IFieldEdit>()->put_Length(51);
+    EXPECT_FALSE(Equal(fields.get(), copied.get()));
+    EXPECT_EQ(copiedFirst.query<IFieldEdit>()->put_Type(17), E_INVALIDARG);
+    EXPECT_EQ(copiedFirst.query<IFieldEdit>()->put_Length(-1), E_INVALIDARG);
+}
+
+TEST(FieldsTest, StoredFormsWithImpossibleValuesAreRefused)
+{
+    const wchar_t* xml[] = {
+        L"<Item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:typens='urn:t' xsi:type='typens:Field'>"
+        L"<Name>a</Name><Type>99</Type></Item>",
+        L"<Item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:typens='urn:t' xsi:type='typens:Field'>"
+        L"<Name>a</Name><Length>-4</Length></Item>",
+        L"<Item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:typens='urn:t' "
+        L"xsi:type='typens:QueryFilter'><WhereClause>a = 1)</WhereClause></Item>",
+    };
+    for (const wchar_t* text : xml) {
+        ComPtr<IUnknown> read;
+        EXPECT_TRUE(FAILED(XmlDeserializeObject(text, L"Field", IUnknown::iid, read.put_void())));
+    }
+}
+
+TEST(QueryFilterTest, ClauseAndSubFieldsCloneAndPersist)
+{
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    BString subFields;
+    filter->get_SubFields(subFields.put());
+    EXPECT_EQ(subFields.view(), L"*");
+    ASSERT_EQ(filter->put_WhereClause(BString(L"name = 'a;b' AND (n > 2)").get()), S_OK);
+    ASSERT_EQ(filter->AddField(BString(L"name").get()), S_OK);
+    ASSERT_EQ(filter->AddField(BString(L"n").get()), S_OK);
+    filter->get_SubFields(subFields.put());
+    EXPECT_EQ(subFields.view(), L"name,n");
+    for (const ComPtr<IQueryFilter>& back : {ThroughStream<IQueryFilter>(filter.get(), CLSID_QueryFilter),
+                                             ThroughXml<IQueryFilter>(filter.get(), L"QueryFilter")}) {
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(Equal(filter.get(), back.get()));
+        BString where;
+        back->get_WhereClause(where.put());
+        EXPECT_EQ(where.view(), L"name = 'a;b' AND (n > 2)");
+    }
+}
+
+} // namespace
+
+namespace {
+
+class RecordSetTest : public StorefoundTest {
+protected:
+    // A record set built over a new in-memory table with three rows.
+    ComPtr<IRecordSet> Built()
+    {
+        ComPtr<IRecordSetBuilder> builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+        ComPtr<ITable> table;
+        EXPECT_EQ(builder->CreateTable(MakeFields({{L"name", 4, 20}, {L"n", 1}, {L"raw", 8}}).get(), table.put()), S_OK);
+        if (!table)
+            return {};
+        ComPtr<IStream> bytes;
+        const char blob[] = {'\x00', '\x01', '\xFF'};
+        CreateMemoryStreamOnBytes(blob, 3, bytes.put());
+        Variant raw;
+        raw.get().vt = VT_UNKNOWN;
+        raw.get().punkVal = bytes.detach();
+        StoreRow(table.get(), {{1, Variant::FromString(L"Ann")}, {2, Variant::FromI4(1)}, {3, raw}});
+        StoreRow(table.get(), {{1, Variant::FromString(L"Zoë")}, {2, Variant::FromI4(2)}});
+        StoreRow(table.get(), {{2, Variant::FromI4(3)}});
+        return builder.query<IRecordSet>();
+    }
+};
+
+TEST_F(RecordSetTest, TheSnapshotPersistsAndCopiesWithItsRows)
+{
+    ComPtr<IRecordSet> records = Built();
+    ASSERT_TRUE(records);
+    LONG count = 0;
+    ASSERT_EQ(records->get_RowCount(&count), S_OK);
+    EXPECT_EQ(count, 3);
+    for (const ComPtr<IRecordSet>& back : {ThroughStream<IRecordSet>(records.get(), CLSID_RecordSet),
+                                           ThroughXml<IRecordSet>(records.get(), L"RecordSet")}) {
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(Equal(records.get(), back.get()));
+        back->get_RowCount(&count);
+        EXPECT_EQ(count, 3);
+        // Its table is made in the thread's in-memory workspace on demand.
+        ComPtr<ITable> table;
+        ASSERT_EQ(back->get_Table(table.put()), S_OK);
+        const auto rows = ReadAll(table.get());
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_TRUE(rows[1][1] == Variant::FromString(L"Zoë"));
+        EXPECT_EQ(rows[2][1].vt(), VT_NULL);
+        EXPECT_EQ(rows[0][3].vt(), VT_UNKNOWN);
+        ComPtr<ITable> same;
+        back->get_Table(same.put());
+        EXPECT_EQ(same.get(), table.get());
+    }
+    ComPtr<IClone> copy;
+    ASSERT_EQ(records.query<IClone>()->Clone(copy.put()), S_OK);
+    EXPECT_TRUE(Equal(records.get(), copy.get()));
+}
+
+TEST_F(RecordSetTest, ItsTableGoesToTheTargetWorkspaceAndItsRowsCopyIntoAnother)
+{
+    ComPtr<IRecordSet> records = ThroughStream<IRecordSet>(Built().get(), CLSID_RecordSet);
+    ASSERT_TRUE(records);
+    ComPtr<IWorkspace> gdb = Make(CLSID_FileGDBWorkspaceFactory, L"target");
+    ComPtr<IRecordSetStorage> storage = records.query<IRecordSetStorage>();
+    ComPtr<IUnknown> options;
+    ASSERT_EQ(storage->get_StorageOptions(options.put()), S_OK);
+    EXPECT_TRUE(options.query<IRecordSetStorageOptions>());
+    ASSERT_EQ(storage->SetTarget(gdb.get(), BString(L"kept").get()), S_OK);
+    ComPtr<ITable> table;
+    ASSERT_EQ(records->get_Table(table.put()), S_OK);
+    ComPtr<IWorkspace> where;
+    table.query<IDataset>()->get_Workspace(where.put());
+    BString path;
+    where->get_PathName(path.put());
+    EXPECT_EQ(path.view(), Path(L"target.gdb"));
+    EXPECT_EQ(ReadAll(table.get()).size(), 3u);
+
+    ComPtr<IWorkspace> gpkg = Make(CLSID_SqlWorkspaceFactory, L"copy");
+    ComPtr<ITable> copied;
+    ASSERT_EQ(records.query<IRecordSetCopy>()->CopyToWorkspace(gpkg.get(), BString(L"copied").get(), copied.put()),
+              S_OK);
+    const auto rows = ReadAll(copied.get());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0][1] == Variant::FromString(L"Ann"));
+    EXPECT_EQ(records.query<IRecordSetCopy>()->CopyToWorkspace(gpkg.get(), BString(L"copied").get(), copied.put()),
+              STOREFOUND_E_ALREADY_EXISTS);
+}
+
+TEST_F(RecordSetTest, ASourceTableGivesTheRowsItsFilterSelects)
+{
+    ComPtr<IRecordSet> built = Built();
+    ComPtr<ITable> table;
+    built->get_Table(table.put());
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    filter->put_WhereClause(BString(L"n >= 2").get());
+    ComPtr<IRecordSetBuilder> builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+    ASSERT_EQ(builder->SetSourceTable(table.get(), filter.get()), S_OK);
+    LONG count = 0;
+    builder.query<IRecordSet>()->get_RowCount(&count);
+    EXPECT_EQ(count, 2);
+}
+
+TEST(RecordSetFormTest, StoredRowsThatDoNotFitTheirFieldsAreRefused)
+{
+    // Two rows declared, one value given; a text where a number belongs.
+    const wchar_t* head =
+        L"<Item xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:xs='http://www.w3.org/2001/XMLSchema' "
+        L"xmlns:typens='urn:t' xsi:type='typens:RecordSet'><Fields xsi:type='typens:Fields'><Field "
+        L"xsi:type='typens:Field'><Name>n</Name><Type>1</Type></Field></Fields>";
+    for (const std::wstring tail : {L"<RowCount>2</RowCount><Value xsi:type='xs:int'>1</Value></Item>",
+                                    L"<RowCount>1</RowCount><Value xsi:type='xs:string'>one</Value></Item>",
+                                    L"<RowCount>-1</RowCount></Item>"}) {
+        ComPtr<IUnknown> read;
+        EXPECT_TRUE(FAILED(XmlDeserializeObject((head + tail).c_str(), L"RecordSet", IUnknown::iid, read.put_void())));
+    }
+    ComPtr<IUnknown> read;
+    EXPECT_EQ(XmlDeserializeObject((std::wstring(head) + L"<RowCount>1</RowCount><Value xsi:type='xs:string'>12</Value></Item>").c_str(),
+                                   L"RecordSet", IUnknown::iid, read.put_void()),
+              S_OK);
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// Tables through each workspace kind: types both ways, nulls, dates,
+// non-ASCII names, filters, refused names and clauses, threads.
+#include "StorefoundFixture.h"
+
+#include "com/variant_convert.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace storefound_test;
+
+namespace {
+
+struct KindCase {
+    const char* label;
+    const CLSID* factory;
+    const wchar_t* workspace;
+    const wchar_t* suffix;
+    // The type each created type reads back as, in the order of kCreated
+    // (-1: the format does not take it).
+    std::vector<LONG> readBack;
+    // Whether a date keeps its time of day.
+    bool keepsTime = true;
+};
+
+// Small integer, integer, single, double, text, date, GUID, big integer,
+// date only, time only, blob.
+const std::vector<LONG> kCreated = {0, 1, 2, 3, 4, 5, 10, 13, 14, 15, 8};
+
+DATE DateOf(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0)
+{
+    SYSTEMTIME time{};
+    time.wYear = year;
+    time.wMonth = month;
+    time.wDay = day;
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    DATE date = 0;
+    SystemTimeToVariantTime(&time, &date);
+    return date;
+}
+
+class KindTest : public StorefoundTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindTest, TypesValuesAndNullsComeBackThroughTheWorkspace)
+{
+    const KindCase& kind = GetParam();
+    ComPtr<IWorkspace> workspace = Make(*kind.factory, kind.workspace);
+    ASSERT_TRUE(workspace);
+    ComPtr<IFieldsEdit> fields = Create<IFieldsEdit>(CLSID_Fields);
+    fields->AddField(MakeField({L"OBJECTID", kavoFieldTypeOID}).get());
+    const wchar_t* names[] = {L"small", L"whole", L"single", L"real", L"text", L"stamp",
+                              L"guid", L"big", L"day", L"clock", L"bytes"};
+    std::size_t created = 0;
+    for (std::size_t i = 0; i < kCreated.size(); ++i) {
+        if (kind.readBack[i] < 0)
+            continue;
+        fields->AddField(MakeField({names[i], kCreated[i], kCreated[i] == 4 ? 40 : 0}).get());
+        ++created;
+    }
+    ComPtr<IFeatureWorkspace> features = workspace.query<IFeatureWorkspace>();
+    ComPtr<ITable> table;
+    ASSERT_EQ(features->CreateTable(BString(L"readings").get(), fields.query<IFields>().get(), table.put()), S_OK);
+
+    const Variant given[] = {Variant::FromI2(-7),
+                             Variant::FromI4(123456),
+                             Variant::FromR4(1.5f),
+                             Variant::FromR8(2.25),
+                             Variant::FromString(L"Zürich – 東京"),
+                             Variant::FromDate(DateOf(2021, 3, 4, 5, 6, 7)),
+                             Variant::FromString(L"{1B2C3D4E-0000-4000-8000-0123456789AB}"),
+                             Variant::FromI8(1LL << 40),
+                             Variant::FromDate(DateOf(1999, 12, 31)),
+                             Variant::FromDate(DateOf(1899, 12, 30, 13, 14, 15)),
+                             Variant()};
+    std::vector<std::pair<LONG, Variant>> row;
+    LONG index = 1;
+    for (std::size_t i = 0; i < kCreated.size(); ++i)
+        if (kind.readBack[i] >= 0) {
+            if (kCreated[i] != 8)
+                row.emplace_back(index, given[i]);
+            ++index;
+        }
+    StoreRow(table.get(), row);
+    StoreRow(table.get(), {});
+    table.reset();
+    features.reset();
+    workspace.reset();
+
+    // Opened again, by name without extension.
+    workspace = Open(*kind.factory, kind.factory == &CLSID_InMemoryWorkspaceFactory ? std::wstring(kind.workspace)
+                                                                                     : Path(kind.workspace) + kind.suffix);
+    ASSERT_TRUE(workspace);
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"readings").get(), table.put()), S_OK);
+    ComPtr<IFields> read;
+    ASSERT_EQ(table->get_Fields(read.put()), S_OK);
+    LONG count = 0;
+    read->get_FieldCount(&count);
+    ASSERT_EQ(count, static_cast<LONG>(created + 1));
+    index = 1;
+    const auto rows = ReadAll(table.get());
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 0; i < kCreated.size(); ++i) {
+        if (kind.readBack[i] < 0)
+            continue;
+        ComPtr<IField> field;
+        read->get_Field(index, field.put());
+        LONG type = -1;
+        field->get_Type(&type);
+        EXPECT_EQ(type, kind.readBack[i]) << names[i];
+        const Variant& value = rows[0][static_cast<std::size_t>(index)];
+        if (kCreated[i] == 5 && !kind.keepsTime)
+            EXPECT_TRUE(value == Variant::FromDate(DateOf(2021, 3, 4)));
+        else if (kCreated[i] != 8 && type == kCreated[i])
+            EXPECT_TRUE(value == given[i]) << names[i];
+        EXPECT_EQ(rows[1][static_cast<std::size_t>(index)].vt(), VT_NULL) << names[i];
+        ++index;
+    }
+    EXPECT_EQ(rows[0][0].vt(), VT_I4);
+}
+
+// What each format keeps: file geodatabases keep GUIDs as text, big
+// integers as reals and days and times as dates; GeoPackages store times as text and no GUID
+// subtype; text tables keep GUIDs and bytes as text; dBASE tables keep no
+// small integers or singles, dates without time, no times and no bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindTest,
+    ::testing::Values(
+        KindCase{"FileGdb", &CLSID_FileGDBWorkspaceFactory, L"kinds", L".gdb", {0, 1, 2, 3, 4, 5, 4, 3, 5, 5, 8}},
+        KindCase{"GeoPackage", &CLSID_SqlWorkspaceFactory, L"kinds", L".gpkg", {0, 1, 2, 3, 4, 5, 4, 13, 14, 4, 8}},
+        KindCase{"InMemory", &CLSID_InMemoryWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 10, 13, 14, 15, 8}},
+        KindCase{"Text", &CLSID_TextFileWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 4, 13, 14, 15, 4}},
+        KindCase{"Shapefile", &CLSID_ShapefileWorkspaceFactory, L"kinds", L"", {1, 1, 3, 3, 4, 5, 4, 13, 5, -1, -1}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+
+namespace {
+
+// A layer written with GDAL itself: points with a text and an integer
+// field, names holding non-ASCII letters.
+void WriteWithGdal(const char* driver, const std::string& path, const char* layerName, OGRwkbGeometryType geometry,
+                   const char* const* layerOptions = nullptr)
+{
+    GDALAllRegister();
+    GDALDriverH made = GDALGetDriverByName(driver);
+    ASSERT_NE(made, nullptr);
+    GDALDatasetH dataset = GDALCreate(made, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(wgs84, 4326);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, layerName, geometry == wkbNone ? nullptr : wgs84, geometry,
+                                             const_cast<char**>(layerOptions));
+    OSRDestroySpatialReference(wgs84);
+    ASSERT_NE(layer, nullptr);
+    OGRFieldDefnH name = OGR_Fld_Create("Straße", OFTString);
+    OGR_Fld_SetWidth(name, 30);
+    OGR_L_CreateField(layer, name, TRUE);
+    OGR_Fld_Destroy(name);
+    OGRFieldDefnH count = OGR_Fld_Create("count", OFTInteger);
+    OGR_L_CreateField(layer, count, TRUE);
+    OGR_Fld_Destroy(count);
+    const char* names[] = {"Bahnhofstraße", "Åsgatan", "Main"};
+    for (int i = 0; i < 3; ++i) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, names[i]);
+        OGR_F_SetFieldInteger(feature, 1, (i + 1) * 10);
+        if (geometry != wkbNone) {
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, i, i);
+            OGR_F_SetGeometryDirectly(feature, point);
+        }
+        ASSERT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+}
+
+struct FixtureCase {
+    const char* label;
+    const char* driver;
+    const char* file;       // what GDAL writes
+    const CLSID* factory;
+    const wchar_t* opened;  // the workspace path, relative to the test folder
+    const wchar_t* table;   // the name the table opens by
+    bool featureClass;
+};
+
+class GdalFixtureTest : public StorefoundTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(GdalFixtureTest, TablesWrittenByGdalOpenWithTheirFieldsRowsAndShape)
+{
+    const FixtureCase& c = GetParam();
+    WriteWithGdal(c.driver, Utf8Path(c.file), "streets", c.featureClass ? wkbPoint : wkbNone);
+    ComPtr<IWorkspace> workspace = Open(*c.factory, Path(c.opened));
+    ASSERT_TRUE(workspace);
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->OpenTable(BString(c.table).get(), table.put()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(table->RowCount(nullptr, &count), S_OK);
+    EXPECT_EQ(count, 3);
+
+    ComPtr<IFields> fields;
+    table->get_Fields(fields.put());
+    LONG index = -1;
+    EXPECT_EQ(fields->FindField(BString(L"STRASSE").get(), &index), S_OK);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(fields->FindField(BString(L"straße").get(), &index), S_OK);
+    ASSERT_EQ(index, c.featureClass ? 2 : 1);
+    ComPtr<IField> first;
+    fields->get_Field(0, first.put());
+    LONG type = -1;
+    first->get_Type(&type);
+    EXPECT_EQ(type, kavoFieldTypeOID);
+    VARIANT_BOOL editable = VARIANT_TRUE;
+    first->get_Editable(&editable);
+    EXPECT_EQ(editable, VARIANT_FALSE);
+
+    ComPtr<IFeatureClass> featureClass = table.query<IFeatureClass>();
+    EXPECT_EQ(static_cast<bool>(featureClass), c.featureClass);
+    if (featureClass) {
+        LONG shapeType = 0;
+        EXPECT_EQ(featureClass->get_ShapeType(&shapeType), S_OK);
+        EXPECT_EQ(shapeType, kavoGeometryPoint);
+        ComPtr<IField> shape;
+        fields->get_Field(1, shape.put());
+        shape->get_Type(&type);
+        EXPECT_EQ(type, kavoFieldTypeGeometry);
+
+        // The layer's WKT becomes the geometry library's spatial reference.
+        ComPtr<IGeoDataset> geo = table.query<IGeoDataset>();
+        ComPtr<ISpatialReference> reference;
+        ASSERT_EQ(geo->get_SpatialReference(reference.put()), S_OK);
+        BString name;
+        reference->get_Name(name.put());
+        EXPECT_NE(std::wstring(name.c_str()).find(L"WGS"), std::wstring::npos);
+        ComPtr<IEnvelope> extent;
+        ComPtr<IEnvelope> probe;
+        if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, probe.put_void()))) {
+            EXPECT_EQ(geo->get_Extent(extent.put()), E_NOTIMPL);
+        } else {
+            ASSERT_EQ(geo->get_Extent(extent.put()), S_OK);
+            double xMin = -1, yMin = -1, xMax = -1, yMax = -1;
+            extent->QueryCoords(&xMin, &yMin, &xMax, &yMax);
+            EXPECT_EQ(xMax, 2.0);
+        }
+    } else {
+        EXPECT_FALSE(table.query<IGeoDataset>());
+    }
+    const auto rows = ReadAll(table.get());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0][static_cast<std::size_t>(index)] == Variant::FromString(L"Bahnhofstraße"));
+    EXPECT_TRUE(rows[1][static_cast<std::size_t>(index)] == Variant::FromString(L"Åsgatan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GdalFixtureTest,
+    ::testing::Values(
+        FixtureCase{"FileGdb", "OpenFileGDB", "city.gdb", &CLSID_FileGDBWorkspaceFactory, L"city.gdb", L"streets", true},
+        FixtureCase{"GeoPackage", "GPKG", "city.gpkg", &CLSID_SqlWorkspaceFactory, L"city.gpkg", L"streets", true},
+        FixtureCase{"Shapefile", "ESRI Shapefile", "streets.shp", &CLSID_ShapefileWorkspaceFactory, L"", L"streets", true},
+        FixtureCase{"ShapefileByFileName", "ESRI Shapefile", "streets.shp", &CLSID_ShapefileWorkspaceFactory, L"",
+                    L"streets.shp", true},
+        FixtureCase{"Dbase", "ESRI Shapefile", "streets.dbf", &CLSID_ShapefileWorkspaceFactory, L"", L"streets.dbf", false},
+        FixtureCase{"Csv", "CSV", "streets.csv", &CLSID_TextFileWorkspaceFactory, L"", L"streets", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+using TextTest = StorefoundTest;
+
+// Text tables: fields are text unless a ".csvt" types them; ".txt" and
+// ".tab" files read as comma separated text too.
+TEST_F(TextTest, FieldsAreTextUnlessTypedAndTxtFilesOpen)
+{
+    std::ofstream(Utf8Path("plain.txt")) << "Variables,A,B\nA,1,3\nB,0.5,1\n";
+    std::ofstream(Utf8Path("typed.csv")) << "Variables,A,B\nA,1,3\nB,0.5,1\n";
+    std::ofstream(Utf8Path("typed.csvt")) << "String,Real,Integer\n";
+    ComPtr<IFeatureWorkspace> workspace = Open(CLSID_TextFileWorkspaceFactory, Path()).query<IFeatureWorkspace>();
+    ASSERT_TRUE(workspace);
+
+    struct Expected {
+        const wchar_t* table;
+        LONG types[3];
+    };
+    for (const Expected& e : {Expected{L"plain.txt", {4, 4, 4}}, Expected{L"plain", {4, 4, 4}},
+                              Expected{L"typed", {4, 3, 1}}}) {
+        ComPtr<ITable> table;
+        ASSERT_EQ(workspace->OpenTable(BString(e.table).get(), table.put()), S_OK);
+        ComPtr<IFields> fields;
+        table->get_Fields(fields.put());
+        for (LONG i = 0; i < 3; ++i) {
+            ComPtr<IField> field;
+            fields->get_Field(i + 1, field.put());
+            LONG type = -1;
+            field->get_Type(&type);
+            EXPECT_EQ(type, e.types[i]);
+        }
+        EXPECT_EQ(ReadAll(table.get()).size(), 2u);
+    }
+}
+
+using FilterTest = StorefoundTest;
+
+TEST_F(FilterTest, WhereClausesAndSubFieldsSelectRowsAndValues)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"filters");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(
+                  BString(L"people").get(), MakeFields({{L"name", 4, 20}, {L"age", 1}}).get(), table.put()),
+              S_OK);
+    const std::pair<const wchar_t*, LONG> people[] = {{L"Ann", 30}, {L"Bob", 40}, {L"O'Neil", 50}};
+    for (const auto& [name, age] : people)
+        StoreRow(table.get(), {{1, Variant::FromString(name)}, {2, Variant::FromI4(age)}});
+
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    struct Case {
+        const wchar_t* where;
+        LONG count;
+    };
+    for (const Case& c : {Case{L"age > 35", 2}, Case{L"name = 'O''Neil'", 1}, Case{L"(age = 30) OR (age = 50)", 2},
+                          Case{L"name = 'a)b'", 0}, Case{L"", 3}}) {
+        ASSERT_EQ(filter->put_WhereClause(BString(c.where).get()), S_OK);
+        LONG count = -1;
+        EXPECT_EQ(table->RowCount(filter.get(), &count), S_OK);
+        EXPECT_EQ(count, c.count) << std::wstring(c.where).size();
+        EXPECT_EQ(ReadAll(table.get(), filter.get()).size(), static_cast<std::size_t>(c.count));
+    }
+    // Clauses whose parentheses do not balance, or whose literal is not
+    // closed, never reach OGR; ones OGR cannot read fail the search.
+    for (const wchar_t* bad : {L"age > 1) OR (1 = 1", L"(age > 1", L"name = 'Ann", L"age > 1)"})
+        EXPECT_EQ(filter->put_WhereClause(BString(bad).get()), E_INVALIDARG);
+    ASSERT_EQ(filter->put_WhereClause(BString(L"nosuchfield = 1").get()), S_OK);
+    ComPtr<ICursor> cursor;
+    EXPECT_EQ(table->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+
+    // Sub-fields fill the named fields only; the object id always comes.
+    ASSERT_EQ(filter->put_WhereClause(BString(L"").get()), S_OK);
+    ASSERT_EQ(filter->put_SubFields(BString(L"age").get()), S_OK);
+    const auto rows = ReadAll(table.get(), filter.get());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].vt(), VT_I4);
+    EXPECT_EQ(rows[0][1].vt(), VT_EMPTY);
+    EXPECT_TRUE(rows[0][2] == Variant::FromI4(30));
+    ASSERT_EQ(filter->put_SubFields(BString(L"nosuchfield").get()), S_OK);
+    EXPECT_EQ(table->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
+    EXPECT_EQ(filter->put_SubFields(BString(L"age;drop").get()), E_INVALIDARG);
+}
+
+TEST_F(FilterTest, InterleavedCursorsEachKeepTheirPlaceAndRecyclingReusesTheRow)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"cursors");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"numbers").get(),
+                                                                 MakeFields({{L"n", 1}}).get(), table.put()),
+              S_OK);
+    for (LONG n = 1; n <= 5; ++n)
+        StoreRow(table.get(), {{1, Variant::FromI4(n)}});
+    ComPtr<IQueryFilter> odd = Create<IQueryFilter>(CLSID_QueryFilter);
+    odd->put_WhereClause(BString(L"n IN (1, 3, 5)").get());
+    ComPtr<ICursor> all, odds;
+    ASSERT_EQ(table->Search(nullptr, VARIANT_TRUE, all.put()), S_OK);
+    ASSERT_EQ(table->Search(odd.get(), VARIANT_FALSE, odds.put()), S_OK);
+    std::vector<LONG> seenAll, seenOdd;
+    IRow* recycled = nullptr;
+    for (int step = 0; step < 5; ++step) {
+        ComPtr<IRow> row;
+        ASSERT_EQ(all->NextRow(row.put()), S_OK);
+        if (recycled)
+            EXPECT_EQ(row.get(), recycled);
+        recycled = row.get();
+        Variant value;
+        row->get_Value(1, value.put());
+        seenAll.push_back(value.get().lVal);
+        if (odds->NextRow(row.put()) == S_OK) {
+            row->get_Value(1, value.put());
+            seenOdd.push_back(value.get().lVal);
+        }
+    }
+    ComPtr<IRow> end;
+    EXPECT_EQ(all->NextRow(end.put()), S_FALSE);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(seenAll, (std::vector<LONG>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(seenOdd, (std::vector<LONG>{1, 3, 5}));
+}
+
+using RowTest = StorefoundTest;
+
+TEST_F(RowTest, RowsRefuseWhatTheirFieldsCannotTake)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_SqlWorkspaceFactory, L"rows");
+    ComPtr<IFieldsEdit> fields = MakeFields({{L"label", 4, 10}, {L"n", 0}}).query<IFieldsEdit>();
+    ComPtr<IField> required = MakeField({L"must", 1});
+    required.query<IFieldEdit>()->put_IsNullable(VARIANT_FALSE);
+    fields->AddField(required.get());
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"checked").get(),
+                                                                 fields.query<IFields>().get(), table.put()),
+              S_OK);
+    ComPtr<IRow> row;
+    ASSERT_EQ(table->CreateRow(row.put()), S_OK);
+    EXPECT_EQ(row->put_Value(0, Variant::FromI4(9).get()), E_INVALIDARG);          // the object id
+    EXPECT_EQ(row->put_Value(4, Variant::FromI4(9).get()), E_INVALIDARG);          // no such field
+    EXPECT_EQ(row->put_Value(2, Variant::FromI4(70000).get()), DISP_E_OVERFLOW);   // a small integer
+    EXPECT_EQ(row->put_Value(2, Variant::FromString(L"x").get()), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(row->Store(), E_INVALIDARG);                                         // "must" is null
+    ASSERT_EQ(row->put_Value(3, Variant::FromString(L"12").get()), S_OK);          // converted
+    ASSERT_EQ(row->Store(), S_OK);
+    LONG oid = 0;
+    row->get_OID(&oid);
+    ComPtr<IRow> again;
+    ASSERT_EQ(table->GetRow(oid, again.put()), S_OK);
+    Variant value;
+    again->get_Value(3, value.put());
+    EXPECT_TRUE(value == Variant::FromI4(12));
+    EXPECT_EQ(table->GetRow(oid + 100, again.put()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+using ThreadTest = StorefoundTest;
+
+// Each thread has in-memory workspaces of its own, and a workspace opened on
+// one thread is not used on another.
+TEST_F(ThreadTest, InMemoryWorkspacesBelongToTheirThread)
+{
+    ComPtr<IWorkspace> mine = Make(CLSID_InMemoryWorkspaceFactory, L"shared_name");
+    ASSERT_TRUE(mine);
+    ComPtr<ITable> table;
+    ASSERT_EQ(mine.query<IFeatureWorkspace>()->CreateTable(BString(L"t").get(), MakeFields({{L"n", 1}}).get(),
+                                                            table.put()),
+              S_OK);
+    HRESULT openedThere = S_OK, createdThere = E_FAIL, usedThere = S_OK;
+    std::thread other([&] {
+        ComPtr<IWorkspaceFactory> factory;
+        CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                         factory.put_void());
+        ComPtr<IWorkspace> theirs;
+        openedThere = factory->OpenFromFile(BString(L"shared_name").get(), 0, theirs.put());
+        ComPtr<IWorkspaceName> name;
+        createdThere = factory->Create(nullptr, BString(L"shared_name").get(), nullptr, 0, name.put());
+        LONG count = 0;
+        usedThere = table->RowCount(nullptr, &count);
+    });
+    other.join();
+    EXPECT_EQ(openedThere, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(createdThere, S_OK);
+    EXPECT_EQ(usedThere, STOREFOUND_E_WRONG_THREAD);
+    LONG count = -1;
+    EXPECT_EQ(table->RowCount(nullptr, &count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// Factories, workspaces, names and the field checker.
+#include "StorefoundFixture.h"
+
+#include "com/categories.h"
+#include "com/memory.h"
+#include "elemfound/Clone.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/UID.h"
+#include "storefound/IFieldChecker.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <fstream>
+
+using namespace storefound_test;
+
+namespace {
+
+using WorkspaceTest = StorefoundTest;
+
+struct FactoryCase {
+    const CLSID* factory;
+    LONG workspaceType;
+    const wchar_t* name;
+    const wchar_t* created; // the path Create gives, relative to the folder
+};
+
+TEST_F(WorkspaceTest, FactoriesCreateOpenAndTellTheirClassAndType)
+{
+    for (const FactoryCase& c : {FactoryCase{&CLSID_FileGDBWorkspaceFactory, 1, L"made", L"made.gdb"},
+                                 FactoryCase{&CLSID_SqlWorkspaceFactory, 1, L"made", L"made.gpkg"},
+                                 FactoryCase{&CLSID_ShapefileWorkspaceFactory, 0, L"shapes", L"shapes"},
+                                 FactoryCase{&CLSID_TextFileWorkspaceFactory, 0, L"texts", L"texts"},
+                                 FactoryCase{&CLSID_InMemoryWorkspaceFactory, 1, L"made_in_memory", nullptr}}) {
+        ComPtr<IWorkspaceFactory> factory = Create<IWorkspaceFactory>(*c.factory);
+        LONG type = -1;
+        EXPECT_EQ(factory->get_WorkspaceType(&type), S_OK);
+        EXPECT_EQ(type, c.workspaceType);
+        ComPtr<IUID> uid;
+        ASSERT_EQ(factory->GetClassUID(uid.put()), S_OK);
+        GUID clsid{};
+        uid.query<IGPClassInfo>()->GetGUID(&clsid, nullptr);
+        EXPECT_TRUE(clsid == *c.factory);
+
+        ComPtr<IWorkspaceName> workspaceName;
+        ASSERT_EQ(factory->Create(BString(Path()).get(), BString(c.name).get(), nullptr, 0, workspaceName.put()), S_OK);
+        BString path;
+        workspaceName->get_PathName(path.put());
+        EXPECT_EQ(path.view(), c.created ? Path(c.created) : std::wstring(c.name));
+        VARIANT_BOOL isWorkspace = VARIANT_FALSE;
+        EXPECT_EQ(factory->IsWorkspace(path.get(), nullptr, &isWorkspace), S_OK);
+        EXPECT_EQ(isWorkspace, VARIANT_TRUE);
+        // Made once only.
+        ComPtr<IWorkspaceName> again;
+        EXPECT_EQ(factory->Create(BString(Path()).get(), BString(c.name).get(), nullptr, 0, again.put()),
+                  STOREFOUND_E_ALREADY_EXISTS);
+        // The name opens the workspace.
+        ComPtr<IUnknown> opened;
+        ASSERT_EQ(workspaceName.query<IName>()->Open(opened.put()), S_OK);
+        ComPtr<IWorkspace> workspace = opened.query<IWorkspace>();
+        ASSERT_TRUE(workspace);
+        workspace->get_Type(&type);
+        EXPECT_EQ(type, c.workspaceType);
+    }
+}
+
+// Only plain local paths reach GDAL, and each factory opens its own kind.
+TEST_F(WorkspaceTest, PathsThatAreNoLocalWorkspaceOfTheKindAreRefused)
+{
+    std::ofstream(Utf8Path("not.gpkg")) << "no database";
+    struct Case {
+        const CLSID* factory;
+        std::wstring path;
+        HRESULT status;
+    };
+    const HRESULT missing = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    for (const Case& c : {Case{&CLSID_SqlWorkspaceFactory, L"/vsicurl/http://example.invalid/a.gpkg", E_INVALIDARG},
+                          Case{&CLSID_SqlWorkspaceFactory, L"/vsizip/" + Path(L"a.zip") + L"/a.gpkg", E_INVALIDARG},
+                          Case{&CLSID_SqlWorkspaceFactory, L"https://example.invalid/a.gpkg", E_INVALIDARG},
+                          Case{&CLSID_TextFileWorkspaceFactory, L"CSV:" + Path(L"a.csv"), E_INVALIDARG},
+                          Case{&CLSID_SqlWorkspaceFactory, L"GPKG:" + Path(L"a.gpkg") + L":t", E_INVALIDARG},
+                          Case{&CLSID_ShapefileWorkspaceFactory, L"", E_INVALIDARG},
+                          Case{&CLSID_SqlWorkspaceFactory, Path(L"not.gpkg"), missing},
+                          Case{&CLSID_SqlWorkspaceFactory, Path(L"absent.gpkg"), missing},
+                          Case{&CLSID_FileGDBWorkspaceFactory, Path(), missing},
+                          Case{&CLSID_ShapefileWorkspaceFactory, Path(L"absent"), missing},
+                          Case{&CLSID_InMemoryWorkspaceFactory, L"never_made", missing}}) {
+        ComPtr<IWorkspace> workspace;
+        EXPECT_EQ(Create<IWorkspaceFactory>(*c.factory)->OpenFromFile(BString(c.path).get(), 0, workspace.put()),
+                  c.status)
+            << std::string(c.path.begin(), c.path.end());
+        EXPECT_FALSE(workspace);
+    }
+}
+
+TEST_F(WorkspaceTest, TableNamesFromOutsideAreValidated)
+{
+    ComPtr<IFeatureWorkspace> gpkg = Make(CLSID_SqlWorkspaceFactory, L"names").query<IFeatureWorkspace>();
+    ComPtr<IFeatureWorkspace> folder = Open(CLSID_ShapefileWorkspaceFactory, Path()).query<IFeatureWorkspace>();
+    ComPtr<IFields> fields = MakeFields({{L"n", 1}});
+    for (const wchar_t* bad : {L"", L"a;drop", L"../up", L"a/b", L"a\\b", L"\"q\"", L"it's"}) {
+        ComPtr<ITable> table;
+        EXPECT_EQ(gpkg->OpenTable(BString(bad).get(), table.put()), E_INVALIDARG);
+        EXPECT_EQ(gpkg->CreateTable(BString(bad).get(), fields.get(), table.put()), E_INVALIDARG);
+        EXPECT_EQ(folder->CreateTable(BString(bad).get(), fields.get(), table.put()), E_INVALIDARG);
+    }
+    ComPtr<ITable> table;
+    EXPECT_EQ(gpkg->CreateTable(BString(L"1starts_with_digit").get(), fields.get(), table.put()), E_INVALIDARG);
+    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"a b", 1}}).get(), table.put()), E_INVALIDARG);
+    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"n", 1}, {L"N", 4}}).get(), table.put()),
+              E_INVALIDARG);
+    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"shape", 7}}).get(), table.put()), E_INVALIDARG);
+    EXPECT_EQ(folder->CreateTable(BString(L"ok").get(), MakeFields({{L"elevenchars", 1}}).get(), table.put()),
+              E_INVALIDARG);
+    ASSERT_EQ(gpkg->CreateTable(BString(L"ok").get(), fields.get(), table.put()), S_OK);
+    EXPECT_EQ(gpkg->CreateTable(BString(L"OK").get(), fields.get(), table.put()), STOREFOUND_E_ALREADY_EXISTS);
+    EXPECT_EQ(gpkg->OpenTable(BString(L"absent").get(), table.put()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    ComPtr<IWorkspace> workspace = gpkg.query<IWorkspace>();
+    EXPECT_EQ(workspace->ExecuteSQL(BString(L"DROP TABLE ok").get()), E_NOTIMPL);
+}
+
+// Dataset names list a workspace's tables, persist, and open their table.
+TEST_F(WorkspaceTest, DatasetNamesPersistAndOpenTheirTable)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_FileGDBWorkspaceFactory, L"named");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"parcels").get(),
+                                                                 MakeFields({{L"owner", 4, 20}}).get(), table.put()),
+              S_OK);
+    StoreRow(table.get(), {{1, Variant::FromString(L"Ann")}});
+    ComPtr<IEnumDatasetName> names;
+    ASSERT_EQ(workspace->get_DatasetNames(kavoDTTable, names.put()), S_OK);
+    ComPtr<IDatasetName> name;
+    ASSERT_EQ(names->Next(name.put()), S_OK);
+    BString text;
+    name->get_Name(text.put());
+    EXPECT_EQ(text.view(), L"parcels");
+    ComPtr<IDatasetName> none;
+    EXPECT_EQ(names->Next(none.put()), S_FALSE);
+    table.reset();
+    workspace.reset();
+
+    ComPtr<IStream> stream;
+    CreateMemoryStream(stream.put());
+    ASSERT_EQ(SaveObject(stream.get(), name.get()), S_OK);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IName> loaded;
+    ASSERT_EQ(LoadObject(stream.get(), {CLSID_TableName, CLSID_FeatureClassName}, loaded), S_OK);
+    BString xml;
+    ASSERT_EQ(XmlSerializeObject(name.get(), L"Name", xml.put()), S_OK);
+    ComPtr<IName> fromXml;
+    ASSERT_EQ(XmlDeserializeObject(xml.c_str(), L"TableName", IName::iid, fromXml.put_void()), S_OK);
+    for (const ComPtr<IName>& each : {loaded, fromXml}) {
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        QueryAs<IClone>(name.get())->IsEqual(each.query<IClone>().get(), &equal);
+        EXPECT_EQ(equal, VARIANT_TRUE);
+        ComPtr<IUnknown> opened;
+        ASSERT_EQ(each->Open(opened.put()), S_OK);
+        ComPtr<ITable> reopened = opened.query<ITable>();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(ReadAll(reopened.get()).size(), 1u);
+    }
+    ComPtr<IWorkspaceName> workspaceName;
+    name->get_WorkspaceName(workspaceName.put());
+    workspaceName->get_WorkspaceFactoryProgID(text.put());
+    EXPECT_EQ(text.view(), L"kavoDataSourcesGDB.FileGDBWorkspaceFactory");
+}
+
+TEST_F(WorkspaceTest, TheFactoriesRegisterInTheirCategoryWithTheirNames)
+{
+    ASSERT_EQ(StorefoundRegisterClasses(), S_OK);
+    CLSID found[16];
+    ULONG count = 0;
+    EXPECT_EQ(EnumClassesOfCategory(CATID_WorkspaceFactories, found, 16, &count), S_OK);
+    EXPECT_EQ(count, 5u);
+    LPOLESTR progId = nullptr;
+    ASSERT_EQ(ProgIDFromCLSID(CLSID_ShapefileWorkspaceFactory, &progId), S_OK);
+    EXPECT_NE(std::wstring(progId).find(L"ShapefileWorkspaceFactory"), std::wstring::npos);
+    CoTaskMemFree(progId);
+    EXPECT_EQ(StorefoundUnregisterClasses(), S_OK);
+    EXPECT_EQ(EnumClassesOfCategory(CATID_WorkspaceFactories, found, 16, &count), S_OK);
+    EXPECT_EQ(count, 0u);
+}
+
+struct CheckerCase {
+    const char* label;
+    const CLSID* kindClass; // null: a workspace the test makes
+    const CLSID* factory;
+    std::vector<std::wstring> fixed;
+};
+
+class FieldCheckerTest : public StorefoundTest, public ::testing::WithParamInterface<CheckerCase> {};
+
+TEST_P(FieldCheckerTest, NamesAreMadeValidForTheWorkspaceKind)
+{
+    const CheckerCase& c = GetParam();
+    ComPtr<IWorkspace> workspace;
+    if (c.kindClass == &CLSID_FileSystemWorkspace) {
+        workspace = Create<IWorkspace>(CLSID_FileSystemWorkspace);
+    } else if (c.kindClass) {
+        ASSERT_EQ(Create<IWorkspaceProvider>(*c.kindClass)->get_Workspace(workspace.put()), S_OK);
+    } else {
+        workspace = *c.factory == CLSID_InMemoryWorkspaceFactory ? Make(*c.factory, L"checked")
+                    : *c.factory == CLSID_SqlWorkspaceFactory     ? Make(*c.factory, L"checked")
+                                                                  : Open(*c.factory, Path());
+    }
+    ASSERT_TRUE(workspace);
+    ComPtr<IFieldChecker> checker = Create<IFieldChecker>(CLSID_FieldChecker);
+    ASSERT_EQ(checker->putref_ValidateWorkspace(workspace.get()), S_OK);
+    ComPtr<IFields> fields = MakeFields(
+        {{L"OBJECTID", 6}, {L"ok", 1}, {L"two words", 4}, {L"1st", 1}, {L"OK", 1}, {L"averyveryverylongname", 1}});
+    ComPtr<IEnumFieldError> errors;
+    ComPtr<IFields> fixed;
+    ASSERT_EQ(checker->Validate(fields.get(), errors.put(), fixed.put()), S_OK);
+    LONG count = 0;
+    fixed->get_FieldCount(&count);
+    ASSERT_EQ(count, static_cast<LONG>(c.fixed.size()));
+    std::vector<std::wstring> names;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        fixed->get_Field(i, field.put());
+        names.push_back(NameOf(field.get()));
+    }
+    EXPECT_EQ(names, c.fixed);
+    // One error per changed field, in field order.
+    std::vector<LONG> changed;
+    ComPtr<IFieldError> error;
+    while (errors->Next(error.put()) == S_OK) {
+        LONG index = -1;
+        error->get_FieldIndex(&index);
+        changed.push_back(index);
+    }
+    std::vector<LONG> expected;
+    const std::wstring original[] = {L"OBJECTID", L"ok", L"two words", L"1st", L"OK", L"averyveryverylongname"};
+    for (LONG i = 0; i < count; ++i)
+        if (names[static_cast<std::size_t>(i)] != original[i])
+            expected.push_back(i);
+    EXPECT_EQ(changed, expected);
+    // The originals are untouched.
+    ComPtr<IField> third;
+    fields->get_Field(2, third.put());
+    EXPECT_EQ(NameOf(third.get()), L"two words");
+}
+
+const std::vector<std::wstring> kDatabaseNames = {L"OBJECTID", L"ok", L"two_words", L"F1st", L"OK_1",
+                                                  L"averyveryverylongname"};
+const std::vector<std::wstring> kDbaseNames = {L"OBJECTID", L"ok", L"two_words", L"F1st", L"OK_1", L"averyveryv"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FieldCheckerTest,
+    ::testing::Values(CheckerCase{"GeoPackage", nullptr, &CLSID_SqlWorkspaceFactory, kDatabaseNames},
+                      CheckerCase{"InMemory", nullptr, &CLSID_InMemoryWorkspaceFactory, kDatabaseNames},
+                      CheckerCase{"Shapefile", nullptr, &CLSID_ShapefileWorkspaceFactory, kDbaseNames},
+                      CheckerCase{"Text", nullptr, &CLSID_TextFileWorkspaceFactory,
+                                  {L"OBJECTID", L"ok", L"two words", L"1st", L"OK_1", L"averyveryverylongname"}},
+                      CheckerCase{"FileSystemKind", &CLSID_FileSystemWorkspace, nullptr, kDbaseNames},
+                      CheckerCase{"LocalDatabaseKind", &CLSID_LocalDatabaseProvider, nullptr, kDatabaseNames}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace

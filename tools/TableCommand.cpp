@@ -1,0 +1,184 @@
+#include "TableCommand.h"
+
+#include "com/activation.h"
+#include "com/com_ptr.h"
+#include "oxbase/BString.h"
+#include "storefound/IField.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <cwctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+
+// The field type names, by code.
+constexpr const wchar_t* kTypeNames[] = {L"Short", L"Long",     L"Float",      L"Double",   L"Text",     L"Date",
+                                         L"OID",   L"Geometry", L"Blob",       L"Raster",   L"Guid",     L"GlobalID",
+                                         L"Xml",   L"BigInteger", L"DateOnly", L"TimeOnly", L"TimestampOffset"};
+
+// Which factory opens a path: a table file by its extension inside its
+// folder, a table inside a file geodatabase or GeoPackage by the container's
+// extension.
+struct Kind {
+    const wchar_t* extension;
+    const CLSID* factory;
+    bool container; // the extension names the workspace, not the table
+    const wchar_t* label;
+};
+
+constexpr Kind kKinds[] = {
+    {L".gdb", &CLSID_FileGDBWorkspaceFactory, true, L"file geodatabase"},
+    {L".gpkg", &CLSID_SqlWorkspaceFactory, true, L"GeoPackage"},
+    {L".shp", &CLSID_ShapefileWorkspaceFactory, false, L"shapefile"},
+    {L".dbf", &CLSID_ShapefileWorkspaceFactory, false, L"dBASE table"},
+    {L".csv", &CLSID_TextFileWorkspaceFactory, false, L"text table"},
+    {L".txt", &CLSID_TextFileWorkspaceFactory, false, L"text table"},
+    {L".tab", &CLSID_TextFileWorkspaceFactory, false, L"text table"},
+};
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return text;
+}
+
+// Splits the path into workspace, table names and kind: for a container,
+// the part up to it and the rest (every table when there is no rest).
+bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspace, std::wstring& table)
+{
+    const std::filesystem::path whole(path);
+    std::filesystem::path prefix;
+    for (auto part = whole.begin(); part != whole.end(); ++part) {
+        prefix /= *part;
+        for (const Kind& candidate : kKinds) {
+            if (Lower(part->extension().wstring()) != candidate.extension)
+                continue;
+            kind = &candidate;
+            if (candidate.container) {
+                workspace = prefix.wstring();
+                table = std::filesystem::relative(whole, prefix).wstring();
+                if (table == L".")
+                    table.clear();
+            } else {
+                workspace = whole.parent_path().empty() ? L"." : whole.parent_path().wstring();
+                table = whole.filename().wstring();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+int PrintTable(ITable* table, const std::wstring& name, std::FILE* out, std::FILE* err)
+{
+    ComPtr<IFields> fields;
+    LONG count = 0;
+    if (FAILED(table->get_Fields(fields.put())) || FAILED(fields->get_FieldCount(&count))) {
+        std::fputs("error: the table has no readable fields\n", err);
+        return kFailed;
+    }
+    std::fprintf(out, "table: %ls\nfields:\n", name.c_str());
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        BString fieldName;
+        LONG type = 0, length = 0;
+        VARIANT_BOOL nullable = VARIANT_TRUE;
+        if (FAILED(fields->get_Field(i, field.put())) || FAILED(field->get_Name(fieldName.put())) ||
+            FAILED(field->get_Type(&type)) || FAILED(field->get_Length(&length)) ||
+            FAILED(field->get_IsNullable(&nullable)))
+            return kFailed;
+        const wchar_t* typeName = type >= 0 && type < static_cast<LONG>(std::size(kTypeNames)) ? kTypeNames[type] : L"?";
+        std::fprintf(out, "  %-24ls %-16ls %6d  %ls\n", fieldName.c_str(), typeName, static_cast<int>(length),
+                     nullable ? L"nullable" : L"not null");
+    }
+    LONG rows = 0;
+    const HRESULT counted = table->RowCount(nullptr, &rows);
+    if (FAILED(counted)) {
+        std::fprintf(err, "error: the rows cannot be counted (0x%08X)\n", static_cast<unsigned>(counted));
+        return kFailed;
+    }
+    std::fprintf(out, "rows: %d\n", static_cast<int>(rows));
+    return kDone;
+}
+
+} // namespace
+
+void PrintTableUsage(std::FILE* err)
+{
+    std::fputs("  table <path>                               print a table's fields and row count (a .shp, .dbf,\n"
+               "                                             .csv, .txt or .tab file, or a table in a .gdb or\n"
+               "                                             .gpkg; the container alone prints all its tables)\n",
+               err);
+}
+
+int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
+{
+    if (args.size() != 1 || args[0].empty()) {
+        std::fputs("usage:\n", err);
+        PrintTableUsage(err);
+        return kBadInput;
+    }
+    std::wstring path;
+    try {
+        path = std::filesystem::path(std::string(args[0])).wstring();
+    } catch (...) {
+        path.clear();
+    }
+    const Kind* kind = nullptr;
+    std::wstring workspacePath, tableName;
+    if (path.empty() || !Classify(path, kind, workspacePath, tableName)) {
+        std::fputs("error: the path names no table of a kind the host knows\n", err);
+        return kBadInput;
+    }
+    ComPtr<IWorkspaceFactory> factory;
+    ComPtr<IWorkspace> workspace;
+    HRESULT hr = CoCreateInstance(*kind->factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                  factory.put_void());
+    if (SUCCEEDED(hr))
+        hr = factory->OpenFromFile(BString(workspacePath).get(), 0, workspace.put());
+    if (FAILED(hr)) {
+        std::fprintf(err, "error: the %ls workspace %ls does not open (0x%08X)\n", kind->label, workspacePath.c_str(),
+                     static_cast<unsigned>(hr));
+        return kFailed;
+    }
+    ComPtr<IFeatureWorkspace> tables = workspace.query<IFeatureWorkspace>();
+    std::vector<std::wstring> names;
+    if (!tableName.empty()) {
+        names.push_back(tableName);
+    } else {
+        ComPtr<IEnumDatasetName> datasets;
+        ComPtr<IDatasetName> dataset;
+        if (SUCCEEDED(workspace->get_DatasetNames(kavoDTTable, datasets.put())))
+            while (datasets->Next(dataset.put()) == S_OK) {
+                BString name;
+                if (SUCCEEDED(dataset->get_Name(name.put())))
+                    names.emplace_back(name.c_str());
+            }
+    }
+    int result = kDone;
+    for (const std::wstring& name : names) {
+        ComPtr<ITable> table;
+        hr = tables->OpenTable(BString(name).get(), table.put());
+        if (FAILED(hr)) {
+            std::fprintf(err, "error: the table %ls does not open (0x%08X)\n", name.c_str(), static_cast<unsigned>(hr));
+            result = kFailed;
+            continue;
+        }
+        if (PrintTable(table.get(), name, out, err) != kDone)
+            result = kFailed;
+    }
+    return result;
+}
+
+} // namespace host
