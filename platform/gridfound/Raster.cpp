@@ -1,8 +1,7 @@
 // Rasters read through GDAL: the size, the band count, the geotransform's
 // extent and cell size, and the spatial reference of the dataset's WKT.
-#include "GdalSetup.h"
-
 #include "../com/SystemText.h"
+#include "../storefound/GdalSession.h"
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "elemfound/RasterProperties.h"
@@ -137,8 +136,8 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
     *raster = nullptr;
     return kavo::Boundary([&]() -> HRESULT {
         std::string utf8;
-        RETURN_IF_FAILED(LocalPath(path, utf8));
-        EnsureGdal();
+        RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
+        storefound::EnsureGdal();
         const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
         GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, nullptr, nullptr, nullptr);
         RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);

@@ -16,13 +16,18 @@ inline constexpr CLSID CLSID_Point = MakeGuid("{203BBF47-6999-514C-AD8A-6DBE81FB
 inline constexpr CLSID CLSID_Polyline = MakeGuid("{B38CCAE0-6ACF-5097-9B7E-F3EFD437886D}");
 inline constexpr CLSID CLSID_Polygon = MakeGuid("{777E4565-3106-5AE6-8149-4A08CAC55964}");
 
-// The kinds of shapes, as get_GeometryType answers them.
-using kavoGeometryType = LONG;
-inline constexpr kavoGeometryType kavoGeometryNull = 0;
-inline constexpr kavoGeometryType kavoGeometryPoint = 1;
-inline constexpr kavoGeometryType kavoGeometryPolyline = 3;
-inline constexpr kavoGeometryType kavoGeometryPolygon = 4;
-inline constexpr kavoGeometryType kavoGeometryEnvelope = 5;
+// The kinds of shapes, as get_GeometryType answers them and feature classes
+// name their shapes.
+enum kavoGeometryType : LONG {
+    kavoGeometryNull = 0,
+    kavoGeometryPoint = 1,
+    kavoGeometryMultipoint = 2,
+    kavoGeometryPolyline = 3,
+    kavoGeometryPolygon = 4,
+    kavoGeometryEnvelope = 5,
+    kavoGeometryMultiPatch = 9,
+    kavoGeometryAny = 10,
+};
 
 // What every shape answers. A new shape is empty and has no spatial
 // reference.

@@ -22,8 +22,6 @@ protected:
     ~IRaster() = default;
 };
 
-// The path is not one a raster can be opened from here (see OpenRaster).
-inline constexpr HRESULT GRIDFOUND_E_BAD_PATH = MakeHresult(0x80040620u);
 // GDAL opens no raster dataset at the path.
 inline constexpr HRESULT GRIDFOUND_E_NOT_RASTER = MakeHresult(0x80040621u);
 
@@ -32,8 +30,9 @@ namespace gridfound {
 // Opens the raster dataset at a local path, read-only, with GDAL's raster
 // drivers only. A path that is empty, holds a NUL, names one of GDAL's
 // virtual file systems ("/vsi..."), a URL ("://") or a driver or drive
-// prefix ("GTIFF_DIR:", "C:") is refused with GRIDFOUND_E_BAD_PATH, so that
-// nothing but a plain file or folder is opened. The dataset is read once and
+// prefix ("GTIFF_DIR:", "C:") is refused with E_INVALIDARG (the platform's
+// one rule for the paths GDAL is given), so that nothing but a plain file
+// or folder is opened. The dataset is read once and
 // closed; the raster keeps what it read.
 HRESULT OpenRaster(std::wstring_view path, IRaster** raster);
 
