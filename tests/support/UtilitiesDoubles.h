@@ -3,7 +3,10 @@
 // the real ones, each thread gets its own instance.
 #pragma once
 
-#include "com/types.h"
+#include "com/unknown.h"
+
+#include <functional>
+#include <string>
 
 namespace kavo::testing {
 
@@ -20,6 +23,28 @@ public:
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
+
+    // What the utilities double answers to the path, repository and host
+    // calls of the values' text readers, on every thread; a hook left empty
+    // answers that there is nothing (a null result and S_FALSE). Each call
+    // is counted, with the thread's double that answered it.
+    struct Paths {
+        // MakeDataElement(path) and QueryMapMemberFromPath(path).
+        std::function<IUnknown*(const std::wstring& path)> dataElement;
+        std::function<IUnknown*(const std::wstring& path)> mapMember;
+        // GetDatasetOfDataElement(value).
+        std::function<IUnknown*(IUnknown* value)> datasetOf;
+        // GetRepository and get_ContextPath.
+        IUnknown* repository = nullptr;
+        std::wstring contextPath;
+        // ForwardToHostUI40's out-envelope (the host's display extent).
+        IUnknown* displayExtent = nullptr;
+    };
+    static void SetPaths(Paths paths);
+    // How many times the named call (as in Paths, "repository", "display")
+    // was answered; the double that last answered any call.
+    static LONG Calls(const std::string& call);
+    static const void* LastAnsweringDouble() noexcept;
 };
 
 } // namespace kavo::testing

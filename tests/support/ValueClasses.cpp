@@ -5,9 +5,14 @@
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPDouble.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 
@@ -53,6 +58,18 @@ const ValueClass kClasses[] = {
     ValueRow<GPLong>(),
     TypeRow<GPLongType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
+    ValueRow<GPPoint>(),
+    TypeRow<GPPointType>(),
+    ValueRow<GPLine>(),
+    TypeRow<GPLineType>(),
+    ValueRow<GPPolygon>(),
+    TypeRow<GPPolygonType>(),
+    ValueRow<GPEnvelope>(),
+    TypeRow<GPEnvelopeType>(),
+    ValueRow<GPExtent>(),
+    TypeRow<GPExtentType>(),
+    ValueRow<GPCellSizeXY>(),
+    TypeRow<GPCellSizeXYType>(),
 };
 
 } // namespace
