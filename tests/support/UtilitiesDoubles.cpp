@@ -182,6 +182,15 @@ LONG ScopedUtilitiesDoubles::Calls(const std::string& call)
 }
 
 const void* ScopedUtilitiesDoubles::LastAnsweringDouble() noexcept { return g_lastAnswering; }
+
+void ScopedUtilitiesDoubles::ReleaseThreadInstances()
+{
+    for (const CLSID* clsid : {&CLSID_GPUtilities, &CLSID_DEUtilities}) {
+        ComPtr<ISingleton> singleton;
+        if (SUCCEEDED(CoGetClassObject(*clsid, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid, singleton.put_void())))
+            singleton->ReleaseInstance();
+    }
+}
 LONG ScopedUtilitiesDoubles::DataElementUtilitiesCreated() noexcept { return g_dataElementUtilities; }
 
 } // namespace kavo::testing

@@ -45,6 +45,10 @@ public:
     // was answered; the double that last answered any call.
     static LONG Calls(const std::string& call);
     static const void* LastAnsweringDouble() noexcept;
+
+    // Lets the calling thread's doubles go (a thread the test started calls
+    // it before it ends).
+    static void ReleaseThreadInstances();
 };
 
 } // namespace kavo::testing
