@@ -8,5 +8,12 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPCoverageDomainClass() noexcept;
+ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPDramiqItemDomainClass() noexcept;
+ClassMaker GPGdbAnnoDomainClass() noexcept;
+ClassMaker GPCovAnnoDomainClass() noexcept;
+ClassMaker GPCadAnnoDomainClass() noexcept;
+ClassMaker GPDramiqItemChoiceListClass() noexcept;
 
 } // namespace kavo

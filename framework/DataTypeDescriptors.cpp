@@ -3,16 +3,25 @@
 #include "elemfound/Constants.h"
 #include "elemfound/GPName.h"
 #include "framework/DataTypeClassIds.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
+#include "values/GPCoordinateSystem.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPEnvelope.h"
 #include "values/GPExtent.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
+#include "values/GPVariant.h"
 
 #include <array>
 
@@ -37,14 +46,14 @@ constexpr DataTypeDescriptor Row(const DataTypeKind& kind)
 // each row's namespace starts null and is filled at start-up.
 constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPBooleanTypeKind), // 1
-    Row(L"GPDate", CLSID_GPDateType, 4521, 4520, 4519), // 2
+    Row(kGPDateTypeKind), // 2
     Row(kGPLongTypeKind), // 3
     Row(kGPDoubleTypeKind), // 4
     Row(kGPStringTypeKind), // 5
     Row(kGPStringHiddenTypeKind), // 6
-    Row(L"GPEncryptedString", CLSID_GPEncryptedStringType, 4729, 4728, 4727), // 7
+    Row(kGPEncryptedStringTypeKind), // 7
     Row(kGPEnvelopeTypeKind), // 8
-    Row(L"GPSpatialReference", CLSID_GPSpatialReferenceType, 4684, 4683, 4685), // 9
+    Row(kGPSpatialReferenceTypeKind), // 9
     Row(kGPPointTypeKind), // 10
     Row(kGPPolygonTypeKind), // 11
     Row(kGPLineTypeKind), // 12
@@ -63,9 +72,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
     Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
-    Row(L"GPTimeUnit", CLSID_GPTimeUnitType, 4744, 4743, 4745), // 28
-    Row(L"GPLinearUnit", CLSID_GPLinearUnitType, 4662, 4663, 4660), // 29
-    Row(L"GPArealUnit", CLSID_GPArealUnitType, 4787, 4786, 4785), // 30
+    Row(kGPTimeUnitTypeKind), // 28
+    Row(kGPLinearUnitTypeKind), // 29
+    Row(kGPArealUnitTypeKind), // 30
     Row(L"GPRandomNumberGenerator", CLSID_GPRandomNumberGeneratorType, 4766, 4765, 4767), // 31
     Row(L"GPType", CLSID_GPType, 4647, 4646, 4648), // 32
     Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
@@ -74,7 +83,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
     Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
     Row(kGPExtentTypeKind), // 38
-    Row(L"GPCoordinateSystem", CLSID_GPCoordinateSystemType, 4726, 4725, 4727), // 39
+    Row(kGPCoordinateSystemTypeKind), // 39
     Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
     Row(L"GPZDomain", CLSID_GPZDomainType, 4718, 4717, 4719), // 41
     Row(L"GPMDomain", CLSID_GPMDomainType, 4723, 4722, 4724), // 42
@@ -85,7 +94,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPUtilityNetworkLayer", CLSID_GPUtilityNetworkLayerType, 4114, 4113, 4115), // 47
     Row(L"GPTraceNetworkLayer", CLSID_GPTraceNetworkLayerType, 4839, 4840, 4838), // 48
     Row(L"GPDiagramLayer", CLSID_GPDiagramLayerType, 4819, 4818, 4820), // 49
-    Row(L"GPVariant", CLSID_GPVariantType, 4768, 4769, 4767), // 50
+    Row(kGPVariantTypeKind), // 50
     Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
     Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
     Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
@@ -100,7 +109,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPCellSizeXYTypeKind), // 62
     Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
-    Row(L"GPDataFile", CLSID_GPDataFileType, 4795, 4795, 4794), // 65
+    Row(kGPDataFileTypeKind), // 65
     Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66
     Row(L"GPMapServerLayer", CLSID_GPMapServerLayerType, 4111, 4110, 4112), // 67
     Row(L"GPSceneServiceLayer", CLSID_GPSceneServiceLayerType, 4130, 4129, 4131), // 68

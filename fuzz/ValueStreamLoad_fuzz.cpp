@@ -1,4 +1,4 @@
-// Loads the boolean, string, hidden string, double and long values from
+// Loads every value kind of the value fuzz targets from
 // arbitrary bytes through IPersistStream::Load. The first byte picks the
 // class and whether it starts empty; the rest is the stream. No exception
 // may escape and the status must be success or E_FAIL. A value that loaded
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the load left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
         if (hr != S_OK)
             return 0;
         VALUE_FUZZ_CHECK(persist->IsDirty() == S_FALSE);
@@ -50,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(saved.get()) == S_OK);
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        // A spatial reference is compared by its definition's equivalence,
+        // which a round trip of an odd definition through WKT need not keep.
+        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

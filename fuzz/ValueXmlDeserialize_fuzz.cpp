@@ -1,4 +1,4 @@
-// Reads the boolean, string, hidden string, double and long values from
+// Reads every value kind of the value fuzz targets from
 // arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
@@ -21,30 +21,9 @@ using namespace valuefuzzing;
 enum class Shape { Document, MemberText, ElementContent };
 constexpr int kShapeCount = 3;
 
-// Bytes as characters one for one, so that markup comes up often.
-std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
-{
-    std::wstring text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        text += static_cast<wchar_t>(data[i]);
-    return text;
-}
-
 std::wstring ElementAround(Kind kind, const std::wstring& content)
 {
-    std::wstring xml = L"<Item xmlns:xsi=\"";
-    xml += c_xml_ns_xsi;
-    xml += L"\" xmlns:xs=\"";
-    xml += c_xml_ns_xs;
-    xml += L"\" xmlns:typens=\"";
-    xml += c_xml_ns_kavo;
-    xml += L"\" xsi:type=\"typens:";
-    xml += XmlTypeName(kind);
-    xml += L"\">";
-    xml += content;
-    xml += L"</Item>";
-    return xml;
+    return XmlElementAround(L"Item", XmlTypeName(kind), content);
 }
 
 std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
@@ -85,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the reading left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
         if (hr != S_OK)
             return 0;
 
@@ -93,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        // A spatial reference is compared by its definition's equivalence,
+        // which a round trip of an odd definition through WKT need not keep.
+        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

@@ -1,5 +1,6 @@
 #include "server/CoclassTable.h"
 
+#include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
@@ -38,18 +39,43 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPStringTypeClass()),
         ClassRow(GPStringHiddenClass()), // 20
         ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPEncryptedStringClass()),
+        ClassRow(GPEncryptedStringTypeClass()),
+        ClassRow(GPDateClass()),
+        ClassRow(GPDateTypeClass()),
+        ClassRow(GPVariantClass()),
+        ClassRow(GPVariantTypeClass()),
         ClassRow(GPEnvelopeClass()), // 28
         ClassRow(GPEnvelopeTypeClass()),
+        ClassRow(GPSpatialReferenceClass()), // 30
+        ClassRow(GPSpatialReferenceTypeClass()),
+        ClassRow(GPCoordinateSystemClass()),
+        ClassRow(GPCoordinateSystemTypeClass()),
         ClassRow(GPPointClass()), // 40
         ClassRow(GPPointTypeClass()),
         ClassRow(GPPolygonClass()),
         ClassRow(GPPolygonTypeClass()),
         ClassRow(GPLineClass()),
         ClassRow(GPLineTypeClass()),
+        ClassRow(GPTimeUnitClass()), // 46
+        ClassRow(GPTimeUnitTypeClass()),
+        ClassRow(GPLinearUnitClass()),
+        ClassRow(GPLinearUnitTypeClass()),
+        ClassRow(GPArealUnitClass()), // 50
+        ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPCellSizeXYTypeClass()), // 62
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPCoverageDomainClass()), // 174
+        ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPGdbAnnoDomainClass()), // 197
+        ClassRow(GPCovAnnoDomainClass()),
+        ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPVariableClass()), // 209
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
         ClassRow(ComEnumBSTRClass()), // 214
@@ -57,6 +83,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPDataFileClass()), // 229
+        ClassRow(GPDataFileTypeClass()),
     };
     return rows;
 }

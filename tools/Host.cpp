@@ -3,12 +3,13 @@
 //
 //   veltraxis-host [--library PATH] [classes]   the classes the library holds
 //   veltraxis-host [--library PATH] registry    the keys self-registration writes
-//   veltraxis-host [--library PATH] types | value ...
+//   veltraxis-host [--library PATH] [--key-file PATH] types | value ...
 //
 // The host learns the library's classes the way an installer leaves them:
 // it calls the library's self-registration into the platform's in-memory
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
+#include "KeyFile.h"
 #include "MainJob.h"
 #include "TableCommand.h"
 
@@ -75,7 +76,7 @@ std::wstring WideFromNarrow(std::string_view text)
 
 void PrintUsage(std::FILE* err)
 {
-    std::fputs("usage: veltraxis-host [--library PATH] [command]\n"
+    std::fputs("usage: veltraxis-host [--library PATH] [--key-file PATH] [command]\n"
                "commands:\n"
                "  classes                                    create one object of every class (default)\n"
                "  registry                                   show the keys self-registration writes\n",
@@ -258,7 +259,14 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
         std::fprintf(err, "error: the platform does not take the library: %s\n", Status(named).c_str());
         return kLibraryFailed;
     }
+    // Classes named by their registered names are found in the registry
+    // that self-registration fills.
+    auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
+    auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
+    const bool registered = registerServer && SUCCEEDED(registerServer());
     const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    if (registered && unregisterServer)
+        unregisterServer();
     CoRevokeInprocServer(path.c_str());
     return result;
 }
@@ -280,6 +288,13 @@ int main(int argc, char** argv)
         libraryPath = WideFromNarrow(words[1]);
         if (libraryPath.empty()) {
             std::fputs("error: the library path is not valid text\n", stderr);
+            return kBadInput;
+        }
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (!words.empty() && words[0] == "--key-file") {
+        if (words.size() < 2 || !host::UseKeyFile(words[1], stderr)) {
+            PrintUsage(stderr);
             return kBadInput;
         }
         words.erase(words.begin(), words.begin() + 2);

@@ -1,6 +1,8 @@
 #include "MainJob.h"
 #include "TextInput.h"
 
+#include "KeyFile.h"
+
 #include "com/com.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
@@ -15,6 +17,7 @@
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,13 @@ std::wstring Problem(IGPMessage* message)
     message->get_ErrorCode(&code);
     BString description;
     message->get_Description(description.put());
+    // A failure status that a message carries in place of a number reads
+    // in hex, as statuses do.
+    if (code < 0) {
+        wchar_t status[16];
+        std::swprintf(status, std::size(status), L"0x%08X", static_cast<unsigned>(code));
+        return L"status " + std::wstring(status) + (description.empty() ? L"" : L": " + description.str());
+    }
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
 
@@ -103,12 +113,28 @@ HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// A domain of the library's class registered under the name
+// "kavoGeoprocessing.<name>", with its defaults; REGDB_E_CLASSNOTREG or
+// CO_E_CLASSSTRING when no class has that name, E_NOINTERFACE when the
+// class is no domain.
+HRESULT DomainOfClass(const std::wstring& name, ComPtr<IGPDomain>& domain)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + name;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    RETURN_IF_FAILED(OxCreateInstance(clsid, domain));
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
 // The words of the value command, decoded.
 struct ValueArguments {
     std::wstring typeName;
     std::wstring text;
+    // --domain: the codes; --domain-class: the class name.
     std::wstring codes;
     bool withDomain = false;
+    std::wstring domainClass;
+    bool withDomainClass = false;
 };
 
 // One word or text as strict UTF-8; false after saying what it is and where
@@ -129,7 +155,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t textWords = args.size() >= 2 && args[1] == "--text-file" ? 2 : 1;
     const std::size_t used = 1 + textWords;
     const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
-    if (args.size() < used || (args.size() != used && !withDomain)) {
+    const bool withDomainClass = args.size() == used + 2 && args[used] == "--domain-class";
+    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass)) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
         return false;
@@ -157,6 +184,9 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         std::fputs("error: --domain needs at least one code\n", err);
         return false;
     }
+    parsed.withDomainClass = withDomainClass;
+    if (withDomainClass && !DecodeArgument(args[used + 1], "the domain class name", parsed.domainClass, err))
+        return false;
     return true;
 }
 
@@ -166,6 +196,8 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        --domain-class NAME validates against a domain of that registered class name\n"
+               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
@@ -223,18 +255,29 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     }
 
     // The value is made empty and then read from the text, so that a text
-    // the type cannot read is reported with its message.
+    // the type cannot read is reported with its message; a kind that reads
+    // no text is made from it by its type.
     ComPtr<IGPValue> value;
-    if (FAILED(hr = type->CreateValue(nullptr, value.put())) || !value)
-        return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
-    ComPtr<IGPMessage> readMessage;
     BString input(text);
-    hr = value->SetAsText(input.get(), readMessage.put());
-    const std::wstring unreadable = Problem(readMessage.get());
-    if (FAILED(hr) || !unreadable.empty()) {
-        std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
-                     unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
-        return kBadInput;
+    if (MadeByTheType(type.get())) {
+        hr = type->CreateValue(input.get(), value.put());
+        if (const char* problem = KeyProblem(hr)) {
+            std::fprintf(err, "error: %s\n", problem);
+            return kLibraryFailed;
+        }
+        if (FAILED(hr) || !value)
+            return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
+    } else {
+        if (FAILED(hr = type->CreateValue(nullptr, value.put())) || !value)
+            return Fail(err, "the data type made no value", FAILED(hr) ? hr : E_FAIL);
+        ComPtr<IGPMessage> readMessage;
+        hr = value->SetAsText(input.get(), readMessage.put());
+        const std::wstring unreadable = Problem(readMessage.get());
+        if (FAILED(hr) || !unreadable.empty()) {
+            std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
+                         unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
+            return kBadInput;
+        }
     }
 
     BString shown;
@@ -253,6 +296,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     ComPtr<IGPDomain> domain;
     if (withDomain && FAILED(hr = CodedDomain(codes, domain)))
         return Fail(err, "the coded-value domain cannot be made", hr);
+    if (parsed.withDomainClass && FAILED(hr = DomainOfClass(parsed.domainClass, domain))) {
+        std::fprintf(err, "error: no domain of the class \"%s\" can be made (status 0x%08X)\n",
+                     Utf8FromWide(parsed.domainClass).c_str(), static_cast<unsigned>(hr));
+        return kBadInput;
+    }
     ComPtr<IGPMessage> validation;
     hr = type->ValidateValue(value.get(), domain.get(), validation.put());
     const std::wstring problem = Problem(validation.get());

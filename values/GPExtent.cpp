@@ -16,6 +16,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPEnvelope.h"
 #include "values/NumberTokens.h"
 #include "values/ValueFrame.h"
@@ -28,10 +29,6 @@
 
 namespace kavo {
 namespace {
-
-// The coordinate system value, which prints and reads the spatial reference
-// of an explicit extent.
-inline constexpr CLSID kCoordinateSystemValue = MakeGuid("{B3E1D7ED-A8D6-44A7-A911-817C361B574C}");
 
 constexpr wchar_t kExtentElement[] = L"Extent";
 constexpr wchar_t kKindElement[] = L"ExtentType";
@@ -239,7 +236,7 @@ HRESULT GPExtent::GetAsText(BSTR* text)
     if (!spatialReference)
         return printed.copy_to(text);
     ComPtr<IGPValue> system;
-    RETURN_IF_FAILED(OxCreateInstance(kCoordinateSystemValue, system));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPCoordinateSystem, system));
     auto systemValue = QueryAs<IGPCoordinateSystem>(system.get());
     RETURN_HR_IF_NULL(E_NOINTERFACE, systemValue);
     RETURN_IF_FAILED(systemValue->putref_SpatialReference(spatialReference.get()));
@@ -463,7 +460,7 @@ public:
             return extent_.SetExtent(kavoGPExtentValue, &holder.get(), &snap.get());
         }
         ComPtr<IGPValue> system;
-        RETURN_IF_FAILED(OxCreateInstance(kCoordinateSystemValue, system));
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPCoordinateSystem, system));
         ComPtr<IGPMessage> systemMessage;
         ComPtr<ISpatialReference> spatialReference;
         if (SUCCEEDED(system->SetAsText(fifth.get(), systemMessage.put()))) {

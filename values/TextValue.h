@@ -12,7 +12,7 @@
 namespace kavo {
 
 // The text that the string kinds store for a VARIANT: a date as the user's
-// locale writes it (see the .cpp), anything else converted to a string
+// locale writes it (ChangeVariantType), anything else converted to a string
 // under the user's default locale. E_FAIL when it cannot be had.
 HRESULT StringFromVariant(const VARIANT& value, String& text);
 

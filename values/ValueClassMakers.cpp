@@ -1,16 +1,25 @@
 #include "values/ValueClasses.h"
 
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
+#include "values/GPCoordinateSystem.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPEnvelope.h"
 #include "values/GPExtent.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
+#include "values/GPVariant.h"
 
 namespace kavo {
 
@@ -24,6 +33,25 @@ ClassMaker GPStringClass() noexcept { return PlainClass<GPString>(); }
 ClassMaker GPStringTypeClass() noexcept { return PlainClass<GPStringType>(); }
 ClassMaker GPStringHiddenClass() noexcept { return PlainClass<GPStringHidden>(); }
 ClassMaker GPStringHiddenTypeClass() noexcept { return PlainClass<GPStringHiddenType>(); }
+ClassMaker GPEncryptedStringClass() noexcept { return PlainClass<GPEncryptedString>(); }
+ClassMaker GPEncryptedStringTypeClass() noexcept { return PlainClass<GPEncryptedStringType>(); }
+ClassMaker GPDateClass() noexcept { return PlainClass<GPDate>(); }
+ClassMaker GPDateTypeClass() noexcept { return PlainClass<GPDateType>(); }
+ClassMaker GPVariantClass() noexcept { return PlainClass<GPVariant>(); }
+ClassMaker GPVariantTypeClass() noexcept { return PlainClass<GPVariantType>(); }
+ClassMaker GPVariableClass() noexcept { return PlainClass<GPVariable>(); }
+ClassMaker GPDataFileClass() noexcept { return PlainClass<GPDataFile>(); }
+ClassMaker GPDataFileTypeClass() noexcept { return PlainClass<GPDataFileType>(); }
+ClassMaker GPSpatialReferenceClass() noexcept { return PlainClass<GPSpatialReference>(); }
+ClassMaker GPSpatialReferenceTypeClass() noexcept { return PlainClass<GPSpatialReferenceType>(); }
+ClassMaker GPCoordinateSystemClass() noexcept { return PlainClass<GPCoordinateSystem>(); }
+ClassMaker GPCoordinateSystemTypeClass() noexcept { return PlainClass<GPCoordinateSystemType>(); }
+ClassMaker GPTimeUnitClass() noexcept { return PlainClass<GPTimeUnit>(); }
+ClassMaker GPTimeUnitTypeClass() noexcept { return PlainClass<GPTimeUnitType>(); }
+ClassMaker GPLinearUnitClass() noexcept { return PlainClass<GPLinearUnit>(); }
+ClassMaker GPLinearUnitTypeClass() noexcept { return PlainClass<GPLinearUnitType>(); }
+ClassMaker GPArealUnitClass() noexcept { return PlainClass<GPArealUnit>(); }
+ClassMaker GPArealUnitTypeClass() noexcept { return PlainClass<GPArealUnitType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
 ClassMaker GPEnvelopeClass() noexcept { return PlainClass<GPEnvelope>(); }
 ClassMaker GPEnvelopeTypeClass() noexcept { return PlainClass<GPEnvelopeType>(); }

@@ -41,7 +41,8 @@ constexpr LocaleRow kLocales[] = {
     {0x0419, L"ru-RU", "ru_RU", 1251}, {0x0415, L"pl-PL", "pl_PL", 1250},
     {0x041F, L"tr-TR", "tr_TR", 1254}, {0x0411, L"ja-JP", "ja_JP", 932},
     {0x0412, L"ko-KR", "ko_KR", 949},  {0x0804, L"zh-CN", "zh_CN", 936},
-    {0x0404, L"zh-TW", "zh_TW", 950},  {0x007F, L"", "en_US_POSIX", 1252},
+    {0x0404, L"zh-TW", "zh_TW", 950},  {0x0401, L"ar-SA", "ar_SA", 1256},
+    {0x041E, L"th-TH", "th_TH", 874},  {0x007F, L"", "en_US_POSIX", 1252},
 };
 constexpr std::size_t kInvariantRow = std::size(kLocales) - 1;
 constexpr LCID kDefaultUserLocale = 0x0409;

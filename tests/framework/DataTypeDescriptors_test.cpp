@@ -11,10 +11,14 @@
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
+#include "values/GPDataFile.h"
+#include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/GPEncryptedString.h"
 #include "values/GPLong.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +153,8 @@ TEST(DataTypeDescriptorTableTest, BuiltTypesAnswerTheirRows)
 {
     testing::ScopedValueClasses classes;
     const DataTypeKind* built[] = {&kGPBooleanTypeKind, &kGPLongTypeKind, &kGPDoubleTypeKind, &kGPStringTypeKind,
-                                   &kGPStringHiddenTypeKind};
+                                   &kGPStringHiddenTypeKind, &kGPDateTypeKind, &kGPVariantTypeKind,
+                                   &kGPEncryptedStringTypeKind, &kGPDataFileTypeKind};
     for (const DataTypeKind* kind : built) {
         SCOPED_TRACE(kind->name);
         const DataTypeDescriptor* row = nullptr;

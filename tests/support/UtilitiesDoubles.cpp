@@ -2,10 +2,10 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "elemfound/GPName.h"
+#include "elemfound/GPValue.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
-#include "oxbase/BString.h"
-#include "com/errors.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
@@ -22,30 +22,39 @@ std::atomic<bool> g_optionA{false};
 std::atomic<bool> g_optionB{false};
 std::atomic<LONG> g_utilities{0};
 std::atomic<LONG> g_dataElementUtilities{0};
-
-// The path hooks and the call counts, shared by every thread's double.
-std::mutex g_pathsLock;
-ScopedUtilitiesDoubles::Paths g_paths;
+// Set and cleared by the test's own thread while no double is in use.
+ScopedUtilitiesDoubles::UnpackHook g_unpack;
+ScopedUtilitiesDoubles::SyncHook g_sync;
+ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+std::mutex g_hooksLock;
+DataPathHooks g_hooks;
+ProjectHooks g_projectHooks;
 std::map<std::string, LONG> g_calls;
 std::atomic<const void*> g_lastAnswering{nullptr};
 
-ScopedUtilitiesDoubles::Paths CurrentPaths(const void* answering, const char* call)
+// The hooks, the call counted for the double that answers it.
+void Count(const void* answering, const char* operation)
 {
-    std::lock_guard lock(g_pathsLock);
-    ++g_calls[call];
+    ++g_calls[operation];
     g_lastAnswering = answering;
-    return g_paths;
+}
+DataPathHooks Hooks(const void* answering, const char* operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    Count(answering, operation);
+    return g_hooks;
+}
+ProjectHooks Project(const void* answering, const char* operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    Count(answering, operation);
+    return g_projectHooks;
 }
 
-// Hands out what a hook gave (a reference added), or null and S_FALSE.
-HRESULT HandOut(IUnknown* object, IUnknown** out)
+template <class Hook, class... Args>
+HRESULT Call(const Hook& hook, Args... args)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = object;
-    if (!object)
-        return S_FALSE;
-    object->AddRef();
-    return S_OK;
+    return hook ? hook(args...) : E_NOTIMPL;
 }
 
 class GPUtilitiesDouble final : public Unknown,
@@ -59,42 +68,6 @@ class GPUtilitiesDouble final : public Unknown,
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
 
-    HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*, IDataElement** element) override
-    {
-        const auto paths = CurrentPaths(this, "dataElement");
-        auto** out = reinterpret_cast<IUnknown**>(element);
-        return HandOut(paths.dataElement ? paths.dataElement(std::wstring(BstrView(path))) : nullptr, out);
-    }
-    HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** layer) override
-    {
-        const auto paths = CurrentPaths(this, "mapMember");
-        auto** out = reinterpret_cast<IUnknown**>(layer);
-        return HandOut(paths.mapMember ? paths.mapMember(std::wstring(BstrView(path))) : nullptr, out);
-    }
-    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** object) override
-    {
-        const auto paths = CurrentPaths(this, "datasetOf");
-        return HandOut(paths.datasetOf ? paths.datasetOf(reinterpret_cast<IUnknown*>(value)) : nullptr, object);
-    }
-    HRESULT GetRepository(IUnknown** repository, LONG* index) override
-    {
-        RETURN_HR_IF(E_POINTER, !repository || !index);
-        *index = 0;
-        return HandOut(CurrentPaths(this, "repository").repository, repository);
-    }
-    HRESULT get_ContextPath(BSTR* path) override
-    {
-        RETURN_IF_NULL_OUT(path);
-        return CopyToBstr(CurrentPaths(this, "contextPath").contextPath, path);
-    }
-    HRESULT ForwardToHostUI40(LONGLONG argument) override
-    {
-        auto** envelope = reinterpret_cast<IUnknown**>(argument);
-        if (envelope)
-            HandOut(CurrentPaths(this, "display").displayExtent, envelope);
-        return S_OK;
-    }
-
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
         RETURN_IF_NULL_OUT(option);
@@ -105,6 +78,74 @@ public:
     {
         RETURN_IF_NULL_OUT(option);
         *option = g_optionB ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT UnpackGPValue(IUnknown* value, IGPValue** unpacked) override
+    {
+        if (g_unpack)
+            return g_unpack(value, unpacked);
+        RETURN_IF_NULL_OUT(unpacked);
+        *unpacked = QueryAs<IGPValue>(value).detach();
+        return S_OK;
+    }
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override
+    {
+        return g_sync ? g_sync(element, options) : S_OK;
+    }
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override
+    {
+        if (g_connectionName)
+            return g_connectionName(element, name);
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return S_OK;
+    }
+
+    HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions* options, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks(this, "MakeDataElement").makeDataElement, path, options,
+                    reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Hooks(this, "GetMapMemberFromPath").getMapMemberFromPath, path,
+                    reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
+    {
+        RETURN_IF_NULL_OUT(dataset);
+        *dataset = nullptr;
+        return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Project(this, "QueryMapMemberFromPath").queryMapMemberFromPath, path,
+                    reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetRepository(IUnknown** repository, LONG* index) override
+    {
+        RETURN_HR_IF(E_POINTER, !repository || !index);
+        *repository = nullptr;
+        *index = 0;
+        return Call(Project(this, "GetRepository").getRepository, repository);
+    }
+    HRESULT get_ContextPath(BSTR* path) override
+    {
+        RETURN_IF_NULL_OUT(path);
+        *path = nullptr;
+        return Call(Project(this, "get_ContextPath").getContextPath, path);
+    }
+    HRESULT ForwardToHostUI40(LONGLONG argument) override
+    {
+        const auto hooks = Project(this, "ForwardToHostUI40");
+        if (auto** envelope = reinterpret_cast<IUnknown**>(argument); envelope && hooks.hostDisplayExtent)
+            hooks.hostDisplayExtent(envelope);
         return S_OK;
     }
 
@@ -147,16 +188,29 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_optionB = false;
     g_utilities = 0;
     g_dataElementUtilities = 0;
-    SetPaths({});
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
+    SetDataPathHooks({});
+    SetProjectHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
 
 ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
+    SetDataPathHooks({});
+    SetProjectHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
+    g_unpack = nullptr;
+    g_sync = nullptr;
+    g_connectionName = nullptr;
 }
+
+void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
+void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {
@@ -164,20 +218,26 @@ void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) n
     g_optionB = optionB;
 }
 
-LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }
-
-void ScopedUtilitiesDoubles::SetPaths(Paths paths)
+void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
 {
-    std::lock_guard lock(g_pathsLock);
-    g_paths = std::move(paths);
+    std::lock_guard guard(g_hooksLock);
+    g_hooks = std::move(hooks);
     g_calls.clear();
     g_lastAnswering = nullptr;
 }
 
-LONG ScopedUtilitiesDoubles::Calls(const std::string& call)
+void ScopedUtilitiesDoubles::SetProjectHooks(ProjectHooks hooks)
 {
-    std::lock_guard lock(g_pathsLock);
-    const auto found = g_calls.find(call);
+    std::lock_guard guard(g_hooksLock);
+    g_projectHooks = std::move(hooks);
+    g_calls.clear();
+    g_lastAnswering = nullptr;
+}
+
+LONG ScopedUtilitiesDoubles::Calls(const std::string& operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    const auto found = g_calls.find(operation);
     return found == g_calls.end() ? 0 : found->second;
 }
 
@@ -191,6 +251,8 @@ void ScopedUtilitiesDoubles::ReleaseThreadInstances()
             singleton->ReleaseInstance();
     }
 }
+
+LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }
 LONG ScopedUtilitiesDoubles::DataElementUtilitiesCreated() noexcept { return g_dataElementUtilities; }
 
 } // namespace kavo::testing

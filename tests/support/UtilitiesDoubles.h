@@ -4,11 +4,35 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/Forward.h"
 
 #include <functional>
 #include <string>
 
+struct IDEBrowseOptions;
+struct IGPValue;
+
 namespace kavo::testing {
+
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+};
+
+// What the utilities double answers about the project, its maps and the
+// host (each unset one answers E_NOTIMPL, the host call hands out nothing).
+struct ProjectHooks {
+    std::function<HRESULT(BSTR path, IUnknown** member)> queryMapMemberFromPath;
+    // GetRepository's repository and get_ContextPath's path.
+    std::function<HRESULT(IUnknown** repository)> getRepository;
+    std::function<HRESULT(BSTR* path)> getContextPath;
+    // The host's display extent, as ForwardToHostUI40 hands it out.
+    std::function<void(IUnknown** envelope)> hostDisplayExtent;
+};
 
 class ScopedUtilitiesDoubles {
 public:
@@ -20,32 +44,27 @@ public:
     // What get_DataElementOptionA and get_DataElementOptionB answer, on
     // every thread.
     static void SetDataElementOptions(bool optionA, bool optionB) noexcept;
+    // What the utilities double's operations do, for the life of the
+    // doubles (on every thread). Without a hook, UnpackGPValue answers the
+    // value itself as IGPValue, SyncDataElement does nothing and
+    // GetServerConnectionName gives no name; each answers S_OK.
+    using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
+    using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
+    using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
+    static void OnUnpackGPValue(UnpackHook hook);
+    static void OnSyncDataElement(SyncHook hook);
+    static void OnGetServerConnectionName(ConnectionNameHook hook);
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
+    static void SetProjectHooks(ProjectHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
-
-    // What the utilities double answers to the path, repository and host
-    // calls of the values' text readers, on every thread; a hook left empty
-    // answers that there is nothing (a null result and S_FALSE). Each call
-    // is counted, with the thread's double that answered it.
-    struct Paths {
-        // MakeDataElement(path) and QueryMapMemberFromPath(path).
-        std::function<IUnknown*(const std::wstring& path)> dataElement;
-        std::function<IUnknown*(const std::wstring& path)> mapMember;
-        // GetDatasetOfDataElement(value).
-        std::function<IUnknown*(IUnknown* value)> datasetOf;
-        // GetRepository and get_ContextPath.
-        IUnknown* repository = nullptr;
-        std::wstring contextPath;
-        // ForwardToHostUI40's out-envelope (the host's display extent).
-        IUnknown* displayExtent = nullptr;
-    };
-    static void SetPaths(Paths paths);
-    // How many times the named call (as in Paths, "repository", "display")
-    // was answered; the double that last answered any call.
-    static LONG Calls(const std::string& call);
+    // How many times a data path or project operation was called since the
+    // hooks were last set ("MakeDataElement", "GetRepository", ... by its slot name), and
+    // which thread's double answered the last call.
+    static LONG Calls(const std::string& operation);
     static const void* LastAnsweringDouble() noexcept;
-
     // Lets the calling thread's doubles go (a thread the test started calls
     // it before it ends).
     static void ReleaseThreadInstances();

@@ -162,12 +162,22 @@ protected:
         datasets_[L"dem"] = ComPtr<RasterElement>::attach(new RasterElement({0, 0, 300, 300}, 30));
         datasets_[L"roads"] = ComPtr<RasterElement>::attach(new RasterElement({10, 10, 20, 20}, 1));
         datasets_[L"hollow"] = ComPtr<RasterElement>::attach(new RasterElement({5, 5, 1, 1}, 1));
-        ScopedUtilitiesDoubles::Paths paths;
-        paths.dataElement = [this](const std::wstring& path) -> IUnknown* {
-            const auto found = datasets_.find(path);
-            return found == datasets_.end() ? nullptr : static_cast<IDEGeoDataset*>(found->second.get());
+        ScopedUtilitiesDoubles::SetDataPathHooks(Hooks());
+    }
+
+    // Data elements for the datasets' names.
+    DataPathHooks Hooks()
+    {
+        DataPathHooks hooks;
+        hooks.makeDataElement = [this](BSTR path, IDEBrowseOptions*, IUnknown** element) -> HRESULT {
+            const auto found = datasets_.find(std::wstring(BstrView(path)));
+            if (found == datasets_.end())
+                return S_FALSE;
+            *element = static_cast<IDEGeoDataset*>(found->second.get());
+            (*element)->AddRef();
+            return S_OK;
         };
-        ScopedUtilitiesDoubles::SetPaths(paths);
+        return hooks;
     }
 
     // Puts the project with its map and its layer in place.
@@ -175,14 +185,14 @@ protected:
     {
         mapSr_ = Epsg(3857);
         repository_ = ComPtr<Repository>::attach(new Repository(mapSr_.get(), NewEnvelope({10, 50, 11, 51}, Epsg(4326).get())));
-        ScopedUtilitiesDoubles::Paths paths;
-        paths.dataElement = [this](const std::wstring& path) -> IUnknown* {
-            const auto found = datasets_.find(path);
-            return found == datasets_.end() ? nullptr : static_cast<IDEGeoDataset*>(found->second.get());
+        ProjectHooks hooks;
+        hooks.getRepository = [this](IUnknown** repository) {
+            *repository = static_cast<ICIMRepository*>(repository_.get());
+            (*repository)->AddRef();
+            return S_OK;
         };
-        paths.repository = static_cast<ICIMRepository*>(repository_.get());
-        paths.contextPath = L"CIMPATH=map/map.json";
-        ScopedUtilitiesDoubles::SetPaths(paths);
+        hooks.getContextPath = [](BSTR* path) { return CopyToBstr(L"CIMPATH=map/map.json", path); };
+        ScopedUtilitiesDoubles::SetProjectHooks(hooks);
     }
 
     struct Read {
@@ -243,15 +253,18 @@ TEST_F(GPExtentTest, KeywordsInAnyCase)
 TEST_F(GPExtentTest, TheHostsDisplayExtentIsHeldAsItIs)
 {
     auto shown = NewEnvelope({1, 2, 3, 4});
-    ScopedUtilitiesDoubles::Paths paths;
-    paths.displayExtent = shown.get();
-    ScopedUtilitiesDoubles::SetPaths(paths);
+    ProjectHooks hooks;
+    hooks.hostDisplayExtent = [&](IUnknown** envelope) {
+        *envelope = shown.get();
+        shown->AddRef();
+    };
+    ScopedUtilitiesDoubles::SetProjectHooks(hooks);
     auto value = New<GPExtent, IGPValue>();
     const Read read = ReadText(value.get(), L"display");
     EXPECT_EQ(S_OK, read.hr);
     EXPECT_EQ(3, read.kind);
     EXPECT_EQ(shown.get(), read.envelope.get());
-    EXPECT_EQ(1, ScopedUtilitiesDoubles::Calls("display"));
+    EXPECT_EQ(1, ScopedUtilitiesDoubles::Calls("ForwardToHostUI40"));
 }
 
 TEST_F(GPExtentTest, FourCoordinatesTakeTheContextMapsSpatialReference)
@@ -268,8 +281,11 @@ TEST_F(GPExtentTest, FourCoordinatesTakeTheContextMapsSpatialReference)
         ComPtr<ISpatialReference> sr;
         ASSERT_EQ(S_OK, read.envelope->get_SpatialReference(sr.put()));
         EXPECT_EQ(mapSr_.get(), sr.get()) << text;
+        // The text ends in the coordinate system's, unquoted.
+        const std::wstring printed = TextOf(value.get());
+        EXPECT_TRUE(printed.starts_with(L"0 0 100 50 PROJCS[\"WGS 84 / Pseudo-Mercator\"")) << printed;
     }
-    EXPECT_EQ(2, ScopedUtilitiesDoubles::Calls("repository"));
+    EXPECT_EQ(2, ScopedUtilitiesDoubles::Calls("GetRepository"));
 }
 
 TEST_F(GPExtentTest, FourCoordinatesWithoutAProjectPrintBack)
@@ -278,6 +294,17 @@ TEST_F(GPExtentTest, FourCoordinatesWithoutAProjectPrintBack)
     const Read read = ReadText(value.get(), L"0 0 100 50");
     EXPECT_EQ(S_OK, read.hr);
     EXPECT_EQ(L"0 0 100 50", TextOf(value.get()));
+
+    // A fifth token that names no dataset is a coordinate system.
+    const Read withSystem = ReadText(value.get(), L"0 0 100 50 4326");
+    EXPECT_EQ(S_OK, withSystem.hr);
+    ASSERT_TRUE(withSystem.envelope);
+    ComPtr<ISpatialReference> sr;
+    ASSERT_EQ(S_OK, withSystem.envelope->get_SpatialReference(sr.put()));
+    ASSERT_TRUE(sr);
+    BString name;
+    ASSERT_EQ(S_OK, sr->get_Name(name.put()));
+    EXPECT_EQ(L"WGS 84", name.view());
 }
 
 TEST_F(GPExtentTest, UnreadableTextsHandOutTheInvalidValueMessageAndLeaveTheDefaultKind)

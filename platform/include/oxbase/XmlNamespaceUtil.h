@@ -8,8 +8,9 @@
 
 struct IXMLSerializeData;
 
-// The namespace of the 9.0 documents.
+// The namespaces of the 9.0 and 9.2 documents.
 inline constexpr wchar_t c_xml_ns_kavo_90[] = L"http://www.kavo.com/schemas/Terrix/9.0";
+inline constexpr wchar_t c_xml_ns_kavo_92[] = L"http://www.kavo.com/schemas/Terrix/9.2";
 
 namespace XmlNamespaceUtil {
 

@@ -1,0 +1,149 @@
+// Reads the model variable from arbitrary bytes: the first byte picks its
+// stream form (IPersistStream::Load) or its XML form (Deserialize); the
+// rest is the stream or the document. The thread's data type factory and a
+// few value and type classes are installed, so that stored type names and
+// values resolve. No exception may escape, the status must be a documented
+// one, a refused input leaves the variable as it was, and a variable that
+// was read writes a form that reads back to the same name, flag, type and
+// value.
+#include "ValueFuzzing.h"
+
+#include "com/activation.h"
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+#include "framework/GPDataTypeFactory.h"
+#include "server/ClassFactory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace valuefuzzing;
+
+template <class T>
+void Install(const CLSID& clsid, const wchar_t* xmlType, IClassFactory* factory = new kavo::ClassFactory<T>())
+{
+    auto owned = ComPtr<IClassFactory>::attach(factory);
+    VALUE_FUZZ_CHECK(CoRegisterPlatformClass(clsid, owned.get()) == S_OK);
+    if (xmlType)
+        VALUE_FUZZ_CHECK(RegisterXmlType(xmlType, clsid) == S_OK);
+}
+
+const bool g_installed = [] {
+    Install<kavo::GPDataTypeFactory>(CLSID_GPDataTypeFactory, nullptr,
+                                     new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>());
+    Install<kavo::GPString>(kavo::CLSID_GPString, L"GPString");
+    Install<kavo::GPStringType>(kavo::CLSID_GPStringType, nullptr);
+    Install<kavo::GPDouble>(kavo::CLSID_GPDouble, L"GPDouble");
+    Install<kavo::GPDoubleType>(kavo::CLSID_GPDoubleType, nullptr);
+    Install<kavo::GPDate>(kavo::CLSID_GPDate, L"GPDate");
+    Install<kavo::GPDateType>(kavo::CLSID_GPDateType, nullptr);
+    Install<kavo::GPVariant>(kavo::CLSID_GPVariant, L"GPVariant");
+    Install<kavo::GPVariantType>(kavo::CLSID_GPVariantType, nullptr);
+    return true;
+}();
+
+ComPtr<IGPVariable> NewVariable()
+{
+    auto* object = new kavo::GPVariable(nullptr);
+    auto variable = QueryAs<IGPVariable>(object->NonDelegatingUnknown());
+    object->Release();
+    return variable;
+}
+
+// What a variable holds, as text: name, flag, type name and value text.
+std::wstring Reading(IGPVariable* variable)
+{
+    BString name;
+    VALUE_FUZZ_CHECK(variable->get_Name(name.put()) == S_OK);
+    VARIANT_BOOL derived = VARIANT_FALSE;
+    VALUE_FUZZ_CHECK(variable->get_Derived(&derived) == S_OK);
+    std::wstring reading = name.str() + (derived ? L"|derived|" : L"|plain|");
+    ComPtr<IGPDataType> type;
+    VALUE_FUZZ_CHECK(variable->get_DataType(type.put()) == S_OK);
+    if (type) {
+        BString typeName;
+        VALUE_FUZZ_CHECK(type->get_Name(typeName.put()) == S_OK);
+        reading += typeName.str();
+    }
+    reading += L'|';
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (value) {
+        BString text;
+        const HRESULT printed = value->GetAsText(text.put());
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
+        reading += text.str();
+    }
+    return reading;
+}
+
+bool HoldsControlCharacters(const std::wstring& text)
+{
+    for (const wchar_t c : text)
+        if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF)
+            return true;
+    return false;
+}
+
+ComPtr<IGPVariable> StartingVariable()
+{
+    auto variable = NewVariable();
+    BString name(L"start");
+    VALUE_FUZZ_CHECK(variable->put_Name(name.get()) == S_OK);
+    return variable;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || !g_installed)
+        return 0;
+    const bool asXml = data[0] % 2 == 1;
+    try {
+        ComPtr<IGPVariable> variable = StartingVariable();
+        const std::wstring before = Reading(variable.get());
+        HRESULT hr = E_FAIL;
+        if (asXml) {
+            std::wstring xml;
+            for (std::size_t i = 1; i < size; ++i)
+                xml += static_cast<wchar_t>(data[i]);
+            hr = XmlDeserializeInto(xml.c_str(), variable.get());
+            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_NOINTERFACE ||
+                             hr == E_OUTOFMEMORY);
+        } else {
+            ComPtr<IStream> stream;
+            VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
+            hr = QueryAs<IPersistStream>(variable.get())->Load(stream.get());
+            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_ACCESSDENIED || hr == E_OUTOFMEMORY);
+        }
+        if (hr != S_OK) {
+            VALUE_FUZZ_CHECK(Reading(variable.get()) == before);
+            return 0;
+        }
+        const std::wstring read = Reading(variable.get());
+
+        ComPtr<IStream> saved;
+        VALUE_FUZZ_CHECK(CreateMemoryStream(saved.put()) == S_OK);
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(variable.get())->Save(saved.get(), TRUE) == S_OK);
+        VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+        auto loaded = NewVariable();
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(loaded.get())->Load(saved.get()) == S_OK);
+        VALUE_FUZZ_CHECK(Reading(loaded.get()) == read);
+
+        // XML holds no control characters: texts that have some are compared
+        // only through the stream.
+        BString xml;
+        VALUE_FUZZ_CHECK(XmlSerializeObject(variable.get(), L"Variable", xml.put()) == S_OK);
+        if (!HoldsControlCharacters(read)) {
+            auto again = NewVariable();
+            VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == S_OK);
+            VALUE_FUZZ_CHECK(Reading(again.get()) == read);
+        }
+    } catch (...) {
+        VALUE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}

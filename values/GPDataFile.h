@@ -1,0 +1,94 @@
+// The data file value: a geodata service data object (the platform's
+// WexData) with the file, dataset name and data type that describe it;
+// and its data type. The value has no text form.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "elemfound/DocumentVersionSupport.h"
+#include "elemfound/GPValue.h"
+#include "elemfound/WexData.h"
+#include "oxbase/String.h"
+#include "server/ClassIdentity.h"
+#include "server/Unknown.h"
+#include "values/DataType.h"
+#include "veltraxis/IGPDataFile.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPDataFile = MakeGuid("{763035E4-E5C9-4AAF-A60C-65C38ADDB5EF}");
+inline constexpr CLSID CLSID_GPDataFileType = MakeGuid("{226BEB3F-98F2-4240-A9CE-3ED7F81DF106}");
+
+// Empty while it has no data object, whatever its texts hold. Stream form
+// version 1: the base's part, the data object (foundation object form,
+// only the WexData class read back), then File, DatasetName and DataType.
+// XML form: type "GPDataFile"; the data object as "Data" and the three
+// texts, all written only together with a data object.
+class GPDataFile final : public Unknown,
+                         public GPValue,
+                         public IGPDataFile,
+                         public IGPDataFileImpl,
+                         public IDocumentVersionSupport {
+    KAVO_INTERFACES(GPDataFile, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                    IGPDataFile, IGPDataFileImpl, IDocumentVersionSupport)
+    KAVO_CLASS_ID(CLSID_GPDataFile)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPDataFile, L"GPDataFile"};
+
+    explicit GPDataFile(IUnknown* outer) noexcept : Unknown(outer), GPValue(CLSID_GPDataFile, CLSID_GPDataFileType) {}
+
+    // IGPValue: an empty text always; SetAsText reads no text and empties
+    // the value.
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IGPDataFile and IGPDataFileImpl. The setters mark the value changed.
+    using GPValue::get_DataType;
+    HRESULT get_Data(IWexData** data) override;
+    HRESULT putref_Data(IWexData* data) override;
+    HRESULT get_File(BSTR* file) override;
+    HRESULT put_File(BSTR file) override;
+    HRESULT get_DatasetName(BSTR* name) override;
+    HRESULT put_DatasetName(BSTR name) override;
+    HRESULT get_DataType(BSTR* type) override;
+    HRESULT put_DataType(BSTR type) override;
+
+    // IPersistStream
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    // IXMLSerialize. A "Data" child of another XML type than "WexData", or
+    // an unreadable child: E_FAIL, what was read before kept.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: the texts, and a copy of the data object (none when it
+    // cannot be copied); texts compare without regard to case, data objects
+    // by their own IsEqual.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+    // IDocumentVersionSupport: from version 2; older documents receive a
+    // GPString with the (empty) text.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
+private:
+    ~GPDataFile() override = default;
+
+    ComPtr<IWexData> data_;
+    String file_;
+    String datasetName_;
+    String dataType_;
+};
+
+inline constexpr DataTypeKind kGPDataFileTypeKind{
+    {&CLSID_GPDataFileType, L"GPDataFileType", nullptr, nullptr, 4795},
+    L"GPDataFile", 4795, 4795, 4794,
+    &CLSID_GPDataFile, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPDataFileType::iid, IGPDataFile::iid};
+using GPDataFileType = DataType<kGPDataFileTypeKind, IGPDataFileType>;
+
+} // namespace kavo

@@ -1,0 +1,68 @@
+// The date value (an automation date in a VARIANT) and its data type.
+// Dates are written and read in the calling thread's locale and calendar.
+#pragma once
+
+#include "values/DataType.h"
+#include "values/VariantValue.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPDate = MakeGuid("{BED6F22B-AD8E-440E-8DD5-B416396B6FD4}");
+inline constexpr CLSID CLSID_GPDateType = MakeGuid("{753BD649-CAEC-4594-A2A0-3D11070AB800}");
+
+// The message of a text that is no date.
+inline constexpr LONG kMessageNotADate = 827;
+
+// Empty while the member is VT_EMPTY; every set leaves VT_EMPTY or VT_DATE
+// in it (Load restores whatever type the stream holds). Stream form version
+// 1: the base's part, then the VARIANT. XML form: type "GPDate" in the
+// namespace of the document being written; "Value" holds the whole VARIANT
+// for 9.0 and 9.2 documents, the date for any other.
+class GPDate final : public VariantValue {
+    KAVO_INTERFACES(GPDate, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                    IGPVariant, IGPDate)
+    KAVO_CLASS_ID(CLSID_GPDate)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPDate, L"GPDate"};
+
+    explicit GPDate(IUnknown* outer) noexcept : VariantValue(outer, CLSID_GPDate, CLSID_GPDateType, Variant()) {}
+
+    // IGPValue
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    // The date in the thread's locale and calendar: the date alone for a
+    // whole day, the time alone below one day, both otherwise; "<?>"
+    // outside the years 100 to 9999; day 0 and any other type the
+    // member's own text.
+    HRESULT GetAsText(BSTR* text) override;
+    // An empty text empties the value; a text that is no date records
+    // message 827 and keeps the value. S_OK either way.
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IGPVariant and IGPDate: a VARIANT of any type becomes a date; a text
+    // is read in the thread's locale and calendar, then as ISO 8601, then
+    // in the invariant form. E_FAIL, the value kept, when it cannot be.
+    HRESULT put_Value(VARIANT value) override;
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    // Without "Value": S_OK, the value kept. A "Value" that is no date, or
+    // a date that cannot be stored: E_FAIL, the value kept.
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: the other date's VARIANT, converted on the way in.
+    HRESULT Assign(IClone* source) override { return AssignThrough<IGPDate>(source); }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override { return IsEqualThrough<IGPDate>(other, equal); }
+
+private:
+    ~GPDate() override = default;
+};
+
+inline constexpr DataTypeKind kGPDateTypeKind{
+    {&CLSID_GPDateType, L"GPDateType", nullptr, nullptr, 4521},
+    L"GPDate", 4521, 4520, 4519,
+    &CLSID_GPDate, MakeGuid("{330553E4-A5FD-11D5-A682-0008C711C8C1}"), IGPDateType::iid, IGPDate::iid};
+using GPDateType = DataType<kGPDateTypeKind, IGPDateType, IGPVariantType>;
+
+} // namespace kavo

@@ -1,0 +1,132 @@
+// The variant value: one VARIANT of any type, offered through every scalar
+// value interface at once, and its data type, which stands for the
+// boolean, string, date, double and long kinds too. GPVariable, the model
+// variable, lives here as well: all its behaviour is the platform's
+// variable base.
+#pragma once
+
+#include "elemfound/DocumentVersionSupport.h"
+#include "toolrunner/GPVariableBase.h"
+#include "values/DataType.h"
+#include "values/VariantValue.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPVariant = MakeGuid("{5B82FF5E-3115-40E4-BAC8-E62105CA2811}");
+inline constexpr CLSID CLSID_GPVariantType = MakeGuid("{099DDB6D-34D8-476A-B97F-8D41EA6D8602}");
+inline constexpr CLSID CLSID_GPVariable = MakeGuid("{17944F95-855A-4645-BB4F-B903F19CDEAB}");
+
+// A new value holds VT_I2 0 and is empty by the base's flag. The typed
+// getters convert a copy of the VARIANT (ChangeVariantType; E_FAIL, the
+// out-argument untouched, when it cannot be); the setters store a VARIANT
+// of their own type (IGPBoolean a VT_I2) and make the value non-empty;
+// IGPVariant and IGPDate store any VARIANT unconverted. Text is stored as
+// a VT_BSTR, never parsed. Stream form version 1: the base's part, then
+// the VARIANT; XML form: type "GPVariant", the VARIANT as "Value".
+class GPVariant final : public VariantValue,
+                        public IGPBoolean,
+                        public IGPString,
+                        public IGPDouble,
+                        public IGPLong,
+                        public IDocumentVersionSupport {
+    KAVO_INTERFACES(GPVariant, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                    IGPVariant, IGPBoolean, IGPString, IGPDate, IGPDouble, IGPLong, IDocumentVersionSupport)
+    KAVO_CLASS_ID(CLSID_GPVariant)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPVariant, L"GPVariant"};
+
+    explicit GPVariant(IUnknown* outer) noexcept
+        : VariantValue(outer, CLSID_GPVariant, CLSID_GPVariantType, Variant::FromI2(0))
+    {
+    }
+
+    // IGPValue: the text is IGPString's; SetAsText stores the text as it
+    // stands and records no message.
+    HRESULT Empty() override;
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IGPVariant and IGPDate
+    using VariantValue::get_Value;
+    HRESULT put_Value(VARIANT value) override;
+    // IGPBoolean
+    HRESULT get_Value(VARIANT_BOOL* value) override;
+    HRESULT put_Value(VARIANT_BOOL value) override;
+    // IGPString: an empty value gives an empty text; an empty text empties
+    // the value.
+    HRESULT get_Value(BSTR* value) override;
+    HRESULT put_Value(BSTR value) override;
+    // IGPDouble
+    HRESULT get_Value(double* value) override;
+    HRESULT put_Value(double value) override;
+    // IGPLong
+    HRESULT get_Value(LONG* value) override;
+    HRESULT put_Value(LONG value) override;
+    HRESULT get_Int64Value(LONGLONG* value) override;
+    HRESULT put_Int64Value(LONGLONG value) override;
+
+    // IXMLSerialize. Deserialize needs a readable "Value" (E_FAIL without).
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: the other variant's VARIANT, unconverted.
+    HRESULT Assign(IClone* source) override { return AssignThrough<IGPVariant>(source); }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override { return IsEqualThrough<IGPVariant>(other, equal); }
+
+    // IDocumentVersionSupport: from version 2; older documents receive a
+    // GPString with the value's text.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
+private:
+    ~GPVariant() override = default;
+
+    // A copy of the VARIANT converted to vt.
+    HRESULT Converted(VARTYPE vt, Variant& converted) const;
+    // Stores the VARIANT and makes the value non-empty and changed.
+    HRESULT Store(Variant value);
+};
+
+inline constexpr DataTypeKind kGPVariantTypeKind{
+    {&CLSID_GPVariantType, L"GPVariantType", nullptr, nullptr, 4768},
+    L"GPVariant", 4768, 4769, 4767,
+    &CLSID_GPVariant, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPVariantType::iid, IGPVariant::iid};
+
+// Valid for the boolean, string, date, long and variant kinds.
+class GPVariantType final : public DataType<kGPVariantTypeKind, IGPVariantType, IGPBooleanType, IGPStringType,
+                                            IGPDateType, IGPDoubleType, IGPLongType>,
+                            public IDocumentVersionSupport {
+    KAVO_INTERFACES(GPVariantType, IGPDataType, IClone, IGPVariantType, IGPBooleanType, IGPStringType,
+                    IGPDateType, IGPDoubleType, IGPLongType, IDocumentVersionSupport)
+
+public:
+    using DataType::DataType;
+
+    HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
+    HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+
+    // From version 2; older documents receive a GPStringType.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
+private:
+    ~GPVariantType() override = default;
+};
+
+// A model variable: name, value, data type and derived flag, all the
+// variable base's.
+class GPVariable final : public Unknown, public GPVariableBase {
+    KAVO_INTERFACES(GPVariable, IGPVariable, IXMLSerialize, IPersistStream, AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPVariable)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPVariable, L"GPVariable"};
+
+    explicit GPVariable(IUnknown* outer) noexcept : Unknown(outer), GPVariableBase(CLSID_GPVariable, L"GPVariable") {}
+
+private:
+    ~GPVariable() override = default;
+};
+
+} // namespace kavo

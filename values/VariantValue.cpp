@@ -1,0 +1,48 @@
+#include "values/VariantValue.h"
+
+#include "com/errors.h"
+#include "values/ValueFrame.h"
+
+namespace kavo {
+namespace {
+
+constexpr SHORT kStreamVersion = 1;
+
+} // namespace
+
+VariantValue::VariantValue(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, Variant initial) noexcept
+    : Unknown(outer), GPValue(valueClass, dataTypeClass), value_(std::move(initial))
+{
+}
+
+HRESULT VariantValue::get_Value(VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    return value_.CopyTo(value);
+}
+
+HRESULT VariantValue::Load(IStream* stream)
+{
+    SHORT version = 0;
+    RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
+    RETURN_IF_FAILED(GPValue::Load(stream));
+    Variant read;
+    RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return read.Read(stream); })));
+    value_ = std::move(read);
+    return LoadComplete();
+}
+
+HRESULT VariantValue::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
+    RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
+    RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return value_.Write(stream); })));
+    return SaveComplete(clearDirty);
+}
+
+HRESULT VariantValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
+}
+
+} // namespace kavo

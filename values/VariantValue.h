@@ -1,0 +1,68 @@
+// What the date and the variant values share: one VARIANT member, handed
+// out as a copy through IGPVariant and IGPDate (whose two methods are the
+// same), stored as the base's part and the member (Variant::Write), and
+// compared with another value's VARIANT.
+#pragma once
+
+#include "elemfound/GPValue.h"
+#include "oxbase/Variant.h"
+#include "server/Unknown.h"
+#include "veltraxis/IGPDate.h"
+#include "veltraxis/ValueInterfaces.h"
+
+namespace kavo {
+
+class VariantValue : public Unknown, public GPValue, public IGPVariant, public IGPDate {
+public:
+    // IGPVariant and IGPDate: a copy of the member, whatever its type.
+    HRESULT get_Value(VARIANT* value) override;
+
+    // Stream form version 1: the base's part, then the member.
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+protected:
+    VariantValue(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, Variant initial) noexcept;
+    ~VariantValue() override = default;
+
+    // IClone::IsEqual through the other value's interface I: different
+    // VARIANTs are unequal, equal ones go to the base.
+    template <class I>
+    HRESULT IsEqualThrough(IClone* other, VARIANT_BOOL* equal);
+    // IClone::Assign: the other value's VARIANT through its I, written
+    // through this value's put_Value, then the base.
+    template <class I>
+    HRESULT AssignThrough(IClone* source);
+
+    Variant value_;
+};
+
+template <class I>
+HRESULT VariantValue::IsEqualThrough(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    *equal = VARIANT_FALSE;
+    auto kind = QueryAs<I>(other);
+    if (!kind)
+        return S_OK;
+    Variant theirs;
+    RETURN_IF_FAILED(kind->get_Value(theirs.put()));
+    if (!(theirs == value_))
+        return S_OK;
+    return GPValue::IsEqual(other, equal);
+}
+
+template <class I>
+HRESULT VariantValue::AssignThrough(IClone* source)
+{
+    auto kind = QueryAs<I>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, kind);
+    Variant theirs;
+    RETURN_IF_FAILED(kind->get_Value(theirs.put()));
+    RETURN_IF_FAILED(static_cast<IGPDate*>(this)->put_Value(theirs.get()));
+    return GPValue::Assign(source);
+}
+
+} // namespace kavo
