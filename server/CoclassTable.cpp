@@ -4,6 +4,8 @@
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
+#include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
 
 #include <new>
@@ -29,6 +31,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -65,6 +68,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPCellSizeXYTypeClass()), // 62
         ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
@@ -75,9 +80,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPParameterClass()), // 204
         ClassRow(GPVariableClass()), // 209
+        ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),

@@ -16,6 +16,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
 #include <string>
@@ -99,6 +100,32 @@ std::wstring Problem(IGPMessage* message)
 HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
 {
     return OxCreateInstance(CLSID_GPDataTypeFactory, factory);
+}
+
+// The multivalue type, which the factory does not list by name: asked as
+// "GPMultiValue:<member type>".
+constexpr CLSID kMultiValueType = MakeGuid("{E798AAA9-F35B-48A1-8380-83165F8B1CB8}");
+constexpr std::wstring_view kMultiValuePrefix = L"GPMultiValue:";
+
+// The data type of a name, a multivalue type with the factory's member type
+// included; a failure status when there is none.
+HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<IGPDataType>& type)
+{
+    const bool multi = name.starts_with(kMultiValuePrefix);
+    BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
+    ComPtr<IGPDataType> found;
+    RETURN_IF_FAILED(factory->GetDataType(asked.get(), found.put()));
+    RETURN_HR_IF_NULL(E_FAIL, found);
+    if (!multi) {
+        type = std::move(found);
+        return S_OK;
+    }
+    ComPtr<IGPMultiValueType> list;
+    RETURN_IF_FAILED(OxCreateInstance(kMultiValueType, list));
+    RETURN_HR_IF_NULL(E_FAIL, list);
+    RETURN_IF_FAILED(list->putref_MemberDataType(found.get()));
+    type = list.query<IGPDataType>();
+    return type ? S_OK : E_NOINTERFACE;
 }
 
 // A coded-value domain whose codes (and names) are the items of the list.
@@ -196,6 +223,7 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
                "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
@@ -247,8 +275,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    BString asked(typeName);
-    if (FAILED(factory->GetDataType(asked.get(), type.put())) || !type) {
+    if (FAILED(NamedType(factory.get(), typeName, type))) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
@@ -283,6 +310,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
+    if (auto list = value.query<IGPMultiValue>()) {
+        LONG count = 0;
+        list->get_Count(&count);
+        std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
+    }
     BString xml;
     if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
         std::wstring_view form = xml.view();

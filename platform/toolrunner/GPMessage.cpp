@@ -30,6 +30,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {804, L"The value is not a coverage."},
     {805, L"The feature class does not meet the feature class requirements of the parameter."},
     {806, L"The value is not a coverage feature class."},
+    {818, L"A member of the list is not a valid value."},
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},
