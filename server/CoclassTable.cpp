@@ -48,16 +48,26 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
         ClassRow(GPSpatialReferenceClass()), // 30
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
         ClassRow(GPTimeUnitClass()), // 46
         ClassRow(GPTimeUnitTypeClass()),
         ClassRow(GPLinearUnitClass()),
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -82,6 +92,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
     };

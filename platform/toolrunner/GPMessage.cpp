@@ -34,8 +34,10 @@ constexpr NumberedText kNumberedTexts[] = {
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},
+    {833, L"The value is not a valid line."},
     {834, L"The value is not a whole number."},
     {835, L"The value is not a valid point."},
+    {836, L"The value is not a valid polygon."},
 };
 
 constexpr bool SortedByCode()

@@ -82,7 +82,10 @@ TEST(GPCoreUtilityTest, OperationsStandAtTheirSlots)
 {
     EXPECT_EQ(3u, SlotOf(&IGPCoreUtility::IsRasterDataset));
     EXPECT_EQ(15u, SlotOf(&IGPCoreUtility::GetTableDataElement));
+    EXPECT_EQ(26u, SlotOf(&IGPCoreUtility::GetCellSize));
+    EXPECT_EQ(27u, SlotOf(&IGPCoreUtility::GetExtentOfObject));
     EXPECT_EQ(28u, SlotOf(&IGPCoreUtility::MakeDomainMessage));
+    EXPECT_EQ(29u, SlotOf(&IGPCoreUtility::MakeInvalidValueMessage));
     EXPECT_EQ(30u, SlotOf(&IGPCoreUtility::SetValueFromText));
     EXPECT_EQ(38u, SlotOf(&IGPCoreUtility::DataElementFromText));
     EXPECT_EQ(9u, SlotOf(&IEnumNameConverter::Reserved_Slot9));

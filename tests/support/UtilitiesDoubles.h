@@ -7,6 +7,7 @@
 #include "elemfound/Forward.h"
 
 #include <functional>
+#include <string>
 
 struct IDEBrowseOptions;
 struct IFields;
@@ -27,6 +28,17 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
     std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
     std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
+};
+
+// What the utilities double answers about the project, its maps and the
+// host (each unset one answers E_NOTIMPL, the host call hands out nothing).
+struct ProjectHooks {
+    std::function<HRESULT(BSTR path, IUnknown** member)> queryMapMemberFromPath;
+    // GetRepository's repository and get_ContextPath's path.
+    std::function<HRESULT(IUnknown** repository)> getRepository;
+    std::function<HRESULT(BSTR* path)> getContextPath;
+    // The host's display extent, as ForwardToHostUI40 hands it out.
+    std::function<void(IUnknown** envelope)> hostDisplayExtent;
 };
 
 class ScopedUtilitiesDoubles {
@@ -51,9 +63,18 @@ public:
     static void OnGetServerConnectionName(ConnectionNameHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
+    static void SetProjectHooks(ProjectHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
+    // How many times a data path or project operation was called since the
+    // hooks were last set ("MakeDataElement", "GetRepository", ... by its slot name), and
+    // which thread's double answered the last call.
+    static LONG Calls(const std::string& operation);
+    static const void* LastAnsweringDouble() noexcept;
+    // Lets the calling thread's doubles go (a thread the test started calls
+    // it before it ends).
+    static void ReleaseThreadInstances();
 };
 
 } // namespace kavo::testing
