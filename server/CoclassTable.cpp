@@ -32,6 +32,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
         ClassRow(GPMultiValueTypeNameClass()), // 3
+        ClassRow(GPValueTableTypeNameClass()), // 4
+        ClassRow(GPValueTableTypeNamePropertyClass()), // 5
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -70,6 +72,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPValueTableClass()), // 68
+        ClassRow(GPValueTableTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174

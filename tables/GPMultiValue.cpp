@@ -1,6 +1,7 @@
 #include "tables/GPMultiValue.h"
 
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -92,24 +93,6 @@ private:
 };
 
 namespace {
-
-// Both absent, or both present, both copyable and equal by the first.
-HRESULT SameObject(IUnknown* own, IUnknown* other, bool& same)
-{
-    same = false;
-    if (!own || !other) {
-        same = !own && !other;
-        return S_OK;
-    }
-    auto a = QueryAs<IClone>(own);
-    auto b = QueryAs<IClone>(other);
-    if (!a || !b)
-        return S_OK;
-    VARIANT_BOOL equal = VARIANT_FALSE;
-    RETURN_IF_FAILED(a->IsEqual(b.get(), &equal));
-    same = equal != VARIANT_FALSE;
-    return S_OK;
-}
 
 HRESULT PutInvalidMember(IGPMessage* message) { return SetMessageError(message, kMessageInvalidMember); }
 
@@ -456,13 +439,7 @@ HRESULT GPMultiValue::ResolveValue(IGPVariableManager* manager, IGPValue** resol
 
 HRESULT GPMultiValue::GetVariableNames(IStringArray** names)
 {
-    RETURN_IF_NULL_OUT(names);
-    *names = nullptr;
-    ComPtr<IGPValueExpressionHelper> resolver;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
-    BString text;
-    RETURN_IF_FAILED(GetAsText(text.put()));
-    return resolver->GetVariableNames(text.get(), names);
+    return VariableNamesOfValue(static_cast<IGPValue*>(this), names);
 }
 
 HRESULT GPMultiValue::get_Variables(IArray** variables)
@@ -484,11 +461,7 @@ HRESULT GPMultiValue::GetAsText(IGPVariableManager* manager, BSTR* text)
     *text = nullptr;
     if (!manager)
         return TextForm(true, text);
-    ComPtr<IGPValueExpressionHelper> resolver;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
-    BString own;
-    RETURN_IF_FAILED(GetAsText(own.put()));
-    return resolver->ResolveText(own.get(), manager, text);
+    return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
 }
 
 // --- IPersistStream ----------------------------------------------------------------------
@@ -627,7 +600,7 @@ HRESULT GPMultiValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
     ComPtr<IGPDataType> type;
     RETURN_IF_FAILED(theirs->get_MemberDataType(type.put()));
     bool same = false;
-    RETURN_IF_FAILED(SameObject(memberType_.get(), type.get(), same));
+    RETURN_IF_FAILED(ClonesEqual(memberType_.get(), type.get(), same));
     if (!same)
         return S_OK;
     LONG count = 0;
@@ -637,7 +610,7 @@ HRESULT GPMultiValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPValue> member;
         RETURN_IF_FAILED(theirs->get_Value(i, member.put()));
-        RETURN_IF_FAILED(SameObject(members_[i], member.get(), same));
+        RETURN_IF_FAILED(ClonesEqual(members_[i], member.get(), same));
         if (!same)
             return S_OK;
     }
@@ -825,7 +798,7 @@ HRESULT GPMultiValueType::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (!memberType_ || !type)
         return !memberType_ && !type ? GPDataType::IsEqual(other, equal) : S_OK;
     bool same = false;
-    RETURN_IF_FAILED(SameObject(memberType_.get(), type.get(), same));
+    RETURN_IF_FAILED(ClonesEqual(memberType_.get(), type.get(), same));
     return same ? GPDataType::IsEqual(other, equal) : S_OK;
 }
 

@@ -2,11 +2,17 @@
 
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPValueTable.h"
+#include "tables/GPValueTableTypeName.h"
 
 namespace kavo {
 
 ClassMaker GPMultiValueTypeNameClass() noexcept { return PlainClass<GPMultiValueTypeName>(); }
 ClassMaker GPMultiValueClass() noexcept { return PlainClass<GPMultiValue>(); }
 ClassMaker GPMultiValueTypeClass() noexcept { return PlainClass<GPMultiValueType>(); }
+ClassMaker GPValueTableTypeNameClass() noexcept { return PlainClass<GPValueTableTypeName>(); }
+ClassMaker GPValueTableTypeNamePropertyClass() noexcept { return PlainClass<GPValueTableTypeNameProperty>(); }
+ClassMaker GPValueTableClass() noexcept { return PlainClass<GPValueTable>(); }
+ClassMaker GPValueTableTypeClass() noexcept { return PlainClass<GPValueTableType>(); }
 
 } // namespace kavo

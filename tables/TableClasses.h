@@ -9,5 +9,9 @@ namespace kavo {
 ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
+ClassMaker GPValueTableTypeNameClass() noexcept;
+ClassMaker GPValueTableTypeNamePropertyClass() noexcept;
+ClassMaker GPValueTableClass() noexcept;
+ClassMaker GPValueTableTypeClass() noexcept;
 
 } // namespace kavo

@@ -102,16 +102,21 @@ HRESULT GPDataType::CreateValue(BSTR text, IGPValue** value)
     *value = nullptr;
     ComPtr<IGPValue> created;
     RETURN_IF_FAILED(OxCreateInstance(descriptor_.valueClass, created));
-    if (SysStringLen(text) > 0) {
-        // A text the value cannot read gives no value.
-        ComPtr<IGPMessage> message;
-        RETURN_IF_FAILED(created->SetAsText(text, message.put()));
-        VARIANT_BOOL error = VARIANT_FALSE;
-        if (message && SUCCEEDED(message->IsError(&error)) && error)
-            return E_FAIL;
-    }
+    // A text the value cannot read gives no value.
+    RETURN_IF_FAILED(ReadNewValueText(created.get(), text));
     *value = created.detach();
     return S_OK;
+}
+
+HRESULT GPDataType::ReadNewValueText(IGPValue* value, BSTR text)
+{
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    if (SysStringLen(text) == 0)
+        return S_OK;
+    ComPtr<IGPMessage> message;
+    RETURN_IF_FAILED(value->SetAsText(text, message.put()));
+    VARIANT_BOOL error = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsError(&error)) && error ? E_FAIL : S_OK;
 }
 
 HRESULT GPDataType::ValidateDataType(IGPDataType* other, IGPMessage** message)

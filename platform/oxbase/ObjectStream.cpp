@@ -74,6 +74,20 @@ HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty)
     return persist->Save(stream, clearDirty);
 }
 
+HRESULT MeasureSave(IPersistStream* object, ULARGE_INTEGER* size)
+{
+    RETURN_IF_NULL_OUT(size);
+    size->QuadPart = 0;
+    RETURN_HR_IF_NULL(E_POINTER, object);
+    ComPtr<IStream> measure;
+    RETURN_IF_FAILED(CreateMemoryStream(measure.put()));
+    RETURN_IF_FAILED(object->Save(measure.get(), FALSE));
+    STATSTG stat{};
+    RETURN_IF_FAILED(measure->Stat(&stat, STATFLAG_NONAME));
+    size->QuadPart = stat.cbSize.QuadPart;
+    return S_OK;
+}
+
 HRESULT LoadObject(IStream* stream, REFIID riid, void** object)
 {
     return ReadAndLoad(stream, nullptr, riid, object);

@@ -1,5 +1,7 @@
 #include "toolrunner/GPParameterBase.h"
 
+#include "elemfound/CloneHelpers.h"
+
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
@@ -114,22 +116,6 @@ HRESULT NewUID(const GUID& guid, IUID** out)
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_UID, info)) || !info);
     RETURN_IF_FAILED(info->SetGUID(&guid, 0));
     return info->QueryInterface(IUID::iid, reinterpret_cast<void**>(out));
-}
-
-// A copy of the object through IClone, asked for I; null for null. An object
-// that cannot be copied gives E_FAIL.
-template <class I>
-HRESULT CopyOf(I* object, ComPtr<I>& copy)
-{
-    copy.reset();
-    if (!object)
-        return S_OK;
-    auto clone = QueryAs<IClone>(object);
-    RETURN_HR_IF_NULL(E_FAIL, clone);
-    ComPtr<IClone> made;
-    RETURN_IF_FAILED(clone->Clone(made.put()));
-    copy = QueryAs<I>(made.get());
-    return copy ? S_OK : E_FAIL;
 }
 
 // Both absent, or equal by the first one's IClone (by identity for objects

@@ -64,3 +64,27 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPValueResolver, &platform::CreatePlatformObject<GPValueResolver>));
 
 } // namespace
+
+HRESULT VariableNamesOfValue(IGPValue* value, IStringArray** names)
+{
+    RETURN_IF_NULL_OUT(names);
+    *names = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    ComPtr<IGPValueExpressionHelper> resolver;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
+    BString text;
+    RETURN_IF_FAILED(value->GetAsText(text.put()));
+    return resolver->GetVariableNames(text.get(), names);
+}
+
+HRESULT ResolvedTextOfValue(IGPValue* value, IUnknown* variables, BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    ComPtr<IGPValueExpressionHelper> resolver;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
+    BString own;
+    RETURN_IF_FAILED(value->GetAsText(own.put()));
+    return resolver->ResolveText(own.get(), variables, text);
+}

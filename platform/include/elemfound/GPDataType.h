@@ -95,6 +95,9 @@ protected:
 
     // The value behind a variable (IGPVariable), or the value itself.
     static HRESULT UnpackValue(IGPValue* value, IGPValue** inner);
+    // Reads a text with a character into a new value (SetAsText); a text
+    // the value reports an error for gives E_FAIL.
+    static HRESULT ReadNewValueText(IGPValue* value, BSTR text);
     // The generic messages of validation, without a number: informative
     // when valid, an error naming the kinds otherwise.
     HRESULT MakeDataTypeErrorMessage(VARIANT_BOOL valid, IGPDataType* other, IGPMessage** message);

@@ -51,3 +51,10 @@ struct IGPValueExpressionHelper : IUnknown {
 protected:
     ~IGPValueExpressionHelper() = default;
 };
+
+// What the list values' IGPValueExpression answers through the resolver:
+// the variable names in the value's text, and the value's text with its
+// references resolved against the variable manager. E_POINTER for a null
+// out, E_FAIL when the resolver cannot be created.
+HRESULT VariableNamesOfValue(IGPValue* value, IStringArray** names);
+HRESULT ResolvedTextOfValue(IGPValue* value, IUnknown* variables, BSTR* text);

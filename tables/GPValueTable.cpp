@@ -1,0 +1,25 @@
+#include "tables/GPValueTable.h"
+
+#include "com/errors.h"
+#include "values/ValueFrame.h"
+
+namespace kavo {
+
+HRESULT GPValueTable::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
+    return GPValueTableBase::Serialize(data);
+}
+
+HRESULT GPValueTable::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPValueTable*>(this), other, identical);
+}
+
+HRESULT GPValueTableType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPValueTableType*>(this), other, identical);
+}
+
+} // namespace kavo
