@@ -8,5 +8,7 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept;
 
 } // namespace kavo

@@ -1,9 +1,16 @@
 #include "framework/FrameworkClasses.h"
 
 #include "framework/GPDataTypeFactory.h"
+#include "framework/GPDistributedWorker.h"
+#include "framework/GPFunctionName.h"
 
 namespace kavo {
 
 ClassMaker GPDataTypeFactoryClass() noexcept { return SingletonClass<GPDataTypeFactory>(); }
+ClassMaker GPFunctionNameClass() noexcept { return PlainClass<GPFunctionName>(); }
+ClassMaker GPDistributedWorkerArgumentsClass() noexcept { return PlainClass<GPDistributedWorkerArguments>(); }
+ClassMaker GPDistributedWorkerArgumentsTypeClass() noexcept { return PlainClass<GPDistributedWorkerArgumentsType>(); }
+ClassMaker GPDistributedWorkerResultClass() noexcept { return PlainClass<GPDistributedWorkerResult>(); }
+ClassMaker GPDistributedWorkerResultTypeClass() noexcept { return PlainClass<GPDistributedWorkerResultType>(); }
 
 } // namespace kavo

@@ -9,5 +9,10 @@
 namespace kavo {
 
 ClassMaker GPDataTypeFactoryClass() noexcept;
+ClassMaker GPFunctionNameClass() noexcept;
+ClassMaker GPDistributedWorkerArgumentsClass() noexcept;
+ClassMaker GPDistributedWorkerArgumentsTypeClass() noexcept;
+ClassMaker GPDistributedWorkerResultClass() noexcept;
+ClassMaker GPDistributedWorkerResultTypeClass() noexcept;
 
 } // namespace kavo

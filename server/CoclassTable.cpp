@@ -28,6 +28,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPFunctionNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -44,6 +45,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
+        ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPVariableClass()), // 209
@@ -54,6 +57,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPDistributedWorkerArgumentsClass()), // 280
+        ClassRow(GPDistributedWorkerArgumentsTypeClass()),
+        ClassRow(GPDistributedWorkerResultClass()),
+        ClassRow(GPDistributedWorkerResultTypeClass()),
     };
     return rows;
 }

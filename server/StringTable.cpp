@@ -20,6 +20,8 @@ constexpr ResourceString kStrings[] = {
     {4665, L"Long"},
     {4690, L"String"},
     {4741, L"String Hidden"},
+    {4827, L"Distributed Worker Arguments"},
+    {4828, L"Distributed Worker Result"},
 };
 
 // The labels of the data type descriptor table (display name, description

@@ -6,11 +6,13 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 
 namespace {
 
-class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo> {
+class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo, IPersistStream,
+                                                        platform::AnswerAs<IPersist, IPersistStream>> {
 public:
     HRESULT get_Value(VARIANT* value) override
     {
@@ -74,6 +76,37 @@ public:
         *guid = guid_;
         if (subType)
             *subType = subType_;
+        return S_OK;
+    }
+
+    // IPersistStream: the identifier (16 bytes) and the 32-bit sub-type.
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = CLSID_UID;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        GUID guid{};
+        LONG subType = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, guid)) || FAILED(OxStreamRead(stream, subType)));
+        guid_ = guid;
+        subType_ = subType;
+        return S_OK;
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, guid_)) || FAILED(OxStreamWrite(stream, subType_)));
+        return S_OK;
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = sizeof(GUID) + sizeof(LONG);
         return S_OK;
     }
 

@@ -3,6 +3,9 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
+#include "domains/GPRouteMeasureEventProperties.h"
+#include "framework/GPDistributedWorker.h"
+#include "framework/GPFunctionName.h"
 #include "server/ClassFactory.h"
 #include "values/GPBoolean.h"
 #include "values/GPDataFile.h"
@@ -66,6 +69,13 @@ const ValueClass kClasses[] = {
     ValueRow<GPDataFile>(),
     TypeRow<GPDataFileType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
+    ValueRow<GPRouteMeasureEventProperties>(),
+    TypeRow<GPRouteMeasureEventPropertiesType>(),
+    ValueRow<GPDistributedWorkerArguments>(),
+    TypeRow<GPDistributedWorkerArgumentsType>(),
+    ValueRow<GPDistributedWorkerResult>(),
+    TypeRow<GPDistributedWorkerResultType>(),
+    ValueRow<GPFunctionName>(),
 };
 
 } // namespace
