@@ -7,7 +7,9 @@
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/WexData.h"
+#include "framework/GPDistributedWorker.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "values/GPBoolean.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace valuefuzzing {
 
@@ -37,8 +40,26 @@ inline void CheckAt(bool condition, const char* what, int line)
 }
 #define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
 
-enum class Kind { Boolean, String, StringHidden, Double, Long, Date, Variant, EncryptedString, DataFile };
-inline constexpr int kKindCount = 9;
+enum class Kind {
+    Boolean,
+    String,
+    StringHidden,
+    Double,
+    Long,
+    Date,
+    Variant,
+    EncryptedString,
+    DataFile,
+    RouteMeasureEventProperties,
+    WorkerArguments,
+    WorkerResult,
+};
+inline constexpr int kKindCount = 12;
+
+// The worker values are their property sets; what they read is compared by
+// the form they write again, since the objects a set holds need not
+// compare equal to their copies.
+inline bool IsWorker(Kind kind) { return kind == Kind::WorkerArguments || kind == Kind::WorkerResult; }
 
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
@@ -47,7 +68,9 @@ inline const wchar_t* XmlTypeName(Kind kind)
     // The hidden string writes itself as a string.
     constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString",
                                                   L"GPDouble", L"GPLong", L"GPDate",
-                                                  L"GPVariant", L"GPEncryptedString", L"GPDataFile"};
+                                                  L"GPVariant", L"GPEncryptedString", L"GPDataFile",
+                                                  L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
+                                                  L"GPDistributedWorkerResult"};
     return names[static_cast<int>(kind)];
 }
 
@@ -82,6 +105,12 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPEncryptedString>();
     case Kind::DataFile:
         return Make<kavo::GPDataFile>();
+    case Kind::RouteMeasureEventProperties:
+        return Make<kavo::GPRouteMeasureEventProperties>();
+    case Kind::WorkerArguments:
+        return Make<kavo::GPDistributedWorkerArguments>();
+    case Kind::WorkerResult:
+        return Make<kavo::GPDistributedWorkerResult>();
     }
     std::abort();
 }
@@ -127,6 +156,26 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         const BYTE bytes[] = {1, 2, 3};
         VALUE_FUZZ_CHECK(data->put_Name(name.get()) == S_OK && data->SetBytes(3, bytes) == S_OK);
         hr = QueryAs<IGPDataFile>(value.get())->putref_Data(data.get());
+        break;
+    }
+    case Kind::RouteMeasureEventProperties: {
+        ComPtr<IGPMessage> message;
+        BString text(L"RID; Line; FM; TM");
+        hr = value->SetAsText(text.get(), message.put());
+        break;
+    }
+    case Kind::WorkerArguments: {
+        auto arguments = QueryAs<IGPDistributedWorkerArguments>(value.get());
+        BString name(L"old database");
+        hr = SUCCEEDED(arguments->put_GridId1(3)) ? arguments->put_CouchDBName(name.get()) : E_FAIL;
+        break;
+    }
+    case Kind::WorkerResult: {
+        auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
+        ComPtr<IStream> stream;
+        const BYTE bytes[] = {1, 2, 3};
+        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes, 3, stream.put()) == S_OK);
+        hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
         break;
     }
     }
@@ -189,12 +238,30 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     LONG code = 0;
     if (message && (message->get_ErrorCode(&code) != S_OK || code != 0))
         return false;
-    if (kind == Kind::Date)
+    // A date's text is to the second, and a route's leaves out the
+    // to-measure field that a point event keeps.
+    if (kind == Kind::Date || kind == Kind::RouteMeasureEventProperties)
         return ReadableText(kind, again.get()).view() == text.view();
     if (SameValue(value, again.get()))
         return true;
     // An infinity reads back as not-a-number, as its text says.
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
+}
+
+// The object's stream form, as a fresh memory stream holds it.
+inline std::vector<BYTE> SavedBytes(IUnknown* value)
+{
+    ComPtr<IStream> stream;
+    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value)->Save(stream.get(), FALSE) == S_OK);
+    STATSTG stat{};
+    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+    ULONG read = 0;
+    if (!bytes.empty())
+        VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
+    return bytes;
 }
 
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every

@@ -1,6 +1,6 @@
-// Feeds arbitrary text to SetAsText of the scalar values (boolean, string,
-// hidden string, double, long, date, variant, enciphered string and data
-// file). The first byte picks the class and whether the
+// Feeds arbitrary text to SetAsText of the values (boolean, string, hidden
+// string, double, long, date, variant, enciphered string, data file, route
+// measure event properties and the two distributed worker values). The first byte picks the class and whether the
 // value starts empty or holding a value; the rest is the text. No exception
 // may escape, the status must be one the class documents, and afterwards
 // the value is the one it held before, empty, or one whose text reads back
@@ -17,9 +17,10 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
 {
     if (hr == S_OK || hr == E_OUTOFMEMORY)
         return true;
-    // The boolean refuses a text by its status; the enciphered string reads
-    // none.
-    return (kind == Kind::Boolean && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
+    // The boolean refuses a text by its status; the enciphered string and
+    // the worker values read none.
+    return (kind == Kind::Boolean && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
+           (kind == Kind::WorkerArguments && hr == E_NOTIMPL);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -73,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const bool refused = hr != S_OK || code != 0;
         if (refused) {
+            VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            return 0;
+        }
+        if (IsWorker(kind)) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
             return 0;
         }

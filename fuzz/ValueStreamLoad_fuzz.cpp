@@ -1,4 +1,4 @@
-// Loads the scalar values from arbitrary bytes through
+// Loads the values of the value fuzz targets from arbitrary bytes through
 // IPersistStream::Load. The first byte picks the
 // class and whether it starts empty; the rest is the stream. No exception
 // may escape and the status must be success or E_FAIL. A value that loaded
@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(saved->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(saved.get()) == S_OK);
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        if (IsWorker(kind))
+            VALUE_FUZZ_CHECK(SavedBytes(value.get()) == SavedBytes(again.get()));
+        else
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

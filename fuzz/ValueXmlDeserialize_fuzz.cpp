@@ -1,4 +1,4 @@
-// Reads the scalar values from arbitrary XML through
+// Reads the values of the value fuzz targets from arbitrary XML through
 // IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
@@ -94,7 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        if (kind == Kind::Date || kind == Kind::Variant) {
+        // An empty route value keeps the members it held, which its XML
+        // leaves out.
+        if (kind == Kind::RouteMeasureEventProperties && IsEmptyValue(value.get())) {
+            VALUE_FUZZ_CHECK(IsEmptyValue(again.get()));
+            return 0;
+        }
+        if (kind == Kind::Date || kind == Kind::Variant || IsWorker(kind)) {
             // Dates are written to the second: what was read writes what was
             // written once it has been written.
             BString rewritten;
