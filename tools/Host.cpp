@@ -259,7 +259,14 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
         std::fprintf(err, "error: the platform does not take the library: %s\n", Status(named).c_str());
         return kLibraryFailed;
     }
+    // The classes are registered for the job as well, so that a data type
+    // the factory's table does not hold is found by its class's name.
+    auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
+    auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
+    const bool registered = registerServer && unregisterServer && SUCCEEDED(registerServer());
     const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    if (registered)
+        unregisterServer();
     CoRevokeInprocServer(path.c_str());
     return result;
 }

@@ -93,6 +93,16 @@ HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
     return OxCreateInstance(CLSID_GPDataTypeFactory, factory);
 }
 
+// A data type the factory's table does not hold, by the registered name of
+// its class ("GPDistributedWorkerResultType").
+HRESULT TypeByClassName(const std::wstring& className, ComPtr<IGPDataType>& type)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + className;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    return OxCreateInstance(clsid, type);
+}
+
 // A coded-value domain whose codes (and names) are the items of the list.
 HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
 {
@@ -168,6 +178,7 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
@@ -218,7 +229,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
     BString asked(typeName);
-    if (FAILED(factory->GetDataType(asked.get(), type.put())) || !type) {
+    if ((FAILED(factory->GetDataType(asked.get(), type.put())) || !type) &&
+        (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
