@@ -31,6 +31,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPFunctionNameClass()), // 2
         ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
@@ -70,6 +71,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
+        ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
@@ -96,6 +99,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPDistributedWorkerArgumentsClass()), // 280
+        ClassRow(GPDistributedWorkerArgumentsTypeClass()),
+        ClassRow(GPDistributedWorkerResultClass()),
+        ClassRow(GPDistributedWorkerResultTypeClass()),
     };
     return rows;
 }
