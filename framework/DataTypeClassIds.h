@@ -26,7 +26,6 @@ inline constexpr CLSID CLSID_GPRasterBuilderType = MakeGuid("{7D879108-039C-4F3A
 inline constexpr CLSID CLSID_GPRouteMeasureEventPropertiesType = MakeGuid("{5714BB1D-9C50-4EBE-8885-B7E3DBD301FC}");
 inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5-BAFA22319101}");
 inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
-inline constexpr CLSID CLSID_GPFieldInfoType = MakeGuid("{0602F3B9-E9F6-49D8-9C54-6E13E47F06C3}");
 inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
 inline constexpr CLSID CLSID_GPTimeUnitType = MakeGuid("{133C7DB7-D7BE-4ECB-94B1-E152DF7235CF}");
 inline constexpr CLSID CLSID_GPLinearUnitType = MakeGuid("{6FCFE362-9E99-487E-867D-BBE96365AF8F}");

@@ -2,6 +2,7 @@
 
 #include "elemfound/Constants.h"
 #include "elemfound/GPName.h"
+#include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
 #include "values/GPBoolean.h"
 #include "values/GPDataFile.h"
@@ -60,7 +61,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPRouteMeasureEventProperties", CLSID_GPRouteMeasureEventPropertiesType, 4681, 4680, 4682), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
-    Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
+    Row(kGPFieldInfoTypeKind), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
     Row(L"GPTimeUnit", CLSID_GPTimeUnitType, 4744, 4743, 4745), // 28
     Row(L"GPLinearUnit", CLSID_GPLinearUnitType, 4662, 4663, 4660), // 29

@@ -2,6 +2,7 @@
 
 #include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "values/ValueClasses.h"
@@ -45,12 +46,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),

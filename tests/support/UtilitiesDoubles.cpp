@@ -24,6 +24,7 @@ std::atomic<LONG> g_dataElementUtilities{0};
 ScopedUtilitiesDoubles::UnpackHook g_unpack;
 ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+ScopedUtilitiesDoubles::PathNameHook g_pathName;
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
@@ -63,6 +64,15 @@ public:
     {
         if (g_connectionName)
             return g_connectionName(element, name);
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return S_OK;
+    }
+
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override
+    {
+        if (g_pathName)
+            return g_pathName(path, name);
         RETURN_IF_NULL_OUT(name);
         *name = nullptr;
         return S_OK;
@@ -110,6 +120,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_pathName = nullptr;
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -121,11 +132,13 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_pathName = nullptr;
 }
 
 void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
 void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
 void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetDataElementFromPath(PathNameHook hook) { g_pathName = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {
