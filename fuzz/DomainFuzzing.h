@@ -13,6 +13,7 @@
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
 #include "elemfound/Clone.h"
+#include "fields/GPFieldInfoDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -53,6 +54,7 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPDramiqItemChoiceList>(),
     Kind<kavo::GPCoverageFeatureClassDomain>(),
     Kind<kavo::GPCoverageDomain>(),
+    Kind<kavo::GPFieldInfoDomain>(false),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

@@ -161,6 +161,24 @@ TEST_F(FieldInfoTest, PositionsOutsideTheEntriesAndNullOutsAreRefused)
     EXPECT_EQ((std::vector<Entry>{{0, L"a", L"b", kVisible, 0}}), EntriesOf(info.get()));
 }
 
+// Running out of memory is a status, and the entries stay as they were.
+TEST_F(FieldInfoTest, AllocationFailuresAreReportedAsStatuses)
+{
+    auto info = FieldInfoOf({{0, L"a", L"b", kVisible, 0}});
+    BString name(L"c");
+    BString text(L"c d VISIBLE NONE");
+    ComPtr<IGPMessage> message;
+    SysAllocFailAfterForTests(0);
+    const HRESULT added = info->AddField(1, name.get(), name.get(), kVisible, 0);
+    const HRESULT renamed = info->put_FieldName(0, name.get());
+    SysAllocFailAfterForTests(-1);
+    EXPECT_EQ(E_OUTOFMEMORY, added);
+    EXPECT_EQ(E_OUTOFMEMORY, renamed);
+    EXPECT_EQ((std::vector<Entry>{{0, L"a", L"b", kVisible, 0}}), EntriesOf(info.get()));
+    LONG position = -1;
+    EXPECT_EQ(S_OK, info->FindField(BString(L"a").get(), &position));
+}
+
 TEST_F(FieldInfoTest, NewEntriesHaveTheirStartValues)
 {
     auto info = FieldInfoOf({{4, L"a", L"b", kHidden, 1}});
