@@ -3,12 +3,12 @@
 // the browse filter object that some of them offer.
 #pragma once
 
+#include "elemfound/Forward.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/ArrayObject.h"
 
 struct IDataElement;
-struct IDERetrievalOptions;
 struct IGPDomain;
 struct IInfoNameConverter;
 

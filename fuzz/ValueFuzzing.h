@@ -8,17 +8,31 @@
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
+#include "com/activation.h"
 #include "elemfound/WexData.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "server/ClassFactory.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
+#include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
 
 #include <cmath>
@@ -38,17 +52,108 @@ inline void CheckAt(bool condition, const char* what, int line)
 }
 #define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
 
-enum class Kind { Boolean, String, StringHidden, Double, Long, Date, Variant, EncryptedString, DataFile };
-inline constexpr int kKindCount = 9;
+enum class Kind {
+    Boolean,
+    String,
+    StringHidden,
+    Double,
+    Long,
+    LinearUnit,
+    ArealUnit,
+    TimeUnit,
+    CoordinateSystem,
+    SpatialReference,
+    Date,
+    Variant,
+    EncryptedString,
+    DataFile,
+    Point,
+    Line,
+    Polygon,
+    Envelope,
+    Extent,
+    CellSize,
+};
+inline constexpr int kKindCount = 20;
+
+// The values made of coordinates or sizes (doubles that may be NaN, which
+// equals nothing) and the extent, whose reader's messages come from the
+// support object.
+inline bool IsGeometry(Kind kind)
+{
+    return kind == Kind::Point || kind == Kind::Line || kind == Kind::Polygon || kind == Kind::Envelope ||
+           kind == Kind::Extent || kind == Kind::CellSize;
+}
+
+// The unit values: a number with a unit code.
+inline bool IsUnit(Kind kind)
+{
+    return kind == Kind::LinearUnit || kind == Kind::ArealUnit || kind == Kind::TimeUnit;
+}
+
+// The values that hold a spatial reference.
+inline bool IsSpatialReference(Kind kind)
+{
+    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference;
+}
+
+// A unit value holding a number that is not finite: its text does not
+// carry it back, and not a number is equal to nothing (numbers compare
+// exactly).
+inline bool HoldsNonFiniteNumber(IGPValue* value)
+{
+    double number = 0;
+    auto linear = QueryAs<IGPLinearUnit>(value);
+    auto areal = QueryAs<IGPArealUnit>(value);
+    auto time = QueryAs<IGPTimeUnit>(value);
+    if (linear)
+        linear->get_Value(&number);
+    else if (areal)
+        areal->get_Value(&number);
+    else if (time)
+        time->get_Value(&number);
+    return !std::isfinite(number);
+}
+
+// The tokenizer and the number classes the readers and replacements create
+// by class identifier, as platform classes for the whole run.
+inline void InstallClasses()
+{
+    static const bool installed = [] {
+        IClassFactory* factories[] = {new kavo::ClassFactory<kavo::GPParseString>(),
+                                      new kavo::ClassFactory<kavo::GPDouble>(),
+                                      new kavo::ClassFactory<kavo::GPLinearUnit>(),
+                                      new kavo::ClassFactory<kavo::GPArealUnit>(),
+                                      new kavo::ClassFactory<kavo::GPTimeUnit>(),
+                                      new kavo::ClassFactory<kavo::GPPoint>(),
+                                      new kavo::ClassFactory<kavo::GPEnvelope>(),
+                                      new kavo::ClassFactory<kavo::GPExtent>(),
+                                      new kavo::ClassFactory<kavo::GPCoordinateSystem>()};
+        const CLSID* ids[] = {&CLSID_GPParseString,       &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
+                              &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
+                              &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem};
+        for (std::size_t i = 0; i < std::size(factories); ++i) {
+            CoRegisterPlatformClass(*ids[i], factories[i]);
+            factories[i]->Release();
+        }
+        // A stored line or polygon names its points by XML type.
+        RegisterXmlType(L"GPPoint", kavo::CLSID_GPPoint);
+        return true;
+    }();
+    (void)installed;
+}
 
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
 inline const wchar_t* XmlTypeName(Kind kind)
 {
     // The hidden string writes itself as a string.
-    constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString",
-                                                  L"GPDouble", L"GPLong", L"GPDate",
-                                                  L"GPVariant", L"GPEncryptedString", L"GPDataFile"};
+    constexpr const wchar_t* names[kKindCount] = {
+        L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
+        L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
+        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
+        L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
+        L"GPCellSizeXY"};
     return names[static_cast<int>(kind)];
 }
 
@@ -64,6 +169,7 @@ ComPtr<IGPValue> Make()
 // A new, empty value of the kind.
 inline ComPtr<IGPValue> NewValue(Kind kind)
 {
+    InstallClasses();
     switch (kind) {
     case Kind::Boolean:
         return Make<kavo::GPBoolean>();
@@ -83,6 +189,28 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPEncryptedString>();
     case Kind::DataFile:
         return Make<kavo::GPDataFile>();
+    case Kind::LinearUnit:
+        return Make<kavo::GPLinearUnit>();
+    case Kind::ArealUnit:
+        return Make<kavo::GPArealUnit>();
+    case Kind::TimeUnit:
+        return Make<kavo::GPTimeUnit>();
+    case Kind::CoordinateSystem:
+        return Make<kavo::GPCoordinateSystem>();
+    case Kind::SpatialReference:
+        return Make<kavo::GPSpatialReference>();
+    case Kind::Point:
+        return Make<kavo::GPPoint>();
+    case Kind::Line:
+        return Make<kavo::GPLine>();
+    case Kind::Polygon:
+        return Make<kavo::GPPolygon>();
+    case Kind::Envelope:
+        return Make<kavo::GPEnvelope>();
+    case Kind::Extent:
+        return Make<kavo::GPExtent>();
+    case Kind::CellSize:
+        return Make<kavo::GPCellSizeXY>();
     }
     std::abort();
 }
@@ -130,6 +258,50 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = QueryAs<IGPDataFile>(value.get())->putref_Data(data.get());
         break;
     }
+    case Kind::LinearUnit:
+    case Kind::ArealUnit:
+    case Kind::TimeUnit: {
+        // The three unit interfaces share their layout; each is asked for.
+        BString text(L"2.5 Hectares");
+        ComPtr<IGPMessage> message;
+        if (kind != Kind::ArealUnit)
+            text = BString(L"2.5 Days");
+        hr = value->SetAsText(text.get(), message.put());
+        if (kind == Kind::LinearUnit)
+            hr = QueryAs<IGPLinearUnit>(value.get())->put_Value(2.5);
+        break;
+    }
+    case Kind::CoordinateSystem:
+    case Kind::SpatialReference: {
+        ComPtr<ISpatialReferenceFactory> factory;
+        ComPtr<ISpatialReference> sr;
+        hr = OxCreateInstance(CLSID_SpatialReferenceFactory, factory);
+        if (SUCCEEDED(hr))
+            hr = factory->CreateFromCode(32633, sr.put());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPCoordinateSystem>(value.get())->putref_SpatialReference(sr.get());
+        break;
+    }
+    case Kind::Point:
+        hr = QueryAs<IGPPoint>(value.get())->PutCoords(1.5, -2);
+        break;
+    case Kind::Line:
+    case Kind::Polygon: {
+        // The two list interfaces share their layout.
+        auto line = QueryAs<IGPLine>(value.get());
+        auto polygon = QueryAs<IGPPolygon>(value.get());
+        hr = line ? line->AddPointCoords(1, 2) : polygon->AddPointCoords(1, 2);
+        break;
+    }
+    case Kind::Envelope:
+        hr = QueryAs<IGPEnvelope>(value.get())->PutCoords(0, 0, 100, 50);
+        break;
+    case Kind::Extent:
+        hr = QueryAs<IGPExtent>(value.get())->SetExtent(kavoGPExtentMaxOf, nullptr, nullptr);
+        break;
+    case Kind::CellSize:
+        hr = QueryAs<IGPCellSizeXY>(value.get())->put_X(30);
+        break;
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;

@@ -1,5 +1,5 @@
-// Reads the scalar values from arbitrary XML through
-// IXMLSerialize::Deserialize. The first byte picks the
+// Reads every value kind of the value fuzz targets from
+// arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
 // exception may escape and the status must be a documented one. A value
@@ -73,15 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        if (kind == Kind::Date || kind == Kind::Variant) {
-            // Dates are written to the second: what was read writes what was
-            // written once it has been written.
+        // A spatial reference is compared by its definition's equivalence,
+        // which a round trip of an odd definition through WKT need not keep.
+        // Coordinates may be NaN, which equals nothing: they must write the
+        // same XML again instead.
+        if (IsGeometry(kind)) {
             BString rewritten;
             VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
             VALUE_FUZZ_CHECK(rewritten.view() == written.view());
-            return 0;
+        } else if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get()))) {
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
         }
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

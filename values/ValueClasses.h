@@ -25,6 +25,28 @@ ClassMaker GPVariantTypeClass() noexcept;
 ClassMaker GPVariableClass() noexcept;
 ClassMaker GPDataFileClass() noexcept;
 ClassMaker GPDataFileTypeClass() noexcept;
+ClassMaker GPSpatialReferenceClass() noexcept;
+ClassMaker GPSpatialReferenceTypeClass() noexcept;
+ClassMaker GPCoordinateSystemClass() noexcept;
+ClassMaker GPCoordinateSystemTypeClass() noexcept;
+ClassMaker GPTimeUnitClass() noexcept;
+ClassMaker GPTimeUnitTypeClass() noexcept;
+ClassMaker GPLinearUnitClass() noexcept;
+ClassMaker GPLinearUnitTypeClass() noexcept;
+ClassMaker GPArealUnitClass() noexcept;
+ClassMaker GPArealUnitTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
+ClassMaker GPEnvelopeClass() noexcept;
+ClassMaker GPEnvelopeTypeClass() noexcept;
+ClassMaker GPPointClass() noexcept;
+ClassMaker GPPointTypeClass() noexcept;
+ClassMaker GPPolygonClass() noexcept;
+ClassMaker GPPolygonTypeClass() noexcept;
+ClassMaker GPLineClass() noexcept;
+ClassMaker GPLineTypeClass() noexcept;
+ClassMaker GPCellSizeXYTypeClass() noexcept;
+ClassMaker GPCellSizeXYClass() noexcept;
+ClassMaker GPExtentClass() noexcept;
+ClassMaker GPExtentTypeClass() noexcept;
 
 } // namespace kavo

@@ -81,11 +81,14 @@ protected:
         folder_ = std::filesystem::temp_directory_path() /
                   ("fieldinfo-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(folder_);
-        // The target's catalog path is a workspace of the shapefile factory.
-        ScopedUtilitiesDoubles::OnGetDataElementFromPath([](BSTR path, IName** name) -> HRESULT {
-            *name = new WorkspaceName(CLSID_ShapefileWorkspaceFactory, BstrView(path).data());
+        // The target's catalog path names a workspace of the shapefile
+        // factory.
+        kavo::testing::DataPathHooks hooks;
+        hooks.getDataElementFromPath = [](BSTR path, IUnknown** name) -> HRESULT {
+            *name = static_cast<IName*>(new WorkspaceName(CLSID_ShapefileWorkspaceFactory, std::wstring(BstrView(path))));
             return S_OK;
-        });
+        };
+        ScopedUtilitiesDoubles::SetDataPathHooks(std::move(hooks));
     }
     void TearDown() override
     {

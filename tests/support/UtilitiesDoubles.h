@@ -7,8 +7,41 @@
 #include "elemfound/Forward.h"
 
 #include <functional>
+#include <string>
+
+struct IDEBrowseOptions;
+struct IFields;
+struct IGPValue;
 
 namespace kavo::testing {
+
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown. IsSamePathPrefix needs no hook: the double
+// matches as the data element utilities do.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+    // IGPUtilities4::GetFields; IGPUtilitiesImpl::GetFields and GetFieldsEx;
+    // IGPUtilitiesImpl::GetDisplayTableInfo.
+    std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
+    std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
+    std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
+    // IGPUtilities4::GetDataElementFromPath: the name object of a path.
+    std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
+};
+
+// What the utilities double answers about the project, its maps and the
+// host (each unset one answers E_NOTIMPL, the host call hands out nothing).
+struct ProjectHooks {
+    std::function<HRESULT(BSTR path, IUnknown** member)> queryMapMemberFromPath;
+    // GetRepository's repository and get_ContextPath's path.
+    std::function<HRESULT(IUnknown** repository)> getRepository;
+    std::function<HRESULT(BSTR* path)> getContextPath;
+    // The host's display extent, as ForwardToHostUI40 hands it out.
+    std::function<void(IUnknown** envelope)> hostDisplayExtent;
+};
 
 class ScopedUtilitiesDoubles {
 public:
@@ -22,20 +55,28 @@ public:
     static void SetDataElementOptions(bool optionA, bool optionB) noexcept;
     // What the utilities double's operations do, for the life of the
     // doubles (on every thread). Without a hook, UnpackGPValue answers the
-    // value itself as IGPValue, SyncDataElement does nothing, and
-    // GetServerConnectionName and GetDataElementFromPath give no name; each
-    // answers S_OK.
+    // value itself as IGPValue, SyncDataElement does nothing and
+    // GetServerConnectionName gives no name; each answers S_OK.
     using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
     using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
     using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
-    using PathNameHook = std::function<HRESULT(BSTR path, IName** name)>;
     static void OnUnpackGPValue(UnpackHook hook);
     static void OnSyncDataElement(SyncHook hook);
     static void OnGetServerConnectionName(ConnectionNameHook hook);
-    static void OnGetDataElementFromPath(PathNameHook hook);
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
+    static void SetProjectHooks(ProjectHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
+    // How many times a data path or project operation was called since the
+    // hooks were last set ("MakeDataElement", "GetRepository", ... by its slot name), and
+    // which thread's double answered the last call.
+    static LONG Calls(const std::string& operation);
+    static const void* LastAnsweringDouble() noexcept;
+    // Lets the calling thread's doubles go (a thread the test started calls
+    // it before it ends).
+    static void ReleaseThreadInstances();
 };
 
 } // namespace kavo::testing

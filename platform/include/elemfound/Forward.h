@@ -5,8 +5,8 @@
 struct IDataElement;
 // The browse options that callers hand the data element utilities are the
 // retrieval options object (elemfound/DERetrievalOptions.h).
-struct IDERetrievalOptions;
-using IDEBrowseOptions = IDERetrievalOptions;
+struct IDEBrowseOptions;
+using IDERetrievalOptions = IDEBrowseOptions;
 struct IGPDataType;
 struct IGPValue;
 struct IName;
