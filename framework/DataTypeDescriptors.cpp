@@ -3,6 +3,7 @@
 #include "elemfound/Constants.h"
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
+#include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -71,7 +72,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
-    Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
+    Row(kGPFieldInfoTypeKind), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
     Row(kGPTimeUnitTypeKind), // 28
     Row(kGPLinearUnitTypeKind), // 29

@@ -2,6 +2,7 @@
 
 #include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "tables/TableClasses.h"
@@ -71,6 +72,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -81,6 +85,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
