@@ -237,7 +237,7 @@ HRESULT GPValueTableTypeName::Save(IStream* stream, BOOL clearDirty)
     return S_OK;
 }
 
-HRESULT GPValueTableTypeName::GetSizeMax(ULARGE_INTEGER* size) { return MeasureSave(this, size); }
+HRESULT GPValueTableTypeName::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 // --- IXMLSerialize --------------------------------------------------------------------------
 

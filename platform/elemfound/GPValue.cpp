@@ -293,7 +293,7 @@ HRESULT GPValue::SaveComplete(BOOL clearDirty) noexcept
     return S_OK;
 }
 
-HRESULT GPValue::GetSizeMax(ULARGE_INTEGER* size) { return MeasureSave(this, size); }
+HRESULT GPValue::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPValue::Serialize(IXMLSerializeData* data)
 {

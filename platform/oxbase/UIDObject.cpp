@@ -1,7 +1,6 @@
 // The unique-identifier object, a platform class created by class identifier.
 // Its XML form is the type "UID" with the identifier's braced text as the
-// child "GUID"; XML readers create it for that type. Its stream form is the
-// identifier (16 bytes) and the 32-bit sub-type.
+// child "GUID"; XML readers create it for that type.
 #include "oxbase/UID.h"
 
 #include "com/PlatformObject.h"
@@ -20,8 +19,9 @@ namespace {
 constexpr wchar_t kXmlType[] = L"UID";
 constexpr wchar_t kGuidElement[] = L"GUID";
 
-class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
-                                                        platform::AnswerAs<IPersist, IPersistStream>> {
+class UIDObject final
+    : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
+                                      platform::AnswerAs<IPersist, IPersistStream>> {
 public:
     HRESULT get_Value(VARIANT* value) override
     {
@@ -117,6 +117,7 @@ public:
         });
     }
 
+    // IPersistStream: the identifier (16 bytes) and the 32-bit sub-type.
     HRESULT GetClassID(CLSID* clsid) override
     {
         RETURN_IF_NULL_OUT(clsid);
@@ -124,10 +125,9 @@ public:
         return S_OK;
     }
     HRESULT IsDirty() override { return S_FALSE; }
-    // A short read leaves the identifier as it was.
     HRESULT Load(IStream* stream) override
     {
-        RETURN_IF_NULL_OUT(stream);
+        RETURN_HR_IF_NULL(E_POINTER, stream);
         GUID guid{};
         LONG subType = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, guid)) || FAILED(OxStreamRead(stream, subType)));
@@ -137,7 +137,7 @@ public:
     }
     HRESULT Save(IStream* stream, BOOL) override
     {
-        RETURN_IF_NULL_OUT(stream);
+        RETURN_HR_IF_NULL(E_POINTER, stream);
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, guid_)) || FAILED(OxStreamWrite(stream, subType_)));
         return S_OK;
     }

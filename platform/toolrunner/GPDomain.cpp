@@ -27,11 +27,7 @@ HRESULT GPDomain::GetClassID(CLSID* clsid)
 
 HRESULT GPDomain::IsDirty() { return changed_ ? S_OK : S_FALSE; }
 
-HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size)
-{
-    // Measuring must not clear the changed flag.
-    return MeasureSave(this, size);
-}
+HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
 {

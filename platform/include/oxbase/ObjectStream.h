@@ -15,9 +15,10 @@
 // the object's Save.
 HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty = TRUE);
 
-// The number of bytes the object's Save writes now, measured on a memory
-// stream (the object's changed mark is left alone): what GetSizeMax answers.
-HRESULT MeasureSave(IPersistStream* object, ULARGE_INTEGER* size);
+// IPersistStream::GetSizeMax as most objects answer it: the size of what
+// the object's Save writes now, measured in a memory stream (the object's
+// changed mark left alone). E_POINTER for a null size.
+HRESULT OxMeasureSave(IPersistStream* object, ULARGE_INTEGER* size);
 
 // Reads an object in the object form: creates its class through
 // OxCreateInstance, asks it for riid and then lets it Load. The null
