@@ -5,6 +5,7 @@
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
+#include "tables/GPTableView.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -71,7 +72,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
-    Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
+    Row(kGPTableViewTypeKind), // 25
     Row(kGPFieldInfoTypeKind), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
     Row(kGPTimeUnitTypeKind), // 28

@@ -2,6 +2,8 @@
 
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPSubtypeTable.h"
+#include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
 #include "tables/GPValueTableTypeName.h"
 
@@ -14,5 +16,9 @@ ClassMaker GPValueTableTypeNameClass() noexcept { return PlainClass<GPValueTable
 ClassMaker GPValueTableTypeNamePropertyClass() noexcept { return PlainClass<GPValueTableTypeNameProperty>(); }
 ClassMaker GPValueTableClass() noexcept { return PlainClass<GPValueTable>(); }
 ClassMaker GPValueTableTypeClass() noexcept { return PlainClass<GPValueTableType>(); }
+ClassMaker GPSubtypeTableClass() noexcept { return PlainClass<GPSubtypeTable>(); }
+ClassMaker GPSubtypeTableTypeClass() noexcept { return PlainClass<GPSubtypeTableType>(); }
+ClassMaker GPTableViewClass() noexcept { return PlainClass<GPTableView>(); }
+ClassMaker GPTableViewTypeClass() noexcept { return PlainClass<GPTableViewType>(); }
 
 } // namespace kavo

@@ -13,5 +13,9 @@ ClassMaker GPValueTableTypeNameClass() noexcept;
 ClassMaker GPValueTableTypeNamePropertyClass() noexcept;
 ClassMaker GPValueTableClass() noexcept;
 ClassMaker GPValueTableTypeClass() noexcept;
+ClassMaker GPSubtypeTableClass() noexcept;
+ClassMaker GPSubtypeTableTypeClass() noexcept;
+ClassMaker GPTableViewClass() noexcept;
+ClassMaker GPTableViewTypeClass() noexcept;
 
 } // namespace kavo

@@ -15,6 +15,7 @@
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPLayer.h"
+#include "tables/GPTableView.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/GPString.h"
 #include "veltraxis/IGPCodedValueDomain.h"
@@ -41,7 +42,7 @@ using Texts = std::vector<std::wstring>;
 
 constexpr LONG kShort = 0, kLong = 1, kDouble = 3, kText = 4, kDate = 5, kOID = 6, kGeometry = 7;
 
-// A value that carries a document-model definition: a layer or a table view.
+// A value that carries a document-model definition: a layer.
 class DefinitionValue : public kavo::Unknown, public IGPValue {
 public:
     explicit DefinitionValue(ICIMDefinition* definition) : Unknown(nullptr), definition_(definition) {}
@@ -73,17 +74,6 @@ public:
 
 private:
     ~LayerValue() override = default;
-};
-
-class TableViewValue final : public DefinitionValue, public IGPTableView {
-    KAVO_INTERFACES(TableViewValue, IGPValue, IGPTableView)
-
-public:
-    using DefinitionValue::DefinitionValue;
-    HRESULT get_TableDefinition(ICIMDefinition** definition) override { return definition_.copy_to(definition); }
-
-private:
-    ~TableViewValue() override = default;
 };
 
 class FieldDomainTest : public ::testing::Test {
@@ -445,7 +435,9 @@ TEST_F(FieldChoiceListTest, KeysFirstThenTheShownAcceptedFieldsInTheDatasetsOrde
     auto layer = ComPtr<LayerValue>::attach(new LayerValue(definition.get()));
     EXPECT_EQ(S_OK, Choices(Dependencies(layer.query<IGPValue>().get()).get(), nullptr, names));
     EXPECT_EQ((Texts{L"OBJECTID", L"area"}), names);
-    auto view = ComPtr<TableViewValue>::attach(new TableViewValue(definition.get()));
+    auto view = New<kavo::GPTableView, IGPTableView>();
+    EXPECT_EQ(S_OK, view->put_NameString(BString(L"view").get()));
+    EXPECT_EQ(S_OK, view->putref_TableDefinition(definition.get()));
     EXPECT_EQ(S_OK, Choices(Dependencies(view.query<IGPValue>().get()).get(), nullptr, names));
     EXPECT_EQ((Texts{L"OBJECTID", L"area"}), names);
 

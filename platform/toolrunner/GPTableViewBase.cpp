@@ -1,0 +1,670 @@
+#include "toolrunner/GPTableViewBase.h"
+
+#include "com/errors.h"
+#include "docmodel/DataConnection.h"
+#include "docmodel/CIMDefinitions.h"
+#include "elemfound/CloneHelpers.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/XmlConstants.h"
+#include "host/GxFilters.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
+#include "storefound/IFIDSet.h"
+#include "toolrunner/GPMessage.h"
+#include "toolrunner/GPValueResolver.h"
+#include "veltraxis/IGPFieldInfo.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <utility>
+
+namespace {
+
+constexpr SHORT kStreamVersion = 1;
+
+// Objects that do not persist are written as the null object.
+template <class I>
+HRESULT SaveIfPersistent(IStream* stream, I* object, BOOL clearDirty)
+{
+    return SaveObject(stream, QueryAs<IPersistStream>(object).get(), clearDirty);
+}
+
+HRESULT WriteText(IStream* stream, const BString& text) { return OxStreamWriteText(stream, text.view()); }
+
+HRESULT ReadText(IStream* stream, BString& text)
+{
+    std::wstring read;
+    RETURN_IF_FAILED(OxStreamReadText(stream, read));
+    text = BString(read);
+    return S_OK;
+}
+
+HRESULT AddText(IXMLSerializeData* data, const wchar_t* name, const BString& text)
+{
+    return data->AddText(BString(name).get(), BString(text.view()).get());
+}
+
+// Objects that are not held or have no XML form are left out.
+template <class I>
+HRESULT AddObjectIfWritable(IXMLSerializeData* data, const wchar_t* name, I* object)
+{
+    auto writable = QueryAs<IXMLSerialize>(object);
+    return writable ? data->AddObject(BString(name).get(), writable.get()) : S_OK;
+}
+
+HRESULT FindChild(IXMLSerializeData* data, const wchar_t* name, LONG& index)
+{
+    index = -1;
+    return data->FindElement(BString(name).get(), &index);
+}
+
+// Readers leave the target alone when the child is absent.
+HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, BString& text)
+{
+    LONG index = -1;
+    if (FindChild(data, name, index) != S_OK)
+        return S_OK;
+    return data->ReadText(index, text.put());
+}
+
+HRESULT ReadXmlNumber(IXMLSerializeData* data, const wchar_t* name, LONG& number)
+{
+    LONG index = -1;
+    if (FindChild(data, name, index) != S_OK)
+        return S_OK;
+    return data->ReadInteger(index, &number);
+}
+
+template <class I>
+HRESULT ReadXmlObject(IXMLSerializeData* data, const wchar_t* name, ComPtr<I>& object)
+{
+    LONG index = -1;
+    if (FindChild(data, name, index) != S_OK)
+        return S_OK;
+    ComPtr<IUnknown> read;
+    RETURN_IF_FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(), BString(L"Object").get(), read.put()));
+    object = QueryAs<I>(read.get());
+    return !read || object ? S_OK : E_FAIL;
+}
+
+// Both absent or both present and equal by IClone; an object that cannot
+// compare itself is equal only to itself.
+HRESULT SameMember(IUnknown* own, IUnknown* other, bool& same)
+{
+    if (own && other && !QueryAs<IClone>(own)) {
+        same = IsSameObject(own, other);
+        return S_OK;
+    }
+    return ClonesEqual(own, other, same);
+}
+
+// A copy when the object copies itself, else the object itself.
+template <class I>
+HRESULT CopyOrShare(I* object, ComPtr<I>& copy)
+{
+    if (object && !QueryAs<IClone>(object)) {
+        copy = ComPtr<I>(object);
+        return S_OK;
+    }
+    return CopyOf(object, copy);
+}
+
+} // namespace
+
+GPTableViewBase::GPTableViewBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept
+    : GPValue(valueClass, dataTypeClass)
+{
+}
+
+GPTableViewBase::~GPTableViewBase() = default;
+
+void GPTableViewBase::Clear() noexcept
+{
+    name_.reset();
+    table_.reset();
+    fieldInfo_.reset();
+    whereClause_.reset();
+    layerId_ = -1;
+    fids_.reset();
+    mapName_.reset();
+    displayName_.reset();
+    definition_.reset();
+    connection_.reset();
+    repId_ = -1;
+}
+
+// --- IGPValue ------------------------------------------------------------------------
+
+HRESULT GPTableViewBase::IsEmpty(VARIANT_BOOL* empty)
+{
+    RETURN_IF_NULL_OUT(empty);
+    *empty = name_.empty() && !table_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::Empty()
+{
+    Clear();
+    return GPValue::Empty();
+}
+
+HRESULT GPTableViewBase::GetAsText(BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    if (!name_.empty())
+        return name_.copy_to(text);
+    if (auto element = QueryAs<IDataElement>(table_.get()))
+        return element->get_CatalogPath(text);
+    return CopyToBstr(L"", text);
+}
+
+HRESULT GPTableViewBase::SetAsText(BSTR text, IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    ComPtr<IGPMessage> made;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
+    RETURN_IF_FAILED(Empty());
+    *message = made.detach();
+    if (SysStringLen(text) == 0)
+        return S_OK;
+    RETURN_IF_FAILED(kavo::Boundary([&] {
+        name_ = BString(std::wstring_view(text, SysStringLen(text)));
+        return S_OK;
+    }));
+    SetModified();
+    ComPtr<IGPUtilities4> utilities;
+    ComPtr<IGPDataType> type;
+    ComPtr<IDataElement> element;
+    if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities)) || !utilities ||
+        FAILED(GPValue::get_DataType(type.put())) ||
+        FAILED(utilities->MakeDataElement(text, type.get(), nullptr, element.put())) || !element)
+        return S_FALSE;
+    table_ = element.query<IDETable>();
+    return table_ ? S_OK : S_FALSE;
+}
+
+HRESULT GPTableViewBase::Describe(BSTR name, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    const std::wstring_view asked = name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view();
+    if (String(asked).EqualsNoCase(L"DataElement"))
+        return DescribeUnknown(table_.get(), value);
+    if (String(asked).EqualsNoCase(L"WhereClause"))
+        return DescribeString(whereClause_.c_str(), value);
+    return GPValue::Describe(name, value);
+}
+
+// --- IClone -----------------------------------------------------------------------------
+
+HRESULT GPTableViewBase::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto view = QueryAs<IGPTableView>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, view);
+    if (IsSameObject(view.get(), static_cast<IGPTableView*>(this)))
+        return S_OK;
+    BString name, whereClause, mapName, displayName;
+    ComPtr<IDETable> table;
+    ComPtr<IGPFieldInfo> fieldInfo;
+    ComPtr<IFIDSet> fids;
+    ComPtr<ICIMDefinition> definition;
+    ComPtr<ICIMDataConnection> connection;
+    LONG layerId = -1;
+    LONG repId = -1;
+    RETURN_IF_FAILED(view->get_NameString(name.put()));
+    RETURN_IF_FAILED(view->get_DETable(table.put()));
+    RETURN_IF_FAILED(view->get_FieldInfo(fieldInfo.put()));
+    RETURN_IF_FAILED(view->get_WhereClause(whereClause.put()));
+    RETURN_IF_FAILED(view->get_LayerID(&layerId));
+    RETURN_IF_FAILED(view->get_FIDSet(fids.put()));
+    RETURN_IF_FAILED(view->get_MapName(mapName.put()));
+    RETURN_IF_FAILED(view->get_DisplayName(displayName.put()));
+    RETURN_IF_FAILED(view->get_TableDefinition(definition.put()));
+    RETURN_IF_FAILED(view->get_TableDataConnection(connection.put()));
+    if (auto second = QueryAs<IGPTableView2>(source))
+        RETURN_IF_FAILED(second->get_RepID(&repId));
+    ComPtr<IDETable> tableCopy;
+    ComPtr<IGPFieldInfo> fieldInfoCopy;
+    ComPtr<IFIDSet> fidsCopy;
+    RETURN_IF_FAILED(CopyOrShare(table.get(), tableCopy));
+    RETURN_IF_FAILED(CopyOrShare(fieldInfo.get(), fieldInfoCopy));
+    RETURN_IF_FAILED(CopyOrShare(fids.get(), fidsCopy));
+    RETURN_IF_FAILED(GPValue::Assign(source));
+    name_ = std::move(name);
+    table_ = std::move(tableCopy);
+    fieldInfo_ = std::move(fieldInfoCopy);
+    whereClause_ = std::move(whereClause);
+    layerId_ = layerId;
+    fids_ = std::move(fidsCopy);
+    mapName_ = std::move(mapName);
+    displayName_ = std::move(displayName);
+    definition_ = std::move(definition);
+    connection_ = std::move(connection);
+    repId_ = repId;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    *equal = VARIANT_FALSE;
+    auto view = QueryAs<IGPTableView>(other);
+    if (!view)
+        return S_OK;
+    BString name, whereClause, mapName, displayName;
+    ComPtr<IDETable> table;
+    ComPtr<IGPFieldInfo> fieldInfo;
+    LONG layerId = -1;
+    RETURN_IF_FAILED(view->get_NameString(name.put()));
+    RETURN_IF_FAILED(view->get_DETable(table.put()));
+    RETURN_IF_FAILED(view->get_FieldInfo(fieldInfo.put()));
+    RETURN_IF_FAILED(view->get_WhereClause(whereClause.put()));
+    RETURN_IF_FAILED(view->get_LayerID(&layerId));
+    RETURN_IF_FAILED(view->get_MapName(mapName.put()));
+    RETURN_IF_FAILED(view->get_DisplayName(displayName.put()));
+    if (name.view() != name_.view() || whereClause.view() != whereClause_.view() || layerId != layerId_ ||
+        mapName.view() != mapName_.view() || displayName.view() != displayName_.view())
+        return S_OK;
+    bool same = false;
+    RETURN_IF_FAILED(SameMember(table_.get(), table.get(), same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(SameMember(fieldInfo_.get(), fieldInfo.get(), same));
+    if (!same)
+        return S_OK;
+    return GPValue::IsEqual(other, equal);
+}
+
+// --- IPersistStream -------------------------------------------------------------------------
+
+HRESULT GPTableViewBase::ReadMembers(IStream* stream)
+{
+    BString name, whereClause, mapName, displayName;
+    ComPtr<IDETable> table;
+    ComPtr<IGPFieldInfo> fieldInfo;
+    ComPtr<IFIDSet> fids;
+    ComPtr<ICIMDefinition> definition;
+    ComPtr<ICIMDataConnection> connection;
+    LONG layerId = -1;
+    LONG repId = -1;
+    RETURN_IF_FAILED(ReadText(stream, name));
+    RETURN_IF_FAILED(LoadObject(stream, table));
+    RETURN_IF_FAILED(LoadObject(stream, fieldInfo));
+    RETURN_IF_FAILED(ReadText(stream, whereClause));
+    RETURN_IF_FAILED(OxStreamRead(stream, layerId));
+    RETURN_IF_FAILED(LoadObject(stream, fids));
+    RETURN_IF_FAILED(ReadText(stream, mapName));
+    RETURN_IF_FAILED(ReadText(stream, displayName));
+    RETURN_IF_FAILED(LoadObject(stream, definition));
+    RETURN_IF_FAILED(LoadObject(stream, connection));
+    RETURN_IF_FAILED(OxStreamRead(stream, repId));
+    name_ = std::move(name);
+    table_ = std::move(table);
+    fieldInfo_ = std::move(fieldInfo);
+    whereClause_ = std::move(whereClause);
+    layerId_ = layerId;
+    fids_ = std::move(fids);
+    mapName_ = std::move(mapName);
+    displayName_ = std::move(displayName);
+    definition_ = std::move(definition);
+    connection_ = std::move(connection);
+    repId_ = repId;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return ReadMembers(stream); })));
+    return LoadComplete();
+}
+
+HRESULT GPTableViewBase::WriteMembers(IStream* stream, BOOL clearDirty)
+{
+    RETURN_IF_FAILED(WriteText(stream, name_));
+    RETURN_IF_FAILED(SaveIfPersistent(stream, table_.get(), clearDirty));
+    RETURN_IF_FAILED(SaveIfPersistent(stream, fieldInfo_.get(), clearDirty));
+    RETURN_IF_FAILED(WriteText(stream, whereClause_));
+    RETURN_IF_FAILED(OxStreamWrite(stream, layerId_));
+    RETURN_IF_FAILED(SaveIfPersistent(stream, fids_.get(), clearDirty));
+    RETURN_IF_FAILED(WriteText(stream, mapName_));
+    RETURN_IF_FAILED(WriteText(stream, displayName_));
+    RETURN_IF_FAILED(SaveIfPersistent(stream, definition_.get(), clearDirty));
+    RETURN_IF_FAILED(SaveIfPersistent(stream, connection_.get(), clearDirty));
+    return OxStreamWrite(stream, repId_);
+}
+
+HRESULT GPTableViewBase::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return WriteMembers(stream, clearDirty); })));
+    return SaveComplete(clearDirty);
+}
+
+// --- IXMLSerialize --------------------------------------------------------------------------
+
+HRESULT GPTableViewBase::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return kavo::Boundary([&]() -> HRESULT {
+        RETURN_IF_FAILED(GPValue::Serialize(data));
+        RETURN_IF_FAILED(AddText(data, L"NameString", name_));
+        RETURN_IF_FAILED(AddObjectIfWritable(data, L"DETable", table_.get()));
+        RETURN_IF_FAILED(AddObjectIfWritable(data, L"FieldInfo", fieldInfo_.get()));
+        RETURN_IF_FAILED(AddText(data, L"WhereClause", whereClause_));
+        RETURN_IF_FAILED(data->AddInteger(BString(L"LayerID").get(), layerId_));
+        RETURN_IF_FAILED(AddObjectIfWritable(data, L"FIDSet", fids_.get()));
+        RETURN_IF_FAILED(AddText(data, L"MapName", mapName_));
+        RETURN_IF_FAILED(AddText(data, L"DisplayName", displayName_));
+        RETURN_IF_FAILED(AddObjectIfWritable(data, L"TableDefinition", definition_.get()));
+        RETURN_IF_FAILED(AddObjectIfWritable(data, L"TableDataConnection", connection_.get()));
+        return data->AddInteger(BString(L"RepID").get(), repId_);
+    });
+}
+
+HRESULT GPTableViewBase::ReadXmlMembers(IXMLSerializeData* data)
+{
+    BString name, whereClause, mapName, displayName;
+    ComPtr<IDETable> table;
+    ComPtr<IGPFieldInfo> fieldInfo;
+    ComPtr<IFIDSet> fids;
+    ComPtr<ICIMDefinition> definition;
+    ComPtr<ICIMDataConnection> connection;
+    LONG layerId = -1;
+    LONG repId = -1;
+    RETURN_IF_FAILED(ReadXmlText(data, L"NameString", name));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"DETable", table));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"FieldInfo", fieldInfo));
+    RETURN_IF_FAILED(ReadXmlText(data, L"WhereClause", whereClause));
+    RETURN_IF_FAILED(ReadXmlNumber(data, L"LayerID", layerId));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"FIDSet", fids));
+    RETURN_IF_FAILED(ReadXmlText(data, L"MapName", mapName));
+    RETURN_IF_FAILED(ReadXmlText(data, L"DisplayName", displayName));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDefinition", definition));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDataConnection", connection));
+    RETURN_IF_FAILED(ReadXmlNumber(data, L"RepID", repId));
+    name_ = std::move(name);
+    table_ = std::move(table);
+    fieldInfo_ = std::move(fieldInfo);
+    whereClause_ = std::move(whereClause);
+    layerId_ = layerId;
+    fids_ = std::move(fids);
+    mapName_ = std::move(mapName);
+    displayName_ = std::move(displayName);
+    definition_ = std::move(definition);
+    connection_ = std::move(connection);
+    repId_ = repId;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    RETURN_IF_FAILED(GPValue::Deserialize(data));
+    return kavo::Boundary([&] { return ReadXmlMembers(data); });
+}
+
+// --- IGPTableView ---------------------------------------------------------------------------
+
+HRESULT GPTableViewBase::get_NameString(BSTR* name)
+{
+    RETURN_IF_NULL_OUT(name);
+    return name_.copy_to(name);
+}
+
+HRESULT GPTableViewBase::put_NameString(BSTR name)
+{
+    return kavo::Boundary([&] {
+        name_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPTableViewBase::get_DETable(IDETable** table)
+{
+    RETURN_IF_NULL_OUT(table);
+    return table_.copy_to(table);
+}
+
+HRESULT GPTableViewBase::putref_DETable(IDETable* table)
+{
+    table_ = ComPtr<IDETable>(table);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_FieldInfo(IGPFieldInfo** fieldInfo)
+{
+    RETURN_IF_NULL_OUT(fieldInfo);
+    return fieldInfo_.copy_to(fieldInfo);
+}
+
+HRESULT GPTableViewBase::putref_FieldInfo(IGPFieldInfo* fieldInfo)
+{
+    fieldInfo_ = ComPtr<IGPFieldInfo>(fieldInfo);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_WhereClause(BSTR* whereClause)
+{
+    RETURN_IF_NULL_OUT(whereClause);
+    return whereClause_.copy_to(whereClause);
+}
+
+HRESULT GPTableViewBase::put_WhereClause(BSTR whereClause)
+{
+    return kavo::Boundary([&] {
+        whereClause_ =
+            BString(whereClause ? std::wstring_view(whereClause, SysStringLen(whereClause)) : std::wstring_view());
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPTableViewBase::get_LayerID(LONG* id)
+{
+    RETURN_IF_NULL_OUT(id);
+    *id = layerId_;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::put_LayerID(LONG id)
+{
+    layerId_ = id;
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_FIDSet(IFIDSet** fids)
+{
+    RETURN_IF_NULL_OUT(fids);
+    return fids_.copy_to(fids);
+}
+
+HRESULT GPTableViewBase::putref_FIDSet(IFIDSet* fids)
+{
+    fids_ = ComPtr<IFIDSet>(fids);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_MapName(BSTR* name)
+{
+    RETURN_IF_NULL_OUT(name);
+    return mapName_.copy_to(name);
+}
+
+HRESULT GPTableViewBase::put_MapName(BSTR name)
+{
+    return kavo::Boundary([&] {
+        mapName_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPTableViewBase::get_DisplayName(BSTR* name)
+{
+    RETURN_IF_NULL_OUT(name);
+    return displayName_.copy_to(name);
+}
+
+HRESULT GPTableViewBase::put_DisplayName(BSTR name)
+{
+    return kavo::Boundary([&] {
+        displayName_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPTableViewBase::get_TableDefinition(ICIMDefinition** definition)
+{
+    RETURN_IF_NULL_OUT(definition);
+    return definition_.copy_to(definition);
+}
+
+HRESULT GPTableViewBase::putref_TableDefinition(ICIMDefinition* definition)
+{
+    definition_ = ComPtr<ICIMDefinition>(definition);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_TableDataConnection(ICIMDataConnection** connection)
+{
+    RETURN_IF_NULL_OUT(connection);
+    return connection_.copy_to(connection);
+}
+
+HRESULT GPTableViewBase::putref_TableDataConnection(ICIMDataConnection* connection)
+{
+    connection_ = ComPtr<ICIMDataConnection>(connection);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_RepID(LONG* id)
+{
+    RETURN_IF_NULL_OUT(id);
+    *id = repId_;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::put_RepID(LONG id)
+{
+    repId_ = id;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::get_OriginalDE(IDataElement** element)
+{
+    RETURN_IF_NULL_OUT(element);
+    *element = QueryAs<IDataElement>(table_.get()).detach();
+    return S_OK;
+}
+
+// --- IGPValueExpression -----------------------------------------------------------------------
+
+HRESULT GPTableViewBase::get_Resolved(VARIANT_BOOL* resolved)
+{
+    RETURN_IF_NULL_OUT(resolved);
+    *resolved = resolved_;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::put_Resolved(VARIANT_BOOL resolved)
+{
+    resolved_ = resolved ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::ResolveValue(IGPVariableManager*, IGPValue** resolved)
+{
+    RETURN_IF_NULL_OUT(resolved);
+    *resolved = nullptr;
+    ComPtr<IClone> copy;
+    RETURN_IF_FAILED(Clone(copy.put()));
+    auto expression = copy.query<IGPValueExpression>();
+    RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
+    expression->put_Resolved(VARIANT_TRUE);
+    return copy->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+}
+
+HRESULT GPTableViewBase::GetVariableNames(IStringArray** names)
+{
+    return VariableNamesOfValue(static_cast<IGPValue*>(this), names);
+}
+
+HRESULT GPTableViewBase::get_Variables(IArray** variables)
+{
+    RETURN_IF_NULL_OUT(variables);
+    *variables = nullptr;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::putref_Variables(IArray*)
+{
+    resolved_ = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT GPTableViewBase::GetAsText(IGPVariableManager* manager, BSTR* text)
+{
+    if (!manager)
+        return GetAsText(text);
+    return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
+}
+
+// --- GPTableViewTypeBase ------------------------------------------------------------------------
+
+GPTableViewTypeBase::GPTableViewTypeBase() noexcept = default;
+GPTableViewTypeBase::~GPTableViewTypeBase() = default;
+
+HRESULT GPTableViewTypeBase::ValidateDataType(IGPDataType* other, IGPMessage** message)
+{
+    static constexpr IID kinds[] = {IGPTableViewType::iid, IID_IDETableType};
+    return ValidateDataTypeAccepting(other, kinds, message);
+}
+
+HRESULT GPTableViewTypeBase::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
+{
+    static constexpr IID kinds[] = {IGPTableView::iid, IDETable::iid};
+    return ValidateValueAccepting(value, domain, kinds, message);
+}
+
+HRESULT GPTableViewTypeBase::get_OpenGxObjectFilters(IArray** filters)
+{
+    return NewFilterArray(CLSID_GxFilterTables, filters);
+}
+
+HRESULT GPTableViewTypeBase::get_SaveGxObjectFilters(IArray** filters)
+{
+    return NewFilterArray(CLSID_GxFilterTables, filters);
+}
+
+HRESULT NewFilterArray(REFCLSID filterClass, IArray** filters)
+{
+    RETURN_IF_NULL_OUT(filters);
+    *filters = nullptr;
+    ComPtr<IArray> made;
+    ComPtr<IUnknown> filter;
+    if (FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made || FAILED(OxCreateInstance(filterClass, filter)) ||
+        !filter)
+        return S_OK;
+    RETURN_IF_FAILED(made->Add(filter.get()));
+    *filters = made.detach();
+    return S_OK;
+}

@@ -1,0 +1,44 @@
+#include "tables/GPTableView.h"
+
+#include "com/errors.h"
+#include "elemfound/DataElement.h"
+#include "oxbase/OxCreateInstance.h"
+#include "values/ValueFrame.h"
+#include "veltraxis/IGPUtilities.h"
+
+namespace kavo {
+
+HRESULT GPTableView::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
+    return GPTableViewBase::Serialize(data);
+}
+
+HRESULT GPTableView::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPTableView*>(this), other, identical);
+}
+
+HRESULT GPTableViewType::CreateValue(BSTR text, IGPValue** value)
+{
+    RETURN_IF_NULL_OUT(value);
+    *value = nullptr;
+    ComPtr<IGPUtilities4> utilities;
+    if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, utilities)) && utilities) {
+        ComPtr<IGPTableView> view;
+        if (SUCCEEDED(utilities->AddTableViewToDocument(text, nullptr, view.put())) && view)
+            return view->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+        ComPtr<IDataElement> element;
+        if (SUCCEEDED(utilities->MakeDataElement(text, this, nullptr, element.put())) && element)
+            return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+    }
+    return GPDataType::CreateValue(text, value);
+}
+
+HRESULT GPTableViewType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPTableViewType*>(this), other, identical);
+}
+
+} // namespace kavo

@@ -1,0 +1,69 @@
+// GPTableView and GPTableViewType: the value of a table as the user sees
+// it and its data type, thin leaves over the geoprocessing core library's
+// table view bases (toolrunner/GPTableViewBase.h).
+#pragma once
+
+#include "server/Unknown.h"
+#include "toolrunner/GPTableViewBase.h"
+#include "values/DataType.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPTableView = MakeGuid("{CF0816ED-A6A0-4AC1-B8F1-192B3291A853}");
+inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
+
+// The table views' interfaces, in their order, for the leaves' lists.
+#define KAVO_TABLE_VIEW_INTERFACES                                                                 \
+    IGPTableView, IGPTableView2, IGPTableViewImpl, IGPValue, IGPDescribe, IXMLSerialize, IClone,   \
+        IPersistStream, AnswerAs<IPersist, IPersistStream>, IGPValueExpression
+
+class GPTableView final : public Unknown, public GPTableViewBase {
+    KAVO_INTERFACES(GPTableView, KAVO_TABLE_VIEW_INTERFACES)
+    KAVO_CLASS_ID(CLSID_GPTableView)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPTableView, L"GPTableView"};
+
+    explicit GPTableView(IUnknown* outer) : Unknown(outer), GPTableViewBase(CLSID_GPTableView, CLSID_GPTableViewType) {}
+
+    // The type "GPTableView", then the base's body.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+    using GPTableViewBase::get_DisplayName;
+    using GPTableViewBase::GetAsText;
+
+private:
+    ~GPTableView() override = default;
+};
+
+inline constexpr DataTypeKind kGPTableViewTypeKind{{&CLSID_GPTableViewType, L"GPTableViewType", nullptr, nullptr, 4693},
+                                                   L"GPTableView",
+                                                   4693,
+                                                   4692,
+                                                   4694,
+                                                   &CLSID_GPTableView,
+                                                   MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"),
+                                                   IGPTableViewType::iid,
+                                                   IGPTableView::iid};
+
+class GPTableViewType final : public Unknown, public GPTableViewTypeBase, public IGPTableViewType {
+    KAVO_INTERFACES(GPTableViewType, IGPTableViewType, IGxFilterInfo, IGPDataType, IClone)
+    KAVO_CLASS_ID(CLSID_GPTableViewType)
+
+public:
+    static constexpr ClassIdentity Identity = kGPTableViewTypeKind.identity;
+
+    explicit GPTableViewType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, kGPTableViewTypeKind); }
+
+    // The table view of the document's standalone table of that name or
+    // path; else the data element of this type for the path; else the
+    // base's value of the text.
+    HRESULT CreateValue(BSTR text, IGPValue** value) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+private:
+    ~GPTableViewType() override = default;
+};
+
+} // namespace kavo
