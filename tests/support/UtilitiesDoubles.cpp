@@ -132,6 +132,13 @@ public:
         return Call(Project(this, "QueryMapMemberFromPath").queryMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
     }
+    HRESULT AddTableViewToDocument(BSTR path, IUnknown*, IGPTableView** tableView) override
+    {
+        RETURN_IF_NULL_OUT(tableView);
+        *tableView = nullptr;
+        return Call(Project(this, "AddTableViewToDocument").addTableViewToDocument, path,
+                    reinterpret_cast<IUnknown**>(tableView));
+    }
     HRESULT GetRepository(IUnknown** repository, LONG* index) override
     {
         RETURN_HR_IF(E_POINTER, !repository || !index);

@@ -41,6 +41,8 @@ struct ProjectHooks {
     std::function<HRESULT(BSTR* path)> getContextPath;
     // The host's display extent, as ForwardToHostUI40 hands it out.
     std::function<void(IUnknown** envelope)> hostDisplayExtent;
+    // The table view of the document's standalone table of a name or path.
+    std::function<HRESULT(BSTR path, IUnknown** tableView)> addTableViewToDocument = {};
 };
 
 class ScopedUtilitiesDoubles {
