@@ -1,6 +1,7 @@
 #include "MainJob.h"
 #include "DomainJob.h"
 #include "TextInput.h"
+#include "ValueTableType.h"
 
 #include "KeyFile.h"
 
@@ -14,6 +15,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
+#include "toolrunner/IGPValueTable.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
@@ -156,6 +158,8 @@ constexpr std::wstring_view kMultiValuePrefix = L"GPMultiValue:";
 // included; a failure status when there is none.
 HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<IGPDataType>& type)
 {
+    if (NamesValueTableType(name))
+        return ValueTableTypeOf(factory, name, type);
     const bool multi = name.starts_with(kMultiValuePrefix);
     BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
     ComPtr<IGPDataType> found;
@@ -279,7 +283,8 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
-               "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
+               "        GPMultiValue:<TypeName> makes a list of values of that type;\n"
+               "        GPValueTable:<TypeName>,<TypeName>,... a value table of those columns.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
                "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead;\n"
                "        --fieldinfo-domain validates against the field info domain.\n"
@@ -375,6 +380,10 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         LONG count = 0;
         list->get_Count(&count);
         std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
+    } else if (auto table = value.query<IGPValueTable>()) {
+        LONG count = 0;
+        table->get_RecordCount(&count);
+        std::fprintf(out, "records:   %ld\n", static_cast<long>(count));
     }
     if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);

@@ -1,15 +1,24 @@
 // The utilities object's operations built so far: values unpacked from the
-// elements that carry them, and values made from text for data types that
-// do not denote data.
+// elements that carry them, values made from text for data types that do
+// not denote data, and table elements of table paths.
 #include "tables/ListTestClasses.h"
 
+#include "elemfound/DataElement.h"
+#include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/IGPVariable.h"
+#include "storefound/IField.h"
 #include "values/GPLong.h"
+#include "veltraxis/IGPUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -121,6 +130,33 @@ TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
     EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
     EXPECT_FALSE(matches);
     EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UtilitiesTest, MakesTableElementsOfTablePaths)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("w19-utilities-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "roads.csv") << "name,lanes\nMain,2\n";
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, utilities->MakeDataElement(BString((folder / "roads.csv").wstring()).get(), nullptr, nullptr,
+                                               element.put()));
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, element.query<IDETable>()->get_Fields(fields.put()));
+    LONG count = 0;
+    EXPECT_EQ(S_OK, fields->get_FieldCount(&count));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ((folder / "roads.csv").wstring(), TextOf(element.get(), &IDataElement::get_CatalogPath));
+    // Paths that name no table: no element.
+    for (const std::wstring& path : {(folder / "missing.csv").wstring(), (folder / "notes").wstring(), std::wstring()}) {
+        EXPECT_TRUE(FAILED(utilities->MakeDataElement(BString(path).get(), nullptr, nullptr, element.put())));
+        EXPECT_FALSE(element);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "dataelements/WildcardPattern.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/TableElement.h"
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPValueTable.h"
 #include "toolrunner/IGPVariable.h"
 #include "veltraxis/IGPEnvironment.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace kavo {
 namespace {
@@ -99,6 +103,19 @@ HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG
     *value = nullptr;
     RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
     return type->CreateValue(path, value);
+}
+
+HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*, IDataElement** element)
+{
+    RETURN_IF_NULL_OUT(element);
+    *element = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
+    return Boundary([&] {
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(std::wstring_view(path, SysStringLen(path)), failed);
+        RETURN_HR_IF(E_INVALIDARG, failed);
+        return CreateTableElement(absolute.wstring().c_str(), element);
+    });
 }
 
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)

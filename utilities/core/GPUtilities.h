@@ -1,8 +1,8 @@
 // GPUtilities: the per-thread utilities object. Every face answers with its
 // default bodies (E_NOTIMPL until the operation is built) except the
 // operations built so far: values from text for data types that do not
-// denote data, the value behind a variable, parameter or environment, and
-// the pattern test of paths.
+// denote data, the value behind a variable, parameter or environment, the
+// table elements of table paths and the pattern test of paths.
 #pragma once
 
 #include "server/Unknown.h"
@@ -40,6 +40,13 @@ public:
     // views, maps, layouts, value tables of them) and a missing type need
     // the data element utilities and give E_NOTIMPL.
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
+
+    // The table element of the table a catalog path names (a CSV or text
+    // file, a dBASE table, a GeoPackage or file geodatabase table); a
+    // relative path is taken from the current directory. Other kinds of data
+    // need the data element utilities; a path that names no table gives the
+    // failing status and no element.
+    HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
 
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
