@@ -5,6 +5,8 @@
 #include "server/ClassFactory.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPValueTable.h"
+#include "tables/GPValueTableTypeName.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
@@ -45,6 +47,9 @@ const LibraryClass kClasses[] = {
     {&kavo::CLSID_GPMultiValue, &Plain<kavo::GPMultiValue>},
     {&kavo::CLSID_GPMultiValueType, &Plain<kavo::GPMultiValueType>},
     {&kavo::CLSID_GPMultiValueTypeName, &Plain<kavo::GPMultiValueTypeName>},
+    {&kavo::CLSID_GPValueTable, &Plain<kavo::GPValueTable>},
+    {&kavo::CLSID_GPValueTableType, &Plain<kavo::GPValueTableType>},
+    {&CLSID_GPValueTableTypeName, &Plain<kavo::GPValueTableTypeName>},
     {&CLSID_GPUtilities, [] { return static_cast<IClassFactory*>(new kavo::SingletonClassFactory<kavo::GPUtilities>()); }},
 };
 

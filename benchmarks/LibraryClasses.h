@@ -5,7 +5,8 @@
 
 namespace bench {
 
-// The data type factory, the value classes and their data types.
+// The data type factory, the value classes and their data types, the
+// multivalue and the value table families.
 void InstallLibraryClasses();
 
 } // namespace bench

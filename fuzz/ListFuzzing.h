@@ -14,6 +14,10 @@
 #include "server/ClassFactory.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPSubtypeTable.h"
+#include "tables/GPTableView.h"
+#include "tables/GPValueTable.h"
+#include "tables/GPValueTableTypeName.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/GPParseString.h"
 
@@ -42,6 +46,17 @@ inline void InstallClasses()
             {&kavo::CLSID_GPMultiValue, Plain<kavo::GPMultiValue>(), L"GPMultiValue"},
             {&kavo::CLSID_GPMultiValueType, Plain<kavo::GPMultiValueType>(), nullptr},
             {&kavo::CLSID_GPMultiValueTypeName, Plain<kavo::GPMultiValueTypeName>(), L"GPMultiValueTypeName"},
+            {&kavo::CLSID_GPDouble, Plain<kavo::GPDouble>(), L"GPDouble"},
+            {&kavo::CLSID_GPDoubleType, Plain<kavo::GPDoubleType>(), nullptr},
+            {&kavo::CLSID_GPValueTable, Plain<kavo::GPValueTable>(), L"GPValueTable"},
+            {&kavo::CLSID_GPValueTableType, Plain<kavo::GPValueTableType>(), nullptr},
+            {&CLSID_GPValueTableTypeName, Plain<kavo::GPValueTableTypeName>(), L"GPValueTableTypeName"},
+            {&CLSID_GPValueTableTypeNameProperty, Plain<kavo::GPValueTableTypeNameProperty>(),
+             L"GPValueTableTypeNameProperty"},
+            {&kavo::CLSID_GPTableView, Plain<kavo::GPTableView>(), L"GPTableView"},
+            {&kavo::CLSID_GPTableViewType, Plain<kavo::GPTableViewType>(), nullptr},
+            {&kavo::CLSID_GPSubtypeTable, Plain<kavo::GPSubtypeTable>(), L"GPSubtypeTable"},
+            {&kavo::CLSID_GPSubtypeTableType, Plain<kavo::GPSubtypeTableType>(), nullptr},
             {&kavo::CLSID_GPEnvironment, Plain<kavo::GPEnvironment>(), L"GPEnvironment"},
             {&kavo::CLSID_GPParameter, Plain<kavo::GPParameter>(), L"GPParameter"},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>(), nullptr},

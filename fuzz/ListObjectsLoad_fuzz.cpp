@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to Load, and arbitrary text to Deserialize, of the
-// multivalue, the multivalue type name, the parameter and the environment.
-// The first byte picks the class and the form. No exception may escape and
+// multivalue, the multivalue type name, the value table, its type name and
+// column record (XML only), the table view, the subtype table, the
+// parameter and the environment. The first byte picks the class and the
+// form. No exception may escape and
 // nothing may leak; an object that read its input writes itself again and
 // reads back equal.
 #include "ListFuzzing.h"
@@ -14,8 +16,18 @@ namespace {
 
 using namespace valuefuzzing;
 
-const CLSID* const kClasses[] = {&kavo::CLSID_GPMultiValue, &kavo::CLSID_GPMultiValueTypeName,
-                                 &kavo::CLSID_GPParameter, &kavo::CLSID_GPEnvironment};
+struct FuzzedClass {
+    const CLSID* clsid;
+    bool stream;
+};
+
+const FuzzedClass kClasses[] = {
+    {&kavo::CLSID_GPMultiValue, true},        {&kavo::CLSID_GPMultiValueTypeName, true},
+    {&kavo::CLSID_GPValueTable, true},        {&CLSID_GPValueTableTypeName, true},
+    {&CLSID_GPValueTableTypeNameProperty, false}, {&kavo::CLSID_GPTableView, true},
+    {&kavo::CLSID_GPSubtypeTable, true},      {&kavo::CLSID_GPParameter, true},
+    {&kavo::CLSID_GPEnvironment, true},
+};
 
 bool SameObject(IUnknown* a, IUnknown* b)
 {
@@ -64,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     listfuzzing::InstallClasses();
-    const CLSID& clsid = *kClasses[data[0] % std::size(kClasses)];
+    const FuzzedClass& fuzzed = kClasses[data[0] % std::size(kClasses)];
+    const CLSID& clsid = *fuzzed.clsid;
     try {
-        if ((data[0] / std::size(kClasses)) % 2 == 0)
+        if (fuzzed.stream && (data[0] / std::size(kClasses)) % 2 == 0)
             CheckStream(clsid, data + 1, size - 1);
         else
             CheckXml(clsid, data + 1, size - 1);
