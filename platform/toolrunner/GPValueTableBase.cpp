@@ -322,7 +322,7 @@ HRESULT GPValueTableBase::Load(IStream* stream)
         RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)) || FAILED(OpenDataType(name.get(), type)));
         RETURN_HR_IF(E_FAIL, FAILED(TakeColumns(type.get())));
         LONG rows = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rows)) || rows < 0);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rows)) || rows < 0 || (rows > 0 && columns_.empty()));
         std::vector<Record> records;
         for (LONG row = 0; row < rows; ++row) {
             Record& record = records.emplace_back();
@@ -401,7 +401,7 @@ HRESULT GPValueTableBase::Deserialize(IXMLSerializeData* data)
             RETURN_HR_IF(E_FAIL, !values || FAILED(values->get_Count(&count)));
         }
         const auto columns = static_cast<LONGLONG>(columns_.size());
-        RETURN_HR_IF(E_FAIL, static_cast<LONGLONG>(count) != columns * rows);
+        RETURN_HR_IF(E_FAIL, static_cast<LONGLONG>(count) != columns * rows || (rows > 0 && columns == 0));
         std::vector<Record> records(static_cast<std::size_t>(rows));
         for (LONG i = 0; i < count; ++i) {
             Record& record = records[static_cast<std::size_t>(i / columns)];
@@ -453,6 +453,8 @@ HRESULT GPValueTableBase::RemoveDataType(LONG index)
     columns_.erase(columns_.begin() + index);
     for (Record& record : records_)
         record.erase(record.begin() + index);
+    if (columns_.empty())
+        records_.clear();
     Changed();
     return S_OK;
 }
@@ -483,6 +485,7 @@ HRESULT GPValueTableBase::SetValue(LONG row, LONG column, IGPValue* value)
 HRESULT GPValueTableBase::TakeRecord(IArray* record, Record& cells) const
 {
     RETURN_HR_IF_NULL(E_POINTER, record);
+    RETURN_HR_IF(E_INVALIDARG, columns_.empty());
     LONG count = 0;
     RETURN_IF_FAILED(record->get_Count(&count));
     RETURN_HR_IF(E_INVALIDARG, count < 0 || static_cast<std::size_t>(count) > columns_.size());

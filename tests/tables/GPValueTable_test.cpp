@@ -140,6 +140,14 @@ TEST_F(ValueTableTest, RecordsAndColumnsKeepTheirShape)
     LONG columns = 0;
     EXPECT_EQ(S_OK, table->get_DataTypeCount(&columns));
     EXPECT_EQ(2, columns);
+    // Without columns there are no records.
+    EXPECT_EQ(S_OK, table->AddRecord(record.get()));
+    EXPECT_EQ(S_OK, table->RemoveDataType(0));
+    EXPECT_EQ(S_OK, table->RemoveDataType(0));
+    LONG rows = -1;
+    EXPECT_EQ(S_OK, table->get_RecordCount(&rows));
+    EXPECT_EQ(0, rows);
+    EXPECT_EQ(E_INVALIDARG, table->AddRecord(Create<IArray>(CLSID_ArrayObject).get()));
 }
 
 TEST_F(ValueTableTest, AnswersItsInterfacesButNotDescribe)

@@ -72,8 +72,9 @@ public:
 
     // IGPValueTable. Indexes outside the columns or records give
     // E_INVALIDARG. A record is an IArray with at most one value per column
-    // (missing cells are empty); a new column gives every record an empty
-    // value of its type.
+    // (missing cells are empty); a table without columns holds no records
+    // (E_INVALIDARG). A new column gives every record an empty value of its
+    // type; removing the last column removes the records.
     HRESULT get_DataTypeCount(LONG* count) override;
     HRESULT get_DataType(LONG index, IGPDataType** type) override;
     HRESULT AddDataType(IGPDataType* type) override;
