@@ -1,0 +1,12 @@
+// The creatable classes of the lists and tables, as the class table reads
+// them: one maker per class, defined in TableClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPPairwiseWeightsTableClass() noexcept;
+ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
+
+} // namespace kavo
