@@ -15,5 +15,8 @@ ClassMaker GPGdbAnnoDomainClass() noexcept;
 ClassMaker GPCovAnnoDomainClass() noexcept;
 ClassMaker GPCadAnnoDomainClass() noexcept;
 ClassMaker GPDramiqItemChoiceListClass() noexcept;
+ClassMaker GPFileDomainClass() noexcept;
+ClassMaker GPFieldDomainClass() noexcept;
+ClassMaker GPFieldChoiceListClass() noexcept;
 
 } // namespace kavo

@@ -5,6 +5,7 @@
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
 
 #include <new>
@@ -30,6 +31,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -46,16 +48,28 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
         ClassRow(GPSpatialReferenceClass()), // 30
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
         ClassRow(GPTimeUnitClass()), // 46
         ClassRow(GPTimeUnitTypeClass()),
         ClassRow(GPLinearUnitClass()),
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPPairwiseWeightsTableClass()), // 70
         ClassRow(GPPairwiseWeightsTableTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -63,17 +77,25 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
         ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPParameterClass()), // 204
         ClassRow(GPVariableClass()), // 209
+        ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
     };

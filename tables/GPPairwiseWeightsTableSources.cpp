@@ -15,6 +15,7 @@
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
+#include "toolrunner/GPAppHost.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/IGPEnvironment.h"
 
@@ -69,6 +70,11 @@ HRESULT OpenTable(REFCLSID factoryClass, const std::wstring& folder, const std::
 std::vector<ComPtr<IGPEnvironmentManager>> EnvironmentSources()
 {
     std::vector<ComPtr<IGPEnvironmentManager>> sources;
+    ComPtr<IAppHostFactory> hosts;
+    ComPtr<IUnknown> host;
+    if (SUCCEEDED(OxCreateInstance(CLSID_AppHostFactory, hosts)) && hosts && SUCCEEDED(hosts->GetAppHost(host.put())))
+        if (auto settings = QueryAs<IGPEnvironmentManager>(host.get()))
+            sources.push_back(std::move(settings));
     ComPtr<IGeoProcessor> geoprocessor;
     ComPtr<IGPEnvironmentManager> environments;
     if (SUCCEEDED(OxCreateInstance(CLSID_GeoProcessor, geoprocessor)) && geoprocessor &&

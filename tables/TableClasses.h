@@ -6,6 +6,9 @@
 
 namespace kavo {
 
+ClassMaker GPMultiValueTypeNameClass() noexcept;
+ClassMaker GPMultiValueClass() noexcept;
+ClassMaker GPMultiValueTypeClass() noexcept;
 ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 

@@ -1,0 +1,65 @@
+// The application host factory, a platform class created by class
+// identifier, and the one host object of the process that it hands out.
+#include "toolrunner/GPAppHost.h"
+
+#include "EnvironmentList.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPEnvironmentManager.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+
+namespace {
+
+// What the host knows comes from the calling thread's objects, so the one
+// object serves every thread; its environment settings are the process's.
+class GPAppHost final : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager> {
+public:
+    HRESULT GetDataTypeNames(IEnumGPName** names) override
+    {
+        RETURN_IF_NULL_OUT(names);
+        *names = nullptr;
+        ComPtr<IGPDataTypeFactory> factory;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDataTypeFactory, factory));
+        RETURN_HR_IF_NULL(E_FAIL, factory);
+        return factory->GetDataTypeNames(names);
+    }
+
+    HRESULT FindEnvironment(BSTR name, IGPEnvironment** environment) override
+    {
+        return environments_.Find(name, environment);
+    }
+    HRESULT AddEnvironment(IGPEnvironment* environment) override { return environments_.Add(environment); }
+    HRESULT RemoveAll() override
+    {
+        environments_.RemoveAll();
+        return S_OK;
+    }
+
+private:
+    ~GPAppHost() override = default;
+
+    platform::EnvironmentList environments_;
+};
+
+class AppHostFactory final : public platform::PlatformObject<IAppHostFactory> {
+public:
+    HRESULT GetAppHost(IUnknown** host) override
+    {
+        RETURN_IF_NULL_OUT(host);
+        *host = nullptr;
+        static GPAppHost* const instance = new GPAppHost; // lives as long as the process
+        return instance->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(host));
+    }
+
+private:
+    ~AppHostFactory() override = default;
+};
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_AppHostFactory, &platform::CreatePlatformObject<AppHostFactory>));
+
+} // namespace
