@@ -168,15 +168,20 @@ void ReadTextForm(const std::wstring& path, PairwiseContent& content, LONG& stat
 }
 
 // A ".txt" file is a table when the text file workspace opens it with
-// enough fields; otherwise it holds the text form.
+// enough fields, one of them "Variables", and a row at least; otherwise it
+// holds the text form. (The text driver also splits a line at blanks and
+// semicolons, so the text form itself opens as a table of other fields.)
 void ReadTextFileSource(const GPCatalogPath& path, PairwiseContent& content, LONG& status)
 {
     ComPtr<ITable> table;
     ComPtr<IFields> fields;
     LONG count = 0;
+    LONG variables = -1;
+    LONG rows = 0;
     if (SUCCEEDED(OpenTable(CLSID_TextFileWorkspaceFactory, path.GetPath(true), path.GetFile(), table)) &&
         SUCCEEDED(table->get_Fields(fields.put())) && fields && SUCCEEDED(fields->get_FieldCount(&count)) &&
-        count >= kLeastTextTableFields) {
+        count >= kLeastTextTableFields && SUCCEEDED(fields->FindField(BString(kVariablesField).get(), &variables)) &&
+        variables >= 0 && SUCCEEDED(table->RowCount(nullptr, &rows)) && rows > 0) {
         ReadPairwiseTable(table.get(), content, status);
         return;
     }
