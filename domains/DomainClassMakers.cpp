@@ -6,6 +6,7 @@
 #include "domains/GPDramiqItemDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 
 namespace kavo {
 
@@ -21,5 +22,10 @@ ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqIt
 ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
 ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
 ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept { return PlainClass<GPRouteMeasureEventProperties>(); }
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept
+{
+    return PlainClass<GPRouteMeasureEventPropertiesType>();
+}
 
 } // namespace kavo

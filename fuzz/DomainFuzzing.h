@@ -16,6 +16,7 @@
 #include "domains/GPFileDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
 
 #include <cstdint>
@@ -58,6 +59,7 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFileDomain>(),
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
+    Kind<kavo::GPFieldInfoDomain>(false),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

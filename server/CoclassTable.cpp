@@ -2,6 +2,7 @@
 
 #include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "tables/TableClasses.h"
@@ -31,6 +32,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPFunctionNameClass()), // 2
         ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
@@ -72,6 +74,11 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPPairwiseWeightsTableClass()), // 70
         ClassRow(GPPairwiseWeightsTableTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
+        ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
@@ -80,6 +87,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
@@ -98,6 +106,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPDistributedWorkerArgumentsClass()), // 280
+        ClassRow(GPDistributedWorkerArgumentsTypeClass()),
+        ClassRow(GPDistributedWorkerResultClass()),
+        ClassRow(GPDistributedWorkerResultTypeClass()),
     };
     return rows;
 }

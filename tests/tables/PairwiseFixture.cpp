@@ -1,7 +1,5 @@
 #include "PairwiseFixture.h"
 
-#include "com/PlatformObject.h"
-#include "com/activation.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -10,45 +8,11 @@
 #include "toolrunner/GPMessage.h"
 
 #include <charconv>
-#include <map>
 
 namespace pairwise_test {
 namespace {
 
 using kavo::testing::ScopedClass;
-
-// The property set the table hands its error properties out in: keys and
-// copies of their values.
-class PropertySetDouble final : public platform::PlatformObject<IPropertySet> {
-public:
-    HRESULT get_Count(LONG* count) override
-    {
-        *count = static_cast<LONG>(values_.size());
-        return S_OK;
-    }
-    HRESULT GetProperty(BSTR name, VARIANT* value) override
-    {
-        VariantInit(value);
-        const auto found = values_.find(std::wstring(BstrView(name)));
-        return found == values_.end() ? S_OK : VariantCopy(value, &found->second.get());
-    }
-    HRESULT SetProperty(BSTR name, VARIANT value) override
-    {
-        values_[std::wstring(BstrView(name))] = Variant(value);
-        return S_OK;
-    }
-
-private:
-    ~PropertySetDouble() override = default;
-    std::map<std::wstring, Variant> values_;
-};
-
-IClassFactory* PropertySetFactory()
-{
-    IClassFactory* factory = nullptr;
-    EXPECT_EQ(S_OK, CreateFunctionClassFactory(&platform::CreatePlatformObject<PropertySetDouble>, &factory));
-    return factory;
-}
 
 Variant ErrorProperty(IGPPairwiseWeightsTable* table, const wchar_t* name)
 {
@@ -71,8 +35,7 @@ std::wstring NumberText(double value)
 
 PairwiseTest::PairwiseTest()
     : table_(kavo::CLSID_GPPairwiseWeightsTable, ScopedClass::Plain<kavo::GPPairwiseWeightsTable>()),
-      type_(kavo::CLSID_GPPairwiseWeightsTableType, ScopedClass::Plain<kavo::GPPairwiseWeightsTableType>()),
-      properties_(CLSID_PropertySet, PropertySetFactory())
+      type_(kavo::CLSID_GPPairwiseWeightsTableType, ScopedClass::Plain<kavo::GPPairwiseWeightsTableType>())
 {
 }
 

@@ -46,7 +46,6 @@ private:
     kavo::testing::ScopedUtilitiesDoubles utilities_;
     kavo::testing::ScopedClass table_;
     kavo::testing::ScopedClass type_;
-    kavo::testing::ScopedClass properties_;
 };
 
 std::wstring NumberText(double value);
