@@ -3,6 +3,7 @@
 #include "com/errors.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cwctype>
 #include <locale>
@@ -143,6 +144,9 @@ bool ReadRatio(std::wstring_view text, double& value)
     double b = 0;
     if (!IsNumericText(numerator) || !IsNumericText(denominator) || !TextToNumber(numerator, a) ||
         !TextToNumber(denominator, b))
+        return false;
+    // A ratio by zero, or past the doubles, is no number a text can hold.
+    if (!std::isfinite(a / b))
         return false;
     value = a / b;
     return true;

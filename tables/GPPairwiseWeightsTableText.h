@@ -68,8 +68,8 @@ bool IsNumericText(std::wstring_view text);
 // The longest number at the start of the text, blanks before it passed
 // over; false when there is none or it lies outside the doubles.
 bool TextToNumber(std::wstring_view text, double& value);
-// A number as "a/b" (each part numeric text) or numeric text; false for
-// anything else.
+// A number as "a/b" (each part numeric text, the ratio finite) or numeric
+// text; false for anything else.
 bool ReadRatio(std::wstring_view text, double& value);
 // The number in fixed notation with that many digits after the point.
 std::wstring FixedText(double value, int digits);
