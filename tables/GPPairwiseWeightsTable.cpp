@@ -16,6 +16,7 @@
 #include "values/XmlMembers.h"
 
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 namespace kavo {
@@ -77,6 +78,19 @@ HRESULT ReadName(IStream* stream, std::wstring& name)
     return S_OK;
 }
 
+// The stored variable names, a repeated one taken once.
+HRESULT ReadVariables(IStream* stream, VariableBuilder& variables)
+{
+    ULONG count = 0;
+    RETURN_IF_FAILED(OxStreamRead(stream, count));
+    for (ULONG i = 0; i < count; ++i) {
+        std::wstring name;
+        RETURN_IF_FAILED(ReadName(stream, name));
+        variables.AddIfNew(name, 1.0, 1.0);
+    }
+    return S_OK;
+}
+
 // The stream form after the base's part, into content and status. What was
 // read before a failure stays read.
 HRESULT ReadContent(IStream* stream, PairwiseContent& content, LONG& status)
@@ -85,15 +99,12 @@ HRESULT ReadContent(IStream* stream, PairwiseContent& content, LONG& status)
     RETURN_IF_FAILED(OxStreamRead(stream, state));
     status = state;
 
-    ULONG count = 0;
-    RETURN_IF_FAILED(OxStreamRead(stream, count));
-    content.variables.clear();
-    for (ULONG i = 0; i < count; ++i) {
-        std::wstring name;
-        RETURN_IF_FAILED(ReadName(stream, name));
-        content.AddIfNew(name, 1.0, 1.0);
-    }
+    VariableBuilder variables;
+    const HRESULT named = ReadVariables(stream, variables);
+    content.variables = variables.Variables();
+    RETURN_IF_FAILED(named);
 
+    ULONG count = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, count));
     std::vector<bool> given(content.variables.size(), false);
     for (ULONG i = 0; i < count; ++i) {
@@ -103,7 +114,7 @@ HRESULT ReadContent(IStream* stream, PairwiseContent& content, LONG& status)
         RETURN_IF_FAILED(ReadName(stream, name));
         RETURN_IF_FAILED(OxStreamRead(stream, value));
         RETURN_IF_FAILED(OxStreamRead(stream, weight));
-        const std::size_t at = content.Find(name);
+        const std::size_t at = variables.Find(name);
         if (at == PairwiseContent::npos || given[at])
             continue; // an entry of no variable, or a later one of the same
         given[at] = true;
@@ -307,7 +318,7 @@ HRESULT GPPairwiseWeightsTable::SetVariables(IStringArray* items)
     return Boundary([&]() -> HRESULT {
         std::vector<std::wstring> texts;
         RETURN_IF_FAILED(ReadStringArray(items, texts));
-        PairwiseContent read;
+        VariableBuilder variables;
         for (const std::wstring& item : texts) {
             const auto comma = item.find(L',');
             const std::wstring name = item.substr(0, comma);
@@ -317,22 +328,21 @@ HRESULT GPPairwiseWeightsTable::SetVariables(IStringArray* items)
                 const std::wstring_view rest = std::wstring_view(item).substr(comma + 1);
                 RETURN_HR_IF(E_FAIL, !TextToNumber(rest.substr(0, rest.find(L',')), weight));
             }
-            const std::size_t at = read.Find(name);
-            if (at == PairwiseContent::npos)
-                read.variables.push_back({name, weight, weight});
-            else
-                read.variables[at].weight = weight;
+            variables.Variables()[variables.AddIfNew(name, weight, weight)].weight = weight;
         }
-        // The old comparisons of each new pair in its own orientation.
+        // The old comparisons of each new pair in its own orientation, the
+        // first of a pair holding.
+        std::map<std::pair<std::wstring_view, std::wstring_view>, double> old;
+        for (const PairwiseComparison& comparison : content_.comparisons)
+            old.emplace(std::pair<std::wstring_view, std::wstring_view>(comparison.first, comparison.second),
+                        comparison.value);
+        PairwiseContent read;
+        read.variables = variables.Take();
         for (std::size_t i = 0; i < read.variables.size(); ++i)
             for (std::size_t j = i + 1; j < read.variables.size(); ++j) {
-                double value = 1;
-                for (const PairwiseComparison& old : content_.comparisons)
-                    if (old.first == read.variables[i].name && old.second == read.variables[j].name) {
-                        value = old.value;
-                        break;
-                    }
-                read.comparisons.push_back({read.variables[i].name, read.variables[j].name, value});
+                const auto found = old.find({read.variables[i].name, read.variables[j].name});
+                read.comparisons.push_back(
+                    {read.variables[i].name, read.variables[j].name, found == old.end() ? 1.0 : found->second});
             }
         content_ = std::move(read);
         SetModified();
@@ -434,10 +444,10 @@ HRESULT GPPairwiseWeightsTable::SetVariablesAndWeights(IStringArray* names, IDou
         RETURN_IF_FAILED(ReadStringArray(names, texts));
         RETURN_IF_FAILED(ReadDoubleArray(weights, numbers));
         RETURN_HR_IF(E_FAIL, texts.size() != numbers.size());
-        PairwiseContent read;
+        VariableBuilder variables;
         for (std::size_t i = 0; i < texts.size(); ++i)
-            read.AddIfNew(texts[i], 1.0, numbers[i]);
-        content_.variables = std::move(read.variables);
+            variables.AddIfNew(texts[i], 1.0, numbers[i]);
+        content_.variables = variables.Take();
         SetModified();
         return S_OK;
     });

@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace kavo {
 namespace {
@@ -294,6 +295,7 @@ HRESULT ReadPairwiseTable(ITable* table, PairwiseContent& content, LONG& status)
     // column of its own, and a repeated name would compare a variable with
     // itself.
     std::vector<TableRow> rows;
+    std::unordered_set<std::wstring> names;
     ComPtr<IRow> row;
     while (cursor->NextRow(row.put()) == S_OK && row) {
         if (static_cast<LONG>(rows.size()) >= columns)
@@ -304,9 +306,8 @@ HRESULT ReadPairwiseTable(ITable* table, PairwiseContent& content, LONG& status)
         read.name = CellName(cell.get());
         if (read.name.empty())
             return TableFails(status, kPairwiseBadTableLayout);
-        for (const TableRow& earlier : rows)
-            if (earlier.name == read.name)
-                return Refuse(content, status, kPairwiseSameVariable);
+        if (!names.insert(read.name).second)
+            return Refuse(content, status, kPairwiseSameVariable);
         for (LONG k = 0; k < columns; ++k) {
             RETURN_IF_FAILED(row->get_Value(variables + 1 + k, cell.put()));
             read.cells.push_back(VariantToDouble(cell.get()));

@@ -81,10 +81,18 @@ std::size_t PairwiseContent::Find(std::wstring_view name) const noexcept
     return npos;
 }
 
-void PairwiseContent::AddIfNew(std::wstring_view name, double value, double weight)
+std::size_t VariableBuilder::Find(const std::wstring& name) const
 {
-    if (Find(name) == npos)
-        variables.push_back({std::wstring(name), value, weight});
+    const auto found = index_.find(name);
+    return found == index_.end() ? PairwiseContent::npos : found->second;
+}
+
+std::size_t VariableBuilder::AddIfNew(const std::wstring& name, double value, double weight)
+{
+    const auto [at, added] = index_.emplace(name, variables_.size());
+    if (added)
+        variables_.push_back({name, value, weight});
+    return at->second;
 }
 
 std::vector<PairwiseComparison> PairwiseContent::ComparisonsOrEqual() const
@@ -187,6 +195,7 @@ HRESULT ParsePairwiseText(std::wstring_view text, PairwiseContent& content, LONG
         weightsAt == std::wstring_view::npos ? std::wstring() : CleanPart(rest.substr(weightsAt + kWeightsWord.size()));
 
     PairwiseContent read;
+    VariableBuilder variables;
     for (const std::wstring_view item : SplitDroppingEmpty(comparisonPart, L';')) {
         const std::vector<std::wstring_view> words = SplitDroppingEmpty(TrimSpaces(item), L' ');
         if (words.size() != 3)
@@ -205,13 +214,14 @@ HRESULT ParsePairwiseText(std::wstring_view text, PairwiseContent& content, LONG
         double weight = 0;
         if (!TextToNumber(words[1], weight))
             return Refuse(content, status, kPairwiseNotANumber);
-        read.AddIfNew(words[0], 1.0, weight);
+        variables.AddIfNew(std::wstring(words[0]), 1.0, weight);
     }
-    if (read.variables.empty())
+    if (variables.Variables().empty())
         for (const PairwiseComparison& comparison : read.comparisons) {
-            read.AddIfNew(comparison.first, 1.0, 1.0);
-            read.AddIfNew(comparison.second, 1.0, 1.0);
+            variables.AddIfNew(comparison.first, 1.0, 1.0);
+            variables.AddIfNew(comparison.second, 1.0, 1.0);
         }
+    read.variables = variables.Take();
     content = std::move(read);
     return S_OK;
 }

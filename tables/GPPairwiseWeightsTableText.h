@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kavo {
@@ -54,12 +55,26 @@ struct PairwiseContent {
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     // The index of the variable of that exact name, or npos.
     std::size_t Find(std::wstring_view name) const noexcept;
-    // Appends a variable unless one of that name is held.
-    void AddIfNew(std::wstring_view name, double value, double weight);
     // The comparisons as held; when none are, one of 1 for every pair of
     // variables (i, j), i < j, in row order.
     std::vector<PairwiseComparison> ComparisonsOrEqual() const;
     void Clear() noexcept;
+};
+
+// A list of variables being built, its names found by hash so that a long
+// list is read in time linear in its length.
+class VariableBuilder {
+public:
+    std::size_t Find(const std::wstring& name) const;
+    // Appends a variable unless one of that name is held; the index of the
+    // variable of that name.
+    std::size_t AddIfNew(const std::wstring& name, double value, double weight);
+    std::vector<PairwiseVariable>& Variables() noexcept { return variables_; }
+    std::vector<PairwiseVariable> Take() noexcept { return std::move(variables_); }
+
+private:
+    std::vector<PairwiseVariable> variables_;
+    std::unordered_map<std::wstring, std::size_t> index_;
 };
 
 // Whether the whole text is a 32-bit integer or a double, beginning with
