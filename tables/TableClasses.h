@@ -11,5 +11,7 @@ ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
 ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
+ClassMaker GPRecordSetClass() noexcept;
+ClassMaker GPRecordSetTypeClass() noexcept;
 
 } // namespace kavo
