@@ -66,8 +66,17 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPTypeClass()), // 52
+        ClassRow(GPSQLExpressionClass()), // 56
+        ClassRow(GPSQLExpressionTypeClass()),
+        ClassRow(GPINFOExpressionClass()),
+        ClassRow(GPINFOExpressionTypeClass()),
+        ClassRow(GPRandomNumberGeneratorClass()), // 60
+        ClassRow(GPRandomNumberGeneratorTypeClass()),
         ClassRow(GPCellSizeXYTypeClass()), // 62
         ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPCalculatorExpressionTypeClass()), // 64
+        ClassRow(GPCalculatorExpressionClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -93,6 +102,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPTestClass()), // 233
     };
     return rows;
 }

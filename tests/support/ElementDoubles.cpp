@@ -118,6 +118,7 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(spec_.type, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.name, path); }
     HRESULT get_Children(IArray** children) override
     {
         RETURN_IF_NULL_OUT(children);
@@ -182,6 +183,8 @@ public:
         *element = QueryAs<IDataElement>(spec_.dataElement.get()).detach();
         return S_OK;
     }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_LayerDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
     void SetLayer(IUnknown* layer) { spec_.layer = ComPtr<IUnknown>(layer); }
 

@@ -29,6 +29,7 @@ ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 ProjectHooks g_projectHooks;
+DataSourceHooks g_sourceHooks;
 std::map<std::string, LONG> g_calls;
 std::atomic<const void*> g_lastAnswering{nullptr};
 
@@ -49,6 +50,12 @@ ProjectHooks Project(const void* answering, const char* operation)
     std::lock_guard guard(g_hooksLock);
     Count(answering, operation);
     return g_projectHooks;
+}
+DataSourceHooks Sources(const void* answering, const char* operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    Count(answering, operation);
+    return g_sourceHooks;
 }
 
 template <class Hook, class... Args>
@@ -120,6 +127,19 @@ public:
         RETURN_IF_NULL_OUT(dataset);
         *dataset = nullptr;
         return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
+    {
+        RETURN_IF_NULL_OUT(source);
+        *source = nullptr;
+        return Call(Sources(this, "GetReportDataSource").getReportDataSource, value, source);
+    }
+    HRESULT GetDataElementFromPath(BSTR path, IName** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Sources(this, "GetDataElementFromPath").getDataElementFromPath, path,
+                    reinterpret_cast<IUnknown**>(element));
     }
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
     {
@@ -193,6 +213,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_connectionName = nullptr;
     SetDataPathHooks({});
     SetProjectHooks({});
+    SetDataSourceHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -201,6 +222,7 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
     SetDataPathHooks({});
     SetProjectHooks({});
+    SetDataSourceHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
     g_unpack = nullptr;
@@ -224,6 +246,12 @@ void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
     g_hooks = std::move(hooks);
     g_calls.clear();
     g_lastAnswering = nullptr;
+}
+
+void ScopedUtilitiesDoubles::SetDataSourceHooks(DataSourceHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_sourceHooks = std::move(hooks);
 }
 
 void ScopedUtilitiesDoubles::SetProjectHooks(ProjectHooks hooks)

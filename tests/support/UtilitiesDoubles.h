@@ -23,6 +23,13 @@ struct DataPathHooks {
     std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
 };
 
+// What the utilities double answers about the data behind values (each
+// unset one answers E_NOTIMPL).
+struct DataSourceHooks {
+    std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource;
+    std::function<HRESULT(BSTR path, IUnknown** element)> getDataElementFromPath;
+};
+
 // What the utilities double answers about the project, its maps and the
 // host (each unset one answers E_NOTIMPL, the host call hands out nothing).
 struct ProjectHooks {
@@ -57,6 +64,7 @@ public:
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     static void SetProjectHooks(ProjectHooks hooks);
+    static void SetDataSourceHooks(DataSourceHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;

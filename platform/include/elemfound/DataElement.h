@@ -9,7 +9,9 @@
 // | interface       | slot  | operation                                  |
 // |-----------------|-------|--------------------------------------------|
 // | IDataElement    | 3     | get_Type (the element's type text)         |
-// |                 | 4-8   | reserved (type, name, catalog path)        |
+// |                 | 4-6   | reserved (type, name)                      |
+// |                 | 7     | get_CatalogPath                            |
+// |                 | 8     | reserved (catalog path)                    |
 // |                 | 9     | get_Children (an IArray, or none)          |
 // |                 | 10-20 | reserved (children, retrieval, path parts) |
 // | IDEFeatureClass | 3     | reserved (shape type)                      |
@@ -34,7 +36,8 @@ struct IDataElement : IUnknown {
     VELTRAXIS_RESERVED_SLOT(PutType)
     VELTRAXIS_RESERVED_SLOT(GetName)
     VELTRAXIS_RESERVED_SLOT(PutName)
-    VELTRAXIS_RESERVED_SLOT(GetCatalogPath)
+    // The element's catalog path.
+    virtual HRESULT get_CatalogPath(BSTR* path) = 0;
     VELTRAXIS_RESERVED_SLOT(PutCatalogPath)
     // The child elements, in order; none for an element without children.
     virtual HRESULT get_Children(IArray** children) = 0;

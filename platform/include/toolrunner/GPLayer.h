@@ -1,6 +1,8 @@
-// The geoprocessing core library's layer values, as the domains read them:
-// the layer's data element, and the feature layer kind, which is only asked
-// for.
+// The geoprocessing core library's layer values, as the domains and the
+// expression types read them: the layer's data element, its map layer
+// identifier and data connection (these two bind by name until the layer
+// values settle their places), and the feature layer kind, which is only
+// asked for.
 #pragma once
 
 #include "com/unknown.h"
@@ -11,6 +13,12 @@ struct IGPLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{EA30B18D-2D75-4593-BF44-B3620F41D8DB}");
     // The data element of the layer's data; none when it has none.
     virtual HRESULT get_DataElement(IDataElement** element) = 0;
+    // The identifier of the map layer the value stands for; below 1 when it
+    // stands for none.
+    virtual HRESULT get_LayerID(LONG* id) = 0;
+    // The document-model data connection of the layer's data; null when it
+    // has none.
+    virtual HRESULT get_LayerDataConnection(IUnknown** connection) = 0;
 
 protected:
     ~IGPLayer() = default;
