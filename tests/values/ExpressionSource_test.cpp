@@ -166,6 +166,36 @@ TEST_F(ExpressionSourceTest, ALayerOutsideAMapIsDescribedByItsData)
     EXPECT_NE(std::wstring::npos, Describe({U(Layer(-1, data))}).find(L"<Name>A</Name>"));
 }
 
+TEST_F(ExpressionSourceTest, ConnectionKindAndElementFlagChooseTheForm)
+{
+    // Outside a map, a layer on a connection of the source kind keeps its
+    // layer face and so comes with its data's fields.
+    auto data = Table(L"/data/city.gdb/parcels", kElementImplSource);
+    openable_.insert(L"/data/city.gdb/parcels");
+    SourceSpec spec;
+    spec.faces = kLayerSource;
+    spec.type = TypeNamed(L"GPFeatureLayer", IGPLayer::iid);
+    spec.layerId = 0;
+    spec.connection = SourceKindConnection();
+    auto layer = MakeSource(std::move(spec));
+    sources_.emplace_back(U(layer), U(data));
+    EXPECT_NE(std::wstring::npos, Describe({U(layer)}).find(L"<Name>A</Name>"));
+
+    // A flagged dataset element that its path names is given by its
+    // standard path.
+    SourceSpec flagged;
+    flagged.faces = kDatasetSource | kFlaggedSource;
+    flagged.type = TypeNamed(L"DEFeatureClass", IGPValue::iid);
+    flagged.text = L"/data/./city.gdb/../city.gdb/roads";
+    openable_.insert(flagged.text);
+    EXPECT_EQ(L"<source><item datatype='DEFeatureClass'>/data/city.gdb/roads</item></source>",
+              Describe({U(MakeSource(flagged))}));
+    // A flag that is set keeps it to its text.
+    flagged.flag = 1;
+    EXPECT_EQ(L"<source><item datatype='DEFeatureClass'>/data/./city.gdb/../city.gdb/roads</item></source>",
+              Describe({U(MakeSource(flagged))}));
+}
+
 TEST_F(ExpressionSourceTest, InMemoryTablesAndLayerFileTablesComeWithTheirFields)
 {
     for (const wchar_t* path : {L"IN_MEMORY\\owners", L"in_memory/x", L"/data/roads.LYRX/roads"}) {
