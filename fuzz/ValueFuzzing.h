@@ -14,6 +14,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -28,6 +29,7 @@
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPPoint.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
@@ -73,8 +75,12 @@ enum class Kind {
     Envelope,
     Extent,
     CellSize,
+    SQLExpression,
+    CalculatorExpression,
+    INFOExpression,
+    RandomNumberGenerator,
 };
-inline constexpr int kKindCount = 20;
+inline constexpr int kKindCount = 24;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -153,7 +159,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
-        L"GPCellSizeXY"};
+        L"GPCellSizeXY", L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression",
+        L"GPRandomNumberGenerator"};
     return names[static_cast<int>(kind)];
 }
 
@@ -211,6 +218,14 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPExtent>();
     case Kind::CellSize:
         return Make<kavo::GPCellSizeXY>();
+    case Kind::SQLExpression:
+        return Make<kavo::GPSQLExpression>();
+    case Kind::CalculatorExpression:
+        return Make<kavo::GPCalculatorExpression>();
+    case Kind::INFOExpression:
+        return Make<kavo::GPINFOExpression>();
+    case Kind::RandomNumberGenerator:
+        return Make<kavo::GPRandomNumberGenerator>();
     }
     std::abort();
 }
@@ -226,7 +241,10 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = QueryAs<IGPBoolean>(value.get())->put_Value(VARIANT_TRUE);
         break;
     case Kind::String:
-    case Kind::StringHidden: {
+    case Kind::StringHidden:
+    case Kind::SQLExpression:
+    case Kind::CalculatorExpression:
+    case Kind::INFOExpression: {
         BString text(L"old text");
         hr = QueryAs<IGPString>(value.get())->put_Value(text.get());
         break;
@@ -301,6 +319,9 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         break;
     case Kind::CellSize:
         hr = QueryAs<IGPCellSizeXY>(value.get())->put_X(30);
+        break;
+    case Kind::RandomNumberGenerator:
+        hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
         break;
     }
     VALUE_FUZZ_CHECK(hr == S_OK);

@@ -20,10 +20,11 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
     // refuse an empty text, and the enciphered string reads none.
-    // The extent refuses a single name that names nothing with E_FAIL.
+    // The extent refuses a single name that names nothing with E_FAIL, the
+    // generator a kind it does not know with S_FALSE.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
-           (kind == Kind::Extent && hr == E_FAIL);
+           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::RandomNumberGenerator && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -52,6 +53,8 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageNotAnEnvelope;
     case Kind::CellSize:
         return kavo::kMessageNotACellSize;
+    case Kind::RandomNumberGenerator:
+        return kavo::kMessageUnknownGenerator;
     default:
         return 0;
     }

@@ -26,7 +26,6 @@ constexpr kavoTerrixVersion kSupportedFrom = 2;
 constexpr wchar_t kXmlType[] = L"GPRandomNumberGenerator";
 constexpr wchar_t kSeedElement[] = L"Value";
 constexpr wchar_t kKindElement[] = L"GPRandomNumberGenerator";
-constexpr LONG kUnknownGeneratorName = 821;
 // The most points one call makes, for every kind of geometry.
 constexpr LONG kMaxPoints = 100000;
 constexpr long long kMaxCapacity = 2147483647;
@@ -211,7 +210,7 @@ HRESULT GPRandomNumberGenerator::SetAsText(BSTR text, IGPMessage** message)
     if (SUCCEEDED(parser->NextToken(name.put())) && !name.empty()) {
         type = GeneratorKindOf(name.view());
         if (type < 0) {
-            RETURN_IF_FAILED(SetMessageError(*message, kUnknownGeneratorName));
+            RETURN_IF_FAILED(SetMessageError(*message, kMessageUnknownGenerator));
             return S_FALSE;
         }
     }
@@ -502,7 +501,7 @@ HRESULT GPRandomNumberGenerator::Deserialize(IXMLSerializeData* data)
     RETURN_HR_IF_NULL(E_POINTER, data);
     RETURN_IF_FAILED(GPValue::Deserialize(data));
     if (EmptyFlag())
-        return S_OK;
+        return Empty(); // an empty value keeps no seed from before
     double number = 0;
     long long seed = 0;
     if (XmlReadDouble(data, kSeedElement, number) != S_OK || !SeedFrom(number, seed))

@@ -25,6 +25,9 @@ namespace kavo {
 inline constexpr CLSID CLSID_GPRandomNumberGenerator = MakeGuid("{A5C6674B-BCA6-46C8-8205-B5B958EEAEB9}");
 inline constexpr CLSID CLSID_GPRandomNumberGeneratorType = MakeGuid("{9639CDBB-49CE-45F7-BFC4-62103D450810}");
 
+// The error a text reader records for a generator kind it does not know.
+inline constexpr LONG kMessageUnknownGenerator = 821;
+
 // A buffer that grows by its own rule: only when it holds fewer elements
 // than wanted; a positive step grows the capacity by whole steps until it
 // exceeds the count, a step of 0 makes it the count, a negative step
@@ -101,7 +104,7 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
     // IXMLSerialize. A missing seed reads as 0, a missing or unknown kind as
-    // ACM599.
+    // ACM599; an empty value reads as a new one.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

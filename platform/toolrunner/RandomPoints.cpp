@@ -1,5 +1,6 @@
 #include "toolrunner/RandomPoints.h"
 
+#include <boost/geometry/algorithms/area.hpp>
 #include <boost/geometry/algorithms/correct.hpp>
 #include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/within.hpp>
@@ -21,8 +22,10 @@ using Point = bg::model::d2::point_xy<double>;
 using Polygon = bg::model::polygon<Point>;
 using Box = bg::model::box<Point>;
 
-// Draws per wanted point before a polygon counts as missed.
-constexpr LONG kAttemptsPerPoint = 1000;
+// Draws per wanted point before the sampling of a polygon gives up: a
+// polygon that covers less than a twentieth of its envelope may get fewer
+// points than wanted.
+constexpr LONG kAttemptsPerPoint = 20;
 
 // The parts of an exported shape: each part's points.
 using Parts = std::vector<std::vector<Point>>;
@@ -123,8 +126,8 @@ bool RandomPoints::PolygonSetup(const BYTE* shape, std::size_t size, double setu
             }
         }
         bg::correct(made->shape);
-        if (made->shape.outer().size() < 4)
-            return true; // fewer than three corners: nothing inside
+        if (made->shape.outer().size() < 4 || !(bg::area(made->shape) > 0))
+            return true; // no area: nothing inside
         bg::envelope(made->shape, made->bounds);
         polygon_ = std::move(made);
         return true;
