@@ -4,6 +4,9 @@
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 
 namespace kavo {
 
@@ -16,5 +19,13 @@ ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(
 ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }
 ClassMaker GPCadAnnoDomainClass() noexcept { return PlainClass<GPCadAnnoDomain>(); }
 ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqItemChoiceList>(); }
+ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
+ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
+ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept { return PlainClass<GPRouteMeasureEventProperties>(); }
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept
+{
+    return PlainClass<GPRouteMeasureEventPropertiesType>();
+}
 
 } // namespace kavo

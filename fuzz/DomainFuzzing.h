@@ -12,8 +12,11 @@
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
 
 #include <cstdint>
@@ -53,6 +56,10 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPDramiqItemChoiceList>(),
     Kind<kavo::GPCoverageFeatureClassDomain>(),
     Kind<kavo::GPCoverageDomain>(),
+    Kind<kavo::GPFileDomain>(),
+    Kind<kavo::GPFieldDomain>(),
+    Kind<kavo::GPFieldChoiceList>(),
+    Kind<kavo::GPFieldInfoDomain>(false),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

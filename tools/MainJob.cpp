@@ -1,4 +1,5 @@
 #include "MainJob.h"
+#include "DomainJob.h"
 #include "TextInput.h"
 
 #include "KeyFile.h"
@@ -16,6 +17,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPFieldInfoDomain.h"
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
@@ -23,11 +25,6 @@
 #include <vector>
 
 namespace host {
-namespace {
-
-constexpr int kDone = 0;
-constexpr int kLibraryFailed = 1;
-constexpr int kBadInput = 2;
 
 std::string Utf8FromWide(std::wstring_view wide)
 {
@@ -66,6 +63,8 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kLibraryFailed;
 }
 
+namespace {
+
 std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 {
     BString text;
@@ -76,6 +75,50 @@ std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 
 // A message's number and text, or an empty text for one that reports no
 // error.
+} // namespace
+
+bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
+{
+    std::string problem;
+    if (DecodeUtf8(bytes, text, problem))
+        return true;
+    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
+    return false;
+}
+
+HRESULT PrintXml(std::FILE* out, IUnknown* object, const wchar_t* element)
+{
+    BString xml;
+    RETURN_IF_FAILED(XmlSerializeObject(object, element, xml.put()));
+    std::wstring_view form = xml.view();
+    while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
+        form.remove_suffix(1);
+    Print(out, "xml:       ", form);
+    return S_OK;
+}
+
+int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid, void** reloaded)
+{
+    // Read back accepting only the object's own class.
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateMemoryStream(stream.put());
+    if (FAILED(hr))
+        return Fail(err, "no memory stream", hr);
+    if (FAILED(hr = SaveObject(stream.get(), object, TRUE)))
+        return Fail(err, "the object cannot be stored", hr);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
+    CLSID objectClass = GUID_NULL;
+    if (auto persist = QueryAs<IPersistStream>(object))
+        persist->GetClassID(&objectClass);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    const CLSID accepted[] = {objectClass};
+    if (FAILED(hr = LoadObject(stream.get(), accepted, riid, reloaded)) || !*reloaded)
+        return Fail(err, "the stored object cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    return kDone;
+}
+
 std::wstring Problem(IGPMessage* message)
 {
     if (!message)
@@ -96,6 +139,8 @@ std::wstring Problem(IGPMessage* message)
     }
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
+
+namespace {
 
 HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
 {
@@ -128,6 +173,16 @@ HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<
     return type ? S_OK : E_NOINTERFACE;
 }
 
+// A data type the factory's table does not hold, by the registered name of
+// its class ("GPDistributedWorkerResultType").
+HRESULT TypeByClassName(const std::wstring& className, ComPtr<IGPDataType>& type)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + className;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    return OxCreateInstance(clsid, type);
+}
+
 // A coded-value domain whose codes (and names) are the items of the list.
 HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
 {
@@ -153,6 +208,13 @@ HRESULT DomainOfClass(const std::wstring& name, ComPtr<IGPDomain>& domain)
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// The field info domain, which admits field info values only.
+HRESULT FieldInfoDomain(ComPtr<IGPDomain>& domain)
+{
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFieldInfoDomain, domain));
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
 // The words of the value command, decoded.
 struct ValueArguments {
     std::wstring typeName;
@@ -162,18 +224,10 @@ struct ValueArguments {
     bool withDomain = false;
     std::wstring domainClass;
     bool withDomainClass = false;
+    // --fieldinfo-domain
+    bool withFieldInfoDomain = false;
 };
 
-// One word or text as strict UTF-8; false after saying what it is and where
-// it goes wrong.
-bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
-{
-    std::string problem;
-    if (DecodeUtf8(bytes, text, problem))
-        return true;
-    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
-    return false;
-}
 
 // "<TypeName> (<text> | --text-file PATH | -) [--domain a,b,...]"; false
 // after saying why for words it cannot use.
@@ -183,7 +237,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
     const bool withDomainClass = args.size() == used + 2 && args[used] == "--domain-class";
-    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass)) {
+    const bool withFieldInfoDomain = args.size() == used + 1 && args[used] == "--fieldinfo-domain";
+    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass && !withFieldInfoDomain)) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
         return false;
@@ -211,6 +266,7 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         std::fputs("error: --domain needs at least one code\n", err);
         return false;
     }
+    parsed.withFieldInfoDomain = withFieldInfoDomain;
     parsed.withDomainClass = withDomainClass;
     if (withDomainClass && !DecodeArgument(args[used + 1], "the domain class name", parsed.domainClass, err))
         return false;
@@ -225,10 +281,13 @@ void PrintMainJobUsage(std::FILE* err)
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
                "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
-               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
+               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead;\n"
+               "        --fieldinfo-domain validates against the field info domain.\n"
+               "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
+    PrintDomainJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -262,6 +321,8 @@ int RunTypes(std::FILE* out, std::FILE* err)
 
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
+    if (!args.empty() && args[0] == "--element")
+        return RunElementValue(args.subspan(1), out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -275,7 +336,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (FAILED(NamedType(factory.get(), typeName, type))) {
+    if (FAILED(NamedType(factory.get(), typeName, type)) && (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
@@ -315,14 +376,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         list->get_Count(&count);
         std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
     }
-    BString xml;
-    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
-        std::wstring_view form = xml.view();
-        while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
-            form.remove_suffix(1);
-        Print(out, "xml:       ", form);
-    }
-    else
+    if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
     ComPtr<IGPDomain> domain;
@@ -333,6 +387,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                      Utf8FromWide(parsed.domainClass).c_str(), static_cast<unsigned>(hr));
         return kBadInput;
     }
+    if (parsed.withFieldInfoDomain && FAILED(hr = FieldInfoDomain(domain)))
+        return Fail(err, "the field info domain cannot be made", hr);
     ComPtr<IGPMessage> validation;
     hr = type->ValidateValue(value.get(), domain.get(), validation.put());
     const std::wstring problem = Problem(validation.get());
@@ -343,23 +399,9 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    // The stored form, read back accepting only the value's own class.
-    ComPtr<IStream> stream;
-    if (FAILED(hr = CreateMemoryStream(stream.put())))
-        return Fail(err, "no memory stream", hr);
-    if (FAILED(hr = SaveObject(stream.get(), value.get(), TRUE)))
-        return Fail(err, "the value cannot be stored", hr);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
-    CLSID valueClass = GUID_NULL;
-    if (auto persist = value.query<IPersistStream>())
-        persist->GetClassID(&valueClass);
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
     ComPtr<IGPValue> reloaded;
-    if (FAILED(hr = LoadObject(stream.get(), {valueClass}, reloaded)) || !reloaded)
-        return Fail(err, "the stored value cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
+        return failed;
     BString again;
     reloaded->GetAsText(again.put());
     Print(out, "reloaded:  ", again.view());

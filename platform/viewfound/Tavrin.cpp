@@ -2,6 +2,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "docmodel/CIMDefinitions.h"
 #include "docmodel/DataConnection.h"
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
@@ -47,6 +48,17 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
         path += dataset.view();
         return gridfound::OpenRaster(path, raster);
     });
+}
+
+HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDefinition** displayTable)
+{
+    RETURN_IF_NULL_OUT(displayTable);
+    RETURN_HR_IF_NULL(E_POINTER, definition);
+    if (FAILED(definition->QueryInterface(ICIMDisplayTableDefinition::iid, reinterpret_cast<void**>(displayTable)))) {
+        *displayTable = nullptr;
+        return S_FALSE;
+    }
+    return S_OK;
 }
 
 } // namespace Tavrin

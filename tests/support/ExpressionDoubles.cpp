@@ -67,6 +67,8 @@ public:
 
     // IGPLayer and IGPTableView
     HRESULT get_DataElement(IDataElement**) override { return E_NOTIMPL; }
+    HRESULT get_LayerDefinition(ICIMDefinition**) override { return E_NOTIMPL; }
+    HRESULT get_TableDefinition(ICIMDefinition**) override { return E_NOTIMPL; }
     HRESULT get_LayerID(LONG* id) override
     {
         RETURN_IF_NULL_OUT(id);
@@ -85,6 +87,9 @@ public:
     }
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(L"DETable", type); }
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.catalogPath, path); }
+    HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
+    HRESULT putref_Children(IArray*) override { return E_NOTIMPL; }
+    HRESULT GetExtension(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_Children(IArray** children) override
     {
         RETURN_IF_NULL_OUT(children);

@@ -2,8 +2,10 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "dataelements/WildcardPattern.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
@@ -29,7 +31,6 @@ ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 ProjectHooks g_projectHooks;
-DataSourceHooks g_sourceHooks;
 std::map<std::string, LONG> g_calls;
 std::atomic<const void*> g_lastAnswering{nullptr};
 
@@ -51,12 +52,6 @@ ProjectHooks Project(const void* answering, const char* operation)
     Count(answering, operation);
     return g_projectHooks;
 }
-DataSourceHooks Sources(const void* answering, const char* operation)
-{
-    std::lock_guard guard(g_hooksLock);
-    Count(answering, operation);
-    return g_sourceHooks;
-}
 
 template <class Hook, class... Args>
 HRESULT Call(const Hook& hook, Args... args)
@@ -74,6 +69,8 @@ class GPUtilitiesDouble final : public Unknown,
 
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
+
+    using IGPUtilitiesImplDefaults::GetFields;
 
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
@@ -132,14 +129,7 @@ public:
     {
         RETURN_IF_NULL_OUT(source);
         *source = nullptr;
-        return Call(Sources(this, "GetReportDataSource").getReportDataSource, value, source);
-    }
-    HRESULT GetDataElementFromPath(BSTR path, IName** element) override
-    {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
-        return Call(Sources(this, "GetDataElementFromPath").getDataElementFromPath, path,
-                    reinterpret_cast<IUnknown**>(element));
+        return Call(Hooks(this, "GetReportDataSource").getReportDataSource, value, source);
     }
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
     {
@@ -167,6 +157,33 @@ public:
         if (auto** envelope = reinterpret_cast<IUnknown**>(argument); envelope && hooks.hostDisplayExtent)
             hooks.hostDisplayExtent(envelope);
         return S_OK;
+    }
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
+    {
+        return AnswerWildcardPattern(pattern, path, matches);
+    }
+    HRESULT GetFields(IUnknown* value, IFields** fields) override
+    {
+        return Call(Hooks(this, "GetFields").getFields, value, fields);
+    }
+    HRESULT GetFields(IGPValue* value, IFields** fields) override
+    {
+        return Call(Hooks(this, "GetFieldsOfImpl").getFieldsEx, value, fields);
+    }
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown**) override
+    {
+        return Call(Hooks(this, "GetFieldsEx").getFieldsEx, value, fields);
+    }
+    HRESULT GetDisplayTableInfo(IUnknown* value, IFields* fields) override
+    {
+        return Call(Hooks(this, "GetDisplayTableInfo").getDisplayTableInfo, value, fields);
+    }
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "GetDataElementFromPath").getDataElementFromPath, path,
+                    reinterpret_cast<IUnknown**>(name));
     }
 
 private:
@@ -213,7 +230,6 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_connectionName = nullptr;
     SetDataPathHooks({});
     SetProjectHooks({});
-    SetDataSourceHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -222,7 +238,6 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
     SetDataPathHooks({});
     SetProjectHooks({});
-    SetDataSourceHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
     g_unpack = nullptr;
@@ -246,12 +261,6 @@ void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
     g_hooks = std::move(hooks);
     g_calls.clear();
     g_lastAnswering = nullptr;
-}
-
-void ScopedUtilitiesDoubles::SetDataSourceHooks(DataSourceHooks hooks)
-{
-    std::lock_guard guard(g_hooksLock);
-    g_sourceHooks = std::move(hooks);
 }
 
 void ScopedUtilitiesDoubles::SetProjectHooks(ProjectHooks hooks)

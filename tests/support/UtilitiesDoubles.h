@@ -10,24 +10,28 @@
 #include <string>
 
 struct IDEBrowseOptions;
+struct IFields;
 struct IGPValue;
 
 namespace kavo::testing {
 
 // What the utilities double answers for the data path operations that a
 // test gives behaviour (each unset one answers E_NOTIMPL). Objects are
-// handed through IUnknown.
+// handed through IUnknown. IsSamePathPrefix needs no hook: the double
+// matches as the data element utilities do.
 struct DataPathHooks {
     std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
     std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
     std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
-};
-
-// What the utilities double answers about the data behind values (each
-// unset one answers E_NOTIMPL).
-struct DataSourceHooks {
-    std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource;
-    std::function<HRESULT(BSTR path, IUnknown** element)> getDataElementFromPath;
+    // IGPUtilities4::GetFields; IGPUtilitiesImpl::GetFields and GetFieldsEx;
+    // IGPUtilitiesImpl::GetDisplayTableInfo.
+    std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
+    std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
+    std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
+    // IGPUtilities4::GetDataElementFromPath: the name object of a path.
+    std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
+    // IGPUtilities4::GetReportDataSource: the data behind a value.
+    std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
 };
 
 // What the utilities double answers about the project, its maps and the
@@ -64,7 +68,6 @@ public:
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     static void SetProjectHooks(ProjectHooks hooks);
-    static void SetDataSourceHooks(DataSourceHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;

@@ -3,6 +3,9 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
+#include "domains/GPRouteMeasureEventProperties.h"
+#include "framework/GPDistributedWorker.h"
+#include "framework/GPFunctionName.h"
 #include "server/ClassFactory.h"
 #include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
@@ -110,6 +113,13 @@ const ValueClass kClasses[] = {
     ValueRow<GPRandomNumberGenerator>(),
     TypeRow<GPRandomNumberGeneratorType>(),
     TypeRow<GPType>(),
+    ValueRow<GPRouteMeasureEventProperties>(),
+    TypeRow<GPRouteMeasureEventPropertiesType>(),
+    ValueRow<GPDistributedWorkerArguments>(),
+    TypeRow<GPDistributedWorkerArgumentsType>(),
+    ValueRow<GPDistributedWorkerResult>(),
+    TypeRow<GPDistributedWorkerResultType>(),
+    ValueRow<GPFunctionName>(),
 };
 
 } // namespace

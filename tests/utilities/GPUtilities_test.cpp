@@ -112,4 +112,15 @@ TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
     EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
 }
 
+TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    VARIANT_BOOL matches = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"tif*").get(), BString(L"TIFF").get(), &matches));
+    EXPECT_TRUE(matches);
+    EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
+    EXPECT_FALSE(matches);
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
+}
+
 } // namespace

@@ -34,20 +34,20 @@ class ExpressionSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScopedUtilitiesDoubles::SetDataSourceHooks({
-            [this](IUnknown* value, IUnknown** source) {
-                for (const auto& [owner, held] : sources_)
-                    if (IsSameObject(owner.get(), value))
-                        return held.copy_to(source);
+        DataPathHooks paths;
+        paths.getReportDataSource = [this](IUnknown* value, IUnknown** source) {
+            for (const auto& [owner, held] : sources_)
+                if (IsSameObject(owner.get(), value))
+                    return held.copy_to(source);
+            return S_FALSE;
+        };
+        paths.getDataElementFromPath = [this](BSTR path, IUnknown** element) {
+            if (!openable_.contains(BstrView(path).data()))
                 return S_FALSE;
-            },
-            [this](BSTR path, IUnknown** element) {
-                if (!openable_.contains(BstrView(path).data()))
-                    return S_FALSE;
-                return OxCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
-                                        reinterpret_cast<void**>(element));
-            },
-        });
+            return OxCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
+                                    reinterpret_cast<void**>(element));
+        };
+        ScopedUtilitiesDoubles::SetDataPathHooks(std::move(paths));
         ProjectHooks project;
         project.getRepository = [this](IUnknown** repository) {
             return repository_ ? repository_.copy_to(repository) : S_FALSE;

@@ -88,6 +88,8 @@ class FactoryDouble final : public Unknown, public IGPFunctionFactory {
 public:
     static inline bool fail = false;
     explicit FactoryDouble(IUnknown* outer) : Unknown(outer) {}
+    HRESULT get_CLSID(IUID**) override { return E_NOTIMPL; }
+    HRESULT GetFunction(BSTR, IUnknown**) override { return E_NOTIMPL; }
     HRESULT GetFunctionNames(IEnumGPName** names) override
     {
         *names = nullptr;

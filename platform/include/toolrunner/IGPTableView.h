@@ -11,6 +11,8 @@
 #include "com/unknown.h"
 #include "veltraxis/ReservedSlot.h"
 
+struct ICIMDefinition;
+
 struct IGPTableView : IUnknown {
     static constexpr IID iid = MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}");
     VELTRAXIS_RESERVED_SLOT(TableView3)
@@ -36,7 +38,8 @@ struct IGPTableView : IUnknown {
     VELTRAXIS_RESERVED_SLOT(TableView21)
     VELTRAXIS_RESERVED_SLOT(TableView22)
     VELTRAXIS_RESERVED_SLOT(TableView23)
-    VELTRAXIS_RESERVED_SLOT(TableView24)
+    // The document-model definition the view holds; null when none.
+    virtual HRESULT get_TableDefinition(ICIMDefinition** definition) = 0;
     VELTRAXIS_RESERVED_SLOT(TableView25)
     // The document-model data connection of the view's table; null when it
     // has none.
