@@ -144,10 +144,8 @@ public:
         RETURN_IF_NULL_OUT(message);
         ComPtr<IGPMessage> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, made));
-        const bool valid = static_cast<bool>(QueryAs<IUnknown>(value)) && [&] {
-            ComPtr<IUnknown> answer;
-            return SUCCEEDED(value->QueryInterface(valueInterface_, answer.put_void()));
-        }();
+        ComPtr<IUnknown> answer;
+        const bool valid = value && SUCCEEDED(value->QueryInterface(valueInterface_, answer.put_void()));
         RETURN_IF_FAILED(made->put_Type(valid ? GPMessageTypeInformative : GPMessageTypeError));
         *message = made.detach();
         return S_OK;
