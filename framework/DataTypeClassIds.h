@@ -36,7 +36,6 @@ inline constexpr CLSID CLSID_GPTraceNetworkLayerType = MakeGuid("{F1CB8F56-764D-
 inline constexpr CLSID CLSID_GPDiagramLayerType = MakeGuid("{F5CF3DCB-3514-4400-845E-A6AAA69EC406}");
 inline constexpr CLSID CLSID_GPTerrainLayerType = MakeGuid("{CBD7604F-3625-4511-ACB0-6912690DFEE1}");
 inline constexpr CLSID CLSID_GPLasDatasetLayerType = MakeGuid("{3049BD39-6BC1-41FD-BEF4-55015DF0E402}");
-inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
 inline constexpr CLSID CLSID_GPFeatureRecordSetLayerType = MakeGuid("{066DB363-BC31-468B-BDD1-D5E68E255041}");
 inline constexpr CLSID CLSID_GPGraphDataTableType = MakeGuid("{DD1972D2-0C7A-4F5E-959C-CD2D5CCED50A}");
 inline constexpr CLSID CLSID_GPGraphType = MakeGuid("{26995EBF-EFDF-4127-89BC-CBDD4B288053}");

@@ -5,6 +5,7 @@
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
+#include "tables/GPRecordSet.h"
 #include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -102,7 +103,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPVariantTypeKind), // 50
     Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
     Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
-    Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
+    Row(kGPRecordSetTypeKind), // 53
     Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
     Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56
