@@ -7,6 +7,7 @@
 #include "framework/DataTypeClassIds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -21,10 +22,12 @@
 #include "values/GPLong.h"
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
+#include "values/GPType.h"
 #include "values/GPVariant.h"
 
 #include <array>
@@ -79,13 +82,13 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPTimeUnitTypeKind), // 28
     Row(kGPLinearUnitTypeKind), // 29
     Row(kGPArealUnitTypeKind), // 30
-    Row(L"GPRandomNumberGenerator", CLSID_GPRandomNumberGeneratorType, 4766, 4765, 4767), // 31
-    Row(L"GPType", CLSID_GPType, 4647, 4646, 4648), // 32
+    Row(kGPRandomNumberGeneratorTypeKind), // 31
+    Row(kGPTypeKind), // 32
     Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
     Row(L"DEDatasetType", CLSID_DEDatasetType, 4546, 4545, 4547), // 34
     Row(L"DEGeoDatasetType", CLSID_DEGeoDatasetType, 4573, 4572, 4574), // 35
-    Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
-    Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
+    Row(kGPSQLExpressionTypeKind), // 36
+    Row(kGPINFOExpressionTypeKind), // 37
     Row(kGPExtentTypeKind), // 38
     Row(kGPCoordinateSystemTypeKind), // 39
     Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
@@ -111,7 +114,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPParcelLayer", CLSID_GPParcelLayerType, 4833, 4128, 4832), // 60
     Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61
     Row(kGPCellSizeXYTypeKind), // 62
-    Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
+    Row(kGPCalculatorExpressionTypeKind), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
     Row(kGPDataFileTypeKind), // 65
     Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66

@@ -18,6 +18,7 @@
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
 #include "tables/GPPairwiseWeightsTable.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -32,6 +33,7 @@
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPPoint.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
@@ -83,8 +85,12 @@ enum class Kind {
     WorkerArguments,
     WorkerResult,
     PairwiseWeightsTable,
+    SQLExpression,
+    CalculatorExpression,
+    INFOExpression,
+    RandomNumberGenerator,
 };
-inline constexpr int kKindCount = 24;
+inline constexpr int kKindCount = 28;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -169,7 +175,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
-        L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable"};
+        L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
+        L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator"};
     return names[static_cast<int>(kind)];
 }
 
@@ -235,6 +242,14 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPDistributedWorkerResult>();
     case Kind::PairwiseWeightsTable:
         return Make<kavo::GPPairwiseWeightsTable>();
+    case Kind::SQLExpression:
+        return Make<kavo::GPSQLExpression>();
+    case Kind::CalculatorExpression:
+        return Make<kavo::GPCalculatorExpression>();
+    case Kind::INFOExpression:
+        return Make<kavo::GPINFOExpression>();
+    case Kind::RandomNumberGenerator:
+        return Make<kavo::GPRandomNumberGenerator>();
     }
     std::abort();
 }
@@ -250,7 +265,10 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = QueryAs<IGPBoolean>(value.get())->put_Value(VARIANT_TRUE);
         break;
     case Kind::String:
-    case Kind::StringHidden: {
+    case Kind::StringHidden:
+    case Kind::SQLExpression:
+    case Kind::CalculatorExpression:
+    case Kind::INFOExpression: {
         BString text(L"old text");
         hr = QueryAs<IGPString>(value.get())->put_Value(text.get());
         break;
@@ -352,6 +370,9 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = value->SetAsText(text.get(), message.put());
         break;
     }
+    case Kind::RandomNumberGenerator:
+        hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
+        break;
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;

@@ -20,10 +20,12 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
     // refuse an empty text, the enciphered string and the worker values
-    // read none, and the extent refuses a single name that names nothing.
+    // read none, the extent refuses a single name that names nothing, and the
+    // generator a kind it does not know.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
-           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL);
+           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
+           (kind == Kind::RandomNumberGenerator && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -52,6 +54,8 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageNotAnEnvelope;
     case Kind::CellSize:
         return kavo::kMessageNotACellSize;
+    case Kind::RandomNumberGenerator:
+        return kavo::kMessageUnknownGenerator;
     default:
         return 0;
     }

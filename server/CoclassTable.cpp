@@ -68,8 +68,17 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPTypeClass()), // 52
+        ClassRow(GPSQLExpressionClass()), // 56
+        ClassRow(GPSQLExpressionTypeClass()),
+        ClassRow(GPINFOExpressionClass()),
+        ClassRow(GPINFOExpressionTypeClass()),
+        ClassRow(GPRandomNumberGeneratorClass()), // 60
+        ClassRow(GPRandomNumberGeneratorTypeClass()),
         ClassRow(GPCellSizeXYTypeClass()), // 62
         ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPCalculatorExpressionTypeClass()), // 64
+        ClassRow(GPCalculatorExpressionClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPPairwiseWeightsTableClass()), // 70
@@ -108,6 +117,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPTestClass()), // 233
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),

@@ -39,6 +39,14 @@ public:
         return S_OK;
     }
 
+    // The platform's host is no application: it has no item.
+    HRESULT GetHostItem(IUnknown** item) override
+    {
+        RETURN_IF_NULL_OUT(item);
+        *item = nullptr;
+        return S_FALSE;
+    }
+
 private:
     ~GPAppHost() override = default;
 

@@ -70,6 +70,8 @@ public:
     using DefinitionValue::DefinitionValue;
     HRESULT get_DataElement(IDataElement**) override { return E_NOTIMPL; }
     HRESULT get_LayerDefinition(ICIMDefinition** definition) override { return definition_.copy_to(definition); }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_LayerDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
 private:
     ~LayerValue() override = default;
@@ -81,6 +83,8 @@ class TableViewValue final : public DefinitionValue, public IGPTableView {
 public:
     using DefinitionValue::DefinitionValue;
     HRESULT get_TableDefinition(ICIMDefinition** definition) override { return definition_.copy_to(definition); }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_TableDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
 private:
     ~TableViewValue() override = default;

@@ -217,6 +217,8 @@ public:
         return S_OK;
     }
     HRESULT get_LayerDefinition(ICIMDefinition**) override { return E_NOTIMPL; }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_LayerDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
     void SetLayer(IUnknown* layer) { spec_.layer = ComPtr<IUnknown>(layer); }
 

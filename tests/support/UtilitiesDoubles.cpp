@@ -125,6 +125,12 @@ public:
         *dataset = nullptr;
         return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
     }
+    HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
+    {
+        RETURN_IF_NULL_OUT(source);
+        *source = nullptr;
+        return Call(Hooks(this, "GetReportDataSource").getReportDataSource, value, source);
+    }
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
     {
         RETURN_IF_NULL_OUT(member);

@@ -30,6 +30,8 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
     // IGPUtilities4::GetDataElementFromPath: the name object of a path.
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
+    // IGPUtilities4::GetReportDataSource: the data behind a value.
+    std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
 };
 
 // What the utilities double answers about the project, its maps and the

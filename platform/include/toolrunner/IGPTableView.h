@@ -23,7 +23,9 @@ struct IGPTableView : IUnknown {
     VELTRAXIS_RESERVED_SLOT(TableView8)
     VELTRAXIS_RESERVED_SLOT(TableView9)
     VELTRAXIS_RESERVED_SLOT(TableView10)
-    VELTRAXIS_RESERVED_SLOT(TableView11)
+    // The identifier of the map member the view stands for; below 1 when
+    // it stands for none.
+    virtual HRESULT get_LayerID(LONG* id) = 0;
     VELTRAXIS_RESERVED_SLOT(TableView12)
     VELTRAXIS_RESERVED_SLOT(TableView13)
     VELTRAXIS_RESERVED_SLOT(TableView14)
@@ -38,6 +40,10 @@ struct IGPTableView : IUnknown {
     VELTRAXIS_RESERVED_SLOT(TableView23)
     // The document-model definition the view holds; null when none.
     virtual HRESULT get_TableDefinition(ICIMDefinition** definition) = 0;
+    VELTRAXIS_RESERVED_SLOT(TableView25)
+    // The document-model data connection of the view's table; null when it
+    // has none.
+    virtual HRESULT get_TableDataConnection(IUnknown** connection) = 0;
 
 protected:
     ~IGPTableView() = default;
