@@ -8,5 +8,8 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPRangeDomainClass() noexcept;
+ClassMaker GPCompositeDomainClass() noexcept;
+ClassMaker GPNumericDomainClass() noexcept;
 
 } // namespace kavo

@@ -46,6 +46,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPVariantTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPRangeDomainClass()), // 173
+        ClassRow(GPCompositeDomainClass()), // 185
+        ClassRow(GPNumericDomainClass()), // 200
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),

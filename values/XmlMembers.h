@@ -6,6 +6,7 @@
 
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
@@ -24,12 +25,24 @@ HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& re
 HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
 HRESULT XmlReadLong(IXMLSerializeData* data, const wchar_t* name, LONG& value);
 HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& value);
+// A typed child as a VARIANT of the XML Schema type it names (a nil child
+// is VT_EMPTY, one that holds an object VT_UNKNOWN).
+HRESULT XmlReadVariant(IXMLSerializeData* data, const wchar_t* name, Variant& value);
 
 // An object child of the XML type typeName in the namespace c_xml_ns_kavo.
 // When the child is there the caller's object is released first, and stays
 // cleared when the read fails. S_FALSE when absent (object untouched).
 HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                       ComPtr<IUnknown>& object);
+
+// An object array child of the XML type arrayTypeName ("ArrayOfGPDomain").
+// S_FALSE and no array when the child is absent or holds no array; the
+// read's failure code.
+HRESULT XmlReadArray(IXMLSerializeData* data, const wchar_t* name, const wchar_t* arrayTypeName,
+                     ComPtr<IArray>& array);
+// A new platform object array whose XML form writes its items as the type
+// itemTypeName in c_xml_ns_kavo. E_FAIL when it cannot be created.
+HRESULT NewXmlItemArray(const wchar_t* itemTypeName, ComPtr<IArray>& array);
 
 // The add's status. The text is taken by reference, so that writing a
 // member copies nothing outside the helper's boundary.
