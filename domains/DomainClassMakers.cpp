@@ -1,7 +1,10 @@
 #include "domains/DomainClasses.h"
 
+#include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCompositeDomain.h"
+#include "domains/GPCoverageDomains.h"
+#include "domains/GPDramiqItemDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 
@@ -12,5 +15,12 @@ ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCode
 ClassMaker GPRangeDomainClass() noexcept { return PlainClass<GPRangeDomain>(); }
 ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
 ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }
+ClassMaker GPCoverageDomainClass() noexcept { return PlainClass<GPCoverageDomain>(); }
+ClassMaker GPCoverageFeatureClassDomainClass() noexcept { return PlainClass<GPCoverageFeatureClassDomain>(); }
+ClassMaker GPDramiqItemDomainClass() noexcept { return PlainClass<GPDramiqItemDomain>(); }
+ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(); }
+ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }
+ClassMaker GPCadAnnoDomainClass() noexcept { return PlainClass<GPCadAnnoDomain>(); }
+ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqItemChoiceList>(); }
 
 } // namespace kavo

@@ -9,7 +9,14 @@ namespace kavo {
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
 ClassMaker GPRangeDomainClass() noexcept;
+ClassMaker GPCoverageDomainClass() noexcept;
+ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPDramiqItemDomainClass() noexcept;
 ClassMaker GPCompositeDomainClass() noexcept;
+ClassMaker GPGdbAnnoDomainClass() noexcept;
+ClassMaker GPCovAnnoDomainClass() noexcept;
+ClassMaker GPCadAnnoDomainClass() noexcept;
 ClassMaker GPNumericDomainClass() noexcept;
+ClassMaker GPDramiqItemChoiceListClass() noexcept;
 
 } // namespace kavo

@@ -60,7 +60,7 @@ HRESULT EnumerationList::Write(IStream* stream) const noexcept
     return S_OK;
 }
 
-HRESULT EnumerationList::Read(IStream* stream) noexcept
+HRESULT EnumerationList::Read(IStream* stream, Repeats repeats) noexcept
 {
     LONG count = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
@@ -70,6 +70,8 @@ HRESULT EnumerationList::Read(IStream* stream) noexcept
     for (LONG i = 0; i < count; ++i) {
         LONG value = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));
+        if (repeats == Repeats::ReadOnce && Contains(value))
+            continue;
         RETURN_IF_FAILED(Append(value));
     }
     return S_OK;

@@ -38,10 +38,12 @@ public:
     const LONG* end() const noexcept { return values_.end(); }
 
     // The stream form: a 32-bit count, then the values. Read empties the
-    // list and appends what it reads; E_FAIL when a read fails, with the
+    // list and appends what it reads (a value the stream repeats is kept
+    // once when repeats is ReadOnce); E_FAIL when a read fails, with the
     // values read so far kept.
+    enum class Repeats : unsigned char { Kept, ReadOnce };
     HRESULT Write(IStream* stream) const noexcept;
-    HRESULT Read(IStream* stream) noexcept;
+    HRESULT Read(IStream* stream, Repeats repeats = Repeats::Kept) noexcept;
 
     // Another domain's list, read through its count and item operations
     // (itemOf(index, LONG*) -> HRESULT). AddEach adds each of its values

@@ -9,7 +9,6 @@
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
-inline constexpr CLSID CLSID_GPSpatialReferenceType = MakeGuid("{B58872AC-834D-443C-B05A-E4CBDEA4E3A1}");
 inline constexpr CLSID CLSID_GPPointType = MakeGuid("{43CF63E5-CED0-4921-90C4-64283BA1E87C}");
 inline constexpr CLSID CLSID_GPPolygonType = MakeGuid("{213E3C7F-1CC9-4988-8F3F-A28740D1C6FB}");
 inline constexpr CLSID CLSID_GPLineType = MakeGuid("{A34980AC-1341-497D-81A7-D2595A342F28}");
@@ -28,9 +27,6 @@ inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5
 inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
 inline constexpr CLSID CLSID_GPFieldInfoType = MakeGuid("{0602F3B9-E9F6-49D8-9C54-6E13E47F06C3}");
 inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
-inline constexpr CLSID CLSID_GPTimeUnitType = MakeGuid("{133C7DB7-D7BE-4ECB-94B1-E152DF7235CF}");
-inline constexpr CLSID CLSID_GPLinearUnitType = MakeGuid("{6FCFE362-9E99-487E-867D-BBE96365AF8F}");
-inline constexpr CLSID CLSID_GPArealUnitType = MakeGuid("{9D28E204-B2AE-4576-B06B-91938B49732E}");
 inline constexpr CLSID CLSID_GPRandomNumberGeneratorType = MakeGuid("{9639CDBB-49CE-45F7-BFC4-62103D450810}");
 inline constexpr CLSID CLSID_GPType = MakeGuid("{69AED191-0644-4985-AF1E-F4C4374C4C70}");
 inline constexpr CLSID CLSID_DEType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
@@ -39,7 +35,6 @@ inline constexpr CLSID CLSID_DEGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-88
 inline constexpr CLSID CLSID_GPSQLExpressionType = MakeGuid("{BA73590F-5F77-47AF-AA9D-69A1489F5020}");
 inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45DD-8F9C-C3D8BD226D79}");
 inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-71F483F4538F}");
-inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4468-BC61-5572F460DCBC}");
 inline constexpr CLSID CLSID_GPXYDomainType = MakeGuid("{2CE48D8A-83E0-47B4-A979-636C46DB9C4B}");
 inline constexpr CLSID CLSID_GPZDomainType = MakeGuid("{24B10698-DFC8-491D-BE10-ABE71C05EE71}");
 inline constexpr CLSID CLSID_GPMDomainType = MakeGuid("{F8319703-04D0-4FA7-809D-62367E7AA8DE}");

@@ -3,14 +3,19 @@
 #include "elemfound/Constants.h"
 #include "elemfound/GPName.h"
 #include "framework/DataTypeClassIds.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
 
 #include <array>
@@ -43,7 +48,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPStringHiddenTypeKind), // 6
     Row(kGPEncryptedStringTypeKind), // 7
     Row(L"GPEnvelope", CLSID_GPEnvelopeType, 4621, 4620, 4622), // 8
-    Row(L"GPSpatialReference", CLSID_GPSpatialReferenceType, 4684, 4683, 4685), // 9
+    Row(kGPSpatialReferenceTypeKind), // 9
     Row(L"GPPoint", CLSID_GPPointType, 4673, 4672, 4671), // 10
     Row(L"GPPolygon", CLSID_GPPolygonType, 4677, 4676, 4678), // 11
     Row(L"GPLine", CLSID_GPLineType, 4656, 4655, 4657), // 12
@@ -62,9 +67,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
     Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
-    Row(L"GPTimeUnit", CLSID_GPTimeUnitType, 4744, 4743, 4745), // 28
-    Row(L"GPLinearUnit", CLSID_GPLinearUnitType, 4662, 4663, 4660), // 29
-    Row(L"GPArealUnit", CLSID_GPArealUnitType, 4787, 4786, 4785), // 30
+    Row(kGPTimeUnitTypeKind), // 28
+    Row(kGPLinearUnitTypeKind), // 29
+    Row(kGPArealUnitTypeKind), // 30
     Row(L"GPRandomNumberGenerator", CLSID_GPRandomNumberGeneratorType, 4766, 4765, 4767), // 31
     Row(L"GPType", CLSID_GPType, 4647, 4646, 4648), // 32
     Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
@@ -73,7 +78,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
     Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
     Row(L"GPExtent", CLSID_GPExtentType, 4708, 4707, 4709), // 38
-    Row(L"GPCoordinateSystem", CLSID_GPCoordinateSystemType, 4726, 4725, 4727), // 39
+    Row(kGPCoordinateSystemTypeKind), // 39
     Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
     Row(L"GPZDomain", CLSID_GPZDomainType, 4718, 4717, 4719), // 41
     Row(L"GPMDomain", CLSID_GPMDomainType, 4723, 4722, 4724), // 42

@@ -9,5 +9,7 @@
 namespace kavo {
 
 ClassMaker GPDataTypeFactoryClass() noexcept;
+ClassMaker GPParameterClass() noexcept;
+ClassMaker GPEnvironmentClass() noexcept;
 
 } // namespace kavo

@@ -5,19 +5,29 @@
 #pragma once
 
 #include "com/errors.h"
+#include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
+#include "com/activation.h"
 #include "elemfound/WexData.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "server/ClassFactory.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
+#include "values/GPParseString.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
 
 #include <cmath>
@@ -37,17 +47,84 @@ inline void CheckAt(bool condition, const char* what, int line)
 }
 #define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
 
-enum class Kind { Boolean, String, StringHidden, Double, Long, Date, Variant, EncryptedString, DataFile };
-inline constexpr int kKindCount = 9;
+enum class Kind {
+    Boolean,
+    String,
+    StringHidden,
+    Double,
+    Long,
+    LinearUnit,
+    ArealUnit,
+    TimeUnit,
+    CoordinateSystem,
+    SpatialReference,
+    Date,
+    Variant,
+    EncryptedString,
+    DataFile,
+};
+inline constexpr int kKindCount = 14;
+
+// The unit values: a number with a unit code.
+inline bool IsUnit(Kind kind)
+{
+    return kind == Kind::LinearUnit || kind == Kind::ArealUnit || kind == Kind::TimeUnit;
+}
+
+// The values that hold a spatial reference.
+inline bool IsSpatialReference(Kind kind)
+{
+    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference;
+}
+
+// A unit value holding a number that is not finite: its text does not
+// carry it back, and not a number is equal to nothing (numbers compare
+// exactly).
+inline bool HoldsNonFiniteNumber(IGPValue* value)
+{
+    double number = 0;
+    auto linear = QueryAs<IGPLinearUnit>(value);
+    auto areal = QueryAs<IGPArealUnit>(value);
+    auto time = QueryAs<IGPTimeUnit>(value);
+    if (linear)
+        linear->get_Value(&number);
+    else if (areal)
+        areal->get_Value(&number);
+    else if (time)
+        time->get_Value(&number);
+    return !std::isfinite(number);
+}
+
+// The tokenizer and the number classes the readers and replacements create
+// by class identifier, as platform classes for the whole run.
+inline void InstallClasses()
+{
+    static const bool installed = [] {
+        IClassFactory* factories[] = {new kavo::ClassFactory<kavo::GPParseString>(),
+                                      new kavo::ClassFactory<kavo::GPDouble>(),
+                                      new kavo::ClassFactory<kavo::GPLinearUnit>(),
+                                      new kavo::ClassFactory<kavo::GPArealUnit>(),
+                                      new kavo::ClassFactory<kavo::GPTimeUnit>()};
+        const CLSID* ids[] = {&CLSID_GPParseString, &kavo::CLSID_GPDouble, &kavo::CLSID_GPLinearUnit,
+                              &kavo::CLSID_GPArealUnit, &kavo::CLSID_GPTimeUnit};
+        for (std::size_t i = 0; i < std::size(factories); ++i) {
+            CoRegisterPlatformClass(*ids[i], factories[i]);
+            factories[i]->Release();
+        }
+        return true;
+    }();
+    (void)installed;
+}
 
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
 inline const wchar_t* XmlTypeName(Kind kind)
 {
     // The hidden string writes itself as a string.
-    constexpr const wchar_t* names[kKindCount] = {L"GPBoolean", L"GPString", L"GPString",
-                                                  L"GPDouble", L"GPLong", L"GPDate",
-                                                  L"GPVariant", L"GPEncryptedString", L"GPDataFile"};
+    constexpr const wchar_t* names[kKindCount] = {
+        L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
+        L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
+        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile"};
     return names[static_cast<int>(kind)];
 }
 
@@ -63,6 +140,7 @@ ComPtr<IGPValue> Make()
 // A new, empty value of the kind.
 inline ComPtr<IGPValue> NewValue(Kind kind)
 {
+    InstallClasses();
     switch (kind) {
     case Kind::Boolean:
         return Make<kavo::GPBoolean>();
@@ -82,6 +160,16 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPEncryptedString>();
     case Kind::DataFile:
         return Make<kavo::GPDataFile>();
+    case Kind::LinearUnit:
+        return Make<kavo::GPLinearUnit>();
+    case Kind::ArealUnit:
+        return Make<kavo::GPArealUnit>();
+    case Kind::TimeUnit:
+        return Make<kavo::GPTimeUnit>();
+    case Kind::CoordinateSystem:
+        return Make<kavo::GPCoordinateSystem>();
+    case Kind::SpatialReference:
+        return Make<kavo::GPSpatialReference>();
     }
     std::abort();
 }
@@ -127,6 +215,30 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         const BYTE bytes[] = {1, 2, 3};
         VALUE_FUZZ_CHECK(data->put_Name(name.get()) == S_OK && data->SetBytes(3, bytes) == S_OK);
         hr = QueryAs<IGPDataFile>(value.get())->putref_Data(data.get());
+        break;
+    }
+    case Kind::LinearUnit:
+    case Kind::ArealUnit:
+    case Kind::TimeUnit: {
+        // The three unit interfaces share their layout; each is asked for.
+        BString text(L"2.5 Hectares");
+        ComPtr<IGPMessage> message;
+        if (kind != Kind::ArealUnit)
+            text = BString(L"2.5 Days");
+        hr = value->SetAsText(text.get(), message.put());
+        if (kind == Kind::LinearUnit)
+            hr = QueryAs<IGPLinearUnit>(value.get())->put_Value(2.5);
+        break;
+    }
+    case Kind::CoordinateSystem:
+    case Kind::SpatialReference: {
+        ComPtr<ISpatialReferenceFactory> factory;
+        ComPtr<ISpatialReference> sr;
+        hr = OxCreateInstance(CLSID_SpatialReferenceFactory, factory);
+        if (SUCCEEDED(hr))
+            hr = factory->CreateFromCode(32633, sr.put());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPCoordinateSystem>(value.get())->putref_SpatialReference(sr.get());
         break;
     }
     }
@@ -206,6 +318,38 @@ inline std::wstring WideFromBytes(const std::uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i + 1 < size; i += 2)
         text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
     return text;
+}
+
+// Bytes as characters one for one, so that markup comes up often.
+inline std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
+{
+    std::wstring text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        text += static_cast<wchar_t>(data[i]);
+    return text;
+}
+
+// An element named elementName of the XML type typeName in the platform's
+// type namespace, around the content as it stands.
+inline std::wstring XmlElementAround(const wchar_t* elementName, const wchar_t* typeName, const std::wstring& content)
+{
+    std::wstring xml = L"<";
+    xml += elementName;
+    xml += L" xmlns:xsi=\"";
+    xml += c_xml_ns_xsi;
+    xml += L"\" xmlns:xs=\"";
+    xml += c_xml_ns_xs;
+    xml += L"\" xmlns:typens=\"";
+    xml += c_xml_ns_kavo;
+    xml += L"\" xsi:type=\"typens:";
+    xml += typeName;
+    xml += L"\">";
+    xml += content;
+    xml += L"</";
+    xml += elementName;
+    xml += L">";
+    return xml;
 }
 
 } // namespace valuefuzzing

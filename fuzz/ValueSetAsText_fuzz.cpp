@@ -1,12 +1,12 @@
-// Feeds arbitrary text to SetAsText of the scalar values (boolean, string,
-// hidden string, double, long, date, variant, enciphered string and data
-// file). The first byte picks the class and whether the
+// Feeds arbitrary text to SetAsText of every value kind of the value fuzz
+// targets. The first byte picks the class and whether the
 // value starts empty or holding a value; the rest is the text. No exception
 // may escape, the status must be one the class documents, and afterwards
 // the value is the one it held before, empty, or one whose text reads back
 // to it.
 #include "ValueFuzzing.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -17,9 +17,11 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
 {
     if (hr == S_OK || hr == E_OUTOFMEMORY)
         return true;
-    // The boolean refuses a text by its status; the enciphered string reads
-    // none.
-    return (kind == Kind::Boolean && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
+    // The boolean refuses a text by its status, a unit value answers S_FALSE
+    // for a text it does not take whole, the spatial reference values
+    // refuse an empty text, and the enciphered string reads none.
+    return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
+           (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -33,6 +35,27 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageNotAWholeNumber;
     case Kind::Date:
         return kavo::kMessageNotADate;
+    case Kind::LinearUnit:
+    case Kind::ArealUnit:
+        return kavo::kMessageLinearUnitNumber;
+    case Kind::TimeUnit:
+        return kavo::kMessageTimeUnitNumber;
+    default:
+        return 0;
+    }
+}
+
+// The unit reader's code for an unknown unit name, which keeps the number
+// read and takes the unknown unit.
+LONG UnknownUnitCode(Kind kind)
+{
+    switch (kind) {
+    case Kind::LinearUnit:
+        return kavo::kMessageLinearUnitName;
+    case Kind::ArealUnit:
+        return kavo::kMessageArealUnitName;
+    case Kind::TimeUnit:
+        return kavo::kMessageTimeUnitName;
     default:
         return 0;
     }
@@ -67,6 +90,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (message) {
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
+        }
+        if (IsSpatialReference(kind)) {
+            // The message carries the platform's status; an error when it is
+            // a failure, and then the value is empty.
+            VALUE_FUZZ_CHECK((type == GPMessageTypeError) == FAILED(code));
+            if (FAILED(hr) || FAILED(code))
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
+        if (IsUnit(kind)) {
+            VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind) || code == UnknownUnitCode(kind));
+            VALUE_FUZZ_CHECK(code == 0 || type == GPMessageTypeError);
+            // A unit name alone, or a number without its unit read.
+            if (hr == S_FALSE && code == 0)
+                return 0;
+            if (code == RefusalCode(kind)) {
+                VALUE_FUZZ_CHECK(hr == S_FALSE && SameValue(value.get(), before.get()));
+                return 0;
+            }
+            if (!IsEmptyValue(value.get()) && !HoldsNonFiniteNumber(value.get()))
+                VALUE_FUZZ_CHECK(ReadsBack(kind, value.get()));
+            return 0;
         }
         VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind));
         VALUE_FUZZ_CHECK(code == 0 || type == GPMessageTypeError);

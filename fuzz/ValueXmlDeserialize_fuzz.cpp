@@ -1,5 +1,5 @@
-// Reads the scalar values from arbitrary XML through
-// IXMLSerialize::Deserialize. The first byte picks the
+// Reads every value kind of the value fuzz targets from
+// arbitrary XML through IXMLSerialize::Deserialize. The first byte picks the
 // class and how the rest becomes XML: the whole document, the escaped text
 // of the "Value" member, or the raw content of the value's element. No
 // exception may escape and the status must be a documented one. A value
@@ -21,30 +21,9 @@ using namespace valuefuzzing;
 enum class Shape { Document, MemberText, ElementContent };
 constexpr int kShapeCount = 3;
 
-// Bytes as characters one for one, so that markup comes up often.
-std::wstring CharactersFromBytes(const std::uint8_t* data, std::size_t size)
-{
-    std::wstring text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        text += static_cast<wchar_t>(data[i]);
-    return text;
-}
-
 std::wstring ElementAround(Kind kind, const std::wstring& content)
 {
-    std::wstring xml = L"<Item xmlns:xsi=\"";
-    xml += c_xml_ns_xsi;
-    xml += L"\" xmlns:xs=\"";
-    xml += c_xml_ns_xs;
-    xml += L"\" xmlns:typens=\"";
-    xml += c_xml_ns_kavo;
-    xml += L"\" xsi:type=\"typens:";
-    xml += XmlTypeName(kind);
-    xml += L"\">";
-    xml += content;
-    xml += L"</Item>";
-    return xml;
+    return XmlElementAround(L"Item", XmlTypeName(kind), content);
 }
 
 std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
@@ -94,15 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        if (kind == Kind::Date || kind == Kind::Variant) {
-            // Dates are written to the second: what was read writes what was
-            // written once it has been written.
-            BString rewritten;
-            VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
-            VALUE_FUZZ_CHECK(rewritten.view() == written.view());
-            return 0;
-        }
-        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        // A spatial reference is compared by its definition's equivalence,
+        // which a round trip of an odd definition through WKT need not keep.
+        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+            VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

@@ -1,8 +1,11 @@
 #include "server/CoclassTable.h"
 
+#include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
+#include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
 
 #include <new>
@@ -28,6 +31,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -44,14 +48,37 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPSpatialReferenceClass()), // 30
+        ClassRow(GPSpatialReferenceTypeClass()),
+        ClassRow(GPCoordinateSystemClass()),
+        ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPTimeUnitClass()), // 46
+        ClassRow(GPTimeUnitTypeClass()),
+        ClassRow(GPLinearUnitClass()),
+        ClassRow(GPLinearUnitTypeClass()),
+        ClassRow(GPArealUnitClass()), // 50
+        ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPRangeDomainClass()), // 173
+        ClassRow(GPCoverageDomainClass()), // 174
+        ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPCompositeDomainClass()), // 185
+        ClassRow(GPGdbAnnoDomainClass()), // 197
+        ClassRow(GPCovAnnoDomainClass()),
+        ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPNumericDomainClass()), // 200
+        ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPParameterClass()), // 204
         ClassRow(GPVariableClass()), // 209
+        ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),

@@ -18,6 +18,9 @@ constexpr ResourceString kStrings[] = {
     {4504, L"Boolean"},
     {4617, L"Double"},
     {4665, L"Long"},
+    {4667, L"Data Type"},
+    {4668, L"Multiple Value"},
+    {4669, L"Multiple Value"},
     {4690, L"String"},
     {4741, L"String Hidden"},
 };

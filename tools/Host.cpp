@@ -259,7 +259,14 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
         std::fprintf(err, "error: the platform does not take the library: %s\n", Status(named).c_str());
         return kLibraryFailed;
     }
+    // Classes named by their registered names are found in the registry
+    // that self-registration fills.
+    auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
+    auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
+    const bool registered = registerServer && SUCCEEDED(registerServer());
     const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    if (registered && unregisterServer)
+        unregisterServer();
     CoRevokeInprocServer(path.c_str());
     return result;
 }

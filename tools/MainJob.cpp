@@ -16,7 +16,9 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPMultiValue.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -85,12 +87,45 @@ std::wstring Problem(IGPMessage* message)
     message->get_ErrorCode(&code);
     BString description;
     message->get_Description(description.put());
+    // A failure status that a message carries in place of a number reads
+    // in hex, as statuses do.
+    if (code < 0) {
+        wchar_t status[16];
+        std::swprintf(status, std::size(status), L"0x%08X", static_cast<unsigned>(code));
+        return L"status " + std::wstring(status) + (description.empty() ? L"" : L": " + description.str());
+    }
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
 
 HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
 {
     return OxCreateInstance(CLSID_GPDataTypeFactory, factory);
+}
+
+// The multivalue type, which the factory does not list by name: asked as
+// "GPMultiValue:<member type>".
+constexpr CLSID kMultiValueType = MakeGuid("{E798AAA9-F35B-48A1-8380-83165F8B1CB8}");
+constexpr std::wstring_view kMultiValuePrefix = L"GPMultiValue:";
+
+// The data type of a name, a multivalue type with the factory's member type
+// included; a failure status when there is none.
+HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<IGPDataType>& type)
+{
+    const bool multi = name.starts_with(kMultiValuePrefix);
+    BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
+    ComPtr<IGPDataType> found;
+    RETURN_IF_FAILED(factory->GetDataType(asked.get(), found.put()));
+    RETURN_HR_IF_NULL(E_FAIL, found);
+    if (!multi) {
+        type = std::move(found);
+        return S_OK;
+    }
+    ComPtr<IGPMultiValueType> list;
+    RETURN_IF_FAILED(OxCreateInstance(kMultiValueType, list));
+    RETURN_HR_IF_NULL(E_FAIL, list);
+    RETURN_IF_FAILED(list->putref_MemberDataType(found.get()));
+    type = list.query<IGPDataType>();
+    return type ? S_OK : E_NOINTERFACE;
 }
 
 // A coded-value domain whose codes (and names) are the items of the list.
@@ -105,12 +140,28 @@ HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// A domain of the library's class registered under the name
+// "kavoGeoprocessing.<name>", with its defaults; REGDB_E_CLASSNOTREG or
+// CO_E_CLASSSTRING when no class has that name, E_NOINTERFACE when the
+// class is no domain.
+HRESULT DomainOfClass(const std::wstring& name, ComPtr<IGPDomain>& domain)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + name;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    RETURN_IF_FAILED(OxCreateInstance(clsid, domain));
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
 // The words of the value command, decoded.
 struct ValueArguments {
     std::wstring typeName;
     std::wstring text;
+    // --domain: the codes; --domain-class: the class name.
     std::wstring codes;
     bool withDomain = false;
+    std::wstring domainClass;
+    bool withDomainClass = false;
 };
 
 // One word or text as strict UTF-8; false after saying what it is and where
@@ -131,7 +182,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t textWords = args.size() >= 2 && args[1] == "--text-file" ? 2 : 1;
     const std::size_t used = 1 + textWords;
     const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
-    if (args.size() < used || (args.size() != used && !withDomain)) {
+    const bool withDomainClass = args.size() == used + 2 && args[used] == "--domain-class";
+    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass)) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
         return false;
@@ -159,6 +211,9 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         std::fputs("error: --domain needs at least one code\n", err);
         return false;
     }
+    parsed.withDomainClass = withDomainClass;
+    if (withDomainClass && !DecodeArgument(args[used + 1], "the domain class name", parsed.domainClass, err))
+        return false;
     return true;
 }
 
@@ -168,6 +223,9 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
+               "        --domain-class NAME validates against a domain of that registered class name\n"
+               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
@@ -217,8 +275,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    BString asked(typeName);
-    if (FAILED(factory->GetDataType(asked.get(), type.put())) || !type) {
+    if (FAILED(NamedType(factory.get(), typeName, type))) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
@@ -253,6 +310,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
+    if (auto list = value.query<IGPMultiValue>()) {
+        LONG count = 0;
+        list->get_Count(&count);
+        std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
+    }
     BString xml;
     if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
         std::wstring_view form = xml.view();
@@ -266,6 +328,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     ComPtr<IGPDomain> domain;
     if (withDomain && FAILED(hr = CodedDomain(codes, domain)))
         return Fail(err, "the coded-value domain cannot be made", hr);
+    if (parsed.withDomainClass && FAILED(hr = DomainOfClass(parsed.domainClass, domain))) {
+        std::fprintf(err, "error: no domain of the class \"%s\" can be made (status 0x%08X)\n",
+                     Utf8FromWide(parsed.domainClass).c_str(), static_cast<unsigned>(hr));
+        return kBadInput;
+    }
     ComPtr<IGPMessage> validation;
     hr = type->ValidateValue(value.get(), domain.get(), validation.put());
     const std::wstring problem = Problem(validation.get());

@@ -3,6 +3,7 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "geometry/CoordinateSystems.h"
+#include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/UnitConversion.h"
 
@@ -14,19 +15,23 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-// The spatial reference of a provider (a layer or schema first, then a
-// dataset), else the context itself when it is one.
-ComPtr<ISpatialReference> SpatialReferenceOf(IUnknown* context, bool layerProviders)
+template <class Provider>
+bool ProvidedBy(IUnknown* context, ComPtr<ISpatialReference>& found)
+{
+    const auto provider = QueryAs<Provider>(context);
+    if (provider)
+        provider->get_SpatialReference(found.put());
+    return static_cast<bool>(provider);
+}
+
+// The spatial reference a provider hands out (a source of the second kind
+// when asked, then a dataset), else the context itself when it is one.
+ComPtr<ISpatialReference> SpatialReferenceOf(IUnknown* context, bool secondKind)
 {
     ComPtr<ISpatialReference> found;
-    if (!context)
+    if (!context || (secondKind && ProvidedBy<ISpatialReferenceSource>(context, found)) ||
+        ProvidedBy<IGeoDataset>(context, found))
         return found;
-    if (layerProviders) {
-        if (const auto source = QueryAs<ISpatialReferenceSource>(context)) {
-            source->get_SpatialReference(found.put());
-            return found;
-        }
-    }
     return QueryAs<ISpatialReference>(context);
 }
 

@@ -1,14 +1,19 @@
 #include "values/ValueClasses.h"
 
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
 
 namespace kavo {
@@ -32,6 +37,16 @@ ClassMaker GPVariantTypeClass() noexcept { return PlainClass<GPVariantType>(); }
 ClassMaker GPVariableClass() noexcept { return PlainClass<GPVariable>(); }
 ClassMaker GPDataFileClass() noexcept { return PlainClass<GPDataFile>(); }
 ClassMaker GPDataFileTypeClass() noexcept { return PlainClass<GPDataFileType>(); }
+ClassMaker GPSpatialReferenceClass() noexcept { return PlainClass<GPSpatialReference>(); }
+ClassMaker GPSpatialReferenceTypeClass() noexcept { return PlainClass<GPSpatialReferenceType>(); }
+ClassMaker GPCoordinateSystemClass() noexcept { return PlainClass<GPCoordinateSystem>(); }
+ClassMaker GPCoordinateSystemTypeClass() noexcept { return PlainClass<GPCoordinateSystemType>(); }
+ClassMaker GPTimeUnitClass() noexcept { return PlainClass<GPTimeUnit>(); }
+ClassMaker GPTimeUnitTypeClass() noexcept { return PlainClass<GPTimeUnitType>(); }
+ClassMaker GPLinearUnitClass() noexcept { return PlainClass<GPLinearUnit>(); }
+ClassMaker GPLinearUnitTypeClass() noexcept { return PlainClass<GPLinearUnitType>(); }
+ClassMaker GPArealUnitClass() noexcept { return PlainClass<GPArealUnit>(); }
+ClassMaker GPArealUnitTypeClass() noexcept { return PlainClass<GPArealUnitType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
 
 } // namespace kavo

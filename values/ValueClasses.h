@@ -25,6 +25,16 @@ ClassMaker GPVariantTypeClass() noexcept;
 ClassMaker GPVariableClass() noexcept;
 ClassMaker GPDataFileClass() noexcept;
 ClassMaker GPDataFileTypeClass() noexcept;
+ClassMaker GPSpatialReferenceClass() noexcept;
+ClassMaker GPSpatialReferenceTypeClass() noexcept;
+ClassMaker GPCoordinateSystemClass() noexcept;
+ClassMaker GPCoordinateSystemTypeClass() noexcept;
+ClassMaker GPTimeUnitClass() noexcept;
+ClassMaker GPTimeUnitTypeClass() noexcept;
+ClassMaker GPLinearUnitClass() noexcept;
+ClassMaker GPLinearUnitTypeClass() noexcept;
+ClassMaker GPArealUnitClass() noexcept;
+ClassMaker GPArealUnitTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
 
 } // namespace kavo

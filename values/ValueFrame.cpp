@@ -13,20 +13,17 @@
 namespace kavo {
 namespace {
 
-// A new GPString holding the text (none: no value), or null when none can
-// be made.
+// A new GPString holding the text (none: no value); null and the failing
+// step's status when none can be made.
 HRESULT NewString(const BString* text, IUnknown** replacement)
 {
     RETURN_IF_NULL_OUT(replacement);
     *replacement = nullptr;
     ComPtr<IGPString> created;
-    if (FAILED(OxCreateInstance(CLSID_GPString, created)))
-        return S_OK;
-    if (text && FAILED(created->put_Value(text->get())))
-        return S_OK;
-    if (FAILED(created->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement))))
-        *replacement = nullptr;
-    return S_OK;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPString, created));
+    if (text)
+        RETURN_IF_FAILED(created->put_Value(text->get()));
+    return created->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
 }
 
 } // namespace
@@ -61,9 +58,9 @@ HRESULT ReplaceWithText(IGPValue* value, IUnknown** replacement)
 {
     RETURN_IF_NULL_OUT(replacement);
     *replacement = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, value);
     BString text;
-    if (!value || FAILED(value->GetAsText(text.put())))
-        return S_OK;
+    RETURN_IF_FAILED(value->GetAsText(text.put()));
     return NewString(&text, replacement);
 }
 
@@ -82,8 +79,8 @@ HRESULT ReplaceWithStringType(IUnknown** replacement)
     RETURN_IF_NULL_OUT(replacement);
     *replacement = nullptr;
     ComPtr<IUnknown> created;
-    if (SUCCEEDED(OxCreateInstance(CLSID_GPStringType, created)))
-        *replacement = created.detach();
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPStringType, created));
+    *replacement = created.detach();
     return S_OK;
 }
 

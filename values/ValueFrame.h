@@ -26,7 +26,7 @@ HRESULT SupportedFromVersionZero(kavoTerrixVersion version, VARIANT_BOOL* suppor
 HRESULT SupportedExceptVersionZero(kavoTerrixVersion version, VARIANT_BOOL* supported);
 
 // IDocumentVersionSupport::ConvertToSupportedObject. A replacement that
-// cannot be created leaves a null object and S_OK.
+// cannot be created leaves a null object and the creation's status.
 // A new GPString holding the value's text form.
 HRESULT ReplaceWithText(IGPValue* value, IUnknown** replacement);
 // A new GPString holding the given text.

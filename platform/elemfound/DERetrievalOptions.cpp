@@ -5,7 +5,7 @@
 
 namespace {
 
-class DERetrievalOptions final : public platform::PlatformObject<IDERetrievalOptions> {
+class DERetrievalOptions final : public platform::PlatformObject<IDEBrowseOptions> {
 public:
     HRESULT put_ExpandLevel(LONG level) override
     {

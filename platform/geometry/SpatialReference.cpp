@@ -143,25 +143,34 @@ double GridSteps(bool highPrecision) noexcept
     return highPrecision ? 9007199254740990.0 : 2147483645.0;
 }
 
-// One part's precision: XY uses two axes, Z and M the first only.
+// One part's precision: XY uses two axes, Z and M the first only. A grid
+// set by its origin and scale covers what its steps reach (so its domain
+// follows the precision flag); one set by its domain keeps that domain.
 struct Grid {
     bool set = false;
+    bool explicitDomain = false;
     double origin[2] = {0, 0};
     double scale = 0;
-    double min[2] = {0, 0};
+    double min[2] = {0, 0}; // explicit domains only
     double max[2] = {0, 0};
 
     bool operator==(const Grid&) const = default;
 
-    HRESULT SetOriginAndScale(int axes, const double* origins, double newScale, bool highPrecision)
+    double Min(int axis) const noexcept { return set ? (explicitDomain ? min[axis] : origin[axis]) : 0; }
+    double Max(int axis, bool highPrecision) const noexcept
+    {
+        if (!set)
+            return 0;
+        return explicitDomain ? max[axis] : origin[axis] + GridSteps(highPrecision) / scale;
+    }
+
+    HRESULT SetOriginAndScale(int axes, const double* origins, double newScale)
     {
         RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0);
-        const double span = GridSteps(highPrecision) / newScale;
         Grid next;
         for (int a = 0; a < axes; ++a) {
-            RETURN_HR_IF(E_INVALIDARG, !std::isfinite(origins[a]) || !std::isfinite(origins[a] + span));
-            next.origin[a] = next.min[a] = origins[a];
-            next.max[a] = origins[a] + span;
+            RETURN_HR_IF(E_INVALIDARG, !std::isfinite(origins[a]));
+            next.origin[a] = origins[a];
         }
         next.set = true;
         next.scale = newScale;
@@ -182,6 +191,7 @@ struct Grid {
             next.max[a] = maxs[a];
         }
         next.set = true;
+        next.explicitDomain = true;
         next.scale = GridSteps(highPrecision) / widest;
         *this = next;
         return S_OK;
@@ -228,13 +238,18 @@ HRESULT OutFlag(bool value, VARIANT_BOOL* out)
 //
 // Stream: a 16-bit version (1), the definition as text (WKT2:2019, which
 // keeps everything PROJ holds), the precision flag as a 16-bit boolean, then
-// per part (XY, Z, M) a 16-bit boolean for "has a precision", the grid when
-// it has (origins, scale, minimums, maximums: 2 + 1 + 2 + 2 doubles for XY,
-// 1 + 1 + 1 + 1 for Z and M) and the part's tolerance.
-// XML: "WKT", "HighPrecision", per part with a precision its origins,
-// scale and domain, and the three tolerances.
+// per part (XY, Z, M) a 16-bit grid kind (none, set by origin and scale,
+// set by domain), the origins and scale of a grid (2 + 1 doubles for XY,
+// 1 + 1 for Z and M), the minimums and maximums of a domain grid, and the
+// part's tolerance.
+// XML: "WKT", "HighPrecision", per part with a precision its origins and
+// scale (and its domain when set by domain), and the three tolerances.
 
 constexpr USHORT kStreamVersion = 1;
+// How a part's grid was set, in the stream form.
+constexpr SHORT kNoGrid = 0;
+constexpr SHORT kOriginGrid = 1;
+constexpr SHORT kDomainGrid = 2;
 
 struct PartNames {
     const wchar_t* origin[2];
@@ -263,10 +278,13 @@ bool Plausible(const Fields& fields)
             continue;
         if (!std::isfinite(grid.scale) || grid.scale <= 0)
             return false;
-        for (int a = 0; a < AxesOf(p); ++a)
-            if (!std::isfinite(grid.origin[a]) || !std::isfinite(grid.min[a]) || !std::isfinite(grid.max[a]) ||
-                !(grid.min[a] < grid.max[a]))
+        for (int a = 0; a < AxesOf(p); ++a) {
+            if (!std::isfinite(grid.origin[a]))
                 return false;
+            if (grid.explicitDomain &&
+                (!std::isfinite(grid.min[a]) || !std::isfinite(grid.max[a]) || !(grid.min[a] < grid.max[a])))
+                return false;
+        }
     }
     return true;
 }
@@ -399,15 +417,18 @@ HRESULT SpatialReferenceState::SaveState(IStream* stream) const
     RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.highPrecision ? VARIANT_TRUE : VARIANT_FALSE)));
     for (int p = 0; p < PartCount; ++p) {
         const Grid& grid = fields_.grids[p];
-        RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(grid.set ? VARIANT_TRUE : VARIANT_FALSE)));
+        const SHORT kind = !grid.set ? kNoGrid : grid.explicitDomain ? kDomainGrid : kOriginGrid;
+        RETURN_IF_FAILED(OxStreamWrite(stream, kind));
         if (grid.set) {
             const int axes = AxesOf(p);
             for (int a = 0; a < axes; ++a)
                 RETURN_IF_FAILED(OxStreamWrite(stream, grid.origin[a]));
             RETURN_IF_FAILED(OxStreamWrite(stream, grid.scale));
-            for (int a = 0; a < axes; ++a)
+        }
+        if (grid.explicitDomain) {
+            for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(OxStreamWrite(stream, grid.min[a]));
-            for (int a = 0; a < axes; ++a)
+            for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(OxStreamWrite(stream, grid.max[a]));
         }
         RETURN_IF_FAILED(OxStreamWrite(stream, fields_.tolerance[p]));
@@ -431,16 +452,21 @@ HRESULT SpatialReferenceState::LoadState(IStream* stream)
     fields.highPrecision = flag != VARIANT_FALSE;
     for (int p = 0; p < PartCount; ++p) {
         Grid& grid = fields.grids[p];
-        RETURN_IF_FAILED(OxStreamRead(stream, flag));
-        grid.set = flag != VARIANT_FALSE;
+        SHORT kind = kNoGrid;
+        RETURN_IF_FAILED(OxStreamRead(stream, kind));
+        RETURN_HR_IF(E_FAIL, kind != kNoGrid && kind != kOriginGrid && kind != kDomainGrid);
+        grid.set = kind != kNoGrid;
+        grid.explicitDomain = kind == kDomainGrid;
         if (grid.set) {
             const int axes = AxesOf(p);
             for (int a = 0; a < axes; ++a)
                 RETURN_IF_FAILED(OxStreamRead(stream, grid.origin[a]));
             RETURN_IF_FAILED(OxStreamRead(stream, grid.scale));
-            for (int a = 0; a < axes; ++a)
+        }
+        if (grid.explicitDomain) {
+            for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(OxStreamRead(stream, grid.min[a]));
-            for (int a = 0; a < axes; ++a)
+            for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(OxStreamRead(stream, grid.max[a]));
         }
         RETURN_IF_FAILED(OxStreamRead(stream, fields.tolerance[p]));
@@ -469,7 +495,7 @@ HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wch
             for (int a = 0; a < AxesOf(p); ++a)
                 RETURN_IF_FAILED(data->AddDouble(BString(names.origin[a]).get(), grid.origin[a]));
             RETURN_IF_FAILED(data->AddDouble(BString(names.scale).get(), grid.scale));
-            for (int a = 0; a < AxesOf(p); ++a) {
+            for (int a = 0; a < AxesOf(p) && grid.explicitDomain; ++a) {
                 RETURN_IF_FAILED(data->AddDouble(BString(names.min[a]).get(), grid.min[a]));
                 RETURN_IF_FAILED(data->AddDouble(BString(names.max[a]).get(), grid.max[a]));
             }
@@ -507,10 +533,13 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
         const PartNames& names = kPartNames[p];
         grid.set = data->FindElement(BString(names.scale).get(), &index) == S_OK;
         if (grid.set) {
+            grid.explicitDomain = data->FindElement(BString(names.min[0]).get(), &index) == S_OK;
             for (int a = 0; a < AxesOf(p); ++a) {
                 RETURN_IF_FAILED(ReadRequiredDouble(data, names.origin[a], grid.origin[a]));
-                RETURN_IF_FAILED(ReadRequiredDouble(data, names.min[a], grid.min[a]));
-                RETURN_IF_FAILED(ReadRequiredDouble(data, names.max[a], grid.max[a]));
+                if (grid.explicitDomain) {
+                    RETURN_IF_FAILED(ReadRequiredDouble(data, names.min[a], grid.min[a]));
+                    RETURN_IF_FAILED(ReadRequiredDouble(data, names.max[a], grid.max[a]));
+                }
             }
             RETURN_IF_FAILED(ReadRequiredDouble(data, names.scale, grid.scale));
         }
@@ -552,15 +581,15 @@ public:
     HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) override
     {
         const double origins[] = {xOrigin, yOrigin};
-        return Changed(fields_.grids[XY].SetOriginAndScale(2, origins, scale, fields_.highPrecision));
+        return Changed(fields_.grids[XY].SetOriginAndScale(2, origins, scale));
     }
     HRESULT SetZOriginAndScale(double zOrigin, double scale) override
     {
-        return Changed(fields_.grids[Z].SetOriginAndScale(1, &zOrigin, scale, fields_.highPrecision));
+        return Changed(fields_.grids[Z].SetOriginAndScale(1, &zOrigin, scale));
     }
     HRESULT SetMOriginAndScale(double mOrigin, double scale) override
     {
-        return Changed(fields_.grids[M].SetOriginAndScale(1, &mOrigin, scale, fields_.highPrecision));
+        return Changed(fields_.grids[M].SetOriginAndScale(1, &mOrigin, scale));
     }
     HRESULT GetXYOriginAndScale(double* xOrigin, double* yOrigin, double* scale) override
     {
@@ -577,10 +606,10 @@ public:
     {
         RETURN_IF_FAILED(OutDoubles({xMin, xMax, yMin, yMax}));
         const Grid& grid = fields_.grids[XY];
-        *xMin = grid.min[0];
-        *xMax = grid.max[0];
-        *yMin = grid.min[1];
-        *yMax = grid.max[1];
+        *xMin = grid.Min(0);
+        *xMax = grid.Max(0, fields_.highPrecision);
+        *yMin = grid.Min(1);
+        *yMax = grid.Max(1, fields_.highPrecision);
         return S_OK;
     }
     HRESULT SetXYDomain(double xMin, double xMax, double yMin, double yMax) override
@@ -743,8 +772,8 @@ private:
     HRESULT Domain(Part part, double* min, double* max) const
     {
         RETURN_IF_FAILED(OutDoubles({min, max}));
-        *min = fields_.grids[part].min[0];
-        *max = fields_.grids[part].max[0];
+        *min = fields_.grids[part].Min(0);
+        *max = fields_.grids[part].Max(0, fields_.highPrecision);
         return S_OK;
     }
     HRESULT Tolerance(Part part, double* tolerance) const

@@ -18,7 +18,14 @@ public:
     HRESULT GetExtentOfObject(IUnknown*, LONG, IUnknown**) override { return E_NOTIMPL; }
     HRESULT MakeInvalidValueMessage(IGPValue*, IGPMessage**) override { return E_NOTIMPL; }
     HRESULT SetValueFromText(IGPValue*, IGPMessage**) override { return E_NOTIMPL; }
-    HRESULT ResolveName(BSTR, IUnknown**) override { return E_NOTIMPL; }
+    // The platform here knows no layers or datasets by name: nothing is
+    // named (S_FALSE and a null object).
+    HRESULT ResolveName(BSTR, IUnknown** object) override
+    {
+        RETURN_IF_NULL_OUT(object);
+        *object = nullptr;
+        return S_FALSE;
+    }
     HRESULT DataElementFromText(BSTR, IUnknown**) override { return E_NOTIMPL; }
 
     HRESULT MakeDomainMessage(HRESULT status, LONG code, IGPMessage** message) override

@@ -22,7 +22,15 @@ struct NumberedText {
     const wchar_t* text;
 };
 constexpr NumberedText kNumberedTexts[] = {
+    {795, L"The value is not an annotation feature class of the required kind."},
+    {796, L"The item does not meet the item requirements of the parameter."},
+    {797, L"The value is not an INFO item."},
     {800, L"The value is not a member of the list %1."},
+    {803, L"None of the coverage's feature classes meets the feature class requirements of the parameter."},
+    {804, L"The value is not a coverage."},
+    {805, L"The feature class does not meet the feature class requirements of the parameter."},
+    {806, L"The value is not a coverage feature class."},
+    {818, L"A member of the list is not a valid value."},
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},

@@ -195,7 +195,7 @@ TEST_F(BrowseFiltersTest, OneFilterObjectOrNone)
     ASSERT_TRUE(filters);
     EXPECT_EQ(1u, TextsOf(filters.get()).size());
     // A filter class that cannot be created hands out nothing.
-    constexpr CLSID kMissing = MakeGuid("{442DB217-17C7-4412-B737-ABF1636E0718}");
+    constexpr CLSID kMissing = MakeGuid("{5D7A0C3E-91B4-4F62-8E0A-3C1B7D9E2F40}");
     ASSERT_EQ(S_OK, kavo::HandOutFilterObject(kMissing, filters.put()));
     EXPECT_FALSE(filters);
     EXPECT_EQ(E_POINTER, kavo::HandOutFilterObject(static_cast<IUnknown*>(nullptr), nullptr));

@@ -8,7 +8,7 @@ namespace {
 
 TEST(DERetrievalOptionsTest, IsCreatableAndKeepsEachSettingApart)
 {
-    ComPtr<IDERetrievalOptions> options;
+    ComPtr<IDEBrowseOptions> options;
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERetrievalOptions, options));
     VARIANT_BOOL extended = VARIANT_TRUE;
     EXPECT_EQ(S_OK, options->get_RetrieveExtendedProperties(&extended));

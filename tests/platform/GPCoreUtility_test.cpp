@@ -56,9 +56,11 @@ TEST(GPCoreUtilityTest, MakesTheMessageOfAnOutcome)
     ComPtr<IGPCoreUtility> utility;
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_RasterService, utility));
     EXPECT_EQ(E_POINTER, utility->MakeResultMessage(S_OK, 0, nullptr));
-    // The services not built yet say so.
+    // The platform here names no layers or datasets.
     ComPtr<IUnknown> object;
-    EXPECT_EQ(E_NOTIMPL, utility->ResolveName(BString(L"roads").get(), object.put()));
+    EXPECT_EQ(S_FALSE, utility->ResolveName(BString(L"roads").get(), object.put()));
+    EXPECT_FALSE(object);
+    EXPECT_EQ(E_POINTER, utility->ResolveName(BString(L"roads").get(), nullptr));
 }
 
 // The method-table slot of a virtual operation: under the Itanium C++ ABI a

@@ -3,9 +3,26 @@
 // the real ones, each thread gets its own instance.
 #pragma once
 
-#include "com/types.h"
+#include "com/unknown.h"
+#include "elemfound/Forward.h"
+
+#include <functional>
+
+#include <functional>
+
+struct IDEBrowseOptions;
+struct IGPValue;
 
 namespace kavo::testing {
+
+// What the utilities double answers for the data path operations that a
+// test gives behaviour (each unset one answers E_NOTIMPL). Objects are
+// handed through IUnknown.
+struct DataPathHooks {
+    std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
+    std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
+    std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+};
 
 class ScopedUtilitiesDoubles {
 public:
@@ -17,6 +34,18 @@ public:
     // What get_DataElementOptionA and get_DataElementOptionB answer, on
     // every thread.
     static void SetDataElementOptions(bool optionA, bool optionB) noexcept;
+    // What the utilities double's operations do, for the life of the
+    // doubles (on every thread). Without a hook, UnpackGPValue answers the
+    // value itself as IGPValue, SyncDataElement does nothing and
+    // GetServerConnectionName gives no name; each answers S_OK.
+    using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
+    using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
+    using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
+    static void OnUnpackGPValue(UnpackHook hook);
+    static void OnSyncDataElement(SyncHook hook);
+    static void OnGetServerConnectionName(ConnectionNameHook hook);
+    // The data path behaviour, on every thread, until the doubles go.
+    static void SetDataPathHooks(DataPathHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;

@@ -4,15 +4,20 @@
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
+#include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPString.h"
+#include "values/GPSpatialReference.h"
 #include "values/GPStringHidden.h"
+#include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +70,16 @@ const ValueClass kClasses[] = {
     TypeRow<GPEncryptedStringType>(),
     ValueRow<GPDataFile>(),
     TypeRow<GPDataFileType>(),
+    ValueRow<GPLinearUnit>(),
+    TypeRow<GPLinearUnitType>(),
+    ValueRow<GPArealUnit>(),
+    TypeRow<GPArealUnitType>(),
+    ValueRow<GPTimeUnit>(),
+    TypeRow<GPTimeUnitType>(),
+    ValueRow<GPCoordinateSystem>(),
+    TypeRow<GPCoordinateSystemType>(),
+    ValueRow<GPSpatialReference>(),
+    TypeRow<GPSpatialReferenceType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 

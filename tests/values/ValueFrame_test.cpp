@@ -124,14 +124,16 @@ TEST(ValueFrameTest, ReplacementBodies)
     EXPECT_EQ(E_NOTIMPL, ReplacementNotImplemented(replacement.put()));
 }
 
-TEST(ValueFrameTest, ReplacementThatCannotBeCreatedIsNullWithSuccess)
+TEST(ValueFrameTest, ReplacementThatCannotBeCreatedIsNullWithTheCreationStatus)
 {
     // No value classes installed: GPString cannot be created.
     auto boolean = NewBoolean(VARIANT_TRUE);
     ComPtr<IUnknown> replacement;
-    EXPECT_EQ(S_OK, ReplaceWithText(static_cast<IGPValue*>(boolean.get()), replacement.put()));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, ReplaceWithText(static_cast<IGPValue*>(boolean.get()), replacement.put()));
     EXPECT_FALSE(replacement);
-    EXPECT_EQ(S_OK, ReplaceWithStringType(replacement.put()));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, ReplaceWithStringType(replacement.put()));
+    EXPECT_FALSE(replacement);
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, ReplaceWithEmptyString(replacement.put()));
     EXPECT_FALSE(replacement);
 }
 

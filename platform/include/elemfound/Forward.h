@@ -3,7 +3,10 @@
 #pragma once
 
 struct IDataElement;
+// The browse options that callers hand the data element utilities are the
+// retrieval options object (elemfound/DERetrievalOptions.h).
 struct IDEBrowseOptions;
+using IDERetrievalOptions = IDEBrowseOptions;
 struct IGPDataType;
 struct IGPValue;
 struct IName;

@@ -1,0 +1,11 @@
+// The creatable classes of the data element subsystem, as the class table
+// reads them: one maker per class, defined in DataElementClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker DataElementDomainClass() noexcept;
+
+} // namespace kavo

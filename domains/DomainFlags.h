@@ -1,0 +1,39 @@
+// The boolean members of domains: held in the canonical form (-1 or 0),
+// written to streams as 16 bits and read from XML members.
+#pragma once
+
+#include "com/errors.h"
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/StreamHelpers.h"
+#include "values/XmlMembers.h"
+
+namespace kavo {
+
+constexpr bool IsTrue(VARIANT_BOOL flag) noexcept { return flag != VARIANT_FALSE; }
+constexpr VARIANT_BOOL Canonical(VARIANT_BOOL flag) noexcept { return IsTrue(flag) ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// E_FAIL when the write or the read fails.
+inline HRESULT WriteFlag(IStream* stream, VARIANT_BOOL flag) noexcept
+{
+    return FAILED(OxStreamWrite(stream, static_cast<SHORT>(Canonical(flag)))) ? E_FAIL : S_OK;
+}
+inline HRESULT ReadFlag(IStream* stream, VARIANT_BOOL& flag) noexcept
+{
+    SHORT read = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)));
+    flag = Canonical(read);
+    return S_OK;
+}
+
+// A boolean member; an absent one leaves the flag as it is, a reading
+// failure is passed on.
+inline HRESULT ReadFlagMember(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& flag) noexcept
+{
+    VARIANT_BOOL read = flag;
+    RETURN_IF_FAILED(XmlReadBool(data, name, read));
+    flag = Canonical(read);
+    return S_OK;
+}
+
+} // namespace kavo

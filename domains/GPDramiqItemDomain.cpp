@@ -1,0 +1,432 @@
+#include "domains/GPDramiqItemDomain.h"
+
+#include "domains/DomainFlags.h"
+#include "domains/ElementDomainSupport.h"
+#include "domains/TypeArrayXml.h"
+#include "elemfound/CoverageElements.h"
+#include "elemfound/InfoNameConverter.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "values/XmlMembers.h"
+#include "veltraxis/IGPCodedValueDomain.h"
+#include "veltraxis/IGPUtilities.h"
+
+namespace kavo {
+namespace {
+
+constexpr SHORT kDomainVersion = 1;
+constexpr SHORT kChoiceListVersion = 1;
+
+constexpr wchar_t kCoverageFeatureClassTypeElement[] = L"CoverageFeatureClassType";
+constexpr wchar_t kFilterIndexElement[] = L"FilterIndex";
+constexpr wchar_t kFilterIndexTypeElement[] = L"FilterIndexType";
+constexpr wchar_t kShowRedefinedElement[] = L"ShowRedefined";
+constexpr wchar_t kShowPseudoElement[] = L"ShowPseudo";
+
+} // namespace
+
+HRESULT InfoTableOf(IUnknown* value, LONG coverageFeatureClassType, ComPtr<IDEInfoTable>& table) noexcept
+{
+    table = QueryAs<IDEInfoTable>(value);
+    if (table || !QueryAs<IDECoverage>(value))
+        return S_OK;
+    ComPtr<IArray> children;
+    RETURN_IF_FAILED(ChildrenOf(value, children));
+    if (!children)
+        return S_OK;
+    return ForEachElement(children.get(), [&](IUnknown* child) -> HRESULT {
+        auto featureClass = QueryAs<IDECoverageFeatureClass>(child);
+        LONG type = 0;
+        if (!featureClass || FAILED(featureClass->get_FeatureClassType(&type)) || type != coverageFeatureClassType)
+            return S_OK;
+        table = QueryAs<IDEInfoTable>(child);
+        return S_FALSE;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// GPDramiqItemDomain
+
+void GPDramiqItemDomain::SetDefaults() noexcept
+{
+    itemTypes_.Clear();
+    coverageFeatureClassType_ = kDefaultCoverageFeatureClassType;
+    filterIndex_ = VARIANT_FALSE;
+    filterIndexType_ = VARIANT_FALSE;
+    showRedefined_ = VARIANT_TRUE;
+    showPseudo_ = VARIANT_TRUE;
+}
+
+HRESULT GPDramiqItemDomain::get_CoverageFeatureClassType(LONG* type)
+{
+    RETURN_IF_NULL_OUT(type);
+    *type = coverageFeatureClassType_;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::put_CoverageFeatureClassType(LONG type)
+{
+    coverageFeatureClassType_ = type;
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::SetFilterIndex(VARIANT_BOOL filter, VARIANT_BOOL type)
+{
+    filterIndex_ = Canonical(filter);
+    filterIndexType_ = Canonical(type);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::get_FilterIndex(VARIANT_BOOL* filter)
+{
+    RETURN_IF_NULL_OUT(filter);
+    *filter = filterIndex_;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::get_FilterIndexType(VARIANT_BOOL* type)
+{
+    RETURN_IF_NULL_OUT(type);
+    *type = filterIndexType_;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::get_ShowRedefined(VARIANT_BOOL* show)
+{
+    RETURN_IF_NULL_OUT(show);
+    *show = showRedefined_;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::put_ShowRedefined(VARIANT_BOOL show)
+{
+    showRedefined_ = Canonical(show);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::get_ShowPseudo(VARIANT_BOOL* show)
+{
+    RETURN_IF_NULL_OUT(show);
+    *show = showPseudo_;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::put_ShowPseudo(VARIANT_BOOL show)
+{
+    showPseudo_ = Canonical(show);
+    SetChanged();
+    return S_OK;
+}
+
+bool GPDramiqItemDomain::PassesItemFilter(IDEInfoItem* item) const noexcept
+{
+    LONG type = 0;
+    VARIANT_BOOL indexed = VARIANT_FALSE;
+    VARIANT_BOOL redefined = VARIANT_FALSE;
+    VARIANT_BOOL pseudo = VARIANT_FALSE;
+    // An item that cannot say what it is does not pass.
+    if (FAILED(item->get_ItemType(&type)) || FAILED(item->get_Indexed(&indexed)) ||
+        FAILED(item->get_Redefined(&redefined)) || FAILED(item->get_Pseudo(&pseudo)))
+        return false;
+    if (itemTypes_.Count() > 0 && !itemTypes_.Contains(type))
+        return false;
+    if (IsTrue(filterIndex_) && IsTrue(indexed) != IsTrue(filterIndexType_))
+        return false;
+    if (!IsTrue(showRedefined_) && IsTrue(redefined))
+        return false;
+    return IsTrue(showPseudo_) || !IsTrue(pseudo);
+}
+
+HRESULT GPDramiqItemDomain::ListItems(IDEInfoTable* table, IArray** items) const noexcept
+{
+    ComPtr<IArray> collection;
+    RETURN_IF_FAILED(table->get_Items(collection.put()));
+    if (!collection)
+        return S_OK;
+    ComPtr<IArray> passing;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, passing));
+    RETURN_HR_IF_NULL(E_FAIL, passing);
+    RETURN_IF_FAILED(ForEachElement(collection.get(), [&](IUnknown* element) -> HRESULT {
+        auto item = QueryAs<IDEInfoItem>(element);
+        return item && PassesItemFilter(item.get()) ? passing->Add(element) : S_OK;
+    }));
+    LONG count = 0;
+    RETURN_IF_FAILED(passing->get_Count(&count));
+    if (count > 0)
+        *items = passing.detach();
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::GetItems(IGPValue* value, IArray** items)
+{
+    RETURN_HR_IF(E_POINTER, !value || !items);
+    *items = nullptr;
+    ComPtr<IGPValue> unpacked;
+    RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
+    ComPtr<IDEInfoTable> table;
+    RETURN_IF_FAILED(InfoTableOf(unpacked.get(), coverageFeatureClassType_, table));
+    return table ? ListItems(table.get(), items) : S_OK;
+}
+
+HRESULT GPDramiqItemDomain::CheckValue(IGPValue* value, IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    ComPtr<IGPMessageCode> code;
+    RETURN_IF_FAILED(NewDomainMessage(message, code));
+    ComPtr<IGPValue> unpacked;
+    RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
+    auto item = QueryAs<IDEInfoItem>(unpacked.get());
+    if (!item)
+        return RejectValueWithoutArgument(code.get(), kNotAnItemMessage);
+    if (!PassesItemFilter(item.get()))
+        return RejectValueWithoutArgument(code.get(), kItemFilteredOutMessage);
+    return AcceptValue(*message);
+}
+
+HRESULT GPDramiqItemDomain::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kDomainVersion)));
+    RETURN_IF_FAILED(itemTypes_.Write(stream));
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, coverageFeatureClassType_)));
+    for (const VARIANT_BOOL flag : {filterIndex_, filterIndexType_, showRedefined_, showPseudo_})
+        RETURN_IF_FAILED(WriteFlag(stream, flag));
+    Saved(clearDirty);
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kDomainVersion, version)));
+    SetDefaults();
+    RETURN_IF_FAILED(itemTypes_.Read(stream, EnumerationList::Repeats::ReadOnce));
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, coverageFeatureClassType_)));
+    for (VARIANT_BOOL* flag : {&filterIndex_, &filterIndexType_, &showRedefined_, &showPseudo_})
+        RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    changed_ = false;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::Serialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
+    ComPtr<IInfoNameConverter> converter;
+    RETURN_IF_FAILED(NewInfoNameConverter(converter));
+    RETURN_IF_FAILED(WriteTypeArray(data, itemTypes_,
+                                    [&](LONG type, BSTR* name) { return converter->ItemTypeName(type, name); }));
+    BString typeName;
+    if (SUCCEEDED(converter->CoverageFeatureClassTypeName(coverageFeatureClassType_, typeName.put())))
+        RETURN_IF_FAILED(XmlWriteBString(data, kCoverageFeatureClassTypeElement, std::move(typeName)));
+    if (IsTrue(filterIndex_)) {
+        RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexElement, filterIndex_));
+        RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexTypeElement, filterIndexType_));
+    }
+    if (!IsTrue(showRedefined_))
+        RETURN_IF_FAILED(XmlWriteBool(data, kShowRedefinedElement, showRedefined_));
+    if (!IsTrue(showPseudo_))
+        RETURN_IF_FAILED(XmlWriteBool(data, kShowPseudoElement, showPseudo_));
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_NULL_OUT(data);
+    SetChanged();
+    SetDefaults();
+    ComPtr<IInfoNameConverter> converter;
+    RETURN_IF_FAILED(NewInfoNameConverter(converter));
+    RETURN_IF_FAILED(ReadTypeArray(data, itemTypes_,
+                                   [&](BSTR name, LONG* type) { return converter->ItemTypeFromName(name, type); }));
+    String typeName;
+    if (XmlReadString(data, kCoverageFeatureClassTypeElement, typeName) == S_OK) {
+        LONG type = 0;
+        if (SUCCEEDED(converter->CoverageFeatureClassTypeFromName(BString(typeName.view()).get(), &type)))
+            coverageFeatureClassType_ = type;
+    }
+    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexElement, filterIndex_));
+    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexTypeElement, filterIndexType_));
+    RETURN_IF_FAILED(ReadFlagMember(data, kShowRedefinedElement, showRedefined_));
+    return ReadFlagMember(data, kShowPseudoElement, showPseudo_);
+}
+
+HRESULT GPDramiqItemDomain::Assign(IClone* source)
+{
+    ComPtr<IGPDramiqItemDomain> other;
+    RETURN_IF_FAILED(AssignSource(source, other));
+    SetChanged();
+    if (IsSameObject(other.get(), ControllingUnknown()))
+        return S_OK;
+    LONG count = 0;
+    LONG type = 0;
+    VARIANT_BOOL filter = VARIANT_FALSE;
+    VARIANT_BOOL filterType = VARIANT_FALSE;
+    VARIANT_BOOL redefined = VARIANT_TRUE;
+    VARIANT_BOOL pseudo = VARIANT_TRUE;
+    RETURN_IF_FAILED(other->get_ItemTypeCount(&count));
+    RETURN_IF_FAILED(other->get_CoverageFeatureClassType(&type));
+    RETURN_IF_FAILED(other->get_FilterIndex(&filter));
+    RETURN_IF_FAILED(other->get_FilterIndexType(&filterType));
+    RETURN_IF_FAILED(other->get_ShowRedefined(&redefined));
+    RETURN_IF_FAILED(other->get_ShowPseudo(&pseudo));
+    itemTypes_.Clear();
+    RETURN_IF_FAILED(itemTypes_.AddEach(count, [&](LONG i, LONG* value) { return other->get_ItemType(i, value); }));
+    coverageFeatureClassType_ = type;
+    filterIndex_ = Canonical(filter);
+    filterIndexType_ = Canonical(filterType);
+    showRedefined_ = Canonical(redefined);
+    showPseudo_ = Canonical(pseudo);
+    return S_OK;
+}
+
+HRESULT GPDramiqItemDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    ComPtr<IGPDramiqItemDomain> domain;
+    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+        return hr;
+    LONG count = 0;
+    LONG type = 0;
+    VARIANT_BOOL filter = VARIANT_FALSE;
+    VARIANT_BOOL filterType = VARIANT_FALSE;
+    VARIANT_BOOL redefined = VARIANT_FALSE;
+    VARIANT_BOOL pseudo = VARIANT_FALSE;
+    RETURN_IF_FAILED(domain->get_ItemTypeCount(&count));
+    RETURN_IF_FAILED(domain->get_CoverageFeatureClassType(&type));
+    RETURN_IF_FAILED(domain->get_FilterIndex(&filter));
+    RETURN_IF_FAILED(domain->get_FilterIndexType(&filterType));
+    RETURN_IF_FAILED(domain->get_ShowRedefined(&redefined));
+    RETURN_IF_FAILED(domain->get_ShowPseudo(&pseudo));
+    bool holds = false;
+    RETURN_IF_FAILED(
+        itemTypes_.HoldsEach(count, [&](LONG i, LONG* value) { return domain->get_ItemType(i, value); }, holds));
+    const bool same = holds && type == coverageFeatureClassType_ && IsTrue(filter) == IsTrue(filterIndex_) &&
+                      IsTrue(filterType) == IsTrue(filterIndexType_) && IsTrue(redefined) == IsTrue(showRedefined_) &&
+                      IsTrue(pseudo) == IsTrue(showPseudo_);
+    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// GPDramiqItemChoiceList
+
+HRESULT GPDramiqItemChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices)
+{
+    RETURN_IF_NULL_OUT(choices);
+    *choices = nullptr;
+    LONG dependencyCount = 0;
+    if (!dependencies || FAILED(dependencies->get_Count(&dependencyCount)) || dependencyCount == 0)
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> first;
+        RETURN_IF_FAILED(dependencies->get_Element(0, first.put()));
+        ComPtr<IGPUtilities4> utilities;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPUtilities, utilities));
+        RETURN_HR_IF_NULL(E_FAIL, utilities);
+        ComPtr<IGPValue> value;
+        RETURN_IF_FAILED(utilities->UnpackGPValue(first.get(), value.put()));
+        if (!value)
+            return S_FALSE;
+
+        LONG wantedType = 1;
+        if (auto itemDomain = QueryAs<IGPDramiqItemDomain>(domain))
+            RETURN_IF_FAILED(itemDomain->get_CoverageFeatureClassType(&wantedType));
+        ComPtr<IDEInfoTable> table;
+        RETURN_IF_FAILED(InfoTableOf(value.get(), wantedType, table));
+        if (!table)
+            return S_OK;
+        ComPtr<IArray> items;
+        RETURN_IF_FAILED(table->get_Items(items.put()));
+        ComPtr<IGPCodedValueDomain> codes;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPCodedValueDomain, codes));
+        RETURN_HR_IF_NULL(E_FAIL, codes);
+        if (items)
+            RETURN_IF_FAILED(ForEachElement(items.get(), [&](IUnknown* element) -> HRESULT {
+                auto item = QueryAs<IDEInfoItem>(element);
+                auto itemValue = QueryAs<IGPValue>(item.get());
+                if (!itemValue)
+                    return S_OK;
+                if (domain) {
+                    // A check that fails, or hands out no message, refuses
+                    // the item.
+                    ComPtr<IGPMessage> message;
+                    if (FAILED(domain->CheckValue(itemValue.get(), message.put())) ||
+                        !ReportsNoProblem(message.get()))
+                        return S_OK;
+                }
+                BString name;
+                RETURN_IF_FAILED(item->get_Name(name.put()));
+                return codes->AddCode(itemValue.get(), name.get());
+            }));
+        LONG count = 0;
+        RETURN_IF_FAILED(codes->get_CodeCount(&count));
+        if (count > 0)
+            *choices = codes.detach();
+        return S_OK;
+    });
+}
+
+HRESULT GPDramiqItemChoiceList::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, Identity); }
+
+HRESULT GPDramiqItemChoiceList::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_NULL_OUT(data);
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kChoiceListVersion, version)));
+    changed_ = false;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kChoiceListVersion)));
+    if (clearDirty)
+        changed_ = false;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::Clone(IClone** copy)
+{
+    RETURN_IF_NULL_OUT(copy);
+    *copy = nullptr;
+    ComPtr<IClone> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPDramiqItemChoiceList, created)) || !created);
+    RETURN_IF_FAILED(created->Assign(this));
+    *copy = created.detach();
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_HR_IF(E_POINTER, !other || !equal);
+    *equal = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT GPDramiqItemChoiceList::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = VARIANT_FALSE;
+    RETURN_HR_IF_NULL(E_POINTER, other);
+    return IsIdenticalObject(ControllingUnknown(), other, identical);
+}
+
+} // namespace kavo

@@ -1,0 +1,85 @@
+// The data element core library's data elements, as the domains read them:
+// the element itself (its type text and children), the feature class
+// element, the layer-holding element and the raster catalog marker. Only
+// the operations that callers in this tree use are named; the others keep
+// their places.
+//
+// Slots (0-2 are IUnknown's):
+//
+// | interface       | slot  | operation                                  |
+// |-----------------|-------|--------------------------------------------|
+// | IDataElement    | 3     | get_Type (the element's type text)         |
+// |                 | 4-8   | reserved (type, name, catalog path)        |
+// |                 | 9     | get_Children (an IArray, or none)          |
+// |                 | 10-20 | reserved (children, retrieval, path parts) |
+// | IDEFeatureClass | 3     | reserved (shape type)                      |
+// |                 | 4     | get_FeatureType (kavoFeatureType)          |
+// | IDELayer        | 3     | get_Layer                                  |
+#pragma once
+
+#include "com/unknown.h"
+#include "veltraxis/ReservedSlot.h"
+
+struct IArray;
+struct IGPLayer;
+
+// The feature class data type, whose display name names feature class
+// filters.
+inline constexpr CLSID CLSID_DEFeatureClassType = MakeGuid("{E87C2F50-7758-4A34-BD92-D66BEB2DF03E}");
+
+struct IDataElement : IUnknown {
+    static constexpr IID iid = MakeGuid("{E2C87DF0-33D9-4A47-9B67-FA54B2FD7966}");
+    // The element's type text, as "DEFeatureClass" or "DECoverage".
+    virtual HRESULT get_Type(BSTR* type) = 0;
+    VELTRAXIS_RESERVED_SLOT(PutType)
+    VELTRAXIS_RESERVED_SLOT(GetName)
+    VELTRAXIS_RESERVED_SLOT(PutName)
+    VELTRAXIS_RESERVED_SLOT(GetCatalogPath)
+    VELTRAXIS_RESERVED_SLOT(PutCatalogPath)
+    // The child elements, in order; none for an element without children.
+    virtual HRESULT get_Children(IArray** children) = 0;
+    VELTRAXIS_RESERVED_SLOT(PutrefChildren)
+    VELTRAXIS_RESERVED_SLOT(GetChildrenExpanded)
+    VELTRAXIS_RESERVED_SLOT(PutChildrenExpanded)
+    VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
+    VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
+    VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
+    VELTRAXIS_RESERVED_SLOT(PutFullPropsRetrieved)
+    VELTRAXIS_RESERVED_SLOT(GetPath)
+    VELTRAXIS_RESERVED_SLOT(GetFile)
+    VELTRAXIS_RESERVED_SLOT(GetBaseName)
+    VELTRAXIS_RESERVED_SLOT(GetExtension)
+
+protected:
+    ~IDataElement() = default;
+};
+
+// The element of a feature class.
+struct IDEFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{2C944211-D17C-45F4-89DA-AB37E95E6411}");
+    VELTRAXIS_RESERVED_SLOT(GetShapeType)
+    // 1 simple, 11 annotation, 12 coverage or drawing annotation, ...
+    virtual HRESULT get_FeatureType(LONG* type) = 0;
+
+protected:
+    ~IDEFeatureClass() = default;
+};
+
+// An element that stands for a layer (a layer file's member, for example).
+struct IDELayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{991993E4-7DFD-4E23-BCA0-689B174E3030}");
+    // The layer value it holds; none until the element is brought up to date.
+    virtual HRESULT get_Layer(IGPLayer** layer) = 0;
+
+protected:
+    ~IDELayer() = default;
+};
+
+// Answered by raster catalog elements, which are feature classes too; only
+// asked for.
+struct IDERasterCatalog : IUnknown {
+    static constexpr IID iid = MakeGuid("{8F9C9DC8-9AB1-49ED-B1CC-C6FBFDE09567}");
+
+protected:
+    ~IDERasterCatalog() = default;
+};

@@ -1,0 +1,39 @@
+// Data element faces the spatial reference readers ask for: the geographic
+// dataset element, the projection file element, the file element. Slot 3
+// is the first operation after IUnknown's three.
+#pragma once
+
+#include "com/unknown.h"
+
+struct IEnvelope;
+struct ISpatialReference;
+
+// A data element of a dataset with a place on the earth.
+struct IDEGeoDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{5ED64E50-A2F2-11D5-931B-0080C71A3226}");
+    virtual HRESULT get_Extent(IEnvelope** extent) = 0;                             // 3
+    virtual HRESULT putref_Extent(IEnvelope* extent) = 0;                           // 4
+    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0; // 5
+    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0; // 6
+
+protected:
+    ~IDEGeoDataset() = default;
+};
+
+// The data element of a projection file.
+struct IDEPrjFile : IUnknown {
+    static constexpr IID iid = MakeGuid("{F69CA920-CFBB-11D5-933D-0080C71A3226}");
+    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0;   // 3
+    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0; // 4
+
+protected:
+    ~IDEPrjFile() = default;
+};
+
+// Tells a data element as one of a file.
+struct IDEFile : IUnknown {
+    static constexpr IID iid = MakeGuid("{DF006D6F-661E-46CA-A591-D3C6CB5D94D3}");
+
+protected:
+    ~IDEFile() = default;
+};

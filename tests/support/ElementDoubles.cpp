@@ -1,0 +1,347 @@
+#include "support/ElementDoubles.h"
+
+#include "com/errors.h"
+#include "elemfound/Clone.h"
+#include "elemfound/CoverageElements.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPDataType.h"
+#include "server/ClassFactory.h"
+#include "server/Unknown.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPLayer.h"
+
+#include <atomic>
+
+namespace kavo::testing {
+namespace {
+
+HRESULT ArrayOf(const std::vector<ComPtr<IUnknown>>& elements, IArray** array)
+{
+    RETURN_IF_NULL_OUT(array);
+    *array = nullptr;
+    ComPtr<IArray> made;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
+    for (const auto& element : elements)
+        RETURN_IF_FAILED(made->Add(element.get()));
+    *array = made.detach();
+    return S_OK;
+}
+
+VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+
+class ElementDouble final : public IGPValue,
+                            public IClone,
+                            public IDataElement,
+                            public IDECoverage,
+                            public IDECoverageFeatureClass,
+                            public IDEInfoTable,
+                            public IDEInfoItem,
+                            public IDEFeatureClass,
+                            public IDERasterCatalog,
+                            public IDELayer,
+                            public IGPLayer,
+                            public IGPFeatureLayer {
+public:
+    explicit ElementDouble(ElementSpec spec) : spec_(std::move(spec)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        IUnknown* found = nullptr;
+        const unsigned faces = spec_.faces;
+        if (riid == IUnknown::iid || riid == IGPValue::iid)
+            found = static_cast<IGPValue*>(this);
+        else if (riid == IClone::iid)
+            found = static_cast<IClone*>(this);
+        else if (riid == IDataElement::iid && (faces & kDataElementFace))
+            found = static_cast<IDataElement*>(this);
+        else if (riid == IDECoverage::iid && (faces & kCoverageFace))
+            found = static_cast<IDECoverage*>(this);
+        else if (riid == IDECoverageFeatureClass::iid && (faces & kCoverageFeatureClassFace))
+            found = static_cast<IDECoverageFeatureClass*>(this);
+        else if (riid == IDEInfoTable::iid && (faces & kInfoTableFace))
+            found = static_cast<IDEInfoTable*>(this);
+        else if (riid == IDEInfoItem::iid && (faces & kInfoItemFace))
+            found = static_cast<IDEInfoItem*>(this);
+        else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
+            found = static_cast<IDEFeatureClass*>(this);
+        else if (riid == IDERasterCatalog::iid && (faces & kRasterCatalogFace))
+            found = static_cast<IDERasterCatalog*>(this);
+        else if (riid == IDELayer::iid && (faces & kLayerHolderFace))
+            found = static_cast<IDELayer*>(this);
+        else if (riid == IGPLayer::iid && (faces & kLayerFace))
+            found = static_cast<IGPLayer*>(this);
+        else if (riid == IGPFeatureLayer::iid && (faces & kFeatureLayerFace))
+            found = static_cast<IGPFeatureLayer*>(this);
+        if (!found)
+            return E_NOINTERFACE;
+        found->AddRef();
+        *ppv = found;
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG Release() override
+    {
+        const LONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    // IGPValue: its text is its type or name.
+    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override
+    {
+        RETURN_IF_NULL_OUT(empty);
+        *empty = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT Empty() override { return S_OK; }
+    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(spec_.name.empty() ? spec_.type : spec_.name, text); }
+    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
+    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
+
+    // IClone: equal only to itself.
+    HRESULT Clone(IClone**) override { return E_NOTIMPL; }
+    HRESULT Assign(IClone*) override { return E_NOTIMPL; }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override { return IsIdentical(other, equal); }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = Flag(IsSameObject(other, static_cast<IGPValue*>(this)));
+        return S_OK;
+    }
+
+    // IDataElement
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(spec_.type, type); }
+    HRESULT get_Children(IArray** children) override
+    {
+        RETURN_IF_NULL_OUT(children);
+        *children = nullptr;
+        return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
+    }
+
+    // IDECoverageFeatureClass
+    HRESULT get_FeatureClassType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = spec_.featureClassType;
+        return S_OK;
+    }
+    HRESULT get_Topology(LONG* topology) override
+    {
+        RETURN_IF_NULL_OUT(topology);
+        *topology = spec_.topology;
+        return S_OK;
+    }
+
+    // IDEInfoTable
+    HRESULT get_Items(IArray** items) override
+    {
+        RETURN_IF_NULL_OUT(items);
+        *items = nullptr;
+        return spec_.hasItems ? ArrayOf(spec_.items, items) : S_OK;
+    }
+
+    // IDEInfoItem
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(spec_.name, name); }
+    HRESULT get_ItemType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = spec_.itemType;
+        return S_OK;
+    }
+    HRESULT get_Indexed(VARIANT_BOOL* indexed) override { return Out(spec_.indexed, indexed); }
+    HRESULT get_Redefined(VARIANT_BOOL* redefined) override { return Out(spec_.redefined, redefined); }
+    HRESULT get_Pseudo(VARIANT_BOOL* pseudo) override { return Out(spec_.pseudo, pseudo); }
+
+    // IDEFeatureClass
+    HRESULT get_FeatureType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = spec_.featureType;
+        return S_OK;
+    }
+
+    // IDELayer
+    HRESULT get_Layer(IGPLayer** layer) override
+    {
+        RETURN_IF_NULL_OUT(layer);
+        *layer = QueryAs<IGPLayer>(spec_.layer.get()).detach();
+        return S_OK;
+    }
+
+    // IGPLayer
+    HRESULT get_DataElement(IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = QueryAs<IDataElement>(spec_.dataElement.get()).detach();
+        return S_OK;
+    }
+
+    void SetLayer(IUnknown* layer) { spec_.layer = ComPtr<IUnknown>(layer); }
+
+private:
+    virtual ~ElementDouble() = default;
+
+    static HRESULT Out(bool value, VARIANT_BOOL* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = Flag(value);
+        return S_OK;
+    }
+
+    std::atomic<LONG> refs_{1};
+    ElementSpec spec_;
+};
+
+std::vector<ComPtr<IUnknown>> Unknowns(std::initializer_list<ComPtr<IGPValue>> values)
+{
+    std::vector<ComPtr<IUnknown>> unknowns;
+    for (const auto& value : values)
+        unknowns.push_back(QueryAs<IUnknown>(value.get()));
+    return unknowns;
+}
+
+// A data type that has a display name and nothing else.
+class NamedTypeDouble final : public Unknown, public IGPDataType {
+    KAVO_INTERFACES(NamedTypeDouble, IGPDataType)
+
+public:
+    explicit NamedTypeDouble(std::wstring name) : Unknown(nullptr), name_(std::move(name)) {}
+
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_DisplayName(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_ControlCLSID(IUID**) override { return E_NOTIMPL; }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_HelpFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_HelpContext(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_MetadataFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT CreateValue(BSTR, IGPValue**) override { return E_NOTIMPL; }
+    HRESULT ValidateDataType(IGPDataType*, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT ValidateValue(IGPValue*, IGPDomain*, IGPMessage**) override { return E_NOTIMPL; }
+
+private:
+    ~NamedTypeDouble() override = default;
+    std::wstring name_;
+};
+
+class NamedTypeFactory final : public IClassFactory {
+public:
+    explicit NamedTypeFactory(const wchar_t* name) : name_(name) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        if (riid != IUnknown::iid && riid != IClassFactory::iid)
+            return E_NOINTERFACE;
+        AddRef();
+        *ppv = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG Release() override
+    {
+        const LONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+        auto type = ComPtr<NamedTypeDouble>::attach(new NamedTypeDouble(name_));
+        return type->QueryInterface(riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    virtual ~NamedTypeFactory() = default;
+    std::atomic<LONG> refs_{1};
+    std::wstring name_;
+};
+
+} // namespace
+
+IClassFactory* DataTypeNamed(const wchar_t* displayName) { return new NamedTypeFactory(displayName); }
+
+ComPtr<IGPValue> MakeElement(ElementSpec spec)
+{
+    auto* element = new ElementDouble(std::move(spec));
+    return ComPtr<IGPValue>::attach(static_cast<IGPValue*>(element));
+}
+
+void SetHeldLayer(IUnknown* holder, IUnknown* layer)
+{
+    // Every element is an ElementDouble; its IGPValue part is its start.
+    auto value = QueryAs<IGPValue>(holder);
+    static_cast<ElementDouble*>(value.get())->SetLayer(layer);
+}
+
+ComPtr<IGPValue> InfoItem(std::wstring name, LONG type, bool indexed, bool redefined, bool pseudo)
+{
+    ElementSpec spec;
+    spec.faces = kInfoItemFace;
+    spec.name = std::move(name);
+    spec.itemType = type;
+    spec.indexed = indexed;
+    spec.redefined = redefined;
+    spec.pseudo = pseudo;
+    return MakeElement(std::move(spec));
+}
+
+ComPtr<IGPValue> InfoTable(std::initializer_list<ComPtr<IGPValue>> items)
+{
+    ElementSpec spec;
+    spec.faces = kDataElementFace | kInfoTableFace;
+    spec.type = L"DEInfoTable";
+    spec.hasItems = true;
+    spec.items = Unknowns(items);
+    return MakeElement(std::move(spec));
+}
+
+ComPtr<IGPValue> CoverageFeatureClass(LONG type, LONG topology, std::initializer_list<ComPtr<IGPValue>> items)
+{
+    ElementSpec spec;
+    spec.faces = kDataElementFace | kCoverageFeatureClassFace | kInfoTableFace;
+    spec.type = L"DECoverageFeatureClass";
+    spec.featureClassType = type;
+    spec.topology = topology;
+    spec.hasItems = true;
+    spec.items = Unknowns(items);
+    return MakeElement(std::move(spec));
+}
+
+ComPtr<IGPValue> Coverage(std::initializer_list<ComPtr<IGPValue>> children)
+{
+    ElementSpec spec;
+    spec.faces = kDataElementFace | kCoverageFace;
+    spec.type = L"DECoverage";
+    spec.hasChildren = true;
+    spec.children = Unknowns(children);
+    return MakeElement(std::move(spec));
+}
+
+ComPtr<IGPValue> FeatureClassElement(LONG featureType, unsigned moreFaces)
+{
+    ElementSpec spec;
+    spec.faces = kDataElementFace | kFeatureClassFace | moreFaces;
+    spec.type = L"DEFeatureClass";
+    spec.featureType = featureType;
+    return MakeElement(std::move(spec));
+}
+
+ComPtr<IGPValue> PlainValue()
+{
+    ElementSpec spec;
+    spec.type = L"plain";
+    return MakeElement(std::move(spec));
+}
+
+} // namespace kavo::testing

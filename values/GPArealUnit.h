@@ -1,0 +1,73 @@
+// The areal unit value (an area such as "2.5 Hectares") and its data type.
+// Both exist from document version 2 on; older documents get a double.
+#pragma once
+
+#include "oxbase/UnitConversion.h"
+#include "toolrunner/GeoprocessingUnits.h"
+#include "values/UnitValue.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPArealUnit = MakeGuid("{62C28A96-B84E-49F8-ACF5-0B1B5A87EF08}");
+inline constexpr CLSID CLSID_GPArealUnitType = MakeGuid("{9D28E204-B2AE-4576-B06B-91938B49732E}");
+
+inline constexpr LONG kMessageArealUnitNumber = 799;
+inline constexpr LONG kMessageArealUnitName = 798;
+inline constexpr kavoTerrixVersion kArealUnitSupportedFrom = 2;
+
+// Its XML type is always in c_xml_ns_kavo, and "Units" always the
+// platform's XML name.
+struct GPArealUnitTraits {
+    using Kind = IGPArealUnit;
+    static constexpr ClassIdentity identity{&CLSID_GPArealUnit, L"GPArealUnit"};
+    static constexpr const CLSID* dataTypeClass = &CLSID_GPArealUnitType;
+    static const UnitNameIndex& Names() { return ArealUnitNames(); }
+    static double Convert(double value, LONG from, LONG to) { return ConvertArea(value, from, to); }
+    static constexpr LONG numberMessage = kMessageArealUnitNumber;
+    static constexpr LONG unitMessage = kMessageArealUnitName;
+    static constexpr bool documentNamespace = false;
+    static constexpr bool readsTableNames = false;
+    static std::wstring UnitsToXml(LONG units) { return GeoprocessingUtil::ConvertAreaUnitsToXMLString(units); }
+    static LONG XmlToUnits(std::wstring_view text) { return GeoprocessingUtil::ConvertXMLStringToAreaUnits(text); }
+};
+
+class GPArealUnit final
+    : public UnitValue<GPArealUnitTraits, IGPArealUnit, IGPUnitImpl, IDocumentVersionSupport> {
+public:
+    using UnitValue::UnitValue;
+
+    // Stores the units, as put_Units does.
+    virtual HRESULT SetUnits(LONG units) { return put_Units(units); }
+
+    // IGPUnitImpl
+    HRESULT ConvertToCoordinateUnits(IUnknown* context, double* converted) override;
+
+    // IDocumentVersionSupport: from version 2 on; below, a GPDouble holding
+    // the number (the units are dropped).
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override
+    {
+        return SupportedFromVersion(kArealUnitSupportedFrom, version, supported);
+    }
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+};
+
+inline constexpr DataTypeKind kGPArealUnitTypeKind{
+    {&CLSID_GPArealUnitType, L"GPArealUnitType", nullptr, nullptr, 4787},
+    L"GPArealUnit", 4787, 4786, 4785,
+    &CLSID_GPArealUnit, MakeGuid("{5F82A2CE-870E-4DB3-9642-06F553DA494C}"), IGPArealUnitType::iid,
+    IGPArealUnit::iid};
+
+class GPArealUnitType final
+    : public UnitType<GPArealUnitTraits, kGPArealUnitTypeKind, IGPArealUnitType, IDocumentVersionSupport> {
+public:
+    using UnitType::UnitType;
+
+    // From version 2 on; below, a GPDoubleType.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override
+    {
+        return SupportedFromVersion(kArealUnitSupportedFrom, version, supported);
+    }
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+};
+
+} // namespace kavo

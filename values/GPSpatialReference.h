@@ -1,0 +1,122 @@
+// The spatial reference value (a spatial reference parameter, with the XY,
+// Z and M precision, the XY and Z domains, the tolerances and the precision
+// flag shown in its text) and its data type.
+#pragma once
+
+#include "values/DataType.h"
+#include "values/SpatialReferenceValue.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPSpatialReference = MakeGuid("{503307EA-4131-456B-9B9A-15989534BE4D}");
+inline constexpr CLSID CLSID_GPSpatialReferenceType = MakeGuid("{B58872AC-834D-443C-B05A-E4CBDEA4E3A1}");
+
+// The XY and Z domain faces with their accessor pair routed to named
+// operations (the coordinate system face's pair of the same names holds
+// the object; these copy it, and only with the part's precision).
+struct XYDomainFace : IGPXYDomain {
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) final
+    {
+        return SetXYFromSpatialReference(spatialReference);
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) final
+    {
+        return GetDomainSpatialReference(spatialReference);
+    }
+    virtual HRESULT SetXYFromSpatialReference(ISpatialReference* spatialReference) = 0;
+    virtual HRESULT GetDomainSpatialReference(ISpatialReference** spatialReference) = 0;
+
+protected:
+    ~XYDomainFace() = default;
+};
+
+struct ZDomainFace : IGPZDomain {
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) final
+    {
+        return SetZFromSpatialReference(spatialReference);
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) final
+    {
+        return GetDomainSpatialReference(spatialReference);
+    }
+    virtual HRESULT SetZFromSpatialReference(ISpatialReference* spatialReference) = 0;
+    virtual HRESULT GetDomainSpatialReference(ISpatialReference** spatialReference) = 0;
+
+protected:
+    ~ZDomainFace() = default;
+};
+
+// The text: the spatial reference's WKT, then ";"-separated fields in this
+// order: XY origin and scale, Z origin and scale, M origin and scale, the
+// XY, Z and M tolerances, and the precision word ("IsHighPrecision" or
+// "IsLowPrecision"). "#" stands for a field without a value; fields up to
+// the last one with a value are written, and all six before the precision
+// word. Numbers are written with a full stop whatever the locale. A text
+// without XY, Z and M fields is also read as an EPSG code, a layer or
+// dataset name, a catalog path or a predefined name. Stream form version 3
+// (0 to 2 read; 2 has one more 16-bit value after the object).
+class GPSpatialReference final : public SpatialReferenceValue,
+                                 public SpatialReferenceFace,
+                                 public XYDomainFace,
+                                 public ZDomainFace {
+    KAVO_INTERFACES(GPSpatialReference, IGPSpatialReference, IGPCoordinateSystem, IGPXYDomain, IGPZDomain, IGPToolTip,
+                    IGPValue, IXMLSerialize, IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPSpatialReference)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPSpatialReference, L"GPSpatialReference"};
+
+    explicit GPSpatialReference(IUnknown* outer);
+
+    HRESULT GetHeld(ISpatialReference** spatialReference) override { return SpatialReferenceValue::GetHeld(spatialReference); }
+    HRESULT PutHeld(ISpatialReference* spatialReference) override { return SpatialReferenceValue::PutHeld(spatialReference); }
+
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IGPXYDomain. The setters work on the held spatial reference (a
+    // default one is made when none is held); the getters give zeros
+    // without one.
+    HRESULT SetXYDomain(double xMin, double xMax, double yMin, double yMax) override;
+    HRESULT GetXYDomain(double* xMin, double* xMax, double* yMin, double* yMax) override;
+    HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) override;
+    HRESULT GetXYOriginAndScale(double* xOrigin, double* yOrigin, double* scale) override;
+    HRESULT SetXYFromSpatialReference(ISpatialReference* spatialReference) override;
+    HRESULT putref_Envelope(IEnvelope* envelope) override;
+    HRESULT get_Envelope(IEnvelope** envelope) override;
+    HRESULT GetDomainSpatialReference(ISpatialReference** spatialReference) override;
+
+    // IGPZDomain
+    HRESULT SetZOriginAndScale(double zOrigin, double scale) override;
+    HRESULT GetZOriginAndScale(double* zOrigin, double* scale) override;
+    HRESULT GetZDomain(double* zMin, double* zMax) override;
+    HRESULT SetZDomain(double zMin, double zMax) override;
+    HRESULT SetZFromSpatialReference(ISpatialReference* spatialReference) override;
+
+    HRESULT Assign(IClone* source) override { return AssignFrom<IGPSpatialReference>(source, false); }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        return EqualTo<IGPSpatialReference>(other, equal);
+    }
+
+private:
+    ~GPSpatialReference() override = default;
+
+    // Makes the default spatial reference the held one when none is held;
+    // its creation's failure when it cannot be made.
+    HRESULT EnsureSpatialReference();
+    // Holds a copy of the spatial reference when it has the part's
+    // precision, else empties the value.
+    HRESULT SetFromSpatialReference(ISpatialReference* spatialReference,
+                                    HRESULT (ISpatialReference::*hasPrecision)(VARIANT_BOOL*));
+};
+
+inline constexpr DataTypeKind kGPSpatialReferenceTypeKind{
+    {&CLSID_GPSpatialReferenceType, L"GPSpatialReferenceType", nullptr, nullptr, 4684},
+    L"GPSpatialReference", 4684, 4683, 4685,
+    &CLSID_GPSpatialReference, MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPSpatialReferenceType::iid,
+    IGPSpatialReference::iid};
+using GPSpatialReferenceType = DataType<kGPSpatialReferenceTypeKind, IGPSpatialReferenceType, IGPCoordinateSystemType,
+                                        IGPXYDomainType, IGPZDomainType>;
+
+} // namespace kavo
