@@ -10,8 +10,11 @@
 #include "com/activation.h"
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
@@ -53,6 +56,10 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPDramiqItemChoiceList>(),
     Kind<kavo::GPCoverageFeatureClassDomain>(),
     Kind<kavo::GPCoverageDomain>(),
+    Kind<kavo::GPNumericDomain>(),
+    Kind<kavo::GPRangeDomain>(),
+    // Its members may be coded-value domains, and its load keeps it changed.
+    Kind<kavo::GPCompositeDomain>(false, false),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

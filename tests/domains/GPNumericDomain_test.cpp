@@ -6,6 +6,7 @@
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "platform/TestStreams.h"
+#include "support/DomainClasses.h"
 #include "support/ScopedClass.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
@@ -39,7 +40,7 @@ std::wstring Xml(const std::wstring& children)
 class NumericDomainTest : public ::testing::Test {
 protected:
     ScopedValueClasses values_;
-    ScopedClass domainClass_{CLSID_GPNumericDomain, ScopedClass::Plain<GPNumericDomain>()};
+    ScopedDomainClasses domains_;
 };
 
 // --- Checking values ------------------------------------------------------------

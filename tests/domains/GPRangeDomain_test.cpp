@@ -9,7 +9,7 @@
 #include "oxbase/Variant.h"
 #include "platform/TestStreams.h"
 #include "storefound/StorefoundTypes.h"
-#include "support/ScopedClass.h"
+#include "support/DomainClasses.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 
@@ -57,7 +57,7 @@ std::wstring Xml(const std::wstring& children)
 class RangeDomainTest : public ::testing::Test {
 protected:
     ScopedValueClasses values_;
-    ScopedClass domainClass_{kavo::CLSID_GPRangeDomain, ScopedClass::Plain<GPRangeDomain>()};
+    ScopedDomainClasses domains_;
 };
 
 // --- Checking values ------------------------------------------------------------
