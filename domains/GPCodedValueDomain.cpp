@@ -483,21 +483,15 @@ HRESULT GPCodedValueDomain::Deserialize(IXMLSerializeData* data)
         ComPtr<IArray> array;
         if (const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array); found != S_OK)
             return FAILED(found) ? found : S_OK;
-        LONG count = 0;
-        RETURN_IF_FAILED(array->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<IUnknown> item;
-            if (FAILED(array->get_Element(i, item.put())))
-                continue;
-            auto property = QueryAs<IGPCodedValueDomainProperty>(item.get());
-            if (!property)
-                continue;
+        const auto addCode = [&](IGPCodedValueDomainProperty* property) {
             ComPtr<IGPValue> value;
             BString name;
             property->get_Value(value.put());
             property->get_Name(name.put());
             AddCode(value.get(), name.get());
-        }
+            return S_OK;
+        };
+        RETURN_IF_FAILED(ForEachArrayItem<IGPCodedValueDomainProperty>(array.get(), addCode));
         VARIANT_BOOL skip = VARIANT_FALSE;
         if (XmlReadBool(data, kSkipElement, skip) != S_OK)
             skip = VARIANT_FALSE;

@@ -32,26 +32,16 @@ bool SameEntry(IGPDomain* other, IGPDomain* mine)
 
 } // namespace
 
-HRESULT GPCompositeDomain::Append(IGPDomain* domain) noexcept
-{
-    return Boundary([&]() -> HRESULT {
-        RETURN_HR_IF(E_OUTOFMEMORY, !members_.Add(domain));
-        if (domain)
-            domain->AddRef();
-        return S_OK;
-    });
-}
-
 void GPCompositeDomain::RemoveAllDomains() noexcept
 {
-    members_.ReleaseAndRemoveAll();
+    members_.Clear();
     SetChanged();
 }
 
 HRESULT GPCompositeDomain::get_DomainCount(LONG* count)
 {
     RETURN_IF_NULL_OUT(count);
-    *count = members_.GetCount();
+    *count = members_.Count();
     return S_OK;
 }
 
@@ -59,7 +49,7 @@ HRESULT GPCompositeDomain::get_Domain(LONG index, IGPDomain** domain)
 {
     RETURN_IF_NULL_OUT(domain);
     *domain = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+    RETURN_HR_IF(E_INVALIDARG, !members_.InRange(index));
     IGPDomain* member = members_[index];
     if (!member)
         return S_OK;
@@ -68,30 +58,23 @@ HRESULT GPCompositeDomain::get_Domain(LONG index, IGPDomain** domain)
 
 HRESULT GPCompositeDomain::AddDomain(IGPDomain* domain)
 {
-    RETURN_IF_FAILED(Append(domain));
+    RETURN_IF_FAILED(members_.Append(domain));
     SetChanged();
     return S_OK;
 }
 
 HRESULT GPCompositeDomain::RemoveDomain(LONG index)
 {
-    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
-    auto removed = ComPtr<IGPDomain>::attach(members_[index]);
-    RETURN_IF_FAILED(Boundary([&] {
-        members_.RemoveAt(index);
-        return S_OK;
-    }));
+    RETURN_HR_IF(E_INVALIDARG, !members_.InRange(index));
+    members_.RemoveAt(index);
     SetChanged();
     return S_OK;
 }
 
 HRESULT GPCompositeDomain::ReplaceDomain(LONG index, IGPDomain* domain)
 {
-    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
-    if (domain)
-        domain->AddRef();
-    auto replaced = ComPtr<IGPDomain>::attach(members_[index]);
-    members_[index] = domain;
+    RETURN_HR_IF(E_INVALIDARG, !members_.InRange(index));
+    members_.Replace(index, domain);
     SetChanged();
     return S_OK;
 }
@@ -100,15 +83,14 @@ HRESULT GPCompositeDomain::get_OpenGxObjectFilters(IArray** filters)
 {
     RETURN_IF_NULL_OUT(filters);
     *filters = nullptr;
-    if (members_.GetCount() == 0)
+    if (members_.Count() == 0)
         return S_OK;
     BrowseFilterList list;
     RETURN_IF_FAILED(list.Start());
     for (IGPDomain* member : members_) {
-        ComPtr<IArray> own;
-        if (auto info = QueryAs<IGxFilterInfo>(member); info && SUCCEEDED(info->get_OpenGxObjectFilters(own.put())) && own)
-            RETURN_IF_FAILED(list.AddAll(own.get()));
-        else
+        bool offered = false;
+        RETURN_IF_FAILED(list.AddFiltersOf(member, offered));
+        if (!offered)
             RETURN_IF_FAILED(list.AddText(kDataTypeFilter));
     }
     return list.HandOut(filters, true);
@@ -150,7 +132,7 @@ HRESULT GPCompositeDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.GetCount()))));
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.Count()))));
     for (IGPDomain* member : members_)
         RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, member, clearDirty)));
     Saved(clearDirty);
@@ -170,7 +152,7 @@ HRESULT GPCompositeDomain::Load(IStream* stream)
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDomain> member;
         RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, member)));
-        RETURN_IF_FAILED(Append(member.get()));
+        RETURN_IF_FAILED(members_.Append(member.get()));
     }
     return S_OK;
 }
@@ -178,7 +160,7 @@ HRESULT GPCompositeDomain::Load(IStream* stream)
 HRESULT GPCompositeDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (members_.GetCount() == 0)
+    if (members_.Count() == 0)
         return S_OK;
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
@@ -197,16 +179,7 @@ HRESULT GPCompositeDomain::Deserialize(IXMLSerializeData* data)
         ComPtr<IArray> array;
         if (const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array); found != S_OK)
             return FAILED(found) ? E_FAIL : S_OK;
-        LONG count = 0;
-        RETURN_IF_FAILED(array->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<IUnknown> item;
-            if (FAILED(array->get_Element(i, item.put())))
-                continue;
-            if (auto domain = QueryAs<IGPDomain>(item.get()))
-                RETURN_IF_FAILED(AddDomain(domain.get()));
-        }
-        return S_OK;
+        return ForEachArrayItem<IGPDomain>(array.get(), [&](IGPDomain* domain) { return AddDomain(domain); });
     });
 }
 
@@ -231,7 +204,7 @@ HRESULT GPCompositeDomain::Assign(IClone* source)
         }
         RemoveAllDomains();
         for (const ComPtr<IGPDomain>& copy : copies)
-            RETURN_IF_FAILED(Append(copy.get()));
+            RETURN_IF_FAILED(members_.Append(copy.get()));
         return S_OK;
     });
 }
@@ -242,7 +215,7 @@ HRESULT GPCompositeDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
         return hr;
     LONG count = 0;
-    if (FAILED(domain->get_DomainCount(&count)) || count != members_.GetCount())
+    if (FAILED(domain->get_DomainCount(&count)) || count != members_.Count())
         return S_OK;
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDomain> member;

@@ -5,7 +5,7 @@
 
 #include "domains/BrowseFilters.h"
 #include "domains/DomainPattern.h"
-#include "server/BaseArray.h"
+#include "server/InterfaceArray.h"
 #include "veltraxis/IGPCompositeDomain.h"
 
 namespace kavo {
@@ -15,7 +15,7 @@ class GPCompositeDomain final : public Domain, public IGPCompositeDomain, public
                     AnswerAs<IPersist, IPersistStream>, IGxFilterInfo)
 
     // One reference per member; an empty entry is null.
-    BaseArray<IGPDomain*> members_{8};
+    InterfaceArray<IGPDomain> members_;
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPCompositeDomain, L"GPCompositeDomain"};
@@ -52,12 +52,8 @@ public:
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
 private:
-    ~GPCompositeDomain() override { members_.ReleaseAndRemoveAll(); }
+    ~GPCompositeDomain() override = default;
 
-    bool InRange(LONG index) const noexcept { return index >= 0 && index < members_.GetCount(); }
-    // Appends with a reference of its own; E_OUTOFMEMORY when the list
-    // cannot grow.
-    HRESULT Append(IGPDomain* domain) noexcept;
     void RemoveAllDomains() noexcept;
 };
 

@@ -105,7 +105,8 @@ HRESULT GPRangeDomain::RejectOutside(IGPMessageCode* code, std::wstring_view uni
         // are its two insertions.
         BString first(PrintedLimit(min));
         BString second(printedMax);
-        RETURN_IF_FAILED(code->SetCodeWithArguments(GPMessageTypeError, kOutsideRangeMessage, first.get(), second.get()));
+        RETURN_IF_FAILED(
+            code->SetCodeWithArguments(GPMessageTypeError, kOutsideRangeMessage, first.get(), second.get()));
         return S_FALSE;
     });
 }

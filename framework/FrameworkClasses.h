@@ -11,5 +11,7 @@ namespace kavo {
 ClassMaker GPDataTypeFactoryClass() noexcept;
 ClassMaker GPParameterClass() noexcept;
 ClassMaker GPEnvironmentClass() noexcept;
+ClassMaker GPCompositeDataTypeNameClass() noexcept;
+ClassMaker GPCompositeDataTypeClass() noexcept;
 
 } // namespace kavo

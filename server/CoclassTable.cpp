@@ -32,6 +32,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
         ClassRow(GPMultiValueTypeNameClass()), // 3
+        ClassRow(GPCompositeDataTypeNameClass()), // 6
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -60,6 +61,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPRangeDomainClass()), // 173

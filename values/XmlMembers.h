@@ -5,6 +5,7 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -40,6 +41,25 @@ HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_
 // read's failure code.
 HRESULT XmlReadArray(IXMLSerializeData* data, const wchar_t* name, const wchar_t* arrayTypeName,
                      ComPtr<IArray>& array);
+// Calls each(I*) for every item of the array that answers I, in order; an
+// item that cannot be read or does not answer is passed over. A failure of
+// each ends the walk with its status.
+template <class I, class Each>
+HRESULT ForEachArrayItem(IArray* array, Each each)
+{
+    RETURN_HR_IF_NULL(E_POINTER, array);
+    LONG count = 0;
+    RETURN_IF_FAILED(array->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> item;
+        if (FAILED(array->get_Element(i, item.put())))
+            continue;
+        if (auto wanted = QueryAs<I>(item.get()))
+            RETURN_IF_FAILED(each(wanted.get()));
+    }
+    return S_OK;
+}
+
 // A new platform object array whose XML form writes its items as the type
 // itemTypeName in c_xml_ns_kavo. E_FAIL when it cannot be created.
 HRESULT NewXmlItemArray(const wchar_t* itemTypeName, ComPtr<IArray>& array);

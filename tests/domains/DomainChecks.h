@@ -3,9 +3,12 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "support/ValueProbes.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
 #include "values/GPDouble.h"
@@ -42,6 +45,18 @@ inline CheckOutcome CheckWith(IUnknown* domain, IGPValue* value)
     outcome.message->get_Description(text.put());
     outcome.description = text.str();
     return outcome;
+}
+
+// Assign of target from source, both asked as copies.
+inline HRESULT AssignFrom(IUnknown* target, IUnknown* source)
+{
+    return QueryAs<IClone>(target)->Assign(QueryAs<IClone>(source).get());
+}
+
+// The target reading the source's XML form.
+inline HRESULT ReadXmlOf(IUnknown* source, IUnknown* target)
+{
+    return XmlDeserializeInto(XmlOf(source, L"Domain").c_str(), target);
 }
 
 // The number of messages a handed-out list holds, or -1 for a single one.

@@ -192,9 +192,9 @@ TEST_F(CompositeDomainTest, ListOperationsCheckTheirIndexAndMarkTheChange)
         {"AddDomain", [](IGPCompositeDomain* c) { return c->AddDomain(nullptr); }},
         {"RemoveDomain", [](IGPCompositeDomain* c) { return c->RemoveDomain(0); }},
         {"ReplaceDomain", [](IGPCompositeDomain* c) { return c->ReplaceDomain(1, Percent().get()); }},
-        {"Assign", [](IGPCompositeDomain* c) { return QueryAs<IClone>(c)->Assign(QueryAs<IClone>(Composite({}).get()).get()); }},
+        {"Assign", [](IGPCompositeDomain* c) { return AssignFrom(c, Composite({}).get()); }},
         {"Load", [](IGPCompositeDomain* c) { return LoadFrom(c, SavedBytes(Composite({Percent()}).get())); }},
-        {"Deserialize", [](IGPCompositeDomain* c) { return XmlDeserializeInto(XmlOf(Composite({}).get(), L"Domain").c_str(), c); }},
+        {"Deserialize", [](IGPCompositeDomain* c) { return ReadXmlOf(Composite({}).get(), c); }},
     };
     for (const auto& [what, operation] : operations) {
         auto changed = Composite({Percent(), Range(1, 2)});

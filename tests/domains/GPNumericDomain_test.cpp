@@ -124,8 +124,8 @@ TEST_F(NumericDomainTest, EveryChangeMarksTheDomainAndSavingOrLoadingClearsIt)
         {"put_LowLimit", [](IGPNumericDomain* d) { return d->put_LowLimit(1); }},
         {"put_LowInclusive", [](IGPNumericDomain* d) { return d->put_LowInclusive(VARIANT_TRUE); }},
         {"SetHighLimit", [](IGPNumericDomain* d) { return d->SetHighLimit(VARIANT_TRUE, 3); }},
-        {"Assign", [](IGPNumericDomain* d) { return QueryAs<IClone>(d)->Assign(QueryAs<IClone>(NewDomain().get()).get()); }},
-        {"Deserialize", [](IGPNumericDomain* d) { return XmlDeserializeInto(XmlOf(NewDomain().get(), L"Domain").c_str(), d); }},
+        {"Assign", [](IGPNumericDomain* d) { return AssignFrom(d, NewDomain().get()); }},
+        {"Deserialize", [](IGPNumericDomain* d) { return ReadXmlOf(NewDomain().get(), d); }},
     };
     for (const auto& [what, operation] : operations) {
         auto domain = NewDomain();

@@ -108,8 +108,8 @@ TEST_F(RangeDomainTest, ChangesMarkTheDomainAndSavingOrLoadingClearsIt)
     const std::pair<const char*, std::function<HRESULT(IRangeDomain*)>> operations[] = {
         {"put_Min", [](IRangeDomain* d) { return d->put_Min(Variant::FromI4(3).get()); }},
         {"put_Max", [](IRangeDomain* d) { return d->put_Max(Variant::FromI4(3).get()); }},
-        {"Assign", [](IRangeDomain* d) { return QueryAs<IClone>(d)->Assign(QueryAs<IClone>(New<GPRangeDomain, IRangeDomain>().get()).get()); }},
-        {"Deserialize", [](IRangeDomain* d) { return XmlDeserializeInto(XmlOf(NewDomain(Variant::FromI4(1), Variant::FromI4(2)).get(), L"Domain").c_str(), d); }},
+        {"Assign", [](IRangeDomain* d) { return AssignFrom(d, New<GPRangeDomain, IRangeDomain>().get()); }},
+        {"Deserialize", [](IRangeDomain* d) { return ReadXmlOf(NewDomain(Variant::FromI4(1), Variant::FromI4(2)).get(), d); }},
     };
     for (const auto& [what, operation] : operations) {
         auto domain = New<GPRangeDomain, IRangeDomain>();

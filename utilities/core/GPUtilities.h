@@ -40,6 +40,13 @@ public:
     // the data element utilities and give E_NOTIMPL.
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
 
+    // Whether a data type or value denotes data: value tables, record sets,
+    // data elements, maps, layouts, layers and table views.
+    HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // No layer files or server connections are known yet: none, and S_OK.
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
+
 private:
     ~GPUtilities() override = default;
 };
