@@ -5,6 +5,8 @@
 #include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 
@@ -22,5 +24,8 @@ ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(
 ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }
 ClassMaker GPCadAnnoDomainClass() noexcept { return PlainClass<GPCadAnnoDomain>(); }
 ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqItemChoiceList>(); }
+ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
+ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
+ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
 
 } // namespace kavo

@@ -18,5 +18,8 @@ ClassMaker GPCovAnnoDomainClass() noexcept;
 ClassMaker GPCadAnnoDomainClass() noexcept;
 ClassMaker GPNumericDomainClass() noexcept;
 ClassMaker GPDramiqItemChoiceListClass() noexcept;
+ClassMaker GPFileDomainClass() noexcept;
+ClassMaker GPFieldDomainClass() noexcept;
+ClassMaker GPFieldChoiceListClass() noexcept;
 
 } // namespace kavo

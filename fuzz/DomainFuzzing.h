@@ -13,6 +13,8 @@
 #include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "elemfound/Clone.h"
@@ -60,6 +62,9 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPRangeDomain>(),
     // Its members may be coded-value domains, and its load keeps it changed.
     Kind<kavo::GPCompositeDomain>(false, false),
+    Kind<kavo::GPFileDomain>(),
+    Kind<kavo::GPFieldDomain>(),
+    Kind<kavo::GPFieldChoiceList>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

@@ -16,14 +16,19 @@
 #include "server/ClassFactory.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
@@ -62,8 +67,23 @@ enum class Kind {
     Variant,
     EncryptedString,
     DataFile,
+    Point,
+    Line,
+    Polygon,
+    Envelope,
+    Extent,
+    CellSize,
 };
-inline constexpr int kKindCount = 14;
+inline constexpr int kKindCount = 20;
+
+// The values made of coordinates or sizes (doubles that may be NaN, which
+// equals nothing) and the extent, whose reader's messages come from the
+// support object.
+inline bool IsGeometry(Kind kind)
+{
+    return kind == Kind::Point || kind == Kind::Line || kind == Kind::Polygon || kind == Kind::Envelope ||
+           kind == Kind::Extent || kind == Kind::CellSize;
+}
 
 // The unit values: a number with a unit code.
 inline bool IsUnit(Kind kind)
@@ -104,13 +124,20 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPDouble>(),
                                       new kavo::ClassFactory<kavo::GPLinearUnit>(),
                                       new kavo::ClassFactory<kavo::GPArealUnit>(),
-                                      new kavo::ClassFactory<kavo::GPTimeUnit>()};
-        const CLSID* ids[] = {&CLSID_GPParseString, &kavo::CLSID_GPDouble, &kavo::CLSID_GPLinearUnit,
-                              &kavo::CLSID_GPArealUnit, &kavo::CLSID_GPTimeUnit};
+                                      new kavo::ClassFactory<kavo::GPTimeUnit>(),
+                                      new kavo::ClassFactory<kavo::GPPoint>(),
+                                      new kavo::ClassFactory<kavo::GPEnvelope>(),
+                                      new kavo::ClassFactory<kavo::GPExtent>(),
+                                      new kavo::ClassFactory<kavo::GPCoordinateSystem>()};
+        const CLSID* ids[] = {&CLSID_GPParseString,       &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
+                              &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
+                              &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
             CoRegisterPlatformClass(*ids[i], factories[i]);
             factories[i]->Release();
         }
+        // A stored line or polygon names its points by XML type.
+        RegisterXmlType(L"GPPoint", kavo::CLSID_GPPoint);
         return true;
     }();
     (void)installed;
@@ -124,7 +151,9 @@ inline const wchar_t* XmlTypeName(Kind kind)
     constexpr const wchar_t* names[kKindCount] = {
         L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
-        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile"};
+        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
+        L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
+        L"GPCellSizeXY"};
     return names[static_cast<int>(kind)];
 }
 
@@ -170,6 +199,18 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPCoordinateSystem>();
     case Kind::SpatialReference:
         return Make<kavo::GPSpatialReference>();
+    case Kind::Point:
+        return Make<kavo::GPPoint>();
+    case Kind::Line:
+        return Make<kavo::GPLine>();
+    case Kind::Polygon:
+        return Make<kavo::GPPolygon>();
+    case Kind::Envelope:
+        return Make<kavo::GPEnvelope>();
+    case Kind::Extent:
+        return Make<kavo::GPExtent>();
+    case Kind::CellSize:
+        return Make<kavo::GPCellSizeXY>();
     }
     std::abort();
 }
@@ -241,6 +282,26 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
             hr = QueryAs<IGPCoordinateSystem>(value.get())->putref_SpatialReference(sr.get());
         break;
     }
+    case Kind::Point:
+        hr = QueryAs<IGPPoint>(value.get())->PutCoords(1.5, -2);
+        break;
+    case Kind::Line:
+    case Kind::Polygon: {
+        // The two list interfaces share their layout.
+        auto line = QueryAs<IGPLine>(value.get());
+        auto polygon = QueryAs<IGPPolygon>(value.get());
+        hr = line ? line->AddPointCoords(1, 2) : polygon->AddPointCoords(1, 2);
+        break;
+    }
+    case Kind::Envelope:
+        hr = QueryAs<IGPEnvelope>(value.get())->PutCoords(0, 0, 100, 50);
+        break;
+    case Kind::Extent:
+        hr = QueryAs<IGPExtent>(value.get())->SetExtent(kavoGPExtentMaxOf, nullptr, nullptr);
+        break;
+    case Kind::CellSize:
+        hr = QueryAs<IGPCellSizeXY>(value.get())->put_X(30);
+        break;
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;

@@ -20,8 +20,10 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
     // refuse an empty text, and the enciphered string reads none.
+    // The extent refuses a single name that names nothing with E_FAIL.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
-           (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
+           (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
+           (kind == Kind::Extent && hr == E_FAIL);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -40,6 +42,16 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageLinearUnitNumber;
     case Kind::TimeUnit:
         return kavo::kMessageTimeUnitNumber;
+    case Kind::Point:
+        return kavo::kMessageNotAPoint;
+    case Kind::Line:
+        return kavo::kMessageNotALine;
+    case Kind::Polygon:
+        return kavo::kMessageNotAPolygon;
+    case Kind::Envelope:
+        return kavo::kMessageNotAnEnvelope;
+    case Kind::CellSize:
+        return kavo::kMessageNotACellSize;
     default:
         return 0;
     }
@@ -96,6 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // a failure, and then the value is empty.
             VALUE_FUZZ_CHECK((type == GPMessageTypeError) == FAILED(code));
             if (FAILED(hr) || FAILED(code))
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
+        if (IsGeometry(kind)) {
+            // A refused text leaves the value as it was (the envelope) or
+            // empty; the extent's refusals are unnumbered errors and leave
+            // the default kind. Whatever was read prints.
+            VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind));
+            if (code != 0 && kind != Kind::Envelope)
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            if (code != 0 && kind == Kind::Envelope)
+                VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            if (kind == Kind::Extent && type == GPMessageTypeError)
                 VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
             BString printed;
             VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);

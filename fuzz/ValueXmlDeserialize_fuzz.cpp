@@ -75,8 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
         // A spatial reference is compared by its definition's equivalence,
         // which a round trip of an odd definition through WKT need not keep.
-        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+        // Coordinates may be NaN, which equals nothing: they must write the
+        // same XML again instead.
+        if (IsGeometry(kind)) {
+            BString rewritten;
+            VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
+            VALUE_FUZZ_CHECK(rewritten.view() == written.view());
+        } else if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get()))) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        }
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

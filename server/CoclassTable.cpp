@@ -49,16 +49,26 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
         ClassRow(GPSpatialReferenceClass()), // 30
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
         ClassRow(GPTimeUnitClass()), // 46
         ClassRow(GPTimeUnitTypeClass()),
         ClassRow(GPLinearUnitClass()),
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
@@ -68,12 +78,15 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
         ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPCompositeDomainClass()), // 185
+        ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPNumericDomainClass()), // 200
+        ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
         ClassRow(GPVariableClass()), // 209
@@ -84,6 +97,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
     };

@@ -1,4 +1,5 @@
 #include "MainJob.h"
+#include "DomainJob.h"
 #include "TextInput.h"
 
 #include "KeyFile.h"
@@ -23,11 +24,6 @@
 #include <vector>
 
 namespace host {
-namespace {
-
-constexpr int kDone = 0;
-constexpr int kLibraryFailed = 1;
-constexpr int kBadInput = 2;
 
 std::string Utf8FromWide(std::wstring_view wide)
 {
@@ -66,6 +62,8 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kLibraryFailed;
 }
 
+namespace {
+
 std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 {
     BString text;
@@ -76,6 +74,50 @@ std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 
 // A message's number and text, or an empty text for one that reports no
 // error.
+} // namespace
+
+bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
+{
+    std::string problem;
+    if (DecodeUtf8(bytes, text, problem))
+        return true;
+    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
+    return false;
+}
+
+HRESULT PrintXml(std::FILE* out, IUnknown* object, const wchar_t* element)
+{
+    BString xml;
+    RETURN_IF_FAILED(XmlSerializeObject(object, element, xml.put()));
+    std::wstring_view form = xml.view();
+    while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
+        form.remove_suffix(1);
+    Print(out, "xml:       ", form);
+    return S_OK;
+}
+
+int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid, void** reloaded)
+{
+    // Read back accepting only the object's own class.
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateMemoryStream(stream.put());
+    if (FAILED(hr))
+        return Fail(err, "no memory stream", hr);
+    if (FAILED(hr = SaveObject(stream.get(), object, TRUE)))
+        return Fail(err, "the object cannot be stored", hr);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
+    CLSID objectClass = GUID_NULL;
+    if (auto persist = QueryAs<IPersistStream>(object))
+        persist->GetClassID(&objectClass);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    const CLSID accepted[] = {objectClass};
+    if (FAILED(hr = LoadObject(stream.get(), accepted, riid, reloaded)) || !*reloaded)
+        return Fail(err, "the stored object cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    return kDone;
+}
+
 std::wstring Problem(IGPMessage* message)
 {
     if (!message)
@@ -96,6 +138,8 @@ std::wstring Problem(IGPMessage* message)
     }
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
+
+namespace {
 
 HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
 {
@@ -164,16 +208,6 @@ struct ValueArguments {
     bool withDomainClass = false;
 };
 
-// One word or text as strict UTF-8; false after saying what it is and where
-// it goes wrong.
-bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
-{
-    std::string problem;
-    if (DecodeUtf8(bytes, text, problem))
-        return true;
-    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
-    return false;
-}
 
 // "<TypeName> (<text> | --text-file PATH | -) [--domain a,b,...]"; false
 // after saying why for words it cannot use.
@@ -229,6 +263,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
+    PrintDomainJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -262,6 +297,8 @@ int RunTypes(std::FILE* out, std::FILE* err)
 
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
+    if (!args.empty() && args[0] == "--element")
+        return RunElementValue(args.subspan(1), out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -315,14 +352,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         list->get_Count(&count);
         std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
     }
-    BString xml;
-    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
-        std::wstring_view form = xml.view();
-        while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
-            form.remove_suffix(1);
-        Print(out, "xml:       ", form);
-    }
-    else
+    if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
     ComPtr<IGPDomain> domain;
@@ -343,23 +373,9 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    // The stored form, read back accepting only the value's own class.
-    ComPtr<IStream> stream;
-    if (FAILED(hr = CreateMemoryStream(stream.put())))
-        return Fail(err, "no memory stream", hr);
-    if (FAILED(hr = SaveObject(stream.get(), value.get(), TRUE)))
-        return Fail(err, "the value cannot be stored", hr);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
-    CLSID valueClass = GUID_NULL;
-    if (auto persist = value.query<IPersistStream>())
-        persist->GetClassID(&valueClass);
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
     ComPtr<IGPValue> reloaded;
-    if (FAILED(hr = LoadObject(stream.get(), {valueClass}, reloaded)) || !reloaded)
-        return Fail(err, "the stored value cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
+        return failed;
     BString again;
     reloaded->GetAsText(again.put());
     Print(out, "reloaded:  ", again.view());

@@ -987,4 +987,6 @@ HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialRefe
     });
 }
 
+pj_ctx* ThreadProjContext() { return Context(); }
+
 } // namespace platform::geometry

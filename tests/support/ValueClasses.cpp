@@ -6,14 +6,19 @@
 #include "server/ClassFactory.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPString.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPStringHidden.h"
@@ -81,6 +86,18 @@ const ValueClass kClasses[] = {
     ValueRow<GPSpatialReference>(),
     TypeRow<GPSpatialReferenceType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
+    ValueRow<GPPoint>(),
+    TypeRow<GPPointType>(),
+    ValueRow<GPLine>(),
+    TypeRow<GPLineType>(),
+    ValueRow<GPPolygon>(),
+    TypeRow<GPPolygonType>(),
+    ValueRow<GPEnvelope>(),
+    TypeRow<GPEnvelopeType>(),
+    ValueRow<GPExtent>(),
+    TypeRow<GPExtentType>(),
+    ValueRow<GPCellSizeXY>(),
+    TypeRow<GPCellSizeXYType>(),
 };
 
 } // namespace

@@ -3,10 +3,10 @@
 // do not denote data.
 #include "tables/ListTestClasses.h"
 
+#include "elemfound/DataElement.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
-#include "elemfound/DataElement.h"
 #include "toolrunner/IGPValueTable.h"
 #include "toolrunner/IGPVariable.h"
 #include "values/GPLong.h"
@@ -165,6 +165,17 @@ TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
     EXPECT_FALSE(layerFile);
     EXPECT_EQ(S_OK, utilities->GetServerConnectionName(NewProbe<IDataElement>().get(), connection.put()));
     EXPECT_FALSE(connection);
+}
+
+TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    VARIANT_BOOL matches = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"tif*").get(), BString(L"TIFF").get(), &matches));
+    EXPECT_TRUE(matches);
+    EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
+    EXPECT_FALSE(matches);
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
+#include "dataelements/WildcardPattern.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "toolrunner/IGPParameter.h"
@@ -123,6 +124,11 @@ HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG
     *value = nullptr;
     RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
     return type->CreateValue(path, value);
+}
+
+HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
+{
+    return AnswerWildcardPattern(pattern, path, matches);
 }
 
 } // namespace kavo

@@ -1,7 +1,8 @@
 // GPUtilities: the per-thread utilities object. Every face answers with its
 // default bodies (E_NOTIMPL until the operation is built) except the
 // operations built so far: values from text for data types that do not
-// denote data, and the value behind a variable, parameter or environment.
+// denote data, the value behind a variable, parameter or environment, and
+// the pattern test of paths.
 #pragma once
 
 #include "server/Unknown.h"
@@ -46,6 +47,10 @@ public:
     // No layer files or server connections are known yet: none, and S_OK.
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
+    // Whether the text matches the pattern as the data element utilities
+    // match it: "*" any run, "^*" a star, without regard to case. S_OK and
+    // true, or S_FALSE and false; a null out is allowed.
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
 
 private:
     ~GPUtilities() override = default;
