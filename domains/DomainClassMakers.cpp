@@ -9,6 +9,7 @@
 #include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 
 namespace kavo {
 
@@ -27,5 +28,10 @@ ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqIt
 ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
 ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
 ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept { return PlainClass<GPRouteMeasureEventProperties>(); }
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept
+{
+    return PlainClass<GPRouteMeasureEventPropertiesType>();
+}
 
 } // namespace kavo

@@ -21,5 +21,7 @@ ClassMaker GPDramiqItemChoiceListClass() noexcept;
 ClassMaker GPFileDomainClass() noexcept;
 ClassMaker GPFieldDomainClass() noexcept;
 ClassMaker GPFieldChoiceListClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept;
 
 } // namespace kavo

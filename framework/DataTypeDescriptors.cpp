@@ -1,6 +1,7 @@
 #include "framework/DataTypeDescriptors.h"
 
 #include "elemfound/Constants.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
 #include "framework/DataTypeClassIds.h"
 #include "values/GPArealUnit.h"
@@ -67,7 +68,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPRasterCatalogLayer", CLSID_GPRasterCatalogLayerType, 4712, 4713, 4714), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
-    Row(L"GPRouteMeasureEventProperties", CLSID_GPRouteMeasureEventPropertiesType, 4681, 4680, 4682), // 23
+    Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
     Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26

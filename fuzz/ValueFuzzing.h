@@ -9,7 +9,9 @@
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
 #include "com/activation.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/WexData.h"
+#include "framework/GPDistributedWorker.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
@@ -40,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace valuefuzzing {
 
@@ -73,8 +76,11 @@ enum class Kind {
     Envelope,
     Extent,
     CellSize,
+    RouteMeasureEventProperties,
+    WorkerArguments,
+    WorkerResult,
 };
-inline constexpr int kKindCount = 20;
+inline constexpr int kKindCount = 23;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -143,6 +149,11 @@ inline void InstallClasses()
     (void)installed;
 }
 
+// The worker values are their property sets; what they read is compared by
+// the form they write again, since the objects a set holds need not
+// compare equal to their copies.
+inline bool IsWorker(Kind kind) { return kind == Kind::WorkerArguments || kind == Kind::WorkerResult; }
+
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
 inline const wchar_t* XmlTypeName(Kind kind)
@@ -153,7 +164,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
-        L"GPCellSizeXY"};
+        L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
+        L"GPDistributedWorkerResult"};
     return names[static_cast<int>(kind)];
 }
 
@@ -211,6 +223,12 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPExtent>();
     case Kind::CellSize:
         return Make<kavo::GPCellSizeXY>();
+    case Kind::RouteMeasureEventProperties:
+        return Make<kavo::GPRouteMeasureEventProperties>();
+    case Kind::WorkerArguments:
+        return Make<kavo::GPDistributedWorkerArguments>();
+    case Kind::WorkerResult:
+        return Make<kavo::GPDistributedWorkerResult>();
     }
     std::abort();
 }
@@ -302,6 +320,26 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::CellSize:
         hr = QueryAs<IGPCellSizeXY>(value.get())->put_X(30);
         break;
+    case Kind::RouteMeasureEventProperties: {
+        ComPtr<IGPMessage> message;
+        BString text(L"RID; Line; FM; TM");
+        hr = value->SetAsText(text.get(), message.put());
+        break;
+    }
+    case Kind::WorkerArguments: {
+        auto arguments = QueryAs<IGPDistributedWorkerArguments>(value.get());
+        BString name(L"old database");
+        hr = SUCCEEDED(arguments->put_GridId1(3)) ? arguments->put_CouchDBName(name.get()) : E_FAIL;
+        break;
+    }
+    case Kind::WorkerResult: {
+        auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
+        ComPtr<IStream> stream;
+        const BYTE bytes[] = {1, 2, 3};
+        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes, 3, stream.put()) == S_OK);
+        hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -362,12 +400,30 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     LONG code = 0;
     if (message && (message->get_ErrorCode(&code) != S_OK || code != 0))
         return false;
-    if (kind == Kind::Date)
+    // A date's text is to the second, and a route's leaves out the
+    // to-measure field that a point event keeps.
+    if (kind == Kind::Date || kind == Kind::RouteMeasureEventProperties)
         return ReadableText(kind, again.get()).view() == text.view();
     if (SameValue(value, again.get()))
         return true;
     // An infinity reads back as not-a-number, as its text says.
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
+}
+
+// The object's stream form, as a fresh memory stream holds it.
+inline std::vector<BYTE> SavedBytes(IUnknown* value)
+{
+    ComPtr<IStream> stream;
+    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value)->Save(stream.get(), FALSE) == S_OK);
+    STATSTG stat{};
+    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+    ULONG read = 0;
+    if (!bytes.empty())
+        VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
+    return bytes;
 }
 
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every

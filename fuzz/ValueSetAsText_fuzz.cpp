@@ -19,11 +19,11 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
         return true;
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
-    // refuse an empty text, and the enciphered string reads none.
-    // The extent refuses a single name that names nothing with E_FAIL.
+    // refuse an empty text, the enciphered string and the worker values
+    // read none, and the extent refuses a single name that names nothing.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
-           (kind == Kind::Extent && hr == E_FAIL);
+           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -147,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const bool refused = hr != S_OK || code != 0;
         if (refused) {
+            VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            return 0;
+        }
+        if (IsWorker(kind)) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
             return 0;
         }

@@ -23,6 +23,8 @@ constexpr ResourceString kStrings[] = {
     {4669, L"Multiple Value"},
     {4690, L"String"},
     {4741, L"String Hidden"},
+    {4827, L"Distributed Worker Arguments"},
+    {4828, L"Distributed Worker Result"},
 };
 
 // The labels of the data type descriptor table (display name, description

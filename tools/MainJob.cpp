@@ -172,6 +172,16 @@ HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<
     return type ? S_OK : E_NOINTERFACE;
 }
 
+// A data type the factory's table does not hold, by the registered name of
+// its class ("GPDistributedWorkerResultType").
+HRESULT TypeByClassName(const std::wstring& className, ComPtr<IGPDataType>& type)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + className;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    return OxCreateInstance(clsid, type);
+}
+
 // A coded-value domain whose codes (and names) are the items of the list.
 HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
 {
@@ -260,6 +270,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
                "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
+               "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
@@ -312,7 +323,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (FAILED(NamedType(factory.get(), typeName, type))) {
+    if (FAILED(NamedType(factory.get(), typeName, type)) && (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;

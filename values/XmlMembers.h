@@ -21,6 +21,12 @@ namespace kavo {
 HRESULT XmlReadString(IXMLSerializeData* data, const wchar_t* name, String& result);
 HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& result);
 
+// Children that share one name, taken in document order: the index of the
+// occurrence-th child of that name (counted from 0; S_FALSE and -1 when
+// there are fewer), and that child's text with XmlReadString's rules.
+HRESULT XmlFindElementAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, LONG& index);
+HRESULT XmlReadStringAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, String& result);
+
 // Typed children: S_FALSE when absent (target untouched), the read's
 // failure code, else S_OK.
 HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
@@ -36,11 +42,17 @@ HRESULT XmlReadVariant(IXMLSerializeData* data, const wchar_t* name, Variant& va
 HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                       ComPtr<IUnknown>& object);
 
-// An object array child of the XML type arrayTypeName ("ArrayOfGPDomain").
-// S_FALSE and no array when the child is absent or holds no array; the
-// read's failure code.
+// The same for a child that may only be of that XML type: a child naming
+// another type gives E_FAIL before any object is created.
+HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
+                            ComPtr<IUnknown>& object);
+
+// An object array child of the XML type arrayTypeName ("ArrayOfGPDomain"),
+// read as XmlReadObjectOfType reads it. S_FALSE and no array when the child
+// is absent or holds no array; the read's failure code.
 HRESULT XmlReadArray(IXMLSerializeData* data, const wchar_t* name, const wchar_t* arrayTypeName,
                      ComPtr<IArray>& array);
+
 // Calls each(I*) for every item of the array that answers I, in order; an
 // item that cannot be read or does not answer is passed over. A failure of
 // each ends the walk with its status.

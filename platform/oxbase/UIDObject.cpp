@@ -11,6 +11,7 @@
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 
 namespace {
@@ -18,7 +19,9 @@ namespace {
 constexpr wchar_t kXmlType[] = L"UID";
 constexpr wchar_t kGuidElement[] = L"GUID";
 
-class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize> {
+class UIDObject final
+    : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
+                                      platform::AnswerAs<IPersist, IPersistStream>> {
 public:
     HRESULT get_Value(VARIANT* value) override
     {
@@ -112,6 +115,37 @@ public:
             guid_ = parsed;
             return S_OK;
         });
+    }
+
+    // IPersistStream: the identifier (16 bytes) and the 32-bit sub-type.
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = CLSID_UID;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        GUID guid{};
+        LONG subType = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, guid)) || FAILED(OxStreamRead(stream, subType)));
+        guid_ = guid;
+        subType_ = subType;
+        return S_OK;
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, guid_)) || FAILED(OxStreamWrite(stream, subType_)));
+        return S_OK;
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = sizeof(GUID) + sizeof(LONG);
+        return S_OK;
     }
 
 private:

@@ -3,6 +3,9 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
+#include "domains/GPRouteMeasureEventProperties.h"
+#include "framework/GPDistributedWorker.h"
+#include "framework/GPFunctionName.h"
 #include "server/ClassFactory.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -98,6 +101,13 @@ const ValueClass kClasses[] = {
     TypeRow<GPExtentType>(),
     ValueRow<GPCellSizeXY>(),
     TypeRow<GPCellSizeXYType>(),
+    ValueRow<GPRouteMeasureEventProperties>(),
+    TypeRow<GPRouteMeasureEventPropertiesType>(),
+    ValueRow<GPDistributedWorkerArguments>(),
+    TypeRow<GPDistributedWorkerArgumentsType>(),
+    ValueRow<GPDistributedWorkerResult>(),
+    TypeRow<GPDistributedWorkerResultType>(),
+    ValueRow<GPFunctionName>(),
 };
 
 } // namespace
