@@ -9,6 +9,7 @@
 #include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "domains/GPRouteMeasureEventProperties.h"
 
 namespace kavo {
@@ -16,6 +17,7 @@ namespace kavo {
 ClassMaker GPCodedValueDomainClass() noexcept { return PlainClass<GPCodedValueDomain>(); }
 ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCodedValueDomainProperty>(); }
 ClassMaker GPRangeDomainClass() noexcept { return PlainClass<GPRangeDomain>(); }
+ClassMaker GPUnitDomainClass() noexcept { return PlainClass<GPUnitDomain>(); }
 ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
 ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }
 ClassMaker GPCoverageDomainClass() noexcept { return PlainClass<GPCoverageDomain>(); }

@@ -11,6 +11,7 @@ ClassMaker GPCodedValueDomainPropertyClass() noexcept;
 ClassMaker GPRangeDomainClass() noexcept;
 ClassMaker GPCoverageDomainClass() noexcept;
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPUnitDomainClass() noexcept;
 ClassMaker GPDramiqItemDomainClass() noexcept;
 ClassMaker GPCompositeDomainClass() noexcept;
 ClassMaker GPGdbAnnoDomainClass() noexcept;

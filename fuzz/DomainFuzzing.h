@@ -17,6 +17,7 @@
 #include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
@@ -60,6 +61,8 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPCoverageDomain>(),
     Kind<kavo::GPNumericDomain>(),
     Kind<kavo::GPRangeDomain>(),
+    // Its held domains may be coded-value domains.
+    Kind<kavo::GPUnitDomain>(false),
     // Its members may be coded-value domains, and its load keeps it changed.
     Kind<kavo::GPCompositeDomain>(false, false),
     Kind<kavo::GPFileDomain>(),

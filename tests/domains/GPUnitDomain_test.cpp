@@ -4,6 +4,8 @@
 
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
+#include "oxbase/Variant.h"
 #include "elemfound/XmlSerialize.h"
 #include "platform/TestStreams.h"
 #include "support/DomainClasses.h"
@@ -23,6 +25,7 @@ namespace {
 
 using namespace kavo::testing;
 using kavo::GPUnitDomain;
+using kavo::ReportsError;
 using teststreams::Bytes;
 
 // A held domain that notes the text of every value it is given and hands
@@ -108,11 +111,16 @@ TEST_F(UnitDomainTest, TheNumberIsJudgedInTheDomainsUnitsOnACopy)
     EXPECT_EQ(S_OK, outside.hr);
     EXPECT_EQ(892, outside.code);
 
-    // Areal and time values are judged in their own units.
+    // Areal and time values are judged in their own units, here by a range
+    // (which takes every kind of unit value).
+    auto range = New<kavo::GPRangeDomain, IRangeDomain>();
+    range->put_Min(Variant::FromI4(0).get());
+    range->put_Max(Variant::FromI4(100).get());
+    ASSERT_EQ(S_OK, domain->SetDomains(QueryAs<IGPDomain>(range.get()).get(), nullptr));
     ASSERT_EQ(S_OK, domain->put_AreaUnits(kavoHectares));
-    EXPECT_EQ(892, CheckWith(domain.get(), Unit(kavo::CLSID_GPArealUnit, L"2 SquareKilometers").get()).code);
     ASSERT_EQ(S_OK, domain->put_TimeUnits(kavoMinutes));
-    EXPECT_EQ(892, CheckWith(domain.get(), Unit(kavo::CLSID_GPTimeUnit, L"2 Hours").get()).code);
+    EXPECT_EQ(854, CheckWith(domain.get(), Unit(kavo::CLSID_GPArealUnit, L"2 SquareKilometers").get()).code);
+    EXPECT_EQ(854, CheckWith(domain.get(), Unit(kavo::CLSID_GPTimeUnit, L"2 Hours").get()).code);
     EXPECT_FALSE(ReportsError(CheckWith(domain.get(), Unit(kavo::CLSID_GPTimeUnit, L"1 Hours").get()).message.get()));
 }
 

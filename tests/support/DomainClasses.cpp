@@ -10,6 +10,7 @@
 #include "domains/GPDramiqItemDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -49,6 +50,7 @@ const DomainClass kClasses[] = {
     Row<GPDramiqItemChoiceList>(),
     Row<GPNumericDomain>(),
     Row<GPRangeDomain>(),
+    Row<GPUnitDomain>(),
     Row<GPCompositeDomain>(),
 };
 
