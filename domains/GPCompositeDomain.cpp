@@ -12,9 +12,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kVersion = 1;
-constexpr wchar_t kArrayElement[] = L"GPDomainArray";
-constexpr wchar_t kItemType[] = L"GPDomain";
-constexpr wchar_t kArrayType[] = L"ArrayOfGPDomain";
 // What a member without browse filters of its own adds.
 constexpr wchar_t kDataTypeFilter[] = L"filter_datatype";
 
@@ -164,10 +161,10 @@ HRESULT GPCompositeDomain::Serialize(IXMLSerializeData* data)
         return S_OK;
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
-        RETURN_IF_FAILED(NewXmlItemArray(kItemType, array));
+        RETURN_IF_FAILED(NewXmlItemArray(kDomainItemType, array));
         for (IGPDomain* member : members_)
             RETURN_IF_FAILED(array->Add(member));
-        return XmlWriteObject(data, kArrayElement, array.get());
+        return XmlWriteObject(data, kDomainArrayElement, array.get());
     });
 }
 
@@ -177,7 +174,7 @@ HRESULT GPCompositeDomain::Deserialize(IXMLSerializeData* data)
     return Boundary([&]() -> HRESULT {
         RemoveAllDomains();
         ComPtr<IArray> array;
-        if (const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array); found != S_OK)
+        if (const HRESULT found = XmlReadArray(data, kDomainArrayElement, kDomainArrayType, array); found != S_OK)
             return FAILED(found) ? E_FAIL : S_OK;
         return ForEachArrayItem<IGPDomain>(array.get(), [&](IGPDomain* domain) { return AddDomain(domain); });
     });

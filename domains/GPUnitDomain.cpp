@@ -13,9 +13,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kVersion = 1;
-constexpr wchar_t kArrayElement[] = L"GPDomainArray";
-constexpr wchar_t kItemType[] = L"GPDomain";
-constexpr wchar_t kArrayType[] = L"ArrayOfGPDomain";
 // The three unit codes share one element name, in the order linear, areal,
 // time.
 constexpr wchar_t kUnitsElement[] = L"Units";
@@ -240,10 +237,10 @@ HRESULT GPUnitDomain::Serialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
-        RETURN_IF_FAILED(NewXmlItemArray(kItemType, array));
+        RETURN_IF_FAILED(NewXmlItemArray(kDomainItemType, array));
         RETURN_IF_FAILED(array->Add(valueDomain_.get()));
         RETURN_IF_FAILED(array->Add(unitsDomain_.get()));
-        RETURN_IF_FAILED(XmlWriteObject(data, kArrayElement, array.get()));
+        RETURN_IF_FAILED(XmlWriteObject(data, kDomainArrayElement, array.get()));
         std::wstring time;
         RETURN_IF_FAILED(TimeUnitsText(time));
         RETURN_IF_FAILED(XmlWriteString(data, kUnitsElement, GeoprocessingUtil::ConvertUnitsToXMLString(linearUnits_)));
@@ -259,7 +256,7 @@ HRESULT GPUnitDomain::Deserialize(IXMLSerializeData* data)
     SetChanged();
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
-        const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array);
+        const HRESULT found = XmlReadArray(data, kDomainArrayElement, kDomainArrayType, array);
         RETURN_HR_IF(E_FAIL, FAILED(found));
         if (found != S_OK)
             return S_OK;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace valuefuzzing;
 
-void InstallClasses()
+void InstallCompositeClasses()
 {
     listfuzzing::InstallClasses();
     static const bool installed = [] {
@@ -42,7 +42,7 @@ void CheckRead(IGPCompositeDataTypeName* name)
     ComPtr<IUnknown> opened;
     VALUE_FUZZ_CHECK(QueryAs<IName>(name)->Open(opened.put()) == S_OK);
     auto type = QueryAs<IGPCompositeDataType>(opened.get());
-    VALUE_FUZZ_CHECK(type);
+    VALUE_FUZZ_CHECK(type != nullptr);
     LONG members = -1;
     VALUE_FUZZ_CHECK(type->get_Count(&members) == S_OK && members <= CountOf(name));
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    InstallClasses();
+    InstallCompositeClasses();
     try {
         ComPtr<IGPCompositeDataTypeName> name;
         VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_GPCompositeDataTypeName, name) == S_OK && name);

@@ -21,6 +21,7 @@
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
+#include "values/GPTimeUnit.h"
 
 #include <cstdint>
 
@@ -90,6 +91,8 @@ inline void InstallClasses()
         install(kavo::GPString::Identity, MakeFactory<kavo::GPString>());
         install(kavo::GPDouble::Identity, MakeFactory<kavo::GPDouble>());
         install(kavo::GPLong::Identity, MakeFactory<kavo::GPLong>());
+        // The unit domain names its time unit through a time unit value.
+        install(kavo::GPTimeUnit::Identity, MakeFactory<kavo::GPTimeUnit>());
         return true;
     }();
     (void)installed;
