@@ -20,6 +20,7 @@
 #include "domains/GPUnitDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
 #include "values/GPTimeUnit.h"
 
@@ -69,6 +70,7 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFileDomain>(),
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
+    Kind<kavo::GPFieldInfoDomain>(false),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

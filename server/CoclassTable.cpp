@@ -2,6 +2,7 @@
 
 #include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "tables/TableClasses.h"
@@ -72,6 +73,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
@@ -86,6 +90,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPCompositeDomainClass()), // 185
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
@@ -103,6 +108,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRecordSetClass()), // 221
+        ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280

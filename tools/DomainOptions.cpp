@@ -14,6 +14,7 @@
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPCompositeDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPFieldInfoDomain.h"
 #include "veltraxis/IGPNumericDomain.h"
 #include "veltraxis/IGPUnitDomain.h"
 #include "veltraxis/UnitInterfaces.h"
@@ -183,14 +184,22 @@ int DomainOfClass(const DomainOption& option, ComPtr<IGPDomain>& domain, std::FI
     return kDone;
 }
 
+// The field info domain, which admits field info values only.
+int FieldInfoDomain(const DomainOption&, ComPtr<IGPDomain>& domain, std::FILE* err)
+{
+    return Made(OxCreateInstance(CLSID_GPFieldInfoDomain, domain), domain, "the field info domain cannot be made", err);
+}
+
 using DomainMaker = int (*)(const DomainOption&, ComPtr<IGPDomain>&, std::FILE*);
 struct OptionRow {
     std::string_view option;
+    bool takesText;
     DomainMaker make;
 };
 constexpr OptionRow kOptions[] = {
-    {"--domain", &CodedDomain},   {"--domain-class", &DomainOfClass}, {"--numeric", &NumericDomain},
-    {"--range", &RangeDomain},    {"--unit-domain", &UnitDomain},
+    {"--domain", true, &CodedDomain},        {"--domain-class", true, &DomainOfClass},
+    {"--numeric", true, &NumericDomain},     {"--range", true, &RangeDomain},
+    {"--unit-domain", true, &UnitDomain},    {"--fieldinfo-domain", false, &FieldInfoDomain},
 };
 
 const OptionRow* RowOf(std::string_view word)
@@ -203,7 +212,12 @@ const OptionRow* RowOf(std::string_view word)
 
 } // namespace
 
-bool IsDomainOption(std::string_view word) { return RowOf(word) != nullptr; }
+bool IsDomainOption(std::string_view word, bool& takesText)
+{
+    const OptionRow* row = RowOf(word);
+    takesText = row && row->takesText;
+    return row != nullptr;
+}
 
 int MakeDomain(const std::vector<DomainOption>& options, ComPtr<IGPDomain>& domain, std::FILE* err)
 {
@@ -268,6 +282,7 @@ void PrintDomainOptionsUsage(std::FILE* err)
                "          --numeric \"[0,100)\"       limits; brackets include a limit, parentheses do not\n"
                "          --range MIN,MAX           a range from MIN to MAX\n"
                "          --unit-domain UNIT:INTERVAL  values judged in UNIT against the numeric INTERVAL\n"
+               "          --fieldinfo-domain        the field info domain\n"
                "        a list of type names (GPLong,GPString) makes a composite data type.\n",
                err);
 }

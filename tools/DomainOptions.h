@@ -22,8 +22,9 @@ struct DomainOption {
     std::wstring spec;
 };
 
-// "--domain", "--domain-class", "--numeric", "--range" or "--unit-domain".
-bool IsDomainOption(std::string_view word);
+// "--domain", "--domain-class", "--numeric", "--range", "--unit-domain",
+// each followed by its text, or "--fieldinfo-domain", which takes none.
+bool IsDomainOption(std::string_view word, bool& takesText);
 
 // The domain of the options: none without options, the one domain of a
 // single option, else a composite domain of them in order. Answers kDone,

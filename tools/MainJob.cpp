@@ -198,9 +198,11 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
 {
     const std::size_t textWords = args.size() >= 2 && args[1] == "--text-file" ? 2 : 1;
     const std::size_t used = 1 + textWords;
-    bool optionsReadable = args.size() >= used && (args.size() - used) % 2 == 0;
-    for (std::size_t i = used; optionsReadable && i < args.size(); i += 2)
-        optionsReadable = IsDomainOption(args[i]);
+    bool optionsReadable = args.size() >= used;
+    for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
+        bool takesText = false;
+        optionsReadable = IsDomainOption(args[i], takesText) && (!takesText || ++i < args.size());
+    }
     if (!optionsReadable) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
@@ -222,9 +224,11 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     } else if (!DecodeArgument(args[1], "the text", parsed.text, err)) {
         return false;
     }
-    for (std::size_t i = used; i < args.size(); i += 2) {
+    for (std::size_t i = used; i < args.size(); ++i) {
         DomainOption option{std::string(args[i]), {}};
-        if (!DecodeArgument(args[i + 1], option.option.c_str(), option.spec, err))
+        bool takesText = false;
+        IsDomainOption(args[i], takesText);
+        if (takesText && !DecodeArgument(args[++i], option.option.c_str(), option.spec, err))
             return false;
         parsed.domains.push_back(std::move(option));
     }

@@ -5,11 +5,15 @@
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/IDENamedChild.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/IDEWorkspace.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/IField.h"
 #include "toolrunner/GPLayer.h"
 
 #include <atomic>
@@ -42,7 +46,10 @@ class ElementDouble final : public IGPValue,
                             public IDERasterCatalog,
                             public IDELayer,
                             public IGPLayer,
-                            public IGPFeatureLayer {
+                            public IGPFeatureLayer,
+                            public IDETable,
+                            public IDEWorkspace,
+                            public IDENamedChild {
 public:
     explicit ElementDouble(ElementSpec spec) : spec_(std::move(spec)) {}
 
@@ -76,6 +83,12 @@ public:
             found = static_cast<IGPLayer*>(this);
         else if (riid == IGPFeatureLayer::iid && (faces & kFeatureLayerFace))
             found = static_cast<IGPFeatureLayer*>(this);
+        else if (riid == IDETable::iid && (faces & kTableFace))
+            found = static_cast<IDETable*>(this);
+        else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
+            found = static_cast<IDEWorkspace*>(this);
+        else if (riid == IDENamedChild::iid && (faces & kNamedChildFace))
+            found = static_cast<IDENamedChild*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();
@@ -118,13 +131,13 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(spec_.type, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.catalogPath, path); }
     HRESULT get_Children(IArray** children) override
     {
         RETURN_IF_NULL_OUT(children);
         *children = nullptr;
         return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
     }
-    HRESULT get_CatalogPath(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
     HRESULT putref_Children(IArray*) override { return E_NOTIMPL; }
     HRESULT GetExtension(BSTR*) override { return E_NOTIMPL; }
@@ -151,8 +164,9 @@ public:
         return spec_.hasItems ? ArrayOf(spec_.items, items) : S_OK;
     }
 
-    // IDEInfoItem
+    // IDEInfoItem and IDENamedChild
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(spec_.name, name); }
+    HRESULT get_AliasName(BSTR* name) override { return CopyToBstr(spec_.aliasName, name); }
     HRESULT get_ItemType(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
@@ -168,6 +182,22 @@ public:
     {
         RETURN_IF_NULL_OUT(type);
         *type = spec_.featureType;
+        return S_OK;
+    }
+
+    // IDETable
+    HRESULT get_Fields(IFields** fields) override
+    {
+        RETURN_IF_NULL_OUT(fields);
+        *fields = QueryAs<IFields>(spec_.fields.get()).detach();
+        return S_OK;
+    }
+
+    // IDEWorkspace
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = spec_.workspaceType;
         return S_OK;
     }
 

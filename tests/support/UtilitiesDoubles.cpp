@@ -186,6 +186,13 @@ public:
         *layerFile = nullptr;
         return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
     }
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "GetDataElementFromPath").getDataElementFromPath, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
 
 private:
     ~GPUtilitiesDouble() override = default;
