@@ -8,12 +8,16 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPRangeDomainClass() noexcept;
 ClassMaker GPCoverageDomainClass() noexcept;
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPUnitDomainClass() noexcept;
 ClassMaker GPDramiqItemDomainClass() noexcept;
+ClassMaker GPCompositeDomainClass() noexcept;
 ClassMaker GPGdbAnnoDomainClass() noexcept;
 ClassMaker GPCovAnnoDomainClass() noexcept;
 ClassMaker GPCadAnnoDomainClass() noexcept;
+ClassMaker GPNumericDomainClass() noexcept;
 ClassMaker GPDramiqItemChoiceListClass() noexcept;
 ClassMaker GPFileDomainClass() noexcept;
 ClassMaker GPFieldDomainClass() noexcept;

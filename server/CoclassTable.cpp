@@ -34,6 +34,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
         ClassRow(GPFunctionNameClass()), // 2
         ClassRow(GPMultiValueTypeNameClass()), // 3
+        ClassRow(GPCompositeDataTypeNameClass()), // 6
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -86,20 +87,25 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPRangeDomainClass()), // 173
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPUnitDomainClass()), // 178
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPCompositeDomainClass()), // 185
         ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPNumericDomainClass()), // 200
         ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204

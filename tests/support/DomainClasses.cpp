@@ -5,8 +5,12 @@
 #include "dataelements/DataElementDomain.h"
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -44,6 +48,10 @@ const DomainClass kClasses[] = {
     Row<GPCovAnnoDomain>(),
     Row<GPCadAnnoDomain>(),
     Row<GPDramiqItemChoiceList>(),
+    Row<GPNumericDomain>(),
+    Row<GPRangeDomain>(),
+    Row<GPUnitDomain>(),
+    Row<GPCompositeDomain>(),
 };
 
 } // namespace

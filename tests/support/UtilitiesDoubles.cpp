@@ -28,6 +28,8 @@ std::atomic<LONG> g_dataElementUtilities{0};
 ScopedUtilitiesDoubles::UnpackHook g_unpack;
 ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+ScopedUtilitiesDoubles::IsDataHook g_isData;
+ScopedUtilitiesDoubles::LayerFileHook g_layerFile;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 ProjectHooks g_projectHooks;
@@ -178,6 +180,18 @@ public:
     {
         return Call(Hooks(this, "GetDisplayTableInfo").getDisplayTableInfo, value, fields);
     }
+    HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override
+    {
+        RETURN_IF_NULL_OUT(isData);
+        *isData = VARIANT_FALSE;
+        return g_isData ? g_isData(object, isData) : S_OK;
+    }
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override
+    {
+        RETURN_IF_NULL_OUT(layerFile);
+        *layerFile = nullptr;
+        return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
+    }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {
         RETURN_IF_NULL_OUT(name);
@@ -228,6 +242,8 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_isData = nullptr;
+    g_layerFile = nullptr;
     SetDataPathHooks({});
     SetProjectHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
@@ -243,11 +259,15 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_isData = nullptr;
+    g_layerFile = nullptr;
 }
 
 void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
 void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
 void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
+void ScopedUtilitiesDoubles::OnIsDataValue(IsDataHook hook) { g_isData = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetLayerFileOfValue(LayerFileHook hook) { g_layerFile = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {

@@ -58,13 +58,18 @@ public:
     // What the utilities double's operations do, for the life of the
     // doubles (on every thread). Without a hook, UnpackGPValue answers the
     // value itself as IGPValue, SyncDataElement does nothing and
-    // GetServerConnectionName gives no name; each answers S_OK.
+    // GetServerConnectionName gives no name, IsDataValue answers false and
+    // GetLayerFileOfValue gives no layer file; each answers S_OK.
     using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
     using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
     using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
+    using IsDataHook = std::function<HRESULT(IUnknown* object, VARIANT_BOOL* isData)>;
+    using LayerFileHook = std::function<HRESULT(IUnknown* value, IUnknown** layerFile)>;
     static void OnUnpackGPValue(UnpackHook hook);
     static void OnSyncDataElement(SyncHook hook);
     static void OnGetServerConnectionName(ConnectionNameHook hook);
+    static void OnIsDataValue(IsDataHook hook);
+    static void OnGetLayerFileOfValue(LayerFileHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     static void SetProjectHooks(ProjectHooks hooks);

@@ -97,6 +97,31 @@ HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
     return S_OK;
 }
 
+HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
+{
+    RETURN_IF_NULL_OUT(isData);
+    bool data = Answers(object, kRecordSetType) || Answers(object, IGPValueTableType::iid) ||
+                Answers(object, IGPValueTable::iid);
+    for (const IID& kind : kDataKinds)
+        data = data || Answers(object, kind);
+    *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
+{
+    RETURN_IF_NULL_OUT(layerFile);
+    *layerFile = nullptr;
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    return S_OK;
+}
+
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
 {
     RETURN_IF_NULL_OUT(value);

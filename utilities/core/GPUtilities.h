@@ -41,6 +41,12 @@ public:
     // the data element utilities and give E_NOTIMPL.
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
 
+    // Whether a data type or value denotes data: value tables, record sets,
+    // data elements, maps, layouts, layers and table views.
+    HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // No layer files or server connections are known yet: none, and S_OK.
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
