@@ -3,7 +3,10 @@
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 
 namespace kavo {
 
@@ -11,6 +14,9 @@ ClassMaker GPCodedValueDomainClass() noexcept { return PlainClass<GPCodedValueDo
 ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCodedValueDomainProperty>(); }
 ClassMaker GPCoverageDomainClass() noexcept { return PlainClass<GPCoverageDomain>(); }
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept { return PlainClass<GPCoverageFeatureClassDomain>(); }
+ClassMaker GPDatasetDomainClass() noexcept { return PlainClass<GPDatasetDomain>(); }
+ClassMaker GPFeatureClassDomainClass() noexcept { return PlainClass<GPFeatureClassDomain>(); }
+ClassMaker GPWorkspaceDomainClass() noexcept { return PlainClass<GPWorkspaceDomain>(); }
 ClassMaker GPDramiqItemDomainClass() noexcept { return PlainClass<GPDramiqItemDomain>(); }
 ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(); }
 ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }

@@ -4,6 +4,9 @@
 // comparisons of their copy operations.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "com/errors.h"
 #include "com/stream.h"
 #include "com/types.h"
@@ -55,7 +58,22 @@ public:
     template <class ItemOf>
     HRESULT HoldsEach(LONG count, ItemOf itemOf, bool& holds) const noexcept;
 
+    // The same list read entry by entry as it stands, duplicates kept, in
+    // place of this one (Assign: a copy equals its source); the list is
+    // unchanged when a read of the other fails. The changed flag is left
+    // alone.
+    template <class ItemOf>
+    HRESULT CopyEach(LONG count, ItemOf itemOf) noexcept;
+    // Whether the other list holds the same values as often as this one, in
+    // any order (IsEqual: equality that holds both ways).
+    template <class ItemOf>
+    HRESULT SameValues(LONG count, ItemOf itemOf, bool& same) const noexcept;
+
 private:
+    // The other list's values; a failing read stops with its status.
+    template <class ItemOf>
+    static HRESULT ReadEach(LONG count, ItemOf& itemOf, std::vector<LONG>& values);
+
     BaseArray<LONG> values_;
     bool& changed_;
 };
@@ -85,6 +103,48 @@ HRESULT EnumerationList::HoldsEach(LONG count, ItemOf itemOf, bool& holds) const
     }
     holds = true;
     return S_OK;
+}
+
+template <class ItemOf>
+HRESULT EnumerationList::ReadEach(LONG count, ItemOf& itemOf, std::vector<LONG>& values)
+{
+    values.clear();
+    for (LONG i = 0; i < count; ++i) {
+        LONG value = 0;
+        RETURN_IF_FAILED(itemOf(i, &value));
+        values.push_back(value);
+    }
+    return S_OK;
+}
+
+template <class ItemOf>
+HRESULT EnumerationList::CopyEach(LONG count, ItemOf itemOf) noexcept
+{
+    return Boundary([&]() -> HRESULT {
+        std::vector<LONG> values;
+        RETURN_IF_FAILED(ReadEach(count, itemOf, values));
+        Clear();
+        for (const LONG value : values)
+            RETURN_IF_FAILED(Append(value));
+        return S_OK;
+    });
+}
+
+template <class ItemOf>
+HRESULT EnumerationList::SameValues(LONG count, ItemOf itemOf, bool& same) const noexcept
+{
+    same = false;
+    if (count != Count())
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        std::vector<LONG> theirs;
+        RETURN_IF_FAILED(ReadEach(count, itemOf, theirs));
+        std::vector<LONG> mine(begin(), end());
+        std::sort(theirs.begin(), theirs.end());
+        std::sort(mine.begin(), mine.end());
+        same = theirs == mine;
+        return S_OK;
+    });
 }
 
 } // namespace kavo

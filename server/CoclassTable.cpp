@@ -49,6 +49,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPXYDomainClass()), // 34
+        ClassRow(GPXYDomainTypeClass()),
+        ClassRow(GPZDomainClass()),
+        ClassRow(GPZDomainTypeClass()),
+        ClassRow(GPMDomainClass()),
+        ClassRow(GPMDomainTypeClass()),
         ClassRow(GPTimeUnitClass()), // 46
         ClassRow(GPTimeUnitTypeClass()),
         ClassRow(GPLinearUnitClass()),
@@ -59,6 +65,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDatasetDomainClass()), // 176
+        ClassRow(GPFeatureClassDomainClass()),
+        ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPGdbAnnoDomainClass()), // 197

@@ -28,6 +28,8 @@ enum ElementFace : unsigned {
     kLayerHolderFace = 1u << 7,
     kLayerFace = 1u << 8,
     kFeatureLayerFace = 1u << 9,
+    kDatasetFace = 1u << 10,
+    kWorkspaceFace = 1u << 11,
 };
 
 struct ElementSpec {
@@ -50,6 +52,16 @@ struct ElementSpec {
     bool pseudo = false;
     // IDEFeatureClass
     LONG featureType = 0;
+    LONG shapeType = 0;
+    bool spatialIndex = false;
+    bool hasZ = false;
+    bool hasM = false;
+    // IDEDataset
+    LONG datasetType = 0;
+    bool versioned = false;
+    bool canVersion = false;
+    // IDEWorkspace
+    LONG workspaceType = 0;
     // IDELayer: the layer it holds; IGPLayer: its data element.
     ComPtr<IUnknown> layer;
     ComPtr<IUnknown> dataElement;
