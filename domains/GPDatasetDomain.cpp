@@ -84,40 +84,15 @@ bool GPDatasetDomain::Passes(IDEDataset* dataset) const noexcept
 
 HRESULT GPDatasetDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> tested;
-        RETURN_IF_FAILED(UnpackValue(value, tested.put()));
-        ComPtr<IGPMessageCode> code;
-        RETURN_IF_FAILED(NewDomainMessage(message, code));
-        ComPtr<IDEDataset> dataset;
-        bool featureLayer = false;
-        RETURN_IF_FAILED(ElementOfValue(tested.get(), dataset, featureLayer));
-        if (featureLayer)
-            return AcceptValue(*message);
-        if (!dataset)
-            return RejectValueWithoutArgument(code.get(), kNotADatasetMessage);
-        if (!Passes(dataset.get()))
-            return RejectValueWithoutArgument(code.get(), kDatasetFilteredOutMessage);
-        return AcceptValue(*message);
-    });
+    return CheckElement<IDEDataset>(value, message, Layers::Resolved, kNotADatasetMessage,
+                                    [&](IDEDataset* dataset, std::wstring&) {
+                                        return Passes(dataset) ? 0 : kDatasetFilteredOutMessage;
+                                    });
 }
 
 HRESULT GPDatasetDomain::GetValidDatasets(IGPValue* value, IArray** datasets)
 {
-    RETURN_HR_IF(E_POINTER, !value || !datasets);
-    *datasets = nullptr;
-    ComPtr<IGPValue> unpacked;
-    RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
-    RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDataElement>(unpacked.get()));
-    return PassingChildren(
-        unpacked.get(),
-        [&](IUnknown* child) {
-            const auto dataset = QueryAs<IDEDataset>(child);
-            return dataset && Passes(dataset.get());
-        },
-        datasets);
+    return PassingChildrenOf<IDEDataset>(value, [&](IDEDataset* dataset) { return Passes(dataset); }, datasets);
 }
 
 HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)

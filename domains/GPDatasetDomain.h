@@ -4,7 +4,7 @@
 #pragma once
 
 #include "domains/BrowseFilters.h"
-#include "domains/DomainPattern.h"
+#include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
 #include "veltraxis/IGPDataDomains.h"
 
@@ -17,7 +17,7 @@ namespace kavo {
 inline constexpr LONG kDatasetFilteredOutMessage = 808;
 inline constexpr LONG kNotADatasetMessage = 809;
 
-class GPDatasetDomain final : public Domain, public IGPDatasetDomain, public SaveFiltersAsOpen {
+class GPDatasetDomain final : public ElementDomain, public IGPDatasetDomain, public SaveFiltersAsOpen {
     KAVO_DOMAIN_INTERFACES(GPDatasetDomain, IGPDatasetDomain, IGxFilterInfo)
 
     // Empty: every type. No type is held twice.
@@ -29,7 +29,7 @@ class GPDatasetDomain final : public Domain, public IGPDatasetDomain, public Sav
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDatasetDomain, L"GPDatasetDomain"};
-    explicit GPDatasetDomain(IUnknown* outer) : Domain(outer, CLSID_GPDatasetDomain) {}
+    explicit GPDatasetDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPDatasetDomain) {}
 
     // IGPDatasetDomain
     HRESULT get_DatasetTypeCount(LONG* count) override { return types_.get_Count(count); }

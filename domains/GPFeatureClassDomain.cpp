@@ -152,46 +152,20 @@ LONG GPFeatureClassDomain::Verdict(IDEFeatureClass* featureClass, std::wstring& 
 
 HRESULT GPFeatureClassDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> tested;
-        RETURN_IF_FAILED(UnpackValue(value, tested.put()));
-        ComPtr<IGPMessageCode> code;
-        RETURN_IF_FAILED(NewDomainMessage(message, code));
-        ComPtr<IDEFeatureClass> featureClass;
-        bool featureLayer = false;
-        RETURN_IF_FAILED(ElementOfValue(tested.get(), featureClass, featureLayer));
-        if (featureLayer)
-            return AcceptValue(*message);
-        if (!featureClass || QueryAs<IDERasterCatalog>(featureClass.get()))
-            return RejectValueWithoutArgument(code.get(), kNotAFeatureClassMessage);
-        std::wstring argument;
-        const LONG verdict = Verdict(featureClass.get(), argument);
-        if (verdict == 0)
-            return AcceptValue(*message);
-        return argument.empty() ? RejectValueWithoutArgument(code.get(), verdict)
-                                : RejectValue(code.get(), verdict, argument);
-    });
+    return CheckElement<IDEFeatureClass>(value, message, Layers::Resolved, kNotAFeatureClassMessage,
+                                         [&](IDEFeatureClass* featureClass, std::wstring& argument) {
+                                             if (QueryAs<IDERasterCatalog>(featureClass))
+                                                 return kNotAFeatureClassMessage;
+                                             return Verdict(featureClass, argument);
+                                         });
 }
 
 HRESULT GPFeatureClassDomain::GetValidFeatureClasses(IGPValue* value, IArray** featureClasses)
 {
-    RETURN_HR_IF(E_POINTER, !value || !featureClasses);
-    *featureClasses = nullptr;
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> unpacked;
-        RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
-        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDataElement>(unpacked.get()));
-        std::wstring argument;
-        return PassingChildren(
-            unpacked.get(),
-            [&](IUnknown* child) {
-                const auto featureClass = QueryAs<IDEFeatureClass>(child);
-                return featureClass && Verdict(featureClass.get(), argument) == 0;
-            },
-            featureClasses);
-    });
+    // Raster catalogs are not left out here.
+    std::wstring argument;
+    return PassingChildrenOf<IDEFeatureClass>(
+        value, [&](IDEFeatureClass* featureClass) { return Verdict(featureClass, argument) == 0; }, featureClasses);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "domains/BrowseFilters.h"
 #include "domains/DomainFlags.h"
-#include "domains/DomainPattern.h"
+#include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "veltraxis/IGPDataDomains.h"
@@ -27,7 +27,7 @@ inline constexpr LONG kHasZsMessage = 3916;
 inline constexpr LONG kGeometryTypeMessage = 3917;
 inline constexpr LONG kFeatureTypeMessage = 3918;
 
-class GPFeatureClassDomain final : public Domain,
+class GPFeatureClassDomain final : public ElementDomain,
                                    public IGPFeatureClassDomain2,
                                    public IDocumentVersionSupport,
                                    public SaveFiltersAsOpen {
@@ -48,7 +48,7 @@ class GPFeatureClassDomain final : public Domain,
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPFeatureClassDomain, L"GPFeatureClassDomain"};
-    explicit GPFeatureClassDomain(IUnknown* outer) : Domain(outer, CLSID_GPFeatureClassDomain) {}
+    explicit GPFeatureClassDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPFeatureClassDomain) {}
 
     // IGPFeatureClassDomain
     HRESULT get_GeometryTypeCount(LONG* count) override { return geometryTypes_.get_Count(count); }

@@ -36,34 +36,16 @@ bool GPWorkspaceDomain::Passes(IDEWorkspace* workspace) const noexcept
 
 HRESULT GPWorkspaceDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
-    ComPtr<IGPValue> tested;
-    RETURN_IF_FAILED(UnpackValue(value, tested.put()));
-    ComPtr<IGPMessageCode> code;
-    RETURN_IF_FAILED(NewDomainMessage(message, code));
-    const auto workspace = QueryAs<IDEWorkspace>(tested.get());
-    if (!workspace)
-        return RejectValueWithoutArgument(code.get(), kNotAWorkspaceMessage);
-    if (!Passes(workspace.get()))
-        return RejectValueWithoutArgument(code.get(), kWorkspaceTypeMessage);
-    return AcceptValue(*message);
+    return CheckElement<IDEWorkspace>(value, message, Layers::Ignored, kNotAWorkspaceMessage,
+                                      [&](IDEWorkspace* workspace, std::wstring&) {
+                                          return Passes(workspace) ? 0 : kWorkspaceTypeMessage;
+                                      });
 }
 
 HRESULT GPWorkspaceDomain::GetValidWorkspaces(IGPValue* value, IArray** workspaces)
 {
-    RETURN_HR_IF(E_POINTER, !value || !workspaces);
-    *workspaces = nullptr;
-    ComPtr<IGPValue> unpacked;
-    RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
-    RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDataElement>(unpacked.get()));
-    return PassingChildren(
-        unpacked.get(),
-        [&](IUnknown* child) {
-            const auto workspace = QueryAs<IDEWorkspace>(child);
-            return workspace && Passes(workspace.get());
-        },
-        workspaces);
+    return PassingChildrenOf<IDEWorkspace>(value, [&](IDEWorkspace* workspace) { return Passes(workspace); },
+                                           workspaces);
 }
 
 HRESULT GPWorkspaceDomain::get_OpenGxObjectFilters(IArray** filters)

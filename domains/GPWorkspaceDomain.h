@@ -4,7 +4,7 @@
 #pragma once
 
 #include "domains/BrowseFilters.h"
-#include "domains/DomainPattern.h"
+#include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
 #include "veltraxis/IGPDataDomains.h"
 
@@ -17,7 +17,7 @@ namespace kavo {
 inline constexpr LONG kWorkspaceTypeMessage = 837;
 inline constexpr LONG kNotAWorkspaceMessage = 838;
 
-class GPWorkspaceDomain final : public Domain, public IGPWorkspaceDomain, public SaveFiltersAsOpen {
+class GPWorkspaceDomain final : public ElementDomain, public IGPWorkspaceDomain, public SaveFiltersAsOpen {
     KAVO_DOMAIN_INTERFACES(GPWorkspaceDomain, IGPWorkspaceDomain, IGxFilterInfo)
 
     // Empty: every type. No type is held twice.
@@ -25,7 +25,7 @@ class GPWorkspaceDomain final : public Domain, public IGPWorkspaceDomain, public
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPWorkspaceDomain, L"GPWorkspaceDomain"};
-    explicit GPWorkspaceDomain(IUnknown* outer) : Domain(outer, CLSID_GPWorkspaceDomain) {}
+    explicit GPWorkspaceDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPWorkspaceDomain) {}
 
     // IGPWorkspaceDomain
     HRESULT get_WorkspaceTypeCount(LONG* count) override { return types_.get_Count(count); }

@@ -2,7 +2,6 @@
 
 #include "domains/CloneSpatialReference.h"
 #include "elemfound/DataElementInterfaces.h"
-#include "geometry/Geometry.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPParseString.h"
@@ -164,40 +163,10 @@ HRESULT GPXYDomain::GetXYOriginAndScale(double* xOrigin, double* yOrigin, double
 
 HRESULT GPXYDomain::putref_Envelope(IEnvelope* envelope)
 {
-    if (!envelope) {
-        Empty();
-        SetModified();
-        return S_OK;
-    }
-    ComPtr<ISpatialReference> own;
-    if (const auto geometry = QueryAs<IGeometry>(envelope))
-        geometry->get_SpatialReference(own.put());
-    TakePartOf(own.get());
-    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    RETURN_IF_FAILED(envelope->QueryCoords(&xMin, &yMin, &xMax, &yMax));
-    return SetXYDomain(xMin, xMax, yMin, yMax);
+    return ApplyEnvelope(static_cast<IGPXYDomain*>(this), envelope);
 }
 
-HRESULT GPXYDomain::get_Envelope(IEnvelope** envelope)
-{
-    RETURN_IF_NULL_OUT(envelope);
-    *envelope = nullptr;
-    if (!spatialReference_)
-        return S_OK;
-    ComPtr<IEnvelope> made;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_Envelope, made)) || !made);
-    RETURN_IF_FAILED(made->SetEmpty());
-    if (const auto geometry = QueryAs<IGeometry>(made.get())) {
-        ComPtr<ISpatialReference> copy;
-        RETURN_IF_FAILED(CloneSpatialReference(spatialReference_.get(), copy.put()));
-        RETURN_IF_FAILED(geometry->putref_SpatialReference(copy.get()));
-    }
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    RETURN_IF_FAILED(GetXYDomain(&xMin, &xMax, &yMin, &yMax));
-    RETURN_IF_FAILED(made->PutCoords(xMin, yMin, xMax, yMax));
-    *envelope = made.detach();
-    return S_OK;
-}
+HRESULT GPXYDomain::get_Envelope(IEnvelope** envelope) { return EnvelopeOfDomain(spatialReference_.get(), envelope); }
 
 HRESULT GPXYDomain::GetAsText(BSTR* text)
 {

@@ -25,6 +25,7 @@ std::atomic<LONG> g_dataElementUtilities{0};
 ScopedUtilitiesDoubles::UnpackHook g_unpack;
 ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+ScopedUtilitiesDoubles::MakeFromValueHook g_makeFromValue;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 
@@ -95,6 +96,12 @@ public:
         *member = nullptr;
         return Call(Hooks().getMapMemberFromPath, path, reinterpret_cast<IUnknown**>(member));
     }
+    HRESULT MakeDataElementFromValue(BSTR text, IGPDataType* type, LONG, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        return Call(g_makeFromValue, text, type, value);
+    }
     HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
     {
         RETURN_IF_NULL_OUT(dataset);
@@ -144,6 +151,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_makeFromValue = nullptr;
     SetDataPathHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
@@ -157,11 +165,13 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_makeFromValue = nullptr;
 }
 
 void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
 void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
 void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
+void ScopedUtilitiesDoubles::OnMakeDataElementFromValue(MakeFromValueHook hook) { g_makeFromValue = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {

@@ -11,6 +11,7 @@
 #include <functional>
 
 struct IDEBrowseOptions;
+struct IGPDataType;
 struct IGPValue;
 
 namespace kavo::testing {
@@ -44,6 +45,9 @@ public:
     static void OnUnpackGPValue(UnpackHook hook);
     static void OnSyncDataElement(SyncHook hook);
     static void OnGetServerConnectionName(ConnectionNameHook hook);
+    // MakeDataElementFromValue answers E_NOTIMPL without a hook.
+    using MakeFromValueHook = std::function<HRESULT(BSTR text, IGPDataType* type, IGPValue** value)>;
+    static void OnMakeDataElementFromValue(MakeFromValueHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     // How many objects of each double have been made since installation.
