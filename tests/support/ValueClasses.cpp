@@ -19,6 +19,7 @@
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
 #include "values/GPVariant.h"
+#include "values/GPXYDomain.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,12 @@ const ValueClass kClasses[] = {
     TypeRow<GPCoordinateSystemType>(),
     ValueRow<GPSpatialReference>(),
     TypeRow<GPSpatialReferenceType>(),
+    ValueRow<GPXYDomain>(),
+    TypeRow<GPXYDomainType>(),
+    ValueRow<GPZDomain>(),
+    TypeRow<GPZDomainType>(),
+    ValueRow<GPMDomain>(),
+    TypeRow<GPMDomainType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
 };
 
