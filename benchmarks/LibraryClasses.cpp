@@ -3,9 +3,13 @@
 #include "com/activation.h"
 #include "framework/GPDataTypeFactory.h"
 #include "server/ClassFactory.h"
+#include "tables/GPMultiValue.h"
+#include "tables/GPMultiValueTypeName.h"
+#include "utilities/core/GPUtilities.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"
+#include "values/GPParseString.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 
@@ -37,6 +41,11 @@ const LibraryClass kClasses[] = {
     {&kavo::CLSID_GPDoubleType, &Plain<kavo::GPDoubleType>},
     {&kavo::CLSID_GPLong, &Plain<kavo::GPLong>},
     {&kavo::CLSID_GPLongType, &Plain<kavo::GPLongType>},
+    {&CLSID_GPParseString, &Plain<kavo::GPParseString>},
+    {&kavo::CLSID_GPMultiValue, &Plain<kavo::GPMultiValue>},
+    {&kavo::CLSID_GPMultiValueType, &Plain<kavo::GPMultiValueType>},
+    {&kavo::CLSID_GPMultiValueTypeName, &Plain<kavo::GPMultiValueTypeName>},
+    {&CLSID_GPUtilities, [] { return static_cast<IClassFactory*>(new kavo::SingletonClassFactory<kavo::GPUtilities>()); }},
 };
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
 #include "domains/GPFeatureClassDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "domains/GPWorkspaceDomain.h"
 
 namespace kavo {
@@ -22,5 +25,13 @@ ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(
 ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }
 ClassMaker GPCadAnnoDomainClass() noexcept { return PlainClass<GPCadAnnoDomain>(); }
 ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqItemChoiceList>(); }
+ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
+ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
+ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept { return PlainClass<GPRouteMeasureEventProperties>(); }
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept
+{
+    return PlainClass<GPRouteMeasureEventPropertiesType>();
+}
 
 } // namespace kavo

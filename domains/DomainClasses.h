@@ -18,5 +18,10 @@ ClassMaker GPGdbAnnoDomainClass() noexcept;
 ClassMaker GPCovAnnoDomainClass() noexcept;
 ClassMaker GPCadAnnoDomainClass() noexcept;
 ClassMaker GPDramiqItemChoiceListClass() noexcept;
+ClassMaker GPFileDomainClass() noexcept;
+ClassMaker GPFieldDomainClass() noexcept;
+ClassMaker GPFieldChoiceListClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesClass() noexcept;
+ClassMaker GPRouteMeasureEventPropertiesTypeClass() noexcept;
 
 } // namespace kavo

@@ -8,10 +8,6 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
-inline constexpr CLSID CLSID_GPPointType = MakeGuid("{43CF63E5-CED0-4921-90C4-64283BA1E87C}");
-inline constexpr CLSID CLSID_GPPolygonType = MakeGuid("{213E3C7F-1CC9-4988-8F3F-A28740D1C6FB}");
-inline constexpr CLSID CLSID_GPLineType = MakeGuid("{A34980AC-1341-497D-81A7-D2595A342F28}");
 inline constexpr CLSID CLSID_GPLayoutType = MakeGuid("{AC9CE6FF-1628-47BA-90B2-D585360AEEA3}");
 inline constexpr CLSID CLSID_GPReportType = MakeGuid("{6FA1B206-53DC-41D7-8343-710FC877E1B7}");
 inline constexpr CLSID CLSID_GPMapType = MakeGuid("{EDBE6525-4170-4A88-863A-918428D8886B}");
@@ -22,7 +18,6 @@ inline constexpr CLSID CLSID_GPRasterLayerType = MakeGuid("{31C46933-B2CF-4226-A
 inline constexpr CLSID CLSID_GPRasterCatalogLayerType = MakeGuid("{30A6D32F-F02E-4107-896C-BDA10F67BA35}");
 inline constexpr CLSID CLSID_GPMosaicLayerType = MakeGuid("{EC9EE977-81D4-4BBF-B6FF-42445FFB6A37}");
 inline constexpr CLSID CLSID_GPRasterBuilderType = MakeGuid("{7D879108-039C-4F3A-8457-495AACB0AC63}");
-inline constexpr CLSID CLSID_GPRouteMeasureEventPropertiesType = MakeGuid("{5714BB1D-9C50-4EBE-8885-B7E3DBD301FC}");
 inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5-BAFA22319101}");
 inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
 inline constexpr CLSID CLSID_GPFieldInfoType = MakeGuid("{0602F3B9-E9F6-49D8-9C54-6E13E47F06C3}");
@@ -34,7 +29,6 @@ inline constexpr CLSID CLSID_DEDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-
 inline constexpr CLSID CLSID_DEGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD780}");
 inline constexpr CLSID CLSID_GPSQLExpressionType = MakeGuid("{BA73590F-5F77-47AF-AA9D-69A1489F5020}");
 inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45DD-8F9C-C3D8BD226D79}");
-inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-71F483F4538F}");
 inline constexpr CLSID CLSID_GPGroupLayerType = MakeGuid("{74E68823-FE6C-4234-9E31-8C51BB144078}");
 inline constexpr CLSID CLSID_GPCompositeLayerType = MakeGuid("{F2670EEF-BA0C-45E1-8EC1-402686C2F6C4}");
 inline constexpr CLSID CLSID_GPNetworkDatasetLayerType = MakeGuid("{92694B15-FE2B-4437-9F14-AAB8E3D746BC}");
@@ -51,7 +45,6 @@ inline constexpr CLSID CLSID_GPGraphType = MakeGuid("{26995EBF-EFDF-4127-89BC-CB
 inline constexpr CLSID CLSID_GPCadastralFabricLayerType = MakeGuid("{CF42933A-35FA-4C4C-92C4-F6699B95D281}");
 inline constexpr CLSID CLSID_GPParcelLayerType = MakeGuid("{DC53BF7D-9AEC-4DB0-9355-ADB6B00DF03D}");
 inline constexpr CLSID CLSID_GPVoxelLayerType = MakeGuid("{CE984511-5AB8-4EB8-8A1B-605706BDA3DB}");
-inline constexpr CLSID CLSID_GPCellSizeXYType = MakeGuid("{63DC53EE-FE9F-44AA-9802-CD4B99380B5B}");
 inline constexpr CLSID CLSID_GPCalculatorExpressionType = MakeGuid("{958E65E6-79DF-4AEF-A8E2-AB3ACEACAE9A}");
 inline constexpr CLSID CLSID_GPRasterDataLayerType = MakeGuid("{7C798B94-A88D-4EEB-84DA-76E83C75A6F8}");
 inline constexpr CLSID CLSID_GPInternetTiledLayerType = MakeGuid("{823ADE1B-D4B2-4402-8D28-A6F194916AAF}");

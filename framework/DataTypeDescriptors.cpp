@@ -1,17 +1,23 @@
 #include "framework/DataTypeDescriptors.h"
 
 #include "elemfound/Constants.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
 #include "framework/DataTypeClassIds.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
@@ -48,11 +54,11 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPStringTypeKind), // 5
     Row(kGPStringHiddenTypeKind), // 6
     Row(kGPEncryptedStringTypeKind), // 7
-    Row(L"GPEnvelope", CLSID_GPEnvelopeType, 4621, 4620, 4622), // 8
+    Row(kGPEnvelopeTypeKind), // 8
     Row(kGPSpatialReferenceTypeKind), // 9
-    Row(L"GPPoint", CLSID_GPPointType, 4673, 4672, 4671), // 10
-    Row(L"GPPolygon", CLSID_GPPolygonType, 4677, 4676, 4678), // 11
-    Row(L"GPLine", CLSID_GPLineType, 4656, 4655, 4657), // 12
+    Row(kGPPointTypeKind), // 10
+    Row(kGPPolygonTypeKind), // 11
+    Row(kGPLineTypeKind), // 12
     Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
     Row(L"GPReport", CLSID_GPReportType, 4837, 4836, 4838), // 14
     Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
@@ -63,7 +69,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPRasterCatalogLayer", CLSID_GPRasterCatalogLayerType, 4712, 4713, 4714), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
-    Row(L"GPRouteMeasureEventProperties", CLSID_GPRouteMeasureEventPropertiesType, 4681, 4680, 4682), // 23
+    Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
     Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
@@ -78,7 +84,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"DEGeoDatasetType", CLSID_DEGeoDatasetType, 4573, 4572, 4574), // 35
     Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
     Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
-    Row(L"GPExtent", CLSID_GPExtentType, 4708, 4707, 4709), // 38
+    Row(kGPExtentTypeKind), // 38
     Row(kGPCoordinateSystemTypeKind), // 39
     Row(kGPXYDomainTypeKind), // 40
     Row(kGPZDomainTypeKind), // 41
@@ -102,7 +108,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPCadastralFabricLayer", CLSID_GPCadastralFabricLayerType, 4805, 4806, 4803), // 59
     Row(L"GPParcelLayer", CLSID_GPParcelLayerType, 4833, 4128, 4832), // 60
     Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61
-    Row(L"GPCellSizeXY", CLSID_GPCellSizeXYType, 4103, 4102, 4101), // 62
+    Row(kGPCellSizeXYTypeKind), // 62
     Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
     Row(kGPDataFileTypeKind), // 65

@@ -9,5 +9,12 @@
 namespace kavo {
 
 ClassMaker GPDataTypeFactoryClass() noexcept;
+ClassMaker GPParameterClass() noexcept;
+ClassMaker GPEnvironmentClass() noexcept;
+ClassMaker GPFunctionNameClass() noexcept;
+ClassMaker GPDistributedWorkerArgumentsClass() noexcept;
+ClassMaker GPDistributedWorkerArgumentsTypeClass() noexcept;
+ClassMaker GPDistributedWorkerResultClass() noexcept;
+ClassMaker GPDistributedWorkerResultTypeClass() noexcept;
 
 } // namespace kavo

@@ -12,6 +12,8 @@
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFieldDomain.h"
+#include "domains/GPFileDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
@@ -53,6 +55,9 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPDramiqItemChoiceList>(),
     Kind<kavo::GPCoverageFeatureClassDomain>(),
     Kind<kavo::GPCoverageDomain>(),
+    Kind<kavo::GPFileDomain>(),
+    Kind<kavo::GPFieldDomain>(),
+    Kind<kavo::GPFieldChoiceList>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

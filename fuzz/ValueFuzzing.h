@@ -9,21 +9,28 @@
 #include "oxbase/BString.h"
 #include "toolrunner/GPMessage.h"
 #include "com/activation.h"
+#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/WexData.h"
+#include "framework/GPDistributedWorker.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
@@ -35,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace valuefuzzing {
 
@@ -62,8 +70,26 @@ enum class Kind {
     Variant,
     EncryptedString,
     DataFile,
+    Point,
+    Line,
+    Polygon,
+    Envelope,
+    Extent,
+    CellSize,
+    RouteMeasureEventProperties,
+    WorkerArguments,
+    WorkerResult,
 };
-inline constexpr int kKindCount = 14;
+inline constexpr int kKindCount = 23;
+
+// The values made of coordinates or sizes (doubles that may be NaN, which
+// equals nothing) and the extent, whose reader's messages come from the
+// support object.
+inline bool IsGeometry(Kind kind)
+{
+    return kind == Kind::Point || kind == Kind::Line || kind == Kind::Polygon || kind == Kind::Envelope ||
+           kind == Kind::Extent || kind == Kind::CellSize;
+}
 
 // The unit values: a number with a unit code.
 inline bool IsUnit(Kind kind)
@@ -104,17 +130,29 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPDouble>(),
                                       new kavo::ClassFactory<kavo::GPLinearUnit>(),
                                       new kavo::ClassFactory<kavo::GPArealUnit>(),
-                                      new kavo::ClassFactory<kavo::GPTimeUnit>()};
-        const CLSID* ids[] = {&CLSID_GPParseString, &kavo::CLSID_GPDouble, &kavo::CLSID_GPLinearUnit,
-                              &kavo::CLSID_GPArealUnit, &kavo::CLSID_GPTimeUnit};
+                                      new kavo::ClassFactory<kavo::GPTimeUnit>(),
+                                      new kavo::ClassFactory<kavo::GPPoint>(),
+                                      new kavo::ClassFactory<kavo::GPEnvelope>(),
+                                      new kavo::ClassFactory<kavo::GPExtent>(),
+                                      new kavo::ClassFactory<kavo::GPCoordinateSystem>()};
+        const CLSID* ids[] = {&CLSID_GPParseString,       &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
+                              &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
+                              &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
             CoRegisterPlatformClass(*ids[i], factories[i]);
             factories[i]->Release();
         }
+        // A stored line or polygon names its points by XML type.
+        RegisterXmlType(L"GPPoint", kavo::CLSID_GPPoint);
         return true;
     }();
     (void)installed;
 }
+
+// The worker values are their property sets; what they read is compared by
+// the form they write again, since the objects a set holds need not
+// compare equal to their copies.
+inline bool IsWorker(Kind kind) { return kind == Kind::WorkerArguments || kind == Kind::WorkerResult; }
 
 inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kKindCount); }
 
@@ -124,7 +162,10 @@ inline const wchar_t* XmlTypeName(Kind kind)
     constexpr const wchar_t* names[kKindCount] = {
         L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
-        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile"};
+        L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
+        L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
+        L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
+        L"GPDistributedWorkerResult"};
     return names[static_cast<int>(kind)];
 }
 
@@ -170,6 +211,24 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPCoordinateSystem>();
     case Kind::SpatialReference:
         return Make<kavo::GPSpatialReference>();
+    case Kind::Point:
+        return Make<kavo::GPPoint>();
+    case Kind::Line:
+        return Make<kavo::GPLine>();
+    case Kind::Polygon:
+        return Make<kavo::GPPolygon>();
+    case Kind::Envelope:
+        return Make<kavo::GPEnvelope>();
+    case Kind::Extent:
+        return Make<kavo::GPExtent>();
+    case Kind::CellSize:
+        return Make<kavo::GPCellSizeXY>();
+    case Kind::RouteMeasureEventProperties:
+        return Make<kavo::GPRouteMeasureEventProperties>();
+    case Kind::WorkerArguments:
+        return Make<kavo::GPDistributedWorkerArguments>();
+    case Kind::WorkerResult:
+        return Make<kavo::GPDistributedWorkerResult>();
     }
     std::abort();
 }
@@ -241,6 +300,46 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
             hr = QueryAs<IGPCoordinateSystem>(value.get())->putref_SpatialReference(sr.get());
         break;
     }
+    case Kind::Point:
+        hr = QueryAs<IGPPoint>(value.get())->PutCoords(1.5, -2);
+        break;
+    case Kind::Line:
+    case Kind::Polygon: {
+        // The two list interfaces share their layout.
+        auto line = QueryAs<IGPLine>(value.get());
+        auto polygon = QueryAs<IGPPolygon>(value.get());
+        hr = line ? line->AddPointCoords(1, 2) : polygon->AddPointCoords(1, 2);
+        break;
+    }
+    case Kind::Envelope:
+        hr = QueryAs<IGPEnvelope>(value.get())->PutCoords(0, 0, 100, 50);
+        break;
+    case Kind::Extent:
+        hr = QueryAs<IGPExtent>(value.get())->SetExtent(kavoGPExtentMaxOf, nullptr, nullptr);
+        break;
+    case Kind::CellSize:
+        hr = QueryAs<IGPCellSizeXY>(value.get())->put_X(30);
+        break;
+    case Kind::RouteMeasureEventProperties: {
+        ComPtr<IGPMessage> message;
+        BString text(L"RID; Line; FM; TM");
+        hr = value->SetAsText(text.get(), message.put());
+        break;
+    }
+    case Kind::WorkerArguments: {
+        auto arguments = QueryAs<IGPDistributedWorkerArguments>(value.get());
+        BString name(L"old database");
+        hr = SUCCEEDED(arguments->put_GridId1(3)) ? arguments->put_CouchDBName(name.get()) : E_FAIL;
+        break;
+    }
+    case Kind::WorkerResult: {
+        auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
+        ComPtr<IStream> stream;
+        const BYTE bytes[] = {1, 2, 3};
+        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes, 3, stream.put()) == S_OK);
+        hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -301,12 +400,30 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     LONG code = 0;
     if (message && (message->get_ErrorCode(&code) != S_OK || code != 0))
         return false;
-    if (kind == Kind::Date)
+    // A date's text is to the second, and a route's leaves out the
+    // to-measure field that a point event keeps.
+    if (kind == Kind::Date || kind == Kind::RouteMeasureEventProperties)
         return ReadableText(kind, again.get()).view() == text.view();
     if (SameValue(value, again.get()))
         return true;
     // An infinity reads back as not-a-number, as its text says.
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
+}
+
+// The object's stream form, as a fresh memory stream holds it.
+inline std::vector<BYTE> SavedBytes(IUnknown* value)
+{
+    ComPtr<IStream> stream;
+    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value)->Save(stream.get(), FALSE) == S_OK);
+    STATSTG stat{};
+    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
+    ULONG read = 0;
+    if (!bytes.empty())
+        VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
+    return bytes;
 }
 
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every

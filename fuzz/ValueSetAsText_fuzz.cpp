@@ -19,9 +19,11 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
         return true;
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
-    // refuse an empty text, and the enciphered string reads none.
+    // refuse an empty text, the enciphered string and the worker values
+    // read none, and the extent refuses a single name that names nothing.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
-           (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE);
+           (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
+           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -40,6 +42,16 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageLinearUnitNumber;
     case Kind::TimeUnit:
         return kavo::kMessageTimeUnitNumber;
+    case Kind::Point:
+        return kavo::kMessageNotAPoint;
+    case Kind::Line:
+        return kavo::kMessageNotALine;
+    case Kind::Polygon:
+        return kavo::kMessageNotAPolygon;
+    case Kind::Envelope:
+        return kavo::kMessageNotAnEnvelope;
+    case Kind::CellSize:
+        return kavo::kMessageNotACellSize;
     default:
         return 0;
     }
@@ -101,6 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
             return 0;
         }
+        if (IsGeometry(kind)) {
+            // A refused text leaves the value as it was (the envelope) or
+            // empty; the extent's refusals are unnumbered errors and leave
+            // the default kind. Whatever was read prints.
+            VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind));
+            if (code != 0 && kind != Kind::Envelope)
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            if (code != 0 && kind == Kind::Envelope)
+                VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            if (kind == Kind::Extent && type == GPMessageTypeError)
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
         if (IsUnit(kind)) {
             VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind) || code == UnknownUnitCode(kind));
             VALUE_FUZZ_CHECK(code == 0 || type == GPMessageTypeError);
@@ -120,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const bool refused = hr != S_OK || code != 0;
         if (refused) {
+            VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            return 0;
+        }
+        if (IsWorker(kind)) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
             return 0;
         }

@@ -73,10 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
+        // An empty route value keeps the members it held, which its XML
+        // leaves out.
+        if (kind == Kind::RouteMeasureEventProperties && IsEmptyValue(value.get())) {
+            VALUE_FUZZ_CHECK(IsEmptyValue(again.get()));
+            return 0;
+        }
         // A spatial reference is compared by its definition's equivalence,
         // which a round trip of an odd definition through WKT need not keep.
-        if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get())))
+        // Coordinates may be NaN, which equals nothing, dates are written to
+        // the second, and a worker set's objects need not equal their copies:
+        // these must write the same XML again instead.
+        if (IsGeometry(kind) || kind == Kind::Date || kind == Kind::Variant || IsWorker(kind)) {
+            BString rewritten;
+            VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
+            VALUE_FUZZ_CHECK(rewritten.view() == written.view());
+        } else if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get()))) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+        }
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

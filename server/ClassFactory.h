@@ -188,17 +188,23 @@ public:
     DWORD SpinCount() const noexcept { return lock_.SpinCount(); }
 
 protected:
-    // Releases the destroying thread's idle object; objects of other threads
-    // are left alone (they belong to their threads), only the table goes.
+    // Gives up the factory's reference on the destroying thread's object,
+    // also when another object still holds it (a singleton that keeps
+    // another, which is destroyed later); objects of other threads are left
+    // alone (they belong to their threads), only the table goes.
     ~SingletonClassFactory() override
     {
-        ReleaseInstance();
+        T* own = nullptr;
+        if (Node** link = FindLink(GetCurrentThreadId()))
+            own = (*link)->object;
         for (Node*& head : buckets_) {
             while (Node* node = head) {
                 head = node->next;
                 delete node;
             }
         }
+        if (own)
+            own->Release();
     }
 
 private:

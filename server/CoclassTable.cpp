@@ -4,6 +4,8 @@
 #include "domains/DomainClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
+#include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
 
 #include <new>
@@ -29,6 +31,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
 {
     static const CoclassDescription rows[] = {
         ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPFunctionNameClass()), // 2
+        ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -45,6 +49,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDateTypeClass()),
         ClassRow(GPVariantClass()),
         ClassRow(GPVariantTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
         ClassRow(GPSpatialReferenceClass()), // 30
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
@@ -55,12 +61,24 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPZDomainTypeClass()),
         ClassRow(GPMDomainClass()),
         ClassRow(GPMDomainTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
         ClassRow(GPTimeUnitClass()), // 46
         ClassRow(GPTimeUnitTypeClass()),
         ClassRow(GPLinearUnitClass()),
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
+        ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPCoverageDomainClass()), // 174
@@ -69,19 +87,31 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFeatureClassDomainClass()),
         ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPParameterClass()), // 204
         ClassRow(GPVariableClass()), // 209
+        ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
         ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
         ClassRow(ComEnumBSTRClass()), // 214
         ClassRow(EnumGPNameClass()),
         ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPDistributedWorkerArgumentsClass()), // 280
+        ClassRow(GPDistributedWorkerArgumentsTypeClass()),
+        ClassRow(GPDistributedWorkerResultClass()),
+        ClassRow(GPDistributedWorkerResultTypeClass()),
     };
     return rows;
 }

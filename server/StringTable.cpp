@@ -18,8 +18,13 @@ constexpr ResourceString kStrings[] = {
     {4504, L"Boolean"},
     {4617, L"Double"},
     {4665, L"Long"},
+    {4667, L"Data Type"},
+    {4668, L"Multiple Value"},
+    {4669, L"Multiple Value"},
     {4690, L"String"},
     {4741, L"String Hidden"},
+    {4827, L"Distributed Worker Arguments"},
+    {4828, L"Distributed Worker Result"},
 };
 
 // The labels of the data type descriptor table (display name, description

@@ -1,4 +1,5 @@
 #include "MainJob.h"
+#include "DomainJob.h"
 #include "TextInput.h"
 
 #include "KeyFile.h"
@@ -16,17 +17,13 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
 #include <string>
 #include <vector>
 
 namespace host {
-namespace {
-
-constexpr int kDone = 0;
-constexpr int kLibraryFailed = 1;
-constexpr int kBadInput = 2;
 
 std::string Utf8FromWide(std::wstring_view wide)
 {
@@ -65,6 +62,8 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kLibraryFailed;
 }
 
+namespace {
+
 std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 {
     BString text;
@@ -75,6 +74,50 @@ std::wstring TextOf(IGPName* name, HRESULT (IGPName::*get)(BSTR*))
 
 // A message's number and text, or an empty text for one that reports no
 // error.
+} // namespace
+
+bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
+{
+    std::string problem;
+    if (DecodeUtf8(bytes, text, problem))
+        return true;
+    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
+    return false;
+}
+
+HRESULT PrintXml(std::FILE* out, IUnknown* object, const wchar_t* element)
+{
+    BString xml;
+    RETURN_IF_FAILED(XmlSerializeObject(object, element, xml.put()));
+    std::wstring_view form = xml.view();
+    while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
+        form.remove_suffix(1);
+    Print(out, "xml:       ", form);
+    return S_OK;
+}
+
+int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid, void** reloaded)
+{
+    // Read back accepting only the object's own class.
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateMemoryStream(stream.put());
+    if (FAILED(hr))
+        return Fail(err, "no memory stream", hr);
+    if (FAILED(hr = SaveObject(stream.get(), object, TRUE)))
+        return Fail(err, "the object cannot be stored", hr);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
+    CLSID objectClass = GUID_NULL;
+    if (auto persist = QueryAs<IPersistStream>(object))
+        persist->GetClassID(&objectClass);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    const CLSID accepted[] = {objectClass};
+    if (FAILED(hr = LoadObject(stream.get(), accepted, riid, reloaded)) || !*reloaded)
+        return Fail(err, "the stored object cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    return kDone;
+}
+
 std::wstring Problem(IGPMessage* message)
 {
     if (!message)
@@ -96,9 +139,47 @@ std::wstring Problem(IGPMessage* message)
     return L"message " + std::to_wstring(code) + L": " + description.str();
 }
 
+namespace {
+
 HRESULT ThreadFactory(ComPtr<IGPDataTypeFactory>& factory)
 {
     return OxCreateInstance(CLSID_GPDataTypeFactory, factory);
+}
+
+// The multivalue type, which the factory does not list by name: asked as
+// "GPMultiValue:<member type>".
+constexpr CLSID kMultiValueType = MakeGuid("{E798AAA9-F35B-48A1-8380-83165F8B1CB8}");
+constexpr std::wstring_view kMultiValuePrefix = L"GPMultiValue:";
+
+// The data type of a name, a multivalue type with the factory's member type
+// included; a failure status when there is none.
+HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<IGPDataType>& type)
+{
+    const bool multi = name.starts_with(kMultiValuePrefix);
+    BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
+    ComPtr<IGPDataType> found;
+    RETURN_IF_FAILED(factory->GetDataType(asked.get(), found.put()));
+    RETURN_HR_IF_NULL(E_FAIL, found);
+    if (!multi) {
+        type = std::move(found);
+        return S_OK;
+    }
+    ComPtr<IGPMultiValueType> list;
+    RETURN_IF_FAILED(OxCreateInstance(kMultiValueType, list));
+    RETURN_HR_IF_NULL(E_FAIL, list);
+    RETURN_IF_FAILED(list->putref_MemberDataType(found.get()));
+    type = list.query<IGPDataType>();
+    return type ? S_OK : E_NOINTERFACE;
+}
+
+// A data type the factory's table does not hold, by the registered name of
+// its class ("GPDistributedWorkerResultType").
+HRESULT TypeByClassName(const std::wstring& className, ComPtr<IGPDataType>& type)
+{
+    const std::wstring progId = L"kavoGeoprocessing." + className;
+    CLSID clsid = GUID_NULL;
+    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
+    return OxCreateInstance(clsid, type);
 }
 
 // A coded-value domain whose codes (and names) are the items of the list.
@@ -137,16 +218,6 @@ struct ValueArguments {
     bool withDomainClass = false;
 };
 
-// One word or text as strict UTF-8; false after saying what it is and where
-// it goes wrong.
-bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err)
-{
-    std::string problem;
-    if (DecodeUtf8(bytes, text, problem))
-        return true;
-    std::fprintf(err, "error: %s is not UTF-8 text: %s\n", what, problem.c_str());
-    return false;
-}
 
 // "<TypeName> (<text> | --text-file PATH | -) [--domain a,b,...]"; false
 // after saying why for words it cannot use.
@@ -196,11 +267,14 @@ void PrintMainJobUsage(std::FILE* err)
 {
     std::fputs("  types                                      list the data types\n"
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
+               "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
                "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
+               "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
+    PrintDomainJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -234,6 +308,8 @@ int RunTypes(std::FILE* out, std::FILE* err)
 
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
+    if (!args.empty() && args[0] == "--element")
+        return RunElementValue(args.subspan(1), out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -247,8 +323,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    BString asked(typeName);
-    if (FAILED(factory->GetDataType(asked.get(), type.put())) || !type) {
+    if (FAILED(NamedType(factory.get(), typeName, type)) && (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
@@ -283,14 +358,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
-    BString xml;
-    if (SUCCEEDED(XmlSerializeObject(value.get(), L"Value", xml.put()))) {
-        std::wstring_view form = xml.view();
-        while (!form.empty() && (form.back() == L'\n' || form.back() == L'\r' || form.back() == L' '))
-            form.remove_suffix(1);
-        Print(out, "xml:       ", form);
+    if (auto list = value.query<IGPMultiValue>()) {
+        LONG count = 0;
+        list->get_Count(&count);
+        std::fprintf(out, "members:   %ld\n", static_cast<long>(count));
     }
-    else
+    if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
     ComPtr<IGPDomain> domain;
@@ -311,23 +384,9 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    // The stored form, read back accepting only the value's own class.
-    ComPtr<IStream> stream;
-    if (FAILED(hr = CreateMemoryStream(stream.put())))
-        return Fail(err, "no memory stream", hr);
-    if (FAILED(hr = SaveObject(stream.get(), value.get(), TRUE)))
-        return Fail(err, "the value cannot be stored", hr);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::fprintf(out, "stored:    %llu bytes\n", static_cast<unsigned long long>(stat.cbSize.QuadPart));
-    CLSID valueClass = GUID_NULL;
-    if (auto persist = value.query<IPersistStream>())
-        persist->GetClassID(&valueClass);
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
     ComPtr<IGPValue> reloaded;
-    if (FAILED(hr = LoadObject(stream.get(), {valueClass}, reloaded)) || !reloaded)
-        return Fail(err, "the stored value cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
+        return failed;
     BString again;
     reloaded->GetAsText(again.put());
     Print(out, "reloaded:  ", again.view());

@@ -4,11 +4,44 @@
 // be loaded and named to the platform before these run.
 #pragma once
 
+#include "com/com_ptr.h"
+#include "com/types.h"
+
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
+struct IGPMessage;
+
 namespace host {
+
+// Exit codes: done, the library failed, words the host cannot use.
+inline constexpr int kDone = 0;
+inline constexpr int kLibraryFailed = 1;
+inline constexpr int kBadInput = 2;
+
+// Output helpers the jobs share: wide text as UTF-8; a label and a text on
+// one line; an error with its status (answers kLibraryFailed); a message's
+// number and text, empty for one that reports no error.
+std::string Utf8FromWide(std::wstring_view wide);
+void Print(std::FILE* out, std::string_view label, std::wstring_view text);
+int Fail(std::FILE* err, const char* what, HRESULT hr);
+std::wstring Problem(IGPMessage* message);
+// One word or text as strict UTF-8; false after saying what it is and where
+// it goes wrong.
+bool DecodeArgument(std::string_view bytes, const char* what, std::wstring& text, std::FILE* err);
+// "xml: " and the object's XML form as an element of that name; the
+// writer's failure.
+HRESULT PrintXml(std::FILE* out, IUnknown* object, const wchar_t* element);
+// "stored: N bytes" for the object's stored form, and that form read back
+// as a new object of its class; kDone, or kLibraryFailed after saying why.
+int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid, void** reloaded);
+template <class I>
+int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, ComPtr<I>& reloaded)
+{
+    return StoreAndReload(out, err, object, I::iid, reloaded.put_void());
+}
 
 // "types": one line per data type: name, display name, category and whether
 // this build can create it. Answers the process exit code.

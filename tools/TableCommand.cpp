@@ -2,6 +2,7 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "oxbase/BString.h"
 #include "storefound/IField.h"
 #include "storefound/INames.h"
@@ -80,6 +81,14 @@ bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspa
     return false;
 }
 
+HRESULT OpenWorkspace(const Kind& kind, const std::wstring& path, ComPtr<IWorkspace>& workspace)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    RETURN_IF_FAILED(
+        CoCreateInstance(*kind.factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid, factory.put_void()));
+    return factory->OpenFromFile(BString(path).get(), 0, workspace.put());
+}
+
 int PrintTable(ITable* table, const std::wstring& name, std::FILE* out, std::FILE* err)
 {
     ComPtr<IFields> fields;
@@ -114,6 +123,18 @@ int PrintTable(ITable* table, const std::wstring& name, std::FILE* out, std::FIL
 
 } // namespace
 
+HRESULT OpenTableAtPath(const std::wstring& path, ComPtr<ITable>& table)
+{
+    const Kind* kind = nullptr;
+    std::wstring workspacePath, tableName;
+    RETURN_HR_IF(E_INVALIDARG, !Classify(path, kind, workspacePath, tableName) || tableName.empty());
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(OpenWorkspace(*kind, workspacePath, workspace));
+    auto tables = workspace.query<IFeatureWorkspace>();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
+    return tables->OpenTable(BString(tableName).get(), table.put());
+}
+
 void PrintTableUsage(std::FILE* err)
 {
     std::fputs("  table <path>                               print a table's fields and row count (a .shp, .dbf,\n"
@@ -141,12 +162,8 @@ int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         std::fputs("error: the path names no table of a kind the host knows\n", err);
         return kBadInput;
     }
-    ComPtr<IWorkspaceFactory> factory;
     ComPtr<IWorkspace> workspace;
-    HRESULT hr = CoCreateInstance(*kind->factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
-                                  factory.put_void());
-    if (SUCCEEDED(hr))
-        hr = factory->OpenFromFile(BString(workspacePath).get(), 0, workspace.put());
+    HRESULT hr = OpenWorkspace(*kind, workspacePath, workspace);
     if (FAILED(hr)) {
         std::fprintf(err, "error: the %ls workspace %ls does not open (0x%08X)\n", kind->label, workspacePath.c_str(),
                      static_cast<unsigned>(hr));

@@ -2,9 +2,14 @@
 // factory of the path's kind and prints its fields and row count.
 #pragma once
 
+#include "com/com_ptr.h"
+
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
+
+struct ITable;
 
 namespace host {
 
@@ -14,5 +19,10 @@ namespace host {
 int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);
 
 void PrintTableUsage(std::FILE* err);
+
+// The table at a path as "table" finds it (a table file, or a table named
+// inside a .gdb or .gpkg): E_INVALIDARG for a path of no kind it knows or a
+// container without a table name; the workspace's failure otherwise.
+HRESULT OpenTableAtPath(const std::wstring& path, ComPtr<ITable>& table);
 
 } // namespace host

@@ -6,7 +6,7 @@
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
 #include "veltraxis/IGPEncryptedString.h"
-#include "veltraxis/IGPValueExpression.h"
+#include "toolrunner/IGPValueExpression.h"
 
 namespace kavo {
 

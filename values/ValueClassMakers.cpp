@@ -2,14 +2,19 @@
 
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPXYDomain.h"
 #include "values/GPString.h"
@@ -55,5 +60,17 @@ ClassMaker GPLinearUnitTypeClass() noexcept { return PlainClass<GPLinearUnitType
 ClassMaker GPArealUnitClass() noexcept { return PlainClass<GPArealUnit>(); }
 ClassMaker GPArealUnitTypeClass() noexcept { return PlainClass<GPArealUnitType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
+ClassMaker GPEnvelopeClass() noexcept { return PlainClass<GPEnvelope>(); }
+ClassMaker GPEnvelopeTypeClass() noexcept { return PlainClass<GPEnvelopeType>(); }
+ClassMaker GPPointClass() noexcept { return PlainClass<GPPoint>(); }
+ClassMaker GPPointTypeClass() noexcept { return PlainClass<GPPointType>(); }
+ClassMaker GPPolygonClass() noexcept { return PlainClass<GPPolygon>(); }
+ClassMaker GPPolygonTypeClass() noexcept { return PlainClass<GPPolygonType>(); }
+ClassMaker GPLineClass() noexcept { return PlainClass<GPLine>(); }
+ClassMaker GPLineTypeClass() noexcept { return PlainClass<GPLineType>(); }
+ClassMaker GPCellSizeXYTypeClass() noexcept { return PlainClass<GPCellSizeXYType>(); }
+ClassMaker GPCellSizeXYClass() noexcept { return PlainClass<GPCellSizeXY>(); }
+ClassMaker GPExtentClass() noexcept { return PlainClass<GPExtent>(); }
+ClassMaker GPExtentTypeClass() noexcept { return PlainClass<GPExtentType>(); }
 
 } // namespace kavo

@@ -42,5 +42,17 @@ ClassMaker GPLinearUnitTypeClass() noexcept;
 ClassMaker GPArealUnitClass() noexcept;
 ClassMaker GPArealUnitTypeClass() noexcept;
 ClassMaker GPParseStringClass() noexcept;
+ClassMaker GPEnvelopeClass() noexcept;
+ClassMaker GPEnvelopeTypeClass() noexcept;
+ClassMaker GPPointClass() noexcept;
+ClassMaker GPPointTypeClass() noexcept;
+ClassMaker GPPolygonClass() noexcept;
+ClassMaker GPPolygonTypeClass() noexcept;
+ClassMaker GPLineClass() noexcept;
+ClassMaker GPLineTypeClass() noexcept;
+ClassMaker GPCellSizeXYTypeClass() noexcept;
+ClassMaker GPCellSizeXYClass() noexcept;
+ClassMaker GPExtentClass() noexcept;
+ClassMaker GPExtentTypeClass() noexcept;
 
 } // namespace kavo

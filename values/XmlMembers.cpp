@@ -70,6 +70,43 @@ HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& re
     });
 }
 
+HRESULT XmlFindElementAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, LONG& index)
+{
+    index = -1;
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG count = 0;
+        RETURN_IF_FAILED(data->GetElementCount(&count));
+        const std::wstring_view wanted(name ? name : L"");
+        for (LONG i = 0, seen = 0; i < count; ++i) {
+            BString childName;
+            RETURN_IF_FAILED(data->GetElementName(i, childName.put()));
+            if (childName.view() != wanted)
+                continue;
+            if (seen++ == occurrence) {
+                index = i;
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+HRESULT XmlReadStringAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, String& result)
+{
+    result.Empty();
+    LONG index = -1;
+    const HRESULT found = XmlFindElementAt(data, name, occurrence, index);
+    if (found != S_OK)
+        return found;
+    return Boundary([&]() -> HRESULT {
+        BString text;
+        RETURN_IF_FAILED(data->ReadText(index, text.put()));
+        result = text.view();
+        return S_OK;
+    });
+}
+
 HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value)
 {
     return ReadTyped(data, name, value, [&](LONG i, VARIANT_BOOL* out) { return data->ReadBoolean(i, out); });
@@ -97,6 +134,21 @@ HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_
         BString ns(c_xml_ns_kavo);
         BString type(typeName);
         return data->ReadObject(index, ns.get(), type.get(), object.put());
+    });
+}
+
+HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
+                            ComPtr<IUnknown>& object)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG index = -1;
+        if (Find(data, name, index) != S_OK)
+            return S_FALSE;
+        BString typeNamespace, childType;
+        RETURN_HR_IF(E_FAIL, FAILED(data->GetElementType(index, typeNamespace.put(), childType.put())));
+        RETURN_HR_IF(E_FAIL, !childType.view().empty() && childType.view() != std::wstring_view(typeName));
+        return XmlReadObject(data, name, typeName, object);
     });
 }
 

@@ -19,6 +19,12 @@ namespace kavo {
 HRESULT XmlReadString(IXMLSerializeData* data, const wchar_t* name, String& result);
 HRESULT XmlReadBString(IXMLSerializeData* data, const wchar_t* name, BString& result);
 
+// Children that share one name, taken in document order: the index of the
+// occurrence-th child of that name (counted from 0; S_FALSE and -1 when
+// there are fewer), and that child's text with XmlReadString's rules.
+HRESULT XmlFindElementAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, LONG& index);
+HRESULT XmlReadStringAt(IXMLSerializeData* data, const wchar_t* name, LONG occurrence, String& result);
+
 // Typed children: S_FALSE when absent (target untouched), the read's
 // failure code, else S_OK.
 HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
@@ -30,6 +36,11 @@ HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& valu
 // cleared when the read fails. S_FALSE when absent (object untouched).
 HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                       ComPtr<IUnknown>& object);
+
+// The same for a child that may only be of that XML type: a child naming
+// another type gives E_FAIL before any object is created.
+HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
+                            ComPtr<IUnknown>& object);
 
 // The add's status. The text is taken by reference, so that writing a
 // member copies nothing outside the helper's boundary.

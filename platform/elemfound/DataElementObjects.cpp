@@ -196,7 +196,22 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
+    HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
     HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
+    HRESULT putref_Children(IArray* children) override
+    {
+        fields_.children = ComPtr<IArray>(children);
+        return S_OK;
+    }
+    // The extension of the catalog path's last name, without its point.
+    HRESULT GetExtension(BSTR* extension) override
+    {
+        const std::wstring_view path = fields_.catalogPath;
+        const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
+        const std::size_t point = file.find_last_of(L'.');
+        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+    }
 
     // IDEFeatureClass
     HRESULT get_ShapeType(LONG* type) override { return OutNumber(fields_.shapeType, type); }

@@ -1,6 +1,10 @@
 // The data type name object, a platform class created by class identifier:
 // the name, display name, description and category of a data type, and the
-// data type factory that opens it into the data type object.
+// data type factory that opens it into the data type object. It keeps
+// itself by the data type's name: the stream form is a 16-bit version (1)
+// and the name as a foundation string; the XML form is the type
+// "GPDataTypeName" with the text child "Name". XML readers create it for
+// that type.
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 
@@ -8,14 +12,23 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
 namespace {
 
+constexpr SHORT kStreamVersion = 1;
+constexpr wchar_t kXmlType[] = L"GPDataTypeName";
+constexpr wchar_t kNameElement[] = L"Name";
+
 // IUnknown is answered by the IGPName part.
-class GPDataTypeName final : public platform::PlatformObject<IGPName, IName, IGPDataTypeName> {
+class GPDataTypeName final : public platform::PlatformObject<IGPName, IName, IGPDataTypeName, IPersistStream,
+                                                             platform::AnswerAs<IPersist, IPersistStream>,
+                                                             IXMLSerialize> {
 public:
     // IName: the name string is the data type's name.
     HRESULT put_NameString(BSTR text) override { return put_Name(text); }
@@ -59,6 +72,62 @@ public:
         return S_OK;
     }
 
+    // IPersistStream
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = CLSID_GPDataTypeName;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        SHORT version = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring name;
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)));
+            name_ = BString(name);
+            return S_OK;
+        });
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+        return kavo::Boundary([&] { return OxStreamWriteText(stream, name_.view()); });
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = sizeof(SHORT) + sizeof(LONG) + 2ull * name_.length();
+        return S_OK;
+    }
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
+            RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
+            return data->AddText(BString(kNameElement).get(), BString(name_.view()).get());
+        });
+    }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            LONG index = -1;
+            RETURN_HR_IF(E_FAIL, data->FindElement(BString(kNameElement).get(), &index) != S_OK);
+            BString text;
+            RETURN_IF_FAILED(data->ReadText(index, text.put()));
+            name_ = std::move(text);
+            return S_OK;
+        });
+    }
+
 private:
     ~GPDataTypeName() override = default;
 
@@ -79,6 +148,7 @@ private:
 
 // Makes the name object a platform class when the platform is loaded.
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPDataTypeName, &platform::CreatePlatformObject<GPDataTypeName>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GPDataTypeName, &platform::CreatePlatformObject<GPDataTypeName>)) &&
+    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_GPDataTypeName));
 
 } // namespace

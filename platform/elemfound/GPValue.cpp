@@ -3,6 +3,7 @@
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
 #include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
@@ -292,18 +293,7 @@ HRESULT GPValue::SaveComplete(BOOL clearDirty) noexcept
     return S_OK;
 }
 
-HRESULT GPValue::GetSizeMax(ULARGE_INTEGER* size)
-{
-    RETURN_IF_NULL_OUT(size);
-    size->QuadPart = 0;
-    ComPtr<IStream> stream;
-    RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
-    RETURN_IF_FAILED(static_cast<IPersistStream*>(this)->Save(stream.get(), FALSE));
-    STATSTG stat{};
-    RETURN_IF_FAILED(stream->Stat(&stat, STATFLAG_NONAME));
-    size->QuadPart = stat.cbSize.QuadPart;
-    return S_OK;
-}
+HRESULT GPValue::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPValue::Serialize(IXMLSerializeData* data)
 {

@@ -1004,4 +1004,6 @@ HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialRefe
     });
 }
 
+pj_ctx* ThreadProjContext() { return Context(); }
+
 } // namespace platform::geometry

@@ -8,8 +8,13 @@
 #include <string_view>
 
 struct ISpatialReference;
+struct pj_ctx;
 
 namespace platform::geometry {
+
+// PROJ's context of the calling thread (no network, no log output), for the
+// geometry objects' projections.
+pj_ctx* ThreadProjContext();
 
 // A WKT text in UTF-8 (GEOMETRY_E_TOO_LONG beyond kMaxSpatialReferenceText,
 // GEOMETRY_E_BAD_TEXT when PROJ reports any error or the text holds a zero).

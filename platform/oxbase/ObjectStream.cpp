@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+HRESULT OxMeasureSave(IPersistStream* object, ULARGE_INTEGER* size)
+{
+    RETURN_IF_NULL_OUT(size);
+    size->QuadPart = 0;
+    RETURN_HR_IF_NULL(E_POINTER, object);
+    ComPtr<IStream> measure;
+    RETURN_IF_FAILED(CreateMemoryStream(measure.put()));
+    RETURN_IF_FAILED(object->Save(measure.get(), FALSE));
+    STATSTG stat{};
+    RETURN_IF_FAILED(measure->Stat(&stat, STATFLAG_NONAME));
+    size->QuadPart = stat.cbSize.QuadPart;
+    return S_OK;
+}
+
 namespace {
 
 // Objects that load objects recurse through LoadObject; a stream from

@@ -1,4 +1,6 @@
 // The unique-identifier object, a platform class created by class identifier.
+// Its XML form is the type "UID" with the identifier's braced text as the
+// child "GUID"; XML readers create it for that type.
 #include "oxbase/UID.h"
 
 #include "com/PlatformObject.h"
@@ -6,11 +8,20 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 
 namespace {
 
-class UIDObject final : public platform::PlatformObject<IUID, IGPClassInfo> {
+constexpr wchar_t kXmlType[] = L"UID";
+constexpr wchar_t kGuidElement[] = L"GUID";
+
+class UIDObject final
+    : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
+                                      platform::AnswerAs<IPersist, IPersistStream>> {
 public:
     HRESULT get_Value(VARIANT* value) override
     {
@@ -77,6 +88,66 @@ public:
         return S_OK;
     }
 
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            OLECHAR text[40];
+            StringFromGUID2(guid_, text, 40);
+            RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
+            RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
+            return data->AddText(BString(kGuidElement).get(), BString(text).get());
+        });
+    }
+
+    // A missing child or a text that is no identifier gives E_FAIL and
+    // leaves the identifier as it was.
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        return kavo::Boundary([&]() -> HRESULT {
+            LONG index = -1;
+            RETURN_HR_IF(E_FAIL, data->FindElement(BString(kGuidElement).get(), &index) != S_OK);
+            BString text;
+            RETURN_IF_FAILED(data->ReadText(index, text.put()));
+            GUID parsed{};
+            RETURN_HR_IF(E_FAIL, FAILED(CLSIDFromString(text.c_str(), &parsed)));
+            guid_ = parsed;
+            return S_OK;
+        });
+    }
+
+    // IPersistStream: the identifier (16 bytes) and the 32-bit sub-type.
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = CLSID_UID;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        GUID guid{};
+        LONG subType = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, guid)) || FAILED(OxStreamRead(stream, subType)));
+        guid_ = guid;
+        subType_ = subType;
+        return S_OK;
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, guid_)) || FAILED(OxStreamWrite(stream, subType_)));
+        return S_OK;
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = sizeof(GUID) + sizeof(LONG);
+        return S_OK;
+    }
+
 private:
     ~UIDObject() override = default;
 
@@ -86,6 +157,7 @@ private:
 
 // Makes the object a platform class when the platform is loaded.
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_UID, &platform::CreatePlatformObject<UIDObject>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_UID, &platform::CreatePlatformObject<UIDObject>)) &&
+    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_UID));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "elemfound/Clone.h"
+#include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
@@ -37,7 +38,8 @@ HRESULT CopyText(const std::wstring& text, BSTR* out)
 }
 
 class Field final : public platform::PlatformObject<IField, IFieldEdit, IClone, IPersistStream,
-                                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+                                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                    IGPValue> {
 public:
     // IField
     HRESULT get_Name(BSTR* name) override { return CopyText(name_, name); }
@@ -195,6 +197,16 @@ public:
             return S_OK;
         });
     }
+
+    // IGPValue: a field is a value whose text is its name, so that domains
+    // can test it and choice lists offer it as a code.
+    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override { return Give(VARIANT_FALSE, empty); }
+    HRESULT Empty() override { return E_NOTIMPL; }
+    HRESULT GetAsText(BSTR* text) override { return CopyText(name_, text); }
+    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
+    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
 
     // IClone
     HRESULT Clone(IClone** copy) override

@@ -8,16 +8,16 @@
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
+#include "toolrunner/FieldTypes.h"
 
-#include <charconv>
 #include <span>
 #include <string>
 
 namespace {
 
 struct EnumName {
-    LONG value;
-    const wchar_t* name;
+    LONG type;
+    const wchar_t* word;
 };
 
 constexpr EnumName kDatasetTypes[] = {
@@ -34,63 +34,93 @@ constexpr EnumName kGeometryTypes[] = {
 constexpr EnumName kFeatureTypes[] = {
     {1, L"Simple"}, {11, L"Annotation"}, {12, L"CoverageAnnotation"}, {13, L"Dimension"}, {16, L"OrientedImagery"},
 };
-constexpr EnumName kFieldTypes[] = {
-    {0, L"Short"},     {1, L"Long"},     {2, L"Float"},     {3, L"Double"},      {4, L"Text"},
-    {5, L"Date"},      {6, L"OID"},      {7, L"Geometry"},  {8, L"Blob"},        {9, L"Raster"},
-    {10, L"Guid"},     {11, L"GlobalID"}, {12, L"Xml"},     {13, L"BigInteger"}, {14, L"DateOnly"},
-    {15, L"TimeOnly"}, {16, L"TimestampOffset"},
-};
 constexpr EnumName kWorkspaceTypes[] = {
     {0, L"FileSystem"}, {1, L"LocalDatabase"}, {2, L"RemoteDatabase"},
 };
 
-HRESULT FromName(std::span<const EnumName> names, BSTR name, LONG* value)
+// A name is the enumeration's name followed by the value's word
+// ("kavoFieldTypeDouble"); it is read without regard to case.
+template <class Entry>
+HRESULT FromName(std::wstring_view enumeration, std::span<const Entry> names, BSTR name, LONG* value)
 {
     RETURN_IF_NULL_OUT(value);
     *value = 0;
-    const std::wstring_view text = BstrView(name);
-    for (const EnumName& entry : names)
-        if (String(entry.name).EqualsNoCase(text)) {
-            *value = entry.value;
+    const String text(BstrView(name));
+    if (text.length() <= enumeration.size() || !String(text.view().substr(0, enumeration.size())).EqualsNoCase(enumeration))
+        return E_INVALIDARG;
+    const std::wstring_view word = text.view().substr(enumeration.size());
+    for (const Entry& entry : names)
+        if (String(entry.word).EqualsNoCase(word)) {
+            *value = entry.type;
             return S_OK;
         }
-    // The digits of a value without a name.
-    std::string digits;
-    for (const wchar_t c : text) {
-        if ((c < L'0' || c > L'9') && c != L'-')
-            return E_INVALIDARG;
-        digits += static_cast<char>(c);
-    }
-    LONG read = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), read);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return E_INVALIDARG;
-    *value = read;
-    return S_OK;
+    return E_INVALIDARG;
 }
 
-HRESULT NameOf(std::span<const EnumName> names, LONG value, BSTR* name)
+template <class Entry>
+HRESULT NameOf(std::wstring_view enumeration, std::span<const Entry> names, LONG value, BSTR* name)
 {
     RETURN_IF_NULL_OUT(name);
     *name = nullptr;
-    for (const EnumName& entry : names)
-        if (entry.value == value)
-            return CopyToBstr(entry.name, name);
-    return kavo::Boundary([&] { return CopyToBstr(std::to_wstring(value), name); });
+    for (const Entry& entry : names)
+        if (entry.type == value)
+            return kavo::Boundary([&] {
+                std::wstring text(enumeration);
+                text += entry.word;
+                return CopyToBstr(text, name);
+            });
+    return E_INVALIDARG;
 }
+
+constexpr std::wstring_view kDataset = L"kavoDatasetType";
+constexpr std::wstring_view kGeometry = L"kavoGeometryType";
+constexpr std::wstring_view kFeature = L"kavoFeatureType";
+constexpr std::wstring_view kField = L"kavoFieldType";
+constexpr std::wstring_view kWorkspace = L"kavoWorkspaceType";
 
 class EnumNameConverter final : public platform::PlatformObject<IEnumNameConverter> {
 public:
-    HRESULT DatasetTypeFromName(BSTR name, LONG* value) override { return FromName(kDatasetTypes, name, value); }
-    HRESULT DatasetTypeName(LONG value, BSTR* name) override { return NameOf(kDatasetTypes, value, name); }
-    HRESULT GeometryTypeFromName(BSTR name, LONG* value) override { return FromName(kGeometryTypes, name, value); }
-    HRESULT GeometryTypeName(LONG value, BSTR* name) override { return NameOf(kGeometryTypes, value, name); }
-    HRESULT FeatureTypeFromName(BSTR name, LONG* value) override { return FromName(kFeatureTypes, name, value); }
-    HRESULT FeatureTypeName(LONG value, BSTR* name) override { return NameOf(kFeatureTypes, value, name); }
-    HRESULT FieldTypeFromName(BSTR name, LONG* value) override { return FromName(kFieldTypes, name, value); }
-    HRESULT FieldTypeName(LONG value, BSTR* name) override { return NameOf(kFieldTypes, value, name); }
-    HRESULT WorkspaceTypeFromName(BSTR name, LONG* value) override { return FromName(kWorkspaceTypes, name, value); }
-    HRESULT WorkspaceTypeName(LONG value, BSTR* name) override { return NameOf(kWorkspaceTypes, value, name); }
+    HRESULT DatasetTypeFromName(BSTR name, LONG* value) override
+    {
+        return FromName<EnumName>(kDataset, kDatasetTypes, name, value);
+    }
+    HRESULT DatasetTypeName(LONG value, BSTR* name) override
+    {
+        return NameOf<EnumName>(kDataset, kDatasetTypes, value, name);
+    }
+    HRESULT GeometryTypeFromName(BSTR name, LONG* value) override
+    {
+        return FromName<EnumName>(kGeometry, kGeometryTypes, name, value);
+    }
+    HRESULT GeometryTypeName(LONG value, BSTR* name) override
+    {
+        return NameOf<EnumName>(kGeometry, kGeometryTypes, value, name);
+    }
+    HRESULT FeatureTypeFromName(BSTR name, LONG* value) override
+    {
+        return FromName<EnumName>(kFeature, kFeatureTypes, name, value);
+    }
+    HRESULT FeatureTypeName(LONG value, BSTR* name) override
+    {
+        return NameOf<EnumName>(kFeature, kFeatureTypes, value, name);
+    }
+    // The field types' words are the ones the text forms use.
+    HRESULT FieldTypeFromName(BSTR name, LONG* value) override
+    {
+        return FromName(kField, GeoprocessingUtil::FieldTypeWords(), name, value);
+    }
+    HRESULT FieldTypeName(LONG value, BSTR* name) override
+    {
+        return NameOf(kField, GeoprocessingUtil::FieldTypeWords(), value, name);
+    }
+    HRESULT WorkspaceTypeFromName(BSTR name, LONG* value) override
+    {
+        return FromName<EnumName>(kWorkspace, kWorkspaceTypes, name, value);
+    }
+    HRESULT WorkspaceTypeName(LONG value, BSTR* name) override
+    {
+        return NameOf<EnumName>(kWorkspace, kWorkspaceTypes, value, name);
+    }
 
 private:
     ~EnumNameConverter() override = default;

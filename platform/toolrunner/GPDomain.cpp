@@ -3,6 +3,7 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/IGPVariable.h"
 
@@ -26,19 +27,7 @@ HRESULT GPDomain::GetClassID(CLSID* clsid)
 
 HRESULT GPDomain::IsDirty() { return changed_ ? S_OK : S_FALSE; }
 
-HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size)
-{
-    RETURN_IF_NULL_OUT(size);
-    size->QuadPart = 0;
-    ComPtr<IStream> measure;
-    RETURN_IF_FAILED(CreateMemoryStream(measure.put()));
-    // Measuring must not clear the changed flag.
-    RETURN_IF_FAILED(Save(measure.get(), FALSE));
-    STATSTG stat{};
-    RETURN_IF_FAILED(measure->Stat(&stat, STATFLAG_NONAME));
-    size->QuadPart = stat.cbSize.QuadPart;
-    return S_OK;
-}
+HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
 {

@@ -30,11 +30,14 @@ constexpr NumberedText kNumberedTexts[] = {
     {804, L"The value is not a coverage."},
     {805, L"The feature class does not meet the feature class requirements of the parameter."},
     {806, L"The value is not a coverage feature class."},
+    {818, L"A member of the list is not a valid value."},
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},
+    {833, L"The value is not a valid line."},
     {834, L"The value is not a whole number."},
     {835, L"The value is not a valid point."},
+    {836, L"The value is not a valid polygon."},
 };
 
 constexpr bool SortedByCode()

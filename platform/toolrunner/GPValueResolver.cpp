@@ -1,5 +1,6 @@
 // The value resolver, a platform class created by class identifier. This
-// platform knows no model variables, so every value stands for itself.
+// platform knows no model variables, so every value and text stands for
+// itself; the names of inline variables are read from the text.
 #include "toolrunner/GPValueResolver.h"
 
 #include "com/PlatformObject.h"
@@ -7,6 +8,9 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 
 namespace {
 
@@ -19,6 +23,36 @@ public:
         if (value)
             value->AddRef();
         return S_OK;
+    }
+
+    HRESULT GetVariableNames(BSTR text, IStringArray** names) override
+    {
+        RETURN_IF_NULL_OUT(names);
+        *names = nullptr;
+        ComPtr<IStringArray> list;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, list));
+        RETURN_HR_IF_NULL(E_FAIL, list);
+        const std::wstring_view whole = BstrView(text);
+        for (std::size_t open = whole.find(L'%'); open != std::wstring_view::npos;) {
+            const std::size_t close = whole.find(L'%', open + 1);
+            if (close == std::wstring_view::npos)
+                break;
+            if (close > open + 1) {
+                RETURN_IF_FAILED(kavo::Boundary([&] {
+                    BString name(whole.substr(open + 1, close - open - 1));
+                    return list->Add(name.get());
+                }));
+            }
+            open = whole.find(L'%', close + 1);
+        }
+        *names = list.detach();
+        return S_OK;
+    }
+
+    HRESULT ResolveText(BSTR text, IUnknown*, BSTR* resolved) override
+    {
+        RETURN_IF_NULL_OUT(resolved);
+        return CopyToBstr(BstrView(text), resolved);
     }
 
 private:

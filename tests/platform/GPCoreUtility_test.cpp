@@ -82,7 +82,10 @@ TEST(GPCoreUtilityTest, OperationsStandAtTheirSlots)
 {
     EXPECT_EQ(3u, SlotOf(&IGPCoreUtility::IsRasterDataset));
     EXPECT_EQ(15u, SlotOf(&IGPCoreUtility::GetTableDataElement));
+    EXPECT_EQ(26u, SlotOf(&IGPCoreUtility::GetCellSize));
+    EXPECT_EQ(27u, SlotOf(&IGPCoreUtility::GetExtentOfObject));
     EXPECT_EQ(28u, SlotOf(&IGPCoreUtility::MakeDomainMessage));
+    EXPECT_EQ(29u, SlotOf(&IGPCoreUtility::MakeInvalidValueMessage));
     EXPECT_EQ(30u, SlotOf(&IGPCoreUtility::SetValueFromText));
     EXPECT_EQ(38u, SlotOf(&IGPCoreUtility::DataElementFromText));
     EXPECT_EQ(9u, SlotOf(&IEnumNameConverter::Reserved_Slot9));
@@ -95,18 +98,24 @@ TEST(EnumNameConverterTest, NamesValuesAndReadsThemBack)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_EnumNameConverter, converter));
     BString name;
     ASSERT_EQ(S_OK, converter->FieldTypeName(3, name.put()));
-    EXPECT_EQ(L"Double", name.view());
+    EXPECT_EQ(L"kavoFieldTypeDouble", name.view());
     LONG value = -1;
-    EXPECT_EQ(S_OK, converter->FieldTypeFromName(BString(L"double").get(), &value));
+    EXPECT_EQ(S_OK, converter->FieldTypeFromName(BString(L"KAVOFIELDTYPEdouble").get(), &value));
     EXPECT_EQ(3, value);
+    ASSERT_EQ(S_OK, converter->DatasetTypeName(5, name.put()));
+    EXPECT_EQ(L"kavoDatasetTypeFeatureClass", name.view());
+    EXPECT_EQ(S_OK, converter->WorkspaceTypeFromName(BString(L"kavoWorkspaceTypeRemoteDatabase").get(), &value));
+    EXPECT_EQ(2, value);
 
-    // A value without a name of its own keeps its number.
-    ASSERT_EQ(S_OK, converter->WorkspaceTypeName(32, name.put()));
-    EXPECT_EQ(S_OK, converter->WorkspaceTypeFromName(name.get(), &value));
-    EXPECT_EQ(32, value);
-    EXPECT_EQ(E_INVALIDARG, converter->GeometryTypeFromName(BString(L"Circle").get(), &value));
-    EXPECT_EQ(0, value);
-    EXPECT_EQ(E_INVALIDARG, converter->DatasetTypeFromName(BString(L"").get(), &value));
+    // Values and names it does not know fail.
+    EXPECT_EQ(E_INVALIDARG, converter->FieldTypeName(17, name.put()));
+    EXPECT_FALSE(name.get());
+    const wchar_t* const unknown[] = {L"Double", L"kavoFieldType", L"kavoGeometryTypeDouble", L"3", L""};
+    for (const wchar_t* text : unknown) {
+        value = -1;
+        EXPECT_EQ(E_INVALIDARG, converter->FieldTypeFromName(BString(text).get(), &value)) << text;
+        EXPECT_EQ(0, value);
+    }
     EXPECT_EQ(E_POINTER, converter->FeatureTypeName(11, nullptr));
 }
 

@@ -130,6 +130,10 @@ public:
         *children = nullptr;
         return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
     }
+    HRESULT get_CatalogPath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
+    HRESULT putref_Children(IArray*) override { return E_NOTIMPL; }
+    HRESULT GetExtension(BSTR*) override { return E_NOTIMPL; }
 
     // IDECoverageFeatureClass
     HRESULT get_FeatureClassType(LONG* type) override
@@ -207,6 +211,7 @@ public:
         *element = QueryAs<IDataElement>(spec_.dataElement.get()).detach();
         return S_OK;
     }
+    HRESULT get_LayerDefinition(ICIMDefinition**) override { return E_NOTIMPL; }
 
     void SetLayer(IUnknown* layer) { spec_.layer = ComPtr<IUnknown>(layer); }
 

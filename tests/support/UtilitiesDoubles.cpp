@@ -2,8 +2,10 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
+#include "dataelements/WildcardPattern.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 namespace kavo::testing {
@@ -28,11 +31,27 @@ ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 ScopedUtilitiesDoubles::MakeFromValueHook g_makeFromValue;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
+ProjectHooks g_projectHooks;
+std::map<std::string, LONG> g_calls;
+std::atomic<const void*> g_lastAnswering{nullptr};
 
-DataPathHooks Hooks()
+// The hooks, the call counted for the double that answers it.
+void Count(const void* answering, const char* operation)
+{
+    ++g_calls[operation];
+    g_lastAnswering = answering;
+}
+DataPathHooks Hooks(const void* answering, const char* operation)
 {
     std::lock_guard guard(g_hooksLock);
+    Count(answering, operation);
     return g_hooks;
+}
+ProjectHooks Project(const void* answering, const char* operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    Count(answering, operation);
+    return g_projectHooks;
 }
 
 template <class Hook, class... Args>
@@ -43,13 +62,16 @@ HRESULT Call(const Hook& hook, Args... args)
 
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
-                                public IGPUtilitiesImplDefaults {
+                                public IGPUtilitiesImplDefaults,
+                                public IGPUtilitiesUIDefaults {
     KAVO_INTERFACES(GPUtilitiesDouble, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>,
-                    AnswerAs<IGPUtilities4Identifier, IGPUtilities4>, IGPUtilitiesImpl)
+                    AnswerAs<IGPUtilities4Identifier, IGPUtilities4>, IGPUtilitiesImpl, IGPUtilitiesUI)
 
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
+
+    using IGPUtilitiesImplDefaults::GetFields;
 
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
@@ -88,13 +110,15 @@ public:
     {
         RETURN_IF_NULL_OUT(element);
         *element = nullptr;
-        return Call(Hooks().makeDataElement, path, options, reinterpret_cast<IUnknown**>(element));
+        return Call(Hooks(this, "MakeDataElement").makeDataElement, path, options,
+                    reinterpret_cast<IUnknown**>(element));
     }
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
     {
         RETURN_IF_NULL_OUT(member);
         *member = nullptr;
-        return Call(Hooks().getMapMemberFromPath, path, reinterpret_cast<IUnknown**>(member));
+        return Call(Hooks(this, "GetMapMemberFromPath").getMapMemberFromPath, path,
+                    reinterpret_cast<IUnknown**>(member));
     }
     HRESULT MakeDataElementFromValue(BSTR text, IGPDataType* type, LONG, IGPValue** value) override
     {
@@ -106,7 +130,54 @@ public:
     {
         RETURN_IF_NULL_OUT(dataset);
         *dataset = nullptr;
-        return Call(Hooks().getDatasetOfDataElement, value, dataset);
+        return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        return Call(Project(this, "QueryMapMemberFromPath").queryMapMemberFromPath, path,
+                    reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT GetRepository(IUnknown** repository, LONG* index) override
+    {
+        RETURN_HR_IF(E_POINTER, !repository || !index);
+        *repository = nullptr;
+        *index = 0;
+        return Call(Project(this, "GetRepository").getRepository, repository);
+    }
+    HRESULT get_ContextPath(BSTR* path) override
+    {
+        RETURN_IF_NULL_OUT(path);
+        *path = nullptr;
+        return Call(Project(this, "get_ContextPath").getContextPath, path);
+    }
+    HRESULT ForwardToHostUI40(LONGLONG argument) override
+    {
+        const auto hooks = Project(this, "ForwardToHostUI40");
+        if (auto** envelope = reinterpret_cast<IUnknown**>(argument); envelope && hooks.hostDisplayExtent)
+            hooks.hostDisplayExtent(envelope);
+        return S_OK;
+    }
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override
+    {
+        return AnswerWildcardPattern(pattern, path, matches);
+    }
+    HRESULT GetFields(IUnknown* value, IFields** fields) override
+    {
+        return Call(Hooks(this, "GetFields").getFields, value, fields);
+    }
+    HRESULT GetFields(IGPValue* value, IFields** fields) override
+    {
+        return Call(Hooks(this, "GetFieldsOfImpl").getFieldsEx, value, fields);
+    }
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown**) override
+    {
+        return Call(Hooks(this, "GetFieldsEx").getFieldsEx, value, fields);
+    }
+    HRESULT GetDisplayTableInfo(IUnknown* value, IFields* fields) override
+    {
+        return Call(Hooks(this, "GetDisplayTableInfo").getDisplayTableInfo, value, fields);
     }
 
 private:
@@ -153,6 +224,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_connectionName = nullptr;
     g_makeFromValue = nullptr;
     SetDataPathHooks({});
+    SetProjectHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
     Install(CLSID_DEUtilities, new SingletonClassFactory<DEUtilitiesDouble>());
 }
@@ -160,6 +232,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
 ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
 {
     SetDataPathHooks({});
+    SetProjectHooks({});
     CoRevokePlatformClass(CLSID_GPUtilities);
     CoRevokePlatformClass(CLSID_DEUtilities);
     g_unpack = nullptr;
@@ -183,6 +256,34 @@ void ScopedUtilitiesDoubles::SetDataPathHooks(DataPathHooks hooks)
 {
     std::lock_guard guard(g_hooksLock);
     g_hooks = std::move(hooks);
+    g_calls.clear();
+    g_lastAnswering = nullptr;
+}
+
+void ScopedUtilitiesDoubles::SetProjectHooks(ProjectHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_projectHooks = std::move(hooks);
+    g_calls.clear();
+    g_lastAnswering = nullptr;
+}
+
+LONG ScopedUtilitiesDoubles::Calls(const std::string& operation)
+{
+    std::lock_guard guard(g_hooksLock);
+    const auto found = g_calls.find(operation);
+    return found == g_calls.end() ? 0 : found->second;
+}
+
+const void* ScopedUtilitiesDoubles::LastAnsweringDouble() noexcept { return g_lastAnswering; }
+
+void ScopedUtilitiesDoubles::ReleaseThreadInstances()
+{
+    for (const CLSID* clsid : {&CLSID_GPUtilities, &CLSID_DEUtilities}) {
+        ComPtr<ISingleton> singleton;
+        if (SUCCEEDED(CoGetClassObject(*clsid, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid, singleton.put_void())))
+            singleton->ReleaseInstance();
+    }
 }
 
 LONG ScopedUtilitiesDoubles::UtilitiesCreated() noexcept { return g_utilities; }

@@ -7,10 +7,10 @@
 #include "elemfound/Forward.h"
 
 #include <functional>
-
-#include <functional>
+#include <string>
 
 struct IDEBrowseOptions;
+struct IFields;
 struct IGPDataType;
 struct IGPValue;
 
@@ -18,11 +18,28 @@ namespace kavo::testing {
 
 // What the utilities double answers for the data path operations that a
 // test gives behaviour (each unset one answers E_NOTIMPL). Objects are
-// handed through IUnknown.
+// handed through IUnknown. IsSamePathPrefix needs no hook: the double
+// matches as the data element utilities do.
 struct DataPathHooks {
     std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
     std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
     std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+    // IGPUtilities4::GetFields; IGPUtilitiesImpl::GetFields and GetFieldsEx;
+    // IGPUtilitiesImpl::GetDisplayTableInfo.
+    std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
+    std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
+    std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
+};
+
+// What the utilities double answers about the project, its maps and the
+// host (each unset one answers E_NOTIMPL, the host call hands out nothing).
+struct ProjectHooks {
+    std::function<HRESULT(BSTR path, IUnknown** member)> queryMapMemberFromPath;
+    // GetRepository's repository and get_ContextPath's path.
+    std::function<HRESULT(IUnknown** repository)> getRepository;
+    std::function<HRESULT(BSTR* path)> getContextPath;
+    // The host's display extent, as ForwardToHostUI40 hands it out.
+    std::function<void(IUnknown** envelope)> hostDisplayExtent;
 };
 
 class ScopedUtilitiesDoubles {
@@ -50,9 +67,18 @@ public:
     static void OnMakeDataElementFromValue(MakeFromValueHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
+    static void SetProjectHooks(ProjectHooks hooks);
     // How many objects of each double have been made since installation.
     static LONG UtilitiesCreated() noexcept;
     static LONG DataElementUtilitiesCreated() noexcept;
+    // How many times a data path or project operation was called since the
+    // hooks were last set ("MakeDataElement", "GetRepository", ... by its slot name), and
+    // which thread's double answered the last call.
+    static LONG Calls(const std::string& operation);
+    static const void* LastAnsweringDouble() noexcept;
+    // Lets the calling thread's doubles go (a thread the test started calls
+    // it before it ends).
+    static void ReleaseThreadInstances();
 };
 
 } // namespace kavo::testing

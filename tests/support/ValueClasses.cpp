@@ -3,17 +3,25 @@
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "elemfound/XmlSerialize.h"
+#include "domains/GPRouteMeasureEventProperties.h"
+#include "framework/GPDistributedWorker.h"
+#include "framework/GPFunctionName.h"
 #include "server/ClassFactory.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
+#include "values/GPCellSizeXY.h"
 #include "values/GPCoordinateSystem.h"
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
 #include "values/GPEncryptedString.h"
+#include "values/GPEnvelope.h"
+#include "values/GPExtent.h"
 #include "values/GPLinearUnit.h"
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
+#include "values/GPPoint.h"
+#include "values/GPPointList.h"
 #include "values/GPString.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPStringHidden.h"
@@ -88,6 +96,25 @@ const ValueClass kClasses[] = {
     ValueRow<GPMDomain>(),
     TypeRow<GPMDomainType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
+    ValueRow<GPPoint>(),
+    TypeRow<GPPointType>(),
+    ValueRow<GPLine>(),
+    TypeRow<GPLineType>(),
+    ValueRow<GPPolygon>(),
+    TypeRow<GPPolygonType>(),
+    ValueRow<GPEnvelope>(),
+    TypeRow<GPEnvelopeType>(),
+    ValueRow<GPExtent>(),
+    TypeRow<GPExtentType>(),
+    ValueRow<GPCellSizeXY>(),
+    TypeRow<GPCellSizeXYType>(),
+    ValueRow<GPRouteMeasureEventProperties>(),
+    TypeRow<GPRouteMeasureEventPropertiesType>(),
+    ValueRow<GPDistributedWorkerArguments>(),
+    TypeRow<GPDistributedWorkerArgumentsType>(),
+    ValueRow<GPDistributedWorkerResult>(),
+    TypeRow<GPDistributedWorkerResultType>(),
+    ValueRow<GPFunctionName>(),
 };
 
 } // namespace

@@ -1,17 +1,22 @@
 // The data element core library's data elements, as the domains read them:
-// the element itself (its type text and children), the feature class
-// element, the layer-holding element and the raster catalog marker. Only
-// the operations that callers in this tree use are named; the others keep
-// their places.
+// the element itself (its type text, catalog path, children and extension),
+// the feature class element, the layer-holding element, the raster catalog
+// marker and the plain file element. Only the operations
+// that callers in this tree use are named; the others keep their places.
+// Data elements are values on the GPValue base; their text is their catalog
+// path.
 //
 // Slots (0-2 are IUnknown's):
 //
 // | interface       | slot  | operation                                  |
 // |-----------------|-------|--------------------------------------------|
 // | IDataElement    | 3     | get_Type (the element's type text)         |
-// |                 | 4-8   | reserved (type, name, catalog path)        |
-// |                 | 9     | get_Children (an IArray, or none)          |
-// |                 | 10-20 | reserved (children, retrieval, path parts) |
+// |                 | 4-6   | reserved (type, name)                      |
+// |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
+// |                 | 9-10  | get_Children (an IArray, or none),         |
+// |                 |       | putref_Children                            |
+// |                 | 11-19 | reserved (retrieval flags, path parts)     |
+// |                 | 20    | GetExtension                               |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
 // |                 | 5-7   | get_HasSpatialIndex, get_HasZ, get_HasM    |
@@ -46,11 +51,11 @@ struct IDataElement : IUnknown {
     VELTRAXIS_RESERVED_SLOT(PutType)
     VELTRAXIS_RESERVED_SLOT(GetName)
     VELTRAXIS_RESERVED_SLOT(PutName)
-    VELTRAXIS_RESERVED_SLOT(GetCatalogPath)
-    VELTRAXIS_RESERVED_SLOT(PutCatalogPath)
+    virtual HRESULT get_CatalogPath(BSTR* path) = 0;
+    virtual HRESULT put_CatalogPath(BSTR path) = 0;
     // The child elements, in order; none for an element without children.
     virtual HRESULT get_Children(IArray** children) = 0;
-    VELTRAXIS_RESERVED_SLOT(PutrefChildren)
+    virtual HRESULT putref_Children(IArray* children) = 0;
     VELTRAXIS_RESERVED_SLOT(GetChildrenExpanded)
     VELTRAXIS_RESERVED_SLOT(PutChildrenExpanded)
     VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
@@ -60,7 +65,9 @@ struct IDataElement : IUnknown {
     VELTRAXIS_RESERVED_SLOT(GetPath)
     VELTRAXIS_RESERVED_SLOT(GetFile)
     VELTRAXIS_RESERVED_SLOT(GetBaseName)
-    VELTRAXIS_RESERVED_SLOT(GetExtension)
+    // The extension of the catalog path's last name ("\" or "/" separates
+    // names), without its point and with its case kept; empty without one.
+    virtual HRESULT GetExtension(BSTR* extension) = 0;
 
 protected:
     ~IDataElement() = default;
@@ -131,6 +138,12 @@ struct IDERasterCatalog : IUnknown {
 protected:
     ~IDERasterCatalog() = default;
 };
+
+// The plain file element, created by class identifier: IGPValue, IClone,
+// IPersistStream, IXMLSerialize, IDataElement and IDEFile
+// (elemfound/DataElementInterfaces.h). Its data type is
+// the data element type (DEType).
+inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC09BEE}");
 
 // The platform's element classes, created by class identifier. Each is a
 // value (IGPValue, IClone, IPersistStream, IXMLSerialize) whose text is its

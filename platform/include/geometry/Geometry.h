@@ -1,41 +1,153 @@
-// The geometry library's shapes as far as spatial references are concerned:
-// a shape's spatial reference, and the envelope's coordinates.
+// The geometry library's shapes: points, polylines, polygons and envelopes,
+// each with its spatial reference, its emptiness and its bounds, and a
+// projection into another spatial reference. The shapes are planar: lengths
+// and areas are in the units of their coordinates. Slot 3 is the first
+// operation after IUnknown's three.
 #pragma once
 
 #include "com/unknown.h"
 
+struct IEnvelope;
+struct IPnt;
 struct ISpatialReference;
 
 inline constexpr CLSID CLSID_Envelope = MakeGuid("{30707212-52D5-11D0-A8F2-00608C85EDE5}");
+inline constexpr CLSID CLSID_Point = MakeGuid("{203BBF47-6999-514C-AD8A-6DBE81FBEFE8}");
+inline constexpr CLSID CLSID_Polyline = MakeGuid("{B38CCAE0-6ACF-5097-9B7E-F3EFD437886D}");
+inline constexpr CLSID CLSID_Polygon = MakeGuid("{777E4565-3106-5AE6-8149-4A08CAC55964}");
 
+// The kinds of shapes, as get_GeometryType answers them and feature classes
+// name their shapes.
+enum kavoGeometryType : LONG {
+    kavoGeometryNull = 0,
+    kavoGeometryPoint = 1,
+    kavoGeometryMultipoint = 2,
+    kavoGeometryPolyline = 3,
+    kavoGeometryPolygon = 4,
+    kavoGeometryEnvelope = 5,
+    kavoGeometryMultiPatch = 9,
+    kavoGeometryAny = 10,
+};
+
+// What every shape answers. A new shape is empty and has no spatial
+// reference.
 struct IGeometry : IUnknown {
     static constexpr IID iid = MakeGuid("{1B07790D-38C5-11D0-92D2-00805F7C28B0}");
-    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0;
-    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0;
+    virtual HRESULT get_GeometryType(kavoGeometryType* type) = 0; // 3
+    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0; // 4
+    // Holds the object given (no copy); null leaves the shape without one.
+    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0; // 5
+    virtual HRESULT get_IsEmpty(VARIANT_BOOL* empty) = 0; // 6
+    virtual HRESULT SetEmpty() = 0; // 7
+    // A new envelope of the shape's bounds, with its spatial reference; an
+    // empty envelope for an empty shape.
+    virtual HRESULT get_Envelope(IEnvelope** envelope) = 0; // 8
+    // Moves the coordinates into the target spatial reference, which the
+    // shape then holds. Both references must be geodetic: E_FAIL when the
+    // shape has none, GEOMETRY_E_NO_TRANSFORMATION when PROJ finds no
+    // operation between them; an empty shape only takes the target. The
+    // shape is unchanged on failure.
+    virtual HRESULT Project(ISpatialReference* target) = 0; // 9
 
 protected:
     ~IGeometry() = default;
 };
 
-// An axis-aligned rectangle.
-struct IEnvelope : IUnknown {
+// An axis-aligned rectangle. An empty envelope's coordinates are NaN; any
+// coordinate setter makes it non-empty (the others keep their values).
+// Coordinates are stored as given: a minimum above its maximum stays so.
+struct IEnvelope : IGeometry {
     static constexpr IID iid = MakeGuid("{1B077914-38C5-11D0-92D2-00805F7C28B0}");
-    virtual HRESULT SetEmpty() = 0;
+    virtual HRESULT get_XMin(double* value) = 0; // 10
+    virtual HRESULT put_XMin(double value) = 0;
+    virtual HRESULT get_YMin(double* value) = 0;
+    virtual HRESULT put_YMin(double value) = 0;
+    virtual HRESULT get_XMax(double* value) = 0;
+    virtual HRESULT put_XMax(double value) = 0;
+    virtual HRESULT get_YMax(double* value) = 0;
+    virtual HRESULT put_YMax(double value) = 0;
     virtual HRESULT PutCoords(double xMin, double yMin, double xMax, double yMax) = 0;
     virtual HRESULT QueryCoords(double* xMin, double* yMin, double* xMax, double* yMax) = 0;
+    // The extents along X and Y (0 for an empty envelope).
+    virtual HRESULT get_Width(double* width) = 0;
+    virtual HRESULT get_Height(double* height) = 0;
 
 protected:
     ~IEnvelope() = default;
 };
 
-// A point.
-struct IPnt : IUnknown {
+// A point. The getters of an empty point give NaN; a setter makes it
+// non-empty.
+struct IPnt : IGeometry {
     static constexpr IID iid = MakeGuid("{55614793-3490-11D3-A627-0008C7D3AF56}");
-    virtual HRESULT get_X(double* x) = 0;
+    virtual HRESULT get_X(double* x) = 0; // 10
     virtual HRESULT put_X(double x) = 0;
     virtual HRESULT get_Y(double* y) = 0;
     virtual HRESULT put_Y(double y) = 0;
+    virtual HRESULT PutCoords(double x, double y) = 0;
 
 protected:
     ~IPnt() = default;
 };
+
+// The vertices of a polyline (one path) or a polygon (one ring, closed
+// implicitly: the last vertex joins the first). Indexes run from 0 to
+// count - 1; outside, E_INVALIDARG.
+struct IPointCollection : IUnknown {
+    static constexpr IID iid = MakeGuid("{6D19CDB6-640C-5400-9039-087F09BFC01C}");
+    virtual HRESULT get_PointCount(LONG* count) = 0;
+    // A new point holding the vertex's coordinates.
+    virtual HRESULT get_Point(LONG index, IPnt** point) = 0;
+    // Appends the point's coordinates (an empty point: E_INVALIDARG).
+    virtual HRESULT AddPoint(IPnt* point) = 0;
+    virtual HRESULT AddPointCoords(double x, double y) = 0;
+    virtual HRESULT QueryPointCoords(LONG index, double* x, double* y) = 0;
+
+protected:
+    ~IPointCollection() = default;
+};
+
+// The area of a polygon (its ring's orientation does not matter) or an
+// envelope; 0 when empty.
+struct IArea : IUnknown {
+    static constexpr IID iid = MakeGuid("{5EFF0215-3C00-57CE-9A78-E0DEE546F4D5}");
+    virtual HRESULT get_Area(double* area) = 0;
+
+protected:
+    ~IArea() = default;
+};
+
+// The length of a polyline, or the perimeter of a polygon or an envelope.
+struct ICurve : IUnknown {
+    static constexpr IID iid = MakeGuid("{A9B26473-BD11-5D31-AE0F-972EBDA94F67}");
+    virtual HRESULT get_Length(double* length) = 0;
+
+protected:
+    ~ICurve() = default;
+};
+
+// Containment by an envelope or a polygon: every point of the other shape
+// lies inside or on the boundary. An empty shape contains nothing and is
+// contained by nothing.
+struct IRelationalOperator : IUnknown {
+    static constexpr IID iid = MakeGuid("{20434768-0846-5FE5-B029-3AD0BB804643}");
+    virtual HRESULT Contains(IGeometry* other, VARIANT_BOOL* contains) = 0;
+
+protected:
+    ~IRelationalOperator() = default;
+};
+
+// Whether the shape is well formed: finite coordinates; a polyline of at
+// least two vertices, a polygon of at least three whose ring does not cross
+// itself, an envelope whose minima do not exceed its maxima. An empty shape
+// is not valid.
+struct IGeometryValidity : IUnknown {
+    static constexpr IID iid = MakeGuid("{5ACBFDAE-6275-5BA8-A22F-3BD00B92802C}");
+    virtual HRESULT get_IsValid(VARIANT_BOOL* valid) = 0;
+
+protected:
+    ~IGeometryValidity() = default;
+};
+
+// PROJ knows no operation between the two spatial references.
+inline constexpr HRESULT GEOMETRY_E_NO_TRANSFORMATION = MakeHresult(0x80040610u);

@@ -15,6 +15,11 @@
 // the object's Save.
 HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty = TRUE);
 
+// IPersistStream::GetSizeMax as most objects answer it: the size of what
+// the object's Save writes now, measured in a memory stream (the object's
+// changed mark left alone). E_POINTER for a null size.
+HRESULT OxMeasureSave(IPersistStream* object, ULARGE_INTEGER* size);
+
 // Reads an object in the object form: creates its class through
 // OxCreateInstance, asks it for riid and then lets it Load. The null
 // identifier gives a null object and S_OK. A short read gives E_FAIL; a

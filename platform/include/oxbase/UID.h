@@ -1,5 +1,6 @@
 // The platform's unique-identifier object: one GUID (with a sub-type) that
-// objects hand out where a caller asks for a class identifier.
+// objects hand out where a caller asks for a class identifier. It also
+// answers IPersistStream: the identifier's 16 bytes, then the sub-type.
 #pragma once
 
 #include "com/variant.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "com/types.h"
+#include "geometry/Geometry.h"
 
 // Field types. A field of one of these types gives and takes values of the
 // VARIANT type beside it.
@@ -43,16 +44,8 @@ enum kavoDatasetType : LONG {
     kavoDTTable = 10,
 };
 
-// Geometry (shape) types of a feature class.
-enum kavoGeometryType : LONG {
-    kavoGeometryNull = 0,
-    kavoGeometryPoint = 1,
-    kavoGeometryMultipoint = 2,
-    kavoGeometryPolyline = 3,
-    kavoGeometryPolygon = 4,
-    kavoGeometryMultiPatch = 9,
-    kavoGeometryAny = 10,
-};
+// The geometry (shape) types of a feature class are the geometry library's
+// kavoGeometryType (geometry/Geometry.h).
 
 // Statuses of the geodatabase core. A table or file that does not exist is
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); creating one that exists gives

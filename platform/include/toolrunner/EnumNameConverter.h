@@ -8,10 +8,11 @@
 
 inline constexpr CLSID CLSID_EnumNameConverter = MakeGuid("{48F71B4D-72CE-42AA-A45C-5C180F6E78E8}");
 
-// Each pair reads a name (without regard to case) and names a value. A
-// value without a name of its own is named by its decimal digits, which read
-// back to it; a name that is neither gives 0 and E_INVALIDARG. E_POINTER for
-// a null out.
+// Each pair names a value and reads a name back (without regard to case).
+// A name is the enumeration's name followed by the value's word, as in
+// "kavoFieldTypeDouble" or "kavoDatasetTypeFeatureClass". A value without a
+// name gives E_INVALIDARG and no text; a name that names no value gives 0 and
+// E_INVALIDARG. E_POINTER for a null out.
 struct IEnumNameConverter : IUnknown {
     static constexpr IID iid = MakeGuid("{BD65B611-AA51-462F-A11A-B0BA223D9E9C}");
     virtual HRESULT DatasetTypeFromName(BSTR name, LONG* value) = 0;

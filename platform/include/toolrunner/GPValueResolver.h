@@ -6,6 +6,7 @@
 #include "veltraxis/ReservedSlot.h"
 
 struct IGPValue;
+struct IStringArray;
 
 inline constexpr CLSID CLSID_GPValueResolver = MakeGuid("{A0BD1DD1-D912-41AF-BA32-A11ABF3A4EC9}");
 
@@ -38,6 +39,14 @@ struct IGPValueExpressionHelper : IUnknown {
     // references answers itself; a null value answers null. E_POINTER for a
     // null out.
     virtual HRESULT ResolveValue(IGPValue* value, IUnknown* variables, IGPValue** resolved) = 0;
+    // Slot 26: the names of the inline variables a text refers to, each
+    // written between two percent signs ("%name%"), in the order they stand,
+    // in a new list of texts. E_POINTER for a null out.
+    virtual HRESULT GetVariableNames(BSTR text, IStringArray** names) = 0;
+    // Slot 27: the text with its variable references resolved against the
+    // variable manager. This platform keeps no variables, so the text comes
+    // back as it is. E_POINTER for a null out.
+    virtual HRESULT ResolveText(BSTR text, IUnknown* variables, BSTR* resolved) = 0;
 
 protected:
     ~IGPValueExpressionHelper() = default;

@@ -36,3 +36,24 @@ struct IGPEnvironment : IUnknown {
 protected:
     ~IGPEnvironment() = default;
 };
+
+// The environment's link to the environment it forwards its reads to.
+struct IGPEnvironmentImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{88F22DF4-DF9C-4EAD-8A22-7878AEA615FE}");
+    virtual HRESULT get_LinkedEnvironment(IGPEnvironment** base) = 0;
+    virtual HRESULT putref_LinkedEnvironment(IGPEnvironment* base) = 0;
+    // The value held at the end of the chain of links, not a copy.
+    virtual HRESULT get_StoredValue(IGPValue** value) = 0;
+
+protected:
+    ~IGPEnvironmentImpl() = default;
+};
+
+struct IGPEnvironmentImpl2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{D7715B79-5150-4A70-8C0E-79A4AB5F69DE}");
+    virtual HRESULT get_Altered(VARIANT_BOOL* altered) = 0;
+    virtual HRESULT put_Altered(VARIANT_BOOL altered) = 0;
+
+protected:
+    ~IGPEnvironmentImpl2() = default;
+};

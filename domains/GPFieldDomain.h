@@ -1,0 +1,142 @@
+// The field domain (the fields a field parameter allows, by type and name)
+// and the field choice list (the fields of a parameter's input offered as
+// choices).
+#pragma once
+
+#include "domains/DomainPattern.h"
+#include "domains/EnumerationList.h"
+#include "domains/TextList.h"
+#include "elemfound/DocumentVersionSupport.h"
+#include "storefound/Forward.h"
+#include "toolrunner/GPChoiceList.h"
+#include "veltraxis/IGPFieldDomain.h"
+
+namespace kavo {
+
+// The messages of a value that is not a field, of a field whose type is not
+// allowed (with the allowed types' words) and of an excluded field (with the
+// excluded names).
+inline constexpr LONG kNotAFieldMessage = 309;
+inline constexpr LONG kFieldTypeNotAllowedMessage = 3911;
+inline constexpr LONG kFieldExcludedMessage = 3913;
+
+class GPFieldDomain final : public Domain,
+                            public IGPFieldDomain,
+                            public IGPFieldDomain2,
+                            public IDocumentVersionSupport {
+    KAVO_INTERFACES(GPFieldDomain, IGPDomain, IXMLSerialize, IClone, IPersistStream,
+                    AnswerAs<IPersist, IPersistStream>, IGPFieldDomain, IGPFieldDomain2, IDocumentVersionSupport)
+
+    // The allowed field types; none allows every type.
+    EnumerationList types_{changed_};
+    VARIANT_BOOL filterIndex_ = VARIANT_FALSE;
+    VARIANT_BOOL filterIndexType_ = VARIANT_FALSE;
+    // Names always accepted and always offered, and names always rejected.
+    TextList keyNames_;
+    TextList excludedNames_;
+    VARIANT_BOOL useRasterFields_ = VARIANT_FALSE;
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPFieldDomain, L"GPFieldDomain"};
+    explicit GPFieldDomain(IUnknown* outer) : Domain(outer, CLSID_GPFieldDomain) {}
+
+    // IGPFieldDomain
+    HRESULT get_FieldTypeCount(LONG* count) override;
+    HRESULT get_FieldType(LONG index, LONG* type) override;
+    HRESULT AddType(LONG type) override;
+    HRESULT RemoveType(LONG type) override;
+    HRESULT GetValidFields(IGPValue* value, IArray** fields) override;
+    HRESULT SetFilterIndex(VARIANT_BOOL filterIndex, VARIANT_BOOL filterIndexType) override;
+    HRESULT get_FilterIndex(VARIANT_BOOL* filterIndex) override;
+    HRESULT get_FilterIndexType(VARIANT_BOOL* filterIndexType) override;
+    HRESULT get_KeyFieldCount(LONG* count) override;
+    HRESULT get_KeyField(LONG index, BSTR* name) override;
+    HRESULT AddKeyField(BSTR name) override;
+    HRESULT RemoveKeyField(LONG index) override;
+    HRESULT get_ExcludeFieldCount(LONG* count) override;
+    HRESULT get_ExcludeField(LONG index, BSTR* name) override;
+    HRESULT AddExcludeField(BSTR name) override;
+    HRESULT RemoveExcludeField(LONG index) override;
+
+    // IGPFieldDomain2
+    HRESULT get_UseRasterFields(VARIANT_BOOL* useRasterFields) override;
+    HRESULT put_UseRasterFields(VARIANT_BOOL useRasterFields) override;
+
+    // IDocumentVersionSupport: every version from 0 on; nothing converts.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
+    // IGPDomain: S_FALSE with 309, 3911 or 3913 for a value outside.
+    HRESULT CheckValue(IGPValue* value, IGPMessage** message) override;
+
+    // Stream form, version 3 (no UseRasterFields) or 4 by the document
+    // version: the types, the two filter flags, the key and the excluded
+    // names, UseRasterFields.
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    // XML form: type "GPFieldDomain"; the string arrays "TypeArray" (the
+    // converter's names of the types it can name), "KeyFieldArray" and
+    // "ExcludeFieldArray" when not empty; "FilterIndex" and
+    // "FilterIndexType" when FilterIndex is set; "UseRasterFields".
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: every list entry by entry as it stands and every flag; equal
+    // when the lists hold the same entries as often (names without regard
+    // to case) and the flags are equal.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+
+private:
+    ~GPFieldDomain() override = default;
+
+    // Marks the change when the operation succeeded; its status.
+    HRESULT ChangedBy(HRESULT hr) noexcept
+    {
+        if (SUCCEEDED(hr))
+            SetChanged();
+        return hr;
+    }
+
+    // The membership test: S_OK accepted, or S_FALSE with the rejection's
+    // code and argument.
+    HRESULT TestField(IField* field, LONG& code, std::wstring& argument) const;
+};
+
+class GPFieldChoiceList final : public Unknown, public IXMLSerialize, public IClone, public IPersistStream,
+                                public IGPChoiceList {
+    KAVO_INTERFACES(GPFieldChoiceList, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
+                    IGPChoiceList)
+    KAVO_CLASS_ID(CLSID_GPFieldChoiceList)
+
+    bool changed_ = false;
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPFieldChoiceList, L"GPFieldChoiceList"};
+    explicit GPFieldChoiceList(IUnknown* outer) : Unknown(outer) {}
+
+    // IGPChoiceList: the key names of a field domain, then the fields of the
+    // first dependency's dataset that its display definition shows and the
+    // domain accepts.
+    HRESULT GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices) override;
+
+    // Stream form: the version 1 alone. XML form: the type alone.
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: no state, so every choice list equals every other.
+    HRESULT Clone(IClone** copy) override;
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+private:
+    ~GPFieldChoiceList() override = default;
+};
+
+} // namespace kavo

@@ -1,0 +1,117 @@
+// The route measure event properties value: which fields of an event table
+// hold the route identifier and the measures, and whether the events are
+// point or line events; and its data type, which tests that the
+// description is complete.
+#pragma once
+
+#include "elemfound/GPValue.h"
+#include "oxbase/String.h"
+#include "server/ClassIdentity.h"
+#include "server/Unknown.h"
+#include "values/DataType.h"
+#include "veltraxis/IGPRouteMeasureEventProperties.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPRouteMeasureEventProperties = MakeGuid("{35527F95-BB45-4BCE-A813-EA1369E735BC}");
+inline constexpr CLSID CLSID_GPRouteMeasureEventPropertiesType = MakeGuid("{5714BB1D-9C50-4EBE-8885-B7E3DBD301FC}");
+
+// Validation errors: an event type that is neither word, and a line event
+// without a to-measure field.
+inline constexpr LONG kMessageUnknownEventType = 831;
+inline constexpr LONG kMessageNoToMeasureField = 832;
+
+// Empty while the route identifier field or the event type is, as every
+// change this class makes leaves it (the measure fields play no part).
+// Stream form version 1: the base's part, then the route identifier field,
+// the event type, the from- and the to-measure field as texts. XML form:
+// type "GPRouteMeasureEventProperties", the base's part, and unless the
+// value is empty "FieldName" (route), "Type", "FieldName" (from) and
+// "FieldName" (to), read back by their order among the "FieldName"
+// children. Text form: route, type and from-measure field joined by "; ",
+// the to-measure field fourth for a line event.
+class GPRouteMeasureEventProperties final : public Unknown,
+                                            public GPValue,
+                                            public IGPRouteMeasureEventProperties {
+    KAVO_INTERFACES(GPRouteMeasureEventProperties, IGPRouteMeasureEventProperties, IGPValue, IXMLSerialize, IClone,
+                    IPersistStream, AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPRouteMeasureEventProperties)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPRouteMeasureEventProperties, L"GPRouteMeasureEventProperties"};
+
+    explicit GPRouteMeasureEventProperties(IUnknown* outer) noexcept
+        : Unknown(outer), GPValue(CLSID_GPRouteMeasureEventProperties, CLSID_GPRouteMeasureEventPropertiesType)
+    {
+    }
+
+    // IGPRouteMeasureEventProperties. Every setter marks the value changed;
+    // the route and event type setters also recompute its emptiness. The
+    // event type is stored as given, word or not.
+    HRESULT get_RouteIDFieldName(BSTR* name) override;
+    HRESULT put_RouteIDFieldName(BSTR name) override;
+    HRESULT get_EventType(BSTR* type) override;
+    HRESULT put_EventType(BSTR type) override;
+    HRESULT get_FromMeasureFieldName(BSTR* name) override;
+    HRESULT put_FromMeasureFieldName(BSTR name) override;
+    HRESULT get_ToMeasureFieldName(BSTR* name) override;
+    HRESULT put_ToMeasureFieldName(BSTR name) override;
+    HRESULT get_IsComplete(VARIANT_BOOL* complete) override;
+
+    // IGPValue. SetAsText cuts the text at "; " (or, where it holds none, at
+    // blanks) and takes the pieces by position: route field, event type
+    // (only "Point" or "Line", in any case), from- and to-measure field; a
+    // fifth piece empties all four, and members the text names no piece
+    // for keep their contents. An empty text empties the value through the
+    // base alone.
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IPersistStream: any failed read or write, or a version above 1: E_FAIL.
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    // IXMLSerialize. Deserialize leaves the members as they were when the
+    // base's part says empty; an absent member is the empty text.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: the four texts, compared without regard to case.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+private:
+    ~GPRouteMeasureEventProperties() override = default;
+
+    // Marks the value changed and leaves its emptiness as it is.
+    void MarkChanged() noexcept;
+    void RecomputeEmpty() noexcept;
+
+    String routeField_;
+    String eventType_;
+    String fromField_;
+    String toField_;
+};
+
+inline constexpr DataTypeKind kGPRouteMeasureEventPropertiesTypeKind{
+    {&CLSID_GPRouteMeasureEventPropertiesType, L"GPRouteMeasureEventPropertiesType", nullptr, nullptr, 4681},
+    L"GPRouteMeasureEventProperties", 4681, 4680, 4682,
+    &CLSID_GPRouteMeasureEventProperties, MakeGuid("{EEE084C7-C330-443F-A137-CBFCE8A248A3}"),
+    IGPRouteMeasureEventPropertiesType::iid, IGPRouteMeasureEventProperties::iid};
+
+// Validation does not consult the domain: a value needs a route field, a
+// known event type ("Point" or "Line", any case), a from-measure field and,
+// for a line event, a to-measure field.
+class GPRouteMeasureEventPropertiesType final
+    : public DataType<kGPRouteMeasureEventPropertiesTypeKind, IGPRouteMeasureEventPropertiesType> {
+public:
+    using DataType::DataType;
+
+    HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+
+private:
+    ~GPRouteMeasureEventPropertiesType() override = default;
+};
+
+} // namespace kavo

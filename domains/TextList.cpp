@@ -1,0 +1,163 @@
+#include "domains/TextList.h"
+
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/StringArrayObject.h"
+#include "values/XmlMembers.h"
+
+#include <algorithm>
+
+namespace kavo {
+
+HRESULT TextList::get_Count(LONG* count) const noexcept
+{
+    RETURN_IF_NULL_OUT(count);
+    *count = Count();
+    return S_OK;
+}
+
+HRESULT TextList::get_Item(LONG index, BSTR* text) const noexcept
+{
+    RETURN_IF_NULL_OUT(text);
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= Count());
+    return texts_[static_cast<std::size_t>(index)].CopyTo(text);
+}
+
+HRESULT TextList::Append(std::wstring_view text) noexcept
+{
+    return Boundary([&] {
+        texts_.emplace_back(text);
+        return S_OK;
+    });
+}
+
+HRESULT TextList::AddUnlessHeld(std::wstring_view text) noexcept
+{
+    if (Contains(text))
+        return S_OK;
+    return Append(text);
+}
+
+void TextList::RemoveFirst(std::wstring_view text) noexcept
+{
+    const auto found = std::find_if(texts_.begin(), texts_.end(),
+                                    [&](const String& entry) { return entry.EqualsNoCase(text); });
+    if (found != texts_.end())
+        texts_.erase(found);
+}
+
+HRESULT TextList::RemoveAt(LONG index) noexcept
+{
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= Count());
+    texts_.erase(texts_.begin() + index);
+    return S_OK;
+}
+
+bool TextList::Contains(std::wstring_view text) const noexcept
+{
+    return std::any_of(texts_.begin(), texts_.end(), [&](const String& entry) { return entry.EqualsNoCase(text); });
+}
+
+std::wstring TextList::Joined(std::wstring_view separator) const
+{
+    std::wstring joined;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (i > 0)
+            joined += separator;
+        joined += texts_[i].view();
+    }
+    return joined;
+}
+
+HRESULT TextList::Write(IStream* stream) const noexcept
+{
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(texts_.size()))));
+    return Boundary([&]() -> HRESULT {
+        for (const String& text : texts_)
+            RETURN_HR_IF(E_FAIL, FAILED(text.Write(stream)));
+        return S_OK;
+    });
+}
+
+HRESULT TextList::Read(IStream* stream) noexcept
+{
+    LONG count = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    Clear();
+    // The count comes from the stream: nothing is reserved by it, and a
+    // read past the end ends the load.
+    return Boundary([&]() -> HRESULT {
+        for (LONG i = 0; i < count; ++i) {
+            String text;
+            RETURN_HR_IF(E_FAIL, FAILED(text.Read(stream)));
+            texts_.push_back(std::move(text));
+        }
+        return S_OK;
+    });
+}
+
+bool TextList::SameTexts(std::vector<String> a, std::vector<String> b)
+{
+    const auto noCase = [](const String& x, const String& y) { return x.CompareNoCase(y.view()) < 0; };
+    std::sort(a.begin(), a.end(), noCase);
+    std::sort(b.begin(), b.end(), noCase);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const String& x, const String& y) { return x.EqualsNoCase(y.view()); });
+}
+
+namespace {
+
+template <class Texts>
+HRESULT WriteTexts(IXMLSerializeData* data, const wchar_t* element, const Texts& texts)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    ComPtr<IStringArray> array;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_StringArrayObject, array)) || !array);
+    for (const auto& text : texts) {
+        BString copy{std::wstring_view(text)};
+        RETURN_IF_FAILED(array->Add(copy.get()));
+    }
+    return XmlWriteObject(data, element, array.get());
+}
+
+} // namespace
+
+HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const std::vector<std::wstring>& texts)
+{
+    return Boundary([&] { return WriteTexts(data, element, texts); });
+}
+
+HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const TextList& texts)
+{
+    return Boundary([&] {
+        std::vector<std::wstring_view> views;
+        for (const String& text : texts)
+            views.push_back(text.view());
+        return WriteTexts(data, element, views);
+    });
+}
+
+HRESULT ReadStringArray(IXMLSerializeData* data, const wchar_t* element, std::vector<std::wstring>& texts)
+{
+    texts.clear();
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> read;
+        const HRESULT found = XmlReadObject(data, element, L"ArrayOfString", read);
+        RETURN_HR_IF(E_FAIL, FAILED(found));
+        if (found != S_OK)
+            return S_FALSE;
+        auto array = QueryAs<IStringArray>(read.get());
+        RETURN_HR_IF_NULL(E_FAIL, array);
+        LONG count = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(array->get_Count(&count)));
+        for (LONG i = 0; i < count; ++i) {
+            BString text;
+            RETURN_HR_IF(E_FAIL, FAILED(array->get_Element(i, text.put())));
+            texts.push_back(text.str());
+        }
+        return S_OK;
+    });
+}
+
+} // namespace kavo

@@ -1,0 +1,69 @@
+// The document model's text reader, as far as data connections go: the
+// element with "WorkspacePath" and "Dataset" becomes a data connection.
+// The XML goes through the platform's element reader, which refuses
+// document type declarations and entities.
+#include "docmodel/DataConnection.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+
+namespace {
+
+// The text of a child that must be there and not be empty.
+HRESULT RequiredText(IXMLSerializeData* data, const wchar_t* name, BString& text)
+{
+    LONG index = -1;
+    RETURN_HR_IF(E_INVALIDARG, data->FindElement(BString(name).get(), &index) != S_OK);
+    RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadText(index, text.put())) || text.empty());
+    return S_OK;
+}
+
+class DataConnection final : public platform::PlatformObject<ICIMDataConnection> {
+public:
+    DataConnection(BString workspace, BString dataset)
+        : workspace_(std::move(workspace)), dataset_(std::move(dataset))
+    {
+    }
+
+    HRESULT get_WorkspacePath(BSTR* path) override { return workspace_.copy_to(path); }
+    HRESULT get_Dataset(BSTR* name) override { return dataset_.copy_to(name); }
+
+private:
+    ~DataConnection() override = default;
+
+    BString workspace_;
+    BString dataset_;
+};
+
+class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializer> {
+public:
+    HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown** object) override
+    {
+        RETURN_IF_NULL_OUT(object);
+        *object = nullptr;
+        RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IXMLSerializeData> data;
+            RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
+            BString workspace;
+            BString dataset;
+            RETURN_IF_FAILED(RequiredText(data.get(), L"WorkspacePath", workspace));
+            RETURN_IF_FAILED(RequiredText(data.get(), L"Dataset", dataset));
+            const auto made = ComPtr<DataConnection>::attach(new DataConnection(std::move(workspace), std::move(dataset)));
+            *object = static_cast<ICIMDataConnection*>(made.get());
+            (*object)->AddRef();
+            return S_OK;
+        });
+    }
+
+private:
+    ~XmlTextSerializer() override = default;
+};
+
+const bool g_registered = SUCCEEDED(
+    CoRegisterPlatformFunction(CLSID_XmlTextSerializer, &platform::CreatePlatformObject<XmlTextSerializer>));
+
+} // namespace

@@ -1,0 +1,73 @@
+// Inside the geometry stand-in: what the shape classes share. Their
+// coordinates as Boost.Geometry models, the spatial reference they hold
+// with its persisted forms, and their projection through PROJ.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
+#include "geometry/ISpatialReference.h"
+
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <span>
+#include <vector>
+
+namespace platform::geometry {
+
+using Vertex = boost::geometry::model::d2::point_xy<double>;
+using Box = boost::geometry::model::box<Vertex>;
+using Path = boost::geometry::model::linestring<Vertex>;
+// One open ring, counter-clockwise; the shapes' rings are corrected into
+// this orientation before they are measured.
+using Ring = boost::geometry::model::polygon<Vertex, false, false>;
+
+// Another shape's coordinates, read through its interfaces: a point, an
+// envelope (as its four corners' box) or the vertices of a polyline or a
+// polygon. E_INVALIDARG for an object that is none of these or is empty.
+struct ShapeCoordinates {
+    kavoGeometryType type = kavoGeometryNull;
+    std::vector<Vertex> vertices; // one for a point, two corners for an envelope
+};
+HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
+
+// Whether the container's area (a box or a ring) covers the shape.
+bool Covers(const Ring& container, const ShapeCoordinates& shape);
+Ring RingOfBox(const Box& box);
+
+// Spatial references of shapes: the same when both are null or they are
+// equal as IClone compares them; a copy (null for null).
+bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b);
+HRESULT CopySpatialReference(ISpatialReference* source, ComPtr<ISpatialReference>& copy);
+
+// The stream form of a shape's spatial reference: the object form, read
+// back accepting only the spatial reference classes.
+HRESULT SaveSpatialReference(IStream* stream, ISpatialReference* spatialReference);
+HRESULT LoadSpatialReference(IStream* stream, ComPtr<ISpatialReference>& spatialReference);
+// Its XML form: the child "SpatialReference" when there is one; reading
+// accepts only a child typed as one of the spatial reference classes, and
+// gives null when the child is absent.
+HRESULT WriteSpatialReference(IXMLSerializeData* data, ISpatialReference* spatialReference);
+HRESULT ReadSpatialReference(IXMLSerializeData* data, ComPtr<ISpatialReference>& spatialReference);
+
+// XML numbers of the shapes: S_FALSE when the child is absent.
+HRESULT AddDouble(IXMLSerializeData* data, const wchar_t* name, double value);
+HRESULT ReadDouble(IXMLSerializeData* data, const wchar_t* name, double& value);
+HRESULT SetShapeXmlType(IXMLSerializeData* data, const wchar_t* typeName);
+
+// Projection of coordinates from one spatial reference into another, x
+// east and y north on both sides. Points move one by one; bounds move with
+// proj_trans_bounds, which follows the edges, so that the result covers the
+// projected rectangle. Nothing changes on failure.
+HRESULT ProjectVertices(ISpatialReference* from, ISpatialReference* to, std::span<Vertex> vertices);
+HRESULT ProjectBounds(ISpatialReference* from, ISpatialReference* to, Box& bounds);
+
+// Out-arguments of the shapes.
+HRESULT HandOutFlag(bool value, VARIANT_BOOL* out);
+HRESULT HandOutDouble(double value, double* out);
+
+} // namespace platform::geometry

@@ -1,0 +1,627 @@
+// The geometry library's shapes: envelope, point, polyline and polygon. Each
+// keeps its vertices (none while empty; an envelope's two corners, minimum
+// then maximum; a point's one) and its spatial reference; Boost.Geometry
+// measures and relates them, PROJ projects them.
+//
+// Stream form: a 16-bit version (1), the 32-bit vertex count, x and y of
+// each vertex as doubles, then the spatial reference in the object form
+// (null for none). XML form: the type "Envelope", "Point", "Polyline" or
+// "Polygon"; an envelope's "XMin", "YMin", "XMax", "YMax", a point's "X",
+// "Y", a polyline's or polygon's "X" and "Y" children in vertex order; then
+// "SpatialReference" when there is one.
+#include "ShapeParts.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "elemfound/Clone.h"
+#include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
+
+#include <boost/geometry/algorithms/area.hpp>
+#include <boost/geometry/algorithms/correct.hpp>
+#include <boost/geometry/algorithms/envelope.hpp>
+#include <boost/geometry/algorithms/is_valid.hpp>
+#include <boost/geometry/algorithms/length.hpp>
+#include <boost/geometry/algorithms/perimeter.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace platform::geometry {
+namespace {
+
+namespace bg = boost::geometry;
+
+constexpr SHORT kShapeVersion = 1;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The most vertices a stream or an XML element may give one shape.
+constexpr LONG kMaxVertices = 1 << 24;
+
+bool Finite(const Vertex& v) { return std::isfinite(v.x()) && std::isfinite(v.y()); }
+
+bool SameVertices(const std::vector<Vertex>& a, const std::vector<Vertex>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Vertex& p, const Vertex& q) { return p.x() == q.x() && p.y() == q.y(); });
+}
+
+Ring RingOf(const std::vector<Vertex>& vertices)
+{
+    Ring ring;
+    ring.outer().assign(vertices.begin(), vertices.end());
+    bg::correct(ring);
+    return ring;
+}
+
+// The frame of the four shapes. Derived states its kind, its XML type and
+// its persisted vertex count rule, and adds its own faces.
+template <class Derived, const CLSID& Clsid, class Face, class... Faces>
+class Shape : public PlatformObject<Face, AnswerAs<IGeometry, Face>, Faces..., IGeometryValidity, IClone,
+                                    IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+public:
+    // IGeometry
+    HRESULT get_GeometryType(kavoGeometryType* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = Derived::kType;
+        return S_OK;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        return spatialReference_.copy_to(spatialReference);
+    }
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
+    {
+        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+        return S_OK;
+    }
+    HRESULT get_IsEmpty(VARIANT_BOOL* empty) override { return HandOutFlag(vertices_.empty(), empty); }
+    HRESULT SetEmpty() override
+    {
+        vertices_.clear();
+        return S_OK;
+    }
+    HRESULT get_Envelope(IEnvelope** envelope) override;
+    HRESULT Project(ISpatialReference* target) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, target);
+        if (!vertices_.empty() && !SameSpatialReference(spatialReference_.get(), target)) {
+            RETURN_HR_IF_NULL(E_FAIL, spatialReference_);
+            RETURN_IF_FAILED(kavo::Boundary([&] { return Self().ProjectVertices(target); }));
+        }
+        spatialReference_ = ComPtr<ISpatialReference>(target);
+        return S_OK;
+    }
+
+    // IGeometryValidity
+    HRESULT get_IsValid(VARIANT_BOOL* valid) override
+    {
+        RETURN_IF_NULL_OUT(valid);
+        *valid = VARIANT_FALSE;
+        return kavo::Boundary([&] {
+            const bool finite = std::all_of(vertices_.begin(), vertices_.end(), Finite);
+            return HandOutFlag(!vertices_.empty() && finite && Self().WellFormed(), valid);
+        });
+    }
+
+    // IClone: copies and comparisons go through the other shape's
+    // interfaces, so they hold for any shape of the same kind.
+    HRESULT Clone(IClone** copy) override
+    {
+        RETURN_IF_NULL_OUT(copy);
+        *copy = nullptr;
+        return kavo::Boundary([&]() -> HRESULT {
+            const auto made = ComPtr<Derived>::attach(new Derived);
+            RETURN_IF_FAILED(made->Assign(this));
+            *copy = static_cast<IClone*>(made.get());
+            (*copy)->AddRef();
+            return S_OK;
+        });
+    }
+    HRESULT Assign(IClone* source) override
+    {
+        auto shape = QueryAs<IGeometry>(source);
+        RETURN_HR_IF_NULL(E_INVALIDARG, shape);
+        kavoGeometryType type = kavoGeometryNull;
+        RETURN_IF_FAILED(shape->get_GeometryType(&type));
+        RETURN_HR_IF(E_INVALIDARG, type != Derived::kType);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<Vertex> vertices;
+            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            ComPtr<ISpatialReference> theirs;
+            RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
+            ComPtr<ISpatialReference> copy;
+            RETURN_IF_FAILED(CopySpatialReference(theirs.get(), copy));
+            vertices_ = std::move(vertices);
+            spatialReference_ = std::move(copy);
+            return S_OK;
+        });
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_NULL_OUT(equal);
+        *equal = VARIANT_FALSE;
+        auto shape = QueryAs<IGeometry>(other);
+        kavoGeometryType type = kavoGeometryNull;
+        if (!shape || FAILED(shape->get_GeometryType(&type)) || type != Derived::kType)
+            return S_OK;
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<Vertex> vertices;
+            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            ComPtr<ISpatialReference> theirs;
+            RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
+            const bool same =
+                SameVertices(vertices_, vertices) && SameSpatialReference(spatialReference_.get(), theirs.get());
+            return HandOutFlag(same, equal);
+        });
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = other && IsSameObject(static_cast<IClone*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // IPersistStream
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = Clsid;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        return kavo::Boundary([&]() -> HRESULT {
+            SHORT version = 0;
+            LONG count = 0;
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kShapeVersion);
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || !Derived::AcceptsCount(count));
+            std::vector<Vertex> vertices;
+            for (LONG i = 0; i < count; ++i) {
+                double x = 0;
+                double y = 0;
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, x)) || FAILED(OxStreamRead(stream, y)));
+                vertices.emplace_back(x, y);
+            }
+            ComPtr<ISpatialReference> spatialReference;
+            RETURN_IF_FAILED(LoadSpatialReference(stream, spatialReference));
+            vertices_ = std::move(vertices);
+            spatialReference_ = std::move(spatialReference);
+            return S_OK;
+        });
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kShapeVersion)) ||
+                                 FAILED(OxStreamWrite(stream, static_cast<LONG>(vertices_.size()))));
+        for (const Vertex& v : vertices_)
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, v.x())) || FAILED(OxStreamWrite(stream, v.y())));
+        return SaveSpatialReference(stream, spatialReference_.get());
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = 0;
+        ComPtr<IStream> stream;
+        RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
+        RETURN_IF_FAILED(Save(stream.get(), FALSE));
+        STATSTG stat{};
+        RETURN_IF_FAILED(stream->Stat(&stat, STATFLAG_NONAME));
+        size->QuadPart = stat.cbSize.QuadPart;
+        return S_OK;
+    }
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(SetShapeXmlType(data, Derived::kXmlType));
+            if constexpr (requires { Derived::kNames; }) {
+                if (!vertices_.empty()) {
+                    for (std::size_t i = 0; i < std::size(Derived::kNames); ++i)
+                        RETURN_IF_FAILED(AddDouble(data, Derived::kNames[i], Coordinate(i)));
+                }
+            } else {
+                for (const Vertex& v : vertices_) {
+                    RETURN_IF_FAILED(AddDouble(data, L"X", v.x()));
+                    RETURN_IF_FAILED(AddDouble(data, L"Y", v.y()));
+                }
+            }
+            return WriteSpatialReference(data, spatialReference_.get());
+        });
+    }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<Vertex> vertices;
+            if constexpr (requires { Derived::kNames; })
+                RETURN_IF_FAILED(ReadNamedCoordinates(data, vertices));
+            else
+                RETURN_IF_FAILED(ReadVertexChildren(data, vertices));
+            ComPtr<ISpatialReference> spatialReference;
+            RETURN_IF_FAILED(ReadSpatialReference(data, spatialReference));
+            vertices_ = std::move(vertices);
+            spatialReference_ = std::move(spatialReference);
+            return S_OK;
+        });
+    }
+
+protected:
+    ~Shape() override = default;
+
+    Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // The shape's bounds; only asked of a shape that is not empty.
+    Box Bounds() const
+    {
+        Box box;
+        bg::envelope(Path(vertices_.begin(), vertices_.end()), box);
+        return box;
+    }
+    // The coordinates in vertex order: x and y of the first vertex, then of
+    // the next.
+    double Coordinate(std::size_t i) const { return i % 2 == 0 ? vertices_[i / 2].x() : vertices_[i / 2].y(); }
+
+    HRESULT ProjectVertices(ISpatialReference* target)
+    {
+        return geometry::ProjectVertices(spatialReference_.get(), target, vertices_);
+    }
+
+    std::vector<Vertex> vertices_;
+    ComPtr<ISpatialReference> spatialReference_;
+
+private:
+    // Another shape's vertices as this kind keeps them.
+    static HRESULT VerticesOf(IGeometry* shape, std::vector<Vertex>& vertices)
+    {
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
+        vertices.clear();
+        if (empty != VARIANT_FALSE)
+            return S_OK;
+        ShapeCoordinates read;
+        RETURN_IF_FAILED(ReadShape(shape, read));
+        vertices = std::move(read.vertices);
+        return S_OK;
+    }
+
+    // All of the kind's named coordinates, or none (an empty shape).
+    static HRESULT ReadNamedCoordinates(IXMLSerializeData* data, std::vector<Vertex>& vertices)
+    {
+        constexpr std::size_t count = std::size(Derived::kNames);
+        double read[count] = {};
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const HRESULT hr = ReadDouble(data, Derived::kNames[i], read[i]);
+            RETURN_HR_IF(E_FAIL, FAILED(hr));
+            found += hr == S_OK ? 1 : 0;
+        }
+        RETURN_HR_IF(E_FAIL, found != 0 && found != count);
+        vertices.clear();
+        for (std::size_t i = 0; found != 0 && i < count; i += 2)
+            vertices.emplace_back(read[i], read[i + 1]);
+        return S_OK;
+    }
+
+    // "X" and "Y" children in pairs, in document order; other children are
+    // passed over.
+    static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices)
+    {
+        LONG children = 0;
+        RETURN_IF_FAILED(data->GetElementCount(&children));
+        vertices.clear();
+        bool haveX = false;
+        double x = 0;
+        for (LONG i = 0; i < children; ++i) {
+            BString name;
+            RETURN_IF_FAILED(data->GetElementName(i, name.put()));
+            const bool isX = name.view() == L"X";
+            if (!isX && name.view() != L"Y")
+                continue;
+            RETURN_HR_IF(E_FAIL, isX == haveX); // an X must be followed by its Y
+            double value = 0;
+            RETURN_IF_FAILED(data->ReadDouble(i, &value));
+            if (isX) {
+                x = value;
+            } else {
+                RETURN_HR_IF(E_FAIL, static_cast<LONG>(vertices.size()) >= kMaxVertices);
+                vertices.emplace_back(x, value);
+            }
+            haveX = isX;
+        }
+        RETURN_HR_IF(E_FAIL, haveX);
+        return S_OK;
+    }
+};
+
+class Envelope;
+HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope);
+
+template <class Derived, const CLSID& Clsid, class Face, class... Faces>
+HRESULT Shape<Derived, Clsid, Face, Faces...>::get_Envelope(IEnvelope** envelope)
+{
+    RETURN_IF_NULL_OUT(envelope);
+    *envelope = nullptr;
+    return kavo::Boundary([&] {
+        if (vertices_.empty())
+            return NewEnvelope(Box(Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)), spatialReference_.get(), envelope);
+        return NewEnvelope(Self().Bounds(), spatialReference_.get(), envelope);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Envelope
+
+class Envelope final
+    : public Shape<Envelope, CLSID_Envelope, IEnvelope, IArea, ICurve, IRelationalOperator> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryEnvelope;
+    static constexpr const wchar_t* kXmlType = L"Envelope";
+    static constexpr const wchar_t* kNames[] = {L"XMin", L"YMin", L"XMax", L"YMax"};
+    static bool AcceptsCount(LONG count) { return count == 0 || count == 2; }
+
+    HRESULT get_XMin(double* value) override { return Get(0, value); }
+    HRESULT put_XMin(double value) override { return Put(0, value); }
+    HRESULT get_YMin(double* value) override { return Get(1, value); }
+    HRESULT put_YMin(double value) override { return Put(1, value); }
+    HRESULT get_XMax(double* value) override { return Get(2, value); }
+    HRESULT put_XMax(double value) override { return Put(2, value); }
+    HRESULT get_YMax(double* value) override { return Get(3, value); }
+    HRESULT put_YMax(double value) override { return Put(3, value); }
+    HRESULT PutCoords(double xMin, double yMin, double xMax, double yMax) override
+    {
+        return kavo::Boundary([&] {
+            vertices_ = {Vertex(xMin, yMin), Vertex(xMax, yMax)};
+            return S_OK;
+        });
+    }
+    HRESULT QueryCoords(double* xMin, double* yMin, double* xMax, double* yMax) override
+    {
+        RETURN_HR_IF(E_POINTER, !xMin || !yMin || !xMax || !yMax);
+        Get(0, xMin);
+        Get(1, yMin);
+        Get(2, xMax);
+        Get(3, yMax);
+        return S_OK;
+    }
+    HRESULT get_Width(double* width) override { return HandOutDouble(Span(0), width); }
+    HRESULT get_Height(double* height) override { return HandOutDouble(Span(1), height); }
+
+    // IArea, ICurve
+    HRESULT get_Area(double* area) override { return HandOutDouble(Span(0) * Span(1), area); }
+    HRESULT get_Length(double* length) override { return HandOutDouble(2 * (Span(0) + Span(1)), length); }
+
+    // IRelationalOperator
+    HRESULT Contains(IGeometry* other, VARIANT_BOOL* contains) override
+    {
+        RETURN_IF_NULL_OUT(contains);
+        *contains = VARIANT_FALSE;
+        ShapeCoordinates shape;
+        if (vertices_.empty() || !Self().WellFormed() || FAILED(ReadShape(other, shape)))
+            return S_OK;
+        return kavo::Boundary([&] { return HandOutFlag(Covers(RingOfBox(Bounds()), shape), contains); });
+    }
+
+    bool WellFormed() const { return vertices_[0].x() <= vertices_[1].x() && vertices_[0].y() <= vertices_[1].y(); }
+    Box Bounds() const { return Box(vertices_[0], vertices_[1]); }
+    HRESULT ProjectVertices(ISpatialReference* target)
+    {
+        Box box = Bounds();
+        RETURN_IF_FAILED(ProjectBounds(spatialReference_.get(), target, box));
+        vertices_ = {box.min_corner(), box.max_corner()};
+        return S_OK;
+    }
+
+private:
+    ~Envelope() override = default;
+
+    HRESULT Get(std::size_t i, double* value) const
+    {
+        return HandOutDouble(vertices_.empty() ? kNaN : Coordinate(i), value);
+    }
+    HRESULT Put(std::size_t i, double value)
+    {
+        return kavo::Boundary([&] {
+            if (vertices_.empty())
+                vertices_ = {Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)};
+            Vertex& corner = vertices_[i / 2];
+            if (i % 2 == 0)
+                corner.x(value);
+            else
+                corner.y(value);
+            return S_OK;
+        });
+    }
+    // The extent along one axis; 0 while empty.
+    double Span(int axis) const
+    {
+        if (vertices_.empty())
+            return 0;
+        return axis == 0 ? vertices_[1].x() - vertices_[0].x() : vertices_[1].y() - vertices_[0].y();
+    }
+};
+
+HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelope** envelope)
+{
+    const auto made = ComPtr<Envelope>::attach(new Envelope);
+    if (!std::isnan(box.min_corner().x()) || !std::isnan(box.max_corner().x()))
+        RETURN_IF_FAILED(made->PutCoords(box.min_corner().x(), box.min_corner().y(), box.max_corner().x(),
+                                         box.max_corner().y()));
+    RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference));
+    *envelope = made.get();
+    (*envelope)->AddRef();
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Point
+
+class Point final : public Shape<Point, CLSID_Point, IPnt> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryPoint;
+    static constexpr const wchar_t* kXmlType = L"Point";
+    static constexpr const wchar_t* kNames[] = {L"X", L"Y"};
+    static bool AcceptsCount(LONG count) { return count == 0 || count == 1; }
+
+    HRESULT get_X(double* x) override { return HandOutDouble(vertices_.empty() ? kNaN : vertices_[0].x(), x); }
+    HRESULT put_X(double x) override
+    {
+        double y = kNaN;
+        get_Y(&y);
+        return PutCoords(x, y);
+    }
+    HRESULT get_Y(double* y) override { return HandOutDouble(vertices_.empty() ? kNaN : vertices_[0].y(), y); }
+    HRESULT put_Y(double y) override
+    {
+        double x = kNaN;
+        get_X(&x);
+        return PutCoords(x, y);
+    }
+    HRESULT PutCoords(double x, double y) override
+    {
+        return kavo::Boundary([&] {
+            vertices_ = {Vertex(x, y)};
+            return S_OK;
+        });
+    }
+
+    bool WellFormed() const { return true; }
+
+private:
+    ~Point() override = default;
+};
+
+// ---------------------------------------------------------------------------
+// Polyline and polygon: one path, or one ring closed implicitly.
+
+template <class Derived, const CLSID& Clsid, class... Faces>
+class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, Faces...> {
+    using Base = Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, Faces...>;
+
+public:
+    static bool AcceptsCount(LONG count) { return count >= 0 && count <= kMaxVertices; }
+
+    HRESULT get_PointCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(this->vertices_.size());
+        return S_OK;
+    }
+    HRESULT get_Point(LONG index, IPnt** point) override
+    {
+        RETURN_IF_NULL_OUT(point);
+        *point = nullptr;
+        RETURN_HR_IF(E_INVALIDARG, !Holds(index));
+        return kavo::Boundary([&]() -> HRESULT {
+            const auto made = ComPtr<Point>::attach(new Point);
+            const Vertex& v = this->vertices_[static_cast<std::size_t>(index)];
+            RETURN_IF_FAILED(made->PutCoords(v.x(), v.y()));
+            RETURN_IF_FAILED(made->putref_SpatialReference(this->spatialReference_.get()));
+            *point = made.get();
+            (*point)->AddRef();
+            return S_OK;
+        });
+    }
+    HRESULT AddPoint(IPnt* point) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, point);
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        RETURN_IF_FAILED(point->get_IsEmpty(&empty));
+        RETURN_HR_IF(E_INVALIDARG, empty != VARIANT_FALSE);
+        double x = 0;
+        double y = 0;
+        RETURN_IF_FAILED(point->get_X(&x));
+        RETURN_IF_FAILED(point->get_Y(&y));
+        return AddPointCoords(x, y);
+    }
+    HRESULT AddPointCoords(double x, double y) override
+    {
+        RETURN_HR_IF(E_OUTOFMEMORY, this->vertices_.size() >= static_cast<std::size_t>(kMaxVertices));
+        return kavo::Boundary([&] {
+            this->vertices_.emplace_back(x, y);
+            return S_OK;
+        });
+    }
+    HRESULT QueryPointCoords(LONG index, double* x, double* y) override
+    {
+        RETURN_HR_IF(E_POINTER, !x || !y);
+        RETURN_HR_IF(E_INVALIDARG, !Holds(index));
+        *x = this->vertices_[static_cast<std::size_t>(index)].x();
+        *y = this->vertices_[static_cast<std::size_t>(index)].y();
+        return S_OK;
+    }
+
+protected:
+    ~PointCollectionShape() override = default;
+
+private:
+    bool Holds(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < this->vertices_.size(); }
+};
+
+class Polyline final : public PointCollectionShape<Polyline, CLSID_Polyline> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryPolyline;
+    static constexpr const wchar_t* kXmlType = L"Polyline";
+
+    HRESULT get_Length(double* length) override
+    {
+        RETURN_IF_NULL_OUT(length);
+        return kavo::Boundary([&] { return HandOutDouble(bg::length(Path(vertices_.begin(), vertices_.end())), length); });
+    }
+
+    bool WellFormed() const { return bg::is_valid(Path(vertices_.begin(), vertices_.end())); }
+
+private:
+    ~Polyline() override = default;
+};
+
+class Polygon final : public PointCollectionShape<Polygon, CLSID_Polygon, IArea, IRelationalOperator> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryPolygon;
+    static constexpr const wchar_t* kXmlType = L"Polygon";
+
+    HRESULT get_Length(double* length) override
+    {
+        RETURN_IF_NULL_OUT(length);
+        return kavo::Boundary([&] { return HandOutDouble(bg::perimeter(RingOf(vertices_)), length); });
+    }
+    HRESULT get_Area(double* area) override
+    {
+        RETURN_IF_NULL_OUT(area);
+        return kavo::Boundary([&] { return HandOutDouble(std::abs(bg::area(RingOf(vertices_))), area); });
+    }
+    HRESULT Contains(IGeometry* other, VARIANT_BOOL* contains) override
+    {
+        RETURN_IF_NULL_OUT(contains);
+        *contains = VARIANT_FALSE;
+        ShapeCoordinates shape;
+        if (vertices_.size() < 3 || FAILED(ReadShape(other, shape)))
+            return S_OK;
+        return kavo::Boundary([&] { return HandOutFlag(Covers(RingOf(vertices_), shape), contains); });
+    }
+
+    bool WellFormed() const { return vertices_.size() >= 3 && bg::is_valid(RingOf(vertices_)); }
+
+private:
+    ~Polygon() override = default;
+};
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_Envelope, &CreatePlatformObject<Envelope>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_Point, &CreatePlatformObject<Point>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polyline, &CreatePlatformObject<Polyline>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polygon, &CreatePlatformObject<Polygon>)) &&
+    // Readers name an envelope "Envelope" or "Extent".
+    SUCCEEDED(RegisterXmlType(L"Envelope", CLSID_Envelope)) && SUCCEEDED(RegisterXmlType(L"Extent", CLSID_Envelope)) &&
+    SUCCEEDED(RegisterXmlType(L"Point", CLSID_Point)) && SUCCEEDED(RegisterXmlType(L"Polyline", CLSID_Polyline)) &&
+    SUCCEEDED(RegisterXmlType(L"Polygon", CLSID_Polygon));
+
+} // namespace
+} // namespace platform::geometry

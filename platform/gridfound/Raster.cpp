@@ -1,0 +1,163 @@
+// Rasters read through GDAL: the size, the band count, the geotransform's
+// extent and cell size, and the spatial reference of the dataset's WKT.
+#include "../com/SystemText.h"
+#include "../storefound/GdalSession.h"
+#include "com/PlatformObject.h"
+#include "com/errors.h"
+#include "elemfound/RasterProperties.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
+#include "gridfound/Raster.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+
+#include <gdal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace gridfound {
+namespace {
+
+// What a raster keeps of its dataset.
+struct RasterFacts {
+    std::wstring path;
+    LONG width = 0;
+    LONG height = 0;
+    LONG bands = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double cellWidth = 0;
+    double cellHeight = 0;
+    ComPtr<ISpatialReference> spatialReference;
+};
+
+// The spatial reference of the dataset's WKT; none when it has none or the
+// text does not read.
+ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
+{
+    ComPtr<ISpatialReference> result;
+    const char* wkt = GDALGetProjectionRef(dataset);
+    if (!wkt || !*wkt)
+        return result;
+    ComPtr<ISpatialReferenceFactory> factory;
+    if (FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory)))
+        return result;
+    const BString text(platform::WideFromSystem(wkt));
+    if (FAILED(factory->CreateFromText(text.get(), result.put(), nullptr)))
+        result.reset();
+    return result;
+}
+
+// The geotransform's corners (a rotated grid by the bounds of its four
+// corners); a dataset without one is laid out in cells from (0, 0), as GDAL
+// reports it.
+void ReadGrid(GDALDatasetH dataset, RasterFacts& facts)
+{
+    double gt[6] = {0, 1, 0, 0, 0, 1};
+    if (GDALGetGeoTransform(dataset, gt) != CE_None) {
+        gt[0] = 0;
+        gt[1] = 1;
+        gt[2] = 0;
+        gt[3] = 0;
+        gt[4] = 0;
+        gt[5] = 1;
+    }
+    const double w = facts.width;
+    const double h = facts.height;
+    const double xs[] = {gt[0], gt[0] + gt[1] * w, gt[0] + gt[2] * h, gt[0] + gt[1] * w + gt[2] * h};
+    const double ys[] = {gt[3], gt[3] + gt[4] * w, gt[3] + gt[5] * h, gt[3] + gt[4] * w + gt[5] * h};
+    facts.xMin = *std::min_element(std::begin(xs), std::end(xs));
+    facts.xMax = *std::max_element(std::begin(xs), std::end(xs));
+    facts.yMin = *std::min_element(std::begin(ys), std::end(ys));
+    facts.yMax = *std::max_element(std::begin(ys), std::end(ys));
+    facts.cellWidth = std::hypot(gt[1], gt[4]);
+    facts.cellHeight = std::hypot(gt[2], gt[5]);
+}
+
+class Raster final : public platform::PlatformObject<IRaster, IGeoDataset, IRasterProperties> {
+public:
+    explicit Raster(RasterFacts facts) : facts_(std::move(facts)) {}
+
+    // IRaster
+    HRESULT get_Width(LONG* columns) override { return HandOut(facts_.width, columns); }
+    HRESULT get_Height(LONG* rows) override { return HandOut(facts_.height, rows); }
+    HRESULT get_BandCount(LONG* bands) override { return HandOut(facts_.bands, bands); }
+    HRESULT get_Path(BSTR* path) override { return CopyToBstr(facts_.path, path); }
+
+    // IGeoDataset and IRasterProperties: a new envelope each time, so that a
+    // caller's changes stay its own.
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        return facts_.spatialReference.copy_to(spatialReference);
+    }
+    HRESULT get_Extent(IEnvelope** extent) override
+    {
+        RETURN_IF_NULL_OUT(extent);
+        *extent = nullptr;
+        ComPtr<IEnvelope> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_Envelope, made));
+        RETURN_IF_FAILED(made->PutCoords(facts_.xMin, facts_.yMin, facts_.xMax, facts_.yMax));
+        RETURN_IF_FAILED(made->putref_SpatialReference(facts_.spatialReference.get()));
+        *extent = made.detach();
+        return S_OK;
+    }
+    HRESULT get_MeanCellSize(IPnt** cellSize) override
+    {
+        RETURN_IF_NULL_OUT(cellSize);
+        *cellSize = nullptr;
+        ComPtr<IPnt> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_Point, made));
+        RETURN_IF_FAILED(made->PutCoords(facts_.cellWidth, facts_.cellHeight));
+        *cellSize = made.detach();
+        return S_OK;
+    }
+
+private:
+    ~Raster() override = default;
+
+    static HRESULT HandOut(LONG value, LONG* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = value;
+        return S_OK;
+    }
+
+    RasterFacts facts_;
+};
+
+} // namespace
+
+HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
+{
+    RETURN_IF_NULL_OUT(raster);
+    *raster = nullptr;
+    return kavo::Boundary([&]() -> HRESULT {
+        std::string utf8;
+        RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
+        storefound::EnsureGdal();
+        const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
+        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, nullptr, nullptr, nullptr);
+        RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
+        struct Closer {
+            GDALDatasetH dataset;
+            ~Closer() { GDALClose(dataset); }
+        } closer{dataset};
+        RasterFacts facts;
+        facts.path = std::wstring(path);
+        facts.width = GDALGetRasterXSize(dataset);
+        facts.height = GDALGetRasterYSize(dataset);
+        facts.bands = GDALGetRasterCount(dataset);
+        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER, facts.width <= 0 || facts.height <= 0 || facts.bands <= 0);
+        ReadGrid(dataset, facts);
+        facts.spatialReference = SpatialReferenceOf(dataset);
+        const auto made = ComPtr<Raster>::attach(new Raster(std::move(facts)));
+        *raster = made.get();
+        (*raster)->AddRef();
+        return S_OK;
+    });
+}
+
+} // namespace gridfound

@@ -1,0 +1,39 @@
+// The raster core library's rasters: a raster dataset opened read-only
+// through GDAL. A raster object also answers the geodataset interface
+// (geometry/IGeoDataset.h) and the raster properties interface
+// (elemfound/RasterProperties.h): its extent and cell size come from the
+// dataset's geotransform, its spatial reference from the dataset's WKT.
+#pragma once
+
+#include "com/unknown.h"
+
+#include <string_view>
+
+struct IRaster : IUnknown {
+    static constexpr IID iid = MakeGuid("{D31912D5-884A-5085-9055-A5C907DA48DA}");
+    // The size in cells.
+    virtual HRESULT get_Width(LONG* columns) = 0;
+    virtual HRESULT get_Height(LONG* rows) = 0;
+    virtual HRESULT get_BandCount(LONG* bands) = 0;
+    // The path the raster was opened from.
+    virtual HRESULT get_Path(BSTR* path) = 0;
+
+protected:
+    ~IRaster() = default;
+};
+
+// GDAL opens no raster dataset at the path.
+inline constexpr HRESULT GRIDFOUND_E_NOT_RASTER = MakeHresult(0x80040621u);
+
+namespace gridfound {
+
+// Opens the raster dataset at a local path, read-only, with GDAL's raster
+// drivers only. A path that is empty, holds a NUL, names one of GDAL's
+// virtual file systems ("/vsi..."), a URL ("://") or a driver or drive
+// prefix ("GTIFF_DIR:", "C:") is refused with E_INVALIDARG (the platform's
+// one rule for the paths GDAL is given), so that nothing but a plain file
+// or folder is opened. The dataset is read once and
+// closed; the raster keeps what it read.
+HRESULT OpenRaster(std::wstring_view path, IRaster** raster);
+
+} // namespace gridfound

@@ -1,0 +1,35 @@
+// The foundation library's property set: values kept under text keys,
+// created by class identifier. Keys are compared without regard to case and
+// keep the spelling they were first set with; items keep the order in which
+// they were first set.
+//
+// The object also answers IClone (a deep copy: an item that answers IStream
+// is copied byte for byte into a new memory stream, one that answers IClone
+// is cloned, any other object is shared; equal when both hold the same keys
+// with equal values: objects by their IsEqual, streams by their bytes,
+// other values by type and value), IPersistStream and IXMLSerialize (the
+// XML type "PropertySet"). A stream item is stored as its bytes and read
+// back as a new memory stream at its start; an object item through its own
+// persistence, so a set holding an object that cannot be stored in a form
+// cannot be saved in it.
+#pragma once
+
+#include "com/unknown.h"
+#include "com/variant.h"
+
+inline constexpr CLSID CLSID_PropertySet = MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}");
+
+struct IPropertySet : IUnknown {
+    static constexpr IID iid = MakeGuid("{F0BA6ABC-8E9F-11D0-B4AB-0000F8037368}");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // A copy of the value under the key; a key the set does not hold gives
+    // S_OK and VT_EMPTY.
+    virtual HRESULT GetProperty(BSTR name, VARIANT* value) = 0;
+    // Keeps a copy of the value under the key (an object is referenced, not
+    // copied), replacing what the key held. A null or empty key gives
+    // E_INVALIDARG; a value that cannot be copied the copy's status.
+    virtual HRESULT SetProperty(BSTR name, VARIANT value) = 0;
+
+protected:
+    ~IPropertySet() = default;
+};

@@ -1,0 +1,30 @@
+// The geoprocessing application host: the factory object, created by class
+// identifier, hands out the process's host object, which lists what the
+// application knows (its data type names).
+#pragma once
+
+#include "com/unknown.h"
+
+struct IEnumGPName;
+
+inline constexpr CLSID CLSID_AppHostFactory = MakeGuid("{602B0005-0AD2-41F1-A831-C640D8586CAD}");
+
+struct IAppHostFactory : IUnknown {
+    static constexpr IID iid = MakeGuid("{1DA73E06-4C74-403C-BEAA-56C42D37A7CA}");
+    // The host object with a reference added; null and S_FALSE when there
+    // is none.
+    virtual HRESULT GetAppHost(IUnknown** host) = 0;
+
+protected:
+    ~IAppHostFactory() = default;
+};
+
+struct IGPAppHost : IUnknown {
+    static constexpr IID iid = MakeGuid("{BDF624DB-5549-5679-A0BB-932BFDD0EE51}");
+    // A new enumerator over the name objects of the data types the
+    // application knows: those of the calling thread's data type factory.
+    virtual HRESULT GetDataTypeNames(IEnumGPName** names) = 0;
+
+protected:
+    ~IGPAppHost() = default;
+};

@@ -1,0 +1,49 @@
+// The application host factory, a platform class created by class
+// identifier, and the one host object of the process that it hands out.
+#include "toolrunner/GPAppHost.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "oxbase/OxCreateInstance.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+
+namespace {
+
+// What the host knows comes from the calling thread's objects, so the one
+// object serves every thread.
+class GPAppHost final : public platform::PlatformObject<IGPAppHost> {
+public:
+    HRESULT GetDataTypeNames(IEnumGPName** names) override
+    {
+        RETURN_IF_NULL_OUT(names);
+        *names = nullptr;
+        ComPtr<IGPDataTypeFactory> factory;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDataTypeFactory, factory));
+        RETURN_HR_IF_NULL(E_FAIL, factory);
+        return factory->GetDataTypeNames(names);
+    }
+
+private:
+    ~GPAppHost() override = default;
+};
+
+class AppHostFactory final : public platform::PlatformObject<IAppHostFactory> {
+public:
+    HRESULT GetAppHost(IUnknown** host) override
+    {
+        RETURN_IF_NULL_OUT(host);
+        *host = nullptr;
+        static GPAppHost* const instance = new GPAppHost; // lives as long as the process
+        return instance->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(host));
+    }
+
+private:
+    ~AppHostFactory() override = default;
+};
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_AppHostFactory, &platform::CreatePlatformObject<AppHostFactory>));
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "viewfound/Tavrin.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/DataConnection.h"
+#include "gridfound/Raster.h"
+#include "oxbase/BString.h"
+
+#include <string>
+
+namespace Tavrin {
+namespace {
+
+// A dataset name stays inside its workspace: not absolute, no ".." part.
+bool StaysInside(std::wstring_view name)
+{
+    if (name.empty() || name.front() == L'/' || name.front() == L'\\')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(L"/\\", start);
+        if (end == std::wstring_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == L"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster)
+{
+    RETURN_IF_NULL_OUT(raster);
+    *raster = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    BString workspace;
+    BString dataset;
+    RETURN_IF_FAILED(connection->get_WorkspacePath(workspace.put()));
+    RETURN_IF_FAILED(connection->get_Dataset(dataset.put()));
+    RETURN_HR_IF(E_INVALIDARG, workspace.empty() || !StaysInside(dataset.view()));
+    return kavo::Boundary([&] {
+        std::wstring path = workspace.str();
+        if (path.back() != L'/' && path.back() != L'\\')
+            path += L'/';
+        path += dataset.view();
+        return gridfound::OpenRaster(path, raster);
+    });
+}
+
+HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDefinition** displayTable)
+{
+    RETURN_IF_NULL_OUT(displayTable);
+    RETURN_HR_IF_NULL(E_POINTER, definition);
+    if (FAILED(definition->QueryInterface(ICIMDisplayTableDefinition::iid, reinterpret_cast<void**>(displayTable)))) {
+        *displayTable = nullptr;
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+} // namespace Tavrin

@@ -1,0 +1,832 @@
+#include "tables/GPMultiValue.h"
+
+#include "com/errors.h"
+#include "elemfound/GPName.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/UID.h"
+#include "server/Enumerators.h"
+#include "tables/MultiValueText.h"
+#include "tables/GPMultiValueTypeName.h"
+#include "toolrunner/GPAppHost.h"
+#include "toolrunner/GPValueArrayObject.h"
+#include "toolrunner/GPValueResolver.h"
+#include "toolrunner/GeoprocessingStrings.h"
+#include "toolrunner/IGPVariable.h"
+#include "values/ValueFrame.h"
+#include "values/XmlMembers.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IDEUtilities.h"
+#include "veltraxis/IGPParseString.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <optional>
+#include <vector>
+
+namespace kavo {
+namespace {
+
+constexpr SHORT kStreamVersion = 1;
+
+} // namespace
+
+// Makes the members of a text through the thread's utilities object. The
+// data element utilities' option flag is cleared for the first member and
+// set for the later ones, and put back as it was at the end; without a data
+// element utilities object the flag is left alone.
+class MemberMaker {
+public:
+    explicit MemberMaker(IGPDataType* type) : type_(type)
+    {
+        if (SUCCEEDED(OxCreateInstance(CLSID_DEUtilities, dataElements_)) && dataElements_ &&
+            SUCCEEDED(dataElements_->get_OptionB(&saved_)))
+            dataElements_->put_OptionB(VARIANT_FALSE);
+        else
+            dataElements_.reset();
+    }
+    ~MemberMaker()
+    {
+        if (dataElements_)
+            dataElements_->put_OptionB(saved_);
+    }
+    MemberMaker(const MemberMaker&) = delete;
+    MemberMaker& operator=(const MemberMaker&) = delete;
+
+    // The member an item text makes: S_OK with a value, or the failing
+    // status (E_FAIL when the making succeeded without a value). An empty
+    // item makes the member type's value of the empty text, or a null
+    // member when it makes none.
+    HRESULT Make(const std::wstring& text, bool emptyItem, ComPtr<IGPValue>& member)
+    {
+        member.reset();
+        if (!utilities_)
+            RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)) || !utilities_);
+        BString item(text);
+        const HRESULT hr = utilities_->MakeDataElementFromValue(item.get(), type_, 0, member.put());
+        if (emptyItem) {
+            if (FAILED(hr))
+                member.reset();
+            return S_OK;
+        }
+        RETURN_IF_FAILED(hr);
+        return member ? S_OK : E_FAIL;
+    }
+
+    // After the first member is in the list.
+    void Appended()
+    {
+        if (dataElements_ && !appended_)
+            dataElements_->put_OptionB(VARIANT_TRUE);
+        appended_ = true;
+    }
+
+private:
+    IGPDataType* type_;
+    ComPtr<IGPUtilities4> utilities_;
+    ComPtr<IDEUtilitiesImpl> dataElements_;
+    VARIANT_BOOL saved_ = VARIANT_FALSE;
+    bool appended_ = false;
+};
+
+namespace {
+
+// Both absent, or both present, both copyable and equal by the first.
+HRESULT SameObject(IUnknown* own, IUnknown* other, bool& same)
+{
+    same = false;
+    if (!own || !other) {
+        same = !own && !other;
+        return S_OK;
+    }
+    auto a = QueryAs<IClone>(own);
+    auto b = QueryAs<IClone>(other);
+    if (!a || !b)
+        return S_OK;
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    RETURN_IF_FAILED(a->IsEqual(b.get(), &equal));
+    same = equal != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT PutInvalidMember(IGPMessage* message) { return SetMessageError(message, kMessageInvalidMember); }
+
+// The data type the application host lists under the name (without regard
+// to case); none when it lists none or cannot be asked.
+ComPtr<IGPDataType> HostDataType(const BString& name)
+{
+    ComPtr<IAppHostFactory> factory;
+    ComPtr<IUnknown> hostObject;
+    ComPtr<IEnumGPName> names;
+    if (FAILED(OxCreateInstance(CLSID_AppHostFactory, factory)) || !factory ||
+        FAILED(factory->GetAppHost(hostObject.put())))
+        return nullptr;
+    auto host = QueryAs<IGPAppHost>(hostObject.get());
+    if (!host || FAILED(host->GetDataTypeNames(names.put())) || !names)
+        return nullptr;
+    const String wanted(name.view());
+    for (ComPtr<IGPName> item; names->Next(item.put()) == S_OK && item;) {
+        BString itemName;
+        if (FAILED(item->get_Name(itemName.put())) || !wanted.EqualsNoCase(itemName.view()))
+            continue;
+        auto opener = QueryAs<IName>(item.get());
+        ComPtr<IUnknown> opened;
+        if (!opener || FAILED(opener->Open(opened.put())))
+            return nullptr;
+        return QueryAs<IGPDataType>(opened.get());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// --- GPMultiValue --------------------------------------------------------------
+
+GPMultiValue::GPMultiValue(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPMultiValue, CLSID_GPMultiValueType) {}
+
+GPMultiValue::~GPMultiValue() { ReleaseMembers(); }
+
+HRESULT GPMultiValue::Append(ComPtr<IGPValue> member)
+{
+    RETURN_HR_IF(E_OUTOFMEMORY, !members_.Add(member.get()));
+    (void)member.detach(); // the list holds the reference now
+    return S_OK;
+}
+
+HRESULT GPMultiValue::get_DataType(IGPDataType** type)
+{
+    RETURN_IF_NULL_OUT(type);
+    const HRESULT hr = GPValue::get_DataType(type);
+    if (auto multi = QueryAs<IGPMultiValueType>(*type))
+        multi->putref_MemberDataType(memberType_.get());
+    return hr;
+}
+
+HRESULT GPMultiValue::IsEmpty(VARIANT_BOOL* empty)
+{
+    RETURN_IF_NULL_OUT(empty);
+    *empty = members_.GetCount() == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::Empty()
+{
+    ReleaseMembers();
+    return GPValue::Empty();
+}
+
+HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    return Boundary([&]() -> HRESULT {
+        std::vector<std::optional<std::wstring>> texts;
+        texts.reserve(static_cast<std::size_t>(members_.GetCount()));
+        for (IGPValue* member : members_) {
+            BString memberText;
+            auto variable = variableNames ? QueryAs<IGPVariable>(member) : nullptr;
+            if (variable)
+                variable->get_Name(memberText.put());
+            else if (member)
+                member->GetAsText(memberText.put());
+            texts.emplace_back(member ? std::optional<std::wstring>(memberText.view()) : std::nullopt);
+        }
+        return CopyToBstr(multivalue::WriteItems(texts), text);
+    });
+}
+
+HRESULT GPMultiValue::GetAsText(BSTR* text) { return TextForm(false, text); }
+
+HRESULT GPMultiValue::SetAsText(BSTR text, IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    MemberMaker maker(memberType_.get());
+    RETURN_IF_FAILED(NewTextMessage(message));
+    if (!memberType_)
+        return S_OK;
+    Empty();
+    SetModified();
+    const std::wstring_view whole = BstrView(text);
+    if (whole.empty() || whole == L"#")
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        const std::wstring copy(whole);
+        if (multivalue::TakesSeparatorReading(copy))
+            return ReadSeparated(copy, *message, maker);
+        return ReadQuoted(copy, *message, maker);
+    });
+}
+
+HRESULT GPMultiValue::ReadSeparated(const std::wstring& text, IGPMessage* message, MemberMaker& maker)
+{
+    std::wstring stripped = GeoprocessingUtil::StripOuterChars(text, L'"', L'"');
+    stripped = GeoprocessingUtil::StripOuterChars(stripped, L'(', L')');
+    if (stripped == L"#")
+        return S_OK;
+    ComPtr<IGPParseString> tokens;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPParseString, tokens));
+    RETURN_HR_IF_NULL(E_FAIL, tokens);
+    BString source(stripped);
+    BString separator(L";");
+    RETURN_IF_FAILED(tokens->SetString(source.get(), separator.get()));
+    for (;;) {
+        BString token;
+        RETURN_IF_FAILED(tokens->NextToken(token.put()));
+        if (token.empty())
+            return S_OK;
+        ComPtr<IGPValue> member;
+        const HRESULT made = maker.Make(token.str(), token.view() == L"#", member);
+        if (FAILED(made)) {
+            PutInvalidMember(message);
+            return made;
+        }
+        RETURN_IF_FAILED(Append(std::move(member)));
+        maker.Appended();
+    }
+}
+
+HRESULT GPMultiValue::ReadQuoted(const std::wstring& text, IGPMessage* message, MemberMaker& maker)
+{
+    for (const multivalue::Item& item : multivalue::ReadQuotedItems(text)) {
+        ComPtr<IGPValue> member;
+        if (FAILED(maker.Make(item.text, item.empty, member))) {
+            PutInvalidMember(message);
+            return E_FAIL;
+        }
+        RETURN_IF_FAILED(Append(std::move(member)));
+        maker.Appended();
+    }
+    return S_OK;
+}
+
+// --- IGPMultiValue ---------------------------------------------------------------
+
+HRESULT GPMultiValue::get_Value(LONG index, IGPValue** value)
+{
+    RETURN_IF_NULL_OUT(value);
+    *value = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+    *value = members_[index];
+    if (*value)
+        (*value)->AddRef();
+    return S_OK;
+}
+
+HRESULT GPMultiValue::GetValues(IEnumGPValue** values)
+{
+    RETURN_IF_NULL_OUT(values);
+    *values = nullptr;
+    if (members_.GetCount() == 0)
+        return S_OK;
+    return Boundary([&] {
+        BaseArray<IGPValue*> present(members_.GetCount());
+        for (IGPValue* member : members_)
+            if (member && !present.Add(member))
+                throw std::bad_alloc();
+        return SimpleEnumerator<IEnumGPValue, IGPValue*>::Create(present, values);
+    });
+}
+
+HRESULT GPMultiValue::putref_MemberDataType(IGPDataType* type)
+{
+    if (memberType_.get() == type)
+        return S_OK;
+    memberType_ = ComPtr<IGPDataType>(type);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPMultiValue::get_MemberDataType(IGPDataType** type)
+{
+    RETURN_IF_NULL_OUT(type);
+    return memberType_.copy_to(type);
+}
+
+HRESULT GPMultiValue::get_Count(LONG* count)
+{
+    RETURN_IF_NULL_OUT(count);
+    *count = members_.GetCount();
+    return S_OK;
+}
+
+HRESULT GPMultiValue::AddValue(IGPValue* value) { return InsertValue(-1, value); }
+
+HRESULT GPMultiValue::InsertValue(LONG index, IGPValue* value)
+{
+    if (!value)
+        return S_OK;
+    RETURN_HR_IF(E_INVALIDARG, index > members_.GetCount());
+    RETURN_HR_IF(E_OUTOFMEMORY, !members_.InsertAt(value, index < 0 ? -1 : index));
+    value->AddRef();
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPMultiValue::RemoveValue(IGPValue* value)
+{
+    for (LONG i = 0; i < members_.GetCount(); ++i) {
+        IGPValue* member = members_[i];
+        if (member == value || (member && value && IsSameObject(member, value)))
+            return Remove(i);
+    }
+    return E_FAIL;
+}
+
+HRESULT GPMultiValue::Remove(LONG index)
+{
+    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+    ComPtr<IGPValue> removed = ComPtr<IGPValue>::attach(members_[index]);
+    // A failed move to a smaller block leaves the removal standing.
+    (void)members_.RemoveAt(index);
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPMultiValue::ReplaceValue(LONG index, IGPValue* value)
+{
+    RETURN_HR_IF(E_INVALIDARG, !InRange(index));
+    RETURN_IF_FAILED(Remove(index));
+    return InsertValue(index, value);
+}
+
+// --- IGPValueTable -----------------------------------------------------------------
+
+HRESULT GPMultiValue::get_DataTypeCount(LONG* count)
+{
+    RETURN_IF_NULL_OUT(count);
+    *count = memberType_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::get_DataType(LONG, IGPDataType** type) { return get_MemberDataType(type); }
+HRESULT GPMultiValue::AddDataType(IGPDataType* type) { return putref_MemberDataType(type); }
+HRESULT GPMultiValue::RemoveDataType(LONG) { return putref_MemberDataType(nullptr); }
+HRESULT GPMultiValue::get_RecordCount(LONG* count) { return get_Count(count); }
+HRESULT GPMultiValue::GetValue(LONG row, LONG, IGPValue** value) { return get_Value(row, value); }
+HRESULT GPMultiValue::SetValue(LONG row, LONG, IGPValue* value) { return ReplaceValue(row, value); }
+
+// The record's first element as a value; an element that is no value is
+// none.
+HRESULT GPMultiValue::RecordValue(IArray* record, ComPtr<IGPValue>& value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, record);
+    ComPtr<IUnknown> element;
+    RETURN_IF_FAILED(record->get_Element(0, element.put()));
+    value = QueryAs<IGPValue>(element.get());
+    return S_OK;
+}
+
+HRESULT GPMultiValue::AddRecord(IArray* record)
+{
+    ComPtr<IGPValue> value;
+    RETURN_IF_FAILED(RecordValue(record, value));
+    return AddValue(value.get());
+}
+
+HRESULT GPMultiValue::InsertRecord(LONG index, IArray* record)
+{
+    ComPtr<IGPValue> value;
+    RETURN_IF_FAILED(RecordValue(record, value));
+    return InsertValue(index, value.get());
+}
+
+HRESULT GPMultiValue::ReplaceRecord(LONG index, IArray* record)
+{
+    ComPtr<IGPValue> value;
+    RETURN_IF_FAILED(RecordValue(record, value));
+    return ReplaceValue(index, value.get());
+}
+
+HRESULT GPMultiValue::RemoveRecord(LONG index) { return Remove(index); }
+
+HRESULT GPMultiValue::GetRecord(LONG index, IArray** record)
+{
+    RETURN_IF_NULL_OUT(record);
+    *record = nullptr;
+    if (members_.GetCount() == 0)
+        return S_OK;
+    ComPtr<IArray> made;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made);
+    ComPtr<IGPValue> member;
+    RETURN_IF_FAILED(get_Value(index, member.put()));
+    RETURN_IF_FAILED(made->Add(member.get()));
+    *record = made.detach();
+    return S_OK;
+}
+
+// --- IGPValueExpression --------------------------------------------------------------
+
+HRESULT GPMultiValue::get_Resolved(VARIANT_BOOL* resolved)
+{
+    RETURN_IF_NULL_OUT(resolved);
+    *resolved = resolved_;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::put_Resolved(VARIANT_BOOL resolved)
+{
+    resolved_ = resolved;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::ResolveValue(IGPVariableManager* manager, IGPValue** resolved)
+{
+    RETURN_IF_NULL_OUT(resolved);
+    *resolved = nullptr;
+    ComPtr<IGPMultiValue> made;
+    RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(CLSID_GPMultiValue, made)) || !made);
+    RETURN_IF_FAILED(made->putref_MemberDataType(memberType_.get()));
+    ComPtr<IGPValueExpressionHelper> resolver;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
+    for (LONG i = 0; i < members_.GetCount(); ++i) {
+        ComPtr<IGPValue> member;
+        RETURN_IF_FAILED(get_Value(i, member.put()));
+        ComPtr<IGPValue> replaced;
+        resolver->ResolveValue(member.get(), manager, replaced.put());
+        RETURN_IF_FAILED(made->AddValue(replaced ? replaced.get() : member.get()));
+    }
+    auto expression = made.query<IGPValueExpression>();
+    RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
+    expression->put_Resolved(VARIANT_TRUE);
+    return made->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+}
+
+HRESULT GPMultiValue::GetVariableNames(IStringArray** names)
+{
+    RETURN_IF_NULL_OUT(names);
+    *names = nullptr;
+    ComPtr<IGPValueExpressionHelper> resolver;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
+    BString text;
+    RETURN_IF_FAILED(GetAsText(text.put()));
+    return resolver->GetVariableNames(text.get(), names);
+}
+
+HRESULT GPMultiValue::get_Variables(IArray** variables)
+{
+    RETURN_IF_NULL_OUT(variables);
+    *variables = nullptr;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::putref_Variables(IArray*)
+{
+    resolved_ = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT GPMultiValue::GetAsText(IGPVariableManager* manager, BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    if (!manager)
+        return TextForm(true, text);
+    ComPtr<IGPValueExpressionHelper> resolver;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
+    BString own;
+    RETURN_IF_FAILED(GetAsText(own.put()));
+    return resolver->ResolveText(own.get(), manager, text);
+}
+
+// --- IPersistStream ----------------------------------------------------------------------
+
+HRESULT GPMultiValue::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    ComPtr<IName> name;
+    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)));
+    if (name) {
+        ComPtr<IUnknown> opened;
+        RETURN_HR_IF(E_FAIL, FAILED(name->Open(opened.put())));
+        memberType_ = QueryAs<IGPDataType>(opened.get());
+    } else {
+        memberType_.reset();
+    }
+    LONG count = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+    ReleaseMembers();
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPValue> member;
+        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, member)));
+        RETURN_IF_FAILED(Append(std::move(member)));
+    }
+    return LoadComplete();
+}
+
+HRESULT GPMultiValue::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    ComPtr<IName> name;
+    if (memberType_)
+        RETURN_HR_IF(E_FAIL, FAILED(memberType_->get_FullName(name.put())));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, name.get(), clearDirty)));
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.GetCount()))));
+    for (IGPValue* member : members_)
+        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, member, clearDirty)));
+    return SaveComplete(clearDirty);
+}
+
+// --- IXMLSerialize ------------------------------------------------------------------------
+
+HRESULT GPMultiValue::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        SetXmlType(data, Identity.name);
+        if (memberType_) {
+            BString typeName;
+            memberType_->get_Name(typeName.put());
+            XmlWriteBString(data, L"MemberDataType", std::move(typeName));
+        }
+        if (members_.GetCount() == 0)
+            return S_OK;
+        ComPtr<IGPValueArray> values;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueArrayObject, values)) || !values);
+        for (IGPValue* member : members_)
+            RETURN_IF_FAILED(values->Add(member));
+        XmlWriteObject(data, L"Values", values.get());
+        return S_OK;
+    });
+}
+
+HRESULT GPMultiValue::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        BString typeName;
+        XmlReadBString(data, L"MemberDataType", typeName);
+        if (!typeName.empty())
+            if (auto type = HostDataType(typeName))
+                memberType_ = std::move(type);
+        ReleaseMembers();
+        ComPtr<IUnknown> object;
+        if (XmlReadObject(data, L"Values", L"GPValues", object) != S_OK)
+            return S_OK;
+        auto values = QueryAs<IGPValueArray>(object.get());
+        LONG count = 0;
+        if (!values || FAILED(values->get_Count(&count)))
+            return S_OK;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IGPValue> member;
+            if (SUCCEEDED(values->get_Element(i, member.put())) && member)
+                RETURN_IF_FAILED(Append(std::move(member)));
+        }
+        if (count > 0)
+            SetModified();
+        return S_OK;
+    });
+}
+
+// --- IClone ---------------------------------------------------------------------------------
+
+HRESULT GPMultiValue::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto other = QueryAs<IGPMultiValue>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, other);
+    if (IsSameObject(other.get(), static_cast<IGPMultiValue*>(this)))
+        return S_OK; // releasing the members first would lose them
+    ComPtr<IGPDataType> type;
+    RETURN_IF_FAILED(other->get_MemberDataType(type.put()));
+    memberType_ = std::move(type);
+    ReleaseMembers();
+    LONG count = 0;
+    RETURN_IF_FAILED(other->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPValue> member;
+        RETURN_IF_FAILED(other->get_Value(i, member.put()));
+        if (QueryAs<IGPVariable>(member.get())) {
+            RETURN_IF_FAILED(AddValue(member.get()));
+            continue;
+        }
+        auto clone = QueryAs<IClone>(member.get());
+        ComPtr<IClone> copy;
+        RETURN_HR_IF(E_FAIL, !clone || FAILED(clone->Clone(copy.put())) || !copy);
+        auto copied = QueryAs<IGPValue>(copy.get());
+        RETURN_HR_IF_NULL(E_FAIL, copied);
+        RETURN_IF_FAILED(AddValue(copied.get()));
+    }
+    return GPValue::Assign(source);
+}
+
+HRESULT GPMultiValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    *equal = VARIANT_FALSE;
+    auto theirs = QueryAs<IGPMultiValue>(other);
+    if (!theirs)
+        return S_OK;
+    ComPtr<IGPDataType> type;
+    RETURN_IF_FAILED(theirs->get_MemberDataType(type.put()));
+    bool same = false;
+    RETURN_IF_FAILED(SameObject(memberType_.get(), type.get(), same));
+    if (!same)
+        return S_OK;
+    LONG count = 0;
+    RETURN_IF_FAILED(theirs->get_Count(&count));
+    if (count != members_.GetCount())
+        return S_OK;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPValue> member;
+        RETURN_IF_FAILED(theirs->get_Value(i, member.put()));
+        RETURN_IF_FAILED(SameObject(members_[i], member.get(), same));
+        if (!same)
+            return S_OK;
+    }
+    return GPValue::IsEqual(other, equal);
+}
+
+HRESULT GPMultiValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_HR_IF_NULL(E_POINTER, other);
+    return IsIdenticalObject(static_cast<IGPMultiValue*>(this), other, identical);
+}
+
+// --- GPMultiValueType ---------------------------------------------------------------------------
+
+HRESULT GPMultiValueType::get_FullName(IName** name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    ComPtr<IGPMultiValueDataTypeName> made;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMultiValueTypeName, made)) || !made);
+    if (memberType_) {
+        ComPtr<IName> memberName;
+        memberType_->get_FullName(memberName.put());
+        made->putref_MemberDataTypeName(QueryAs<IGPDataTypeName>(memberName.get()).get());
+    }
+    return made->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+}
+
+HRESULT GPMultiValueType::CreateValue(BSTR text, IGPValue** value)
+{
+    RETURN_IF_NULL_OUT(value);
+    *value = nullptr;
+    ComPtr<IGPMultiValue> made;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMultiValue, made)) || !made);
+    made->putref_MemberDataType(memberType_.get());
+    auto created = made.query<IGPValue>();
+    RETURN_HR_IF_NULL(E_FAIL, created);
+    ComPtr<IGPMessage> message;
+    const HRESULT read = created->SetAsText(text, message.put());
+    VARIANT_BOOL error = VARIANT_FALSE;
+    if (message)
+        message->IsError(&error);
+    *value = created.detach();
+    return FAILED(read) || error ? S_FALSE : read;
+}
+
+HRESULT GPMultiValueType::ValidateDataType(IGPDataType* other, IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    RETURN_HR_IF_NULL(E_FAIL, memberType_);
+    ComPtr<IGPDataType> tested(other);
+    if (auto multi = QueryAs<IGPMultiValueType>(other)) {
+        tested.reset();
+        multi->get_MemberDataType(tested.put());
+    }
+    return memberType_->ValidateDataType(tested.get(), message);
+}
+
+HRESULT GPMultiValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
+{
+    RETURN_IF_NULL_OUT(message);
+    *message = nullptr;
+    RETURN_HR_IF_NULL(E_FAIL, memberType_);
+    ComPtr<IGPValue> unpacked;
+    const HRESULT unpack = UnpackValue(value, unpacked.put());
+    auto multi = QueryAs<IGPMultiValue>(unpacked.get());
+    if (!multi)
+        return memberType_->ValidateValue(value, domain, message);
+    ComPtr<IGPMessageList> list;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, list)) || !list);
+    RETURN_IF_FAILED(list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message)));
+    LONG count = 0;
+    RETURN_IF_FAILED(multi->get_Count(&count));
+    HRESULT last = unpack;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPValue> member;
+        RETURN_IF_FAILED(multi->get_Value(i, member.put()));
+        ComPtr<IGPMessage> memberMessage;
+        last = memberType_->ValidateValue(member.get(), domain, memberMessage.put());
+        if (memberMessage)
+            list->AddMessage(memberMessage.get());
+        if (FAILED(last))
+            return last;
+    }
+    return last;
+}
+
+HRESULT GPMultiValueType::putref_MemberDataType(IGPDataType* type)
+{
+    if (memberType_.get() != type)
+        memberType_ = ComPtr<IGPDataType>(type);
+    return S_OK;
+}
+
+HRESULT GPMultiValueType::get_MemberDataType(IGPDataType** type)
+{
+    RETURN_IF_NULL_OUT(type);
+    return memberType_.copy_to(type);
+}
+
+HRESULT GPMultiValueType::get_Count(LONG* count)
+{
+    RETURN_IF_NULL_OUT(count);
+    *count = memberType_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT GPMultiValueType::get_DataType(LONG, IGPDataType** type) { return get_MemberDataType(type); }
+
+HRESULT GPMultiValueType::get_Width(LONG, LONG* width)
+{
+    RETURN_IF_NULL_OUT(width);
+    *width = 0;
+    return S_OK;
+}
+
+HRESULT GPMultiValueType::get_DisplayName(LONG, BSTR* name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    if (!memberType_)
+        return CopyToBstr(L"", name);
+    return memberType_->get_DisplayName(name);
+}
+
+HRESULT GPMultiValueType::AddDataType(IGPDataType* type, BSTR, LONG, IUID* control)
+{
+    const HRESULT hr = putref_MemberDataType(type);
+    if (SUCCEEDED(hr) && control)
+        if (auto info = QueryAs<IGPClassInfo>(control))
+            info->GetGUID(&memberControl_, nullptr);
+    return hr;
+}
+
+HRESULT GPMultiValueType::RemoveDataType(LONG)
+{
+    memberControl_ = GUID_NULL;
+    return putref_MemberDataType(nullptr);
+}
+
+HRESULT GPMultiValueType::get_ControlCLSID(LONG, IUID** control)
+{
+    RETURN_IF_NULL_OUT(control);
+    *control = nullptr;
+    if (memberControl_ == GUID_NULL)
+        return S_OK;
+    ComPtr<IGPClassInfo> uid;
+    if (FAILED(OxCreateInstance(CLSID_UID, uid)) || !uid || FAILED(uid->SetGUID(&memberControl_, 0)))
+        return S_OK;
+    uid->QueryInterface(IUID::iid, reinterpret_cast<void**>(control));
+    return S_OK;
+}
+
+HRESULT GPMultiValueType::put_ReadOnly(LONG, VARIANT_BOOL) { return S_OK; }
+
+HRESULT GPMultiValueType::get_ReadOnly(LONG, VARIANT_BOOL* readOnly)
+{
+    RETURN_IF_NULL_OUT(readOnly);
+    *readOnly = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPMultiValueType::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto other = QueryAs<IGPMultiValueType>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, other);
+    ComPtr<IGPDataType> type;
+    const HRESULT hr = other->get_MemberDataType(type.put());
+    memberType_ = std::move(type);
+    return hr;
+}
+
+HRESULT GPMultiValueType::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    RETURN_HR_IF_NULL(E_POINTER, other);
+    *equal = VARIANT_FALSE;
+    auto theirs = QueryAs<IGPMultiValueType>(other);
+    if (!theirs)
+        return S_OK;
+    ComPtr<IGPDataType> type;
+    RETURN_IF_FAILED(theirs->get_MemberDataType(type.put()));
+    if (!memberType_ || !type)
+        return !memberType_ && !type ? GPDataType::IsEqual(other, equal) : S_OK;
+    bool same = false;
+    RETURN_IF_FAILED(SameObject(memberType_.get(), type.get(), same));
+    return same ? GPDataType::IsEqual(other, equal) : S_OK;
+}
+
+} // namespace kavo

@@ -1,0 +1,178 @@
+// GPMultiValue and GPMultiValueType: a list of values of one member data
+// type, with its text form (tables/MultiValueText.h), also seen as a value
+// table of one column; and its data type, which hands every check of a
+// member to the member data type.
+#pragma once
+
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPValue.h"
+#include "server/BaseArray.h"
+#include "server/Unknown.h"
+#include "toolrunner/IGPValueExpression.h"
+#include "toolrunner/IGPValueTable.h"
+#include "values/DataType.h"
+#include "veltraxis/IGPMultiValue.h"
+
+#include <string>
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPMultiValue = MakeGuid("{6A34BC94-06B2-481B-B104-6663C4A344EF}");
+inline constexpr CLSID CLSID_GPMultiValueType = MakeGuid("{E798AAA9-F35B-48A1-8380-83165F8B1CB8}");
+
+class MemberMaker;
+
+// The numbered error put on the message of a text with a member that
+// cannot be made.
+inline constexpr LONG kMessageInvalidMember = 818;
+
+class GPMultiValue final : public Unknown,
+                           public GPValue,
+                           public IGPMultiValue,
+                           public IGPValueTable,
+                           public IGPValueExpression {
+    KAVO_INTERFACES(GPMultiValue, IGPMultiValue, IGPValueTable, IGPValue, IGPValueExpression, IXMLSerialize, IClone,
+                    IPersistStream, AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPMultiValue)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPMultiValue, L"GPMultiValue"};
+
+    explicit GPMultiValue(IUnknown* outer);
+
+    // IGPValue
+    HRESULT get_DataType(IGPDataType** type) override;
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IGPMultiValue
+    HRESULT get_Value(LONG index, IGPValue** value) override;
+    // The enumerator passes over null members.
+    HRESULT GetValues(IEnumGPValue** values) override;
+    HRESULT putref_MemberDataType(IGPDataType* type) override;
+    HRESULT get_MemberDataType(IGPDataType** type) override;
+    HRESULT get_Count(LONG* count) override;
+    HRESULT AddValue(IGPValue* value) override;
+    // An index above the count gives E_INVALIDARG.
+    HRESULT InsertValue(LONG index, IGPValue* value) override;
+    HRESULT RemoveValue(IGPValue* value) override;
+    HRESULT Remove(LONG index) override;
+    // An index outside the list gives E_INVALIDARG and changes nothing;
+    // otherwise the member is removed and the value inserted in its place.
+    HRESULT ReplaceValue(LONG index, IGPValue* value) override;
+
+    // IGPValueTable: one column; column arguments are ignored.
+    HRESULT get_DataTypeCount(LONG* count) override;
+    HRESULT get_DataType(LONG index, IGPDataType** type) override;
+    HRESULT AddDataType(IGPDataType* type) override;
+    HRESULT RemoveDataType(LONG index) override;
+    HRESULT get_RecordCount(LONG* count) override;
+    HRESULT GetValue(LONG row, LONG column, IGPValue** value) override;
+    HRESULT SetValue(LONG row, LONG column, IGPValue* value) override;
+    HRESULT AddRecord(IArray* record) override;
+    HRESULT InsertRecord(LONG index, IArray* record) override;
+    HRESULT ReplaceRecord(LONG index, IArray* record) override;
+    HRESULT RemoveRecord(LONG index) override;
+    HRESULT GetRecord(LONG index, IArray** record) override;
+
+    // IGPValueExpression
+    HRESULT get_Resolved(VARIANT_BOOL* resolved) override;
+    HRESULT put_Resolved(VARIANT_BOOL resolved) override;
+    HRESULT ResolveValue(IGPVariableManager* manager, IGPValue** resolved) override;
+    HRESULT GetVariableNames(IStringArray** names) override;
+    HRESULT get_Variables(IArray** variables) override;
+    HRESULT putref_Variables(IArray* variables) override;
+    HRESULT GetAsText(IGPVariableManager* manager, BSTR* text) override;
+
+    // Stream form: version 1, the value base's part, the member data
+    // type's name object, the member count and the members.
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    // XML form: the type "GPMultiValue", "MemberDataType" by name and the
+    // members as "Values".
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+private:
+    ~GPMultiValue() override;
+
+    // The text form; with variableNames, members that are model variables
+    // are written by their names.
+    HRESULT TextForm(bool variableNames, BSTR* text);
+    // The text's members, made by the utilities object one by one.
+    HRESULT ReadSeparated(const std::wstring& text, IGPMessage* message, MemberMaker& maker);
+    HRESULT ReadQuoted(const std::wstring& text, IGPMessage* message, MemberMaker& maker);
+    // Appends a member as it is, a null one included; the list takes the
+    // reference.
+    HRESULT Append(ComPtr<IGPValue> member);
+    void ReleaseMembers() noexcept { members_.ReleaseAndRemoveAll(); }
+    bool InRange(LONG index) const noexcept { return index >= 0 && index < members_.GetCount(); }
+    static HRESULT RecordValue(IArray* record, ComPtr<IGPValue>& value);
+
+    ComPtr<IGPDataType> memberType_;
+    BaseArray<IGPValue*> members_;
+    VARIANT_BOOL resolved_ = VARIANT_FALSE;
+};
+
+inline constexpr DataTypeKind kGPMultiValueTypeKind{{&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr,
+                                                     nullptr, 4669},
+                                                    L"GPMultiValue",
+                                                    4669,
+                                                    4668,
+                                                    4667,
+                                                    &CLSID_GPMultiValue,
+                                                    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"),
+                                                    IGPMultiValueType::iid,
+                                                    IGPMultiValue::iid};
+
+class GPMultiValueType final : public DataType<kGPMultiValueTypeKind, IGPMultiValueType, IGPValueTableType> {
+    KAVO_INTERFACES(GPMultiValueType, IGPMultiValueType, IGPValueTableType, IGPDataType, IClone)
+
+public:
+    using DataType::DataType;
+
+    // IGPDataType
+    using GPDataType::get_ControlCLSID;
+    using GPDataType::get_DisplayName;
+    // A GPMultiValueTypeName holding the member data type's name.
+    HRESULT get_FullName(IName** name) override;
+    // The value is handed out even when its text cannot be read (S_FALSE).
+    HRESULT CreateValue(BSTR text, IGPValue** value) override;
+    HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
+    // A multivalue is checked member by member, one message each in a list.
+    HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+
+    // IGPMultiValueType
+    HRESULT putref_MemberDataType(IGPDataType* type) override;
+    HRESULT get_MemberDataType(IGPDataType** type) override;
+
+    // IGPValueTableType: one column; index arguments are ignored.
+    HRESULT get_Count(LONG* count) override;
+    HRESULT get_DataType(LONG index, IGPDataType** type) override;
+    HRESULT get_Width(LONG index, LONG* width) override;
+    HRESULT get_DisplayName(LONG index, BSTR* name) override;
+    HRESULT AddDataType(IGPDataType* type, BSTR displayName, LONG width, IUID* control) override;
+    HRESULT RemoveDataType(LONG index) override;
+    HRESULT get_ControlCLSID(LONG index, IUID** control) override;
+    HRESULT put_ReadOnly(LONG index, VARIANT_BOOL readOnly) override;
+    HRESULT get_ReadOnly(LONG index, VARIANT_BOOL* readOnly) override;
+
+    // IClone: the member data type is shared, nothing else is taken.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+
+private:
+    ~GPMultiValueType() override = default;
+
+    ComPtr<IGPDataType> memberType_;
+    GUID memberControl_ = GUID_NULL;
+};
+
+} // namespace kavo

@@ -1,0 +1,72 @@
+// GPMultiValueTypeName: the name object of a multivalue data type. It keeps
+// the member data type's name object and opens into a GPMultiValueType
+// whose member data type is opened from it.
+#pragma once
+
+#include "com/stream.h"
+#include "elemfound/GPName.h"
+#include "elemfound/XmlSerialize.h"
+#include "server/Unknown.h"
+#include "veltraxis/IGPMultiValue.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPMultiValueTypeName = MakeGuid("{35DE3370-678E-40FB-9B7E-FFAF08224B99}");
+
+class GPMultiValueTypeName final : public Unknown,
+                                   public IName,
+                                   public IGPName,
+                                   public IGPDataTypeName,
+                                   public IGPMultiValueDataTypeName,
+                                   public IXMLSerialize,
+                                   public IPersistStream {
+    KAVO_INTERFACES(GPMultiValueTypeName, IName, IGPName, IGPDataTypeName, IGPMultiValueDataTypeName, IXMLSerialize,
+                    IPersistStream, AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPMultiValueTypeName)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPMultiValueTypeName, L"GPMultiValueTypeName"};
+
+    explicit GPMultiValueTypeName(IUnknown* outer) : Unknown(outer) {}
+
+    // IName: the name string is always empty; Open makes a new type each time.
+    HRESULT put_NameString(BSTR text) override;
+    HRESULT get_NameString(BSTR* text) override;
+    HRESULT Open(IUnknown** object) override;
+
+    // IGPName: the multivalue type's texts; the setters change nothing and
+    // answer S_FALSE.
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT put_Name(BSTR name) override;
+    HRESULT get_DisplayName(BSTR* name) override;
+    HRESULT put_DisplayName(BSTR name) override;
+    HRESULT get_Description(BSTR* description) override;
+    HRESULT put_Description(BSTR description) override;
+    HRESULT get_Category(BSTR* category) override;
+    HRESULT put_Category(BSTR category) override;
+    HRESULT get_Factory(IUnknown** factory) override;
+    HRESULT putref_Factory(IUnknown* factory) override;
+
+    // IGPMultiValueDataTypeName
+    HRESULT get_MemberDataTypeName(IGPDataTypeName** name) override;
+    HRESULT putref_MemberDataTypeName(IGPDataTypeName* name) override;
+
+    // Stream form: version 1 and the member name object.
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+
+    // XML form: the type "GPMultiValueTypeName" with the member name as
+    // "GPDataTypeName".
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+private:
+    ~GPMultiValueTypeName() override = default;
+
+    ComPtr<IGPName> memberName_;
+    bool dirty_ = false;
+};
+
+} // namespace kavo

@@ -1,0 +1,13 @@
+// The creatable classes of the lists and tables, as the class table reads
+// them: one maker per class, defined in TableClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPMultiValueTypeNameClass() noexcept;
+ClassMaker GPMultiValueClass() noexcept;
+ClassMaker GPMultiValueTypeClass() noexcept;
+
+} // namespace kavo

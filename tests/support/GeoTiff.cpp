@@ -1,0 +1,49 @@
+#include "support/GeoTiff.h"
+
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <ogr_srs_api.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <unistd.h>
+
+namespace kavo::testing {
+
+void WriteGeoTiff(const std::filesystem::path& path, const GeoTiffGrid& grid)
+{
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(nullptr, driver);
+    GDALDatasetH dataset =
+        GDALCreate(driver, path.string().c_str(), grid.columns, grid.rows, 1, GDT_Byte, nullptr);
+    ASSERT_NE(nullptr, dataset) << path;
+    double transform[6] = {grid.left, grid.cellWidth, 0, grid.top, 0, -grid.cellHeight};
+    EXPECT_EQ(CE_None, GDALSetGeoTransform(dataset, transform));
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    EXPECT_EQ(OGRERR_NONE, OSRImportFromEPSG(srs, grid.epsg));
+    char* wkt = nullptr;
+    EXPECT_EQ(OGRERR_NONE, OSRExportToWkt(srs, &wkt));
+    EXPECT_EQ(CE_None, GDALSetProjection(dataset, wkt));
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+    GDALClose(dataset);
+}
+
+ScopedFolder::ScopedFolder()
+{
+    static std::atomic<int> next{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("veltraxis-test-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+    std::filesystem::create_directories(path_);
+}
+
+ScopedFolder::~ScopedFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace kavo::testing

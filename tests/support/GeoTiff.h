@@ -1,0 +1,39 @@
+// Small GeoTIFF files that tests write with GDAL itself: a one-band grid
+// laid out north up, its top-left corner at (left, top), with square or
+// rectangular cells, in an EPSG coordinate system.
+#pragma once
+
+#include <filesystem>
+
+namespace kavo::testing {
+
+struct GeoTiffGrid {
+    int columns = 4;
+    int rows = 3;
+    double left = 0;
+    double top = 0;
+    double cellWidth = 1;
+    double cellHeight = 1;
+    int epsg = 32633;
+};
+
+// Writes the grid to path (replacing a file there); fails the test when
+// GDAL cannot.
+void WriteGeoTiff(const std::filesystem::path& path, const GeoTiffGrid& grid);
+
+// A folder of its own under the system's temporary folder, removed with
+// everything in it at the end of its scope.
+class ScopedFolder {
+public:
+    ScopedFolder();
+    ~ScopedFolder();
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace kavo::testing

@@ -1,0 +1,126 @@
+// The utilities object's operations built so far: values unpacked from the
+// elements that carry them, and values made from text for data types that
+// do not denote data.
+#include "tables/ListTestClasses.h"
+
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "support/ValueProbes.h"
+#include "toolrunner/IGPVariable.h"
+#include "values/GPLong.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+// A model variable, which is itself a value; it holds a value, or, when it
+// is given none, itself (a chain without end).
+class Variable final : public Unknown, public IGPVariable, public IGPValue {
+    KAVO_INTERFACES(Variable, IGPVariable, IGPValue)
+
+public:
+    explicit Variable(IGPValue* value) : Unknown(nullptr), value_(value) {}
+
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(L"v", name); }
+    HRESULT put_Name(BSTR) override { return S_OK; }
+    HRESULT get_Value(IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = value_ ? value_.get() : static_cast<IGPValue*>(this);
+        (*value)->AddRef();
+        return S_OK;
+    }
+    HRESULT putref_Value(IGPValue*) override { return S_OK; }
+    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
+    HRESULT putref_DataType(IGPDataType*) override { return S_OK; }
+    HRESULT get_Derived(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_Derived(VARIANT_BOOL) override { return S_OK; }
+
+    HRESULT IsEmpty(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT Empty() override { return E_NOTIMPL; }
+    HRESULT GetAsText(BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
+    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
+
+private:
+    ~Variable() override = default;
+
+    ComPtr<IGPValue> value_;
+};
+
+ComPtr<IGPValue> NewVariable(IGPValue* value)
+{
+    auto* variable = new Variable(value);
+    ComPtr<IGPValue> result = QueryAs<IGPValue>(variable->NonDelegatingUnknown());
+    variable->Release();
+    return result;
+}
+
+class UtilitiesTest : public ::testing::Test {
+protected:
+    ScopedListClasses classes_;
+};
+
+TEST_F(UtilitiesTest, UnpacksVariablesParametersAndEnvironments)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    auto value = Create<IGPValue>(CLSID_GPLong);
+    ComPtr<IGPValue> out;
+    EXPECT_EQ(S_OK, utilities->UnpackGPValue(nullptr, out.put()));
+    EXPECT_FALSE(out);
+    EXPECT_EQ(E_POINTER, utilities->UnpackGPValue(value.get(), nullptr));
+    ASSERT_EQ(S_OK, utilities->UnpackGPValue(value.get(), out.put()));
+    EXPECT_EQ(value.get(), out.get());
+
+    // A parameter whose value is a variable of a variable.
+    auto inner = NewVariable(value.get());
+    auto outer = NewVariable(inner.get());
+    auto parameter = Create<IGPParameterEdit3>(CLSID_GPParameter);
+    ASSERT_EQ(S_OK, parameter->putref_Value(outer.get()));
+    ASSERT_EQ(S_OK, utilities->UnpackGPValue(parameter.get(), out.put()));
+    EXPECT_EQ(value.get(), out.get());
+
+    auto environment = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    ASSERT_EQ(S_OK, environment->putref_Value(value.get()));
+    ASSERT_EQ(S_OK, utilities->UnpackGPValue(environment.get(), out.put()));
+    EXPECT_TRUE(Equal(value.get(), out.get()));
+
+    // A chain that never ends is given up.
+    auto endless = NewVariable(nullptr);
+    EXPECT_EQ(E_FAIL, utilities->UnpackGPValue(endless.get(), out.put()));
+    EXPECT_FALSE(out);
+}
+
+TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    ComPtr<IGPValue> value;
+    BString text(L"12");
+    ASSERT_EQ(S_OK, utilities->MakeDataElementFromValue(text.get(), Create<IGPDataType>(CLSID_GPLongType).get(), 0,
+                                                        value.put()));
+    EXPECT_EQ(L"12", TextOf(value.get()));
+    BString bad(L"x");
+    EXPECT_TRUE(FAILED(utilities->MakeDataElementFromValue(bad.get(), Create<IGPDataType>(CLSID_GPLongType).get(), 0,
+                                                          value.put())));
+    EXPECT_FALSE(value);
+    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
+    // The same object on every request of the thread.
+    EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
+}
+
+TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    VARIANT_BOOL matches = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"tif*").get(), BString(L"TIFF").get(), &matches));
+    EXPECT_TRUE(matches);
+    EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
+    EXPECT_FALSE(matches);
+    EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The host's domain job: a file element, or a field of a table, checked
+// against a file domain or a field domain made from a list on the command
+// line, with the domain's XML and stored forms.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+namespace host {
+
+// "value --element PATH [--field NAME] (--file-domain ext,... |
+// --field-domain Type,...)": args are the words after "--element".
+// Answers the process exit code as RunValue does.
+int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);
+
+void PrintDomainJobUsage(std::FILE* err);
+
+} // namespace host

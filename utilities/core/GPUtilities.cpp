@@ -1,0 +1,109 @@
+#include "utilities/core/GPUtilities.h"
+
+#include "com/errors.h"
+#include "dataelements/WildcardPattern.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPValue.h"
+#include "toolrunner/IGPParameter.h"
+#include "toolrunner/IGPValueTable.h"
+#include "toolrunner/IGPVariable.h"
+#include "veltraxis/IGPEnvironment.h"
+
+namespace kavo {
+namespace {
+
+// How many links of variables, parameters and environments are followed
+// before a chain counts as endless.
+constexpr int kMaxUnpackSteps = 1000000;
+
+// The kinds whose values are data: data element, map, layout, layer and
+// table view types, and the data values themselves.
+constexpr IID kDataKinds[] = {
+    MakeGuid("{4926A958-7885-484C-811B-2C8B12B0C1A2}"), // IDataElementType
+    MakeGuid("{A0F78717-152B-4410-AC03-DA780D945454}"), // IGPMapType
+    MakeGuid("{FC47BFB3-33F2-40B0-8748-4D9D900C72B6}"), // IGPLayoutType
+    MakeGuid("{8547FF12-E020-4C17-893B-BDA0176F0C3B}"), // IGPLayerType
+    MakeGuid("{8210D3A5-AB1D-4038-A5EC-4B8EC02DEFD3}"), // IGPTableViewType
+    MakeGuid("{E2C87DF0-33D9-4A47-9B67-FA54B2FD7966}"), // IDataElement
+    MakeGuid("{EA30B18D-2D75-4593-BF44-B3620F41D8DB}"), // IGPLayer
+    MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}"), // IGPTableView
+    MakeGuid("{EE1EC477-26C6-449D-9A95-C5F7CEF61BA6}"), // IGPType
+};
+constexpr IID kRecordSetType = MakeGuid("{C3D97E1B-8397-476B-B51B-F20F4AF5F9D3}");
+
+bool Answers(IUnknown* object, REFIID iid)
+{
+    ComPtr<IUnknown> answer;
+    return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
+}
+
+// Whether the data type's values are data; a table type is asked about its
+// first column.
+bool DenotesData(IGPDataType* type)
+{
+    ComPtr<IGPDataType> tested(type);
+    if (auto table = QueryAs<IGPValueTableType>(type)) {
+        ComPtr<IGPDataType> column;
+        if (SUCCEEDED(table->get_DataType(0, column.put())) && column)
+            tested = column;
+    }
+    if (Answers(tested.get(), kRecordSetType))
+        return false;
+    for (const IID& kind : kDataKinds)
+        if (Answers(tested.get(), kind))
+            return true;
+    return false;
+}
+
+// One step down a chain: the value an element carries, and whether the
+// element was a carrier at all.
+HRESULT CarriedValue(IUnknown* element, ComPtr<IGPValue>& value, bool& carrier)
+{
+    carrier = true;
+    if (auto variable = QueryAs<IGPVariable>(element))
+        return variable->get_Value(value.put());
+    if (auto parameter = QueryAs<IGPParameter>(element))
+        return parameter->get_Value(value.put());
+    if (auto environment = QueryAs<IGPEnvironment>(element))
+        return environment->get_Value(value.put());
+    carrier = false;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
+{
+    RETURN_IF_NULL_OUT(value);
+    *value = nullptr;
+    ComPtr<IUnknown> current(element);
+    for (int step = 0; current; ++step) {
+        RETURN_HR_IF(E_FAIL, step >= kMaxUnpackSteps);
+        ComPtr<IGPValue> carried;
+        bool carrier = false;
+        RETURN_IF_FAILED(CarriedValue(current.get(), carried, carrier));
+        if (!carrier) {
+            auto plain = QueryAs<IGPValue>(current.get());
+            RETURN_HR_IF_NULL(E_NOINTERFACE, plain);
+            *value = plain.detach();
+            return S_OK;
+        }
+        current = ComPtr<IUnknown>(carried.get());
+    }
+    return S_OK;
+}
+
+HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
+{
+    RETURN_IF_NULL_OUT(value);
+    *value = nullptr;
+    RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
+    return type->CreateValue(path, value);
+}
+
+HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
+{
+    return AnswerWildcardPattern(pattern, path, matches);
+}
+
+} // namespace kavo

@@ -1,0 +1,53 @@
+// GPUtilities: the per-thread utilities object. Every face answers with its
+// default bodies (E_NOTIMPL until the operation is built) except the
+// operations built so far: values from text for data types that do not
+// denote data, the value behind a variable, parameter or environment, and
+// the pattern test of paths.
+#pragma once
+
+#include "server/Unknown.h"
+#include "veltraxis/GPUtilitiesDefaults.h"
+
+namespace kavo {
+
+class GPUtilities final : public Unknown,
+                          public IGPUtilities4Defaults,
+                          public IGPUtilitiesUIDefaults,
+                          public IGPUtilitiesImplDefaults,
+                          public IGPMessageManagerDefaults,
+                          public IGPMessageManagerImplDefaults,
+                          public IGPGraphUtilitiesDefaults,
+                          public IGPMosaicDatasetUtilitiesDefaults,
+                          public IGPRasterUtilitiesDefaults {
+    KAVO_INTERFACES(GPUtilities, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
+                    AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
+                    IGPUtilitiesUI, IGPUtilitiesImpl, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
+                    IGPMosaicDatasetUtilities, IGPRasterUtilities)
+    KAVO_CLASS_ID(CLSID_GPUtilities)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPUtilities, L"GPUtilities"};
+
+    explicit GPUtilities(IUnknown* outer) : Unknown(outer) {}
+
+    // The value that a variable, parameter or environment carries,
+    // following chains of them; any other value is itself. A null element
+    // gives no value and S_OK; an element that is none of these, E_NOINTERFACE.
+    HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override;
+
+    // A value of the data type made from the text by the type's
+    // CreateValue. Types that denote data (data elements, layers, table
+    // views, maps, layouts, value tables of them) and a missing type need
+    // the data element utilities and give E_NOTIMPL.
+    HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
+
+    // Whether the text matches the pattern as the data element utilities
+    // match it: "*" any run, "^*" a star, without regard to case. S_OK and
+    // true, or S_FALSE and false; a null out is allowed.
+    HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
+
+private:
+    ~GPUtilities() override = default;
+};
+
+} // namespace kavo

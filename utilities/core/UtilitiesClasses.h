@@ -1,0 +1,11 @@
+// The creatable classes of the utilities core, as the class table reads
+// them: one maker per class, defined in UtilitiesClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPUtilitiesClass() noexcept;
+
+} // namespace kavo

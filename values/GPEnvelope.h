@@ -1,0 +1,85 @@
+// The envelope value (a rectangle typed as four numbers) and its data type.
+// The value holds an envelope object of the geometry library; it also
+// answers the extent's interface as an extent of kind 3, and its type the
+// extent type's marker.
+#pragma once
+
+#include "geometry/Geometry.h"
+#include "values/DataType.h"
+#include "veltraxis/GeometryValueInterfaces.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPEnvelope = MakeGuid("{01A9676B-E251-4A40-8544-5E5B65E2983C}");
+inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
+
+// Message number of the text reader: not four leading numbers.
+inline constexpr LONG kMessageNotAnEnvelope = 829;
+
+// Emptiness is the held envelope's. A refused text leaves the value as it
+// was. get_Envelope hands out the held object itself, so a caller's change
+// to it changes the value without marking it changed. Stream form version
+// 1: the base's part and the envelope in the object form (read back only
+// as the geometry library's envelope); XML: type "GPEnvelope", the base's
+// part and, when not empty, the envelope as the object "Extent".
+class GPEnvelope final : public Unknown, public GPValue, public IGPEnvelope, public IGPExtent {
+    KAVO_INTERFACES(GPEnvelope, IGPEnvelope, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
+                    AnswerAs<IPersist, IPersistStream>)
+    KAVO_CLASS_ID(CLSID_GPEnvelope)
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPEnvelope, L"GPEnvelope"};
+
+    // Throws std::bad_alloc when the envelope object cannot be made.
+    explicit GPEnvelope(IUnknown* outer);
+
+    // IGPEnvelope
+    HRESULT get_XMin(double* value) override;
+    HRESULT put_XMin(double value) override;
+    HRESULT get_YMin(double* value) override;
+    HRESULT put_YMin(double value) override;
+    HRESULT get_XMax(double* value) override;
+    HRESULT put_XMax(double value) override;
+    HRESULT get_YMax(double* value) override;
+    HRESULT put_YMax(double value) override;
+    HRESULT get_Envelope(IEnvelope** envelope) override;
+    HRESULT putref_Envelope(IEnvelope* envelope) override;
+    HRESULT PutCoords(double xMin, double yMin, double xMax, double yMax) override;
+
+    // IGPExtent: whatever extent is given, its envelope, taken through a
+    // temporary extent value; the kind is always 3.
+    HRESULT SetExtent(kavoGPExtentEnum kind, VARIANT* value, VARIANT* snap) override;
+    HRESULT GetExtent(kavoGPExtentEnum* kind, IEnvelope** envelope) override;
+
+    // IGPValue
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IPersistStream, IXMLSerialize
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: the copy holds a copy of the source's envelope.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
+
+private:
+    ~GPEnvelope() override = default;
+
+    HRESULT Put(HRESULT (IEnvelope::*put)(double), double value);
+
+    ComPtr<IEnvelope> envelope_;
+};
+
+inline constexpr DataTypeKind kGPEnvelopeTypeKind{
+    {&CLSID_GPEnvelopeType, L"GPEnvelopeType", nullptr, nullptr, 4621},
+    L"GPEnvelope", 4621, 4620, 4622,
+    &CLSID_GPEnvelope, MakeGuid("{EE08B436-6DAB-4EF6-AF17-FD192693C7FE}"), IGPEnvelopeType::iid, IGPEnvelope::iid};
+using GPEnvelopeType = DataType<kGPEnvelopeTypeKind, IGPEnvelopeType, IGPExtentType>;
+
+} // namespace kavo
