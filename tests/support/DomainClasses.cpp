@@ -6,7 +6,10 @@
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -44,6 +47,9 @@ const DomainClass kClasses[] = {
     Row<GPCovAnnoDomain>(),
     Row<GPCadAnnoDomain>(),
     Row<GPDramiqItemChoiceList>(),
+    Row<GPFeatureClassDomain>(),
+    Row<GPDatasetDomain>(),
+    Row<GPWorkspaceDomain>(),
 };
 
 } // namespace
