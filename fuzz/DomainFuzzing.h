@@ -11,7 +11,10 @@
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
 #include "elemfound/Clone.h"
@@ -58,6 +61,9 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFileDomain>(),
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
+    Kind<kavo::GPFeatureClassDomain>(),
+    Kind<kavo::GPDatasetDomain>(),
+    Kind<kavo::GPWorkspaceDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

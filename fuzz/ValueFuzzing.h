@@ -32,6 +32,7 @@
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
+#include "values/GPXYDomain.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
@@ -79,8 +80,11 @@ enum class Kind {
     RouteMeasureEventProperties,
     WorkerArguments,
     WorkerResult,
+    XYDomain,
+    ZDomain,
+    MDomain,
 };
-inline constexpr int kKindCount = 23;
+inline constexpr int kKindCount = 26;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -97,10 +101,16 @@ inline bool IsUnit(Kind kind)
     return kind == Kind::LinearUnit || kind == Kind::ArealUnit || kind == Kind::TimeUnit;
 }
 
+// The coordinate domain values: a part of a held spatial reference.
+inline bool IsCoordinateDomain(Kind kind)
+{
+    return kind == Kind::XYDomain || kind == Kind::ZDomain || kind == Kind::MDomain;
+}
+
 // The values that hold a spatial reference.
 inline bool IsSpatialReference(Kind kind)
 {
-    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference;
+    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference || IsCoordinateDomain(kind);
 }
 
 // A unit value holding a number that is not finite: its text does not
@@ -165,7 +175,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
-        L"GPDistributedWorkerResult"};
+        L"GPDistributedWorkerResult", L"GPXYDomain", L"GPZDomain", L"GPMDomain"};
     return names[static_cast<int>(kind)];
 }
 
@@ -229,6 +239,12 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPDistributedWorkerArguments>();
     case Kind::WorkerResult:
         return Make<kavo::GPDistributedWorkerResult>();
+    case Kind::XYDomain:
+        return Make<kavo::GPXYDomain>();
+    case Kind::ZDomain:
+        return Make<kavo::GPZDomain>();
+    case Kind::MDomain:
+        return Make<kavo::GPMDomain>();
     }
     std::abort();
 }
@@ -332,6 +348,15 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = SUCCEEDED(arguments->put_GridId1(3)) ? arguments->put_CouchDBName(name.get()) : E_FAIL;
         break;
     }
+    case Kind::XYDomain:
+        hr = QueryAs<IGPXYDomain>(value.get())->SetXYDomain(0, 1000, 0, 2000);
+        break;
+    case Kind::ZDomain:
+        hr = QueryAs<IGPZDomain>(value.get())->SetZDomain(-100, 5000);
+        break;
+    case Kind::MDomain:
+        hr = QueryAs<IGPMDomain>(value.get())->SetMDomain(0, 10);
+        break;
     case Kind::WorkerResult: {
         auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
         ComPtr<IStream> stream;

@@ -103,6 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
         }
+        if (IsCoordinateDomain(kind)) {
+            // Only the kind's own number, as an error; an XY value it
+            // refuses stays as it was, a Z or M value empty. Whatever was
+            // read prints.
+            const LONG refusal = kind == Kind::XYDomain ? kavo::kXYDomainTextMessage : kavo::kRangeDomainTextMessage;
+            VALUE_FUZZ_CHECK(hr == S_OK);
+            VALUE_FUZZ_CHECK(code == 0 || (code == refusal && type == GPMessageTypeError));
+            if (code != 0)
+                VALUE_FUZZ_CHECK(kind == Kind::XYDomain ? SameValue(value.get(), before.get())
+                                                        : IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
         if (IsSpatialReference(kind)) {
             // The message carries the platform's status; an error when it is
             // a failure, and then the value is empty.
