@@ -82,4 +82,32 @@ SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newer
     return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), newerLine, olderLine);
 }
 
+HRESULT CopyHeldObject(IUnknown* held, REFIID own, void** copy) noexcept
+{
+    *copy = nullptr;
+    if (!held)
+        return S_OK;
+    auto clonable = QueryAs<IClone>(held);
+    RETURN_HR_IF_NULL(E_FAIL, clonable);
+    ComPtr<IClone> cloned;
+    RETURN_IF_FAILED(clonable->Clone(cloned.put()));
+    RETURN_HR_IF_NULL(E_FAIL, cloned);
+    RETURN_HR_IF(E_FAIL, FAILED(cloned->QueryInterface(own, copy)) || !*copy);
+    return S_OK;
+}
+
+HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) noexcept
+{
+    *equal = VARIANT_FALSE;
+    if (!mine || !theirs) {
+        *equal = !mine && !theirs ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    auto own = QueryAs<IClone>(mine);
+    auto other = QueryAs<IClone>(theirs);
+    if (!own || !other)
+        return S_OK;
+    return own->IsEqual(other.get(), equal);
+}
+
 } // namespace kavo

@@ -133,6 +133,20 @@ HRESULT EqualitySource(IClone* other, VARIANT_BOOL* equal, ComPtr<Own>& own, HRE
     return own ? S_OK : otherKind;
 }
 
+// A domain that holds one member domain: the copy of the source's member
+// (through its IClone, asked for Own), or none when the source holds none.
+// E_FAIL when the member cannot be copied.
+HRESULT CopyHeldObject(IUnknown* held, REFIID own, void** copy) noexcept;
+template <class Own>
+HRESULT CopyHeldObject(Own* held, ComPtr<Own>& copy) noexcept
+{
+    return CopyHeldObject(held, Own::iid, copy.put_void());
+}
+
+// Whether two held members are the same: both none, or both there and
+// equal by IClone::IsEqual (a member without IClone is equal to none).
+HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) noexcept;
+
 } // namespace kavo
 
 // Declares a domain class's interfaces: its own ones first, in their order,

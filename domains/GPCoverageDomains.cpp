@@ -324,14 +324,7 @@ HRESULT GPCoverageDomain::Assign(IClone* source)
     // The copy is the source's state: no feature class domain when it has
     // none.
     ComPtr<IGPCoverageFeatureClassDomain> copy;
-    if (held) {
-        auto clonable = QueryAs<IClone>(held.get());
-        RETURN_HR_IF_NULL(E_FAIL, clonable);
-        ComPtr<IClone> cloned;
-        RETURN_IF_FAILED(clonable->Clone(cloned.put()));
-        copy = QueryAs<IGPCoverageFeatureClassDomain>(cloned.get());
-        RETURN_HR_IF_NULL(E_FAIL, copy);
-    }
+    RETURN_IF_FAILED(CopyHeldObject(held.get(), copy));
     featureClassDomain_ = copy;
     return S_OK;
 }
@@ -343,15 +336,7 @@ HRESULT GPCoverageDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
         return hr;
     ComPtr<IGPCoverageFeatureClassDomain> theirs;
     RETURN_IF_FAILED(domain->get_FeatureClassDomain(theirs.put()));
-    if (!theirs || !featureClassDomain_) {
-        *equal = !theirs && !featureClassDomain_ ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    auto mine = QueryAs<IClone>(featureClassDomain_.get());
-    auto compared = QueryAs<IClone>(theirs.get());
-    if (!mine || !compared)
-        return S_OK;
-    return mine->IsEqual(compared.get(), equal);
+    return HeldObjectsEqual(featureClassDomain_.get(), theirs.get(), equal);
 }
 
 } // namespace kavo

@@ -3,7 +3,9 @@
 #include "elemfound/Constants.h"
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
+#include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
+#include "tables/GPRecordSet.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -72,7 +74,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(L"GPTableView", CLSID_GPTableViewType, 4693, 4692, 4694), // 25
-    Row(L"GPFieldInfo", CLSID_GPFieldInfoType, 4635, 4634, 4636), // 26
+    Row(kGPFieldInfoTypeKind), // 26
     Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
     Row(kGPTimeUnitTypeKind), // 28
     Row(kGPLinearUnitTypeKind), // 29
@@ -99,7 +101,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPVariantTypeKind), // 50
     Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
     Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
-    Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
+    Row(kGPRecordSetTypeKind), // 53
     Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
     Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56

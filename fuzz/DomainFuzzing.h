@@ -19,6 +19,7 @@
 #include "domains/GPFileDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
 
 #include <cstdint>
@@ -61,6 +62,7 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFileDomain>(),
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
+    Kind<kavo::GPFieldInfoDomain>(false),
     Kind<kavo::GPFeatureClassDomain>(),
     Kind<kavo::GPDatasetDomain>(),
     Kind<kavo::GPWorkspaceDomain>(),

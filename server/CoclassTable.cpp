@@ -2,6 +2,7 @@
 
 #include "dataelements/DataElementClasses.h"
 #include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
 #include "tables/TableClasses.h"
@@ -77,6 +78,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -90,6 +94,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
@@ -106,6 +111,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRecordSetClass()), // 221
+        ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280

@@ -2,11 +2,14 @@
 
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPRecordSet.h"
 
 namespace kavo {
 
 ClassMaker GPMultiValueTypeNameClass() noexcept { return PlainClass<GPMultiValueTypeName>(); }
 ClassMaker GPMultiValueClass() noexcept { return PlainClass<GPMultiValue>(); }
 ClassMaker GPMultiValueTypeClass() noexcept { return PlainClass<GPMultiValueType>(); }
+ClassMaker GPRecordSetClass() noexcept { return PlainClass<GPRecordSet>(); }
+ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(); }
 
 } // namespace kavo

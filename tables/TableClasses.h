@@ -9,5 +9,7 @@ namespace kavo {
 ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
+ClassMaker GPRecordSetClass() noexcept;
+ClassMaker GPRecordSetTypeClass() noexcept;
 
 } // namespace kavo

@@ -17,6 +17,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPFieldInfoDomain.h"
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
@@ -207,6 +208,13 @@ HRESULT DomainOfClass(const std::wstring& name, ComPtr<IGPDomain>& domain)
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// The field info domain, which admits field info values only.
+HRESULT FieldInfoDomain(ComPtr<IGPDomain>& domain)
+{
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFieldInfoDomain, domain));
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
 // The words of the value command, decoded.
 struct ValueArguments {
     std::wstring typeName;
@@ -216,6 +224,8 @@ struct ValueArguments {
     bool withDomain = false;
     std::wstring domainClass;
     bool withDomainClass = false;
+    // --fieldinfo-domain
+    bool withFieldInfoDomain = false;
 };
 
 
@@ -227,7 +237,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
     const bool withDomainClass = args.size() == used + 2 && args[used] == "--domain-class";
-    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass)) {
+    const bool withFieldInfoDomain = args.size() == used + 1 && args[used] == "--fieldinfo-domain";
+    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass && !withFieldInfoDomain)) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
         return false;
@@ -255,6 +266,7 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         std::fputs("error: --domain needs at least one code\n", err);
         return false;
     }
+    parsed.withFieldInfoDomain = withFieldInfoDomain;
     parsed.withDomainClass = withDomainClass;
     if (withDomainClass && !DecodeArgument(args[used + 1], "the domain class name", parsed.domainClass, err))
         return false;
@@ -269,7 +281,8 @@ void PrintMainJobUsage(std::FILE* err)
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
                "        GPMultiValue:<TypeName> makes a list of values of that type.\n"
                "        --domain-class NAME validates against a domain of that registered class name\n"
-               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead.\n"
+               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead;\n"
+               "        --fieldinfo-domain validates against the field info domain.\n"
                "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
@@ -374,6 +387,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                      Utf8FromWide(parsed.domainClass).c_str(), static_cast<unsigned>(hr));
         return kBadInput;
     }
+    if (parsed.withFieldInfoDomain && FAILED(hr = FieldInfoDomain(domain)))
+        return Fail(err, "the field info domain cannot be made", hr);
     ComPtr<IGPMessage> validation;
     hr = type->ValidateValue(value.get(), domain.get(), validation.put());
     const std::wstring problem = Problem(validation.get());

@@ -5,11 +5,15 @@
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/IDENamedChild.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/IDEWorkspace.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/IField.h"
 #include "toolrunner/GPLayer.h"
 
 #include <atomic>
@@ -40,11 +44,13 @@ class ElementDouble final : public IGPValue,
                             public IDEInfoItem,
                             public IDEFeatureClass,
                             public IDEDataset,
-                            public IDEWorkspace,
                             public IDERasterCatalog,
                             public IDELayer,
                             public IGPLayer,
-                            public IGPFeatureLayer {
+                            public IGPFeatureLayer,
+                            public IDETable,
+                            public IDEWorkspace,
+                            public IDENamedChild {
 public:
     explicit ElementDouble(ElementSpec spec) : spec_(std::move(spec)) {}
 
@@ -72,8 +78,6 @@ public:
             found = static_cast<IDEFeatureClass*>(this);
         else if (riid == IDEDataset::iid && (faces & kDatasetFace))
             found = static_cast<IDEDataset*>(this);
-        else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
-            found = static_cast<IDEWorkspace*>(this);
         else if (riid == IDERasterCatalog::iid && (faces & kRasterCatalogFace))
             found = static_cast<IDERasterCatalog*>(this);
         else if (riid == IDELayer::iid && (faces & kLayerHolderFace))
@@ -82,6 +86,12 @@ public:
             found = static_cast<IGPLayer*>(this);
         else if (riid == IGPFeatureLayer::iid && (faces & kFeatureLayerFace))
             found = static_cast<IGPFeatureLayer*>(this);
+        else if (riid == IDETable::iid && (faces & kTableFace))
+            found = static_cast<IDETable*>(this);
+        else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
+            found = static_cast<IDEWorkspace*>(this);
+        else if (riid == IDENamedChild::iid && (faces & kNamedChildFace))
+            found = static_cast<IDENamedChild*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();
@@ -124,13 +134,13 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(spec_.type, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.catalogPath, path); }
     HRESULT get_Children(IArray** children) override
     {
         RETURN_IF_NULL_OUT(children);
         *children = nullptr;
         return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
     }
-    HRESULT get_CatalogPath(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
     HRESULT putref_Children(IArray*) override { return E_NOTIMPL; }
     HRESULT GetExtension(BSTR*) override { return E_NOTIMPL; }
@@ -157,8 +167,9 @@ public:
         return spec_.hasItems ? ArrayOf(spec_.items, items) : S_OK;
     }
 
-    // IDEInfoItem
+    // IDEInfoItem and IDENamedChild
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(spec_.name, name); }
+    HRESULT get_AliasName(BSTR* name) override { return CopyToBstr(spec_.aliasName, name); }
     HRESULT get_ItemType(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
@@ -181,8 +192,21 @@ public:
     HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return Out(spec_.versioned, versioned); }
     HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return Out(spec_.canVersion, canVersion); }
 
+    // IDETable
+    HRESULT get_Fields(IFields** fields) override
+    {
+        RETURN_IF_NULL_OUT(fields);
+        *fields = QueryAs<IFields>(spec_.fields.get()).detach();
+        return S_OK;
+    }
+
     // IDEWorkspace
-    HRESULT get_WorkspaceType(LONG* type) override { return Out(spec_.workspaceType, type); }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = spec_.workspaceType;
+        return S_OK;
+    }
 
     // IDELayer
     HRESULT get_Layer(IGPLayer** layer) override

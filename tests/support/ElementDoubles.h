@@ -28,14 +28,18 @@ enum ElementFace : unsigned {
     kLayerHolderFace = 1u << 7,
     kLayerFace = 1u << 8,
     kFeatureLayerFace = 1u << 9,
-    kDatasetFace = 1u << 10,
+    kTableFace = 1u << 10,
     kWorkspaceFace = 1u << 11,
+    kNamedChildFace = 1u << 12,
+    kDatasetFace = 1u << 13,
 };
 
 struct ElementSpec {
     unsigned faces = 0;
-    // IDataElement: the type text and the children (none: no array).
+    // IDataElement: the type text, the catalog path and the children (none:
+    // no array).
     std::wstring type;
+    std::wstring catalogPath;
     bool hasChildren = false;
     std::vector<ComPtr<IUnknown>> children;
     // IDECoverageFeatureClass
@@ -44,8 +48,9 @@ struct ElementSpec {
     // IDEInfoTable (none: no array)
     bool hasItems = false;
     std::vector<ComPtr<IUnknown>> items;
-    // IDEInfoItem
+    // IDEInfoItem and IDENamedChild (with the alias name)
     std::wstring name;
+    std::wstring aliasName;
     LONG itemType = 0;
     bool indexed = false;
     bool redefined = false;
@@ -60,7 +65,8 @@ struct ElementSpec {
     LONG datasetType = 0;
     bool versioned = false;
     bool canVersion = false;
-    // IDEWorkspace
+    // IDETable: its fields (an IFields, or none); IDEWorkspace: its kind.
+    ComPtr<IUnknown> fields;
     LONG workspaceType = 0;
     // IDELayer: the layer it holds; IGPLayer: its data element.
     ComPtr<IUnknown> layer;

@@ -179,6 +179,13 @@ public:
     {
         return Call(Hooks(this, "GetDisplayTableInfo").getDisplayTableInfo, value, fields);
     }
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "GetDataElementFromPath").getDataElementFromPath, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
 
 private:
     ~GPUtilitiesDouble() override = default;

@@ -29,6 +29,8 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};
     std::function<HRESULT(IGPValue* value, IFields** fields)> getFieldsEx = {};
     std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
+    // IGPUtilities4::GetDataElementFromPath: the name object of a path.
+    std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
 };
 
 // What the utilities double answers about the project, its maps and the

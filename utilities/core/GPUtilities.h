@@ -46,6 +46,15 @@ public:
     // true, or S_FALSE and false; a null out is allowed.
     HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
 
+    // The calling thread's in-memory workspace "GPInMemoryWorkspace",
+    // made under the connection name "in_memory" when it does not exist.
+    HRESULT GetInMemoryWorkspace(IWorkspace** workspace) override;
+
+    // The table element of a table's name object: catalog path
+    // "<workspace path>\<table name>", the name, the fields and the
+    // object-id field of the table it opens.
+    HRESULT GetDataElementFromName(IName* name, IDataElement** element) override;
+
 private:
     ~GPUtilities() override = default;
 };

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/IDEWorkspace.h"
 #include "veltraxis/ReservedSlot.h"
 
 struct IArray;
@@ -101,16 +102,6 @@ struct IDEDataset : IUnknown {
 
 protected:
     ~IDEDataset() = default;
-};
-
-// The element of a workspace (a folder, a geodatabase).
-struct IDEWorkspace : IUnknown {
-    static constexpr IID iid = MakeGuid("{C7B1FC10-308F-4FB5-890C-8B5293EAD096}");
-    // kavoWorkspaceType: 0 a folder of files, 1 a local database, ...
-    virtual HRESULT get_WorkspaceType(LONG* type) = 0;
-
-protected:
-    ~IDEWorkspace() = default;
 };
 
 // An element that stands for a layer (a layer file's member, for example).

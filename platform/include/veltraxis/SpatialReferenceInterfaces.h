@@ -4,6 +4,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "veltraxis/IGPToolTip.h"
 #include "veltraxis/ValueInterfaces.h"
 
 struct IEnvelope;
@@ -28,15 +29,6 @@ struct IGPSpatialReference : IUnknown {
 
 protected:
     ~IGPSpatialReference() = default;
-};
-
-// A short text that a dialog shows for the value.
-struct IGPToolTip : IUnknown {
-    static constexpr IID iid = MakeGuid("{4D95BFA9-AA3F-416A-A4A9-6B6B2CF66F2B}");
-    virtual HRESULT get_ToolTip(BSTR* toolTip) = 0;
-
-protected:
-    ~IGPToolTip() = default;
 };
 
 // The XY part of a spatial reference: its domain and its precision grid.
