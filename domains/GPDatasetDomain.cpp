@@ -159,9 +159,8 @@ HRESULT GPDatasetDomain::Assign(IClone* source)
 {
     ComPtr<IGPDatasetDomain> other;
     RETURN_IF_FAILED(AssignSource(source, other));
-    LONG count = 0;
-    RETURN_IF_FAILED(other->get_DatasetTypeCount(&count));
-    RETURN_IF_FAILED(types_.CopyEach(count, [&](LONG i, LONG* type) { return other->get_DatasetType(i, type); }));
+    RETURN_IF_FAILED(CopyList<IGPDatasetDomain>(types_, other.get(), &IGPDatasetDomain::get_DatasetTypeCount,
+                                                &IGPDatasetDomain::get_DatasetType));
     VARIANT_BOOL read[4] = {};
     RETURN_IF_FAILED(other->get_FilterVersioned(&read[0]));
     RETURN_IF_FAILED(other->get_FilterVersionedType(&read[1]));
@@ -180,10 +179,9 @@ HRESULT GPDatasetDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
     ComPtr<IGPDatasetDomain> domain;
     if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
         return hr;
-    LONG count = 0;
     bool same = false;
-    RETURN_IF_FAILED(domain->get_DatasetTypeCount(&count));
-    RETURN_IF_FAILED(types_.SameValues(count, [&](LONG i, LONG* type) { return domain->get_DatasetType(i, type); }, same));
+    RETURN_IF_FAILED(SameList<IGPDatasetDomain>(types_, domain.get(), &IGPDatasetDomain::get_DatasetTypeCount,
+                                                &IGPDatasetDomain::get_DatasetType, same));
     VARIANT_BOOL read[4] = {};
     RETURN_IF_FAILED(domain->get_FilterVersioned(&read[0]));
     RETURN_IF_FAILED(domain->get_FilterVersionedType(&read[1]));

@@ -332,14 +332,11 @@ HRESULT GPFeatureClassDomain::Assign(IClone* source)
 {
     ComPtr<IGPFeatureClassDomain2> other;
     RETURN_IF_FAILED(AssignSource(source, other));
-    LONG count = 0;
-    RETURN_IF_FAILED(other->get_GeometryTypeCount(&count));
-    RETURN_IF_FAILED(geometryTypes_.CopyEach(count, [&](LONG i, LONG* type) { return other->get_GeometryType(i, type); }));
-    RETURN_IF_FAILED(other->get_FeatureTypeCount(&count));
-    RETURN_IF_FAILED(featureTypes_.CopyEach(count, [&](LONG i, LONG* type) { return other->get_FeatureType(i, type); }));
-    RETURN_IF_FAILED(other->get_DataStoreTypeCount(&count));
+    using Face = IGPFeatureClassDomain2;
+    RETURN_IF_FAILED(CopyList<Face>(geometryTypes_, other.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType));
+    RETURN_IF_FAILED(CopyList<Face>(featureTypes_, other.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType));
     RETURN_IF_FAILED(
-        dataStoreTypes_.CopyEach(count, [&](LONG i, LONG* type) { return other->get_DataStoreType(i, type); }));
+        CopyList<Face>(dataStoreTypes_, other.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType));
     for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, &filterIndex_},
                                      std::pair{&IGPFeatureClassDomain::get_FilterIndexType, &filterIndexType_},
                                      std::pair{&IGPFeatureClassDomain::get_FilterHasMs, &filterHasMs_},
@@ -359,19 +356,18 @@ HRESULT GPFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
     ComPtr<IGPFeatureClassDomain2> domain;
     if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
         return hr;
-    LONG count = 0;
+    using Face = IGPFeatureClassDomain2;
     bool same = false;
-    RETURN_IF_FAILED(domain->get_GeometryTypeCount(&count));
-    RETURN_IF_FAILED(geometryTypes_.SameValues(count, [&](LONG i, LONG* t) { return domain->get_GeometryType(i, t); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(domain->get_FeatureTypeCount(&count));
-    RETURN_IF_FAILED(featureTypes_.SameValues(count, [&](LONG i, LONG* t) { return domain->get_FeatureType(i, t); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(domain->get_DataStoreTypeCount(&count));
     RETURN_IF_FAILED(
-        dataStoreTypes_.SameValues(count, [&](LONG i, LONG* t) { return domain->get_DataStoreType(i, t); }, same));
+        SameList<Face>(geometryTypes_, domain.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType, same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(
+        SameList<Face>(featureTypes_, domain.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType, same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(
+        SameList<Face>(dataStoreTypes_, domain.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType, same));
     if (!same)
         return S_OK;
     for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, filterIndex_},

@@ -95,9 +95,8 @@ HRESULT GPWorkspaceDomain::Assign(IClone* source)
 {
     ComPtr<IGPWorkspaceDomain> other;
     RETURN_IF_FAILED(AssignSource(source, other));
-    LONG count = 0;
-    RETURN_IF_FAILED(other->get_WorkspaceTypeCount(&count));
-    RETURN_IF_FAILED(types_.CopyEach(count, [&](LONG i, LONG* type) { return other->get_WorkspaceType(i, type); }));
+    RETURN_IF_FAILED(CopyList<IGPWorkspaceDomain>(types_, other.get(), &IGPWorkspaceDomain::get_WorkspaceTypeCount,
+                                                  &IGPWorkspaceDomain::get_WorkspaceType));
     SetChanged();
     return S_OK;
 }
@@ -107,10 +106,9 @@ HRESULT GPWorkspaceDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
     ComPtr<IGPWorkspaceDomain> domain;
     if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
         return hr;
-    LONG count = 0;
     bool same = false;
-    RETURN_IF_FAILED(domain->get_WorkspaceTypeCount(&count));
-    RETURN_IF_FAILED(types_.SameValues(count, [&](LONG i, LONG* type) { return domain->get_WorkspaceType(i, type); }, same));
+    RETURN_IF_FAILED(SameList<IGPWorkspaceDomain>(types_, domain.get(), &IGPWorkspaceDomain::get_WorkspaceTypeCount,
+                                                  &IGPWorkspaceDomain::get_WorkspaceType, same));
     *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
