@@ -63,7 +63,6 @@ inline constexpr CLSID CLSID_GPDimensionLayerType = MakeGuid("{8EAC61B1-837C-4C9
 inline constexpr CLSID CLSID_GPCatalogLayerType = MakeGuid("{3FCF76EF-A07B-4D64-A345-FDA7AE57C5B5}");
 inline constexpr CLSID CLSID_GPTrajectoryLayerType = MakeGuid("{49272B74-536D-43EC-A92A-05449CC1882E}");
 inline constexpr CLSID CLSID_GPOrientedImageryLayerType = MakeGuid("{4B755B75-0574-43F1-B32A-F5CFC49B16C7}");
-inline constexpr CLSID CLSID_GPPairwiseWeightsTableType = MakeGuid("{BAF4DFFA-12DD-4BA2-90ED-29B6304A2629}");
 inline constexpr CLSID CLSID_GPKnowledgeGraphLayerType = MakeGuid("{3D367DB8-9A67-4CE6-ABD8-5FED0A4E0739}");
 
 // The type classes of the toolbox and tool rows live in a sibling library.

@@ -5,6 +5,7 @@
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
+#include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -132,7 +133,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPCatalogLayer", CLSID_GPCatalogLayerType, 4851, 4850, 4852), // 81
     Row(L"GPTrajectoryLayer", CLSID_GPTrajectoryLayerType, 4859, 4858, 4860), // 82
     Row(L"GPOrientedImageryLayer", CLSID_GPOrientedImageryLayerType, 4862, 4861, 4863), // 83
-    Row(L"GPPairwiseWeightsTable", CLSID_GPPairwiseWeightsTableType, 4874, 4875, 4876), // 84
+    Row(kGPPairwiseWeightsTableTypeKind), // 84
     Row(L"GPKnowledgeGraphLayer", CLSID_GPKnowledgeGraphLayerType, 4877, 4878, 4876), // 85
 }};
 

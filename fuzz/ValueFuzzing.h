@@ -14,8 +14,10 @@
 #include "framework/GPDistributedWorker.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
+#include "tables/GPPairwiseWeightsTable.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -43,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace valuefuzzing {
@@ -80,11 +83,12 @@ enum class Kind {
     RouteMeasureEventProperties,
     WorkerArguments,
     WorkerResult,
+    PairwiseWeightsTable,
     XYDomain,
     ZDomain,
     MDomain,
 };
-inline constexpr int kKindCount = 26;
+inline constexpr int kKindCount = 27;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -175,7 +179,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
-        L"GPDistributedWorkerResult", L"GPXYDomain", L"GPZDomain", L"GPMDomain"};
+        L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable", L"GPXYDomain", L"GPZDomain",
+        L"GPMDomain"};
     return names[static_cast<int>(kind)];
 }
 
@@ -239,6 +244,8 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPDistributedWorkerArguments>();
     case Kind::WorkerResult:
         return Make<kavo::GPDistributedWorkerResult>();
+    case Kind::PairwiseWeightsTable:
+        return Make<kavo::GPPairwiseWeightsTable>();
     case Kind::XYDomain:
         return Make<kavo::GPXYDomain>();
     case Kind::ZDomain:
@@ -348,6 +355,14 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = SUCCEEDED(arguments->put_GridId1(3)) ? arguments->put_CouchDBName(name.get()) : E_FAIL;
         break;
     }
+    case Kind::WorkerResult: {
+        auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
+        ComPtr<IStream> stream;
+        const BYTE bytes[] = {1, 2, 3};
+        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes, 3, stream.put()) == S_OK);
+        hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
+        break;
+    }
     case Kind::XYDomain:
         hr = QueryAs<IGPXYDomain>(value.get())->SetXYDomain(0, 1000, 0, 2000);
         break;
@@ -357,12 +372,10 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::MDomain:
         hr = QueryAs<IGPMDomain>(value.get())->SetMDomain(0, 10);
         break;
-    case Kind::WorkerResult: {
-        auto result = QueryAs<IGPDistributedWorkerResult>(value.get());
-        ComPtr<IStream> stream;
-        const BYTE bytes[] = {1, 2, 3};
-        VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes, 3, stream.put()) == S_OK);
-        hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
+    case Kind::PairwiseWeightsTable: {
+        ComPtr<IGPMessage> message;
+        BString text(L"Variables A B 3; A C 5; B C 1/2; Weights A 0.5; B 0.3; C 0.2");
+        hr = value->SetAsText(text.get(), message.put());
         break;
     }
     }
@@ -492,6 +505,33 @@ inline std::wstring XmlElementAround(const wchar_t* elementName, const wchar_t* 
     xml += elementName;
     xml += L">";
     return xml;
+}
+
+// The state a pairwise weights table's last reading left ("ErrorState").
+inline LONG PairwiseState(IGPValue* value)
+{
+    ComPtr<IPropertySet> properties;
+    VALUE_FUZZ_CHECK(QueryAs<IGPPairwiseWeightsTable>(value)->GetErrorProperties(properties.put()) == S_OK);
+    Variant state;
+    VALUE_FUZZ_CHECK(properties->GetProperty(BString(L"ErrorState").get(), state.put()) == S_OK);
+    VALUE_FUZZ_CHECK(state.get().vt == VT_I2);
+    return state.get().iVal;
+}
+
+// Names read from the fuzzer's text must not lead to the files of the
+// folder the run started in, nor to workspace settings: the readings run
+// in a new, empty working folder of their own.
+inline void EnterEmptyFolder()
+{
+    static char folder[] = "/tmp/veltraxis-fuzz-XXXXXX";
+    static const bool entered = [] {
+        VALUE_FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+        VALUE_FUZZ_CHECK(::chdir(folder) == 0);
+        // The folder goes when the run ends, as empty as it was made.
+        std::atexit([] { ::rmdir(folder); });
+        return true;
+    }();
+    (void)entered;
 }
 
 } // namespace valuefuzzing

@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring input = WideFromBytes(data + 1, size - 1);
 
     try {
+        if (kind == Kind::PairwiseWeightsTable)
+            EnterEmptyFolder();
         ComPtr<IGPValue> value = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         ComPtr<IGPValue> before = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         BString text(input);
@@ -115,6 +117,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         : IsEmptyValue(value.get()));
             BString printed;
             VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
+        if (kind == Kind::PairwiseWeightsTable) {
+            // The outcome is the state: -3 and -4 empty the table, the other
+            // failures keep it; the text form read prints a text that reads
+            // back to the same text.
+            VALUE_FUZZ_CHECK(hr == S_OK && code == 0);
+            const LONG state = PairwiseState(value.get());
+            VALUE_FUZZ_CHECK(state >= -6 && state <= 4);
+            if (state == -3 || state == -4)
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            else if (state < 0)
+                VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            if (state != 0 || !printed.get())
+                return 0;
+            ComPtr<IGPValue> again = NewValue(kind);
+            ComPtr<IGPMessage> againMessage;
+            VALUE_FUZZ_CHECK(again->SetAsText(printed.get(), againMessage.put()) == S_OK);
+            VALUE_FUZZ_CHECK(PairwiseState(again.get()) == 0);
+            BString reprinted;
+            VALUE_FUZZ_CHECK(again->GetAsText(reprinted.put()) == S_OK);
+            VALUE_FUZZ_CHECK(reprinted.view() == printed.view());
             return 0;
         }
         if (IsSpatialReference(kind)) {

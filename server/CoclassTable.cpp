@@ -78,6 +78,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCellSizeXYClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPPairwiseWeightsTableClass()), // 70
+        ClassRow(GPPairwiseWeightsTableTypeClass()),
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),

@@ -255,6 +255,7 @@ constexpr ResourceString kDataTypeStrings[] = {
     {4861, L"Oriented Imagery Layer"},
     {4862, L"Oriented Imagery Layer"},
     {4863, L"Data Type"},
+    {4873, L"Pairwise Table"},
     {4874, L"Pairwise Weights Table"},
     {4875, L"Pairwise Weights Table"},
     {4876, L"Data Type"},

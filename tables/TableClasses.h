@@ -9,6 +9,8 @@ namespace kavo {
 ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
+ClassMaker GPPairwiseWeightsTableClass() noexcept;
+ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 ClassMaker GPRecordSetClass() noexcept;
 ClassMaker GPRecordSetTypeClass() noexcept;
 

@@ -1,4 +1,5 @@
 #include "MainJob.h"
+#include "ErrorProperties.h"
 #include "DomainJob.h"
 #include "TextInput.h"
 
@@ -365,6 +366,17 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
             std::fprintf(err, "error: the text cannot be read as %s%s%s\n", Utf8FromWide(typeName).c_str(),
                          unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
             return kBadInput;
+        }
+        int state = 0;
+        std::wstring argument;
+        if (ReadErrorProperties(value.get(), state, argument)) {
+            std::fprintf(out, "ErrorState: %d\n", state);
+            Print(out, "ErrorArgs1: ", argument);
+            if (state < 0) {
+                std::fprintf(err, "error: the text cannot be read as %s (state %d)\n", Utf8FromWide(typeName).c_str(),
+                             state);
+                return kBadInput;
+            }
         }
     }
 

@@ -14,6 +14,11 @@ public:
     // last "." unless that dot begins the part): "C:\data\WGS 1984.prj"
     // gives "WGS 1984". A path that ends in a separator gives the empty text.
     std::wstring GetBaseName() const;
+    // The extension of the last part with its dot (".gdb"), as the last
+    // part's last "." begins it; empty when the part has none or begins
+    // with its only dot. A trailing separator is passed over, so a folder
+    // path "C:\data\x.gdb\" gives ".gdb".
+    std::wstring GetExtension() const;
 
 private:
     std::wstring path_;

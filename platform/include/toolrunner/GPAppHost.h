@@ -1,6 +1,7 @@
 // The geoprocessing application host: the factory object, created by class
 // identifier, hands out the process's host object, which lists what the
-// application knows (its data type names).
+// application knows (its data type names) and answers IGPEnvironmentManager
+// (toolrunner/GPEnvironmentManager.h) for the host's environment settings.
 #pragma once
 
 #include "com/unknown.h"
