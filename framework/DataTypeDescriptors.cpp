@@ -29,6 +29,7 @@
 #include "values/GPTimeUnit.h"
 #include "values/GPType.h"
 #include "values/GPVariant.h"
+#include "values/GPXYDomain.h"
 
 #include <array>
 
@@ -91,9 +92,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPINFOExpressionTypeKind), // 37
     Row(kGPExtentTypeKind), // 38
     Row(kGPCoordinateSystemTypeKind), // 39
-    Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
-    Row(L"GPZDomain", CLSID_GPZDomainType, 4718, 4717, 4719), // 41
-    Row(L"GPMDomain", CLSID_GPMDomainType, 4723, 4722, 4724), // 42
+    Row(kGPXYDomainTypeKind), // 40
+    Row(kGPZDomainTypeKind), // 41
+    Row(kGPMDomainTypeKind), // 42
     Row(L"GPGroupLayer", CLSID_GPGroupLayerType, 4730, 4731, 4732), // 43
     Row(L"GPCompositeLayer", CLSID_GPCompositeLayerType, 4733, 4734, 4732), // 44
     Row(L"GPNetworkDatasetLayer", CLSID_GPNetworkDatasetLayerType, 4736, 4737, 4738), // 45

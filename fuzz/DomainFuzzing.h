@@ -12,7 +12,10 @@
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
@@ -71,6 +74,9 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
     Kind<kavo::GPFieldInfoDomain>(false),
+    Kind<kavo::GPFeatureClassDomain>(),
+    Kind<kavo::GPDatasetDomain>(),
+    Kind<kavo::GPWorkspaceDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

@@ -36,6 +36,7 @@
 #include "values/GPRandomNumberGenerator.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
+#include "values/GPXYDomain.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
@@ -89,8 +90,11 @@ enum class Kind {
     CalculatorExpression,
     INFOExpression,
     RandomNumberGenerator,
+    XYDomain,
+    ZDomain,
+    MDomain,
 };
-inline constexpr int kKindCount = 28;
+inline constexpr int kKindCount = 31;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -107,10 +111,16 @@ inline bool IsUnit(Kind kind)
     return kind == Kind::LinearUnit || kind == Kind::ArealUnit || kind == Kind::TimeUnit;
 }
 
+// The coordinate domain values: a part of a held spatial reference.
+inline bool IsCoordinateDomain(Kind kind)
+{
+    return kind == Kind::XYDomain || kind == Kind::ZDomain || kind == Kind::MDomain;
+}
+
 // The values that hold a spatial reference.
 inline bool IsSpatialReference(Kind kind)
 {
-    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference;
+    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference || IsCoordinateDomain(kind);
 }
 
 // A unit value holding a number that is not finite: its text does not
@@ -176,7 +186,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
-        L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator"};
+        L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain"};
     return names[static_cast<int>(kind)];
 }
 
@@ -250,6 +261,12 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPINFOExpression>();
     case Kind::RandomNumberGenerator:
         return Make<kavo::GPRandomNumberGenerator>();
+    case Kind::XYDomain:
+        return Make<kavo::GPXYDomain>();
+    case Kind::ZDomain:
+        return Make<kavo::GPZDomain>();
+    case Kind::MDomain:
+        return Make<kavo::GPMDomain>();
     }
     std::abort();
 }
@@ -364,6 +381,15 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
         break;
     }
+    case Kind::XYDomain:
+        hr = QueryAs<IGPXYDomain>(value.get())->SetXYDomain(0, 1000, 0, 2000);
+        break;
+    case Kind::ZDomain:
+        hr = QueryAs<IGPZDomain>(value.get())->SetZDomain(-100, 5000);
+        break;
+    case Kind::MDomain:
+        hr = QueryAs<IGPMDomain>(value.get())->SetMDomain(0, 10);
+        break;
     case Kind::PairwiseWeightsTable: {
         ComPtr<IGPMessage> message;
         BString text(L"Variables A B 3; A C 5; B C 1/2; Weights A 0.5; B 0.3; C 0.2");

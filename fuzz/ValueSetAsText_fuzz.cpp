@@ -109,6 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
         }
+        if (IsCoordinateDomain(kind)) {
+            // Only the kind's own number, as an error; an XY value it
+            // refuses stays as it was, a Z or M value empty. Whatever was
+            // read prints.
+            const LONG refusal = kind == Kind::XYDomain ? kavo::kXYDomainTextMessage : kavo::kRangeDomainTextMessage;
+            VALUE_FUZZ_CHECK(hr == S_OK);
+            VALUE_FUZZ_CHECK(code == 0 || (code == refusal && type == GPMessageTypeError));
+            if (code != 0)
+                VALUE_FUZZ_CHECK(kind == Kind::XYDomain ? SameValue(value.get(), before.get())
+                                                        : IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
         if (kind == Kind::PairwiseWeightsTable) {
             // The outcome is the state: -3 and -4 empty the table, the other
             // failures keep it; the text form read prints a text that reads

@@ -57,6 +57,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPXYDomainClass()), // 34
+        ClassRow(GPXYDomainTypeClass()),
+        ClassRow(GPZDomainClass()),
+        ClassRow(GPZDomainTypeClass()),
+        ClassRow(GPMDomainClass()),
+        ClassRow(GPMDomainTypeClass()),
         ClassRow(GPPointClass()), // 40
         ClassRow(GPPointTypeClass()),
         ClassRow(GPPolygonClass()),
@@ -95,7 +101,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRangeDomainClass()), // 173
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDatasetDomainClass()), // 176
+        ClassRow(GPFeatureClassDomainClass()),
         ClassRow(GPUnitDomainClass()), // 178
+        ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184

@@ -19,6 +19,7 @@
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
+#include "values/GPXYDomain.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
@@ -49,6 +50,12 @@ ClassMaker GPSpatialReferenceClass() noexcept { return PlainClass<GPSpatialRefer
 ClassMaker GPSpatialReferenceTypeClass() noexcept { return PlainClass<GPSpatialReferenceType>(); }
 ClassMaker GPCoordinateSystemClass() noexcept { return PlainClass<GPCoordinateSystem>(); }
 ClassMaker GPCoordinateSystemTypeClass() noexcept { return PlainClass<GPCoordinateSystemType>(); }
+ClassMaker GPXYDomainClass() noexcept { return PlainClass<GPXYDomain>(); }
+ClassMaker GPXYDomainTypeClass() noexcept { return PlainClass<GPXYDomainType>(); }
+ClassMaker GPZDomainClass() noexcept { return PlainClass<GPZDomain>(); }
+ClassMaker GPZDomainTypeClass() noexcept { return PlainClass<GPZDomainType>(); }
+ClassMaker GPMDomainClass() noexcept { return PlainClass<GPMDomain>(); }
+ClassMaker GPMDomainTypeClass() noexcept { return PlainClass<GPMDomainType>(); }
 ClassMaker GPTimeUnitClass() noexcept { return PlainClass<GPTimeUnit>(); }
 ClassMaker GPTimeUnitTypeClass() noexcept { return PlainClass<GPTimeUnitType>(); }
 ClassMaker GPLinearUnitClass() noexcept { return PlainClass<GPLinearUnit>(); }

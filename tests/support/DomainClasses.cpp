@@ -7,10 +7,13 @@
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -52,6 +55,9 @@ const DomainClass kClasses[] = {
     Row<GPRangeDomain>(),
     Row<GPUnitDomain>(),
     Row<GPCompositeDomain>(),
+    Row<GPFeatureClassDomain>(),
+    Row<GPDatasetDomain>(),
+    Row<GPWorkspaceDomain>(),
 };
 
 } // namespace

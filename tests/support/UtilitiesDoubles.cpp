@@ -30,6 +30,7 @@ ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
 ScopedUtilitiesDoubles::IsDataHook g_isData;
 ScopedUtilitiesDoubles::LayerFileHook g_layerFile;
+ScopedUtilitiesDoubles::MakeFromValueHook g_makeFromValue;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 ProjectHooks g_projectHooks;
@@ -120,6 +121,12 @@ public:
         *member = nullptr;
         return Call(Hooks(this, "GetMapMemberFromPath").getMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
+    }
+    HRESULT MakeDataElementFromValue(BSTR text, IGPDataType* type, LONG, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        return Call(g_makeFromValue, text, type, value);
     }
     HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
     {
@@ -244,6 +251,7 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_connectionName = nullptr;
     g_isData = nullptr;
     g_layerFile = nullptr;
+    g_makeFromValue = nullptr;
     SetDataPathHooks({});
     SetProjectHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
@@ -261,6 +269,7 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
     g_connectionName = nullptr;
     g_isData = nullptr;
     g_layerFile = nullptr;
+    g_makeFromValue = nullptr;
 }
 
 void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
@@ -268,6 +277,7 @@ void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::mo
 void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
 void ScopedUtilitiesDoubles::OnIsDataValue(IsDataHook hook) { g_isData = std::move(hook); }
 void ScopedUtilitiesDoubles::OnGetLayerFileOfValue(LayerFileHook hook) { g_layerFile = std::move(hook); }
+void ScopedUtilitiesDoubles::OnMakeDataElementFromValue(MakeFromValueHook hook) { g_makeFromValue = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {

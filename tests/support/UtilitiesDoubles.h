@@ -11,6 +11,7 @@
 
 struct IDEBrowseOptions;
 struct IFields;
+struct IGPDataType;
 struct IGPValue;
 
 namespace kavo::testing {
@@ -70,6 +71,9 @@ public:
     static void OnGetServerConnectionName(ConnectionNameHook hook);
     static void OnIsDataValue(IsDataHook hook);
     static void OnGetLayerFileOfValue(LayerFileHook hook);
+    // MakeDataElementFromValue answers E_NOTIMPL without a hook.
+    using MakeFromValueHook = std::function<HRESULT(BSTR text, IGPDataType* type, IGPValue** value)>;
+    static void OnMakeDataElementFromValue(MakeFromValueHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     static void SetProjectHooks(ProjectHooks hooks);

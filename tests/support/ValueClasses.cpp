@@ -30,6 +30,7 @@
 #include "values/GPTimeUnit.h"
 #include "values/GPType.h"
 #include "values/GPVariant.h"
+#include "values/GPXYDomain.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,12 @@ const ValueClass kClasses[] = {
     TypeRow<GPCoordinateSystemType>(),
     ValueRow<GPSpatialReference>(),
     TypeRow<GPSpatialReferenceType>(),
+    ValueRow<GPXYDomain>(),
+    TypeRow<GPXYDomainType>(),
+    ValueRow<GPZDomain>(),
+    TypeRow<GPZDomainType>(),
+    ValueRow<GPMDomain>(),
+    TypeRow<GPMDomainType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
     ValueRow<GPPoint>(),
     TypeRow<GPPointType>(),
