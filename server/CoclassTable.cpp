@@ -92,6 +92,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
+        ClassRow(GPFeatureSchemaClass()), // 205
+        ClassRow(GPTableSchemaClass()),
+        ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211

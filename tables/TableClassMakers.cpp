@@ -2,11 +2,13 @@
 
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPTableSchema.h"
 
 namespace kavo {
 
 ClassMaker GPMultiValueTypeNameClass() noexcept { return PlainClass<GPMultiValueTypeName>(); }
 ClassMaker GPMultiValueClass() noexcept { return PlainClass<GPMultiValue>(); }
 ClassMaker GPMultiValueTypeClass() noexcept { return PlainClass<GPMultiValueType>(); }
+ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
 
 } // namespace kavo

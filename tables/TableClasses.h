@@ -9,5 +9,6 @@ namespace kavo {
 ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
+ClassMaker GPTableSchemaClass() noexcept;
 
 } // namespace kavo
