@@ -75,6 +75,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPReportTypeClass()), // 81
+        ClassRow(GPReportClass()),
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171

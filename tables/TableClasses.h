@@ -10,5 +10,7 @@ ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
 ClassMaker GPMultiValueTypeClass() noexcept;
 ClassMaker GPTableSchemaClass() noexcept;
+ClassMaker GPReportTypeClass() noexcept;
+ClassMaker GPReportClass() noexcept;
 
 } // namespace kavo
