@@ -9,7 +9,6 @@
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPLayoutType = MakeGuid("{AC9CE6FF-1628-47BA-90B2-D585360AEEA3}");
-inline constexpr CLSID CLSID_GPReportType = MakeGuid("{6FA1B206-53DC-41D7-8343-710FC877E1B7}");
 inline constexpr CLSID CLSID_GPMapType = MakeGuid("{EDBE6525-4170-4A88-863A-918428D8886B}");
 inline constexpr CLSID CLSID_GPLayerType = MakeGuid("{2340AF90-C51E-48B3-87A5-9D55A60FC30F}");
 inline constexpr CLSID CLSID_GPFeatureLayerType = MakeGuid("{955A71B9-BF2B-47E0-A815-3B6AEE75CD31}");

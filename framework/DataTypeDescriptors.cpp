@@ -7,6 +7,7 @@
 #include "framework/DataTypeClassIds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
+#include "tables/GPReport.h"
 #include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -66,7 +67,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPPolygonTypeKind), // 11
     Row(kGPLineTypeKind), // 12
     Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
-    Row(L"GPReport", CLSID_GPReportType, 4837, 4836, 4838), // 14
+    Row(kGPReportTypeKind), // 14
     Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
     Row(L"GPLayer", CLSID_GPLayerType, 4653, 4652, 4654), // 16
     Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17

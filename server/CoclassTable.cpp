@@ -94,6 +94,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
+        ClassRow(GPReportTypeClass()), // 81
+        ClassRow(GPReportClass()),
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
@@ -118,6 +120,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
+        ClassRow(GPFeatureSchemaClass()), // 205
+        ClassRow(GPTableSchemaClass()),
+        ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211

@@ -4,6 +4,8 @@
 #include "tables/GPMultiValueTypeName.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
+#include "tables/GPReport.h"
+#include "tables/GPTableSchema.h"
 
 namespace kavo {
 
@@ -14,5 +16,8 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept { return PlainClass<GPPairwise
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept { return PlainClass<GPPairwiseWeightsTableType>(); }
 ClassMaker GPRecordSetClass() noexcept { return PlainClass<GPRecordSet>(); }
 ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(); }
+ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
+ClassMaker GPReportTypeClass() noexcept { return PlainClass<GPReportType>(); }
+ClassMaker GPReportClass() noexcept { return PlainClass<GPReport>(); }
 
 } // namespace kavo

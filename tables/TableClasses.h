@@ -13,5 +13,8 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 ClassMaker GPRecordSetClass() noexcept;
 ClassMaker GPRecordSetTypeClass() noexcept;
+ClassMaker GPTableSchemaClass() noexcept;
+ClassMaker GPReportTypeClass() noexcept;
+ClassMaker GPReportClass() noexcept;
 
 } // namespace kavo

@@ -15,11 +15,15 @@
 // |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
 // |                 | 9-10  | get_Children (an IArray, or none),         |
 // |                 |       | putref_Children                            |
-// |                 | 11-19 | reserved (retrieval flags, path parts)     |
+// |                 | 13-19 | reserved (retrieval flags, path parts)     |
 // |                 | 20    | GetExtension                               |
+// |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
 // |                 | 5-7   | get_HasSpatialIndex, get_HasZ, get_HasM    |
+// |                 | 8-11  | put_ShapeType, put_FeatureType, put_HasZ,  |
+// |                 |       | put_HasM                                   |
+// |                 | 12-13 | get_ShapeFieldName, put_ShapeFieldName     |
 // | IDEDataset      | 3-5   | get_DatasetType, get_Versioned,            |
 // |                 |       | get_CanVersion                             |
 // | IDEWorkspace    | 3     | get_WorkspaceType (kavoWorkspaceType)      |
@@ -57,8 +61,10 @@ struct IDataElement : IUnknown {
     // The child elements, in order; none for an element without children.
     virtual HRESULT get_Children(IArray** children) = 0;
     virtual HRESULT putref_Children(IArray* children) = 0;
-    VELTRAXIS_RESERVED_SLOT(GetChildrenExpanded)
-    VELTRAXIS_RESERVED_SLOT(PutChildrenExpanded)
+    // Whether the children were read; an element that does not keep the
+    // mark answers E_NOTIMPL.
+    virtual HRESULT get_ChildrenExpanded(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_ChildrenExpanded(VARIANT_BOOL) { return E_NOTIMPL; }
     VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
     VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
     VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
@@ -77,13 +83,21 @@ protected:
 // The element of a feature class.
 struct IDEFeatureClass : IUnknown {
     static constexpr IID iid = MakeGuid("{2C944211-D17C-45F4-89DA-AB37E95E6411}");
-    // 0 none, 1 point, 2 multipoint, 3 polyline, 4 polygon, ...
-    virtual HRESULT get_ShapeType(LONG* type) = 0;
+    // 0 none, 1 point, 2 multipoint, 3 polyline, 4 polygon, ...; an element
+    // that does not keep an operation below answers E_NOTIMPL.
+    virtual HRESULT get_ShapeType(LONG*) { return E_NOTIMPL; }
     // 1 simple, 11 annotation, 12 coverage or drawing annotation, ...
     virtual HRESULT get_FeatureType(LONG* type) = 0;
-    virtual HRESULT get_HasSpatialIndex(VARIANT_BOOL* hasIndex) = 0;
-    virtual HRESULT get_HasZ(VARIANT_BOOL* hasZ) = 0;
-    virtual HRESULT get_HasM(VARIANT_BOOL* hasM) = 0;
+    virtual HRESULT get_HasSpatialIndex(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT get_HasZ(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT get_HasM(VARIANT_BOOL*) { return E_NOTIMPL; }
+    // The setters an output's description goes through.
+    virtual HRESULT put_ShapeType(LONG) { return E_NOTIMPL; }
+    virtual HRESULT put_FeatureType(LONG) { return E_NOTIMPL; }
+    virtual HRESULT put_HasZ(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT put_HasM(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT get_ShapeFieldName(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_ShapeFieldName(BSTR) { return E_NOTIMPL; }
 
 protected:
     ~IDEFeatureClass() = default;
@@ -102,6 +116,29 @@ struct IDEDataset : IUnknown {
 
 protected:
     ~IDEDataset() = default;
+};
+
+// Markers of the elements whose object-id field a tool output names "FID":
+// a shapefile's feature class and a dBASE table. Only asked for.
+struct IDEShapefileFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{4E458CD7-D677-4E02-A827-2C5F1874FF88}");
+
+protected:
+    ~IDEShapefileFeatureClass() = default;
+};
+struct IDEDbaseTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{CBA6712B-E7C5-4013-9BC7-9656BFB0DE41}");
+
+protected:
+    ~IDEDbaseTable() = default;
+};
+
+// Marker of a folder's element. Only asked for.
+struct IDEFolder : IUnknown {
+    static constexpr IID iid = MakeGuid("{4368E06B-E887-43B6-AB24-1FF4FED5837B}");
+
+protected:
+    ~IDEFolder() = default;
 };
 
 // An element that stands for a layer (a layer file's member, for example).

@@ -19,6 +19,11 @@ public:
     // with its only dot. A trailing separator is passed over, so a folder
     // path "C:\data\x.gdb\" gives ".gdb".
     std::wstring GetExtension() const;
+    // The relative path placed under this one, joined by this path's own
+    // separator ("\\" unless the path holds only "/"). False, with the
+    // result untouched, for a child that could lead elsewhere: empty,
+    // absolute ("\\", "/" or a drive letter first), or holding a ".." part.
+    bool JoinBelow(std::wstring_view child, std::wstring& joined) const;
 
 private:
     std::wstring path_;
