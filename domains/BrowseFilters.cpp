@@ -77,6 +77,17 @@ HRESULT BrowseFilterList::AddAll(IArray* filters) noexcept
     return S_OK;
 }
 
+HRESULT BrowseFilterList::AddFiltersOf(IUnknown* object, bool& offered) noexcept
+{
+    offered = false;
+    ComPtr<IArray> filters;
+    auto info = QueryAs<IGxFilterInfo>(object);
+    if (!info || FAILED(info->get_OpenGxObjectFilters(filters.put())) || !filters)
+        return S_OK;
+    offered = true;
+    return AddAll(filters.get());
+}
+
 HRESULT BrowseFilterList::AddRow(std::span<const wchar_t* const> suffixes) noexcept
 {
     for (const wchar_t* suffix : suffixes)

@@ -62,6 +62,9 @@ public:
     HRESULT AddUnsetFilter() noexcept;
     // Every element of another array, in order.
     HRESULT AddAll(IArray* filters) noexcept;
+    // Every filter that another object offers for opening (IGxFilterInfo),
+    // in order; offered tells whether it handed out an array.
+    HRESULT AddFiltersOf(IUnknown* object, bool& offered) noexcept;
     // The identifiers of a row (null places skipped).
     HRESULT AddRow(std::span<const wchar_t* const> suffixes) noexcept;
     LONG Count() const noexcept;

@@ -2,18 +2,32 @@
 
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
+#include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "domains/GPRouteMeasureEventProperties.h"
+#include "domains/GPWorkspaceDomain.h"
 
 namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept { return PlainClass<GPCodedValueDomain>(); }
 ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCodedValueDomainProperty>(); }
+ClassMaker GPRangeDomainClass() noexcept { return PlainClass<GPRangeDomain>(); }
+ClassMaker GPUnitDomainClass() noexcept { return PlainClass<GPUnitDomain>(); }
+ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
+ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }
 ClassMaker GPCoverageDomainClass() noexcept { return PlainClass<GPCoverageDomain>(); }
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept { return PlainClass<GPCoverageFeatureClassDomain>(); }
+ClassMaker GPDatasetDomainClass() noexcept { return PlainClass<GPDatasetDomain>(); }
+ClassMaker GPFeatureClassDomainClass() noexcept { return PlainClass<GPFeatureClassDomain>(); }
+ClassMaker GPWorkspaceDomainClass() noexcept { return PlainClass<GPWorkspaceDomain>(); }
 ClassMaker GPDramiqItemDomainClass() noexcept { return PlainClass<GPDramiqItemDomain>(); }
 ClassMaker GPGdbAnnoDomainClass() noexcept { return PlainClass<GPGdbAnnoDomain>(); }
 ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(); }

@@ -8,12 +8,19 @@ namespace kavo {
 
 ClassMaker GPCodedValueDomainClass() noexcept;
 ClassMaker GPCodedValueDomainPropertyClass() noexcept;
+ClassMaker GPRangeDomainClass() noexcept;
 ClassMaker GPCoverageDomainClass() noexcept;
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
+ClassMaker GPUnitDomainClass() noexcept;
+ClassMaker GPDatasetDomainClass() noexcept;
+ClassMaker GPFeatureClassDomainClass() noexcept;
+ClassMaker GPWorkspaceDomainClass() noexcept;
 ClassMaker GPDramiqItemDomainClass() noexcept;
+ClassMaker GPCompositeDomainClass() noexcept;
 ClassMaker GPGdbAnnoDomainClass() noexcept;
 ClassMaker GPCovAnnoDomainClass() noexcept;
 ClassMaker GPCadAnnoDomainClass() noexcept;
+ClassMaker GPNumericDomainClass() noexcept;
 ClassMaker GPDramiqItemChoiceListClass() noexcept;
 ClassMaker GPFileDomainClass() noexcept;
 ClassMaker GPFieldDomainClass() noexcept;

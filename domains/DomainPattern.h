@@ -88,6 +88,12 @@ SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newer
 // newer line takes the table's last entry.
 SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> table) noexcept;
 
+// The XML form of the domains that hold other domains: an array element of
+// "GPDomain" items.
+inline constexpr wchar_t kDomainArrayElement[] = L"GPDomainArray";
+inline constexpr wchar_t kDomainItemType[] = L"GPDomain";
+inline constexpr wchar_t kDomainArrayType[] = L"ArrayOfGPDomain";
+
 // The XML element's type: the class name in the namespace c_xml_ns_kavo.
 // E_POINTER for a null data object.
 inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* className) noexcept

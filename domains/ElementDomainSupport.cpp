@@ -8,6 +8,7 @@
 #include "elemfound/InfoNameConverter.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "toolrunner/GPDomain.h"
 #include "veltraxis/IGPUtilities.h"
 
@@ -27,6 +28,22 @@ HRESULT NewInfoNameConverter(ComPtr<IInfoNameConverter>& converter) noexcept
     converter.reset();
     RETURN_IF_FAILED(OxCreateInstance(CLSID_InfoNameConverter, converter));
     RETURN_HR_IF_NULL(E_FAIL, converter);
+    return S_OK;
+}
+
+HRESULT NewEnumNameConverter(ComPtr<IEnumNameConverter>& converter) noexcept
+{
+    converter.reset();
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_EnumNameConverter, converter));
+    RETURN_HR_IF_NULL(E_FAIL, converter);
+    return S_OK;
+}
+
+HRESULT NewPlatformArray(ComPtr<IArray>& array) noexcept
+{
+    array.reset();
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, array));
+    RETURN_HR_IF_NULL(E_FAIL, array);
     return S_OK;
 }
 

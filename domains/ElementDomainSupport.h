@@ -6,10 +6,14 @@
 #include "elemfound/Forward.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "elemfound/DataElement.h"
 #include "oxbase/ArrayObject.h"
+#include "toolrunner/GPLayer.h"
 
-struct IDataElement;
+struct IEnumNameConverter;
 struct IGPDomain;
+struct IGPValue;
 struct IInfoNameConverter;
 
 namespace kavo {
@@ -37,6 +41,12 @@ HRESULT ForEachElement(IArray* elements, Visit visit) noexcept
     return S_OK;
 }
 
+// The elements of the element's children that pass accept(IUnknown*) ->
+// bool, in order, in a new array handed out when it holds any; otherwise
+// none. The reading's failure is the answer; E_POINTER for a null out.
+template <class Accept>
+HRESULT PassingChildren(IUnknown* element, Accept accept, IArray** passing) noexcept;
+
 // Brings the element up to date through SyncDataElement of the thread's
 // utilities object, with new retrieval options that configure(options)
 // sets. The creation of the options or of the utilities object, or the
@@ -45,6 +55,21 @@ HRESULT ForEachElement(IArray* elements, Visit visit) noexcept
 template <class Configure>
 HRESULT SyncDataElementWith(IDataElement* element, Configure configure) noexcept;
 
+// The layer a value stands for: a layer-holding element's layer (the
+// element brought up to date first, with options that configure sets,
+// when it holds none yet), else the value itself as a layer; none for
+// anything else.
+template <class Configure>
+HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& layer) noexcept;
+
+// The data element a value stands for, asked for Face: the value itself,
+// else the data element of the layer it stands for (a layer-holding
+// element is brought up to date with full properties). featureLayer tells
+// a feature layer whose data element does not answer Face. The failure of
+// an object that cannot be created is the answer.
+template <class Face>
+HRESULT ElementOfValue(IUnknown* value, ComPtr<Face>& element, bool& featureLayer) noexcept;
+
 // An array holding one browse filter object: named (both texts) by the
 // display name of the data type typeClass (empty when the type cannot be
 // made), opening what containers accepts (none: anything) and showing
@@ -52,8 +77,13 @@ HRESULT SyncDataElementWith(IDataElement* element, Configure configure) noexcept
 // null out.
 HRESULT HandOutDomainFilter(REFCLSID typeClass, IGPDomain* containers, IGPDomain* objects, IArray** filters) noexcept;
 
-// A new INFO name converter; the creation's failure is passed on.
+// A new INFO name converter, a new enumeration name converter; the
+// creation's failure is passed on.
 HRESULT NewInfoNameConverter(ComPtr<IInfoNameConverter>& converter) noexcept;
+HRESULT NewEnumNameConverter(ComPtr<IEnumNameConverter>& converter) noexcept;
+
+// A new platform array (IArray); E_FAIL when it cannot be created.
+HRESULT NewPlatformArray(ComPtr<IArray>& array) noexcept;
 
 // The retrieval options object and the refresh behind SyncDataElementWith.
 HRESULT NewRetrievalOptions(ComPtr<IDERetrievalOptions>& options) noexcept;
@@ -66,6 +96,66 @@ HRESULT SyncDataElementWith(IDataElement* element, Configure configure) noexcept
     RETURN_IF_FAILED(NewRetrievalOptions(options));
     RETURN_IF_FAILED(configure(options.get()));
     return SyncDataElement(element, options.get());
+}
+
+template <class Accept>
+HRESULT PassingChildren(IUnknown* element, Accept accept, IArray** passing) noexcept
+{
+    RETURN_IF_NULL_OUT(passing);
+    *passing = nullptr;
+    ComPtr<IArray> children;
+    const HRESULT read = ChildrenOf(element, children);
+    if (FAILED(read) || !children)
+        return read;
+    ComPtr<IArray> kept;
+    RETURN_IF_FAILED(NewPlatformArray(kept));
+    RETURN_IF_FAILED(ForEachElement(children.get(), [&](IUnknown* child) -> HRESULT {
+        return accept(child) ? kept->Add(child) : S_OK;
+    }));
+    LONG count = 0;
+    RETURN_IF_FAILED(kept->get_Count(&count));
+    if (count > 0)
+        *passing = kept.detach();
+    return read;
+}
+
+template <class Configure>
+HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& layer) noexcept
+{
+    layer.reset();
+    auto holder = QueryAs<IDELayer>(value);
+    if (!holder) {
+        layer = QueryAs<IGPLayer>(value);
+        return S_OK;
+    }
+    RETURN_IF_FAILED(holder->get_Layer(layer.put()));
+    if (layer)
+        return S_OK;
+    auto element = QueryAs<IDataElement>(value);
+    if (!element)
+        return S_OK;
+    RETURN_IF_FAILED(SyncDataElementWith(element.get(), configure));
+    return holder->get_Layer(layer.put());
+}
+
+template <class Face>
+HRESULT ElementOfValue(IUnknown* value, ComPtr<Face>& element, bool& featureLayer) noexcept
+{
+    featureLayer = false;
+    element = QueryAs<Face>(value);
+    if (element)
+        return S_OK;
+    ComPtr<IGPLayer> layer;
+    RETURN_IF_FAILED(LayerOfValue(
+        value, [](IDERetrievalOptions* options) { return options->put_RetrieveFullProperties(VARIANT_TRUE); },
+        layer));
+    if (!layer)
+        return S_OK;
+    ComPtr<IDataElement> layerElement;
+    if (SUCCEEDED(layer->get_DataElement(layerElement.put())))
+        element = QueryAs<Face>(layerElement.get());
+    featureLayer = !element && QueryAs<IGPFeatureLayer>(layer.get());
+    return S_OK;
 }
 
 } // namespace kavo

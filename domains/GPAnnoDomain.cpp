@@ -30,28 +30,6 @@ HRESULT MakeContainerTypes(const AnnoKind& kind, ComPtr<IGPDomain>& domain) noex
     return domain ? S_OK : E_NOINTERFACE;
 }
 
-// The layer a value stands for: a layer-holding element's layer (brought
-// up to date first when it holds none yet), else the value as a layer.
-HRESULT LayerOf(IGPValue* value, ComPtr<IGPLayer>& layer) noexcept
-{
-    layer.reset();
-    auto holder = QueryAs<IDELayer>(value);
-    if (!holder) {
-        layer = QueryAs<IGPLayer>(value);
-        return S_OK;
-    }
-    RETURN_IF_FAILED(holder->get_Layer(layer.put()));
-    if (layer)
-        return S_OK;
-    auto element = QueryAs<IDataElement>(value);
-    if (!element)
-        return S_OK;
-    RETURN_IF_FAILED(SyncDataElementWith(element.get(), [](IDERetrievalOptions* options) {
-        return options->put_RetrieveExtendedProperties(VARIANT_TRUE);
-    }));
-    return holder->get_Layer(layer.put());
-}
-
 } // namespace
 
 GPAnnoDomain::GPAnnoDomain(IUnknown* outer, const AnnoKind& kind) noexcept
@@ -103,7 +81,10 @@ HRESULT GPAnnoDomain::CheckValue(IGPValue* value, IGPMessage** message)
         auto featureClass = QueryAs<IDEFeatureClass>(tested.get());
         if (!featureClass) {
             ComPtr<IGPLayer> layer;
-            RETURN_IF_FAILED(LayerOf(tested.get(), layer));
+            RETURN_IF_FAILED(LayerOfValue(
+                tested.get(),
+                [](IDERetrievalOptions* options) { return options->put_RetrieveExtendedProperties(VARIANT_TRUE); },
+                layer));
             if (layer) {
                 ComPtr<IDataElement> element;
                 if (SUCCEEDED(layer->get_DataElement(element.put())))

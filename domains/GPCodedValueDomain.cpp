@@ -4,7 +4,6 @@
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
-#include "oxbase/XmlArrayItemType.h"
 #include "recordwork/FenwaCore.h"
 #include "toolrunner/GPValueResolver.h"
 #include "values/GPString.h"
@@ -460,13 +459,7 @@ HRESULT GPCodedValueDomain::Serialize(IXMLSerializeData* data)
         return S_OK;
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
-        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_ArrayObject, array)) || !array);
-        if (auto itemType = array.query<IXMLArrayItemType>()) {
-            BString typeName(kPropertyClassName);
-            BString typeNamespace(c_xml_ns_kavo);
-            itemType->put_ItemTypeName(typeName.get());
-            itemType->put_ItemTypeNamespace(typeNamespace.get());
-        }
+        RETURN_IF_FAILED(NewXmlItemArray(kPropertyClassName, array));
         for (const auto& code : codes_) {
             ComPtr<IGPCodedValueDomainProperty> property;
             RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPCodedValueDomainProperty, property)) || !property);
@@ -487,27 +480,18 @@ HRESULT GPCodedValueDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     return Boundary([&]() -> HRESULT {
         Empty();
-        ComPtr<IUnknown> read;
-        const HRESULT found = XmlReadObject(data, kArrayElement, kArrayType, read);
-        RETURN_IF_FAILED(found);
-        ComPtr<IArray> array = QueryAs<IArray>(read.get());
-        if (found != S_OK || !array)
-            return S_OK;
-        LONG count = 0;
-        RETURN_IF_FAILED(array->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<IUnknown> item;
-            if (FAILED(array->get_Element(i, item.put())))
-                continue;
-            auto property = QueryAs<IGPCodedValueDomainProperty>(item.get());
-            if (!property)
-                continue;
+        ComPtr<IArray> array;
+        if (const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array); found != S_OK)
+            return FAILED(found) ? found : S_OK;
+        const auto addCode = [&](IGPCodedValueDomainProperty* property) {
             ComPtr<IGPValue> value;
             BString name;
             property->get_Value(value.put());
             property->get_Name(name.put());
             AddCode(value.get(), name.get());
-        }
+            return S_OK;
+        };
+        RETURN_IF_FAILED(ForEachArrayItem<IGPCodedValueDomainProperty>(array.get(), addCode));
         VARIANT_BOOL skip = VARIANT_FALSE;
         if (XmlReadBool(data, kSkipElement, skip) != S_OK)
             skip = VARIANT_FALSE;

@@ -1,12 +1,12 @@
 #include "domains/TypeArrayXml.h"
 
+#include "elemfound/XmlConstants.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/XmlMembers.h"
 
 namespace kavo {
 namespace {
 
-constexpr wchar_t kTypeArrayElement[] = L"TypeArray";
 constexpr wchar_t kTypeArrayType[] = L"ArrayOfString";
 
 } // namespace
@@ -19,20 +19,33 @@ HRESULT NewTypeNameArray(ComPtr<IStringArray>& array) noexcept
     return S_OK;
 }
 
-HRESULT WriteTypeNameArray(IXMLSerializeData* data, IStringArray* array) noexcept
+HRESULT WriteTypeNameArray(IXMLSerializeData* data, IStringArray* array, const wchar_t* element) noexcept
 {
-    return XmlWriteObject(data, kTypeArrayElement, array);
+    return XmlWriteObject(data, element, array);
 }
 
-HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array) noexcept
+HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array, const wchar_t* element) noexcept
 {
     array.reset();
     ComPtr<IUnknown> read;
-    const HRESULT found = XmlReadObject(data, kTypeArrayElement, kTypeArrayType, read);
+    const HRESULT found = XmlReadObject(data, element, kTypeArrayType, read);
     RETURN_HR_IF(E_FAIL, FAILED(found));
     if (found == S_OK)
         array = QueryAs<IStringArray>(read.get());
     return S_OK;
+}
+
+HRESULT ReadTypeNameArrayAt(IXMLSerializeData* data, LONG index, ComPtr<IStringArray>& array) noexcept
+{
+    array.reset();
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> read;
+        RETURN_HR_IF(E_FAIL, FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(),
+                                                     BString(kTypeArrayType).get(), read.put())));
+        array = QueryAs<IStringArray>(read.get());
+        RETURN_HR_IF(E_FAIL, read && !array);
+        return S_OK;
+    });
 }
 
 } // namespace kavo

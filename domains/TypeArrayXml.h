@@ -12,28 +12,41 @@
 
 namespace kavo {
 
-// Writes the member when the list holds a type; nameOf(LONG, BSTR*) is the
+inline constexpr wchar_t kTypeArrayElement[] = L"TypeArray";
+
+// Writes the member (another name than "TypeArray" where a domain keeps
+// several lists) when the list holds a type; nameOf(LONG, BSTR*) is the
 // converter's naming operation. The failure to make the string array, or
 // the writer's, is passed on.
 template <class NameOf>
-HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, NameOf nameOf) noexcept;
+HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, NameOf nameOf,
+                       const wchar_t* element = kTypeArrayElement) noexcept;
 
 // Adds to the list, in order, each type the member names (a repeated name
 // is read once); codeOf(BSTR, LONG*) is the converter's reading operation.
 // S_OK when the member is absent; E_FAIL when it cannot be read as a
 // string array.
 template <class CodeOf>
-HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf) noexcept;
+HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf,
+                      const wchar_t* element = kTypeArrayElement) noexcept;
+// The same from a string array already read.
+template <class CodeOf>
+HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf) noexcept;
 
-// The string array behind the two: a new one; writing it as the member;
+// The string array behind these: a new one; writing it as the member;
 // reading the member (S_FALSE when absent; an object that is no string
-// array reads as none).
+// array reads as none); reading the child at an index (E_FAIL when it
+// cannot be read as a string array).
 HRESULT NewTypeNameArray(ComPtr<IStringArray>& array) noexcept;
-HRESULT WriteTypeNameArray(IXMLSerializeData* data, IStringArray* array) noexcept;
-HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array) noexcept;
+HRESULT WriteTypeNameArray(IXMLSerializeData* data, IStringArray* array,
+                           const wchar_t* element = kTypeArrayElement) noexcept;
+HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array,
+                          const wchar_t* element = kTypeArrayElement) noexcept;
+HRESULT ReadTypeNameArrayAt(IXMLSerializeData* data, LONG index, ComPtr<IStringArray>& array) noexcept;
 
 template <class NameOf>
-HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, NameOf nameOf) noexcept
+HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, NameOf nameOf,
+                       const wchar_t* element) noexcept
 {
     if (types.Count() == 0)
         return S_OK;
@@ -44,21 +57,25 @@ HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, Na
         if (SUCCEEDED(nameOf(type, name.put())) && !name.empty())
             RETURN_IF_FAILED(array->Add(name.get()));
     }
-    return WriteTypeNameArray(data, array.get());
+    return WriteTypeNameArray(data, array.get(), element);
 }
 
 template <class CodeOf>
-HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf) noexcept
+HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf, const wchar_t* element) noexcept
 {
     ComPtr<IStringArray> array;
-    RETURN_IF_FAILED(ReadTypeNameArray(data, array));
-    if (!array)
-        return S_OK;
+    RETURN_IF_FAILED(ReadTypeNameArray(data, array, element));
+    return array ? AddTypesNamed(array.get(), types, codeOf) : S_OK;
+}
+
+template <class CodeOf>
+HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf) noexcept
+{
     LONG count = 0;
-    RETURN_IF_FAILED(array->get_Count(&count));
+    RETURN_IF_FAILED(names->get_Count(&count));
     for (LONG i = 0; i < count; ++i) {
         BString name;
-        RETURN_IF_FAILED(array->get_Element(i, name.put()));
+        RETURN_IF_FAILED(names->get_Element(i, name.put()));
         LONG type = 0;
         if (SUCCEEDED(codeOf(name.get(), &type)) && !types.Contains(type))
             RETURN_IF_FAILED(types.Append(type));

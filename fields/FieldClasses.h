@@ -11,5 +11,7 @@ ClassMaker GPFieldInfoClass() noexcept;
 ClassMaker GPFieldInfoTypeClass() noexcept;
 ClassMaker GPFieldInfoPropertyClass() noexcept;
 ClassMaker GPFieldInfoDomainClass() noexcept;
+ClassMaker GPFeatureSchemaClass() noexcept;
+ClassMaker GPContainerSchemaClass() noexcept;
 
 } // namespace kavo

@@ -9,7 +9,6 @@
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPLayoutType = MakeGuid("{AC9CE6FF-1628-47BA-90B2-D585360AEEA3}");
-inline constexpr CLSID CLSID_GPReportType = MakeGuid("{6FA1B206-53DC-41D7-8343-710FC877E1B7}");
 inline constexpr CLSID CLSID_GPMapType = MakeGuid("{EDBE6525-4170-4A88-863A-918428D8886B}");
 inline constexpr CLSID CLSID_GPLayerType = MakeGuid("{2340AF90-C51E-48B3-87A5-9D55A60FC30F}");
 inline constexpr CLSID CLSID_GPFeatureLayerType = MakeGuid("{955A71B9-BF2B-47E0-A815-3B6AEE75CD31}");
@@ -20,16 +19,9 @@ inline constexpr CLSID CLSID_GPMosaicLayerType = MakeGuid("{EC9EE977-81D4-4BBF-B
 inline constexpr CLSID CLSID_GPRasterBuilderType = MakeGuid("{7D879108-039C-4F3A-8457-495AACB0AC63}");
 inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5-BAFA22319101}");
 inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
-inline constexpr CLSID CLSID_GPRandomNumberGeneratorType = MakeGuid("{9639CDBB-49CE-45F7-BFC4-62103D450810}");
-inline constexpr CLSID CLSID_GPType = MakeGuid("{69AED191-0644-4985-AF1E-F4C4374C4C70}");
 inline constexpr CLSID CLSID_DEType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 inline constexpr CLSID CLSID_DEDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 inline constexpr CLSID CLSID_DEGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD780}");
-inline constexpr CLSID CLSID_GPSQLExpressionType = MakeGuid("{BA73590F-5F77-47AF-AA9D-69A1489F5020}");
-inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45DD-8F9C-C3D8BD226D79}");
-inline constexpr CLSID CLSID_GPXYDomainType = MakeGuid("{2CE48D8A-83E0-47B4-A979-636C46DB9C4B}");
-inline constexpr CLSID CLSID_GPZDomainType = MakeGuid("{24B10698-DFC8-491D-BE10-ABE71C05EE71}");
-inline constexpr CLSID CLSID_GPMDomainType = MakeGuid("{F8319703-04D0-4FA7-809D-62367E7AA8DE}");
 inline constexpr CLSID CLSID_GPGroupLayerType = MakeGuid("{74E68823-FE6C-4234-9E31-8C51BB144078}");
 inline constexpr CLSID CLSID_GPCompositeLayerType = MakeGuid("{F2670EEF-BA0C-45E1-8EC1-402686C2F6C4}");
 inline constexpr CLSID CLSID_GPNetworkDatasetLayerType = MakeGuid("{92694B15-FE2B-4437-9F14-AAB8E3D746BC}");
@@ -39,14 +31,12 @@ inline constexpr CLSID CLSID_GPTraceNetworkLayerType = MakeGuid("{F1CB8F56-764D-
 inline constexpr CLSID CLSID_GPDiagramLayerType = MakeGuid("{F5CF3DCB-3514-4400-845E-A6AAA69EC406}");
 inline constexpr CLSID CLSID_GPTerrainLayerType = MakeGuid("{CBD7604F-3625-4511-ACB0-6912690DFEE1}");
 inline constexpr CLSID CLSID_GPLasDatasetLayerType = MakeGuid("{3049BD39-6BC1-41FD-BEF4-55015DF0E402}");
-inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
 inline constexpr CLSID CLSID_GPFeatureRecordSetLayerType = MakeGuid("{066DB363-BC31-468B-BDD1-D5E68E255041}");
 inline constexpr CLSID CLSID_GPGraphDataTableType = MakeGuid("{DD1972D2-0C7A-4F5E-959C-CD2D5CCED50A}");
 inline constexpr CLSID CLSID_GPGraphType = MakeGuid("{26995EBF-EFDF-4127-89BC-CBDD4B288053}");
 inline constexpr CLSID CLSID_GPCadastralFabricLayerType = MakeGuid("{CF42933A-35FA-4C4C-92C4-F6699B95D281}");
 inline constexpr CLSID CLSID_GPParcelLayerType = MakeGuid("{DC53BF7D-9AEC-4DB0-9355-ADB6B00DF03D}");
 inline constexpr CLSID CLSID_GPVoxelLayerType = MakeGuid("{CE984511-5AB8-4EB8-8A1B-605706BDA3DB}");
-inline constexpr CLSID CLSID_GPCalculatorExpressionType = MakeGuid("{958E65E6-79DF-4AEF-A8E2-AB3ACEACAE9A}");
 inline constexpr CLSID CLSID_GPRasterDataLayerType = MakeGuid("{7C798B94-A88D-4EEB-84DA-76E83C75A6F8}");
 inline constexpr CLSID CLSID_GPInternetTiledLayerType = MakeGuid("{823ADE1B-D4B2-4402-8D28-A6F194916AAF}");
 inline constexpr CLSID CLSID_GPMapServerLayerType = MakeGuid("{053D9C46-499B-4F4F-8A10-AD8992A9262C}");
@@ -66,7 +56,6 @@ inline constexpr CLSID CLSID_GPDimensionLayerType = MakeGuid("{8EAC61B1-837C-4C9
 inline constexpr CLSID CLSID_GPCatalogLayerType = MakeGuid("{3FCF76EF-A07B-4D64-A345-FDA7AE57C5B5}");
 inline constexpr CLSID CLSID_GPTrajectoryLayerType = MakeGuid("{49272B74-536D-43EC-A92A-05449CC1882E}");
 inline constexpr CLSID CLSID_GPOrientedImageryLayerType = MakeGuid("{4B755B75-0574-43F1-B32A-F5CFC49B16C7}");
-inline constexpr CLSID CLSID_GPPairwiseWeightsTableType = MakeGuid("{BAF4DFFA-12DD-4BA2-90ED-29B6304A2629}");
 inline constexpr CLSID CLSID_GPKnowledgeGraphLayerType = MakeGuid("{3D367DB8-9A67-4CE6-ABD8-5FED0A4E0739}");
 
 // The type classes of the toolbox and tool rows live in a sibling library.

@@ -5,7 +5,11 @@
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
 #include "framework/DataTypeClassIds.h"
+#include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPRecordSet.h"
+#include "tables/GPReport.h"
 #include "tables/GPTableView.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -20,11 +24,14 @@
 #include "values/GPLong.h"
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
+#include "values/GPType.h"
 #include "values/GPVariant.h"
+#include "values/GPXYDomain.h"
 
 #include <array>
 
@@ -61,7 +68,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPPolygonTypeKind), // 11
     Row(kGPLineTypeKind), // 12
     Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
-    Row(L"GPReport", CLSID_GPReportType, 4837, 4836, 4838), // 14
+    Row(kGPReportTypeKind), // 14
     Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
     Row(L"GPLayer", CLSID_GPLayerType, 4653, 4652, 4654), // 16
     Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17
@@ -78,18 +85,18 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPTimeUnitTypeKind), // 28
     Row(kGPLinearUnitTypeKind), // 29
     Row(kGPArealUnitTypeKind), // 30
-    Row(L"GPRandomNumberGenerator", CLSID_GPRandomNumberGeneratorType, 4766, 4765, 4767), // 31
-    Row(L"GPType", CLSID_GPType, 4647, 4646, 4648), // 32
+    Row(kGPRandomNumberGeneratorTypeKind), // 31
+    Row(kGPTypeKind), // 32
     Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
     Row(L"DEDatasetType", CLSID_DEDatasetType, 4546, 4545, 4547), // 34
     Row(L"DEGeoDatasetType", CLSID_DEGeoDatasetType, 4573, 4572, 4574), // 35
-    Row(L"GPSQLExpression", CLSID_GPSQLExpressionType, 4687, 4686, 4688), // 36
-    Row(L"GPINFOExpression", CLSID_GPINFOExpressionType, 4650, 4649, 4651), // 37
+    Row(kGPSQLExpressionTypeKind), // 36
+    Row(kGPINFOExpressionTypeKind), // 37
     Row(kGPExtentTypeKind), // 38
     Row(kGPCoordinateSystemTypeKind), // 39
-    Row(L"GPXYDomain", CLSID_GPXYDomainType, 4715, 4716, 4714), // 40
-    Row(L"GPZDomain", CLSID_GPZDomainType, 4718, 4717, 4719), // 41
-    Row(L"GPMDomain", CLSID_GPMDomainType, 4723, 4722, 4724), // 42
+    Row(kGPXYDomainTypeKind), // 40
+    Row(kGPZDomainTypeKind), // 41
+    Row(kGPMDomainTypeKind), // 42
     Row(L"GPGroupLayer", CLSID_GPGroupLayerType, 4730, 4731, 4732), // 43
     Row(L"GPCompositeLayer", CLSID_GPCompositeLayerType, 4733, 4734, 4732), // 44
     Row(L"GPNetworkDatasetLayer", CLSID_GPNetworkDatasetLayerType, 4736, 4737, 4738), // 45
@@ -100,7 +107,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPVariantTypeKind), // 50
     Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
     Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
-    Row(L"GPRecordSet", CLSID_GPRecordSetType, 4779, 4780, 4777), // 53
+    Row(kGPRecordSetTypeKind), // 53
     Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
     Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56
@@ -110,7 +117,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPParcelLayer", CLSID_GPParcelLayerType, 4833, 4128, 4832), // 60
     Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61
     Row(kGPCellSizeXYTypeKind), // 62
-    Row(L"GPCalculatorExpression", CLSID_GPCalculatorExpressionType, 4104, 4105, 4106), // 63
+    Row(kGPCalculatorExpressionTypeKind), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
     Row(kGPDataFileTypeKind), // 65
     Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66
@@ -131,7 +138,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPCatalogLayer", CLSID_GPCatalogLayerType, 4851, 4850, 4852), // 81
     Row(L"GPTrajectoryLayer", CLSID_GPTrajectoryLayerType, 4859, 4858, 4860), // 82
     Row(L"GPOrientedImageryLayer", CLSID_GPOrientedImageryLayerType, 4862, 4861, 4863), // 83
-    Row(L"GPPairwiseWeightsTable", CLSID_GPPairwiseWeightsTableType, 4874, 4875, 4876), // 84
+    Row(kGPPairwiseWeightsTableTypeKind), // 84
     Row(L"GPKnowledgeGraphLayer", CLSID_GPKnowledgeGraphLayerType, 4877, 4878, 4876), // 85
 }};
 

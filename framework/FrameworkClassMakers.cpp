@@ -1,5 +1,6 @@
 #include "framework/FrameworkClasses.h"
 
+#include "framework/GPCompositeDataType.h"
 #include "framework/GPDataTypeFactory.h"
 #include "framework/GPDistributedWorker.h"
 #include "framework/GPEnvironment.h"
@@ -16,5 +17,7 @@ ClassMaker GPDistributedWorkerArgumentsClass() noexcept { return PlainClass<GPDi
 ClassMaker GPDistributedWorkerArgumentsTypeClass() noexcept { return PlainClass<GPDistributedWorkerArgumentsType>(); }
 ClassMaker GPDistributedWorkerResultClass() noexcept { return PlainClass<GPDistributedWorkerResult>(); }
 ClassMaker GPDistributedWorkerResultTypeClass() noexcept { return PlainClass<GPDistributedWorkerResultType>(); }
+ClassMaker GPCompositeDataTypeNameClass() noexcept { return PlainClass<GPCompositeDataTypeName>(); }
+ClassMaker GPCompositeDataTypeClass() noexcept { return PlainClass<GPCompositeDataType>(); }
 
 } // namespace kavo

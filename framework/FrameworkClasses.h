@@ -16,5 +16,7 @@ ClassMaker GPDistributedWorkerArgumentsClass() noexcept;
 ClassMaker GPDistributedWorkerArgumentsTypeClass() noexcept;
 ClassMaker GPDistributedWorkerResultClass() noexcept;
 ClassMaker GPDistributedWorkerResultTypeClass() noexcept;
+ClassMaker GPCompositeDataTypeNameClass() noexcept;
+ClassMaker GPCompositeDataTypeClass() noexcept;
 
 } // namespace kavo

@@ -10,14 +10,22 @@
 #include "com/activation.h"
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
+#include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
+#include "values/GPTimeUnit.h"
 
 #include <cstdint>
 
@@ -56,10 +64,19 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPDramiqItemChoiceList>(),
     Kind<kavo::GPCoverageFeatureClassDomain>(),
     Kind<kavo::GPCoverageDomain>(),
+    Kind<kavo::GPNumericDomain>(),
+    Kind<kavo::GPRangeDomain>(),
+    // Its held domains may be coded-value domains.
+    Kind<kavo::GPUnitDomain>(false),
+    // Its members may be coded-value domains, and its load keeps it changed.
+    Kind<kavo::GPCompositeDomain>(false, false),
     Kind<kavo::GPFileDomain>(),
     Kind<kavo::GPFieldDomain>(),
     Kind<kavo::GPFieldChoiceList>(),
     Kind<kavo::GPFieldInfoDomain>(false),
+    Kind<kavo::GPFeatureClassDomain>(),
+    Kind<kavo::GPDatasetDomain>(),
+    Kind<kavo::GPWorkspaceDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 
@@ -82,6 +99,8 @@ inline void InstallClasses()
         install(kavo::GPString::Identity, MakeFactory<kavo::GPString>());
         install(kavo::GPDouble::Identity, MakeFactory<kavo::GPDouble>());
         install(kavo::GPLong::Identity, MakeFactory<kavo::GPLong>());
+        // The unit domain names its time unit through a time unit value.
+        install(kavo::GPTimeUnit::Identity, MakeFactory<kavo::GPTimeUnit>());
         return true;
     }();
     (void)installed;

@@ -14,8 +14,11 @@
 #include "framework/GPDistributedWorker.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
+#include "tables/GPPairwiseWeightsTable.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -30,8 +33,10 @@
 #include "values/GPLong.h"
 #include "values/GPParseString.h"
 #include "values/GPPoint.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
+#include "values/GPXYDomain.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
@@ -42,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace valuefuzzing {
@@ -79,8 +85,16 @@ enum class Kind {
     RouteMeasureEventProperties,
     WorkerArguments,
     WorkerResult,
+    PairwiseWeightsTable,
+    SQLExpression,
+    CalculatorExpression,
+    INFOExpression,
+    RandomNumberGenerator,
+    XYDomain,
+    ZDomain,
+    MDomain,
 };
-inline constexpr int kKindCount = 23;
+inline constexpr int kKindCount = 31;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -97,10 +111,16 @@ inline bool IsUnit(Kind kind)
     return kind == Kind::LinearUnit || kind == Kind::ArealUnit || kind == Kind::TimeUnit;
 }
 
+// The coordinate domain values: a part of a held spatial reference.
+inline bool IsCoordinateDomain(Kind kind)
+{
+    return kind == Kind::XYDomain || kind == Kind::ZDomain || kind == Kind::MDomain;
+}
+
 // The values that hold a spatial reference.
 inline bool IsSpatialReference(Kind kind)
 {
-    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference;
+    return kind == Kind::CoordinateSystem || kind == Kind::SpatialReference || IsCoordinateDomain(kind);
 }
 
 // A unit value holding a number that is not finite: its text does not
@@ -165,7 +185,9 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
         L"GPPoint",      L"GPLine",      L"GPPolygon",  L"GPEnvelope",         L"GPExtent",
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
-        L"GPDistributedWorkerResult"};
+        L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
+        L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain"};
     return names[static_cast<int>(kind)];
 }
 
@@ -229,6 +251,22 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPDistributedWorkerArguments>();
     case Kind::WorkerResult:
         return Make<kavo::GPDistributedWorkerResult>();
+    case Kind::PairwiseWeightsTable:
+        return Make<kavo::GPPairwiseWeightsTable>();
+    case Kind::SQLExpression:
+        return Make<kavo::GPSQLExpression>();
+    case Kind::CalculatorExpression:
+        return Make<kavo::GPCalculatorExpression>();
+    case Kind::INFOExpression:
+        return Make<kavo::GPINFOExpression>();
+    case Kind::RandomNumberGenerator:
+        return Make<kavo::GPRandomNumberGenerator>();
+    case Kind::XYDomain:
+        return Make<kavo::GPXYDomain>();
+    case Kind::ZDomain:
+        return Make<kavo::GPZDomain>();
+    case Kind::MDomain:
+        return Make<kavo::GPMDomain>();
     }
     std::abort();
 }
@@ -244,7 +282,10 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = QueryAs<IGPBoolean>(value.get())->put_Value(VARIANT_TRUE);
         break;
     case Kind::String:
-    case Kind::StringHidden: {
+    case Kind::StringHidden:
+    case Kind::SQLExpression:
+    case Kind::CalculatorExpression:
+    case Kind::INFOExpression: {
         BString text(L"old text");
         hr = QueryAs<IGPString>(value.get())->put_Value(text.get());
         break;
@@ -340,6 +381,24 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = SUCCEEDED(result->put_GridId2(5)) ? result->put_Stream(stream.get()) : E_FAIL;
         break;
     }
+    case Kind::XYDomain:
+        hr = QueryAs<IGPXYDomain>(value.get())->SetXYDomain(0, 1000, 0, 2000);
+        break;
+    case Kind::ZDomain:
+        hr = QueryAs<IGPZDomain>(value.get())->SetZDomain(-100, 5000);
+        break;
+    case Kind::MDomain:
+        hr = QueryAs<IGPMDomain>(value.get())->SetMDomain(0, 10);
+        break;
+    case Kind::PairwiseWeightsTable: {
+        ComPtr<IGPMessage> message;
+        BString text(L"Variables A B 3; A C 5; B C 1/2; Weights A 0.5; B 0.3; C 0.2");
+        hr = value->SetAsText(text.get(), message.put());
+        break;
+    }
+    case Kind::RandomNumberGenerator:
+        hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
+        break;
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -467,6 +526,33 @@ inline std::wstring XmlElementAround(const wchar_t* elementName, const wchar_t* 
     xml += elementName;
     xml += L">";
     return xml;
+}
+
+// The state a pairwise weights table's last reading left ("ErrorState").
+inline LONG PairwiseState(IGPValue* value)
+{
+    ComPtr<IPropertySet> properties;
+    VALUE_FUZZ_CHECK(QueryAs<IGPPairwiseWeightsTable>(value)->GetErrorProperties(properties.put()) == S_OK);
+    Variant state;
+    VALUE_FUZZ_CHECK(properties->GetProperty(BString(L"ErrorState").get(), state.put()) == S_OK);
+    VALUE_FUZZ_CHECK(state.get().vt == VT_I2);
+    return state.get().iVal;
+}
+
+// Names read from the fuzzer's text must not lead to the files of the
+// folder the run started in, nor to workspace settings: the readings run
+// in a new, empty working folder of their own.
+inline void EnterEmptyFolder()
+{
+    static char folder[] = "/tmp/veltraxis-fuzz-XXXXXX";
+    static const bool entered = [] {
+        VALUE_FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+        VALUE_FUZZ_CHECK(::chdir(folder) == 0);
+        // The folder goes when the run ends, as empty as it was made.
+        std::atexit([] { ::rmdir(folder); });
+        return true;
+    }();
+    (void)entered;
 }
 
 } // namespace valuefuzzing

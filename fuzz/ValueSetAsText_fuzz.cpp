@@ -20,10 +20,12 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     // The boolean refuses a text by its status, a unit value answers S_FALSE
     // for a text it does not take whole, the spatial reference values
     // refuse an empty text, the enciphered string and the worker values
-    // read none, and the extent refuses a single name that names nothing.
+    // read none, the extent refuses a single name that names nothing, and the
+    // generator a kind it does not know.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
-           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL);
+           (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
+           (kind == Kind::RandomNumberGenerator && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -52,6 +54,8 @@ LONG RefusalCode(Kind kind)
         return kavo::kMessageNotAnEnvelope;
     case Kind::CellSize:
         return kavo::kMessageNotACellSize;
+    case Kind::RandomNumberGenerator:
+        return kavo::kMessageUnknownGenerator;
     default:
         return 0;
     }
@@ -84,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring input = WideFromBytes(data + 1, size - 1);
 
     try {
+        if (kind == Kind::PairwiseWeightsTable)
+            EnterEmptyFolder();
         ComPtr<IGPValue> value = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         ComPtr<IGPValue> before = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         BString text(input);
@@ -102,6 +108,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (message) {
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
+        }
+        if (IsCoordinateDomain(kind)) {
+            // Only the kind's own number, as an error; an XY value it
+            // refuses stays as it was, a Z or M value empty. Whatever was
+            // read prints.
+            const LONG refusal = kind == Kind::XYDomain ? kavo::kXYDomainTextMessage : kavo::kRangeDomainTextMessage;
+            VALUE_FUZZ_CHECK(hr == S_OK);
+            VALUE_FUZZ_CHECK(code == 0 || (code == refusal && type == GPMessageTypeError));
+            if (code != 0)
+                VALUE_FUZZ_CHECK(kind == Kind::XYDomain ? SameValue(value.get(), before.get())
+                                                        : IsEmptyValue(value.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            return 0;
+        }
+        if (kind == Kind::PairwiseWeightsTable) {
+            // The outcome is the state: -3 and -4 empty the table, the other
+            // failures keep it; the text form read prints a text that reads
+            // back to the same text.
+            VALUE_FUZZ_CHECK(hr == S_OK && code == 0);
+            const LONG state = PairwiseState(value.get());
+            VALUE_FUZZ_CHECK(state >= -6 && state <= 4);
+            if (state == -3 || state == -4)
+                VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            else if (state < 0)
+                VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            if (state != 0 || !printed.get())
+                return 0;
+            ComPtr<IGPValue> again = NewValue(kind);
+            ComPtr<IGPMessage> againMessage;
+            VALUE_FUZZ_CHECK(again->SetAsText(printed.get(), againMessage.put()) == S_OK);
+            VALUE_FUZZ_CHECK(PairwiseState(again.get()) == 0);
+            BString reprinted;
+            VALUE_FUZZ_CHECK(again->GetAsText(reprinted.put()) == S_OK);
+            VALUE_FUZZ_CHECK(reprinted.view() == printed.view());
+            return 0;
         }
         if (IsSpatialReference(kind)) {
             // The message carries the platform's status; an error when it is

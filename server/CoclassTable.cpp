@@ -36,6 +36,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPMultiValueTypeNameClass()), // 3
         ClassRow(GPValueTableTypeNameClass()), // 4
         ClassRow(GPValueTableTypeNamePropertyClass()), // 5
+        ClassRow(GPCompositeDataTypeNameClass()), // 6
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),
@@ -58,6 +59,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSpatialReferenceTypeClass()),
         ClassRow(GPCoordinateSystemClass()),
         ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPXYDomainClass()), // 34
+        ClassRow(GPXYDomainTypeClass()),
+        ClassRow(GPZDomainClass()),
+        ClassRow(GPZDomainTypeClass()),
+        ClassRow(GPMDomainClass()),
+        ClassRow(GPMDomainTypeClass()),
         ClassRow(GPPointClass()), // 40
         ClassRow(GPPointTypeClass()),
         ClassRow(GPPolygonClass()),
@@ -70,15 +77,29 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPLinearUnitTypeClass()),
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPTypeClass()), // 52
+        ClassRow(GPSQLExpressionClass()), // 56
+        ClassRow(GPSQLExpressionTypeClass()),
+        ClassRow(GPINFOExpressionClass()),
+        ClassRow(GPINFOExpressionTypeClass()),
+        ClassRow(GPRandomNumberGeneratorClass()), // 60
+        ClassRow(GPRandomNumberGeneratorTypeClass()),
         ClassRow(GPCellSizeXYTypeClass()), // 62
         ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPCalculatorExpressionTypeClass()), // 64
+        ClassRow(GPCalculatorExpressionClass()),
         ClassRow(GPMultiValueClass()), // 66
         ClassRow(GPMultiValueTypeClass()),
         ClassRow(GPValueTableClass()), // 68
         ClassRow(GPValueTableTypeClass()),
+        ClassRow(GPPairwiseWeightsTableClass()), // 70
+        ClassRow(GPPairwiseWeightsTableTypeClass()),
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPCompositeDataTypeClass()), // 78
+        ClassRow(GPReportTypeClass()), // 81
+        ClassRow(GPReportClass()),
         ClassRow(GPSubtypeTableClass()), // 104
         ClassRow(GPSubtypeTableTypeClass()),
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
@@ -87,19 +108,29 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTableViewTypeClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPRangeDomainClass()), // 173
         ClassRow(GPCoverageDomainClass()), // 174
         ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDatasetDomainClass()), // 176
+        ClassRow(GPFeatureClassDomainClass()),
+        ClassRow(GPUnitDomainClass()), // 178
+        ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183
         ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPCompositeDomainClass()), // 185
         ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPNumericDomainClass()), // 200
         ClassRow(GPFieldChoiceListClass()), // 201
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
+        ClassRow(GPFeatureSchemaClass()), // 205
+        ClassRow(GPTableSchemaClass()),
+        ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
         ClassRow(GPBackgroundObjectClass()), // 211
@@ -110,8 +141,11 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRecordSetClass()), // 221
+        ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPTestClass()), // 233
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),

@@ -6,25 +6,14 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
-#include "server/StringTable.h"
 #include "tables/GPMultiValue.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
-#include "veltraxis/IGPDataTypeFactory.h"
 
 namespace kavo {
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
-constexpr UINT kCategoryId = 4667;
-constexpr UINT kDescriptionId = 4668;
-constexpr UINT kDisplayNameId = 4669;
-
-HRESULT ResourceText(UINT id, BSTR* text)
-{
-    RETURN_IF_NULL_OUT(text);
-    return Boundary([&] { return CopyToBstr(LoadResourceString(id), text); });
-}
 
 } // namespace
 
@@ -49,32 +38,6 @@ HRESULT GPMultiValueTypeName::Open(IUnknown** object)
     }
     return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
 }
-
-HRESULT GPMultiValueTypeName::get_Name(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return CopyToBstr(kGPMultiValueTypeKind.name, name);
-}
-
-HRESULT GPMultiValueTypeName::put_Name(BSTR) { return S_FALSE; }
-HRESULT GPMultiValueTypeName::get_DisplayName(BSTR* name) { return ResourceText(kDisplayNameId, name); }
-HRESULT GPMultiValueTypeName::put_DisplayName(BSTR) { return S_FALSE; }
-HRESULT GPMultiValueTypeName::get_Description(BSTR* description) { return ResourceText(kDescriptionId, description); }
-HRESULT GPMultiValueTypeName::put_Description(BSTR) { return S_FALSE; }
-HRESULT GPMultiValueTypeName::get_Category(BSTR* category) { return ResourceText(kCategoryId, category); }
-HRESULT GPMultiValueTypeName::put_Category(BSTR) { return S_FALSE; }
-
-HRESULT GPMultiValueTypeName::get_Factory(IUnknown** factory)
-{
-    RETURN_IF_NULL_OUT(factory);
-    *factory = nullptr;
-    ComPtr<IGPDataTypeFactory> made;
-    if (SUCCEEDED(OxCreateInstance(CLSID_GPDataTypeFactory, made)) && made)
-        made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(factory));
-    return S_OK;
-}
-
-HRESULT GPMultiValueTypeName::putref_Factory(IUnknown*) { return S_FALSE; }
 
 HRESULT GPMultiValueTypeName::get_MemberDataTypeName(IGPDataTypeName** name)
 {

@@ -6,16 +6,20 @@
 #include "com/stream.h"
 #include "elemfound/GPName.h"
 #include "elemfound/XmlSerialize.h"
+#include "framework/FixedDataTypeName.h"
 #include "server/Unknown.h"
+#include "tables/GPMultiValue.h"
 #include "veltraxis/IGPMultiValue.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPMultiValueTypeName = MakeGuid("{35DE3370-678E-40FB-9B7E-FFAF08224B99}");
 
+inline constexpr DataTypeNameTexts kMultiValueTypeNameTexts{kGPMultiValueTypeKind.name, 4669, 4668, 4667};
+
 class GPMultiValueTypeName final : public Unknown,
                                    public IName,
-                                   public IGPName,
+                                   public FixedDataTypeName<kMultiValueTypeNameTexts>,
                                    public IGPDataTypeName,
                                    public IGPMultiValueDataTypeName,
                                    public IXMLSerialize,
@@ -34,18 +38,7 @@ public:
     HRESULT get_NameString(BSTR* text) override;
     HRESULT Open(IUnknown** object) override;
 
-    // IGPName: the multivalue type's texts; the setters change nothing and
-    // answer S_FALSE.
-    HRESULT get_Name(BSTR* name) override;
-    HRESULT put_Name(BSTR name) override;
-    HRESULT get_DisplayName(BSTR* name) override;
-    HRESULT put_DisplayName(BSTR name) override;
-    HRESULT get_Description(BSTR* description) override;
-    HRESULT put_Description(BSTR description) override;
-    HRESULT get_Category(BSTR* category) override;
-    HRESULT put_Category(BSTR category) override;
-    HRESULT get_Factory(IUnknown** factory) override;
-    HRESULT putref_Factory(IUnknown* factory) override;
+    // IGPName: the multivalue type's texts.
 
     // IGPMultiValueDataTypeName
     HRESULT get_MemberDataTypeName(IGPDataTypeName** name) override;

@@ -2,7 +2,11 @@
 
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPRecordSet.h"
+#include "tables/GPReport.h"
 #include "tables/GPSubtypeTable.h"
+#include "tables/GPTableSchema.h"
 #include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
 #include "tables/GPValueTableTypeName.h"
@@ -20,5 +24,12 @@ ClassMaker GPSubtypeTableClass() noexcept { return PlainClass<GPSubtypeTable>();
 ClassMaker GPSubtypeTableTypeClass() noexcept { return PlainClass<GPSubtypeTableType>(); }
 ClassMaker GPTableViewClass() noexcept { return PlainClass<GPTableView>(); }
 ClassMaker GPTableViewTypeClass() noexcept { return PlainClass<GPTableViewType>(); }
+ClassMaker GPPairwiseWeightsTableClass() noexcept { return PlainClass<GPPairwiseWeightsTable>(); }
+ClassMaker GPPairwiseWeightsTableTypeClass() noexcept { return PlainClass<GPPairwiseWeightsTableType>(); }
+ClassMaker GPRecordSetClass() noexcept { return PlainClass<GPRecordSet>(); }
+ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(); }
+ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
+ClassMaker GPReportTypeClass() noexcept { return PlainClass<GPReportType>(); }
+ClassMaker GPReportClass() noexcept { return PlainClass<GPReport>(); }
 
 } // namespace kavo

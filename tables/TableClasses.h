@@ -17,5 +17,12 @@ ClassMaker GPSubtypeTableClass() noexcept;
 ClassMaker GPSubtypeTableTypeClass() noexcept;
 ClassMaker GPTableViewClass() noexcept;
 ClassMaker GPTableViewTypeClass() noexcept;
+ClassMaker GPPairwiseWeightsTableClass() noexcept;
+ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
+ClassMaker GPRecordSetClass() noexcept;
+ClassMaker GPRecordSetTypeClass() noexcept;
+ClassMaker GPTableSchemaClass() noexcept;
+ClassMaker GPReportTypeClass() noexcept;
+ClassMaker GPReportClass() noexcept;
 
 } // namespace kavo

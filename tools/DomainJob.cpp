@@ -1,4 +1,5 @@
 #include "DomainJob.h"
+#include "DataElementPath.h"
 #include "MainJob.h"
 #include "TableCommand.h"
 
@@ -15,20 +16,45 @@
 #include "toolrunner/FieldTypes.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
+#include "veltraxis/IGPDataDomains.h"
 #include "veltraxis/IGPFieldDomain.h"
 #include "veltraxis/IGPFileDomain.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
 namespace host {
 namespace {
 
+// The domains the job makes, by their flag: file extensions, field type
+// words, or the numbered types of the element domains.
+enum class DomainKind { File, Field, FeatureClass, Dataset, Workspace };
+struct DomainFlag {
+    std::string_view flag;
+    DomainKind kind;
+};
+constexpr DomainFlag kDomainFlags[] = {
+    {"--file-domain", DomainKind::File},
+    {"--field-domain", DomainKind::Field},
+    {"--featureclass-domain", DomainKind::FeatureClass},
+    {"--dataset-domain", DomainKind::Dataset},
+    {"--workspace-domain", DomainKind::Workspace},
+};
+
+const DomainFlag* FlagNamed(std::string_view word)
+{
+    for (const DomainFlag& flag : kDomainFlags)
+        if (flag.flag == word)
+            return &flag;
+    return nullptr;
+}
+
 struct ElementArguments {
     std::wstring path;
     std::wstring field;
     bool withField = false;
-    bool fileDomain = false;
+    DomainKind domain = DomainKind::File;
     std::vector<std::wstring> items;
 };
 
@@ -53,8 +79,8 @@ bool ParseElementArguments(std::span<const std::string_view> args, ElementArgume
 {
     const bool withField = args.size() == 5 && args[1] == "--field";
     const std::size_t domainAt = withField ? 3 : 1;
-    if ((args.size() != 3 && !withField) ||
-        (args[domainAt] != "--file-domain" && args[domainAt] != "--field-domain")) {
+    const DomainFlag* flag = args.size() > domainAt ? FlagNamed(args[domainAt]) : nullptr;
+    if ((args.size() != 3 && !withField) || !flag || (withField && flag->kind != DomainKind::Field)) {
         std::fputs("usage:\n", err);
         PrintDomainJobUsage(err);
         return false;
@@ -65,7 +91,7 @@ bool ParseElementArguments(std::span<const std::string_view> args, ElementArgume
         !DecodeArgument(args[domainAt + 1], "the list", list, err))
         return false;
     parsed.withField = withField;
-    parsed.fileDomain = args[domainAt] == "--file-domain";
+    parsed.domain = flag->kind;
     parsed.items = ItemsOf(list);
     if (parsed.items.empty()) {
         std::fputs("error: the domain needs at least one item\n", err);
@@ -93,6 +119,45 @@ HRESULT FieldDomain(const std::vector<std::wstring>& words, ComPtr<IGPDomain>& d
         RETURN_IF_FAILED(fields->AddType(found->type));
     }
     domain = fields.query<IGPDomain>();
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
+// A feature class, dataset or workspace domain allowing the numbered types
+// (geometry types for feature classes); false for an item that is no
+// number.
+HRESULT ElementTypeDomain(DomainKind kind, const std::vector<std::wstring>& items, ComPtr<IGPDomain>& domain,
+                          std::wstring& unknown)
+{
+    std::vector<LONG> types;
+    for (const std::wstring& item : items) {
+        LONG type = 0;
+        const std::string digits = Utf8FromWide(item);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), type);
+        if (error != std::errc() || end != digits.data() + digits.size()) {
+            unknown = item;
+            return E_INVALIDARG;
+        }
+        types.push_back(type);
+    }
+    if (kind == DomainKind::FeatureClass) {
+        ComPtr<IGPFeatureClassDomain> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFeatureClassDomain, made));
+        for (const LONG type : types)
+            RETURN_IF_FAILED(made->AddGeometryType(type));
+        domain = made.query<IGPDomain>();
+    } else if (kind == DomainKind::Dataset) {
+        ComPtr<IGPDatasetDomain> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDatasetDomain, made));
+        for (const LONG type : types)
+            RETURN_IF_FAILED(made->AddType(type));
+        domain = made.query<IGPDomain>();
+    } else {
+        ComPtr<IGPWorkspaceDomain> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPWorkspaceDomain, made));
+        for (const LONG type : types)
+            RETURN_IF_FAILED(made->AddType(type));
+        domain = made.query<IGPDomain>();
+    }
     return domain ? S_OK : E_NOINTERFACE;
 }
 
@@ -138,7 +203,11 @@ void PrintDomainJobUsage(std::FILE* err)
 {
     std::fputs("  value --element PATH [--field NAME] (--file-domain txt,csv | --field-domain Double,Text)\n"
                "        check the file at PATH, or the field NAME of the table at PATH, against a file\n"
-               "        or field domain; show the domain's XML and stored forms\n",
+               "        or field domain; show the domain's XML and stored forms\n"
+               "  value --element PATH (--featureclass-domain 1,4 | --dataset-domain 5,10 |\n"
+               "                       --workspace-domain 0,1)\n"
+               "        check the data element of PATH (a folder, .gdb or .gpkg, or a table in one) against\n"
+               "        a domain of geometry, dataset or workspace type codes\n",
                err);
 }
 
@@ -150,9 +219,13 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
 
     ComPtr<IGPDomain> domain;
     std::wstring unknown;
-    HRESULT hr = parsed.fileDomain ? FileDomain(parsed.items, domain) : FieldDomain(parsed.items, domain, unknown);
+    const bool typeCodes = parsed.domain != DomainKind::File && parsed.domain != DomainKind::Field;
+    HRESULT hr = parsed.domain == DomainKind::File    ? FileDomain(parsed.items, domain)
+                 : parsed.domain == DomainKind::Field ? FieldDomain(parsed.items, domain, unknown)
+                                                      : ElementTypeDomain(parsed.domain, parsed.items, domain, unknown);
     if (!unknown.empty()) {
-        std::fprintf(err, "error: \"%s\" is no field type\n", Utf8FromWide(unknown).c_str());
+        std::fprintf(err, "error: \"%s\" is no %s\n", Utf8FromWide(unknown).c_str(),
+                     typeCodes ? "type code" : "field type");
         return kBadInput;
     }
     if (FAILED(hr))
@@ -163,6 +236,11 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
         if (FAILED(hr = FieldValue(parsed.path, parsed.field, value))) {
             std::fprintf(err, "error: the table at the path has no field \"%s\" that opens (status 0x%08X)\n",
                          Utf8FromWide(parsed.field).c_str(), static_cast<unsigned>(hr));
+            return kBadInput;
+        }
+    } else if (typeCodes) {
+        if (FAILED(hr = ElementAtPath(parsed.path, value))) {
+            std::fprintf(err, "error: no data element opens at the path (status 0x%08X)\n", static_cast<unsigned>(hr));
             return kBadInput;
         }
     } else if (FAILED(hr = FileValue(parsed.path, value))) {

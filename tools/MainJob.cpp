@@ -1,5 +1,7 @@
 #include "MainJob.h"
+#include "ErrorProperties.h"
 #include "DomainJob.h"
+#include "DomainOptions.h"
 #include "TextInput.h"
 #include "ValueTableType.h"
 
@@ -17,9 +19,8 @@
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/IGPValueTable.h"
 #include "veltraxis/EnumInterfaces.h"
-#include "veltraxis/IGPCodedValueDomain.h"
+#include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPDataTypeFactory.h"
-#include "veltraxis/IGPFieldInfoDomain.h"
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
@@ -187,62 +188,27 @@ HRESULT TypeByClassName(const std::wstring& className, ComPtr<IGPDataType>& type
     return OxCreateInstance(clsid, type);
 }
 
-// A coded-value domain whose codes (and names) are the items of the list.
-HRESULT CodedDomain(const std::wstring& codes, ComPtr<IGPDomain>& domain)
-{
-    ComPtr<IGPCodedValueDomain> coded;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPCodedValueDomain, coded));
-    RETURN_HR_IF_NULL(E_FAIL, coded);
-    BString list(codes);
-    RETURN_IF_FAILED(coded->SetCodesFromText(list.get(), list.get(), nullptr));
-    domain = coded.query<IGPDomain>();
-    return domain ? S_OK : E_NOINTERFACE;
-}
-
-// A domain of the library's class registered under the name
-// "kavoGeoprocessing.<name>", with its defaults; REGDB_E_CLASSNOTREG or
-// CO_E_CLASSSTRING when no class has that name, E_NOINTERFACE when the
-// class is no domain.
-HRESULT DomainOfClass(const std::wstring& name, ComPtr<IGPDomain>& domain)
-{
-    const std::wstring progId = L"kavoGeoprocessing." + name;
-    CLSID clsid = GUID_NULL;
-    RETURN_IF_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
-    RETURN_IF_FAILED(OxCreateInstance(clsid, domain));
-    return domain ? S_OK : E_NOINTERFACE;
-}
-
-// The field info domain, which admits field info values only.
-HRESULT FieldInfoDomain(ComPtr<IGPDomain>& domain)
-{
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFieldInfoDomain, domain));
-    return domain ? S_OK : E_NOINTERFACE;
-}
-
 // The words of the value command, decoded.
 struct ValueArguments {
     std::wstring typeName;
     std::wstring text;
-    // --domain: the codes; --domain-class: the class name.
-    std::wstring codes;
-    bool withDomain = false;
-    std::wstring domainClass;
-    bool withDomainClass = false;
-    // --fieldinfo-domain
-    bool withFieldInfoDomain = false;
+    // The domain options in their order.
+    std::vector<DomainOption> domains;
 };
 
 
-// "<TypeName> (<text> | --text-file PATH | -) [--domain a,b,...]"; false
-// after saying why for words it cannot use.
+// "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
+// false after saying why for words it cannot use.
 bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments& parsed, std::FILE* err)
 {
     const std::size_t textWords = args.size() >= 2 && args[1] == "--text-file" ? 2 : 1;
     const std::size_t used = 1 + textWords;
-    const bool withDomain = args.size() == used + 2 && args[used] == "--domain";
-    const bool withDomainClass = args.size() == used + 2 && args[used] == "--domain-class";
-    const bool withFieldInfoDomain = args.size() == used + 1 && args[used] == "--fieldinfo-domain";
-    if (args.size() < used || (args.size() != used && !withDomain && !withDomainClass && !withFieldInfoDomain)) {
+    bool optionsReadable = args.size() >= used;
+    for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
+        bool takesText = false;
+        optionsReadable = IsDomainOption(args[i], takesText) && (!takesText || ++i < args.size());
+    }
+    if (!optionsReadable) {
         std::fputs("usage:\n", err);
         PrintMainJobUsage(err);
         return false;
@@ -263,17 +229,14 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     } else if (!DecodeArgument(args[1], "the text", parsed.text, err)) {
         return false;
     }
-    parsed.withDomain = withDomain;
-    if (withDomain && !DecodeArgument(args[used + 1], "the list of codes", parsed.codes, err))
-        return false;
-    if (withDomain && parsed.codes.empty()) {
-        std::fputs("error: --domain needs at least one code\n", err);
-        return false;
+    for (std::size_t i = used; i < args.size(); ++i) {
+        DomainOption option{std::string(args[i]), {}};
+        bool takesText = false;
+        IsDomainOption(args[i], takesText);
+        if (takesText && !DecodeArgument(args[++i], option.option.c_str(), option.spec, err))
+            return false;
+        parsed.domains.push_back(std::move(option));
     }
-    parsed.withFieldInfoDomain = withFieldInfoDomain;
-    parsed.withDomainClass = withDomainClass;
-    if (withDomainClass && !DecodeArgument(args[used + 1], "the domain class name", parsed.domainClass, err))
-        return false;
     return true;
 }
 
@@ -285,13 +248,11 @@ void PrintMainJobUsage(std::FILE* err)
                "  value <TypeName> <text> [--domain a,b,...] make, validate, store and reload a value\n"
                "        GPMultiValue:<TypeName> makes a list of values of that type;\n"
                "        GPValueTable:<TypeName>,<TypeName>,... a value table of those columns.\n"
-               "        --domain-class NAME validates against a domain of that registered class name\n"
-               "        (GPCoverageDomain, GPGdbAnnoDomain, ...) with its defaults instead;\n"
-               "        --fieldinfo-domain validates against the field info domain.\n"
                "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
                err);
+    PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
 }
 
@@ -333,26 +294,35 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     const std::wstring& typeName = parsed.typeName;
     const std::wstring& text = parsed.text;
-    const std::wstring& codes = parsed.codes;
-    const bool withDomain = parsed.withDomain;
 
     ComPtr<IGPDataTypeFactory> factory;
     HRESULT hr = ThreadFactory(factory);
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (FAILED(NamedType(factory.get(), typeName, type)) && (FAILED(TypeByClassName(typeName, type)) || !type)) {
+    if (IsTypeList(typeName) && !NamesValueTableType(typeName)) {
+        if (const int failed = MakeTypeList(factory.get(), typeName, type, err))
+            return failed;
+    } else if (FAILED(NamedType(factory.get(), typeName, type)) &&
+               (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
         return kBadInput;
     }
+
+    // The domain first, so that a text the options cannot use is refused
+    // before anything is made.
+    ComPtr<IGPDomain> domain;
+    if (const int failed = MakeDomain(parsed.domains, domain, err))
+        return failed;
 
     // The value is made empty and then read from the text, so that a text
     // the type cannot read is reported with its message; a kind that reads
     // no text is made from it by its type.
     ComPtr<IGPValue> value;
     BString input(text);
-    if (MadeByTheType(type.get())) {
+    // A composite type reads the text with the member that accepts it.
+    if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
         if (const char* problem = KeyProblem(hr)) {
             std::fprintf(err, "error: %s\n", problem);
@@ -371,6 +341,17 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                          unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
             return kBadInput;
         }
+        int state = 0;
+        std::wstring argument;
+        if (ReadErrorProperties(value.get(), state, argument)) {
+            std::fprintf(out, "ErrorState: %d\n", state);
+            Print(out, "ErrorArgs1: ", argument);
+            if (state < 0) {
+                std::fprintf(err, "error: the text cannot be read as %s (state %d)\n", Utf8FromWide(typeName).c_str(),
+                             state);
+                return kBadInput;
+            }
+        }
     }
 
     BString shown;
@@ -388,16 +369,6 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
-    ComPtr<IGPDomain> domain;
-    if (withDomain && FAILED(hr = CodedDomain(codes, domain)))
-        return Fail(err, "the coded-value domain cannot be made", hr);
-    if (parsed.withDomainClass && FAILED(hr = DomainOfClass(parsed.domainClass, domain))) {
-        std::fprintf(err, "error: no domain of the class \"%s\" can be made (status 0x%08X)\n",
-                     Utf8FromWide(parsed.domainClass).c_str(), static_cast<unsigned>(hr));
-        return kBadInput;
-    }
-    if (parsed.withFieldInfoDomain && FAILED(hr = FieldInfoDomain(domain)))
-        return Fail(err, "the field info domain cannot be made", hr);
     ComPtr<IGPMessage> validation;
     hr = type->ValidateValue(value.get(), domain.get(), validation.put());
     const std::wstring problem = Problem(validation.get());

@@ -292,42 +292,48 @@ HRESULT GPSpatialReference::SetZFromSpatialReference(ISpatialReference* spatialR
     return SetFromSpatialReference(spatialReference, &ISpatialReference::HasZPrecision);
 }
 
-HRESULT GPSpatialReference::putref_Envelope(IEnvelope* envelope)
+HRESULT ApplyEnvelope(IGPXYDomain* domain, IEnvelope* envelope)
 {
-    if (!envelope) {
-        Empty();
-        SetModified();
-        return S_OK;
-    }
     ComPtr<ISpatialReference> own;
     if (const auto geometry = QueryAs<IGeometry>(envelope))
         geometry->get_SpatialReference(own.put());
-    SetXYFromSpatialReference(own.get());
+    RETURN_IF_FAILED(domain->putref_SpatialReference(own.get()));
+    if (!envelope)
+        return S_OK;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-    envelope->QueryCoords(&xMin, &yMin, &xMax, &yMax);
-    RETURN_IF_FAILED(SetXYDomain(xMin, xMax, yMin, yMax));
-    SetModified();
-    return S_OK;
+    RETURN_IF_FAILED(envelope->QueryCoords(&xMin, &yMin, &xMax, &yMax));
+    return domain->SetXYDomain(xMin, xMax, yMin, yMax);
 }
 
-HRESULT GPSpatialReference::get_Envelope(IEnvelope** envelope)
+HRESULT EnvelopeOfDomain(ISpatialReference* held, IEnvelope** envelope)
 {
     RETURN_IF_NULL_OUT(envelope);
     *envelope = nullptr;
-    if (!spatialReference_)
+    if (!held)
         return S_OK;
     ComPtr<IEnvelope> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_Envelope, made)) || !made);
     made->SetEmpty();
     if (const auto geometry = QueryAs<IGeometry>(made.get())) {
         ComPtr<ISpatialReference> copy;
-        CloneSpatialReference(spatialReference_.get(), copy.put());
+        CloneSpatialReference(held, copy.put());
         geometry->putref_SpatialReference(copy.get());
     }
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    GetXYDomain(&xMin, &xMax, &yMin, &yMax);
+    held->GetXYDomain(&xMin, &xMax, &yMin, &yMax);
     made->PutCoords(xMin, yMin, xMax, yMax);
-    return made->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(envelope));
+    *envelope = made.detach();
+    return S_OK;
+}
+
+HRESULT GPSpatialReference::putref_Envelope(IEnvelope* envelope)
+{
+    return ApplyEnvelope(static_cast<IGPXYDomain*>(this), envelope);
+}
+
+HRESULT GPSpatialReference::get_Envelope(IEnvelope** envelope)
+{
+    return EnvelopeOfDomain(spatialReference_.get(), envelope);
 }
 
 HRESULT GPSpatialReference::GetDomainSpatialReference(ISpatialReference** spatialReference)

@@ -30,6 +30,15 @@ protected:
     ~XYDomainFace() = default;
 };
 
+// The envelope forms of an XY domain face, which the spatial reference
+// value and the XY domain value share. ApplyEnvelope: none empties the
+// value; otherwise the envelope's spatial reference goes to the face's
+// putref_SpatialReference and its corners become the domain (the setter's
+// status). EnvelopeOfDomain: a new envelope of the held spatial reference's
+// XY domain, with a copy of it; none when none is held.
+HRESULT ApplyEnvelope(IGPXYDomain* domain, IEnvelope* envelope);
+HRESULT EnvelopeOfDomain(ISpatialReference* held, IEnvelope** envelope);
+
 struct ZDomainFace : IGPZDomain {
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) final
     {

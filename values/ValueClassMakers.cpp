@@ -7,6 +7,9 @@
 #include "values/GPDataFile.h"
 #include "values/GPDate.h"
 #include "values/GPDouble.h"
+#include "values/ExpressionValue.h"
+#include "values/GPRandomNumberGenerator.h"
+#include "values/GPType.h"
 #include "values/GPEncryptedString.h"
 #include "values/GPEnvelope.h"
 #include "values/GPExtent.h"
@@ -16,6 +19,7 @@
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
 #include "values/GPSpatialReference.h"
+#include "values/GPXYDomain.h"
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
@@ -46,6 +50,12 @@ ClassMaker GPSpatialReferenceClass() noexcept { return PlainClass<GPSpatialRefer
 ClassMaker GPSpatialReferenceTypeClass() noexcept { return PlainClass<GPSpatialReferenceType>(); }
 ClassMaker GPCoordinateSystemClass() noexcept { return PlainClass<GPCoordinateSystem>(); }
 ClassMaker GPCoordinateSystemTypeClass() noexcept { return PlainClass<GPCoordinateSystemType>(); }
+ClassMaker GPXYDomainClass() noexcept { return PlainClass<GPXYDomain>(); }
+ClassMaker GPXYDomainTypeClass() noexcept { return PlainClass<GPXYDomainType>(); }
+ClassMaker GPZDomainClass() noexcept { return PlainClass<GPZDomain>(); }
+ClassMaker GPZDomainTypeClass() noexcept { return PlainClass<GPZDomainType>(); }
+ClassMaker GPMDomainClass() noexcept { return PlainClass<GPMDomain>(); }
+ClassMaker GPMDomainTypeClass() noexcept { return PlainClass<GPMDomainType>(); }
 ClassMaker GPTimeUnitClass() noexcept { return PlainClass<GPTimeUnit>(); }
 ClassMaker GPTimeUnitTypeClass() noexcept { return PlainClass<GPTimeUnitType>(); }
 ClassMaker GPLinearUnitClass() noexcept { return PlainClass<GPLinearUnit>(); }
@@ -53,6 +63,16 @@ ClassMaker GPLinearUnitTypeClass() noexcept { return PlainClass<GPLinearUnitType
 ClassMaker GPArealUnitClass() noexcept { return PlainClass<GPArealUnit>(); }
 ClassMaker GPArealUnitTypeClass() noexcept { return PlainClass<GPArealUnitType>(); }
 ClassMaker GPParseStringClass() noexcept { return PlainClass<GPParseString>(); }
+ClassMaker GPTypeClass() noexcept { return PlainClass<GPType>(); }
+ClassMaker GPSQLExpressionClass() noexcept { return PlainClass<GPSQLExpression>(); }
+ClassMaker GPSQLExpressionTypeClass() noexcept { return PlainClass<GPSQLExpressionType>(); }
+ClassMaker GPINFOExpressionClass() noexcept { return PlainClass<GPINFOExpression>(); }
+ClassMaker GPINFOExpressionTypeClass() noexcept { return PlainClass<GPINFOExpressionType>(); }
+ClassMaker GPRandomNumberGeneratorClass() noexcept { return PlainClass<GPRandomNumberGenerator>(); }
+ClassMaker GPRandomNumberGeneratorTypeClass() noexcept { return PlainClass<GPRandomNumberGeneratorType>(); }
+ClassMaker GPCalculatorExpressionTypeClass() noexcept { return PlainClass<GPCalculatorExpressionType>(); }
+ClassMaker GPCalculatorExpressionClass() noexcept { return PlainClass<GPCalculatorExpression>(); }
+ClassMaker GPTestClass() noexcept { return PlainClass<GPTest>(); }
 ClassMaker GPEnvelopeClass() noexcept { return PlainClass<GPEnvelope>(); }
 ClassMaker GPEnvelopeTypeClass() noexcept { return PlainClass<GPEnvelopeType>(); }
 ClassMaker GPPointClass() noexcept { return PlainClass<GPPoint>(); }

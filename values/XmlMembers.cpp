@@ -2,6 +2,8 @@
 
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/XmlArrayItemType.h"
 
 namespace kavo {
 namespace {
@@ -122,6 +124,20 @@ HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& valu
     return ReadTyped(data, name, value, [&](LONG i, double* out) { return data->ReadDouble(i, out); });
 }
 
+HRESULT XmlReadVariant(IXMLSerializeData* data, const wchar_t* name, Variant& value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        LONG index = -1;
+        if (Find(data, name, index) != S_OK)
+            return S_FALSE;
+        Variant read;
+        RETURN_IF_FAILED(data->ReadVariant(index, read.put()));
+        value = std::move(read);
+        return S_OK;
+    });
+}
+
 HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                       ComPtr<IUnknown>& object)
 {
@@ -149,6 +165,32 @@ HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const 
         RETURN_HR_IF(E_FAIL, FAILED(data->GetElementType(index, typeNamespace.put(), childType.put())));
         RETURN_HR_IF(E_FAIL, !childType.view().empty() && childType.view() != std::wstring_view(typeName));
         return XmlReadObject(data, name, typeName, object);
+    });
+}
+
+HRESULT XmlReadArray(IXMLSerializeData* data, const wchar_t* name, const wchar_t* arrayTypeName,
+                     ComPtr<IArray>& array)
+{
+    array.reset();
+    ComPtr<IUnknown> read;
+    const HRESULT found = XmlReadObjectOfType(data, name, arrayTypeName, read);
+    RETURN_IF_FAILED(found);
+    array = QueryAs<IArray>(read.get());
+    return found == S_OK && array ? S_OK : S_FALSE;
+}
+
+HRESULT NewXmlItemArray(const wchar_t* itemTypeName, ComPtr<IArray>& array)
+{
+    array.reset();
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_ArrayObject, array)) || !array);
+    return Boundary([&]() -> HRESULT {
+        if (auto itemType = array.query<IXMLArrayItemType>()) {
+            BString typeName(itemTypeName);
+            BString typeNamespace(c_xml_ns_kavo);
+            RETURN_IF_FAILED(itemType->put_ItemTypeName(typeName.get()));
+            RETURN_IF_FAILED(itemType->put_ItemTypeNamespace(typeNamespace.get()));
+        }
+        return S_OK;
     });
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
@@ -30,6 +32,9 @@ HRESULT XmlReadStringAt(IXMLSerializeData* data, const wchar_t* name, LONG occur
 HRESULT XmlReadBool(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
 HRESULT XmlReadLong(IXMLSerializeData* data, const wchar_t* name, LONG& value);
 HRESULT XmlReadDouble(IXMLSerializeData* data, const wchar_t* name, double& value);
+// A typed child as a VARIANT of the XML Schema type it names (a nil child
+// is VT_EMPTY, one that holds an object VT_UNKNOWN).
+HRESULT XmlReadVariant(IXMLSerializeData* data, const wchar_t* name, Variant& value);
 
 // An object child of the XML type typeName in the namespace c_xml_ns_kavo.
 // When the child is there the caller's object is released first, and stays
@@ -41,6 +46,35 @@ HRESULT XmlReadObject(IXMLSerializeData* data, const wchar_t* name, const wchar_
 // another type gives E_FAIL before any object is created.
 HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const wchar_t* typeName,
                             ComPtr<IUnknown>& object);
+
+// An object array child of the XML type arrayTypeName ("ArrayOfGPDomain"),
+// read as XmlReadObjectOfType reads it. S_FALSE and no array when the child
+// is absent or holds no array; the read's failure code.
+HRESULT XmlReadArray(IXMLSerializeData* data, const wchar_t* name, const wchar_t* arrayTypeName,
+                     ComPtr<IArray>& array);
+
+// Calls each(I*) for every item of the array that answers I, in order; an
+// item that cannot be read or does not answer is passed over. A failure of
+// each ends the walk with its status.
+template <class I, class Each>
+HRESULT ForEachArrayItem(IArray* array, Each each)
+{
+    RETURN_HR_IF_NULL(E_POINTER, array);
+    LONG count = 0;
+    RETURN_IF_FAILED(array->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> item;
+        if (FAILED(array->get_Element(i, item.put())))
+            continue;
+        if (auto wanted = QueryAs<I>(item.get()))
+            RETURN_IF_FAILED(each(wanted.get()));
+    }
+    return S_OK;
+}
+
+// A new platform object array whose XML form writes its items as the type
+// itemTypeName in c_xml_ns_kavo. E_FAIL when it cannot be created.
+HRESULT NewXmlItemArray(const wchar_t* itemTypeName, ComPtr<IArray>& array);
 
 // The add's status. The text is taken by reference, so that writing a
 // member copies nothing outside the helper's boundary.

@@ -2,6 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/errors.h"
+#include "com/safearray.h"
 #include "com/unknown.h"
 
 #include <algorithm>
@@ -9,16 +10,20 @@
 
 namespace {
 
-// The types a VARIANT may hold by value. Arrays are not among them until
-// the platform has safe arrays; VT_VARIANT is valid only by reference.
+// The types a VARIANT may hold by value, besides arrays of doubles;
+// VT_VARIANT is valid only by reference.
 constexpr VARTYPE kByValueTypes[] = {
     VT_EMPTY, VT_NULL, VT_I2,      VT_I4,       VT_R4,  VT_R8,  VT_CY,  VT_DATE,
     VT_BSTR,  VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_DECIMAL, VT_I1, VT_UI1,
     VT_UI2,   VT_UI4,  VT_I8,      VT_UI8,      VT_INT, VT_UINT,
 };
 
+constexpr VARTYPE kDoubleArray = VT_ARRAY | VT_R8;
+
 bool IsValidType(VARTYPE vt)
 {
+    if ((vt & ~VT_BYREF) == kDoubleArray)
+        return true;
     if (vt & VT_ARRAY)
         return false;
     if (vt & VT_BYREF) {
@@ -54,6 +59,9 @@ HRESULT VariantClear(VARIANT* v)
         if (IUnknown* unknown = v->punkVal)
             unknown->Release();
         break;
+    case kDoubleArray:
+        RETURN_IF_FAILED(SafeArrayDestroy(v->parray));
+        break;
     default:
         break;
     }
@@ -87,6 +95,14 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src)
         if (dest->punkVal)
             dest->punkVal->AddRef();
         return S_OK;
+    case kDoubleArray: {
+        SAFEARRAY* copy = nullptr;
+        if (src->parray)
+            RETURN_IF_FAILED(SafeArrayCopy(src->parray, &copy));
+        std::memcpy(static_cast<void*>(dest), src, sizeof(VARIANT));
+        dest->parray = copy;
+        return S_OK;
+    }
     default:
         std::memcpy(static_cast<void*>(dest), src, sizeof(VARIANT));
         return S_OK;

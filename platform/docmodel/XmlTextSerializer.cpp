@@ -4,6 +4,8 @@
 // document type declarations and entities.
 #include "docmodel/DataConnection.h"
 
+#include "WriteToText.h"
+
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
@@ -57,6 +59,11 @@ public:
             (*object)->AddRef();
             return S_OK;
         });
+    }
+
+    HRESULT WriteToText(IXMLSerialize* object, IUnknown*, IUnknown*, BSTR* text) override
+    {
+        return WriteObjectToText(object, text);
     }
 
 private:

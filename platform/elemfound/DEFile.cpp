@@ -1,44 +1,188 @@
-// The plain file element as a platform class: a data element whose type
-// text is "DEFile"; its stream and XML forms are the element base's.
+// The plain file element as a platform class: a value on the GPValue base
+// whose text is its catalog path.
+//
+// Its type text is "DEFile". Stream form: the base's part, then the catalog
+// path (String form). XML form: type "DEFile", the base's "IsEmpty", then the
+// text "CatalogPath".
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
-#include "DataElementBase.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "elemfound/XmlSerialize.h"
+#include "com/errors.h"
+#include "com/sync.h"
+#include "elemfound/GPValue.h"
+#include "elemfound/XmlConstants.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/String.h"
+
+#include <string_view>
 
 namespace {
 
 // The data element type (DEType), the file element's data type.
 constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 constexpr wchar_t kXmlType[] = L"DEFile";
+constexpr wchar_t kPathElement[] = L"CatalogPath";
 
-class DEFile final : public platform::elemfound::DataElementBase, public IDEFile {
+// The last name of a catalog path, after its last "\" or "/".
+std::wstring_view LastName(std::wstring_view path) noexcept
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+}
+
+HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
+{
+    LONG index = -1;
+    BString element(name);
+    if (data->FindElement(element.get(), &index) != S_OK)
+        return S_FALSE;
+    BString read;
+    RETURN_IF_FAILED(data->ReadText(index, read.put()));
+    text = read.view();
+    return S_OK;
+}
+
+class DEFile final : public GPValue, public IDataElement, public IDEFile {
 public:
-    DEFile() noexcept : DataElementBase(CLSID_DEFile, kDataElementType, kXmlType) {}
+    DEFile() noexcept : GPValue(CLSID_DEFile, kDataElementType) {}
 
+    // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        return Lookup<IGPValue, IGPDescribe, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
-                      IXMLSerialize, IDataElement, IDEFile>(this, riid, ppv);
+        RETURN_IF_NULL_OUT(ppv);
+        IUnknown* found = riid == IUnknown::iid
+                              ? static_cast<IGPValue*>(this)
+                              : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                             platform::AnswerAs<IPersist, IPersistStream>,
+                                                             IXMLSerialize, IDataElement, IDEFile>(this, riid);
+        *ppv = found;
+        if (!found)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
-    ULONG AddRef() override { return DataElementBase::AddRef(); }
-    ULONG Release() override { return DataElementBase::Release(); }
+    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG Release() override
+    {
+        const LONG count = InterlockedDecrement(&refs_);
+        if (count == 0)
+            delete this;
+        return static_cast<ULONG>(count);
+    }
 
+    // IGPValue: the text is the catalog path.
+    HRESULT GetAsText(BSTR* text) override { return path_.CopyTo(text); }
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override
+    {
+        if (message)
+            *message = nullptr;
+        return put_CatalogPath(text);
+    }
+
+    // IDataElement
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(kXmlType, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return path_.CopyTo(path); }
+    HRESULT put_CatalogPath(BSTR path) override
+    {
+        return kavo::Boundary([&] {
+            path_ = String::FromBSTR(path);
+            SetModified();
+            return S_OK;
+        });
+    }
+    HRESULT get_Children(IArray** children) override { return children_.copy_to(children); }
+    HRESULT putref_Children(IArray* children) override
+    {
+        children_ = ComPtr<IArray>(children);
+        return S_OK;
+    }
+    HRESULT GetExtension(BSTR* extension) override
+    {
+        const std::wstring_view file = LastName(path_.view());
+        const std::size_t point = file.find_last_of(L'.');
+        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+    }
+
+    // IPersistStream
     HRESULT Load(IStream* stream) override
     {
-        RETURN_IF_FAILED(DataElementBase::Load(stream));
+        RETURN_IF_FAILED(GPValue::Load(stream));
+        String path;
+        RETURN_HR_IF(E_FAIL, FAILED(path.Read(stream)));
+        path_ = std::move(path);
         return LoadComplete();
     }
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
-        RETURN_IF_FAILED(DataElementBase::Save(stream, clearDirty));
+        RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
+        RETURN_HR_IF(E_FAIL, FAILED(path_.Write(stream)));
         return SaveComplete(clearDirty);
+    }
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
+            RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
+            RETURN_IF_FAILED(GPValue::Serialize(data));
+            return data->AddText(BString(kPathElement).get(), BString(path_.view()).get());
+        });
+    }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_FAILED(GPValue::Deserialize(data));
+        return kavo::Boundary([&]() -> HRESULT {
+            String path;
+            RETURN_IF_FAILED(ReadXmlText(data, kPathElement, path));
+            path_ = std::move(path);
+            return S_OK;
+        });
+    }
+
+    // IClone: the catalog path and the base's part; the children are not
+    // copied.
+    HRESULT Assign(IClone* source) override
+    {
+        auto element = QueryAs<IDataElement>(source);
+        RETURN_HR_IF_NULL(source ? E_INVALIDARG : E_POINTER, element);
+        BString path;
+        RETURN_IF_FAILED(element->get_CatalogPath(path.put()));
+        RETURN_IF_FAILED(GPValue::Assign(source));
+        return kavo::Boundary([&] {
+            path_ = path.view();
+            return S_OK;
+        });
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_FAILED(GPValue::IsEqual(other, equal));
+        if (!*equal)
+            return S_OK;
+        *equal = VARIANT_FALSE;
+        auto element = QueryAs<IDataElement>(other);
+        BString path;
+        if (element && SUCCEEDED(element->get_CatalogPath(path.put())) && path_ == path.view())
+            *equal = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
     }
 
 private:
     ~DEFile() override = default;
+
+    volatile LONG refs_ = 1;
+    String path_;
+    ComPtr<IArray> children_;
 };
 
 const bool g_registered =

@@ -15,6 +15,7 @@
 #include "com/activation.h"
 #include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "geometry/ShapeExport.h"
 #include "oxbase/StreamHelpers.h"
 
 #include <boost/geometry/algorithms/area.hpp>
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -38,6 +41,16 @@ constexpr SHORT kShapeVersion = 1;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The most vertices a stream or an XML element may give one shape.
 constexpr LONG kMaxVertices = 1 << 24;
+
+// A number's bytes, least significant first.
+template <class Number>
+void WriteLittleEndian(Number number, BYTE* out)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof(number));
+    for (std::size_t i = 0; i < sizeof(number); ++i)
+        out[i] = static_cast<BYTE>(bits >> (8 * i));
+}
 
 bool Finite(const Vertex& v) { return std::isfinite(v.x()) && std::isfinite(v.y()); }
 
@@ -502,8 +515,8 @@ private:
 // Polyline and polygon: one path, or one ring closed implicitly.
 
 template <class Derived, const CLSID& Clsid, class... Faces>
-class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, Faces...> {
-    using Base = Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, Faces...>;
+class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, IShapeExport, Faces...> {
+    using Base = Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, IShapeExport, Faces...>;
 
 public:
     static bool AcceptsCount(LONG count) { return count >= 0 && count <= kMaxVertices; }
@@ -558,11 +571,47 @@ public:
         return S_OK;
     }
 
+    // IShapeExport: one part (none while empty), then the vertices.
+    HRESULT get_ExportSize(LONG flags, LONG* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        *size = 0;
+        RETURN_HR_IF(E_INVALIDARG, flags != kShapeExportFlags);
+        *size = ExportBytes();
+        return S_OK;
+    }
+    HRESULT ExportShape(LONG flags, LONG size, BYTE* buffer) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, buffer);
+        RETURN_HR_IF(E_INVALIDARG, flags != kShapeExportFlags || size < ExportBytes());
+        const auto parts = static_cast<std::int32_t>(this->vertices_.empty() ? 0 : 1);
+        const auto points = static_cast<std::int32_t>(this->vertices_.size());
+        BYTE* at = buffer;
+        auto put = [&at](const auto& number) {
+            WriteLittleEndian(number, at);
+            at += sizeof(number);
+        };
+        put(parts);
+        put(points);
+        if (parts)
+            put(std::int32_t{0});
+        for (const Vertex& v : this->vertices_) {
+            put(v.x());
+            put(v.y());
+        }
+        return S_OK;
+    }
+
 protected:
     ~PointCollectionShape() override = default;
 
 private:
     bool Holds(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < this->vertices_.size(); }
+    LONG ExportBytes() const
+    {
+        const std::size_t parts = this->vertices_.empty() ? 0 : 1;
+        return static_cast<LONG>(8 + 4 * parts + 16 * this->vertices_.size());
+    }
 };
 
 class Polyline final : public PointCollectionShape<Polyline, CLSID_Polyline> {

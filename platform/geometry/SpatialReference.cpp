@@ -561,7 +561,8 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
 template <class Derived, Kind K, const CLSID& Clsid, const wchar_t* TypeName, class... KindFaces>
 class SpatialReferenceObject
     : public PlatformObject<ISpatialReference, ISpatialReferenceText, ISpatialReferenceText2,
-                            ISpatialReferenceTolerance, ISpatialReferenceResolution, IClone, IPersistStream,
+                            ISpatialReferenceTolerance, ISpatialReferenceResolution,
+                            ISpatialReferenceGridResolution, IClone, IPersistStream,
                             AnswerAs<IPersist, IPersistStream>, IXMLSerialize, KindFaces...>,
       public SpatialReferenceState {
 public:
@@ -663,6 +664,22 @@ public:
         fields_.highPrecision = high != VARIANT_FALSE;
         dirty_ = true;
         return S_OK;
+    }
+
+    // ISpatialReferenceGridResolution
+    HRESULT SetDefaultXYResolution() override
+    {
+        const bool angular = K == Kind::Geographic;
+        const double origin = angular ? -400.0 : -450359962737.0496;
+        return SetXYOriginAndScale(origin, origin, angular ? 1e9 : 10000.0);
+    }
+    HRESULT SetDefaultZResolution() override { return SetZOriginAndScale(-100000.0, 10000.0); }
+    HRESULT SetDefaultMResolution() override { return SetMOriginAndScale(-100000.0, 10000.0); }
+    HRESULT SetDefaultResolutions() override
+    {
+        RETURN_IF_FAILED(SetDefaultXYResolution());
+        RETURN_IF_FAILED(SetDefaultZResolution());
+        return SetDefaultMResolution();
     }
 
     // IClone

@@ -29,6 +29,12 @@ void MapEach(std::wstring& s, Map map)
     }
 }
 
+bool IsWordCharacter(wchar_t c) noexcept
+{
+    const auto cp = static_cast<std::uint32_t>(c);
+    return c == L'_' || (cp <= 0x10FFFF && u_isalnum(static_cast<UChar32>(cp)));
+}
+
 } // namespace
 
 String String::FromBSTR(BSTR text)
@@ -63,6 +69,18 @@ std::size_t String::FindNoCase(std::wstring_view what, std::size_t start) const 
             ++k;
         if (k == what.size())
             return i;
+    }
+    return npos;
+}
+
+std::size_t String::FindWholeWord(std::wstring_view word, std::size_t start) const noexcept
+{
+    if (word.empty())
+        return npos;
+    for (std::size_t at = Find(word, start); at != npos; at = Find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !IsWordCharacter(s_[at - 1])) && (end == s_.size() || !IsWordCharacter(s_[end])))
+            return at;
     }
     return npos;
 }

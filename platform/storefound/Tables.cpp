@@ -1,6 +1,7 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
 #include "StorefoundObjects.h"
+#include "TableCapabilities.h"
 #include "WhereClause.h"
 
 #include "com/PlatformObject.h"
@@ -892,6 +893,17 @@ HRESULT MakeTable(LayerSource source, ITable** table)
         *table = static_cast<ITable*>(made.detach());
         return S_OK;
     });
+}
+
+HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept
+{
+    hasIndex = false;
+    const auto tableFace = QueryAs<ITable>(table);
+    auto* object = dynamic_cast<TableObject*>(tableFace.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
+    hasIndex = OGR_L_TestCapability(object->layer(), OLCFastSpatialFilter) != 0;
+    return S_OK;
 }
 
 } // namespace storefound

@@ -2,18 +2,21 @@
 // identifier, and the one host object of the process that it hands out.
 #include "toolrunner/GPAppHost.h"
 
+#include "EnvironmentList.h"
+
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 
 namespace {
 
 // What the host knows comes from the calling thread's objects, so the one
-// object serves every thread.
-class GPAppHost final : public platform::PlatformObject<IGPAppHost> {
+// object serves every thread; its environment settings are the process's.
+class GPAppHost final : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager> {
 public:
     HRESULT GetDataTypeNames(IEnumGPName** names) override
     {
@@ -25,8 +28,29 @@ public:
         return factory->GetDataTypeNames(names);
     }
 
+    HRESULT FindEnvironment(BSTR name, IGPEnvironment** environment) override
+    {
+        return environments_.Find(name, environment);
+    }
+    HRESULT AddEnvironment(IGPEnvironment* environment) override { return environments_.Add(environment); }
+    HRESULT RemoveAll() override
+    {
+        environments_.RemoveAll();
+        return S_OK;
+    }
+
+    // The platform's host is no application: it has no item.
+    HRESULT GetHostItem(IUnknown** item) override
+    {
+        RETURN_IF_NULL_OUT(item);
+        *item = nullptr;
+        return S_FALSE;
+    }
+
 private:
     ~GPAppHost() override = default;
+
+    platform::EnvironmentList environments_;
 };
 
 class AppHostFactory final : public platform::PlatformObject<IAppHostFactory> {

@@ -38,6 +38,10 @@ constexpr NumberedText kNumberedTexts[] = {
     {834, L"The value is not a whole number."},
     {835, L"The value is not a valid point."},
     {836, L"The value is not a valid polygon."},
+    {854, L"The value is out of the range from %1 to %2."},
+    {891, L"The value is not a number or a linear distance."},
+    {892, L"The value is outside the limits of the parameter."},
+    {893, L"The value is empty, and the parameter requires one."},
 };
 
 constexpr bool SortedByCode()

@@ -213,7 +213,7 @@ HRESULT GPTableViewBase::Assign(IClone* source)
     ComPtr<IGPFieldInfo> fieldInfo;
     ComPtr<IFIDSet> fids;
     ComPtr<ICIMDefinition> definition;
-    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IUnknown> connection;
     LONG layerId = -1;
     LONG repId = -1;
     RETURN_IF_FAILED(view->get_NameString(name.put()));
@@ -289,7 +289,7 @@ HRESULT GPTableViewBase::ReadMembers(IStream* stream)
     ComPtr<IGPFieldInfo> fieldInfo;
     ComPtr<IFIDSet> fids;
     ComPtr<ICIMDefinition> definition;
-    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IUnknown> connection;
     LONG layerId = -1;
     LONG repId = -1;
     RETURN_IF_FAILED(ReadText(stream, name));
@@ -379,7 +379,7 @@ HRESULT GPTableViewBase::ReadXmlMembers(IXMLSerializeData* data)
     ComPtr<IGPFieldInfo> fieldInfo;
     ComPtr<IFIDSet> fids;
     ComPtr<ICIMDefinition> definition;
-    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IUnknown> connection;
     LONG layerId = -1;
     LONG repId = -1;
     RETURN_IF_FAILED(ReadXmlText(data, L"NameString", name));
@@ -543,15 +543,15 @@ HRESULT GPTableViewBase::putref_TableDefinition(ICIMDefinition* definition)
     return S_OK;
 }
 
-HRESULT GPTableViewBase::get_TableDataConnection(ICIMDataConnection** connection)
+HRESULT GPTableViewBase::get_TableDataConnection(IUnknown** connection)
 {
     RETURN_IF_NULL_OUT(connection);
     return connection_.copy_to(connection);
 }
 
-HRESULT GPTableViewBase::putref_TableDataConnection(ICIMDataConnection* connection)
+HRESULT GPTableViewBase::putref_TableDataConnection(IUnknown* connection)
 {
-    connection_ = ComPtr<ICIMDataConnection>(connection);
+    connection_ = ComPtr<IUnknown>(connection);
     SetModified();
     return S_OK;
 }

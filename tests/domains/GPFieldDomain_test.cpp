@@ -71,6 +71,8 @@ public:
     using DefinitionValue::DefinitionValue;
     HRESULT get_DataElement(IDataElement**) override { return E_NOTIMPL; }
     HRESULT get_LayerDefinition(ICIMDefinition** definition) override { return definition_.copy_to(definition); }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_LayerDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
 private:
     ~LayerValue() override = default;

@@ -51,6 +51,7 @@ public:
         RETURN_IF_FAILED(made->put_Value(name));
         return made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(function));
     }
+    HRESULT GetFunctionNames(IEnumGPName**) override { return E_NOTIMPL; }
 };
 
 class GPFunctionNameTest : public ::testing::Test {

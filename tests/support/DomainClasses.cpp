@@ -5,8 +5,15 @@
 #include "dataelements/DataElementDomain.h"
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
+#include "domains/GPCompositeDomain.h"
 #include "domains/GPCoverageDomains.h"
+#include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
+#include "domains/GPFeatureClassDomain.h"
+#include "domains/GPNumericDomain.h"
+#include "domains/GPRangeDomain.h"
+#include "domains/GPUnitDomain.h"
+#include "domains/GPWorkspaceDomain.h"
 #include "elemfound/XmlSerialize.h"
 #include "server/ClassFactory.h"
 
@@ -44,6 +51,13 @@ const DomainClass kClasses[] = {
     Row<GPCovAnnoDomain>(),
     Row<GPCadAnnoDomain>(),
     Row<GPDramiqItemChoiceList>(),
+    Row<GPNumericDomain>(),
+    Row<GPRangeDomain>(),
+    Row<GPUnitDomain>(),
+    Row<GPCompositeDomain>(),
+    Row<GPFeatureClassDomain>(),
+    Row<GPDatasetDomain>(),
+    Row<GPWorkspaceDomain>(),
 };
 
 } // namespace

@@ -43,6 +43,7 @@ class ElementDouble final : public IGPValue,
                             public IDEInfoTable,
                             public IDEInfoItem,
                             public IDEFeatureClass,
+                            public IDEDataset,
                             public IDERasterCatalog,
                             public IDELayer,
                             public IGPLayer,
@@ -75,6 +76,8 @@ public:
             found = static_cast<IDEInfoItem*>(this);
         else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
             found = static_cast<IDEFeatureClass*>(this);
+        else if (riid == IDEDataset::iid && (faces & kDatasetFace))
+            found = static_cast<IDEDataset*>(this);
         else if (riid == IDERasterCatalog::iid && (faces & kRasterCatalogFace))
             found = static_cast<IDERasterCatalog*>(this);
         else if (riid == IDELayer::iid && (faces & kLayerHolderFace))
@@ -178,12 +181,16 @@ public:
     HRESULT get_Pseudo(VARIANT_BOOL* pseudo) override { return Out(spec_.pseudo, pseudo); }
 
     // IDEFeatureClass
-    HRESULT get_FeatureType(LONG* type) override
-    {
-        RETURN_IF_NULL_OUT(type);
-        *type = spec_.featureType;
-        return S_OK;
-    }
+    HRESULT get_ShapeType(LONG* type) override { return Out(spec_.shapeType, type); }
+    HRESULT get_FeatureType(LONG* type) override { return Out(spec_.featureType, type); }
+    HRESULT get_HasSpatialIndex(VARIANT_BOOL* hasIndex) override { return Out(spec_.spatialIndex, hasIndex); }
+    HRESULT get_HasZ(VARIANT_BOOL* hasZ) override { return Out(spec_.hasZ, hasZ); }
+    HRESULT get_HasM(VARIANT_BOOL* hasM) override { return Out(spec_.hasM, hasM); }
+
+    // IDEDataset
+    HRESULT get_DatasetType(LONG* type) override { return Out(spec_.datasetType, type); }
+    HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return Out(spec_.versioned, versioned); }
+    HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return Out(spec_.canVersion, canVersion); }
 
     // IDETable
     HRESULT get_Fields(IFields** fields) override
@@ -208,6 +215,18 @@ public:
         *layer = QueryAs<IGPLayer>(spec_.layer.get()).detach();
         return S_OK;
     }
+    HRESULT putref_Layer(IGPLayer* layer) override
+    {
+        SetLayer(layer);
+        return S_OK;
+    }
+    HRESULT get_TableView(IGPTableView** tableView) override
+    {
+        RETURN_IF_NULL_OUT(tableView);
+        *tableView = nullptr;
+        return S_OK;
+    }
+    HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
 
     // IGPLayer
     HRESULT get_DataElement(IDataElement** element) override
@@ -217,6 +236,8 @@ public:
         return S_OK;
     }
     HRESULT get_LayerDefinition(ICIMDefinition**) override { return E_NOTIMPL; }
+    HRESULT get_LayerID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_LayerDataConnection(IUnknown**) override { return E_NOTIMPL; }
 
     void SetLayer(IUnknown* layer) { spec_.layer = ComPtr<IUnknown>(layer); }
 
@@ -227,6 +248,12 @@ private:
     {
         RETURN_IF_NULL_OUT(out);
         *out = Flag(value);
+        return S_OK;
+    }
+    static HRESULT Out(LONG value, LONG* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = value;
         return S_OK;
     }
 

@@ -31,6 +31,7 @@ enum ElementFace : unsigned {
     kTableFace = 1u << 10,
     kWorkspaceFace = 1u << 11,
     kNamedChildFace = 1u << 12,
+    kDatasetFace = 1u << 13,
 };
 
 struct ElementSpec {
@@ -56,6 +57,14 @@ struct ElementSpec {
     bool pseudo = false;
     // IDEFeatureClass
     LONG featureType = 0;
+    LONG shapeType = 0;
+    bool spatialIndex = false;
+    bool hasZ = false;
+    bool hasM = false;
+    // IDEDataset
+    LONG datasetType = 0;
+    bool versioned = false;
+    bool canVersion = false;
     // IDETable: its fields (an IFields, or none); IDEWorkspace: its kind.
     ComPtr<IUnknown> fields;
     LONG workspaceType = 0;

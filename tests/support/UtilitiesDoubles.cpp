@@ -28,6 +28,9 @@ std::atomic<LONG> g_dataElementUtilities{0};
 ScopedUtilitiesDoubles::UnpackHook g_unpack;
 ScopedUtilitiesDoubles::SyncHook g_sync;
 ScopedUtilitiesDoubles::ConnectionNameHook g_connectionName;
+ScopedUtilitiesDoubles::IsDataHook g_isData;
+ScopedUtilitiesDoubles::LayerFileHook g_layerFile;
+ScopedUtilitiesDoubles::MakeFromValueHook g_makeFromValue;
 std::mutex g_hooksLock;
 DataPathHooks g_hooks;
 ProjectHooks g_projectHooks;
@@ -119,11 +122,23 @@ public:
         return Call(Hooks(this, "GetMapMemberFromPath").getMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
     }
+    HRESULT MakeDataElementFromValue(BSTR text, IGPDataType* type, LONG, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        return Call(g_makeFromValue, text, type, value);
+    }
     HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
     {
         RETURN_IF_NULL_OUT(dataset);
         *dataset = nullptr;
         return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
+    {
+        RETURN_IF_NULL_OUT(source);
+        *source = nullptr;
+        return Call(Hooks(this, "GetReportDataSource").getReportDataSource, value, source);
     }
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
     {
@@ -179,6 +194,18 @@ public:
     {
         return Call(Hooks(this, "GetDisplayTableInfo").getDisplayTableInfo, value, fields);
     }
+    HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override
+    {
+        RETURN_IF_NULL_OUT(isData);
+        *isData = VARIANT_FALSE;
+        return g_isData ? g_isData(object, isData) : S_OK;
+    }
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override
+    {
+        RETURN_IF_NULL_OUT(layerFile);
+        *layerFile = nullptr;
+        return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
+    }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {
         RETURN_IF_NULL_OUT(name);
@@ -229,6 +256,9 @@ ScopedUtilitiesDoubles::ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_isData = nullptr;
+    g_layerFile = nullptr;
+    g_makeFromValue = nullptr;
     SetDataPathHooks({});
     SetProjectHooks({});
     Install(CLSID_GPUtilities, new SingletonClassFactory<GPUtilitiesDouble>());
@@ -244,11 +274,17 @@ ScopedUtilitiesDoubles::~ScopedUtilitiesDoubles()
     g_unpack = nullptr;
     g_sync = nullptr;
     g_connectionName = nullptr;
+    g_isData = nullptr;
+    g_layerFile = nullptr;
+    g_makeFromValue = nullptr;
 }
 
 void ScopedUtilitiesDoubles::OnUnpackGPValue(UnpackHook hook) { g_unpack = std::move(hook); }
 void ScopedUtilitiesDoubles::OnSyncDataElement(SyncHook hook) { g_sync = std::move(hook); }
 void ScopedUtilitiesDoubles::OnGetServerConnectionName(ConnectionNameHook hook) { g_connectionName = std::move(hook); }
+void ScopedUtilitiesDoubles::OnIsDataValue(IsDataHook hook) { g_isData = std::move(hook); }
+void ScopedUtilitiesDoubles::OnGetLayerFileOfValue(LayerFileHook hook) { g_layerFile = std::move(hook); }
+void ScopedUtilitiesDoubles::OnMakeDataElementFromValue(MakeFromValueHook hook) { g_makeFromValue = std::move(hook); }
 
 void ScopedUtilitiesDoubles::SetDataElementOptions(bool optionA, bool optionB) noexcept
 {

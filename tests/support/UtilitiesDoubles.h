@@ -11,6 +11,7 @@
 
 struct IDEBrowseOptions;
 struct IFields;
+struct IGPDataType;
 struct IGPValue;
 
 namespace kavo::testing {
@@ -30,6 +31,8 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
     // IGPUtilities4::GetDataElementFromPath: the name object of a path.
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
+    // IGPUtilities4::GetReportDataSource: the data behind a value.
+    std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
 };
 
 // What the utilities double answers about the project, its maps and the
@@ -58,13 +61,21 @@ public:
     // What the utilities double's operations do, for the life of the
     // doubles (on every thread). Without a hook, UnpackGPValue answers the
     // value itself as IGPValue, SyncDataElement does nothing and
-    // GetServerConnectionName gives no name; each answers S_OK.
+    // GetServerConnectionName gives no name, IsDataValue answers false and
+    // GetLayerFileOfValue gives no layer file; each answers S_OK.
     using UnpackHook = std::function<HRESULT(IUnknown* value, IGPValue** unpacked)>;
     using SyncHook = std::function<HRESULT(IDataElement* element, IDEBrowseOptions* options)>;
     using ConnectionNameHook = std::function<HRESULT(IUnknown* element, IName** name)>;
+    using IsDataHook = std::function<HRESULT(IUnknown* object, VARIANT_BOOL* isData)>;
+    using LayerFileHook = std::function<HRESULT(IUnknown* value, IUnknown** layerFile)>;
     static void OnUnpackGPValue(UnpackHook hook);
     static void OnSyncDataElement(SyncHook hook);
     static void OnGetServerConnectionName(ConnectionNameHook hook);
+    static void OnIsDataValue(IsDataHook hook);
+    static void OnGetLayerFileOfValue(LayerFileHook hook);
+    // MakeDataElementFromValue answers E_NOTIMPL without a hook.
+    using MakeFromValueHook = std::function<HRESULT(BSTR text, IGPDataType* type, IGPValue** value)>;
+    static void OnMakeDataElementFromValue(MakeFromValueHook hook);
     // The data path behaviour, on every thread, until the doubles go.
     static void SetDataPathHooks(DataPathHooks hooks);
     static void SetProjectHooks(ProjectHooks hooks);

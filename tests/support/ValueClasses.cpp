@@ -7,6 +7,7 @@
 #include "framework/GPDistributedWorker.h"
 #include "framework/GPFunctionName.h"
 #include "server/ClassFactory.h"
+#include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
 #include "values/GPCellSizeXY.h"
@@ -22,11 +23,14 @@
 #include "values/GPParseString.h"
 #include "values/GPPoint.h"
 #include "values/GPPointList.h"
+#include "values/GPRandomNumberGenerator.h"
 #include "values/GPString.h"
 #include "values/GPSpatialReference.h"
 #include "values/GPStringHidden.h"
 #include "values/GPTimeUnit.h"
+#include "values/GPType.h"
 #include "values/GPVariant.h"
+#include "values/GPXYDomain.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,12 @@ const ValueClass kClasses[] = {
     TypeRow<GPCoordinateSystemType>(),
     ValueRow<GPSpatialReference>(),
     TypeRow<GPSpatialReferenceType>(),
+    ValueRow<GPXYDomain>(),
+    TypeRow<GPXYDomainType>(),
+    ValueRow<GPZDomain>(),
+    TypeRow<GPZDomainType>(),
+    ValueRow<GPMDomain>(),
+    TypeRow<GPMDomainType>(),
     {&CLSID_GPParseString, nullptr, &MakeFactory<GPParseString>},
     ValueRow<GPPoint>(),
     TypeRow<GPPointType>(),
@@ -101,6 +111,15 @@ const ValueClass kClasses[] = {
     TypeRow<GPExtentType>(),
     ValueRow<GPCellSizeXY>(),
     TypeRow<GPCellSizeXYType>(),
+    ValueRow<GPSQLExpression>(),
+    TypeRow<GPSQLExpressionType>(),
+    ValueRow<GPCalculatorExpression>(),
+    TypeRow<GPCalculatorExpressionType>(),
+    ValueRow<GPINFOExpression>(),
+    TypeRow<GPINFOExpressionType>(),
+    ValueRow<GPRandomNumberGenerator>(),
+    TypeRow<GPRandomNumberGeneratorType>(),
+    TypeRow<GPType>(),
     ValueRow<GPRouteMeasureEventProperties>(),
     TypeRow<GPRouteMeasureEventPropertiesType>(),
     ValueRow<GPDistributedWorkerArguments>(),

@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
+#include "toolrunner/IGPValueTable.h"
 #include "toolrunner/IGPVariable.h"
 #include "storefound/IField.h"
 #include "values/GPLong.h"
@@ -69,6 +70,32 @@ ComPtr<IGPValue> NewVariable(IGPValue* value)
     return result;
 }
 
+// An object that answers the identifier of one kind, for the questions
+// that only ask whether it answers; its other calls are never made.
+template <class Kind>
+class KindProbe final : public Unknown, public IClone {
+    KAVO_INTERFACES(KindProbe, AnswerAs<Kind, IClone>)
+
+public:
+    KindProbe() : Unknown(nullptr) {}
+    HRESULT Clone(IClone**) override { return E_NOTIMPL; }
+    HRESULT Assign(IClone*) override { return E_NOTIMPL; }
+    HRESULT IsEqual(IClone*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT IsIdentical(IClone*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+private:
+    ~KindProbe() override = default;
+};
+
+template <class Kind>
+ComPtr<IUnknown> NewProbe()
+{
+    auto* probe = new KindProbe<Kind>();
+    ComPtr<IUnknown> result(probe->NonDelegatingUnknown());
+    probe->Release();
+    return result;
+}
+
 class UtilitiesTest : public ::testing::Test {
 protected:
     ScopedListClasses classes_;
@@ -119,6 +146,33 @@ TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
     EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
     // The same object on every request of the thread.
     EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
+}
+
+TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    const std::pair<const char*, ComPtr<IUnknown>> cases[] = {
+        {"a data element", NewProbe<IDataElement>()},
+        {"a value table", NewProbe<IGPValueTable>()},
+        {"a value table type", NewProbe<IGPValueTableType>()},
+    };
+    VARIANT_BOOL isData = VARIANT_FALSE;
+    for (const auto& [what, object] : cases) {
+        ASSERT_EQ(S_OK, utilities->IsDataValue(object.get(), &isData)) << what;
+        EXPECT_EQ(VARIANT_TRUE, isData) << what;
+    }
+    for (const auto& plain : {Create<IUnknown>(CLSID_GPLongType), Create<IUnknown>(CLSID_GPLong), ComPtr<IUnknown>()}) {
+        ASSERT_EQ(S_OK, utilities->IsDataValue(plain.get(), &isData));
+        EXPECT_EQ(VARIANT_FALSE, isData);
+    }
+    EXPECT_EQ(E_POINTER, utilities->IsDataValue(nullptr, nullptr));
+
+    ComPtr<IUnknown> layerFile;
+    ComPtr<IName> connection;
+    EXPECT_EQ(S_OK, utilities->GetLayerFileOfValue(Create<IUnknown>(CLSID_GPLong).get(), layerFile.put()));
+    EXPECT_FALSE(layerFile);
+    EXPECT_EQ(S_OK, utilities->GetServerConnectionName(NewProbe<IDataElement>().get(), connection.put()));
+    EXPECT_FALSE(connection);
 }
 
 TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)

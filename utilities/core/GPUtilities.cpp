@@ -2,9 +2,13 @@
 
 #include "com/errors.h"
 #include "dataelements/WildcardPattern.h"
+#include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/TableElement.h"
+#include "oxbase/BString.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPValueTable.h"
 #include "toolrunner/IGPVariable.h"
@@ -97,6 +101,31 @@ HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
     return S_OK;
 }
 
+HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
+{
+    RETURN_IF_NULL_OUT(isData);
+    bool data = Answers(object, kRecordSetType) || Answers(object, IGPValueTableType::iid) ||
+                Answers(object, IGPValueTable::iid);
+    for (const IID& kind : kDataKinds)
+        data = data || Answers(object, kind);
+    *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
+{
+    RETURN_IF_NULL_OUT(layerFile);
+    *layerFile = nullptr;
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    return S_OK;
+}
+
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
 {
     RETURN_IF_NULL_OUT(value);
@@ -121,6 +150,60 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
 {
     return AnswerWildcardPattern(pattern, path, matches);
+}
+
+} // namespace kavo
+
+namespace kavo {
+
+HRESULT GPUtilities::GetInMemoryWorkspace(IWorkspace** workspace)
+{
+    RETURN_IF_NULL_OUT(workspace);
+    *workspace = nullptr;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IWorkspaceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          IWorkspaceFactory::iid, factory.put_void()));
+        BString name(L"GPInMemoryWorkspace");
+        ComPtr<IWorkspace> opened;
+        HRESULT hr = factory->OpenFromFile(name.get(), 0, opened.put());
+        if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+            ComPtr<IWorkspaceName> made;
+            RETURN_IF_FAILED(factory->Create(BString(L"in_memory").get(), name.get(), nullptr, 0, made.put()));
+            hr = factory->OpenFromFile(name.get(), 0, opened.put());
+        }
+        RETURN_IF_FAILED(hr);
+        RETURN_HR_IF(E_FAIL, !opened);
+        *workspace = opened.detach();
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
+{
+    RETURN_IF_NULL_OUT(element);
+    *element = nullptr;
+    RETURN_IF_NULL_OUT(name);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> opened;
+        RETURN_IF_FAILED(name->Open(opened.put()));
+        auto dataset = QueryAs<IDataset>(opened.get());
+        auto table = QueryAs<ITable>(opened.get());
+        RETURN_HR_IF(E_INVALIDARG, !dataset || !table);
+        BString tableName, workspacePath, oidName;
+        ComPtr<IWorkspace> workspace;
+        ComPtr<IFields> fields;
+        RETURN_IF_FAILED(dataset->get_Name(tableName.put()));
+        RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
+        RETURN_HR_IF(E_FAIL, !workspace);
+        RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
+        RETURN_IF_FAILED(table->get_Fields(fields.put()));
+        RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
+        std::wstring path(workspacePath.view());
+        path += L"\\";
+        path += tableName.view();
+        return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element);
+    });
 }
 
 } // namespace kavo

@@ -48,10 +48,25 @@ public:
     // failing status and no element.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
 
+    // Whether a data type or value denotes data: value tables, record sets,
+    // data elements, maps, layouts, layers and table views.
+    HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // No layer files or server connections are known yet: none, and S_OK.
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
+    HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
     HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
+
+    // The calling thread's in-memory workspace "GPInMemoryWorkspace",
+    // made under the connection name "in_memory" when it does not exist.
+    HRESULT GetInMemoryWorkspace(IWorkspace** workspace) override;
+
+    // The table element of a table's name object: catalog path
+    // "<workspace path>\<table name>", the name, the fields and the
+    // object-id field of the table it opens.
+    HRESULT GetDataElementFromName(IName* name, IDataElement** element) override;
 
 private:
     ~GPUtilities() override = default;

@@ -79,13 +79,15 @@ using VARIANTARG = VARIANT;
 extern "C" {
 
 void VariantInit(VARIANT* v);
-// Frees what the variant owns (a BSTR, an interface reference) and leaves it
-// VT_EMPTY. A by-reference variant owns nothing. A type the variant cannot
-// hold gives DISP_E_BADVARTYPE and leaves it unchanged; VT_ARRAY is such a
-// type until the platform has safe arrays.
+// Frees what the variant owns (a BSTR, an interface reference, an array of
+// doubles, VT_ARRAY | VT_R8) and leaves it VT_EMPTY. A by-reference variant
+// owns nothing. A type the variant cannot hold (arrays of other elements
+// among them) gives DISP_E_BADVARTYPE and a locked array
+// DISP_E_ARRAYISLOCKED; either leaves the variant unchanged.
 HRESULT VariantClear(VARIANT* v);
-// Deep copy: dest is cleared first, then gets a new BSTR or a new interface
-// reference; a by-reference variant is copied as the reference.
+// Deep copy: dest is cleared first, then gets a new BSTR, a new interface
+// reference or a new array; a by-reference variant is copied as the
+// reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
 } // extern "C"

@@ -12,6 +12,8 @@
 
 #include "com/unknown.h"
 
+struct IXMLSerialize;
+
 inline constexpr CLSID CLSID_XmlTextSerializer = MakeGuid("{4FE5C28E-35E6-403F-8431-E16B1F99AE4E}");
 
 // A connection to one dataset of a workspace.
@@ -30,6 +32,10 @@ struct IXmlTextSerializer : IUnknown {
     // not used; callers pass 0). E_INVALIDARG for a text that is no such
     // object; the result is null then.
     virtual HRESULT ReadFromText(BSTR text, LONG reserved1, LONG reserved2, IUnknown** object) = 0;
+    // The object's XML form as one element named after the XML type the
+    // object writes, without an XML declaration (the environment and the
+    // properties are not used). E_POINTER for a null object or out.
+    virtual HRESULT WriteToText(IXMLSerialize* object, IUnknown* environment, IUnknown* properties, BSTR* text) = 0;
 
 protected:
     ~IXmlTextSerializer() = default;

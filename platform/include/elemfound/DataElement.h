@@ -15,18 +15,35 @@
 // |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
 // |                 | 9-10  | get_Children (an IArray, or none),         |
 // |                 |       | putref_Children                            |
-// |                 | 11-19 | reserved (retrieval flags, path parts)     |
+// |                 | 13-19 | reserved (retrieval flags, path parts)     |
 // |                 | 20    | GetExtension                               |
-// | IDEFeatureClass | 3     | reserved (shape type)                      |
+// |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
+// | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
-// | IDELayer        | 3     | get_Layer                                  |
+// |                 | 5-7   | get_HasSpatialIndex, get_HasZ, get_HasM    |
+// |                 | 8-11  | put_ShapeType, put_FeatureType, put_HasZ,  |
+// |                 |       | put_HasM                                   |
+// |                 | 12-13 | get_ShapeFieldName, put_ShapeFieldName     |
+// | IDEDataset      | 3-5   | get_DatasetType, get_Versioned,            |
+// |                 |       | get_CanVersion                             |
+// | IDEWorkspace    | 3     | get_WorkspaceType (kavoWorkspaceType)      |
+// | IDELayer        | 3-6   | get_Layer, putref_Layer, get_TableView,    |
+// |                 |       | putref_TableView                           |
+// | IDataElement-   | 3     | CreateDataElement (workspace, options, out)|
+// | Builder         | 4-6   | reserved (6: from a dataset name)          |
+// |                 | 7     | FillDataElement (dataset, options, element)|
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/IDEWorkspace.h"
 #include "veltraxis/ReservedSlot.h"
 
 struct IArray;
+struct IDEBrowseOptions;
+struct IDataset;
 struct IGPLayer;
+struct IGPTableView;
+struct IWorkspace;
 
 // The feature class data type, whose display name names feature class
 // filters.
@@ -44,8 +61,10 @@ struct IDataElement : IUnknown {
     // The child elements, in order; none for an element without children.
     virtual HRESULT get_Children(IArray** children) = 0;
     virtual HRESULT putref_Children(IArray* children) = 0;
-    VELTRAXIS_RESERVED_SLOT(GetChildrenExpanded)
-    VELTRAXIS_RESERVED_SLOT(PutChildrenExpanded)
+    // Whether the children were read; an element that does not keep the
+    // mark answers E_NOTIMPL.
+    virtual HRESULT get_ChildrenExpanded(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_ChildrenExpanded(VARIANT_BOOL) { return E_NOTIMPL; }
     VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
     VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
     VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
@@ -64,12 +83,62 @@ protected:
 // The element of a feature class.
 struct IDEFeatureClass : IUnknown {
     static constexpr IID iid = MakeGuid("{2C944211-D17C-45F4-89DA-AB37E95E6411}");
-    VELTRAXIS_RESERVED_SLOT(GetShapeType)
+    // 0 none, 1 point, 2 multipoint, 3 polyline, 4 polygon, ...; an element
+    // that does not keep an operation below answers E_NOTIMPL.
+    virtual HRESULT get_ShapeType(LONG*) { return E_NOTIMPL; }
     // 1 simple, 11 annotation, 12 coverage or drawing annotation, ...
     virtual HRESULT get_FeatureType(LONG* type) = 0;
+    virtual HRESULT get_HasSpatialIndex(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT get_HasZ(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT get_HasM(VARIANT_BOOL*) { return E_NOTIMPL; }
+    // The setters an output's description goes through.
+    virtual HRESULT put_ShapeType(LONG) { return E_NOTIMPL; }
+    virtual HRESULT put_FeatureType(LONG) { return E_NOTIMPL; }
+    virtual HRESULT put_HasZ(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT put_HasM(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT get_ShapeFieldName(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_ShapeFieldName(BSTR) { return E_NOTIMPL; }
 
 protected:
     ~IDEFeatureClass() = default;
+};
+
+// The name most of the platform gives the feature class element's face.
+using IDEGdbFeatureClass3 = IDEFeatureClass;
+
+// The element of any dataset (a table, a feature class, ...).
+struct IDEDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{29FBED10-A332-11D5-931B-0080C71A3226}");
+    // kavoDatasetType: 5 feature class, 10 table, ...
+    virtual HRESULT get_DatasetType(LONG* type) = 0;
+    virtual HRESULT get_Versioned(VARIANT_BOOL* versioned) = 0;
+    virtual HRESULT get_CanVersion(VARIANT_BOOL* canVersion) = 0;
+
+protected:
+    ~IDEDataset() = default;
+};
+
+// Markers of the elements whose object-id field a tool output names "FID":
+// a shapefile's feature class and a dBASE table. Only asked for.
+struct IDEShapefileFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{4E458CD7-D677-4E02-A827-2C5F1874FF88}");
+
+protected:
+    ~IDEShapefileFeatureClass() = default;
+};
+struct IDEDbaseTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{CBA6712B-E7C5-4013-9BC7-9656BFB0DE41}");
+
+protected:
+    ~IDEDbaseTable() = default;
+};
+
+// Marker of a folder's element. Only asked for.
+struct IDEFolder : IUnknown {
+    static constexpr IID iid = MakeGuid("{4368E06B-E887-43B6-AB24-1FF4FED5837B}");
+
+protected:
+    ~IDEFolder() = default;
 };
 
 // An element that stands for a layer (a layer file's member, for example).
@@ -77,10 +146,17 @@ struct IDELayer : IUnknown {
     static constexpr IID iid = MakeGuid("{991993E4-7DFD-4E23-BCA0-689B174E3030}");
     // The layer value it holds; none until the element is brought up to date.
     virtual HRESULT get_Layer(IGPLayer** layer) = 0;
+    virtual HRESULT putref_Layer(IGPLayer* layer) = 0;
+    // The table view value of a layer file's table, if it holds one.
+    virtual HRESULT get_TableView(IGPTableView** tableView) = 0;
+    virtual HRESULT putref_TableView(IGPTableView* tableView) = 0;
 
 protected:
     ~IDELayer() = default;
 };
+
+// The name most of the platform gives the layer-holding face.
+using IGPLayerHolder = IDELayer;
 
 // Answered by raster catalog elements, which are feature classes too; only
 // asked for.
@@ -96,3 +172,40 @@ protected:
 // (elemfound/DataElementInterfaces.h). Its data type is
 // the data element type (DEType).
 inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC09BEE}");
+
+// The platform's element classes, created by class identifier. Each is a
+// value (IGPValue, IClone, IPersistStream, IXMLSerialize) whose text is its
+// catalog path, and an IDataElement; besides: the feature class element
+// IDEFeatureClass, IDEDataset and IDEGeoDataset; the table element
+// IDEDataset; the workspace element IDEWorkspace; the layer element
+// IDELayer. The filler below fills them from the data access objects.
+inline constexpr CLSID CLSID_DEFeatureClass = MakeGuid("{00BB7F40-3E51-4864-A66C-7F0C8EE9A842}");
+inline constexpr CLSID CLSID_DETable = MakeGuid("{9C8405DB-BB87-4BD6-932D-7FFB35B04BA0}");
+inline constexpr CLSID CLSID_DEWorkspace = MakeGuid("{D49E03F0-DA2C-52AE-9445-865C24D97F13}");
+inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C0C25D9}");
+
+// The data element filler.
+inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
+
+struct IDataElementBuilder : IUnknown {
+    static constexpr IID iid = MakeGuid("{EEFC1AA9-004C-4BC1-AD0F-B6D767EC2ABB}");
+    // A new workspace element for an open workspace: its kind, path and
+    // name, and, when the options expand children (any level but 0), one
+    // element per table or feature class, each filled as FillDataElement
+    // fills it. E_POINTER for a null workspace or out.
+    virtual HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) = 0;
+    VELTRAXIS_RESERVED_SLOT(Builder4)
+    VELTRAXIS_RESERVED_SLOT(Builder5)
+    VELTRAXIS_RESERVED_SLOT(FillDataElementFromName)
+    // Fills a feature class or table element of this platform from an open
+    // table: name, catalog path, dataset type (5 with a shape field, 10
+    // without), and for a feature class its shape type, feature type 1,
+    // spatial index (the data source reports a fast spatial filter), Z, M,
+    // and spatial reference (with Z and M grids when the class has Z or M
+    // values). Never versioned. E_POINTER for a null argument, E_INVALIDARG
+    // for an element of another kind or of another platform.
+    virtual HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions* options, IDataElement* element) = 0;
+
+protected:
+    ~IDataElementBuilder() = default;
+};

@@ -4,6 +4,7 @@
 
 #include "elemfound/Clone.h"
 #include "elemfound/GPName.h"
+#include "toolrunner/IGPValueUISupport.h"
 
 #include <span>
 #include <string>
@@ -31,15 +32,6 @@ struct IGPDataType : IUnknown {
 
 protected:
     ~IGPDataType() = default;
-};
-
-// Tells a dialog how to present a value of the type.
-struct IGPValueUISupport : IUnknown {
-    static constexpr IID iid = MakeGuid("{3EAC03C8-0810-496C-A884-EEED9594857D}");
-    virtual HRESULT GetValueSupportXML(IGPValue* value, IUnknown* context, BSTR* xml) = 0;
-
-protected:
-    ~IGPValueUISupport() = default;
 };
 
 // What a data type constructor fills in.

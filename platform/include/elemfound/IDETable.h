@@ -4,16 +4,13 @@
 //
 // Slots (0-2 are IUnknown's):
 //
-// | interface | slot | operation                                     |
-// |-----------|------|-----------------------------------------------|
-// | IDETable  | 3-4  | get_HasOID, put_HasOID                        |
-// |           | 5-6  | get_OIDFieldName, put_OIDFieldName            |
-// |           | 7-8  | reserved                                      |
-// |           | 9    | get_Fields (the table's field list)           |
-// |           | 10   | putref_Fields                                 |
-//
-// The object-id and field setters answer E_NOTIMPL on elements that only
-// describe a table they read elsewhere.
+// | interface | slot | operation                             |
+// |-----------|------|---------------------------------------|
+// | IDETable  | 3-4  | get_HasOID, put_HasOID                |
+// |           | 5-6  | get_OIDFieldName, put_OIDFieldName    |
+// |           | 7-8  | reserved                              |
+// |           | 9    | get_Fields (the table's field list)   |
+// |           | 10   | putref_Fields                         |
 #pragma once
 
 #include "com/unknown.h"
@@ -23,6 +20,8 @@ struct IFields;
 
 struct IDETable : IUnknown {
     static constexpr IID iid = MakeGuid("{D7FCBB04-8E59-4FFB-9EE5-EC670AA892E0}");
+    // The object-id settings; an element that does not keep an operation
+    // below answers E_NOTIMPL.
     virtual HRESULT get_HasOID(VARIANT_BOOL*) { return E_NOTIMPL; }
     virtual HRESULT put_HasOID(VARIANT_BOOL) { return E_NOTIMPL; }
     virtual HRESULT get_OIDFieldName(BSTR*) { return E_NOTIMPL; }

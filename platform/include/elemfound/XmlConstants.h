@@ -15,3 +15,5 @@ inline constexpr wchar_t c_xml_ns_xs[] = L"http://www.w3.org/2001/XMLSchema";
 
 // The help file every data type of the platform names.
 inline constexpr wchar_t c_kavoDataTypeHelpfile[] = L"geoprocessing_data_types.chm";
+// The compiled help of the data types, which some types name beside it.
+inline constexpr wchar_t c_kavoDataTypeChmFile[] = L"geoprocessing_data_types_reference.chm";

@@ -107,6 +107,22 @@ protected:
     ~ISpatialReferenceResolution() = default;
 };
 
+// The platform's default precision grids, part by part: XY from the kind
+// of coordinate system (a nanodegree for a geographic one, a tenth of a
+// millimeter in the coordinate unit otherwise), Z and M a tenth of a
+// millimeter from -100000. Each replaces the part's grid.
+struct ISpatialReferenceGridResolution : IUnknown {
+    static constexpr IID iid = MakeGuid("{833AC5B9-20E3-4896-8D55-770F4E90A2E4}");
+    virtual HRESULT SetDefaultXYResolution() = 0; // 3
+    virtual HRESULT SetDefaultZResolution() = 0; // 4
+    virtual HRESULT SetDefaultMResolution() = 0; // 5
+    // All three parts at once.
+    virtual HRESULT SetDefaultResolutions() = 0; // 6
+
+protected:
+    ~ISpatialReferenceGridResolution() = default;
+};
+
 // An object that hands out a spatial reference of its own (a dataset
 // schema, a layer).
 struct ISpatialReferenceSource : IUnknown {

@@ -14,6 +14,16 @@ public:
     // last "." unless that dot begins the part): "C:\data\WGS 1984.prj"
     // gives "WGS 1984". A path that ends in a separator gives the empty text.
     std::wstring GetBaseName() const;
+    // The extension of the last part with its dot (".gdb"), as the last
+    // part's last "." begins it; empty when the part has none or begins
+    // with its only dot. A trailing separator is passed over, so a folder
+    // path "C:\data\x.gdb\" gives ".gdb".
+    std::wstring GetExtension() const;
+    // The relative path placed under this one, joined by this path's own
+    // separator ("\\" unless the path holds only "/"). False, with the
+    // result untouched, for a child that could lead elsewhere: empty,
+    // absolute ("\\", "/" or a drive letter first), or holding a ".." part.
+    bool JoinBelow(std::wstring_view child, std::wstring& joined) const;
 
 private:
     std::wstring path_;

@@ -83,6 +83,10 @@ public:
     static constexpr std::size_t npos = std::wstring::npos;
     std::size_t Find(std::wstring_view what, std::size_t start = 0) const noexcept;
     std::size_t FindNoCase(std::wstring_view what, std::size_t start = 0) const noexcept;
+    // The first occurrence (exact case) that stands as a word of its own: the
+    // characters around it, where there are any, are neither letters, digits
+    // nor "_". npos when there is none or the word is empty.
+    std::size_t FindWholeWord(std::wstring_view word, std::size_t start = 0) const noexcept;
 
     // Case mapping of the whole text (Unicode simple mappings).
     void MakeUpper();

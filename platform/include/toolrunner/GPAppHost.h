@@ -1,9 +1,12 @@
 // The geoprocessing application host: the factory object, created by class
 // identifier, hands out the process's host object, which lists what the
-// application knows (its data type names).
+// application knows (its data type names), hands out its item, and answers
+// IGPEnvironmentManager (toolrunner/GPEnvironmentManager.h) for the host's
+// environment settings. The host object's operations between keep their places.
 #pragma once
 
 #include "com/unknown.h"
+#include "veltraxis/ReservedSlot.h"
 
 struct IEnumGPName;
 
@@ -24,6 +27,19 @@ struct IGPAppHost : IUnknown {
     // A new enumerator over the name objects of the data types the
     // application knows: those of the calling thread's data type factory.
     virtual HRESULT GetDataTypeNames(IEnumGPName** names) = 0;
+    VELTRAXIS_RESERVED_SLOT(AppHost4)
+    VELTRAXIS_RESERVED_SLOT(AppHost5)
+    VELTRAXIS_RESERVED_SLOT(AppHost6)
+    VELTRAXIS_RESERVED_SLOT(AppHost7)
+    VELTRAXIS_RESERVED_SLOT(AppHost8)
+    VELTRAXIS_RESERVED_SLOT(AppHost9)
+    VELTRAXIS_RESERVED_SLOT(AppHost10)
+    VELTRAXIS_RESERVED_SLOT(AppHost11)
+    VELTRAXIS_RESERVED_SLOT(AppHost12)
+    VELTRAXIS_RESERVED_SLOT(AppHost13)
+    // The application's item, with a reference added; null and S_FALSE
+    // when it has none.
+    virtual HRESULT GetHostItem(IUnknown** item) = 0;
 
 protected:
     ~IGPAppHost() = default;

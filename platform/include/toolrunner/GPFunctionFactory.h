@@ -1,11 +1,16 @@
 // The geoprocessing core library's function factory: it creates the tools
-// (functions) that function name objects name.
+// (functions) that function name objects name and lists their names. The
+// factories of the installed toolboxes are the members of their component
+// category. Slot 7 is reserved.
 #pragma once
 
 #include "com/unknown.h"
 #include "veltraxis/ReservedSlot.h"
 
+struct IEnumGPName;
 struct IUID;
+
+inline constexpr CATID CATID_GPFunctionFactories = MakeGuid("{FD939A4A-955D-4094-B440-77083E410F41}");
 
 struct IGPFunctionFactory : IUnknown {
     static constexpr IID iid = MakeGuid("{669E0215-B827-4130-9014-DF1A53C68805}");
@@ -15,6 +20,9 @@ struct IGPFunctionFactory : IUnknown {
     VELTRAXIS_RESERVED_SLOT(FunctionFactorySlot5)
     // The function of that name, created anew.
     virtual HRESULT GetFunction(BSTR name, IUnknown** function) = 0;
+    VELTRAXIS_RESERVED_SLOT(FunctionFactorySlot7)
+    // A new enumerator over the name objects of the factory's functions.
+    virtual HRESULT GetFunctionNames(IEnumGPName** names) = 0;
 
 protected:
     ~IGPFunctionFactory() = default;

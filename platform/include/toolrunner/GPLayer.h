@@ -1,11 +1,12 @@
-// The geoprocessing core library's layer values, as the domains read them:
-// the layer's data element and definition, and the feature layer kind,
+// The geoprocessing core library's layer values, as the domains and the
+// expression types read them: the layer's data element and definition, its
+// map layer identifier and data connection, and the feature layer kind,
 // which is only asked for.
 //
 // Slots of IGPLayer (0-2 are IUnknown's): 8 get_DataElement and 9
-// putref_DataElement are fixed; get_LayerDefinition stands after them until
-// the layer values settle its place (callers bind by name). The others are
-// reserved.
+// putref_DataElement are fixed; get_LayerDefinition, get_LayerID and
+// get_LayerDataConnection stand after them until the layer values settle
+// their places (callers bind by name). The others are reserved.
 #pragma once
 
 #include "com/unknown.h"
@@ -26,6 +27,12 @@ struct IGPLayer : IUnknown {
     VELTRAXIS_RESERVED_SLOT(PutrefDataElement)
     // The document-model definition the value holds; none when it has none.
     virtual HRESULT get_LayerDefinition(ICIMDefinition** definition) = 0;
+    // The identifier of the map layer the value stands for; below 1 when it
+    // stands for none.
+    virtual HRESULT get_LayerID(LONG* id) = 0;
+    // The document-model data connection of the layer's data; null when it
+    // has none.
+    virtual HRESULT get_LayerDataConnection(IUnknown** connection) = 0;
 
 protected:
     ~IGPLayer() = default;

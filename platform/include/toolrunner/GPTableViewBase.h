@@ -77,8 +77,8 @@ public:
     HRESULT put_DisplayName(BSTR name) override;
     HRESULT get_TableDefinition(ICIMDefinition** definition) override;
     HRESULT putref_TableDefinition(ICIMDefinition* definition) override;
-    HRESULT get_TableDataConnection(ICIMDataConnection** connection) override;
-    HRESULT putref_TableDataConnection(ICIMDataConnection* connection) override;
+    HRESULT get_TableDataConnection(IUnknown** connection) override;
+    HRESULT putref_TableDataConnection(IUnknown* connection) override;
 
     // IGPTableView2, IGPTableViewImpl
     HRESULT get_RepID(LONG* id) override;
@@ -114,7 +114,7 @@ private:
     BString mapName_;
     BString displayName_;
     ComPtr<ICIMDefinition> definition_;
-    ComPtr<ICIMDataConnection> connection_;
+    ComPtr<IUnknown> connection_;
     LONG repId_ = -1;
     VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };

@@ -9,14 +9,15 @@
 // where clause, 11-12 layer id, 13-14 FID set, 15-16 map name, 17-21
 // reserved, 22-23 display name, 24-25 table definition, 26-27 table data
 // connection. Every getter gives E_POINTER for a null out; objects are
-// handed out with a reference added, none when none is held.
+// handed out with a reference added, none when none is held. Values that
+// only stand for a view (test doubles, other kinds' faces) answer
+// E_NOTIMPL for the operations they do not keep.
 #pragma once
 
 #include "com/unknown.h"
 #include "veltraxis/ReservedSlot.h"
 
 struct IArray;
-struct ICIMDataConnection;
 struct ICIMDefinition;
 struct IDataElement;
 struct IDETable;
@@ -25,32 +26,36 @@ struct IGPFieldInfo;
 
 struct IGPTableView : IUnknown {
     static constexpr IID iid = MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}");
-    virtual HRESULT get_NameString(BSTR* name) = 0;
-    virtual HRESULT put_NameString(BSTR name) = 0;
-    virtual HRESULT get_DETable(IDETable** table) = 0;
-    virtual HRESULT putref_DETable(IDETable* table) = 0;
-    virtual HRESULT get_FieldInfo(IGPFieldInfo** fieldInfo) = 0;
-    virtual HRESULT putref_FieldInfo(IGPFieldInfo* fieldInfo) = 0;
-    virtual HRESULT get_WhereClause(BSTR* whereClause) = 0;
-    virtual HRESULT put_WhereClause(BSTR whereClause) = 0;
+    virtual HRESULT get_NameString(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_NameString(BSTR) { return E_NOTIMPL; }
+    virtual HRESULT get_DETable(IDETable**) { return E_NOTIMPL; }
+    virtual HRESULT putref_DETable(IDETable*) { return E_NOTIMPL; }
+    virtual HRESULT get_FieldInfo(IGPFieldInfo**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FieldInfo(IGPFieldInfo*) { return E_NOTIMPL; }
+    virtual HRESULT get_WhereClause(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_WhereClause(BSTR) { return E_NOTIMPL; }
+    // The identifier of the map member the view stands for; below 1 when
+    // it stands for none.
     virtual HRESULT get_LayerID(LONG* id) = 0;
-    virtual HRESULT put_LayerID(LONG id) = 0;
-    virtual HRESULT get_FIDSet(IFIDSet** fids) = 0;
-    virtual HRESULT putref_FIDSet(IFIDSet* fids) = 0;
-    virtual HRESULT get_MapName(BSTR* name) = 0;
-    virtual HRESULT put_MapName(BSTR name) = 0;
+    virtual HRESULT put_LayerID(LONG) { return E_NOTIMPL; }
+    virtual HRESULT get_FIDSet(IFIDSet**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FIDSet(IFIDSet*) { return E_NOTIMPL; }
+    virtual HRESULT get_MapName(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_MapName(BSTR) { return E_NOTIMPL; }
     VELTRAXIS_RESERVED_SLOT(TableView17)
     VELTRAXIS_RESERVED_SLOT(TableView18)
     VELTRAXIS_RESERVED_SLOT(TableView19)
     VELTRAXIS_RESERVED_SLOT(TableView20)
     VELTRAXIS_RESERVED_SLOT(TableView21)
-    virtual HRESULT get_DisplayName(BSTR* name) = 0;
-    virtual HRESULT put_DisplayName(BSTR name) = 0;
+    virtual HRESULT get_DisplayName(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_DisplayName(BSTR) { return E_NOTIMPL; }
     // The document-model definition the view holds; null when none.
     virtual HRESULT get_TableDefinition(ICIMDefinition** definition) = 0;
-    virtual HRESULT putref_TableDefinition(ICIMDefinition* definition) = 0;
-    virtual HRESULT get_TableDataConnection(ICIMDataConnection** connection) = 0;
-    virtual HRESULT putref_TableDataConnection(ICIMDataConnection* connection) = 0;
+    virtual HRESULT putref_TableDefinition(ICIMDefinition*) { return E_NOTIMPL; }
+    // The document-model data connection of the view's table; null when it
+    // has none.
+    virtual HRESULT get_TableDataConnection(IUnknown** connection) = 0;
+    virtual HRESULT putref_TableDataConnection(IUnknown*) { return E_NOTIMPL; }
 
 protected:
     ~IGPTableView() = default;

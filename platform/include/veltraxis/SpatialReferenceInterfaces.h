@@ -65,7 +65,22 @@ protected:
     ~IGPZDomain() = default;
 };
 
+// The M part of a spatial reference, as IGPZDomain for the M part.
+struct IGPMDomain : IUnknown {
+    static constexpr IID iid = MakeGuid("{3BD599E0-7AA7-411D-BA16-270709460F93}");
+    virtual HRESULT SetMOriginAndScale(double mOrigin, double scale) = 0;
+    virtual HRESULT GetMOriginAndScale(double* mOrigin, double* scale) = 0;
+    virtual HRESULT GetMDomain(double* mMin, double* mMax) = 0;
+    virtual HRESULT SetMDomain(double mMin, double mMax) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0;
+
+protected:
+    ~IGPMDomain() = default;
+};
+
 VELTRAXIS_MARKER_INTERFACE(IGPCoordinateSystemType, "{5D426ABE-7358-4066-ADE0-532A80FE833B}")
 VELTRAXIS_MARKER_INTERFACE(IGPSpatialReferenceType, "{09E0ACF5-0DB8-4744-9B9F-6FC383426F71}")
 VELTRAXIS_MARKER_INTERFACE(IGPXYDomainType, "{5F55C51B-BB3B-44B9-AFC6-73D012458D4B}")
 VELTRAXIS_MARKER_INTERFACE(IGPZDomainType, "{280C60E8-2190-4811-AAA5-6C929EA416E2}")
+VELTRAXIS_MARKER_INTERFACE(IGPMDomainType, "{A42A2997-F8B2-4EA1-83AA-DFAB257961EC}")

@@ -1,0 +1,196 @@
+#include "domains/GPDatasetDomain.h"
+
+#include "domains/DomainFlags.h"
+#include "domains/ElementDomainSupport.h"
+#include "domains/TypeArrayXml.h"
+#include "elemfound/DataElement.h"
+#include "toolrunner/EnumNameConverter.h"
+
+namespace kavo {
+namespace {
+
+constexpr SHORT kVersion = 1;
+
+constexpr BrowseFilterRow kFilterRows[] = {
+    {4, {L"geodatabaseItems_featureDataset"}},  {5, {L"featureClasses_all"}},
+    {7, {L"geodatabaseItems_geometricNetwork"}}, {8, {L"geodatabaseItems_topology"}},
+    {10, {L"tables_all"}},                       {11, {L"geodatabaseItems_relationship"}},
+    {12, {L"rasters"}},                          {14, {L"tinDatasets"}},
+    {15, {L"cad"}},                              {16, {L"geodatabaseItems_rasterCatalog"}},
+    {19, {L"geodatabaseItems_networkDataset"}},  {20, {L"geodatabaseItems_terrain"}},
+    {22, {L"geodatabaseItems_cadastralFabric"}}, {24, {L"locators_allTypes"}},
+    {29, {L"geodatabaseItems_mosaicDataset"}},   {30, {L"las"}},
+    {38, {L"geodatabaseItems_parcelDataset"}},   {41, {L"revit"}},
+};
+// A type without a filter of its own adds none.
+constexpr BrowseFilterTable kFilters{kFilterRows};
+
+// A flag of the element; a failed read counts as false.
+bool ElementFlag(IDEDataset* dataset, HRESULT (IDEDataset::*read)(VARIANT_BOOL*))
+{
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    return SUCCEEDED((dataset->*read)(&flag)) && IsTrue(flag);
+}
+
+} // namespace
+
+HRESULT GPDatasetDomain::SetFilterVersioned(VARIANT_BOOL filterVersioned, VARIANT_BOOL versionedType)
+{
+    filterVersioned_ = Canonical(filterVersioned);
+    filterVersionedType_ = Canonical(versionedType);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::get_FilterVersioned(VARIANT_BOOL* filterVersioned)
+{
+    return HandOutFlag(filterVersioned_, filterVersioned);
+}
+
+HRESULT GPDatasetDomain::get_FilterVersionedType(VARIANT_BOOL* versionedType)
+{
+    return HandOutFlag(filterVersionedType_, versionedType);
+}
+
+HRESULT GPDatasetDomain::SetFilterCanVersion(VARIANT_BOOL filterCanVersion, VARIANT_BOOL canVersionType)
+{
+    filterCanVersion_ = Canonical(filterCanVersion);
+    filterCanVersionType_ = Canonical(canVersionType);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::get_FilterCanVersion(VARIANT_BOOL* filterCanVersion)
+{
+    return HandOutFlag(filterCanVersion_, filterCanVersion);
+}
+
+HRESULT GPDatasetDomain::get_FilterCanVersionType(VARIANT_BOOL* canVersionType)
+{
+    return HandOutFlag(filterCanVersionType_, canVersionType);
+}
+
+bool GPDatasetDomain::Passes(IDEDataset* dataset) const noexcept
+{
+    LONG type = 0;
+    // A dataset without a type passes the type test.
+    if (SUCCEEDED(dataset->get_DatasetType(&type)) && type != 0 && types_.Count() > 0 && !types_.Contains(type))
+        return false;
+    if (IsTrue(filterCanVersion_) && ElementFlag(dataset, &IDEDataset::get_CanVersion) != IsTrue(filterCanVersionType_))
+        return false;
+    return !IsTrue(filterVersioned_) ||
+           ElementFlag(dataset, &IDEDataset::get_Versioned) == IsTrue(filterVersionedType_);
+}
+
+HRESULT GPDatasetDomain::CheckValue(IGPValue* value, IGPMessage** message)
+{
+    return CheckElement<IDEDataset>(value, message, Layers::Resolved, kNotADatasetMessage,
+                                    [&](IDEDataset* dataset, std::wstring&) {
+                                        return Passes(dataset) ? 0 : kDatasetFilteredOutMessage;
+                                    });
+}
+
+HRESULT GPDatasetDomain::GetValidDatasets(IGPValue* value, IArray** datasets)
+{
+    return PassingChildrenOf<IDEDataset>(value, [&](IDEDataset* dataset) { return Passes(dataset); }, datasets);
+}
+
+HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)
+{
+    const std::span<const LONG> keys(types_.begin(), types_.end());
+    return BuildBrowseFilters(kFilters, keys, filters);
+}
+
+HRESULT GPDatasetDomain::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kVersion)));
+    RETURN_IF_FAILED(types_.Write(stream));
+    for (const VARIANT_BOOL flag : {filterVersioned_, filterVersionedType_, filterCanVersion_, filterCanVersionType_})
+        RETURN_IF_FAILED(WriteFlag(stream, flag));
+    Saved(clearDirty);
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kVersion, version)));
+    RETURN_IF_FAILED(types_.Read(stream));
+    for (VARIANT_BOOL* flag : {&filterVersioned_, &filterVersionedType_, &filterCanVersion_, &filterCanVersionType_})
+        RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    changed_ = false;
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::Serialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
+    ComPtr<IEnumNameConverter> converter;
+    RETURN_IF_FAILED(NewEnumNameConverter(converter));
+    RETURN_IF_FAILED(WriteTypeArray(data, types_, [&](LONG type, BSTR* name) {
+        return converter->DatasetTypeName(type, name);
+    }));
+    RETURN_IF_FAILED(WriteFlagPair(data, L"FilterVersioned", filterVersioned_, L"FilterVersionedType",
+                                   filterVersionedType_));
+    return WriteFlagPair(data, L"FilterCanVersion", filterCanVersion_, L"FilterCanVersionType",
+                         filterCanVersionType_);
+}
+
+HRESULT GPDatasetDomain::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_NULL_OUT(data);
+    SetChanged();
+    ComPtr<IEnumNameConverter> converter;
+    RETURN_IF_FAILED(NewEnumNameConverter(converter));
+    types_.Clear();
+    RETURN_IF_FAILED(ReadTypeArray(data, types_, [&](BSTR name, LONG* type) {
+        return converter->DatasetTypeFromName(name, type);
+    }));
+    RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterVersioned", filterVersioned_)) ||
+                             FAILED(ReadFlagMember(data, L"FilterVersionedType", filterVersionedType_)) ||
+                             FAILED(ReadFlagMember(data, L"FilterCanVersion", filterCanVersion_)) ||
+                             FAILED(ReadFlagMember(data, L"FilterCanVersionType", filterCanVersionType_)));
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::Assign(IClone* source)
+{
+    ComPtr<IGPDatasetDomain> other;
+    RETURN_IF_FAILED(AssignSource(source, other));
+    RETURN_IF_FAILED(CopyList<IGPDatasetDomain>(types_, other.get(), &IGPDatasetDomain::get_DatasetTypeCount,
+                                                &IGPDatasetDomain::get_DatasetType));
+    VARIANT_BOOL read[4] = {};
+    RETURN_IF_FAILED(other->get_FilterVersioned(&read[0]));
+    RETURN_IF_FAILED(other->get_FilterVersionedType(&read[1]));
+    RETURN_IF_FAILED(other->get_FilterCanVersion(&read[2]));
+    RETURN_IF_FAILED(other->get_FilterCanVersionType(&read[3]));
+    filterVersioned_ = Canonical(read[0]);
+    filterVersionedType_ = Canonical(read[1]);
+    filterCanVersion_ = Canonical(read[2]);
+    filterCanVersionType_ = Canonical(read[3]);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPDatasetDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    ComPtr<IGPDatasetDomain> domain;
+    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+        return hr;
+    bool same = false;
+    RETURN_IF_FAILED(SameList<IGPDatasetDomain>(types_, domain.get(), &IGPDatasetDomain::get_DatasetTypeCount,
+                                                &IGPDatasetDomain::get_DatasetType, same));
+    VARIANT_BOOL read[4] = {};
+    RETURN_IF_FAILED(domain->get_FilterVersioned(&read[0]));
+    RETURN_IF_FAILED(domain->get_FilterVersionedType(&read[1]));
+    RETURN_IF_FAILED(domain->get_FilterCanVersion(&read[2]));
+    RETURN_IF_FAILED(domain->get_FilterCanVersionType(&read[3]));
+    same = same && Canonical(read[0]) == filterVersioned_ && Canonical(read[1]) == filterVersionedType_ &&
+           Canonical(read[2]) == filterCanVersion_ && Canonical(read[3]) == filterCanVersionType_;
+    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+} // namespace kavo

@@ -1,0 +1,388 @@
+#include "domains/GPFeatureClassDomain.h"
+
+#include "domains/ElementDomainSupport.h"
+#include "domains/TypeArrayXml.h"
+#include "elemfound/DataElement.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/EnumNameConverter.h"
+#include "toolrunner/GeometryTypeNames.h"
+
+namespace kavo {
+namespace {
+
+// The version by the document's position in the older line; newer-line
+// documents take the last.
+constexpr SaveVersionEntry kSaveVersions[] = {2, 3, 3, 3, 3, 3, 3, 4};
+constexpr SHORT kNewestVersion = 4;
+
+constexpr wchar_t kFeatureTypeArray[] = L"FeatureTypeArray";
+// The data store types' entries in XML.
+constexpr wchar_t kDataStoreCatalogLayer[] = L"kavoDataStoreCatalogLayer";
+
+constexpr BrowseFilterRow kGeometryFilterRows[] = {
+    {1, {L"featureClasses_point"}},   {2, {L"featureClasses_multipoint"}}, {3, {L"featureClasses_line"}},
+    {13, {L"featureClasses_line"}},   {4, {L"featureClasses_polygon"}},    {9, {L"featureClasses_multipatch"}},
+};
+constexpr BrowseFilterRow kDataStoreFilterRows[] = {
+    {1, {L"featureClasses_DataStoreCatalogServices_point"}},
+    {2, {L"featureClasses_multipoint"}},
+    {3, {L"featureClasses_DataStoreCatalogServices_line"}},
+    {13, {L"featureClasses_DataStoreCatalogServices_line"}},
+    {4, {L"featureClasses_DataStoreCatalogServices_polygon"}},
+    {9, {L"featureClasses_multipatch"}},
+};
+constexpr BrowseFilterTable kGeometryFilters{kGeometryFilterRows};
+constexpr BrowseFilterTable kDataStoreFilters{kDataStoreFilterRows};
+constexpr wchar_t kDataStoreAllFilter[] = L"featureClasses_DataStoreCatalogServices_all";
+
+// A flag of the element; a failed read counts as false.
+bool ElementFlag(IDEFeatureClass* featureClass, HRESULT (IDEFeatureClass::*read)(VARIANT_BOOL*))
+{
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    return SUCCEEDED((featureClass->*read)(&flag)) && IsTrue(flag);
+}
+
+// The words of the list's types joined with " | ".
+std::wstring JoinedWords(const EnumerationList& types, std::wstring (*word)(LONG))
+{
+    std::wstring joined;
+    for (const LONG type : types) {
+        if (!joined.empty())
+            joined += L" | ";
+        joined += word(type);
+    }
+    return joined;
+}
+
+// The indexes of the children named "TypeArray", in document order.
+HRESULT TypeArrayChildren(IXMLSerializeData* data, std::vector<LONG>& indexes)
+{
+    indexes.clear();
+    LONG count = 0;
+    RETURN_IF_FAILED(data->GetElementCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        BString name;
+        RETURN_IF_FAILED(data->GetElementName(i, name.put()));
+        if (name.view() == kTypeArrayElement)
+            indexes.push_back(i);
+    }
+    return S_OK;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The flags
+
+HRESULT GPFeatureClassDomain::SetFilterIndex(VARIANT_BOOL filterIndex, VARIANT_BOOL indexType)
+{
+    filterIndex_ = Canonical(filterIndex);
+    filterIndexType_ = Canonical(indexType);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::get_FilterIndex(VARIANT_BOOL* filterIndex) { return HandOutFlag(filterIndex_, filterIndex); }
+HRESULT GPFeatureClassDomain::get_FilterIndexType(VARIANT_BOOL* indexType)
+{
+    return HandOutFlag(filterIndexType_, indexType);
+}
+
+HRESULT GPFeatureClassDomain::SetFilterHasMs(VARIANT_BOOL filterHasMs, VARIANT_BOOL includeHasMs)
+{
+    filterHasMs_ = Canonical(filterHasMs);
+    includeHasMs_ = Canonical(includeHasMs);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::get_FilterHasMs(VARIANT_BOOL* filterHasMs) { return HandOutFlag(filterHasMs_, filterHasMs); }
+HRESULT GPFeatureClassDomain::get_IncludeHasMs(VARIANT_BOOL* includeHasMs)
+{
+    return HandOutFlag(includeHasMs_, includeHasMs);
+}
+
+HRESULT GPFeatureClassDomain::SetFilterHasZs(VARIANT_BOOL filterHasZs, VARIANT_BOOL includeHasZs)
+{
+    filterHasZs_ = Canonical(filterHasZs);
+    includeHasZs_ = Canonical(includeHasZs);
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::get_FilterHasZs(VARIANT_BOOL* filterHasZs) { return HandOutFlag(filterHasZs_, filterHasZs); }
+HRESULT GPFeatureClassDomain::get_IncludeHasZs(VARIANT_BOOL* includeHasZs)
+{
+    return HandOutFlag(includeHasZs_, includeHasZs);
+}
+
+// ---------------------------------------------------------------------------
+// The tests
+
+LONG GPFeatureClassDomain::Verdict(IDEFeatureClass* featureClass, std::wstring& argument) const
+{
+    argument.clear();
+    LONG type = 0;
+    // A feature class without a shape type passes the geometry test.
+    if (geometryTypes_.Count() > 0 && SUCCEEDED(featureClass->get_ShapeType(&type)) && type != 0 &&
+        !geometryTypes_.Contains(type)) {
+        argument = JoinedWords(geometryTypes_, &GeoprocessingUtil::ConvertGeometryTypeToString);
+        return kGeometryTypeMessage;
+    }
+    type = 0;
+    if (featureTypes_.Count() > 0 && (FAILED(featureClass->get_FeatureType(&type)) || !featureTypes_.Contains(type))) {
+        argument = JoinedWords(featureTypes_, &GeoprocessingUtil::ConvertFeatureTypeToString);
+        return kFeatureTypeMessage;
+    }
+    const struct {
+        VARIANT_BOOL filter;
+        VARIANT_BOOL required;
+        HRESULT (IDEFeatureClass::*read)(VARIANT_BOOL*);
+        LONG message;
+    } flags[] = {
+        {filterIndex_, filterIndexType_, &IDEFeatureClass::get_HasSpatialIndex, kSpatialIndexMessage},
+        {filterHasMs_, includeHasMs_, &IDEFeatureClass::get_HasM, kHasMsMessage},
+        {filterHasZs_, includeHasZs_, &IDEFeatureClass::get_HasZ, kHasZsMessage},
+    };
+    for (const auto& flag : flags)
+        if (IsTrue(flag.filter) && ElementFlag(featureClass, flag.read) != IsTrue(flag.required))
+            return flag.message;
+    return 0;
+}
+
+HRESULT GPFeatureClassDomain::CheckValue(IGPValue* value, IGPMessage** message)
+{
+    return CheckElement<IDEFeatureClass>(value, message, Layers::Resolved, kNotAFeatureClassMessage,
+                                         [&](IDEFeatureClass* featureClass, std::wstring& argument) {
+                                             if (QueryAs<IDERasterCatalog>(featureClass))
+                                                 return kNotAFeatureClassMessage;
+                                             return Verdict(featureClass, argument);
+                                         });
+}
+
+HRESULT GPFeatureClassDomain::GetValidFeatureClasses(IGPValue* value, IArray** featureClasses)
+{
+    // Raster catalogs are not left out here.
+    std::wstring argument;
+    return PassingChildrenOf<IDEFeatureClass>(
+        value, [&](IDEFeatureClass* featureClass) { return Verdict(featureClass, argument) == 0; }, featureClasses);
+}
+
+// ---------------------------------------------------------------------------
+// IDocumentVersionSupport, IGxFilterInfo
+
+HRESULT GPFeatureClassDomain::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    return SupportedExceptVersionZero(version, supported);
+}
+
+HRESULT GPFeatureClassDomain::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    return ReplaceWithNothing(replacement);
+}
+
+HRESULT GPFeatureClassDomain::get_OpenGxObjectFilters(IArray** filters)
+{
+    RETURN_IF_NULL_OUT(filters);
+    *filters = nullptr;
+    return Boundary([&]() -> HRESULT {
+        if (geometryTypes_.Count() == 0 && dataStoreTypes_.Count() > 0) {
+            BrowseFilterList list;
+            RETURN_IF_FAILED(list.Start());
+            RETURN_IF_FAILED(list.AddFilter(kDataStoreAllFilter));
+            return list.HandOut(filters, true);
+        }
+        const std::span<const LONG> keys(geometryTypes_.begin(), geometryTypes_.end());
+        return BuildBrowseFilters(dataStoreTypes_.Count() > 0 ? kDataStoreFilters : kGeometryFilters, keys, filters);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+HRESULT GPFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    const SHORT version = DomainSaveVersion(stream, kSaveVersions);
+    if (version < 0)
+        return S_OK;
+    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
+    RETURN_IF_FAILED(geometryTypes_.Write(stream));
+    RETURN_IF_FAILED(WriteFlag(stream, filterIndex_));
+    RETURN_IF_FAILED(WriteFlag(stream, filterIndexType_));
+    if (version >= 2)
+        for (const VARIANT_BOOL flag : {filterHasMs_, includeHasMs_, filterHasZs_, includeHasZs_})
+            RETURN_IF_FAILED(WriteFlag(stream, flag));
+    if (version >= 3)
+        RETURN_IF_FAILED(featureTypes_.Write(stream));
+    if (version >= 4)
+        RETURN_IF_FAILED(dataStoreTypes_.Write(stream));
+    Saved(clearDirty);
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kNewestVersion, version)));
+    RETURN_IF_FAILED(geometryTypes_.Read(stream));
+    RETURN_IF_FAILED(ReadFlag(stream, filterIndex_));
+    RETURN_IF_FAILED(ReadFlag(stream, filterIndexType_));
+    filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;
+    if (version >= 2)
+        for (VARIANT_BOOL* flag : {&filterHasMs_, &includeHasMs_, &filterHasZs_, &includeHasZs_})
+            RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    // A list the stream's version does not carry is empty after loading.
+    featureTypes_.Clear();
+    dataStoreTypes_.Clear();
+    if (version >= 3)
+        RETURN_IF_FAILED(featureTypes_.Read(stream));
+    if (version >= 4)
+        RETURN_IF_FAILED(dataStoreTypes_.Read(stream));
+    changed_ = false;
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::Serialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IEnumNameConverter> converter;
+        RETURN_IF_FAILED(NewEnumNameConverter(converter));
+        RETURN_IF_FAILED(WriteTypeArray(data, geometryTypes_, [&](LONG type, BSTR* name) {
+            return converter->GeometryTypeName(type, name);
+        }));
+        RETURN_IF_FAILED(WriteTypeArray(
+            data, featureTypes_, [&](LONG type, BSTR* name) { return converter->FeatureTypeName(type, name); },
+            kFeatureTypeArray));
+        if (dataStoreTypes_.Count() > 0) {
+            ComPtr<IStringArray> names;
+            RETURN_IF_FAILED(NewTypeNameArray(names));
+            for (const LONG type : dataStoreTypes_)
+                RETURN_IF_FAILED(names->Add(BString(type != 0 ? kDataStoreCatalogLayer : L"").get()));
+            RETURN_IF_FAILED(WriteTypeNameArray(data, names.get()));
+        }
+        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterIndex", filterIndex_, L"FilterIndexType", filterIndexType_));
+        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterHasMs", filterHasMs_, L"IncludeHasMs", includeHasMs_));
+        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterHasZs", filterHasZs_, L"IncludeHasZs", includeHasZs_));
+        return S_OK;
+    });
+}
+
+HRESULT GPFeatureClassDomain::ReadDataStoreTypes(IXMLSerializeData* data) noexcept
+{
+    dataStoreTypes_.Clear();
+    return Boundary([&]() -> HRESULT {
+        // Of two "TypeArray" children the second holds the data store types;
+        // a single one does when none of its names is a geometry type's.
+        std::vector<LONG> arrays;
+        RETURN_IF_FAILED(TypeArrayChildren(data, arrays));
+        if (arrays.empty())
+            return S_OK;
+        if (arrays.size() == 1 && geometryTypes_.Count() > 0)
+            return S_OK;
+        ComPtr<IStringArray> names;
+        RETURN_IF_FAILED(ReadTypeNameArrayAt(data, arrays.size() > 1 ? arrays[1] : arrays[0], names));
+        if (!names)
+            return S_OK;
+        LONG count = 0;
+        RETURN_IF_FAILED(names->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            BString name;
+            RETURN_IF_FAILED(names->get_Element(i, name.put()));
+            RETURN_IF_FAILED(dataStoreTypes_.Append(name.view() == kDataStoreCatalogLayer ? 1 : 0));
+        }
+        return S_OK;
+    });
+}
+
+HRESULT GPFeatureClassDomain::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_NULL_OUT(data);
+    SetChanged();
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IEnumNameConverter> converter;
+        RETURN_IF_FAILED(NewEnumNameConverter(converter));
+        geometryTypes_.Clear();
+        RETURN_IF_FAILED(ReadTypeArray(data, geometryTypes_, [&](BSTR name, LONG* type) {
+            return converter->GeometryTypeFromName(name, type);
+        }));
+        featureTypes_.Clear();
+        RETURN_IF_FAILED(ReadTypeArray(
+            data, featureTypes_, [&](BSTR name, LONG* type) { return converter->FeatureTypeFromName(name, type); },
+            kFeatureTypeArray));
+        RETURN_IF_FAILED(ReadDataStoreTypes(data));
+        RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterIndex", filterIndex_)) ||
+                                 FAILED(ReadFlagMember(data, L"FilterIndexType", filterIndexType_)));
+        filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;
+        RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterHasMs", filterHasMs_)) ||
+                                 FAILED(ReadFlagMember(data, L"IncludeHasMs", includeHasMs_)) ||
+                                 FAILED(ReadFlagMember(data, L"FilterHasZs", filterHasZs_)) ||
+                                 FAILED(ReadFlagMember(data, L"IncludeHasZs", includeHasZs_)));
+        return S_OK;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+HRESULT GPFeatureClassDomain::Assign(IClone* source)
+{
+    ComPtr<IGPFeatureClassDomain2> other;
+    RETURN_IF_FAILED(AssignSource(source, other));
+    using Face = IGPFeatureClassDomain2;
+    RETURN_IF_FAILED(CopyList<Face>(geometryTypes_, other.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType));
+    RETURN_IF_FAILED(CopyList<Face>(featureTypes_, other.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType));
+    RETURN_IF_FAILED(
+        CopyList<Face>(dataStoreTypes_, other.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType));
+    for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, &filterIndex_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterIndexType, &filterIndexType_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterHasMs, &filterHasMs_},
+                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasMs, &includeHasMs_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterHasZs, &filterHasZs_},
+                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasZs, &includeHasZs_}}) {
+        VARIANT_BOOL value = VARIANT_FALSE;
+        RETURN_IF_FAILED((other.get()->*read)(&value));
+        *flag = Canonical(value);
+    }
+    SetChanged();
+    return S_OK;
+}
+
+HRESULT GPFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    ComPtr<IGPFeatureClassDomain2> domain;
+    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+        return hr;
+    using Face = IGPFeatureClassDomain2;
+    bool same = false;
+    RETURN_IF_FAILED(
+        SameList<Face>(geometryTypes_, domain.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType, same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(
+        SameList<Face>(featureTypes_, domain.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType, same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(
+        SameList<Face>(dataStoreTypes_, domain.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType, same));
+    if (!same)
+        return S_OK;
+    for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, filterIndex_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterIndexType, filterIndexType_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterHasMs, filterHasMs_},
+                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasMs, includeHasMs_},
+                                     std::pair{&IGPFeatureClassDomain::get_FilterHasZs, filterHasZs_},
+                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasZs, includeHasZs_}}) {
+        VARIANT_BOOL value = VARIANT_FALSE;
+        RETURN_IF_FAILED((domain.get()->*read)(&value));
+        if (Canonical(value) != flag)
+            return S_OK;
+    }
+    *equal = VARIANT_TRUE;
+    return S_OK;
+}
+
+} // namespace kavo

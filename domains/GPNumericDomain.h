@@ -1,0 +1,75 @@
+// The numeric domain: limits a double, a long or a linear distance to an
+// interval whose ends are each inclusive or exclusive, and says whether an
+// empty value passes. Its check's message is made by the geoprocessing
+// platform's support object.
+#pragma once
+
+#include "domains/DomainPattern.h"
+#include "toolrunner/GPCoreUtility.h"
+#include "veltraxis/IGPNumericDomain.h"
+
+#include <limits>
+
+namespace kavo {
+
+// The messages of the check.
+inline constexpr LONG kNotANumberKindMessage = 891;
+inline constexpr LONG kOutsideLimitsMessage = 892;
+inline constexpr LONG kEmptyNotAllowedMessage = 893;
+
+class GPNumericDomain final : public Domain, public IGPNumericDomain {
+    KAVO_DOMAIN_INTERFACES(GPNumericDomain, IGPNumericDomain)
+
+    VARIANT_BOOL allowEmpty_ = VARIANT_TRUE;
+    double lowLimit_ = 0.0;
+    VARIANT_BOOL lowInclusive_ = VARIANT_FALSE;
+    VARIANT_BOOL highInclusive_ = VARIANT_FALSE;
+    double highLimit_ = std::numeric_limits<double>::max();
+    // Makes the check's message; created with the domain, or on the first
+    // check when it could not be then.
+    ComPtr<IGPCoreUtility> messageMaker_;
+
+public:
+    static constexpr ClassIdentity Identity{&CLSID_GPNumericDomain, L"GPNumericDomain"};
+    explicit GPNumericDomain(IUnknown* outer);
+
+    // IGPNumericDomain: the puts store without testing against the other
+    // members, and mark the domain changed.
+    HRESULT put_AllowEmpty(VARIANT_BOOL allow) override;
+    HRESULT get_AllowEmpty(VARIANT_BOOL* allow) override;
+    HRESULT put_LowLimit(double limit) override;
+    HRESULT get_LowLimit(double* limit) override;
+    HRESULT put_LowInclusive(VARIANT_BOOL inclusive) override;
+    HRESULT get_LowInclusive(VARIANT_BOOL* inclusive) override;
+    HRESULT SetHighLimit(VARIANT_BOOL inclusive, double limit) override;
+    HRESULT GetHighLimit(VARIANT_BOOL* inclusive, double* limit) override;
+
+    // IGPDomain: the outcome (891 not a number kind, 892 outside the limits
+    // or not a number, 893 empty) goes to the support object, whose answer
+    // and message are the check's. E_UNEXPECTED, with no message, when there
+    // is no support object.
+    HRESULT CheckValue(IGPValue* value, IGPMessage** message) override;
+
+    // Stream form, version 1: AllowEmpty, LowLimit, LowInclusive,
+    // HighInclusive, HighLimit.
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+
+    // XML form: type "GPNumericDomain"; "AllowEmpty", "LowLimit", "Inclusive"
+    // and "AllowHighLimit" (both LowInclusive, as older readers expect),
+    // "HighLimit", then "HighInclusive" (absent in older documents: false).
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: every member is copied and compared; two NaN limits are equal.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+
+private:
+    ~GPNumericDomain() override = default;
+
+    // The code of the number's violation, or 0 when it lies inside.
+    LONG TestNumber(double number) const noexcept;
+};
+
+} // namespace kavo

@@ -1,0 +1,538 @@
+#include "fields/GPFeatureSchema.h"
+
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/IDETable.h"
+#include "fields/CloneFields.h"
+#include "fields/SchemaFields.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/INames.h"
+#include "storefound/StorefoundTypes.h"
+#include "toolrunner/GPCoreUtils.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kavo {
+
+namespace {
+
+// The order of geometry types by dimension: points and multipoints, then
+// polylines, then polygons; other types have none.
+int Dimension(LONG geometryType) noexcept
+{
+    switch (geometryType) {
+    case 1:
+    case 2:
+        return 0;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The envelope grows to cover the other one.
+HRESULT UnionInto(IEnvelope* target, IEnvelope* other)
+{
+    double x0, y0, x1, y1, u0, v0, u1, v1;
+    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
+    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
+    return target->PutCoords(std::min(x0, u0), std::min(y0, v0), std::max(x1, u1), std::max(y1, v1));
+}
+
+// The envelope shrinks to what both cover; empty when they do not meet.
+HRESULT IntersectInto(IEnvelope* target, IEnvelope* other)
+{
+    double x0, y0, x1, y1, u0, v0, u1, v1;
+    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
+    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
+    const double xMin = std::max(x0, u0), yMin = std::max(y0, v0);
+    const double xMax = std::min(x1, u1), yMax = std::min(y1, v1);
+    if (!(xMin <= xMax && yMin <= yMax))
+        return target->SetEmpty();
+    return target->PutCoords(xMin, yMin, xMax, yMax);
+}
+
+ComPtr<IEnvelope> ExtentOf(IUnknown* element)
+{
+    auto dataset = QueryAs<IDEGeoDataset>(element);
+    ComPtr<IEnvelope> extent;
+    if (!dataset || FAILED(dataset->get_Extent(extent.put())))
+        return {};
+    return extent;
+}
+
+HRESULT AppendDoubleField(IFields* derived, const std::wstring& name)
+{
+    BString fieldName(name);
+    LONG existing = -1;
+    RETURN_IF_FAILED(derived->FindField(fieldName.get(), &existing));
+    if (existing >= 0)
+        return S_OK;
+    ComPtr<IFieldEdit> field;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_Field, field));
+    RETURN_IF_FAILED(field->put_Name(fieldName.get()));
+    RETURN_IF_FAILED(field->put_Type(kavoFieldTypeDouble));
+    // The geodatabase keeps these fields itself: required, not editable.
+    RETURN_IF_FAILED(field->put_Required(VARIANT_TRUE));
+    RETURN_IF_FAILED(field->put_Editable(VARIANT_FALSE));
+    auto edit = QueryAs<IFieldsEdit>(derived);
+    auto added = QueryAs<IField>(field.get());
+    RETURN_HR_IF(E_NOINTERFACE, !edit || !added);
+    return edit->AddField(added.get());
+}
+
+// Whether the output's workspace is a shapefile folder, which keeps no
+// length or area fields.
+bool IsShapefileWorkspace(IDatasetName* name)
+{
+    ComPtr<IWorkspaceName> workspace;
+    BString progId;
+    if (FAILED(name->get_WorkspaceName(workspace.put())) || !workspace ||
+        FAILED(workspace->get_WorkspaceFactoryProgID(progId.put())))
+        return false;
+    return progId.view().find(L"ShapefileWorkspaceFactory") != std::wstring_view::npos;
+}
+
+} // namespace
+
+// What the survey of the inputs found.
+struct GPFeatureSchema::Survey {
+    LONG firstGeometryType = 0;
+    LONG lowerGeometryType = 0;
+    LONG upperGeometryType = 0;
+    LONG firstFeatureType = 1;
+    ComPtr<IEnvelope> firstExtent;
+    ComPtr<IEnvelope> unionExtent;
+    ComPtr<IEnvelope> intersectionExtent;
+    std::wstring objectIdName;
+    bool foundFeatureClass = false;
+
+    HRESULT Add(IUnknown* element)
+    {
+        if (auto extent = ExtentOf(element)) {
+            if (!firstExtent) {
+                firstExtent = extent;
+                RETURN_IF_FAILED(CloneEnvelope(extent.get(), unionExtent.put()));
+                RETURN_IF_FAILED(CloneEnvelope(extent.get(), intersectionExtent.put()));
+            } else {
+                RETURN_IF_FAILED(UnionInto(unionExtent.get(), extent.get()));
+                RETURN_IF_FAILED(IntersectInto(intersectionExtent.get(), extent.get()));
+            }
+        }
+        if (auto featureClass = QueryAs<IDEGdbFeatureClass3>(element)) {
+            LONG shapeType = 0;
+            LONG featureType = 1;
+            (void)featureClass->get_ShapeType(&shapeType);
+            (void)featureClass->get_FeatureType(&featureType);
+            if (!foundFeatureClass) {
+                foundFeatureClass = true;
+                firstFeatureType = featureType;
+                firstGeometryType = lowerGeometryType = upperGeometryType = shapeType;
+            } else if (Dimension(shapeType) >= 0) {
+                // Lower: the first type of least dimension; upper: the first of
+                // greatest.
+                if (Dimension(lowerGeometryType) < 0 || Dimension(shapeType) < Dimension(lowerGeometryType))
+                    lowerGeometryType = shapeType;
+                if (Dimension(shapeType) > Dimension(upperGeometryType))
+                    upperGeometryType = shapeType;
+            }
+        }
+        if (objectIdName.empty())
+            objectIdName = ObjectIdFieldName(element);
+        return S_OK;
+    }
+};
+
+HRESULT GPFeatureSchema::get_FeatureTypeRule(LONG* rule)
+{
+    RETURN_IF_NULL_OUT(rule);
+    *rule = featureTypeRule_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_FeatureTypeRule(LONG rule)
+{
+    featureTypeRule_ = rule;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_FeatureType(LONG* type)
+{
+    RETURN_IF_NULL_OUT(type);
+    *type = featureType_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_FeatureType(LONG type)
+{
+    featureType_ = type;
+    featureTypeRule_ = 1;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_GeometryTypeRule(LONG* rule)
+{
+    RETURN_IF_NULL_OUT(rule);
+    *rule = geometryTypeRule_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_GeometryTypeRule(LONG rule)
+{
+    geometryTypeRule_ = rule;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_GeometryType(LONG* type)
+{
+    RETURN_IF_NULL_OUT(type);
+    *type = geometryType_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_GeometryType(LONG type)
+{
+    geometryType_ = type;
+    geometryTypeRule_ = 3;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_FieldsRule(LONG* rule)
+{
+    RETURN_IF_NULL_OUT(rule);
+    *rule = fieldsRule_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_FieldsRule(LONG rule)
+{
+    fieldsRule_ = rule;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_AdditionalFields(IFields** fields)
+{
+    RETURN_IF_NULL_OUT(fields);
+    *fields = QueryAs<IFields>(additionalFields_.get()).detach();
+    return S_OK;
+}
+HRESULT GPFeatureSchema::putref_AdditionalFields(IFields* fields)
+{
+    additionalFields_ = ComPtr<IFields>(fields);
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_ExtentRule(LONG* rule)
+{
+    RETURN_IF_NULL_OUT(rule);
+    *rule = extentRule_;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::put_ExtentRule(LONG rule)
+{
+    extentRule_ = rule;
+    dirty_ = true;
+    return S_OK;
+}
+HRESULT GPFeatureSchema::get_Extent(IEnvelope** extent)
+{
+    RETURN_IF_NULL_OUT(extent);
+    *extent = QueryAs<IEnvelope>(extent_.get()).detach();
+    return S_OK;
+}
+HRESULT GPFeatureSchema::putref_Extent(IEnvelope* extent)
+{
+    extent_ = ComPtr<IEnvelope>(extent);
+    extentRule_ = 4;
+    dirty_ = true;
+    return S_OK;
+}
+
+HRESULT GPFeatureSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output, IArray* parameters,
+                                             IGPEnvironmentManager* environments)
+{
+    RETURN_HR_IF(E_POINTER, !output || !parameters);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IGPValue> value;
+        RETURN_IF_FAILED(UnpackedValueOf(output, value));
+        Inputs inputs;
+        RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
+        // A path that cannot be formed leaves the output's path as it is; the
+        // feature class is still described.
+        (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
+        RETURN_IF_FAILED(UnpackedValueOf(output, value));
+        const LONG mode = FieldGenerationMode(fieldsRule_, cloneDependency());
+        auto element = TableOfValue(utilities_.get(), value.get());
+        if (!QueryAs<IDEGdbFeatureClass3>(element.get()))
+            return S_OK;
+        return DeriveFeatureClass(environments, inputs, element.get(), mode);
+    });
+}
+
+LONG GPFeatureSchema::ChosenGeometryType(const Survey& survey) const noexcept
+{
+    switch (geometryTypeRule_) {
+    case 0:
+        return survey.firstGeometryType;
+    case 1:
+    case 4:
+        return survey.lowerGeometryType;
+    case 2:
+        return survey.upperGeometryType;
+    case -1:
+        return cloneDependency() ? geometryType_ : survey.lowerGeometryType;
+    default:
+        return geometryType_;
+    }
+}
+
+IEnvelope* GPFeatureSchema::ChosenExtent(const Survey& survey) const noexcept
+{
+    switch (extentRule_) {
+    case 0:
+        return survey.firstExtent.get();
+    case 1:
+        return survey.intersectionExtent.get();
+    case 2:
+    case 3:
+        return survey.unionExtent.get();
+    case 4:
+        return extent_.get();
+    case -1:
+        return cloneDependency() ? nullptr : survey.unionExtent.get();
+    default:
+        return nullptr;
+    }
+}
+
+LONG GPFeatureSchema::ChosenFeatureType(const Survey& survey) const noexcept
+{
+    switch (featureTypeRule_) {
+    case 0:
+        return survey.firstFeatureType;
+    case 2:
+    case -1:
+        return 1;
+    default:
+        return featureType_;
+    }
+}
+
+HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments, const Inputs& inputs,
+                                            IUnknown* output, LONG mode)
+{
+    auto outputClass = QueryAs<IDEGdbFeatureClass3>(output);
+    auto outputTable = QueryAs<IDETable>(output);
+    auto outputElement = QueryAs<IDataElement>(output);
+    RETURN_HR_IF(E_NOINTERFACE, !outputClass || !outputTable || !outputElement);
+    priorOutputFields_.reset();
+    (void)outputTable->get_Fields(priorOutputFields_.put());
+
+    BString catalogPath;
+    if (FAILED(outputElement->get_CatalogPath(catalogPath.put())) || catalogPath.empty())
+        return S_FALSE;
+
+    ComPtr<IFields> derived;
+    if (cloneDependency()) {
+        if (auto source = TableToClone(utilities_.get(), inputs.first.get());
+            source && SUCCEEDED(CloneTable(output, source.get(), catalogPath.get())))
+            (void)outputTable->get_Fields(derived.put());
+    }
+
+    Survey survey;
+    ComPtr<IArray> inputTables;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, inputTables));
+    const auto tables = TablesOfInput(utilities_.get(), inputs.first.get());
+    for (const auto& table : tables) {
+        RETURN_IF_FAILED(survey.Add(table.get()));
+        RETURN_IF_FAILED(inputTables->Add(table.get()));
+    }
+    IUnknown* firstInputTable = tables.empty() ? nullptr : tables.front().get();
+    auto secondTable = TableOfValue(utilities_.get(), inputs.second.get());
+
+    ComPtr<IName> name;
+    HRESULT status = utilities_ ? utilities_->CreateFeatureClassName(catalogPath.get(), name.put()) : E_FAIL;
+    auto datasetName = QueryAs<IDatasetName>(name.get());
+    if (datasetName && (!cloneDependency() || fieldsRule_ != -1)) {
+        const LONG generation = mode == kCloneInputMode ? GPCoreUtils::kAllAttributes : mode;
+        ComPtr<IFields> generated;
+        status = GPCoreUtils::GenerateDEFields(utilities_.get(), environments, generation, 0, nullptr,
+                                               inputTables.get(), nullptr, secondTable.get(), nullptr,
+                                               datasetName.get(), nullptr, generated.put(),
+                                               GPCoreUtils::kFeatureClassOutput);
+        derived = std::move(generated);
+    }
+
+    std::wstring objectIdName = survey.objectIdName;
+    if (QueryAs<IDEShapefileFeatureClass>(output))
+        RETURN_IF_FAILED(NameObjectIdFid(derived.get(), objectIdName));
+
+    const LONG geometryType = ChosenGeometryType(survey);
+    if (IEnvelope* chosen = ChosenExtent(survey)) {
+        ComPtr<IEnvelope> copy;
+        RETURN_IF_FAILED(CloneEnvelope(chosen, copy.put()));
+        if (auto dataset = QueryAs<IDEGeoDataset>(output))
+            RETURN_IF_FAILED(dataset->putref_Extent(copy.get()));
+    }
+
+    // Length and area fields of a line or polygon output in a geodatabase.
+    BString shapeFieldName;
+    if ((geometryType == 3 || geometryType == 4) && derived && datasetName &&
+        SUCCEEDED(outputClass->get_ShapeFieldName(shapeFieldName.put())) && !shapeFieldName.empty() &&
+        !IsShapefileWorkspace(datasetName.get())) {
+        RETURN_IF_FAILED(AppendDoubleField(derived.get(), shapeFieldName.str() + L"_length"));
+        if (geometryType == 4)
+            RETURN_IF_FAILED(AppendDoubleField(derived.get(), shapeFieldName.str() + L"_area"));
+    }
+
+    BString objectIdText(objectIdName);
+    RETURN_IF_FAILED(outputTable->put_HasOID(VARIANT_TRUE));
+    RETURN_IF_FAILED(outputTable->put_OIDFieldName(objectIdText.get()));
+    auto inputTable = QueryAs<IDETable>(firstInputTable);
+    if (mode == kCloneInputMode && inputTable) {
+        BString inputName;
+        VARIANT_BOOL hasObjectId = VARIANT_FALSE;
+        if (SUCCEEDED(inputTable->get_OIDFieldName(inputName.put())) && SUCCEEDED(inputTable->get_HasOID(&hasObjectId))) {
+            RETURN_IF_FAILED(outputTable->put_OIDFieldName(inputName.get()));
+            RETURN_IF_FAILED(outputTable->put_HasOID(hasObjectId));
+        }
+    }
+
+    if (!cloneDependency() || geometryTypeRule_ != -1)
+        RETURN_IF_FAILED(outputClass->put_ShapeType(geometryType));
+    if (!cloneDependency() || featureTypeRule_ != -1)
+        RETURN_IF_FAILED(outputClass->put_FeatureType(ChosenFeatureType(survey)));
+
+    if (auto inputClass = QueryAs<IDEGdbFeatureClass3>(firstInputTable); mode == kCloneInputMode && inputClass) {
+        BString inputShape;
+        VARIANT_BOOL hasZ = VARIANT_FALSE;
+        VARIANT_BOOL hasM = VARIANT_FALSE;
+        if (SUCCEEDED(inputClass->get_ShapeFieldName(inputShape.put())))
+            RETURN_IF_FAILED(outputClass->put_ShapeFieldName(inputShape.get()));
+        if (SUCCEEDED(inputClass->get_HasZ(&hasZ)))
+            RETURN_IF_FAILED(outputClass->put_HasZ(hasZ));
+        if (SUCCEEDED(inputClass->get_HasM(&hasM)))
+            RETURN_IF_FAILED(outputClass->put_HasM(hasM));
+    }
+
+    RETURN_IF_FAILED(AppendAdditionalFields(additionalFields_.get(), derived));
+    RETURN_IF_FAILED(outputTable->putref_Fields(fieldsRule_ == 6 ? priorOutputFields_.get() : derived.get()));
+    return status;
+}
+
+HRESULT GPFeatureSchema::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    const SaveVersionEntry version = SaveVersion(stream);
+    if (version == -1)
+        return S_OK;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
+    for (LONG member : {featureTypeRule_, featureType_, geometryTypeRule_, geometryType_, fieldsRule_})
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, member)));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, additionalFields_.get(), clearDirty)));
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, extentRule_)));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, extent_.get(), clearDirty)));
+    if (clearDirty)
+        dirty_ = false;
+    return S_OK;
+}
+
+HRESULT GPFeatureSchema::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
+    std::array<LONG, 5> members{};
+    for (LONG& member : members)
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, member)));
+    ComPtr<IFields> additional;
+    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, additional)));
+    LONG extentRule = -1;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, extentRule)));
+    ComPtr<IEnvelope> extent;
+    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, extent)));
+    featureTypeRule_ = members[0];
+    featureType_ = members[1];
+    geometryTypeRule_ = members[2];
+    geometryType_ = members[3];
+    fieldsRule_ = members[4];
+    additionalFields_ = std::move(additional);
+    extentRule_ = extentRule;
+    extent_ = std::move(extent);
+    dirty_ = false;
+    return S_OK;
+}
+
+HRESULT GPFeatureSchema::Clone(IClone** copy)
+{
+    RETURN_IF_NULL_OUT(copy);
+    *copy = nullptr;
+    ComPtr<IClone> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPFeatureSchema, created)) || !created);
+    RETURN_HR_IF(E_FAIL, FAILED(created->Assign(this)));
+    *copy = created.detach();
+    return S_OK;
+}
+
+HRESULT GPFeatureSchema::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto schema = QueryAs<IGPFeatureSchema>(source);
+    RETURN_HR_IF(E_INVALIDARG, !schema);
+    RETURN_IF_FAILED(AssignBase(source));
+    LONG featureTypeRule = -1, featureType = 1, geometryTypeRule = -1, geometryType = 0, fieldsRule = -1,
+         extentRule = -1;
+    ComPtr<IFields> additional;
+    ComPtr<IEnvelope> extent;
+    RETURN_IF_FAILED(schema->get_FeatureTypeRule(&featureTypeRule));
+    RETURN_IF_FAILED(schema->get_FeatureType(&featureType));
+    RETURN_IF_FAILED(schema->get_GeometryTypeRule(&geometryTypeRule));
+    RETURN_IF_FAILED(schema->get_GeometryType(&geometryType));
+    RETURN_IF_FAILED(schema->get_FieldsRule(&fieldsRule));
+    RETURN_IF_FAILED(schema->get_ExtentRule(&extentRule));
+    RETURN_IF_FAILED(schema->get_AdditionalFields(additional.put()));
+    RETURN_IF_FAILED(schema->get_Extent(extent.put()));
+    ComPtr<IFields> fieldsCopy;
+    ComPtr<IEnvelope> extentCopy;
+    RETURN_IF_FAILED(CloneFields(additional.get(), fieldsCopy.put()));
+    RETURN_IF_FAILED(CloneEnvelope(extent.get(), extentCopy.put()));
+    featureTypeRule_ = featureTypeRule;
+    featureType_ = featureType;
+    geometryTypeRule_ = geometryTypeRule;
+    geometryType_ = geometryType;
+    fieldsRule_ = fieldsRule;
+    extentRule_ = extentRule;
+    additionalFields_ = std::move(fieldsCopy);
+    extent_ = std::move(extentCopy);
+    return S_OK;
+}
+
+HRESULT GPFeatureSchema::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_HR_IF(E_POINTER, !other || !equal);
+    *equal = VARIANT_FALSE;
+    auto schema = QueryAs<IGPFeatureSchema>(other);
+    if (!schema || !EqualBase(other))
+        return S_OK;
+    LONG featureTypeRule = 0, featureType = 0, geometryTypeRule = 0, geometryType = 0, fieldsRule = 0,
+         extentRule = 0;
+    ComPtr<IFields> additional;
+    ComPtr<IEnvelope> extent;
+    if (FAILED(schema->get_FeatureTypeRule(&featureTypeRule)) || FAILED(schema->get_FeatureType(&featureType)) ||
+        FAILED(schema->get_GeometryTypeRule(&geometryTypeRule)) || FAILED(schema->get_GeometryType(&geometryType)) ||
+        FAILED(schema->get_FieldsRule(&fieldsRule)) || FAILED(schema->get_ExtentRule(&extentRule)) ||
+        FAILED(schema->get_AdditionalFields(additional.put())) || FAILED(schema->get_Extent(extent.put())))
+        return S_OK;
+    const bool same = featureTypeRule == featureTypeRule_ && featureType == featureType_ &&
+                      geometryTypeRule == geometryTypeRule_ && geometryType == geometryType_ &&
+                      fieldsRule == fieldsRule_ && extentRule == extentRule_ &&
+                      EqualByClone(additionalFields_.get(), additional.get()) && EqualByClone(extent_.get(), extent.get());
+    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+} // namespace kavo

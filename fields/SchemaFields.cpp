@@ -1,0 +1,156 @@
+#include "fields/SchemaFields.h"
+
+#include "com/errors.h"
+#include "elemfound/CoverageElements.h"
+#include "elemfound/IDETable.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/IGPValueTable.h"
+
+#include <array>
+#include <cwctype>
+
+namespace kavo {
+
+namespace {
+
+struct RuleMode {
+    LONG rule;
+    LONG mode;
+};
+constexpr std::array<RuleMode, 6> kFieldsRuleModes{{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}}};
+
+bool EqualNoCase(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+ComPtr<IGPValue> FirstValueOfRecord(IGPValueTable* table, LONG record)
+{
+    ComPtr<IGPValue> value;
+    if (FAILED(table->GetValue(record, 0, value.put())))
+        return {};
+    return value;
+}
+
+} // namespace
+
+LONG FieldGenerationMode(LONG fieldsRule, bool cloneDependency) noexcept
+{
+    for (const RuleMode& entry : kFieldsRuleModes) {
+        if (entry.rule == fieldsRule)
+            return entry.mode;
+    }
+    return cloneDependency ? kCloneInputMode : 7;
+}
+
+LONG OutputPathOption(IGPValue* output) noexcept
+{
+    return QueryAs<IDEInfoTable>(output) || QueryAs<IDECoverageFeatureClass>(output) || QueryAs<IDECoverage>(output)
+               ? 12
+               : 0;
+}
+
+bool IsValueTable(IGPValue* value) noexcept { return static_cast<bool>(QueryAs<IGPValueTable>(value)); }
+
+ComPtr<IUnknown> TableOfValue(IGPUtilities4* utilities, IUnknown* value)
+{
+    ComPtr<IUnknown> table;
+    if (!utilities || !value || FAILED(utilities->GetReportDataSource(value, table.put())))
+        return {};
+    return table;
+}
+
+ComPtr<IUnknown> TableToClone(IGPUtilities4* utilities, IGPValue* input)
+{
+    if (auto table = QueryAs<IGPValueTable>(input)) {
+        LONG records = 0;
+        if (SUCCEEDED(table->get_RecordCount(&records)) && records > 0)
+            return TableOfValue(utilities, FirstValueOfRecord(table.get(), 0).get());
+    }
+    return TableOfValue(utilities, input);
+}
+
+std::vector<ComPtr<IUnknown>> TablesOfInput(IGPUtilities4* utilities, IGPValue* input)
+{
+    std::vector<ComPtr<IUnknown>> tables;
+    auto table = QueryAs<IGPValueTable>(input);
+    if (!table) {
+        if (auto own = TableOfValue(utilities, input))
+            tables.push_back(std::move(own));
+        return tables;
+    }
+    LONG records = 0;
+    if (FAILED(table->get_RecordCount(&records)))
+        return tables;
+    for (LONG record = 0; record < records; ++record) {
+        if (auto found = TableOfValue(utilities, FirstValueOfRecord(table.get(), record).get()))
+            tables.push_back(std::move(found));
+    }
+    return tables;
+}
+
+std::wstring ObjectIdFieldName(IUnknown* table)
+{
+    auto element = QueryAs<IDETable>(table);
+    BString name;
+    if (!element || FAILED(element->get_OIDFieldName(name.put())))
+        return {};
+    return name.str();
+}
+
+HRESULT NameObjectIdFid(IFields* derived, std::wstring& objectIdName)
+{
+    if (!derived || objectIdName.empty() || EqualNoCase(objectIdName, L"fid"))
+        return S_OK;
+    BString name(objectIdName);
+    LONG index = -1;
+    RETURN_IF_FAILED(derived->FindField(name.get(), &index));
+    if (index < 0)
+        return S_OK;
+    ComPtr<IField> field;
+    RETURN_IF_FAILED(derived->get_Field(index, field.put()));
+    auto edit = QueryAs<IFieldEdit>(field.get());
+    RETURN_HR_IF(E_NOINTERFACE, !edit);
+    BString fid(L"FID");
+    RETURN_IF_FAILED(edit->put_Name(fid.get()));
+    objectIdName = L"FID";
+    return S_OK;
+}
+
+HRESULT AppendAdditionalFields(IFields* additional, ComPtr<IFields>& derived)
+{
+    LONG count = 0;
+    if (!additional || FAILED(additional->get_FieldCount(&count)) || count == 0)
+        return S_OK;
+    if (!derived)
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_Fields, derived));
+    auto edit = QueryAs<IFieldsEdit>(derived.get());
+    RETURN_HR_IF(E_NOINTERFACE, !edit);
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        BString name;
+        RETURN_IF_FAILED(additional->get_Field(i, field.put()));
+        RETURN_IF_FAILED(field->get_Name(name.put()));
+        LONG existing = -1;
+        RETURN_IF_FAILED(derived->FindField(name.get(), &existing));
+        if (existing >= 0)
+            continue;
+        auto source = QueryAs<IClone>(field.get());
+        RETURN_HR_IF(E_NOINTERFACE, !source);
+        ComPtr<IClone> copy;
+        RETURN_IF_FAILED(source->Clone(copy.put()));
+        auto copied = QueryAs<IField>(copy.get());
+        RETURN_HR_IF(E_FAIL, !copied);
+        RETURN_IF_FAILED(edit->AddField(copied.get()));
+    }
+    return S_OK;
+}
+
+} // namespace kavo

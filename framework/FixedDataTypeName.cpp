@@ -1,0 +1,27 @@
+#include "framework/FixedDataTypeName.h"
+
+#include "com/bstr.h"
+#include "com/com_ptr.h"
+#include "oxbase/OxCreateInstance.h"
+#include "server/StringTable.h"
+#include "veltraxis/IGPDataTypeFactory.h"
+
+namespace kavo {
+
+HRESULT CopyResourceText(UINT id, BSTR* text) noexcept
+{
+    RETURN_IF_NULL_OUT(text);
+    return Boundary([&] { return CopyToBstr(LoadResourceString(id), text); });
+}
+
+HRESULT ThreadDataTypeFactory(IUnknown** factory) noexcept
+{
+    RETURN_IF_NULL_OUT(factory);
+    *factory = nullptr;
+    ComPtr<IGPDataTypeFactory> made;
+    if (SUCCEEDED(OxCreateInstance(CLSID_GPDataTypeFactory, made)) && made)
+        made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(factory));
+    return S_OK;
+}
+
+} // namespace kavo

@@ -1,0 +1,262 @@
+// The element bases a value derives from to be a table data element, and
+// the plain table element the utilities object hands out for a table's name.
+#include "elemfound/DETableBase.h"
+
+#include "com/PlatformObject.h"
+#include "com/errors.h"
+#include "com/sync.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "storefound/IField.h"
+
+#include <string_view>
+
+namespace {
+
+// The last name of a catalog path, after its last "\" or "/".
+std::wstring_view LastName(std::wstring_view path) noexcept
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+}
+
+} // namespace
+
+HRESULT DataElement::GetAsText(BSTR* text) { return catalogPath_.CopyTo(text); }
+
+HRESULT DataElement::Empty()
+{
+    name_ = L"";
+    catalogPath_ = L"";
+    children_.reset();
+    return GPValue::Empty();
+}
+
+HRESULT DataElement::get_Type(BSTR* type) { return CopyToBstr(typeText_, type); }
+HRESULT DataElement::get_CatalogPath(BSTR* path) { return catalogPath_.CopyTo(path); }
+
+HRESULT DataElement::put_CatalogPath(BSTR path)
+{
+    return kavo::Boundary([&] {
+        catalogPath_ = String::FromBSTR(path);
+        name_ = LastName(catalogPath_.view());
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT DataElement::get_Children(IArray** children) { return children_.copy_to(children); }
+
+HRESULT DataElement::putref_Children(IArray* children)
+{
+    children_ = ComPtr<IArray>(children);
+    return S_OK;
+}
+
+HRESULT DataElement::GetExtension(BSTR* extension)
+{
+    const std::wstring_view file = LastName(catalogPath_.view());
+    const std::size_t point = file.find_last_of(L'.');
+    return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+}
+
+HRESULT DataElement::Describe(BSTR name, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    VariantInit(value);
+    const String property(BstrView(name));
+    if (property.EqualsNoCase(L"CatalogPath")) {
+        BString path;
+        RETURN_IF_FAILED(get_CatalogPath(path.put()));
+        return DescribeString(path.c_str(), value);
+    }
+    if (property.EqualsNoCase(L"Name"))
+        return DescribeString(name_, value);
+    return GPValue::Describe(name, value);
+}
+
+HRESULT DataElement::put_Name(BSTR name)
+{
+    return kavo::Boundary([&] {
+        name_ = String::FromBSTR(name);
+        return S_OK;
+    });
+}
+
+HRESULT DataElement::AssignElement(IDataElement* other)
+{
+    RETURN_HR_IF_NULL(E_POINTER, other);
+    BString path;
+    RETURN_IF_FAILED(other->get_CatalogPath(path.put()));
+    return kavo::Boundary([&] {
+        catalogPath_ = path.view();
+        name_ = LastName(path.view());
+        return S_OK;
+    });
+}
+
+HRESULT DEDataset::get_DatasetType(LONG* type)
+{
+    RETURN_IF_NULL_OUT(type);
+    *type = datasetType_;
+    return S_OK;
+}
+
+HRESULT DEDataset::get_Versioned(VARIANT_BOOL* versioned)
+{
+    RETURN_IF_NULL_OUT(versioned);
+    *versioned = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DEDataset::get_CanVersion(VARIANT_BOOL* canVersion)
+{
+    RETURN_IF_NULL_OUT(canVersion);
+    *canVersion = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DETableBase::Empty()
+{
+    fields_.reset();
+    oidFieldName_ = L"";
+    hasOID_ = VARIANT_FALSE;
+    return DEDataset::Empty();
+}
+
+HRESULT DETableBase::get_HasOID(VARIANT_BOOL* hasOID)
+{
+    RETURN_IF_NULL_OUT(hasOID);
+    *hasOID = hasOID_;
+    return S_OK;
+}
+
+HRESULT DETableBase::put_HasOID(VARIANT_BOOL hasOID)
+{
+    hasOID_ = hasOID ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DETableBase::get_OIDFieldName(BSTR* name) { return oidFieldName_.CopyTo(name); }
+
+HRESULT DETableBase::put_OIDFieldName(BSTR name)
+{
+    return kavo::Boundary([&] {
+        oidFieldName_ = String::FromBSTR(name);
+        return S_OK;
+    });
+}
+
+HRESULT DETableBase::get_Fields(IFields** fields) { return fields_.copy_to(fields); }
+
+HRESULT DETableBase::putref_Fields(IFields* fields)
+{
+    fields_ = ComPtr<IFields>(fields);
+    return S_OK;
+}
+
+HRESULT DETableBase::Describe(BSTR name, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    VariantInit(value);
+    const String property(BstrView(name));
+    if (property.EqualsNoCase(L"OIDFieldName"))
+        return DescribeString(oidFieldName_, value);
+    if (property.EqualsNoCase(L"HasOID")) {
+        value->vt = VT_BOOL;
+        value->boolVal = hasOID_;
+        return S_OK;
+    }
+    return DEDataset::Describe(name, value);
+}
+
+HRESULT DETableBase::AssignElement(IDataElement* other)
+{
+    RETURN_IF_FAILED(DataElement::AssignElement(other));
+    auto table = QueryAs<IDEGdbTable7>(other);
+    if (!table)
+        return S_OK;
+    ComPtr<IFields> fields;
+    BString oidName;
+    VARIANT_BOOL hasOID = VARIANT_FALSE;
+    RETURN_IF_FAILED(table->get_Fields(fields.put()));
+    RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
+    RETURN_IF_FAILED(table->get_HasOID(&hasOID));
+    fields_ = std::move(fields);
+    hasOID_ = hasOID;
+    return put_OIDFieldName(oidName.get());
+}
+
+namespace {
+
+// The data element type (DEType) stands as the plain table element's type.
+constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
+
+// Made by the utilities object only; it is not created by class identifier
+// and so has no stored form of its own.
+class TableElement final : public DETableBase {
+public:
+    TableElement() noexcept : DETableBase(GUID_NULL, kDataElementType) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        IUnknown* found =
+            riid == IUnknown::iid
+                ? static_cast<IGPValue*>(this)
+                : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IDataElement, IDataElementImpl, IMetadata,
+                                               IDEDataset4, platform::AnswerAs<IDEDatasetIdentifier, IDEDataset4>,
+                                               platform::AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDEGdbTable7,
+                                               platform::AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo>(
+                      this, riid);
+        *ppv = found;
+        if (!found)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG Release() override
+    {
+        const LONG count = InterlockedDecrement(&refs_);
+        if (count == 0)
+            delete this;
+        return static_cast<ULONG>(count);
+    }
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override
+    {
+        if (message)
+            *message = nullptr;
+        return put_CatalogPath(text);
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+private:
+    ~TableElement() override = default;
+
+    volatile LONG refs_ = 1;
+};
+
+} // namespace
+
+HRESULT NewTableElement(std::wstring_view catalogPath, std::wstring_view name, IFields* fields, BSTR oidFieldName,
+                        IDataElement** element)
+{
+    RETURN_IF_NULL_OUT(element);
+    *element = nullptr;
+    return kavo::Boundary([&]() -> HRESULT {
+        auto made = ComPtr<TableElement>::attach(new TableElement);
+        RETURN_IF_FAILED(made->put_CatalogPath(BString(catalogPath).get()));
+        RETURN_IF_FAILED(made->put_Name(BString(name).get()));
+        RETURN_IF_FAILED(made->putref_Fields(fields));
+        RETURN_IF_FAILED(made->put_OIDFieldName(oidFieldName));
+        RETURN_IF_FAILED(made->put_HasOID(oidFieldName && SysStringLen(oidFieldName) ? VARIANT_TRUE : VARIANT_FALSE));
+        *element = static_cast<IDataElement*>(made.detach());
+        return S_OK;
+    });
+}

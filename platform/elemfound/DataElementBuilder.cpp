@@ -1,0 +1,191 @@
+// The data element filler: the platform's elements filled from the data
+// access objects of the geodatabase core (workspaces, tables, feature
+// classes).
+#include "DataElementObjects.h"
+
+#include "../storefound/TableCapabilities.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <string>
+
+namespace platform::elemfound {
+namespace {
+
+constexpr LONG kSimpleFeatures = 1;
+
+// The last name of a path, after its last "/" or "\".
+std::wstring LastName(std::wstring_view path)
+{
+    while (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
+        path.remove_suffix(1);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return std::wstring(separator == std::wstring_view::npos ? path : path.substr(separator + 1));
+}
+
+// The layer's spatial reference, with the platform's default grids for the
+// parts the layer has and the reference lacks.
+HRESULT SpatialReferenceOf(IUnknown* dataset, bool hasZ, bool hasM, ComPtr<ISpatialReference>& spatialReference)
+{
+    spatialReference.reset();
+    const auto geoDataset = QueryAs<IGeoDataset>(dataset);
+    if (!geoDataset)
+        return S_OK;
+    RETURN_IF_FAILED(geoDataset->get_SpatialReference(spatialReference.put()));
+    const auto grids = QueryAs<ISpatialReferenceGridResolution>(spatialReference.get());
+    if (!grids)
+        return S_OK;
+    using Has = HRESULT (ISpatialReference::*)(VARIANT_BOOL*);
+    using SetDefault = HRESULT (ISpatialReferenceGridResolution::*)();
+    const struct {
+        bool wanted;
+        Has has;
+        SetDefault setDefault;
+    } parts[] = {
+        {true, &ISpatialReference::HasXYPrecision, &ISpatialReferenceGridResolution::SetDefaultXYResolution},
+        {hasZ, &ISpatialReference::HasZPrecision, &ISpatialReferenceGridResolution::SetDefaultZResolution},
+        {hasM, &ISpatialReference::HasMPrecision, &ISpatialReferenceGridResolution::SetDefaultMResolution},
+    };
+    for (const auto& part : parts) {
+        VARIANT_BOOL has = VARIANT_FALSE;
+        if (part.wanted && SUCCEEDED((spatialReference.get()->*part.has)(&has)) && !has)
+            RETURN_IF_FAILED((grids.get()->*part.setDefault)());
+    }
+    return S_OK;
+}
+
+HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
+{
+    BString name;
+    RETURN_IF_FAILED(dataset->get_Name(name.put()));
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
+    BString workspacePath;
+    if (workspace)
+        RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
+
+    ElementFields filled;
+    filled.name = std::wstring(name.view());
+    filled.catalogPath = workspacePath.empty() ? filled.name : std::wstring(workspacePath.view()) + L"/" + filled.name;
+    filled.fullProperties = true;
+    const auto featureClass = QueryAs<IFeatureClass>(dataset);
+    filled.type = featureClass ? L"DEFeatureClass" : L"DETable";
+    filled.datasetType = featureClass ? kavoDTFeatureClass : kavoDTTable;
+    if (featureClass) {
+        VARIANT_BOOL hasZ = VARIANT_FALSE;
+        VARIANT_BOOL hasM = VARIANT_FALSE;
+        RETURN_IF_FAILED(featureClass->get_ShapeType(&filled.shapeType));
+        RETURN_IF_FAILED(featureClass->get_HasZ(&hasZ));
+        RETURN_IF_FAILED(featureClass->get_HasM(&hasM));
+        filled.hasZ = hasZ != VARIANT_FALSE;
+        filled.hasM = hasM != VARIANT_FALSE;
+        filled.featureType = kSimpleFeatures;
+        RETURN_IF_FAILED(storefound::HasSpatialIndex(dataset, filled.spatialIndex));
+        RETURN_IF_FAILED(SpatialReferenceOf(dataset, filled.hasZ, filled.hasM, filled.spatialReference));
+    }
+    if (const auto table = QueryAs<ITable>(dataset)) {
+        VARIANT_BOOL hasOID = VARIANT_FALSE;
+        RETURN_IF_FAILED(table->get_HasOID(&hasOID));
+        filled.hasOID = hasOID != VARIANT_FALSE;
+        if (filled.hasOID) {
+            BString oidName;
+            RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
+            filled.oidFieldName = std::wstring(oidName.view());
+        }
+        RETURN_IF_FAILED(table->get_Fields(filled.tableFields.put()));
+    }
+    fields = std::move(filled);
+    return S_OK;
+}
+
+// The elements of the workspace's tables and feature classes, in the
+// workspace's order.
+HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children);
+
+class DataElementBuilder final : public PlatformObject<IDataElementBuilder> {
+public:
+    HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        RETURN_HR_IF_NULL(E_POINTER, workspace);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IDataElement> made;
+            RETURN_IF_FAILED(NewElement(CLSID_DEWorkspace, made));
+            ElementFields& fields = *FieldsOfElement(made.get());
+            BString path;
+            RETURN_IF_FAILED(workspace->get_PathName(path.put()));
+            RETURN_IF_FAILED(workspace->get_Type(&fields.workspaceType));
+            fields.catalogPath = std::wstring(path.view());
+            fields.name = LastName(fields.catalogPath);
+            fields.type = fields.workspaceType == kavoFileSystemWorkspace ? L"DEFolder" : L"DEWorkspace";
+            LONG level = 0;
+            if (options)
+                RETURN_IF_FAILED(options->get_ExpandLevel(&level));
+            if (level != 0) {
+                RETURN_IF_FAILED(ChildrenOf(workspace, fields.children));
+                fields.childrenExpanded = true;
+            }
+            *element = made.detach();
+            return S_OK;
+        });
+    }
+
+    HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions*, IDataElement* element) override
+    {
+        RETURN_HR_IF(E_POINTER, !dataset || !element);
+        ElementFields* fields = FieldsOfElement(element);
+        RETURN_HR_IF_NULL(E_INVALIDARG, fields);
+        const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(dataset));
+        // A feature class fills only a feature class element, a table only
+        // a table element.
+        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset>(element) ||
+                                       static_cast<bool>(QueryAs<IDEFeatureClass>(element)) != featureClass);
+        return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
+    }
+
+private:
+    ~DataElementBuilder() override = default;
+};
+
+HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)
+{
+    children.reset();
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                      children.put_void()));
+    const auto tables = QueryAs<IFeatureWorkspace>(workspace);
+    ComPtr<IEnumDatasetName> names;
+    if (!tables || FAILED(workspace->get_DatasetNames(kavoDTTable, names.put())) || !names)
+        return S_OK;
+    ComPtr<IDatasetName> name;
+    while (names->Next(name.put()) == S_OK && name) {
+        BString text;
+        ComPtr<ITable> table;
+        RETURN_IF_FAILED(name->get_Name(text.put()));
+        RETURN_IF_FAILED(tables->OpenTable(text.get(), table.put()));
+        const auto dataset = QueryAs<IDataset>(table.get());
+        RETURN_HR_IF_NULL(E_FAIL, dataset);
+        ComPtr<IDataElement> child;
+        RETURN_IF_FAILED(NewElement(QueryAs<IFeatureClass>(table.get()) ? CLSID_DEFeatureClass : CLSID_DETable, child));
+        RETURN_IF_FAILED(FillFromTable(dataset.get(), *FieldsOfElement(child.get())));
+        RETURN_IF_FAILED(children->Add(child.get()));
+    }
+    return S_OK;
+}
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DataElementBuilder, &CreatePlatformObject<DataElementBuilder>));
+
+} // namespace
+} // namespace platform::elemfound

@@ -1,0 +1,482 @@
+// The platform's feature class, table, workspace and layer elements: one
+// object whose class decides the faces it answers, a value on the GPValue
+// base whose text is its catalog path.
+//
+// Stream form: the base's part, a 16-bit version (1), the type, name and
+// catalog path (String form), the numbers and flags of the element (32-bit
+// and 16-bit, in the order of the tables below) and the spatial reference
+// as an object (geometry library classes only); from version 2 on the
+// table face: the has-object-id flag (16-bit), the object-id field name
+// (String form) and the fields (object form, the field list class only).
+// XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
+// each number and flag by its name, then "HasOID", "OIDFieldName" and
+// "Fields" (when it has fields). Children, extent and layers are not
+// persisted.
+#include "DataElementObjects.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "com/sync.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/XmlConstants.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
+#include "storefound/IField.h"
+#include "toolrunner/GPLayer.h"
+
+#include <span>
+
+namespace platform::elemfound {
+namespace {
+
+// The data types of the elements: the geographic dataset type, the dataset
+// type and the data element type.
+constexpr CLSID kGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD780}");
+constexpr CLSID kDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
+constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
+
+constexpr SHORT kStreamVersion = 2;
+// The first version with the table face.
+constexpr SHORT kTableFaceFrom = 2;
+
+enum Face : unsigned {
+    kFeatureClassFace = 1u << 0,
+    kDatasetFace = 1u << 1,
+    kGeoDatasetFace = 1u << 2,
+    kWorkspaceFace = 1u << 3,
+    kLayerFace = 1u << 4,
+    kTableFace = 1u << 5,
+};
+
+struct ElementKind {
+    const CLSID* clsid;
+    const CLSID* dataType;
+    const wchar_t* xmlType;
+    unsigned faces;
+};
+
+constexpr ElementKind kFeatureClassKind{&CLSID_DEFeatureClass, &kGeoDatasetType, L"DEFeatureClass",
+                                        kFeatureClassFace | kDatasetFace | kGeoDatasetFace | kTableFace};
+constexpr ElementKind kTableKind{&CLSID_DETable, &kDatasetType, L"DETable", kDatasetFace | kTableFace};
+constexpr ElementKind kWorkspaceKind{&CLSID_DEWorkspace, &kDataElementType, L"DEWorkspace", kWorkspaceFace};
+constexpr ElementKind kLayerKind{&CLSID_DELayer, &kDataElementType, L"DELayer", kLayerFace};
+
+struct NumberField {
+    const wchar_t* name;
+    LONG ElementFields::*member;
+};
+struct FlagField {
+    const wchar_t* name;
+    bool ElementFields::*member;
+};
+constexpr NumberField kNumbers[] = {
+    {L"ShapeType", &ElementFields::shapeType},
+    {L"FeatureType", &ElementFields::featureType},
+    {L"DatasetType", &ElementFields::datasetType},
+    {L"WorkspaceType", &ElementFields::workspaceType},
+};
+constexpr FlagField kFlags[] = {
+    {L"HasSpatialIndex", &ElementFields::spatialIndex}, {L"HasZ", &ElementFields::hasZ},
+    {L"HasM", &ElementFields::hasM},                    {L"Versioned", &ElementFields::versioned},
+    {L"CanVersion", &ElementFields::canVersion},        {L"ChildrenExpanded", &ElementFields::childrenExpanded},
+    {L"FullPropsRetrieved", &ElementFields::fullProperties},
+};
+
+HRESULT OutNumber(LONG value, LONG* out)
+{
+    RETURN_IF_NULL_OUT(out);
+    *out = value;
+    return S_OK;
+}
+
+HRESULT OutFlag(bool value, VARIANT_BOOL* out)
+{
+    RETURN_IF_NULL_OUT(out);
+    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+template <class I, class Held>
+HRESULT OutObject(const ComPtr<Held>& held, I** out)
+{
+    RETURN_IF_NULL_OUT(out);
+    *out = nullptr;
+    if (held)
+        return held->QueryInterface(I::iid, reinterpret_cast<void**>(out));
+    return S_OK;
+}
+
+HRESULT ReadText(IStream* stream, std::wstring& text)
+{
+    String read;
+    RETURN_HR_IF(E_FAIL, FAILED(read.Read(stream)));
+    text = read.str();
+    return S_OK;
+}
+
+// A text child, left as it is when absent.
+HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& text)
+{
+    LONG index = -1;
+    if (data->FindElement(BString(name).get(), &index) != S_OK)
+        return S_OK;
+    BString read;
+    RETURN_IF_FAILED(data->ReadText(index, read.put()));
+    text = std::wstring(read.view());
+    return S_OK;
+}
+
+class ElementObject : public GPValue,
+                      public IDataElement,
+                      public IDEFeatureClass,
+                      public IDEDataset,
+                      public IDEGeoDataset,
+                      public IDEWorkspace,
+                      public IDELayer,
+                      public IDETable {
+public:
+    explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
+    {
+        fields_.type = kind.xmlType;
+    }
+
+    ElementFields& fields() noexcept { return fields_; }
+
+    // IUnknown: the faces of the element's class.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        IUnknown* found = nullptr;
+        const unsigned faces = kind_.faces;
+        if (riid == IUnknown::iid || riid == IGPValue::iid)
+            found = static_cast<IGPValue*>(this);
+        else if (riid == IGPDescribe::iid)
+            found = static_cast<IGPDescribe*>(this);
+        else if (riid == IClone::iid)
+            found = static_cast<IClone*>(this);
+        else if (riid == IPersistStream::iid || riid == IPersist::iid)
+            found = static_cast<IPersistStream*>(this);
+        else if (riid == IXMLSerialize::iid)
+            found = static_cast<IXMLSerialize*>(this);
+        else if (riid == IDataElement::iid)
+            found = static_cast<IDataElement*>(this);
+        else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
+            found = static_cast<IDEFeatureClass*>(this);
+        else if (riid == IDEDataset::iid && (faces & kDatasetFace))
+            found = static_cast<IDEDataset*>(this);
+        else if (riid == IDEGeoDataset::iid && (faces & kGeoDatasetFace))
+            found = static_cast<IDEGeoDataset*>(this);
+        else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
+            found = static_cast<IDEWorkspace*>(this);
+        else if (riid == IDELayer::iid && (faces & kLayerFace))
+            found = static_cast<IDELayer*>(this);
+        else if (riid == IDETable::iid && (faces & kTableFace))
+            found = static_cast<IDETable*>(this);
+        if (!found)
+            return E_NOINTERFACE;
+        found->AddRef();
+        *ppv = found;
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG Release() override
+    {
+        const LONG count = InterlockedDecrement(&refs_);
+        if (count == 0)
+            delete this;
+        return static_cast<ULONG>(count);
+    }
+
+    // IGPValue: the text is the catalog path.
+    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(fields_.catalogPath, text); }
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override
+    {
+        if (message)
+            *message = nullptr;
+        return kavo::Boundary([&] {
+            fields_.catalogPath = std::wstring(BstrView(text));
+            SetModified();
+            return S_OK;
+        });
+    }
+
+    // IDataElement
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
+    HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
+    HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
+    HRESULT putref_Children(IArray* children) override
+    {
+        fields_.children = ComPtr<IArray>(children);
+        return S_OK;
+    }
+    // The extension of the catalog path's last name, without its point.
+    HRESULT GetExtension(BSTR* extension) override
+    {
+        const std::wstring_view path = fields_.catalogPath;
+        const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
+        const std::size_t point = file.find_last_of(L'.');
+        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+    }
+
+    // IDEFeatureClass
+    HRESULT get_ShapeType(LONG* type) override { return OutNumber(fields_.shapeType, type); }
+    HRESULT get_FeatureType(LONG* type) override { return OutNumber(fields_.featureType, type); }
+    HRESULT get_HasSpatialIndex(VARIANT_BOOL* hasIndex) override { return OutFlag(fields_.spatialIndex, hasIndex); }
+    HRESULT get_HasZ(VARIANT_BOOL* hasZ) override { return OutFlag(fields_.hasZ, hasZ); }
+    HRESULT get_HasM(VARIANT_BOOL* hasM) override { return OutFlag(fields_.hasM, hasM); }
+
+    // IDEDataset
+    HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
+    HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return OutFlag(fields_.versioned, versioned); }
+    HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return OutFlag(fields_.canVersion, canVersion); }
+
+    // IDEGeoDataset
+    HRESULT get_Extent(IEnvelope** extent) override { return OutObject(fields_.extent, extent); }
+    HRESULT putref_Extent(IEnvelope* extent) override
+    {
+        fields_.extent = ComPtr<IEnvelope>(extent);
+        return S_OK;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        return OutObject(fields_.spatialReference, spatialReference);
+    }
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
+    {
+        fields_.spatialReference = ComPtr<ISpatialReference>(spatialReference);
+        return S_OK;
+    }
+
+    // IDEWorkspace
+    HRESULT get_WorkspaceType(LONG* type) override { return OutNumber(fields_.workspaceType, type); }
+
+    // IDELayer
+    HRESULT get_Layer(IGPLayer** layer) override { return OutObject(fields_.layer, layer); }
+    HRESULT putref_Layer(IGPLayer* layer) override
+    {
+        fields_.layer = ComPtr<IGPLayer>(layer);
+        return S_OK;
+    }
+    HRESULT get_TableView(IGPTableView** tableView) override
+    {
+        RETURN_IF_NULL_OUT(tableView);
+        *tableView = nullptr;
+        return S_OK;
+    }
+    HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
+
+    // IDETable
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override { return OutFlag(fields_.hasOID, hasOID); }
+    HRESULT put_HasOID(VARIANT_BOOL hasOID) override
+    {
+        fields_.hasOID = hasOID != VARIANT_FALSE;
+        SetModified();
+        return S_OK;
+    }
+    HRESULT get_OIDFieldName(BSTR* name) override { return CopyToBstr(fields_.oidFieldName, name); }
+    HRESULT put_OIDFieldName(BSTR name) override
+    {
+        return kavo::Boundary([&] {
+            fields_.oidFieldName = std::wstring(BstrView(name));
+            SetModified();
+            return S_OK;
+        });
+    }
+    HRESULT get_Fields(IFields** fields) override { return OutObject(fields_.tableFields, fields); }
+    HRESULT putref_Fields(IFields* fields) override
+    {
+        fields_.tableFields = ComPtr<IFields>(fields);
+        SetModified();
+        return S_OK;
+    }
+
+    // IPersistStream
+    HRESULT Load(IStream* stream) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(GPValue::Load(stream));
+            SHORT version = 0;
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+            ElementFields read;
+            RETURN_IF_FAILED(ReadText(stream, read.type));
+            RETURN_IF_FAILED(ReadText(stream, read.name));
+            RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
+            for (const NumberField& number : kNumbers)
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read.*number.member)));
+            for (const FlagField& flag : kFlags) {
+                SHORT value = 0;
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));
+                read.*flag.member = value != 0;
+            }
+            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses),
+                                                   read.spatialReference)));
+            if (version >= kTableFaceFrom) {
+                SHORT hasOID = 0;
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, hasOID)));
+                read.hasOID = hasOID != 0;
+                RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
+                RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields)));
+            }
+            fields_ = std::move(read);
+            return LoadComplete();
+        });
+    }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+            for (const std::wstring* text : {&fields_.type, &fields_.name, &fields_.catalogPath})
+                RETURN_HR_IF(E_FAIL, FAILED(String(*text).Write(stream)));
+            for (const NumberField& number : kNumbers)
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, fields_.*number.member)));
+            for (const FlagField& flag : kFlags)
+                RETURN_HR_IF(E_FAIL,
+                             FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.*flag.member ? VARIANT_TRUE : 0))));
+            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.spatialReference.get())));
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0))));
+            RETURN_HR_IF(E_FAIL, FAILED(String(fields_.oidFieldName).Write(stream)));
+            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty)));
+            return SaveComplete(clearDirty);
+        });
+    }
+
+    // IXMLSerialize
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(data->SetTypeName(BString(kind_.xmlType).get()));
+            RETURN_IF_FAILED(GPValue::Serialize(data));
+            RETURN_IF_FAILED(data->AddText(BString(L"Type").get(), BString(fields_.type).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(fields_.name).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"CatalogPath").get(), BString(fields_.catalogPath).get()));
+            for (const NumberField& number : kNumbers)
+                RETURN_IF_FAILED(data->AddInteger(BString(number.name).get(), fields_.*number.member));
+            for (const FlagField& flag : kFlags)
+                RETURN_IF_FAILED(data->AddBoolean(BString(flag.name).get(),
+                                                  fields_.*flag.member ? VARIANT_TRUE : VARIANT_FALSE));
+            RETURN_IF_FAILED(data->AddBoolean(BString(L"HasOID").get(), fields_.hasOID ? VARIANT_TRUE : VARIANT_FALSE));
+            RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(fields_.oidFieldName).get()));
+            if (fields_.tableFields)
+                RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), fields_.tableFields.get()));
+            return S_OK;
+        });
+    }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(GPValue::Deserialize(data));
+            ElementFields read;
+            read.type = kind_.xmlType;
+            RETURN_IF_FAILED(ReadXmlText(data, L"Type", read.type));
+            RETURN_IF_FAILED(ReadXmlText(data, L"Name", read.name));
+            RETURN_IF_FAILED(ReadXmlText(data, L"CatalogPath", read.catalogPath));
+            LONG index = -1;
+            for (const NumberField& number : kNumbers)
+                if (data->FindElement(BString(number.name).get(), &index) == S_OK)
+                    RETURN_IF_FAILED(data->ReadInteger(index, &(read.*number.member)));
+            for (const FlagField& flag : kFlags) {
+                VARIANT_BOOL value = VARIANT_FALSE;
+                if (data->FindElement(BString(flag.name).get(), &index) == S_OK)
+                    RETURN_IF_FAILED(data->ReadBoolean(index, &value));
+                read.*flag.member = value != VARIANT_FALSE;
+            }
+            VARIANT_BOOL hasOID = VARIANT_FALSE;
+            if (data->FindElement(BString(L"HasOID").get(), &index) == S_OK)
+                RETURN_IF_FAILED(data->ReadBoolean(index, &hasOID));
+            read.hasOID = hasOID != VARIANT_FALSE;
+            RETURN_IF_FAILED(ReadXmlText(data, L"OIDFieldName", read.oidFieldName));
+            if (data->FindElement(BString(L"Fields").get(), &index) == S_OK) {
+                ComPtr<IUnknown> fields;
+                RETURN_IF_FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(), BString(L"Fields").get(),
+                                                  fields.put()));
+                read.tableFields = QueryAs<IFields>(fields.get());
+            }
+            fields_ = std::move(read);
+            return S_OK;
+        });
+    }
+
+    // IClone: every field of an element of the same class (children and
+    // layers shared, not copied), then the base's part.
+    HRESULT Assign(IClone* source) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        auto* other = dynamic_cast<ElementObject*>(source);
+        RETURN_HR_IF(E_INVALIDARG, !other || other->kind_.clsid != kind_.clsid);
+        RETURN_IF_FAILED(GPValue::Assign(source));
+        return kavo::Boundary([&] {
+            fields_ = other->fields_;
+            return S_OK;
+        });
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_FAILED(GPValue::IsEqual(other, equal));
+        const auto* element = dynamic_cast<ElementObject*>(other);
+        if (!element || element->kind_.clsid != kind_.clsid || element->fields_.catalogPath != fields_.catalogPath ||
+            element->fields_.type != fields_.type)
+            *equal = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+protected:
+    ~ElementObject() override = default;
+
+private:
+    const ElementKind& kind_;
+    volatile LONG refs_ = 1;
+    ElementFields fields_;
+};
+
+template <const ElementKind& Kind>
+class Element final : public ElementObject {
+public:
+    Element() noexcept : ElementObject(Kind) {}
+};
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFeatureClass, &CreatePlatformObject<Element<kFeatureClassKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETable, &CreatePlatformObject<Element<kTableKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreatePlatformObject<Element<kWorkspaceKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
+    SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
+    SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
+    SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
+    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer));
+
+} // namespace
+
+ElementFields* FieldsOfElement(IUnknown* element) noexcept
+{
+    const auto value = QueryAs<IGPValue>(element);
+    auto* object = dynamic_cast<ElementObject*>(value.get());
+    return object ? &object->fields() : nullptr;
+}
+
+HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept
+{
+    element.reset();
+    RETURN_IF_FAILED(CoCreateInstance(elementClass, nullptr, CLSCTX_INPROC_SERVER, IDataElement::iid, element.put_void()));
+    RETURN_HR_IF_NULL(E_FAIL, element);
+    return S_OK;
+}
+
+} // namespace platform::elemfound

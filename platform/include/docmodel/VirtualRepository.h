@@ -1,0 +1,21 @@
+// The utilities object's own document-model repository, as the expression
+// types ask it about map layers, and the kind of data connection whose
+// layers without a map layer identifier are described by their data
+// source.
+#pragma once
+
+#include "com/unknown.h"
+#include "veltraxis/ValueInterfaces.h"
+
+struct IVirtualCIMRepository : IUnknown {
+    static constexpr IID iid = MakeGuid("{562340A6-B6C5-48A3-B912-0534FB661325}");
+    // A text for the map layer of that identifier: S_OK with the text when
+    // the repository knows the layer, else S_FALSE and an empty text.
+    virtual HRESULT GetLayerText(LONG layerId, BSTR* text) = 0;
+
+protected:
+    ~IVirtualCIMRepository() = default;
+};
+
+// Only asked for.
+VELTRAXIS_MARKER_INTERFACE(ICIMSourceDataConnection, "{4749D2F3-3D2D-42A1-A24D-2329F151533F}")

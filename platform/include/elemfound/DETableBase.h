@@ -1,0 +1,210 @@
+// The data element core library's element bases that a value class derives
+// from to be a table data element too: DataElement (name, catalog path,
+// children), DEDataset (the dataset faces), DETableBase (fields and the
+// object-id field), and the element type faces (IDataElementType,
+// IDEDatasetType, IDETableType) that table data types list. IUnknown's
+// methods come from the class that derives from them, as with GPValue.
+//
+// Slots (0-2 are IUnknown's):
+//
+// | interface     | slot | operation                                 |
+// |---------------|------|-------------------------------------------|
+// | IDEDataset4   | 3-5  | get_DatasetType, get_Versioned,           |
+// |               |      | get_CanVersion                            |
+// | IDEGdbTable7  | 3-4  | get_HasOID, put_HasOID                    |
+// |               | 5-6  | get_OIDFieldName, put_OIDFieldName        |
+// |               | 7-8  | get_Fields, putref_Fields                 |
+// IDataElementImpl, IMetadata, IGeodatabaseVersionSupportImpl,
+// IDETableInfo and the three element type faces are only asked for here.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPValue.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/String.h"
+#include "storefound/IField.h"
+
+struct IDataElementImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
+
+protected:
+    ~IDataElementImpl() = default;
+};
+
+struct IMetadata : IUnknown {
+    static constexpr IID iid = MakeGuid("{5DE04A82-24E4-11D3-A641-0008C7D3AE50}");
+
+protected:
+    ~IMetadata() = default;
+};
+
+// The newest face of the dataset element family; the older identifiers are
+// answered by it.
+struct IDEDataset4 : IUnknown {
+    static constexpr IID iid = MakeGuid("{90532B92-762B-4D10-B2A7-C42C852991AD}");
+    // kavoDatasetType: 10 for a table.
+    virtual HRESULT get_DatasetType(LONG* type) = 0;
+    virtual HRESULT get_Versioned(VARIANT_BOOL* versioned) = 0;
+    virtual HRESULT get_CanVersion(VARIANT_BOOL* canVersion) = 0;
+
+protected:
+    ~IDEDataset4() = default;
+};
+struct IDEDatasetIdentifier {
+    static constexpr IID iid = MakeGuid("{29FBED10-A332-11D5-931B-0080C71A3226}");
+};
+struct IDEDataset2Identifier {
+    static constexpr IID iid = MakeGuid("{90532B92-762B-4D10-B2A7-C420852991AD}");
+};
+
+struct IGeodatabaseVersionSupportImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{43D4528B-764A-422B-B893-37590DFF6CEE}");
+
+protected:
+    ~IGeodatabaseVersionSupportImpl() = default;
+};
+
+// The table element; the older table identifier is answered by it.
+struct IDEGdbTable7 : IUnknown {
+    static constexpr IID iid = MakeGuid("{D7FCBB04-8E59-4FFB-9EE5-EC670AA892E0}");
+    virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
+    virtual HRESULT put_HasOID(VARIANT_BOOL hasOID) = 0;
+    virtual HRESULT get_OIDFieldName(BSTR* name) = 0;
+    virtual HRESULT put_OIDFieldName(BSTR name) = 0;
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+    virtual HRESULT putref_Fields(IFields* fields) = 0;
+
+protected:
+    ~IDEGdbTable7() = default;
+};
+struct IDETableIdentifier {
+    static constexpr IID iid = MakeGuid("{F35FE0CF-D9FC-4172-81F8-20CE5A553AB1}");
+};
+
+struct IDETableInfo : IUnknown {
+    static constexpr IID iid = MakeGuid("{D4295E4E-01DE-4C31-96C0-1CEE76118616}");
+
+protected:
+    ~IDETableInfo() = default;
+};
+
+struct IDataElementType : IUnknown {
+    static constexpr IID iid = MakeGuid("{4926A958-7885-484C-811B-2C8B12B0C1A2}");
+
+protected:
+    ~IDataElementType() = default;
+};
+struct IDEDatasetType : IUnknown {
+    static constexpr IID iid = MakeGuid("{2EA85780-A626-11D5-931D-0080C71A3226}");
+
+protected:
+    ~IDEDatasetType() = default;
+};
+struct IDETableType : IUnknown {
+    static constexpr IID iid = MakeGuid("{694B287C-7297-4B99-BB59-C2DFAF48F6A0}");
+
+protected:
+    ~IDETableType() = default;
+};
+
+// The element base: a value whose text is its catalog path, with a name.
+// Its own stream and XML parts are not written here: the classes that
+// derive from it keep what they persist.
+class DataElement : public GPValue, public IDataElement, public IDataElementImpl, public IMetadata {
+public:
+    // IGPValue: the text is the catalog path; Empty clears name and path.
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT Empty() override;
+
+    // IDataElement
+    HRESULT get_Type(BSTR* type) override;
+    HRESULT get_CatalogPath(BSTR* path) override;
+    HRESULT put_CatalogPath(BSTR path) override;
+    HRESULT get_Children(IArray** children) override;
+    HRESULT putref_Children(IArray* children) override;
+    HRESULT GetExtension(BSTR* extension) override;
+
+    // IGPDescribe: "CatalogPath" and "Name", else the value base's names.
+    HRESULT Describe(BSTR name, VARIANT* value) override;
+
+    // The element's name (the last name of its catalog path, or one given).
+    HRESULT put_Name(BSTR name);
+    const String& Name() const noexcept { return name_; }
+
+protected:
+    DataElement(REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText) noexcept
+        : GPValue(valueClass, dataTypeClass), typeText_(typeText)
+    {
+    }
+    ~DataElement() override = default;
+
+    // Takes the other element's catalog path and name (its last name).
+    HRESULT AssignElement(IDataElement* other);
+
+private:
+    const wchar_t* typeText_;
+    String name_;
+    String catalogPath_;
+    ComPtr<IArray> children_;
+};
+
+class DEDataset : public DataElement, public IDEDataset4 {
+public:
+    HRESULT get_DatasetType(LONG* type) override;
+    HRESULT get_Versioned(VARIANT_BOOL* versioned) override;
+    HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override;
+
+protected:
+    DEDataset(REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText, LONG datasetType) noexcept
+        : DataElement(valueClass, dataTypeClass, typeText), datasetType_(datasetType)
+    {
+    }
+    ~DEDataset() override = default;
+
+private:
+    LONG datasetType_;
+};
+
+// The table element: fields and the object-id field.
+class DETableBase : public DEDataset,
+                    public IGeodatabaseVersionSupportImpl,
+                    public IDEGdbTable7,
+                    public IDETableInfo {
+public:
+    HRESULT Empty() override;
+
+    // IDEGdbTable7
+    HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
+    HRESULT put_HasOID(VARIANT_BOOL hasOID) override;
+    HRESULT get_OIDFieldName(BSTR* name) override;
+    HRESULT put_OIDFieldName(BSTR name) override;
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT putref_Fields(IFields* fields) override;
+
+    // IGPDescribe: "OIDFieldName" and "HasOID" besides the element's names.
+    HRESULT Describe(BSTR name, VARIANT* value) override;
+
+protected:
+    DETableBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept
+        : DEDataset(valueClass, dataTypeClass, L"DETable", 10)
+    {
+    }
+    ~DETableBase() override = default;
+
+    // The table part taken from another element: its catalog path and name,
+    // and, when it is a table element, its fields and object-id field.
+    HRESULT AssignElement(IDataElement* other);
+
+private:
+    ComPtr<IFields> fields_;
+    String oidFieldName_;
+    VARIANT_BOOL hasOID_ = VARIANT_FALSE;
+};
+
+// A table element of an open table's name, as the utilities object hands
+// one out for a name object: catalog path "<workspace path>\<name>", name,
+// fields and object-id field of the table.
+HRESULT NewTableElement(std::wstring_view catalogPath, std::wstring_view name, IFields* fields, BSTR oidFieldName,
+                        IDataElement** element);

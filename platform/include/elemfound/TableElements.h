@@ -1,0 +1,35 @@
+// The data element core library's table and dataset elements, as the
+// expression types read them: a table element's fields, a dataset
+// element's kind and an element's full name. Only the operations callers in
+// this tree use are declared; they bind by name until the data element
+// values settle their places.
+#pragma once
+
+#include "com/unknown.h"
+#include "veltraxis/ValueInterfaces.h"
+
+struct IFields;
+struct IName;
+
+// A table data element (a value that is itself a table).
+struct IDEGdbTable7 : IUnknown {
+    static constexpr IID iid = MakeGuid("{D7FCBB04-8E59-4FFB-9EE5-EC670AA892E0}");
+    // The table's fields; null when it has none.
+    virtual HRESULT get_Fields(IFields** fields) = 0;
+
+protected:
+    ~IDEGdbTable7() = default;
+};
+
+// A dataset data element; only asked for.
+VELTRAXIS_MARKER_INTERFACE(IDEDataset4, "{29FBED10-A332-11D5-931B-0080C71A3226}")
+
+// The element's own side.
+struct IDataElementImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
+    // The name object of the element's data; null when it has none.
+    virtual HRESULT get_FullName(IName** name) = 0;
+
+protected:
+    ~IDataElementImpl() = default;
+};

@@ -1,0 +1,35 @@
+// The geoprocessing core library's field generation for a tool's output.
+#pragma once
+
+#include "com/unknown.h"
+#include "veltraxis/IGPUtilities.h"
+
+struct IDatasetName;
+
+namespace GPCoreUtils {
+
+// The ways an output's fields are formed from the input tables.
+enum GPAttributes : LONG {
+    // Every input table's fields, then the second input's; a name already
+    // taken (without regard to case) is not added again.
+    kAllAttributes = 1,
+    // Only the object-id field and, for a feature class, the shape field,
+    // of the first input that has them.
+    kOnlyIdentifiers = 7,
+};
+// Feature class outputs keep a shape field in mode 7, table outputs not.
+inline constexpr LONG kTableOutput = 1;
+inline constexpr LONG kFeatureClassOutput = 2;
+
+// Forms the output's fields: copies of the fields of the table data
+// elements in inputTables (IDETable) and of secondTable as mode says (modes
+// not listed above act as 1), their names then made valid for the output's
+// workspace (outputName's workspace, through the field checker; the file
+// geodatabase's rules when it cannot be opened). The reserved arguments
+// are not used (callers pass 0 and none). E_POINTER for a null out.
+HRESULT GenerateDEFields(IGPUtilities4* utilities, IGPEnvironmentManager* environments, LONG mode, LONG reserved,
+                         IUnknown* reserved2, IArray* inputTables, IUnknown* reserved3, IUnknown* secondTable,
+                         IUnknown* fieldInfo, IDatasetName* outputName, IFields* fields, IFields** derived,
+                         LONG outputKind);
+
+} // namespace GPCoreUtils

@@ -1,0 +1,83 @@
+#include "oxbase/File.h"
+
+#include "../com/SystemText.h"
+#include "com/errors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The system's form of a path; false for one that no system call takes.
+bool SystemPath(std::wstring_view path, std::string& system)
+{
+    if (path.empty() || path.find(L'\0') != std::wstring_view::npos)
+        return false;
+    try {
+        system = platform::SystemFromWide(path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool File::Exists() const
+{
+    std::string system;
+    struct stat info {};
+    return SystemPath(path_, system) && ::stat(system.c_str(), &info) == 0;
+}
+
+LONGLONG File::GetLength() const
+{
+    std::string system;
+    struct stat info {};
+    if (!SystemPath(path_, system) || ::stat(system.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<LONGLONG>(info.st_size);
+}
+
+bool File::Open()
+{
+    Close();
+    std::string system;
+    if (!SystemPath(path_, system))
+        return false;
+    const int fd = ::open(system.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+HRESULT File::Read(void* buffer, DWORD size, DWORD* read)
+{
+    RETURN_IF_NULL_OUT(read);
+    *read = 0;
+    RETURN_HR_IF(E_UNEXPECTED, fd_ < 0);
+    RETURN_HR_IF_NULL(E_POINTER, buffer);
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        RETURN_HR_IF(STG_E_READFAULT, got < 0);
+        *read = static_cast<DWORD>(got);
+        return S_OK;
+    }
+}
+
+void File::Close() noexcept
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}

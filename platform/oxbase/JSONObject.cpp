@@ -1,0 +1,155 @@
+// The JSON object on Boost.JSON.
+#include "oxbase/JSONObject.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
+
+#include <boost/json.hpp>
+
+namespace json = boost::json;
+
+std::string Utf8FromWide(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto code = static_cast<char32_t>(c);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring WideFromUtf8(std::string_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+            out += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        bool good = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            good = good && (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (!good || code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(code);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+namespace {
+
+class JSONObject final : public platform::PlatformObject<IJSONObject> {
+public:
+    HRESULT ParseString(BSTR text) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            boost::system::error_code error;
+            json::value parsed = json::parse(Utf8FromWide(BstrView(text)), error);
+            RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
+            object_ = std::move(parsed.as_object());
+            return S_OK;
+        });
+    }
+    HRESULT ToJSONString(IUnknown*, BSTR* text) override
+    {
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(json::serialize(object_)), text); });
+    }
+    HRESULT TryGetValueAsString(BSTR name, BSTR* text, VARIANT_BOOL* found) override
+    {
+        if (text)
+            *text = nullptr;
+        if (found)
+            *found = VARIANT_FALSE;
+        return kavo::Boundary([&]() -> HRESULT {
+            const json::value* member = object_.if_contains(Utf8FromWide(BstrView(name)));
+            if (!member || !member->is_string())
+                return text ? CopyToBstr(L"", text) : S_OK;
+            if (found)
+                *found = VARIANT_TRUE;
+            const json::string& value = member->as_string();
+            return text ? CopyToBstr(WideFromUtf8(std::string_view(value.data(), value.size())), text) : S_OK;
+        });
+    }
+    HRESULT TryGetValueAsObject(BSTR name, IJSONObject** object, VARIANT_BOOL* found) override
+    {
+        RETURN_IF_NULL_OUT(object);
+        *object = nullptr;
+        if (found)
+            *found = VARIANT_FALSE;
+        return kavo::Boundary([&]() -> HRESULT {
+            const json::value* member = object_.if_contains(Utf8FromWide(BstrView(name)));
+            if (!member || !member->is_object())
+                return S_OK;
+            auto made = ComPtr<JSONObject>::attach(new JSONObject);
+            made->object_ = member->as_object();
+            if (found)
+                *found = VARIANT_TRUE;
+            *object = made.detach();
+            return S_OK;
+        });
+    }
+    HRESULT AddString(BSTR name, BSTR text) override
+    {
+        return kavo::Boundary([&] {
+            object_[Utf8FromWide(BstrView(name))] = Utf8FromWide(BstrView(text));
+            return S_OK;
+        });
+    }
+    HRESULT AddJSONObject(BSTR name, IJSONObject* object) override
+    {
+        RETURN_IF_NULL_OUT(object);
+        BString text;
+        RETURN_IF_FAILED(object->ToJSONString(nullptr, text.put()));
+        return kavo::Boundary([&]() -> HRESULT {
+            boost::system::error_code error;
+            json::value parsed = json::parse(Utf8FromWide(text.view()), error);
+            RETURN_HR_IF(E_FAIL, error);
+            object_[Utf8FromWide(BstrView(name))] = std::move(parsed);
+            return S_OK;
+        });
+    }
+
+private:
+    ~JSONObject() override = default;
+
+    json::object object_;
+};
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_JSONObject, &platform::CreatePlatformObject<JSONObject>));
+
+} // namespace

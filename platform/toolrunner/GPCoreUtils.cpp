@@ -1,0 +1,118 @@
+#include "toolrunner/GPCoreUtils.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "elemfound/Clone.h"
+#include "elemfound/GPName.h"
+#include "elemfound/IDETable.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/IField.h"
+#include "storefound/IFieldChecker.h"
+#include "storefound/INames.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/StorefoundTypes.h"
+
+#include <vector>
+
+namespace GPCoreUtils {
+
+namespace {
+
+std::vector<ComPtr<IFields>> FieldsOfTables(IArray* inputTables, IUnknown* secondTable)
+{
+    std::vector<ComPtr<IUnknown>> tables;
+    LONG count = 0;
+    if (inputTables && SUCCEEDED(inputTables->get_Count(&count))) {
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> table;
+            if (SUCCEEDED(inputTables->get_Element(i, table.put())))
+                tables.push_back(std::move(table));
+        }
+    }
+    tables.emplace_back(secondTable);
+    std::vector<ComPtr<IFields>> result;
+    for (const auto& table : tables) {
+        ComPtr<IFields> fields;
+        if (auto element = QueryAs<IDETable>(table.get()); element && SUCCEEDED(element->get_Fields(fields.put())) && fields)
+            result.push_back(std::move(fields));
+    }
+    return result;
+}
+
+// A copy of the field appended to the collection.
+HRESULT AppendCopy(IFieldsEdit* target, IField* field)
+{
+    auto source = QueryAs<IClone>(field);
+    RETURN_HR_IF(E_NOINTERFACE, !source);
+    ComPtr<IClone> copy;
+    RETURN_IF_FAILED(source->Clone(copy.put()));
+    auto copied = QueryAs<IField>(copy.get());
+    RETURN_HR_IF(E_FAIL, !copied);
+    return target->AddField(copied.get());
+}
+
+bool Wanted(IField* field, LONG mode, LONG outputKind)
+{
+    if (mode != kOnlyIdentifiers)
+        return true;
+    LONG type = -1;
+    if (FAILED(field->get_Type(&type)))
+        return false;
+    return type == kavoFieldTypeOID || (type == kavoFieldTypeGeometry && outputKind == kFeatureClassOutput);
+}
+
+// The output's workspace, when its name can open it.
+ComPtr<IWorkspace> OutputWorkspace(IDatasetName* outputName)
+{
+    ComPtr<IWorkspaceName> workspaceName;
+    if (!outputName || FAILED(outputName->get_WorkspaceName(workspaceName.put())) || !workspaceName)
+        return {};
+    auto name = QueryAs<IName>(workspaceName.get());
+    ComPtr<IUnknown> opened;
+    if (!name || FAILED(name->Open(opened.put())))
+        return {};
+    return QueryAs<IWorkspace>(opened.get());
+}
+
+} // namespace
+
+HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG, IUnknown*, IArray* inputTables,
+                         IUnknown*, IUnknown* secondTable, IUnknown*, IDatasetName* outputName, IFields*,
+                         IFields** derived, LONG outputKind)
+{
+    RETURN_IF_NULL_OUT(derived);
+    *derived = nullptr;
+    ComPtr<IFieldsEdit> collected;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_Fields, collected));
+    auto collectedFields = QueryAs<IFields>(collected.get());
+    RETURN_HR_IF(E_FAIL, !collectedFields);
+    bool identifiersTaken = false;
+    for (const auto& fields : FieldsOfTables(inputTables, secondTable)) {
+        if (mode == kOnlyIdentifiers && identifiersTaken)
+            break;
+        LONG count = 0;
+        RETURN_IF_FAILED(fields->get_FieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            BString name;
+            RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+            RETURN_IF_FAILED(field->get_Name(name.put()));
+            LONG existing = -1;
+            RETURN_IF_FAILED(collectedFields->FindField(name.get(), &existing));
+            if (existing >= 0 || !Wanted(field.get(), mode, outputKind))
+                continue;
+            RETURN_IF_FAILED(AppendCopy(collected.get(), field.get()));
+            identifiersTaken = true;
+        }
+    }
+    ComPtr<IFieldChecker> checker;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_FieldChecker, checker));
+    if (auto workspace = OutputWorkspace(outputName))
+        RETURN_IF_FAILED(checker->putref_ValidateWorkspace(workspace.get()));
+    ComPtr<IEnumFieldError> errors;
+    return checker->Validate(collectedFields.get(), errors.put(), derived);
+}
+
+} // namespace GPCoreUtils

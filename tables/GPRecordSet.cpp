@@ -1,0 +1,928 @@
+#include "tables/GPRecordSet.h"
+
+#include "com/activation.h"
+#include "com/errors.h"
+#include "elemfound/XmlConstants.h"
+#include "oxbase/BString.h"
+#include "oxbase/FileSystemPath.h"
+#include "oxbase/JSONObject.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/StreamHelpers.h"
+#include "storefound/INames.h"
+#include "storefound/IRecordSet.h"
+#include "storefound/RecordSetJSON.h"
+#include "toolrunner/GeoprocessingDatasets.h"
+#include "toolrunner/HostedGPUtil.h"
+#include "values/GPString.h"
+#include "values/ValueFrame.h"
+#include "values/XmlMembers.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kavo {
+namespace {
+
+constexpr std::array<SaveVersionEntry, 8> kSaveVersions{2, 2, 2, 2, 2, 2, 2, 3};
+constexpr SHORT kNewestVersion = 3;
+constexpr wchar_t kXmlType[] = L"GPRecordSet";
+constexpr wchar_t kDefaultName[] = L"record_set";
+constexpr wchar_t kServiceTypes[] = L"featureserver mapserver bigdatacatalogserver";
+constexpr wchar_t kGeometryPrefixLength = 12;
+
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix)
+{
+    return text.size() >= suffix.size() && CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
+}
+
+// A table name a workspace accepts: no separator, "..", quote or ";".
+bool IsPlainTableName(std::wstring_view name)
+{
+    return !name.empty() && name.find_first_of(L"\\/\"';") == std::wstring_view::npos &&
+           name.find(L"..") == std::wstring_view::npos;
+}
+
+HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
+{
+    return CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilities4::iid,
+                            utilities.put_void());
+}
+
+HRESULT NewJsonObject(ComPtr<IJSONObject>& object)
+{
+    const HRESULT hr = CoCreateInstance(CLSID_JSONObject, nullptr, CLSCTX_INPROC_SERVER, IJSONObject::iid,
+                                        object.put_void());
+    return FAILED(hr) || !object ? E_FAIL : S_OK;
+}
+
+bool FieldsEqual(IFields* a, IFields* b)
+{
+    if (!a || !b)
+        return !a && !b;
+    auto clone = QueryAs<IClone>(a);
+    auto other = QueryAs<IClone>(b);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    return clone && other && SUCCEEDED(clone->IsEqual(other.get(), &equal)) && equal;
+}
+
+} // namespace
+
+GPRecordSet::GPRecordSet(IUnknown* outer) : Unknown(outer), DETableBase(CLSID_GPRecordSet, CLSID_GPRecordSetType) {}
+
+GPRecordSet::~GPRecordSet() { DropTemporaryTable(); }
+
+// IGPValue
+
+HRESULT GPRecordSet::IsEmpty(VARIANT_BOOL* empty)
+{
+    RETURN_IF_NULL_OUT(empty);
+    *empty = VARIANT_FALSE;
+    if (!url_.empty())
+        return S_OK;
+    const HRESULT loaded = LoadRecords();
+    *empty = recordSet_ ? VARIANT_FALSE : VARIANT_TRUE;
+    return FAILED(loaded) ? loaded : S_OK;
+}
+
+HRESULT GPRecordSet::Empty()
+{
+    DropTemporaryTable();
+    url_ = L"";
+    token_ = L"";
+    referer_ = L"";
+    inputLayer_.reset();
+    layerDefinition_ = L"";
+    queryFilter_.reset();
+    serviceProperties_.reset();
+    recordSet_.reset();
+    oidFieldName_ = L"";
+    sourcePath_ = L"";
+    loadFailure_ = S_OK;
+    copiedInto_ = L"";
+    return DETableBase::Empty();
+}
+
+HRESULT GPRecordSet::GetAsText(BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    if (!url_.empty())
+        return url_.CopyTo(text);
+    RETURN_IF_FAILED(MakeInMemoryTable());
+    return DETableBase::GetAsText(text);
+}
+
+HRESULT GPRecordSet::SetAsText(BSTR text, IGPMessage** message)
+{
+    RETURN_IF_FAILED(NewTextMessage(message));
+    return Boundary([&]() -> HRESULT {
+        std::wstring serviceType;
+        if (SUCCEEDED(HostedGPUtil::ParseRudServiceUrl(BstrView(text), kServiceTypes, serviceType))) {
+            if (!url_.empty() && url_.EqualsNoCase(BstrView(text)))
+                return S_OK;
+            const HRESULT set = SetURL(text, nullptr, nullptr);
+            if (SUCCEEDED(set))
+                return S_OK;
+            SetMessageError(*message, kMessageServiceNotLoaded);
+            return set;
+        }
+        return Empty();
+    });
+}
+
+HRESULT GPRecordSet::get_CatalogPath(BSTR* path)
+{
+    RETURN_IF_NULL_OUT(path);
+    *path = nullptr;
+    if (!recordSet_ && inputLayer_)
+        RETURN_IF_FAILED(LoadRecords());
+    RETURN_IF_FAILED(MakeInMemoryTable());
+    return DETableBase::get_CatalogPath(path);
+}
+
+// IGPRecordSet2
+
+HRESULT GPRecordSet::get_RecordSet(IRecordSet** records)
+{
+    RETURN_IF_NULL_OUT(records);
+    *records = nullptr;
+    RETURN_IF_FAILED(LoadRecords());
+    return recordSet_ ? recordSet_->QueryInterface(IRecordSet::iid, reinterpret_cast<void**>(records)) : S_OK;
+}
+
+HRESULT GPRecordSet::putref_RecordSet(IRecordSet* records)
+{
+    Empty();
+    recordSet_ = ComPtr<IRecordSet>(records);
+    AdoptSchema();
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPRecordSet::get_OIDFieldName(BSTR* name) { return oidFieldName_.CopyTo(name); }
+
+HRESULT GPRecordSet::put_OIDFieldName(BSTR name)
+{
+    return Boundary([&] {
+        oidFieldName_ = String::FromBSTR(name);
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPRecordSet::get_ExceededTransferLimit(VARIANT_BOOL* exceeded)
+{
+    RETURN_IF_NULL_OUT(exceeded);
+    *exceeded = exceededTransferLimit_;
+    return S_OK;
+}
+
+HRESULT GPRecordSet::put_ExceededTransferLimit(VARIANT_BOOL exceeded)
+{
+    exceededTransferLimit_ = exceeded;
+    SetModified();
+    return S_OK;
+}
+
+HRESULT GPRecordSet::SetURL(BSTR url, BSTR token, BSTR referer)
+{
+    RETURN_IF_NULL_OUT(url);
+    Empty();
+    return Boundary([&]() -> HRESULT {
+        url_ = String::FromBSTR(url);
+        if (token)
+            token_ = String::FromBSTR(token);
+        if (referer)
+            referer_ = String::FromBSTR(referer);
+        HRESULT hr = OpenInputLayer();
+        ComPtr<IJSONObject> definition;
+        if (SUCCEEDED(hr))
+            hr = inputLayer_->get_LayerDefinition(definition.put());
+        if (SUCCEEDED(hr) && !definition)
+            hr = E_FAIL;
+        if (SUCCEEDED(hr))
+            hr = KeepDefinition(definition.get());
+        if (FAILED(hr))
+            Empty();
+        return hr;
+    });
+}
+
+HRESULT GPRecordSet::GetURL(BSTR* url, BSTR* token, BSTR* referer)
+{
+    RETURN_IF_NULL_OUT(url);
+    if (!url_.empty())
+        RETURN_IF_FAILED(url_.CopyTo(url));
+    if (token && !token_.empty())
+        RETURN_IF_FAILED(token_.CopyTo(token));
+    if (referer && !referer_.empty())
+        RETURN_IF_FAILED(referer_.CopyTo(referer));
+    return S_OK;
+}
+
+HRESULT GPRecordSet::get_QueryFilter(IQueryFilter** filter)
+{
+    RETURN_IF_NULL_OUT(filter);
+    *filter = nullptr;
+    return queryFilter_ ? queryFilter_->QueryInterface(IQueryFilter::iid, reinterpret_cast<void**>(filter)) : S_OK;
+}
+
+HRESULT GPRecordSet::putref_QueryFilter(IQueryFilter* filter)
+{
+    queryFilter_ = ComPtr<IQueryFilter>(filter);
+    return S_OK;
+}
+
+HRESULT GPRecordSet::get_HasURL(VARIANT_BOOL* hasURL)
+{
+    RETURN_IF_NULL_OUT(hasURL);
+    *hasURL = url_.empty() ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+// IGPRecordSetImpl
+
+HRESULT GPRecordSet::get_SourcePath(BSTR* path) { return sourcePath_.CopyTo(path); }
+
+HRESULT GPRecordSet::put_SourcePath(BSTR path)
+{
+    return Boundary([&] {
+        sourcePath_ = String::FromBSTR(path);
+        loadFailure_ = S_OK;
+        SetModified();
+        return S_OK;
+    });
+}
+
+HRESULT GPRecordSet::get_InputLayer(IRecordSetLayerMetaData** layer)
+{
+    RETURN_IF_NULL_OUT(layer);
+    *layer = nullptr;
+    if (!inputLayer_ && !url_.empty())
+        RETURN_IF_FAILED(OpenInputLayer());
+    return inputLayer_.copy_to(layer);
+}
+
+HRESULT GPRecordSet::get_ServiceProperties(IPropertySet** properties) { return serviceProperties_.copy_to(properties); }
+
+HRESULT GPRecordSet::putref_ServiceProperties(IPropertySet* properties)
+{
+    serviceProperties_ = ComPtr<IPropertySet>(properties);
+    return S_OK;
+}
+
+HRESULT GPRecordSet::SetURLWithDefinition(BSTR url, BSTR token, BSTR referer, IJSONObject* definition)
+{
+    RETURN_IF_NULL_OUT(url);
+    RETURN_IF_NULL_OUT(definition);
+    Empty();
+    return Boundary([&]() -> HRESULT {
+        url_ = String::FromBSTR(url);
+        if (token)
+            token_ = String::FromBSTR(token);
+        if (referer)
+            referer_ = String::FromBSTR(referer);
+        HRESULT hr = OpenInputLayer();
+        if (SUCCEEDED(hr))
+            hr = KeepDefinition(definition);
+        if (FAILED(hr))
+            Empty();
+        return hr;
+    });
+}
+
+HRESULT GPRecordSet::get_LayerDefinition(BSTR* definition)
+{
+    RETURN_IF_NULL_OUT(definition);
+    return layerDefinition_.empty() ? S_OK : layerDefinition_.CopyTo(definition);
+}
+
+HRESULT GPRecordSet::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* addedText)
+{
+    if (addedText)
+        *addedText = nullptr;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IWorkspace> target(workspace);
+        if (!target) {
+            ComPtr<IGPUtilities4> utilities;
+            BString current;
+            ComPtr<IName> path;
+            ComPtr<IUnknown> opened;
+            if (FAILED(Utilities(utilities)) || FAILED(utilities->get_CurrentWorkspace(current.put())) ||
+                FAILED(utilities->GetDataElementFromPath(current.get(), path.put())) || !path ||
+                FAILED(path->Open(opened.put())))
+                return E_FAIL;
+            target = QueryAs<IWorkspace>(opened.get());
+            RETURN_HR_IF(E_FAIL, !target);
+        }
+        BString targetPath;
+        RETURN_IF_FAILED(target->get_PathName(targetPath.put()));
+        // Copied already into this workspace: nothing to do. A temporary
+        // in-memory table alone does not count.
+        if (!copiedInto_.empty() && copiedInto_ == targetPath.view())
+            return S_FALSE;
+
+        std::wstring base(BstrView(name));
+        for (wchar_t& c : base)
+            if (c == L' ' || c == L'(' || c == L')')
+                c = L'_';
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainTableName(base));
+        std::vector<std::wstring> taken;
+        RETURN_IF_FAILED(GeoprocessingUtil::GetAllDatasetNames(target.get(), taken));
+        std::wstring unique = base;
+        for (int counter = 0;;) {
+            bool clash = false;
+            for (const std::wstring& existing : taken)
+                clash = clash || CompareNoCase(existing, unique) == 0;
+            if (!clash)
+                break;
+            unique = base + std::to_wstring(++counter);
+        }
+
+        RETURN_IF_FAILED(MakeInMemoryTable());
+        RETURN_HR_IF(E_FAIL, !recordSet_);
+        auto copier = recordSet_.query<IRecordSetCopy>();
+        RETURN_HR_IF(E_FAIL, !copier);
+        ComPtr<ITable> table;
+        RETURN_IF_FAILED(copier->CopyToWorkspace(target.get(), BString(unique).get(), table.put()));
+        if (auto builder = recordSet_.query<IRecordSetBuilder>())
+            RETURN_IF_FAILED(builder->SetSourceTable(table.get(), nullptr));
+        temporaryTable_ = table;
+        name_ = String::FromBSTR(name);
+        RETURN_IF_FAILED(AssignTablePart(table.get()));
+        copiedInto_ = targetPath.view();
+        return temporaryTable_ ? S_OK : E_FAIL;
+    });
+}
+
+HRESULT GPRecordSet::GetNote(BSTR* text, VARIANT_BOOL* flag)
+{
+    if (text)
+        RETURN_IF_FAILED(noteText_.CopyTo(text));
+    if (flag)
+        *flag = noteFlag_;
+    return S_OK;
+}
+
+HRESULT GPRecordSet::SetNote(BSTR text, VARIANT_BOOL flag)
+{
+    return Boundary([&] {
+        noteText_ = String::FromBSTR(text);
+        noteFlag_ = flag == VARIANT_TRUE ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+// IGPDescribe
+
+HRESULT GPRecordSet::Describe(BSTR name, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    VariantInit(value);
+    return Boundary([&]() -> HRESULT {
+        const String property(BstrView(name));
+        const bool pretty = property.EqualsNoCase(L"PJSON");
+        if (pretty || property.EqualsNoCase(L"JSON")) {
+            BString text;
+            if (SUCCEEDED(RecordsJson(pretty, text)))
+                return DescribeString(text.c_str(), value);
+        } else if (property.EqualsNoCase(L"catalogpath")) {
+            if (!url_.empty() && !recordSet_)
+                return DescribeString(url_, value);
+        } else if (property.EqualsNoCase(L"shapeType") && !url_.empty() && !layerDefinition_.empty()) {
+            ComPtr<IJSONObject> definition;
+            RETURN_IF_FAILED(NewJsonObject(definition));
+            if (SUCCEEDED(definition->ParseString(BString(layerDefinition_.view()).get()))) {
+                BString geometry;
+                VARIANT_BOOL found = VARIANT_FALSE;
+                RETURN_IF_FAILED(definition->TryGetValueAsString(BString(L"geometryType").get(), geometry.put(), &found));
+                // The type's text carries a fixed 12-character prefix; a
+                // text no longer than it names no shape.
+                if (!found || geometry.view().size() <= kGeometryPrefixLength)
+                    return S_FALSE;
+                return DescribeString(std::wstring(geometry.view().substr(kGeometryPrefixLength)).c_str(), value);
+            }
+        }
+        return DETableBase::Describe(name, value);
+    });
+}
+
+// IPersistStream
+
+HRESULT GPRecordSet::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_IF_NULL_OUT(stream);
+    const SHORT version = OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), kSaveVersions);
+    if (version == -1)
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
+        RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, FALSE)));
+        // A service value stores its address, not its records; an older
+        // document has no place for the address.
+        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, url_.empty() ? recordSet_.get() : nullptr)));
+        String source = sourcePath_;
+        if (source.empty() && url_.empty() && !Name().empty() && !(Name() == kDefaultName))
+            source = Name();
+        RETURN_IF_FAILED(source.Write(stream));
+        RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(exceededTransferLimit_)));
+        RETURN_IF_FAILED(oidFieldName_.Write(stream));
+        if (version >= 3) {
+            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, queryFilter_.get())));
+            RETURN_IF_FAILED(url_.Write(stream));
+            // Token and referer are never stored.
+            String().Write(stream);
+            String().Write(stream);
+            RETURN_IF_FAILED(layerDefinition_.Write(stream));
+        }
+        return SaveComplete(clearDirty);
+    });
+}
+
+HRESULT GPRecordSet::Load(IStream* stream)
+{
+    RETURN_IF_NULL_OUT(stream);
+    return Boundary([&]() -> HRESULT {
+        SHORT version = 0;
+        RETURN_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
+        Empty();
+        RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+        ComPtr<IRecordSet> records;
+        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_RecordSet}, records)));
+        String source;
+        SHORT exceeded = VARIANT_FALSE;
+        if (version >= 2) {
+            RETURN_IF_FAILED(source.Read(stream));
+            RETURN_IF_FAILED(OxStreamRead(stream, exceeded));
+        }
+        String oidName;
+        RETURN_IF_FAILED(oidName.Read(stream));
+        ComPtr<IQueryFilter> filter;
+        String url, token, referer, definition;
+        if (version >= 3) {
+            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_QueryFilter}, filter)));
+            RETURN_IF_FAILED(url.Read(stream));
+            RETURN_IF_FAILED(token.Read(stream));
+            RETURN_IF_FAILED(referer.Read(stream));
+            RETURN_IF_FAILED(definition.Read(stream));
+        }
+        sourcePath_ = std::move(source);
+        exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
+        oidFieldName_ = std::move(oidName);
+        queryFilter_ = std::move(filter);
+        url_ = std::move(url);
+        layerDefinition_ = std::move(definition);
+        if (!url_.empty()) {
+            // The stored definition is applied; the service is reached on
+            // first need only.
+            RETURN_IF_FAILED(ApplyDefinitionText());
+            return LoadComplete();
+        }
+        recordSet_ = std::move(records);
+        AdoptSchema();
+        if (!sourcePath_.empty())
+            RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
+        return LoadComplete();
+    });
+}
+
+// IXMLSerialize
+
+HRESULT GPRecordSet::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+        RETURN_IF_FAILED(GPValue::Serialize(data));
+        if (EmptyFlag())
+            return S_OK;
+        if (url_.empty() && recordSet_)
+            RETURN_IF_FAILED(XmlWriteObject(data, L"RecordSet", recordSet_.get()));
+        if (!url_.empty()) {
+            RETURN_IF_FAILED(XmlWriteBString(data, L"URL", BString(url_.view())));
+            RETURN_IF_FAILED(XmlWriteBString(data, L"token", BString(L"")));
+            RETURN_IF_FAILED(XmlWriteBString(data, L"referer", BString(L"")));
+            RETURN_IF_FAILED(XmlWriteBString(data, L"LayerDefinition", BString(layerDefinition_.view())));
+        }
+        if (queryFilter_)
+            RETURN_IF_FAILED(XmlWriteObject(data, L"filter", queryFilter_.get()));
+        if (!oidFieldName_.empty())
+            RETURN_IF_FAILED(XmlWriteBString(data, L"OIDFieldName", BString(oidFieldName_.view())));
+        if (exceededTransferLimit_ == VARIANT_TRUE)
+            RETURN_IF_FAILED(XmlWriteBool(data, L"ExceededTransferLimit", VARIANT_TRUE));
+        return S_OK;
+    });
+}
+
+HRESULT GPRecordSet::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        Empty();
+        RETURN_IF_FAILED(GPValue::Deserialize(data));
+        if (EmptyFlag())
+            return S_OK;
+        String url, token, referer, definition, oidName;
+        RETURN_IF_FAILED(XmlReadString(data, L"URL", url));
+        RETURN_IF_FAILED(XmlReadString(data, L"token", token));
+        RETURN_IF_FAILED(XmlReadString(data, L"referer", referer));
+        RETURN_IF_FAILED(XmlReadString(data, L"LayerDefinition", definition));
+        ComPtr<IUnknown> filter;
+        RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, L"filter", L"QueryFilter", filter)));
+        ComPtr<IUnknown> records;
+        if (url.empty())
+            RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, L"RecordSet", L"RecordSet", records)));
+        RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
+        VARIANT_BOOL exceeded = VARIANT_FALSE;
+        RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
+        queryFilter_ = QueryAs<IQueryFilter>(filter.get());
+        RETURN_HR_IF(E_FAIL, filter && !queryFilter_);
+        oidFieldName_ = std::move(oidName);
+        exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
+        url_ = std::move(url);
+        layerDefinition_ = std::move(definition);
+        if (!url_.empty())
+            return ApplyDefinitionText();
+        recordSet_ = QueryAs<IRecordSet>(records.get());
+        RETURN_HR_IF(E_FAIL, records && !recordSet_);
+        AdoptSchema();
+        return S_OK;
+    });
+}
+
+// IClone
+
+HRESULT GPRecordSet::Assign(IClone* source)
+{
+    RETURN_IF_NULL_OUT(source);
+    auto other = QueryAs<IGPRecordSet2>(source);
+    auto otherImpl = QueryAs<IGPRecordSetImpl>(source);
+    RETURN_HR_IF(E_INVALIDARG, !other || !otherImpl);
+    return Boundary([&]() -> HRESULT {
+        DropTemporaryTable();
+        BString url, token, referer;
+        RETURN_IF_FAILED(other->GetURL(url.put(), token.put(), referer.put()));
+        bool shareRecords = url.view().empty();
+        if (!url.view().empty()) {
+            url_ = url.view();
+            token_ = token.view();
+            referer_ = referer.view();
+            BString definition;
+            RETURN_HR_IF(E_FAIL, FAILED(otherImpl->get_LayerDefinition(definition.put())));
+            if (!definition.view().empty())
+                layerDefinition_ = definition.view();
+            ComPtr<IRecordSetLayerMetaData> layer;
+            RETURN_HR_IF(E_FAIL, FAILED(otherImpl->get_InputLayer(layer.put())) || !layer);
+            inputLayer_ = layer;
+            VARIANT_BOOL available = VARIANT_FALSE;
+            RETURN_HR_IF(E_FAIL, FAILED(layer->get_RecordsAvailable(&available)));
+            if (available) {
+                shareRecords = true;
+            } else if (!layerDefinition_.empty()) {
+                RETURN_HR_IF(E_FAIL, FAILED(ApplyDefinitionText()));
+            } else {
+                ComPtr<IJSONObject> full;
+                RETURN_HR_IF(E_FAIL, FAILED(layer->get_LayerDefinition(full.put())) || !full);
+                RETURN_HR_IF(E_FAIL, FAILED(KeepDefinition(full.get())));
+            }
+        }
+        if (shareRecords) {
+            ComPtr<IRecordSet> records;
+            RETURN_IF_FAILED(other->get_RecordSet(records.put()));
+            recordSet_ = records;
+            if (recordSet_)
+                AdoptSchema();
+        }
+        ComPtr<IQueryFilter> filter;
+        ComPtr<IPropertySet> properties;
+        BString sourcePath, oidName;
+        VARIANT_BOOL exceeded = VARIANT_FALSE;
+        RETURN_IF_FAILED(other->get_QueryFilter(filter.put()));
+        RETURN_IF_FAILED(otherImpl->get_ServiceProperties(properties.put()));
+        RETURN_IF_FAILED(other->get_ExceededTransferLimit(&exceeded));
+        RETURN_IF_FAILED(otherImpl->get_SourcePath(sourcePath.put()));
+        RETURN_IF_FAILED(other->get_OIDFieldName(oidName.put()));
+        queryFilter_ = filter;
+        serviceProperties_ = properties;
+        exceededTransferLimit_ = exceeded;
+        sourcePath_ = sourcePath.view();
+        oidFieldName_ = oidName.view();
+        loadFailure_ = S_OK;
+        return GPValue::Assign(source);
+    });
+}
+
+HRESULT GPRecordSet::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    *equal = VARIANT_FALSE;
+    RETURN_IF_NULL_OUT(other);
+    auto records = QueryAs<IGPRecordSet2>(other);
+    if (!records)
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        BString url;
+        RETURN_IF_FAILED(records->GetURL(url.put(), nullptr, nullptr));
+        // A value with a service address never equals one without.
+        if (url_.empty() != url.view().empty())
+            return S_OK;
+        if (!url_.empty()) {
+            if (!url_.EqualsNoCase(url.view()))
+                return S_OK;
+            return GPValue::IsEqual(other, equal);
+        }
+        BString oidName;
+        RETURN_IF_FAILED(records->get_OIDFieldName(oidName.put()));
+        if (!oidFieldName_.EqualsNoCase(oidName.view()))
+            return S_OK;
+        ComPtr<IRecordSet> mine, theirs;
+        ComPtr<IFields> myFields, theirFields;
+        RETURN_IF_FAILED(get_RecordSet(mine.put()));
+        RETURN_IF_FAILED(records->get_RecordSet(theirs.put()));
+        if (mine)
+            RETURN_IF_FAILED(mine->get_Fields(myFields.put()));
+        if (theirs)
+            RETURN_IF_FAILED(theirs->get_Fields(theirFields.put()));
+        if (!FieldsEqual(myFields.get(), theirFields.get()))
+            return S_OK;
+        return GPValue::IsEqual(other, equal);
+    });
+}
+
+HRESULT GPRecordSet::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
+}
+
+// IDocumentVersionSupport
+
+HRESULT GPRecordSet::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    return SupportedFromVersion(static_cast<kavoTerrixVersion>(2), version, supported);
+}
+
+HRESULT GPRecordSet::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
+{
+    RETURN_IF_NULL_OUT(replacement);
+    *replacement = nullptr;
+    ReplaceWithText(this, replacement);
+    return S_OK;
+}
+
+// The sources
+
+HRESULT GPRecordSet::LoadRecords()
+{
+    if (recordSet_)
+        return S_OK;
+    if (!url_.empty()) {
+        if (!inputLayer_)
+            RETURN_IF_FAILED(OpenInputLayer());
+        ComPtr<IRecordSet> records;
+        ComPtr<IQueryFilter> replacement;
+        RETURN_IF_FAILED(inputLayer_->Query(queryFilter_.get(), records.put(), replacement.put()));
+        if (replacement)
+            queryFilter_ = replacement;
+        recordSet_ = records;
+        if (recordSet_)
+            AdoptSchema();
+        VARIANT_BOOL reset = VARIANT_FALSE;
+        if (SUCCEEDED(inputLayer_->get_ResetFilter(&reset)) && reset == VARIANT_TRUE) {
+            if (queryFilter_)
+                queryFilter_->put_WhereClause(BString(L"").get());
+            serviceProperties_.reset();
+            inputLayer_->get_PropertySet(serviceProperties_.put());
+        }
+        return S_OK;
+    }
+    if (sourcePath_.empty())
+        return S_OK;
+    // A source that failed is not read again until it changes.
+    RETURN_IF_FAILED(loadFailure_);
+    const std::wstring path(sourcePath_.view());
+    if (StartsWithNoCase(path, L"http://") || StartsWithNoCase(path, L"https://")) {
+        std::size_t query = path.find(L'?');
+        const std::wstring_view address =
+            query == std::wstring::npos || query == 0 ? std::wstring_view(path) : std::wstring_view(path).substr(0, query);
+        if (!EndsWithNoCase(address, L".dat"))
+            return S_OK;
+        // Record-set files are not fetched from addresses on this platform.
+        loadFailure_ = E_NOTIMPL;
+        return loadFailure_;
+    }
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error) || !EndsWithNoCase(path, L".dat"))
+        return S_FALSE;
+    return ReadRecordSetFile(path);
+}
+
+HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
+{
+    ComPtr<IStream> stream;
+    ComPtr<IClone> loaded;
+    HRESULT hr = CreateFileStream(path.c_str(), "r", stream.put());
+    // Only a record set value is made from the file.
+    if (SUCCEEDED(hr))
+        hr = LoadObject(stream.get(), {CLSID_GPRecordSet}, loaded);
+    if (SUCCEEDED(hr) && !loaded)
+        hr = E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = Assign(loaded.get());
+    if (FAILED(hr)) {
+        loadFailure_ = hr;
+        return hr;
+    }
+    sourcePath_ = L"";
+    return S_OK;
+}
+
+HRESULT GPRecordSet::MakeInMemoryTable()
+{
+    const HRESULT loaded = LoadRecords();
+    RETURN_IF_FAILED(loaded);
+    if (!recordSet_ || temporaryTable_)
+        return S_OK;
+    auto storage = recordSet_.query<IRecordSetStorage>();
+    if (storage) {
+        ComPtr<IUnknown> options;
+        if (SUCCEEDED(storage->get_StorageOptions(options.put())) && QueryAs<IRecordSetStorageOptions>(options.get())) {
+            if (temporaryTableName_.empty()) {
+                ComPtr<IInMemoryWorkspaceFactory> factory;
+                BString made;
+                if (SUCCEEDED(CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                               IInMemoryWorkspaceFactory::iid, factory.put_void())) &&
+                    SUCCEEDED(factory->CreateTemporaryTableName(made.put())))
+                    temporaryTableName_ = made.view();
+            }
+            if (!temporaryWorkspace_) {
+                ComPtr<IGPUtilities4> utilities;
+                if (SUCCEEDED(Utilities(utilities)))
+                    utilities->GetInMemoryWorkspace(temporaryWorkspace_.put());
+            }
+            if (!temporaryTableName_.empty() && temporaryWorkspace_)
+                RETURN_IF_FAILED(storage->SetTarget(temporaryWorkspace_.get(), BString(temporaryTableName_.view()).get()));
+        }
+        // A name of the value's own takes precedence; the default name
+        // would make every record set's table the same one.
+        if (!Name().empty() && !(Name() == kDefaultName) && IsPlainTableName(Name().view()))
+            RETURN_IF_FAILED(storage->put_TableName(BString(Name().view()).get()));
+    }
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(recordSet_->get_Table(table.put()));
+    temporaryTable_ = table;
+    temporaryWorkspace_.reset();
+    if (!temporaryTable_)
+        return S_OK;
+    RETURN_IF_FAILED(AssignTablePart(temporaryTable_.get()));
+    dirty_ = 0;
+    return S_OK;
+}
+
+HRESULT GPRecordSet::AssignTablePart(ITable* table)
+{
+    auto dataset = QueryAs<IDataset>(table);
+    RETURN_HR_IF(E_FAIL, !dataset);
+    ComPtr<IName> name;
+    RETURN_IF_FAILED(dataset->get_FullName(name.put()));
+    ComPtr<IGPUtilities4> utilities;
+    RETURN_IF_FAILED(Utilities(utilities));
+    ComPtr<IDataElement> element;
+    RETURN_IF_FAILED(utilities->GetDataElementFromName(name.get(), element.put()));
+    RETURN_HR_IF(E_FAIL, !element);
+    // The table part only: fields and object-id name of the value stay.
+    BString oidName;
+    oidFieldName_.CopyTo(oidName.put());
+    ComPtr<IFields> fields;
+    DETableBase::get_Fields(fields.put());
+    RETURN_IF_FAILED(DETableBase::AssignElement(element.get()));
+    if (fields)
+        DETableBase::putref_Fields(fields.get());
+    return S_OK;
+}
+
+void GPRecordSet::AdoptSchema()
+{
+    if (!recordSet_)
+        return;
+    put_Name(BString(url_.empty() ? std::wstring_view(kDefaultName) : name_.view()).get());
+    ComPtr<IFields> fields;
+    if (FAILED(recordSet_->get_Fields(fields.put())))
+        return;
+    DETableBase::putref_Fields(fields.get());
+    LONG count = 0;
+    if (fields && SUCCEEDED(fields->get_FieldCount(&count)))
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            LONG type = -1;
+            BString name;
+            if (SUCCEEDED(fields->get_Field(i, field.put())) && SUCCEEDED(field->get_Type(&type)) && type == 6 &&
+                SUCCEEDED(field->get_Name(name.put()))) {
+                oidFieldName_ = name.view();
+                DETableBase::put_OIDFieldName(name.get());
+                DETableBase::put_HasOID(VARIANT_TRUE);
+            }
+        }
+    dirty_ = 0;
+}
+
+HRESULT GPRecordSet::ApplyLayerDefinition(IJSONObject* definition)
+{
+    RETURN_HR_IF(E_FAIL, !definition);
+    BString name;
+    RETURN_IF_FAILED(definition->TryGetValueAsString(BString(L"name").get(), name.put(), nullptr));
+    name_ = name.view();
+    RETURN_IF_FAILED(put_Name(name.get()));
+    ComPtr<IUnknown> fields;
+    BString oidName;
+    RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put()));
+    if (auto list = QueryAs<IFields>(fields.get()))
+        DETableBase::putref_Fields(list.get());
+    if (!oidName.view().empty()) {
+        oidFieldName_ = oidName.view();
+        DETableBase::put_OIDFieldName(oidName.get());
+        DETableBase::put_HasOID(VARIANT_TRUE);
+    }
+    dirty_ = 0;
+    return S_OK;
+}
+
+HRESULT GPRecordSet::ApplyDefinitionText()
+{
+    ComPtr<IJSONObject> definition;
+    RETURN_IF_FAILED(NewJsonObject(definition));
+    if (!layerDefinition_.empty())
+        RETURN_IF_FAILED(definition->ParseString(BString(layerDefinition_.view()).get()));
+    return ApplyLayerDefinition(definition.get());
+}
+
+HRESULT GPRecordSet::KeepDefinition(IJSONObject* definition)
+{
+    ComPtr<IJSONObject> specific;
+    RETURN_IF_FAILED(NewJsonObject(specific));
+    RETURN_IF_FAILED(HostedGPUtil::GetRecSetSpecificPropsFromDef(definition, specific.get()));
+    BString text;
+    RETURN_IF_FAILED(specific->ToJSONString(nullptr, text.put()));
+    layerDefinition_ = text.view();
+    return ApplyLayerDefinition(definition);
+}
+
+HRESULT GPRecordSet::OpenInputLayer()
+{
+    ComPtr<IRecordSetLayerMetaData> layer;
+    RETURN_IF_FAILED(HostedGPUtil::NewHostedGPInputLayer(layer));
+    inputLayer_ = layer;
+    return inputLayer_->Open(BString(url_.view()).get(), BString(token_.view()).get(),
+                             BString(referer_.view()).get());
+}
+
+void GPRecordSet::DropTemporaryTable() noexcept
+{
+    temporaryTable_.reset();
+    temporaryWorkspace_.reset();
+}
+
+HRESULT GPRecordSet::RecordsJson(bool indent, BString& text)
+{
+    ComPtr<IRecordSet> records;
+    RETURN_IF_FAILED(get_RecordSet(records.put()));
+    RETURN_HR_IF(E_FAIL, !records);
+    ComPtr<IRecordSetJSONConverter> converter;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                      IRecordSetJSONConverter::iid, converter.put_void()));
+    // Without the platform's property set the aliases are written.
+    ComPtr<IPropertySet> options;
+    if (SUCCEEDED(CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_INPROC_SERVER, IPropertySet::iid,
+                                   options.put_void())) &&
+        options) {
+        VARIANT skip;
+        VariantInit(&skip);
+        skip.vt = VT_I2;
+        skip.iVal = -1;
+        options->SetProperty(BString(L"SkipFieldAliases").get(), skip);
+    }
+    return converter->WriteRecordSet(records.get(), options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE,
+                                     text.put());
+}
+
+// GPRecordSetType
+
+HRESULT GPRecordSetType::ValidateDataType(IGPDataType* other, IGPMessage** message)
+{
+    constexpr IID kKinds[] = {IGPRecordSetType::iid, MakeGuid("{8210D3A5-AB1D-4038-A5EC-4B8EC02DEFD3}"),
+                              IDETableType::iid};
+    return ValidateDataTypeAccepting(other, kKinds, message);
+}
+
+HRESULT GPRecordSetType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
+{
+    constexpr IID kValues[] = {IGPRecordSet::iid, MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}"),
+                               IDEGdbTable7::iid};
+    return ValidateValueAccepting(value, domain, kValues, message);
+}
+
+} // namespace kavo

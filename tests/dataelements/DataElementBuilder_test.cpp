@@ -1,0 +1,212 @@
+// The platform's elements filled from real data: workspaces with their
+// children, feature classes with shape type, spatial index, Z, M and
+// spatial reference, tables; their stored form.
+#include "support/DataFixtures.h"
+
+#include "com/activation.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPValue.h"
+#include "geometry/ISpatialReference.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using kavo::testing::ElementOfPath;
+using kavo::testing::SampleData;
+using kavo::testing::Samples;
+
+namespace {
+
+std::wstring TextOf(IGPValue* value)
+{
+    BString text;
+    EXPECT_EQ(S_OK, value->GetAsText(text.put()));
+    return std::wstring(text.view());
+}
+
+std::vector<ComPtr<IUnknown>> ChildrenOf(IUnknown* element)
+{
+    ComPtr<IArray> children;
+    EXPECT_EQ(S_OK, QueryAs<IDataElement>(element)->get_Children(children.put()));
+    std::vector<ComPtr<IUnknown>> found;
+    LONG count = 0;
+    if (children)
+        children->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        children->get_Element(i, child.put());
+        found.push_back(child);
+    }
+    return found;
+}
+
+bool Flag(IUnknown* element, HRESULT (IDEFeatureClass::*read)(VARIANT_BOOL*))
+{
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, (QueryAs<IDEFeatureClass>(element).get()->*read)(&flag));
+    return flag != VARIANT_FALSE;
+}
+
+bool Precision(ISpatialReference* sr, HRESULT (ISpatialReference::*query)(VARIANT_BOOL*))
+{
+    VARIANT_BOOL has = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, (sr->*query)(&has));
+    return has != VARIANT_FALSE;
+}
+
+struct FeatureClassCase {
+    const char* label;
+    std::wstring SampleData::*workspace;
+    const wchar_t* name;
+    LONG shapeType;
+    bool spatialIndex;
+    bool hasZ;
+};
+
+class FilledFeatureClass : public ::testing::TestWithParam<FeatureClassCase> {};
+
+TEST_P(FilledFeatureClass, CarriesItsShapeIndexZMAndSpatialReference)
+{
+    const FeatureClassCase& c = GetParam();
+    const std::wstring path = Samples().*c.workspace + L"/" + c.name;
+    ComPtr<IGPValue> element = ElementOfPath(path);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(path, TextOf(element.get()));
+
+    LONG shapeType = -1, featureType = -1, datasetType = -1;
+    ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element.get())->get_ShapeType(&shapeType));
+    QueryAs<IDEFeatureClass>(element.get())->get_FeatureType(&featureType);
+    QueryAs<IDEDataset>(element.get())->get_DatasetType(&datasetType);
+    EXPECT_EQ(c.shapeType, shapeType);
+    EXPECT_EQ(1, featureType);
+    EXPECT_EQ(5, datasetType);
+    EXPECT_EQ(c.spatialIndex, Flag(element.get(), &IDEFeatureClass::get_HasSpatialIndex));
+    EXPECT_EQ(c.hasZ, Flag(element.get(), &IDEFeatureClass::get_HasZ));
+    EXPECT_FALSE(Flag(element.get(), &IDEFeatureClass::get_HasM));
+    VARIANT_BOOL versioned = VARIANT_TRUE;
+    QueryAs<IDEDataset>(element.get())->get_Versioned(&versioned);
+    EXPECT_EQ(VARIANT_FALSE, versioned);
+
+    ComPtr<ISpatialReference> sr;
+    ASSERT_EQ(S_OK, QueryAs<IDEGeoDataset>(element.get())->get_SpatialReference(sr.put()));
+    ASSERT_TRUE(sr);
+    BString name;
+    sr->get_Name(name.put());
+    EXPECT_EQ(L"WGS 84", name.view());
+    EXPECT_TRUE(Precision(sr.get(), &ISpatialReference::HasXYPrecision));
+    EXPECT_EQ(c.hasZ, Precision(sr.get(), &ISpatialReference::HasZPrecision));
+    EXPECT_FALSE(Precision(sr.get(), &ISpatialReference::HasMPrecision));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, FilledFeatureClass,
+    ::testing::Values(FeatureClassCase{"GeoPackagePoints", &SampleData::geoPackage, L"points", 1, true, false},
+                      FeatureClassCase{"GeoPackageZones", &SampleData::geoPackage, L"zones", 4, false, true},
+                      FeatureClassCase{"FileGdbRoads", &SampleData::fileGdb, L"roads", 3, true, false},
+                      FeatureClassCase{"ShapefileWells", &SampleData::shapeFolder, L"wells", 1, false, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FilledWorkspace, HasItsTypeAndOneElementPerTableInOrder)
+{
+    const struct {
+        std::wstring SampleData::*path;
+        LONG type;
+        std::vector<std::wstring> children;
+    } cases[] = {
+        {&SampleData::geoPackage, 1, {L"DEFeatureClass", L"DEFeatureClass", L"DETable"}},
+        {&SampleData::fileGdb, 1, {L"DEFeatureClass"}},
+        {&SampleData::shapeFolder, 0, {L"DEFeatureClass"}},
+    };
+    for (const auto& c : cases) {
+        const std::wstring& path = Samples().*c.path;
+        ComPtr<IGPValue> element = ElementOfPath(path);
+        ASSERT_TRUE(element);
+        LONG type = -1;
+        ASSERT_EQ(S_OK, QueryAs<IDEWorkspace>(element.get())->get_WorkspaceType(&type));
+        EXPECT_EQ(c.type, type);
+        EXPECT_FALSE(QueryAs<IDEDataset>(element.get()));
+        std::vector<std::wstring> types;
+        for (const auto& child : ChildrenOf(element.get())) {
+            BString childType;
+            QueryAs<IDataElement>(child.get())->get_Type(childType.put());
+            types.emplace_back(childType.view());
+        }
+        EXPECT_EQ(c.children, types);
+    }
+}
+
+TEST(FilledTable, IsADatasetOfType10WithoutFeatureClassFaces)
+{
+    ComPtr<IGPValue> element = ElementOfPath(Samples().geoPackage + L"/notes");
+    ASSERT_TRUE(element);
+    LONG datasetType = 0;
+    ASSERT_EQ(S_OK, QueryAs<IDEDataset>(element.get())->get_DatasetType(&datasetType));
+    EXPECT_EQ(10, datasetType);
+    EXPECT_FALSE(QueryAs<IDEFeatureClass>(element.get()));
+    EXPECT_FALSE(QueryAs<IDEGeoDataset>(element.get()));
+}
+
+TEST(Filler, RefusesMissingArgumentsAndElementsOfAnotherKind)
+{
+    ComPtr<IDataElementBuilder> builder;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER, IDataElementBuilder::iid,
+                                     builder.put_void()));
+    ComPtr<IDataElement> out;
+    EXPECT_EQ(E_POINTER, builder->CreateDataElement(nullptr, nullptr, out.put()));
+
+    // A table fills no feature class element, and no workspace element.
+    ComPtr<IGPValue> table = ElementOfPath(Samples().geoPackage + L"/notes");
+    ComPtr<IGPValue> workspace = ElementOfPath(Samples().geoPackage);
+    ComPtr<IDataElement> featureClass;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DEFeatureClass, nullptr, CLSCTX_INPROC_SERVER, IDataElement::iid,
+                                     featureClass.put_void()));
+    // The dataset comes from the workspace again.
+    ComPtr<IWorkspaceFactory> factory;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SqlWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                     factory.put_void()));
+    ComPtr<IWorkspace> opened;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString(Samples().geoPackage).get(), 0, opened.put()));
+    ComPtr<ITable> notes;
+    ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(opened.get())->OpenTable(BString(L"notes").get(), notes.put()));
+    const auto dataset = QueryAs<IDataset>(notes.get());
+    EXPECT_EQ(E_INVALIDARG, builder->FillDataElement(dataset.get(), nullptr, featureClass.get()));
+    EXPECT_EQ(E_INVALIDARG,
+              builder->FillDataElement(dataset.get(), nullptr, QueryAs<IDataElement>(workspace.get()).get()));
+    EXPECT_EQ(E_POINTER, builder->FillDataElement(nullptr, nullptr, featureClass.get()));
+}
+
+TEST(FilledElement, KeepsItsPropertiesThroughItsStoredFormAndACopy)
+{
+    ComPtr<IGPValue> element = ElementOfPath(Samples().geoPackage + L"/zones");
+    ASSERT_TRUE(element);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), element.get()));
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IGPValue> loaded;
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), loaded));
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(element.get())->Clone(copy.put()));
+    for (IUnknown* again : {static_cast<IUnknown*>(loaded.get()), static_cast<IUnknown*>(copy.get())}) {
+        EXPECT_EQ(TextOf(element.get()), TextOf(QueryAs<IGPValue>(again).get()));
+        LONG shapeType = 0;
+        QueryAs<IDEFeatureClass>(again)->get_ShapeType(&shapeType);
+        EXPECT_EQ(4, shapeType);
+        EXPECT_TRUE(Flag(again, &IDEFeatureClass::get_HasZ));
+        ComPtr<ISpatialReference> sr;
+        QueryAs<IDEGeoDataset>(again)->get_SpatialReference(sr.put());
+        ASSERT_TRUE(sr);
+        EXPECT_TRUE(Precision(sr.get(), &ISpatialReference::HasZPrecision));
+    }
+}
+
+} // namespace

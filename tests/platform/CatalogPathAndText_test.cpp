@@ -1,0 +1,78 @@
+#include "docmodel/DataConnection.h"
+#include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
+#include "geometry/ShapeExport.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/IField.h"
+#include "toolrunner/StandardizeCatalogPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::wstring Standard(const wchar_t* path, bool absolute)
+{
+    BString standard;
+    EXPECT_EQ(S_OK, GeoprocessingUtil::StandardizeCatalogPath(BString(path).get(), standard.put(), absolute));
+    return standard.str();
+}
+
+TEST(StandardizeCatalogPathTest, PathsBecomeLexicallyNormalAndAbsolute)
+{
+    EXPECT_EQ(L"/data/city.gdb/roads", Standard(L"/data/./x/../city.gdb//roads", true));
+    EXPECT_EQ(L"a/c", Standard(L"a/b/../c", false));
+    EXPECT_EQ((std::filesystem::current_path() / L"a").wstring(), Standard(L"./a", true));
+    EXPECT_EQ(L"", Standard(L"", true));
+    EXPECT_EQ(E_POINTER, GeoprocessingUtil::StandardizeCatalogPath(nullptr, nullptr, true));
+}
+
+TEST(XmlTextSerializerTest, WritesAnObjectAsOneElementWithoutDeclaration)
+{
+    ComPtr<IFieldsEdit> fields;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
+    ComPtr<IFieldEdit> field;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, field));
+    ASSERT_EQ(S_OK, field->put_Name(BString(L"A&B").get()));
+    ASSERT_EQ(S_OK, fields->AddField(QueryAs<IField>(field.get()).get()));
+
+    ComPtr<IXmlTextSerializer> serializer;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_XmlTextSerializer, serializer));
+    BString text;
+    ASSERT_EQ(S_OK, serializer->WriteToText(QueryAs<IXMLSerialize>(fields.get()).get(), nullptr, nullptr, text.put()));
+    EXPECT_EQ(0u, text.view().find(L"<Fields ")) << text.str();
+    EXPECT_NE(std::wstring::npos, text.view().find(L"A&amp;B")) << text.str();
+    ComPtr<IXMLSerializeData> parsed;
+    EXPECT_EQ(S_OK, CreateXmlReader(text.c_str(), parsed.put()));
+    EXPECT_EQ(E_POINTER, serializer->WriteToText(nullptr, nullptr, nullptr, text.put()));
+}
+
+TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)
+{
+    ComPtr<IPointCollection> polygon;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Polygon, polygon));
+    auto shape = QueryAs<IShapeExport>(polygon.get());
+    ASSERT_TRUE(shape);
+    LONG size = 0;
+    ASSERT_EQ(S_OK, shape->get_ExportSize(kShapeExportFlags, &size));
+    EXPECT_EQ(8, size); // empty: no part, no point
+    ASSERT_EQ(S_OK, polygon->AddPointCoords(1, 2));
+    ASSERT_EQ(S_OK, polygon->AddPointCoords(3, -4.5));
+    ASSERT_EQ(S_OK, shape->get_ExportSize(kShapeExportFlags, &size));
+    ASSERT_EQ(8 + 4 + 32, size);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(kShapeExportFlags, size - 1, bytes.data()));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(1, size, bytes.data()));
+    ASSERT_EQ(S_OK, shape->ExportShape(kShapeExportFlags, size, bytes.data()));
+    const std::vector<BYTE> head = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(head, std::vector<BYTE>(bytes.begin(), bytes.begin() + 12));
+    double y = 0;
+    std::memcpy(&y, bytes.data() + 12 + 24, sizeof(y)); // this machine is little-endian too
+    EXPECT_EQ(-4.5, y);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "com/safearray.h"
+
+#include "com/variant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SafeArrayTest, AVectorIsAccessedLockedAndDestroyed)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, 3);
+    ASSERT_TRUE(array);
+    VARTYPE vt = VT_EMPTY;
+    EXPECT_EQ(S_OK, SafeArrayGetVartype(array, &vt));
+    EXPECT_EQ(VT_R8, vt);
+    LONG lower = -1;
+    LONG upper = -1;
+    EXPECT_EQ(S_OK, SafeArrayGetLBound(array, 1, &lower));
+    EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
+    EXPECT_EQ(0, lower);
+    EXPECT_EQ(2, upper);
+    EXPECT_EQ(DISP_E_BADINDEX, SafeArrayGetUBound(array, 2, &upper));
+
+    void* data = nullptr;
+    ASSERT_EQ(S_OK, SafeArrayAccessData(array, &data));
+    static_cast<double*>(data)[2] = 2.5;
+    EXPECT_EQ(DISP_E_ARRAYISLOCKED, SafeArrayDestroy(array));
+    EXPECT_EQ(S_OK, SafeArrayUnaccessData(array));
+    EXPECT_EQ(E_UNEXPECTED, SafeArrayUnlock(array));
+
+    // A variant owns the array: copies are deep, clearing frees it.
+    VARIANT held;
+    VariantInit(&held);
+    held.vt = VT_ARRAY | VT_R8;
+    held.parray = array;
+    VARIANT copy;
+    VariantInit(&copy);
+    ASSERT_EQ(S_OK, VariantCopy(&copy, &held));
+    EXPECT_NE(array, copy.parray);
+    ASSERT_EQ(S_OK, SafeArrayAccessData(copy.parray, &data));
+    EXPECT_EQ(2.5, static_cast<double*>(data)[2]);
+    EXPECT_EQ(DISP_E_ARRAYISLOCKED, VariantClear(&copy));
+    EXPECT_EQ(S_OK, SafeArrayUnaccessData(copy.parray));
+    EXPECT_EQ(S_OK, VariantClear(&copy));
+    EXPECT_EQ(S_OK, VariantClear(&held));
+    EXPECT_EQ(VT_EMPTY, held.vt);
+}
+
+TEST(SafeArrayTest, OnlyFixedSizeNumbersAreHeld)
+{
+    EXPECT_FALSE(SafeArrayCreateVector(VT_BSTR, 0, 1));
+    EXPECT_FALSE(SafeArrayCreateVector(VT_UNKNOWN, 0, 1));
+    SAFEARRAY* empty = SafeArrayCreateVector(VT_I4, 5, 0);
+    ASSERT_TRUE(empty);
+    LONG upper = 0;
+    EXPECT_EQ(S_OK, SafeArrayGetUBound(empty, 1, &upper));
+    EXPECT_EQ(4, upper);
+    EXPECT_EQ(S_OK, SafeArrayDestroy(empty));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(nullptr));
+}
+
+} // namespace

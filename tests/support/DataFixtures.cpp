@@ -1,0 +1,138 @@
+#include "support/DataFixtures.h"
+
+#include "com/activation.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace kavo::testing {
+namespace {
+
+template <class I>
+ComPtr<I> Create(REFCLSID clsid)
+{
+    ComPtr<I> object;
+    EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::iid, object.put_void()));
+    return object;
+}
+
+struct LayerSpec {
+    const char* name;
+    OGRwkbGeometryType geometry;
+    const char* wkt; // one feature's shape; null for a table
+    const char* const* options;
+};
+
+void WriteDataset(const char* driver, const std::string& path, std::initializer_list<LayerSpec> layers)
+{
+    GDALAllRegister();
+    GDALDriverH made = GDALGetDriverByName(driver);
+    ASSERT_NE(made, nullptr) << driver;
+    GDALDatasetH dataset = GDALCreate(made, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(wgs84, 4326);
+    for (const LayerSpec& spec : layers) {
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, spec.name, spec.geometry == wkbNone ? nullptr : wgs84,
+                                                 spec.geometry, const_cast<char**>(spec.options));
+        ASSERT_NE(layer, nullptr) << spec.name;
+        OGRFieldDefnH label = OGR_Fld_Create("label", OFTString);
+        OGR_L_CreateField(layer, label, TRUE);
+        OGR_Fld_Destroy(label);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, spec.name);
+        if (spec.wkt) {
+            OGRGeometryH shape = nullptr;
+            char* text = const_cast<char*>(spec.wkt);
+            ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, wgs84, &shape));
+            OGR_F_SetGeometryDirectly(feature, shape);
+        }
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    OSRDestroySpatialReference(wgs84);
+    GDALClose(dataset);
+}
+
+struct WrittenSamples {
+    SampleData data;
+    WrittenSamples()
+    {
+        data.folder = std::filesystem::temp_directory_path() / ("dataelements-" + std::to_string(getpid()));
+        std::filesystem::create_directories(data.folder / "shapes");
+        const char* const noIndex[] = {"SPATIAL_INDEX=NO", nullptr};
+        WriteDataset("GPKG", (data.folder / "data.gpkg").string(),
+                     {{"points", wkbPoint, "POINT (8.5 47.4)", nullptr},
+                      {"zones", wkbPolygon25D, "POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))", noIndex},
+                      {"notes", wkbNone, nullptr, nullptr}});
+        WriteDataset("OpenFileGDB", (data.folder / "data.gdb").string(),
+                     {{"roads", wkbLineString, "LINESTRING (0 0,1 1)", nullptr}});
+        WriteDataset("ESRI Shapefile", (data.folder / "shapes" / "wells.shp").string(),
+                     {{"wells", wkbPoint, "POINT (1 2)", nullptr}});
+        data.geoPackage = (data.folder / "data.gpkg").wstring();
+        data.fileGdb = (data.folder / "data.gdb").wstring();
+        data.shapeFolder = (data.folder / "shapes").wstring();
+    }
+    ~WrittenSamples()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(data.folder, error);
+    }
+};
+
+// The workspace a path holds, by the factory of its kind.
+ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path)
+{
+    const std::filesystem::path file(path);
+    const CLSID& factoryClass = file.extension() == ".gpkg"  ? CLSID_SqlWorkspaceFactory
+                                : file.extension() == ".gdb" ? CLSID_FileGDBWorkspaceFactory
+                                                             : CLSID_ShapefileWorkspaceFactory;
+    ComPtr<IWorkspaceFactory> factory = Create<IWorkspaceFactory>(factoryClass);
+    ComPtr<IWorkspace> workspace;
+    if (factory)
+        factory->OpenFromFile(BString(path).get(), 0, workspace.put());
+    return workspace;
+}
+
+} // namespace
+
+const SampleData& Samples()
+{
+    static const WrittenSamples written;
+    return written.data;
+}
+
+ComPtr<IGPValue> ElementOfPath(const std::wstring& path)
+{
+    ComPtr<IDataElementBuilder> builder = Create<IDataElementBuilder>(CLSID_DataElementBuilder);
+    ComPtr<IDEBrowseOptions> options = Create<IDEBrowseOptions>(CLSID_DERetrievalOptions);
+    if (!builder || !options)
+        return {};
+    options->put_ExpandLevel(1);
+    if (ComPtr<IWorkspace> workspace = WorkspaceAt(path)) {
+        ComPtr<IDataElement> element;
+        EXPECT_EQ(S_OK, builder->CreateDataElement(workspace.get(), options.get(), element.put()));
+        return element.query<IGPValue>();
+    }
+    const std::size_t separator = path.find_last_of(L'/');
+    ComPtr<IWorkspace> workspace = WorkspaceAt(path.substr(0, separator));
+    const auto tables = workspace.query<IFeatureWorkspace>();
+    ComPtr<ITable> table;
+    if (!tables || FAILED(tables->OpenTable(BString(path.substr(separator + 1)).get(), table.put())))
+        return {};
+    const bool featureClass = static_cast<bool>(table.query<IFeatureClass>());
+    ComPtr<IDataElement> element = Create<IDataElement>(featureClass ? CLSID_DEFeatureClass : CLSID_DETable);
+    EXPECT_EQ(S_OK, builder->FillDataElement(table.query<IDataset>().get(), options.get(), element.get()));
+    return element.query<IGPValue>();
+}
+
+} // namespace kavo::testing

@@ -1,0 +1,272 @@
+// The record set value over real tables: records handed over become an
+// in-memory table, copies into a GeoPackage get unique names, stored forms
+// and ".dat" files read back, and the JSON descriptions.
+#include "tables/GPRecordSet.h"
+
+#include "tables/ListTestClasses.h"
+
+#include "com/stream.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/Variant.h"
+#include "storefound/INames.h"
+#include "storefound/IRecordSet.h"
+#include "storefound/IWorkspace.h"
+#include "values/GPLong.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kavo::testing {
+namespace {
+
+ComPtr<IField> NewField(const wchar_t* name, LONG type)
+{
+    auto field = Create<IFieldEdit>(CLSID_Field);
+    EXPECT_EQ(S_OK, field->put_Name(BString(name).get()));
+    EXPECT_EQ(S_OK, field->put_Type(type));
+    if (type == kavoFieldTypeString)
+        EXPECT_EQ(S_OK, field->put_Length(50));
+    return field.query<IField>();
+}
+
+// A record set of two rows: an object id, a name and a count.
+ComPtr<IRecordSet> TwoRows()
+{
+    auto fields = Create<IFieldsEdit>(CLSID_Fields);
+    fields->AddField(NewField(L"OBJECTID", kavoFieldTypeOID).get());
+    fields->AddField(NewField(L"Name", kavoFieldTypeString).get());
+    fields->AddField(NewField(L"Count", kavoFieldTypeInteger).get());
+    auto builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+    ComPtr<ITable> table;
+    EXPECT_EQ(S_OK, builder->CreateTable(fields.query<IFields>().get(), table.put()));
+    for (auto [name, count] : {std::pair{L"alpha", 1}, std::pair{L"beta", 2}}) {
+        ComPtr<IRow> row;
+        EXPECT_EQ(S_OK, table->CreateRow(row.put()));
+        LONG nameIndex = -1, countIndex = -1;
+        table->FindField(BString(L"Name").get(), &nameIndex);
+        table->FindField(BString(L"Count").get(), &countIndex);
+        EXPECT_EQ(S_OK, row->put_Value(nameIndex, Variant::FromString(name).get()));
+        EXPECT_EQ(S_OK, row->put_Value(countIndex, Variant::FromI4(count).get()));
+        EXPECT_EQ(S_OK, row->Store());
+    }
+    return builder.query<IRecordSet>();
+}
+
+class GPRecordSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("w24-recordset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    ComPtr<IGPRecordSet2> Held()
+    {
+        auto value = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+        EXPECT_EQ(S_OK, value->putref_RecordSet(TwoRows().get()));
+        return value;
+    }
+
+    ScopedListClasses classes_;
+    ScopedClass recordSet_{CLSID_GPRecordSet, ScopedClass::Plain<GPRecordSet>()};
+    ScopedClass recordSetType_{CLSID_GPRecordSetType, ScopedClass::Plain<GPRecordSetType>()};
+    std::filesystem::path folder_;
+};
+
+TEST_F(GPRecordSetTest, RecordsHandedOverBecomeAnInMemoryTable)
+{
+    auto value = Held();
+    BString oid;
+    EXPECT_EQ(S_OK, value->get_OIDFieldName(oid.put()));
+    EXPECT_EQ(L"OBJECTID", oid.view());
+    BString text;
+    ASSERT_EQ(S_OK, value.query<IGPValue>()->GetAsText(text.put()));
+    EXPECT_TRUE(text.view().starts_with(L"GPInMemoryWorkspace\\")) << std::wstring(text.view());
+    BString path;
+    ASSERT_EQ(S_OK, value.query<IDataElement>()->get_CatalogPath(path.put()));
+    EXPECT_EQ(text.view(), path.view());
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, value.query<IGPValue>()->IsEmpty(&empty));
+    EXPECT_FALSE(empty);
+
+    // Non-service text, a table's path included, empties the value.
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, value.query<IGPValue>()->SetAsText(path.get(), message.put()));
+    EXPECT_EQ(S_OK, value.query<IGPValue>()->IsEmpty(&empty));
+    EXPECT_TRUE(empty);
+}
+
+TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
+{
+    auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
+    ComPtr<IWorkspaceName> made;
+    ASSERT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(L"out.gpkg").get(), nullptr, 0,
+                                    made.put()));
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / "out.gpkg").wstring()).get(), 0, workspace.put()));
+    auto features = workspace.query<IFeatureWorkspace>();
+    auto fields = Create<IFieldsEdit>(CLSID_Fields);
+    fields->AddField(NewField(L"OBJECTID", kavoFieldTypeOID).get());
+    for (const wchar_t* taken : {L"My_Table__1_", L"My_Table__1_1"}) {
+        ComPtr<ITable> table;
+        ASSERT_EQ(S_OK, features->CreateTable(BString(taken).get(), fields.query<IFields>().get(), table.put()));
+    }
+
+    auto value = Held();
+    BString text;
+    ASSERT_EQ(S_OK, value.query<IGPValue>()->GetAsText(text.put())); // an earlier in-memory table
+    auto impl = value.query<IGPRecordSetImpl>();
+    BString added;
+    ASSERT_EQ(S_OK, impl->CopyToWorkspace(workspace.get(), BString(L"My Table (1)").get(), added.put()));
+    ComPtr<ITable> copy;
+    ASSERT_EQ(S_OK, features->OpenTable(BString(L"My_Table__1_2").get(), copy.put()));
+    LONG rows = 0;
+    EXPECT_EQ(S_OK, copy->RowCount(nullptr, &rows));
+    EXPECT_EQ(2, rows);
+    // Copied once into this workspace: a second copy does nothing.
+    EXPECT_EQ(S_FALSE, impl->CopyToWorkspace(workspace.get(), BString(L"My Table (1)").get(), added.put()));
+    auto fresh = Held();
+    EXPECT_EQ(E_INVALIDARG,
+              fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"a;b").get(), added.put()));
+    EXPECT_EQ(E_INVALIDARG, fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(),
+                                                                             BString(L"..\\up").get(), added.put()));
+}
+
+TEST_F(GPRecordSetTest, StoredFormsAndRecordSetFilesReadBack)
+{
+    auto value = Held();
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), value.get()));
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IGPRecordSet2> loaded;
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_GPRecordSet}, loaded));
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, value.query<IClone>()->IsEqual(loaded.query<IClone>().get(), &equal));
+    EXPECT_TRUE(equal);
+
+    // The same bytes as a ".dat" file; read on first need, left in place.
+    const std::filesystem::path file = folder_ / "records.DAT";
+    {
+        ComPtr<IStream> out;
+        ASSERT_EQ(S_OK, CreateFileStream(file.wstring().c_str(), "w", out.put()));
+        ASSERT_EQ(S_OK, SaveObject(out.get(), value.get()));
+    }
+    auto fromFile = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, fromFile->put_SourcePath(BString(file.wstring()).get()));
+    ComPtr<IRecordSet> records;
+    ASSERT_EQ(S_OK, fromFile.query<IGPRecordSet2>()->get_RecordSet(records.put()));
+    ASSERT_TRUE(records);
+    BString source;
+    EXPECT_EQ(S_OK, fromFile->get_SourcePath(source.put()));
+    EXPECT_TRUE(source.view().empty());
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // A file of another class is refused, and the failure is passed on.
+    const std::filesystem::path other = folder_ / "long.dat";
+    {
+        auto number = Create<IGPValue>(CLSID_GPLong);
+        ComPtr<IStream> out;
+        ASSERT_EQ(S_OK, CreateFileStream(other.wstring().c_str(), "w", out.put()));
+        ASSERT_EQ(S_OK, SaveObject(out.get(), number.get()));
+    }
+    auto refused = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, refused->put_SourcePath(BString(other.wstring()).get()));
+    EXPECT_TRUE(FAILED(refused.query<IGPRecordSet2>()->get_RecordSet(records.put())));
+    BString text;
+    EXPECT_TRUE(FAILED(refused.query<IGPValue>()->GetAsText(text.put())));
+
+    // A text file that exists is no record-set file: S_FALSE, still empty.
+    const std::filesystem::path notes = folder_ / "notes.txt";
+    std::ofstream(notes) << "text";
+    auto plain = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, plain->put_SourcePath(BString(notes.wstring()).get()));
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, plain.query<IGPValue>()->IsEmpty(&empty));
+    EXPECT_TRUE(empty);
+}
+
+TEST_F(GPRecordSetTest, NamedValueStoresItsNameAsSourcePath)
+{
+    auto value = Held();
+    ASSERT_EQ(S_OK, static_cast<GPRecordSet*>(value.query<IGPRecordSetImpl>().get())->put_Name(BString(L"Roads").get()));
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), value.get()));
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IGPRecordSetImpl> loaded;
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_GPRecordSet}, loaded));
+    Variant name;
+    ASSERT_EQ(S_OK, loaded.query<IGPDescribe>()->Describe(BString(L"Name").get(), name.put()));
+    EXPECT_EQ(std::wstring(L"Roads"), name.get().bstrVal);
+}
+
+TEST_F(GPRecordSetTest, JsonDescriptionsDifferOnlyInIndentation)
+{
+    auto value = Held();
+    auto describe = value.query<IGPDescribe>();
+    Variant compact, pretty;
+    ASSERT_EQ(S_OK, describe->Describe(BString(L"JSON").get(), compact.put()));
+    ASSERT_EQ(S_OK, describe->Describe(BString(L"pjson").get(), pretty.put()));
+    std::wstring a(compact.get().bstrVal), b(pretty.get().bstrVal);
+    EXPECT_NE(a, b);
+    EXPECT_NE(std::wstring::npos, a.find(L"\"alpha\""));
+    std::erase_if(b, [](wchar_t c) { return c == L'\n' || c == L' '; });
+    std::erase_if(a, [](wchar_t c) { return c == L' '; });
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(GPRecordSetTest, CopyAndComparison)
+{
+    auto value = Held();
+    auto clone = value.query<IClone>();
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, clone->Clone(copy.put()));
+    ComPtr<IRecordSet> a, b;
+    value->get_RecordSet(a.put());
+    copy.query<IGPRecordSet2>()->get_RecordSet(b.put());
+    EXPECT_EQ(a.get(), b.get()); // shared, not copied
+
+    // The object-id name is compared without regard to case.
+    copy.query<IGPRecordSet2>()->put_OIDFieldName(BString(L"objectid").get());
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, clone->IsEqual(copy.get(), &equal));
+    EXPECT_TRUE(equal);
+
+    // Something that is no record set is refused.
+    auto number = Create<IClone>(CLSID_GPLong);
+    EXPECT_EQ(E_INVALIDARG, clone->Assign(number.get()));
+    EXPECT_EQ(S_OK, clone->IsEqual(number.get(), &equal));
+    EXPECT_FALSE(equal);
+
+    BString url;
+    EXPECT_EQ(E_POINTER, value->GetURL(nullptr, nullptr, nullptr));
+    EXPECT_EQ(S_OK, value->GetURL(url.put(), nullptr, nullptr));
+}
+
+TEST_F(GPRecordSetTest, TypeAcceptsRecordSetsAndTables)
+{
+    auto type = Create<IGPDataType>(CLSID_GPRecordSetType);
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, type->ValidateValue(Held().query<IGPValue>().get(), nullptr, message.put()));
+    VARIANT_BOOL error = VARIANT_TRUE;
+    message->IsError(&error);
+    EXPECT_FALSE(error);
+    auto number = Create<IGPValue>(CLSID_GPLong);
+    message.reset();
+    type->ValidateValue(number.get(), nullptr, message.put());
+    message->IsError(&error);
+    EXPECT_TRUE(error);
+}
+
+} // namespace
+} // namespace kavo::testing
