@@ -416,6 +416,15 @@ HRESULT GPTableViewBase::Deserialize(IXMLSerializeData* data)
 
 // --- IGPTableView ---------------------------------------------------------------------------
 
+HRESULT GPTableViewBase::PutText(BString& member, BSTR text)
+{
+    return kavo::Boundary([&] {
+        member = BString(text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view());
+        SetModified();
+        return S_OK;
+    });
+}
+
 HRESULT GPTableViewBase::get_NameString(BSTR* name)
 {
     RETURN_IF_NULL_OUT(name);
@@ -424,11 +433,7 @@ HRESULT GPTableViewBase::get_NameString(BSTR* name)
 
 HRESULT GPTableViewBase::put_NameString(BSTR name)
 {
-    return kavo::Boundary([&] {
-        name_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
-        SetModified();
-        return S_OK;
-    });
+    return PutText(name_, name);
 }
 
 HRESULT GPTableViewBase::get_DETable(IDETable** table)
@@ -465,12 +470,7 @@ HRESULT GPTableViewBase::get_WhereClause(BSTR* whereClause)
 
 HRESULT GPTableViewBase::put_WhereClause(BSTR whereClause)
 {
-    return kavo::Boundary([&] {
-        whereClause_ =
-            BString(whereClause ? std::wstring_view(whereClause, SysStringLen(whereClause)) : std::wstring_view());
-        SetModified();
-        return S_OK;
-    });
+    return PutText(whereClause_, whereClause);
 }
 
 HRESULT GPTableViewBase::get_LayerID(LONG* id)
@@ -508,11 +508,7 @@ HRESULT GPTableViewBase::get_MapName(BSTR* name)
 
 HRESULT GPTableViewBase::put_MapName(BSTR name)
 {
-    return kavo::Boundary([&] {
-        mapName_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
-        SetModified();
-        return S_OK;
-    });
+    return PutText(mapName_, name);
 }
 
 HRESULT GPTableViewBase::get_DisplayName(BSTR* name)
@@ -523,11 +519,7 @@ HRESULT GPTableViewBase::get_DisplayName(BSTR* name)
 
 HRESULT GPTableViewBase::put_DisplayName(BSTR name)
 {
-    return kavo::Boundary([&] {
-        displayName_ = BString(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
-        SetModified();
-        return S_OK;
-    });
+    return PutText(displayName_, name);
 }
 
 HRESULT GPTableViewBase::get_TableDefinition(ICIMDefinition** definition)

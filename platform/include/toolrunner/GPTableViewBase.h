@@ -104,6 +104,8 @@ private:
     HRESULT WriteMembers(IStream* stream, BOOL clearDirty);
     HRESULT ReadXmlMembers(IXMLSerializeData* data);
     void Clear() noexcept;
+    // Stores a text member and marks the view changed.
+    HRESULT PutText(BString& member, BSTR text);
 
     BString name_;
     ComPtr<IDETable> table_;
