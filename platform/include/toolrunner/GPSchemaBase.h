@@ -12,6 +12,7 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "com/stream.h"
 #include "elemfound/Clone.h"
 #include "elemfound/DocumentVersionSupport.h"
@@ -70,6 +71,40 @@ protected:
     // The base part of the stream form.
     HRESULT SaveBase(IStream* stream);
     HRESULT LoadBase(IStream* stream);
+
+    // A leaf's whole Save: nothing for a document with no form, else the
+    // version and the base part, then saveMembers() (whose failure is
+    // returned as it stands); clears the dirty flag when asked.
+    template <class SaveMembers>
+    HRESULT SaveSchema(IStream* stream, BOOL clearDirty, SaveMembers&& saveMembers)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        const SaveVersionEntry version = SaveVersion(stream);
+        if (version == -1)
+            return S_OK;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
+        RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
+        RETURN_IF_FAILED(saveMembers());
+        if (clearDirty)
+            dirty_ = false;
+        return S_OK;
+    }
+    // A leaf's whole Load: the version (1 to kStreamVersion) and the base
+    // part, then loadMembers(); the schema is then unchanged.
+    template <class LoadMembers>
+    HRESULT LoadSchema(IStream* stream, LoadMembers&& loadMembers)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        SHORT version = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
+        RETURN_IF_FAILED(loadMembers());
+        dirty_ = false;
+        return S_OK;
+    }
+    // IClone::Clone for every leaf: a new object of the leaf's class that
+    // is assigned this one.
+    HRESULT CloneSchema(IClone** copy);
     // The stream version the leaf writes for the stream's document, -1 for
     // none.
     static SaveVersionEntry SaveVersion(IStream* stream);
