@@ -50,16 +50,12 @@ HRESULT AppendCopies(IArray* from, IArray* to, const wchar_t* underPath)
 
 HRESULT GPContainerSchema::get_AdditionalChildren(IArray** children)
 {
-    RETURN_IF_NULL_OUT(children);
-    *children = QueryAs<IArray>(additionalChildren_.get()).detach();
-    return S_OK;
+    return ReadProperty(children, additionalChildren_);
 }
 
 HRESULT GPContainerSchema::putref_AdditionalChildren(IArray* children)
 {
-    additionalChildren_ = ComPtr<IArray>(children);
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(additionalChildren_, children);
 }
 
 HRESULT GPContainerSchema::ExpandFirstInput(IGPValue* input)
@@ -164,10 +160,8 @@ HRESULT GPContainerSchema::Clone(IClone** copy) { return CloneSchema(copy); }
 
 HRESULT GPContainerSchema::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    auto schema = QueryAs<IGPContainerSchema>(source);
-    RETURN_HR_IF(E_INVALIDARG, !schema);
-    RETURN_IF_FAILED(AssignBase(source));
+    ComPtr<IGPContainerSchema> schema;
+    RETURN_IF_FAILED(AssignFrom(source, schema));
     ComPtr<IArray> sourceChildren;
     RETURN_IF_FAILED(schema->get_AdditionalChildren(sourceChildren.put()));
     ComPtr<IArray> children;

@@ -150,80 +150,29 @@ struct GPFeatureSchema::Survey {
     }
 };
 
-HRESULT GPFeatureSchema::get_FeatureTypeRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = featureTypeRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_FeatureTypeRule(LONG rule)
-{
-    featureTypeRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_FeatureType(LONG* type)
-{
-    RETURN_IF_NULL_OUT(type);
-    *type = featureType_;
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_FeatureTypeRule(LONG* rule) { return ReadProperty(rule, featureTypeRule_); }
+HRESULT GPFeatureSchema::put_FeatureTypeRule(LONG rule) { return WriteProperty(featureTypeRule_, rule); }
+HRESULT GPFeatureSchema::get_FeatureType(LONG* type) { return ReadProperty(type, featureType_); }
 HRESULT GPFeatureSchema::put_FeatureType(LONG type)
 {
-    featureType_ = type;
     featureTypeRule_ = 1;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(featureType_, type);
 }
-HRESULT GPFeatureSchema::get_GeometryTypeRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = geometryTypeRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_GeometryTypeRule(LONG rule)
-{
-    geometryTypeRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_GeometryType(LONG* type)
-{
-    RETURN_IF_NULL_OUT(type);
-    *type = geometryType_;
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_GeometryTypeRule(LONG* rule) { return ReadProperty(rule, geometryTypeRule_); }
+HRESULT GPFeatureSchema::put_GeometryTypeRule(LONG rule) { return WriteProperty(geometryTypeRule_, rule); }
+HRESULT GPFeatureSchema::get_GeometryType(LONG* type) { return ReadProperty(type, geometryType_); }
 HRESULT GPFeatureSchema::put_GeometryType(LONG type)
 {
-    geometryType_ = type;
     geometryTypeRule_ = 3;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(geometryType_, type);
 }
-HRESULT GPFeatureSchema::get_ExtentRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = extentRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_ExtentRule(LONG rule)
-{
-    extentRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_Extent(IEnvelope** extent)
-{
-    RETURN_IF_NULL_OUT(extent);
-    *extent = QueryAs<IEnvelope>(extent_.get()).detach();
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_ExtentRule(LONG* rule) { return ReadProperty(rule, extentRule_); }
+HRESULT GPFeatureSchema::put_ExtentRule(LONG rule) { return WriteProperty(extentRule_, rule); }
+HRESULT GPFeatureSchema::get_Extent(IEnvelope** extent) { return ReadProperty(extent, extent_); }
 HRESULT GPFeatureSchema::putref_Extent(IEnvelope* extent)
 {
-    extent_ = ComPtr<IEnvelope>(extent);
     extentRule_ = 4;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(extent_, extent);
 }
 
 HRESULT GPFeatureSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output, IArray* parameters,
@@ -231,19 +180,13 @@ HRESULT GPFeatureSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output
 {
     RETURN_HR_IF(E_POINTER, !output || !parameters);
     return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> value;
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
         Inputs inputs;
-        RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
-        // A path that cannot be formed leaves the output's path as it is; the
-        // feature class is still described.
-        (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
-        const LONG mode = FieldGenerationMode(fieldsRule_, cloneDependency());
-        auto element = TableOfValue(utilities_.get(), value.get());
-        if (!QueryAs<IDEGdbFeatureClass3>(element.get()))
+        ComPtr<IUnknown> table;
+        LONG mode = 0;
+        RETURN_IF_FAILED(PrepareOutputTable(toolName, output, parameters, environments, inputs, table, mode));
+        if (!QueryAs<IDEGdbFeatureClass3>(table.get()))
             return S_OK;
-        return DeriveFeatureClass(environments, inputs, element.get(), mode);
+        return DeriveFeatureClass(environments, inputs, table.get(), mode);
     });
 }
 
@@ -412,10 +355,8 @@ HRESULT GPFeatureSchema::Clone(IClone** copy) { return CloneSchema(copy); }
 
 HRESULT GPFeatureSchema::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    auto schema = QueryAs<IGPFeatureSchema>(source);
-    RETURN_HR_IF(E_INVALIDARG, !schema);
-    RETURN_IF_FAILED(AssignBase(source));
+    ComPtr<IGPFeatureSchema> schema;
+    RETURN_IF_FAILED(AssignFrom(source, schema));
     LONG featureTypeRule = -1, featureType = 1, geometryTypeRule = -1, geometryType = 0, fieldsRule = -1,
          extentRule = -1;
     ComPtr<IEnvelope> extent;

@@ -171,6 +171,20 @@ HRESULT TableSchemaBase::LoadFieldsPart(IStream* stream, LONG& rule, ComPtr<IFie
     return S_OK;
 }
 
+HRESULT TableSchemaBase::PrepareOutputTable(BSTR toolName, IGPParameter* output, IArray* parameters,
+                                            IGPEnvironmentManager* environments, Inputs& inputs,
+                                            ComPtr<IUnknown>& table, LONG& mode)
+{
+    ComPtr<IGPValue> value;
+    RETURN_IF_FAILED(UnpackedValueOf(output, value));
+    RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
+    (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
+    RETURN_IF_FAILED(UnpackedValueOf(output, value));
+    mode = FieldGenerationMode(fieldsRule_, cloneDependency());
+    table = TableOfValue(utilities_.get(), value.get());
+    return S_OK;
+}
+
 HRESULT TableSchemaBase::BeginDerive(IUnknown* output, IDETable* outputTable, IDataElement* outputElement,
                                      const Inputs& inputs, BString& catalogPath, ComPtr<IFields>& derived)
 {

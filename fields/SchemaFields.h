@@ -87,6 +87,13 @@ protected:
                EqualByClone(additionalFields_.get(), additional.get());
     }
 
+    // What UpdateDerivedOutput does before either schema derives: the
+    // inputs, the output's path formed by the flags (the output's path
+    // stays as it is where none can be formed), the output's table element
+    // (none without one) and the fields rule's generation mode.
+    HRESULT PrepareOutputTable(BSTR toolName, IGPParameter* output, IArray* parameters,
+                               IGPEnvironmentManager* environments, Inputs& inputs, ComPtr<IUnknown>& table,
+                               LONG& mode);
     // The first steps of a derivation: keeps the output's fields, reads its
     // catalog path (S_FALSE without one) and, when the output clones its
     // input, copies the input into it and takes its fields as derived.
@@ -116,30 +123,10 @@ protected:
 template <class Interface>
 class TableSchemaPart : public TableSchemaBase, public Interface {
 public:
-    HRESULT get_FieldsRule(LONG* rule) override
-    {
-        RETURN_IF_NULL_OUT(rule);
-        *rule = fieldsRule_;
-        return S_OK;
-    }
-    HRESULT put_FieldsRule(LONG rule) override
-    {
-        fieldsRule_ = rule;
-        dirty_ = true;
-        return S_OK;
-    }
-    HRESULT get_AdditionalFields(IFields** fields) override
-    {
-        RETURN_IF_NULL_OUT(fields);
-        *fields = QueryAs<IFields>(additionalFields_.get()).detach();
-        return S_OK;
-    }
-    HRESULT putref_AdditionalFields(IFields* fields) override
-    {
-        additionalFields_ = ComPtr<IFields>(fields);
-        dirty_ = true;
-        return S_OK;
-    }
+    HRESULT get_FieldsRule(LONG* rule) override { return ReadProperty(rule, fieldsRule_); }
+    HRESULT put_FieldsRule(LONG rule) override { return WriteProperty(fieldsRule_, rule); }
+    HRESULT get_AdditionalFields(IFields** fields) override { return ReadProperty(fields, additionalFields_); }
+    HRESULT putref_AdditionalFields(IFields* fields) override { return WriteProperty(additionalFields_, fields); }
 
 protected:
     using TableSchemaBase::TableSchemaBase;

@@ -19,16 +19,10 @@ HRESULT GPTableSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output, 
 {
     RETURN_HR_IF(E_POINTER, !output || !parameters);
     return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> value;
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
         Inputs inputs;
-        RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
-        // A path that cannot be formed leaves the output's path as it is; the
-        // fields are still derived.
-        (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
-        const LONG mode = FieldGenerationMode(fieldsRule_, cloneDependency());
-        auto table = TableOfValue(utilities_.get(), value.get());
+        ComPtr<IUnknown> table;
+        LONG mode = 0;
+        RETURN_IF_FAILED(PrepareOutputTable(toolName, output, parameters, environments, inputs, table, mode));
         if (!table)
             return S_OK;
         return DeriveTable(environments, inputs, table.get(), mode);
@@ -95,10 +89,8 @@ HRESULT GPTableSchema::Clone(IClone** copy) { return CloneSchema(copy); }
 
 HRESULT GPTableSchema::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    auto schema = QueryAs<IGPTableSchema>(source);
-    RETURN_HR_IF(E_INVALIDARG, !schema);
-    RETURN_IF_FAILED(AssignBase(source));
+    ComPtr<IGPTableSchema> schema;
+    RETURN_IF_FAILED(AssignFrom(source, schema));
     LONG rule = -1;
     ComPtr<IFields> copy;
     RETURN_IF_FAILED(CopyFieldsPart(schema.get(), rule, copy));

@@ -110,6 +110,16 @@ protected:
     static SaveVersionEntry SaveVersion(IStream* stream);
     // Copies and compares the flags of another schema.
     HRESULT AssignBase(IUnknown* source);
+    // The first steps of a leaf's Assign: the source as the leaf's schema
+    // interface (E_INVALIDARG when it answers none), then its flags copied.
+    template <class Schema>
+    HRESULT AssignFrom(IClone* source, ComPtr<Schema>& schema)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        schema = QueryAs<Schema>(source);
+        RETURN_HR_IF(E_INVALIDARG, !schema);
+        return AssignBase(source);
+    }
     bool EqualBase(IUnknown* other);
 
     // The output's value takes the contents of the first input's value
@@ -139,6 +149,31 @@ protected:
                              const Inputs& inputs, LONG option);
     // The output parameter's unpacked value; none without one.
     HRESULT UnpackedValueOf(IGPParameter* parameter, ComPtr<IGPValue>& value);
+
+    // A leaf's plain properties: reading one (an interface pointer comes
+    // with its own reference) and writing one, which marks the schema
+    // changed.
+    template <class T>
+    static HRESULT ReadProperty(T* out, const T& member)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = member;
+        return S_OK;
+    }
+    template <class I>
+    static HRESULT ReadProperty(I** out, const ComPtr<I>& member)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = QueryAs<I>(member.get()).detach();
+        return S_OK;
+    }
+    template <class T, class V>
+    HRESULT WriteProperty(T& member, V value)
+    {
+        member = T(value);
+        dirty_ = true;
+        return S_OK;
+    }
 
     bool cloneDependency() const noexcept { return cloneDependency_ != VARIANT_FALSE; }
     bool generateOutputCatalogPath() const noexcept { return generateOutputCatalogPath_ != VARIANT_FALSE; }
