@@ -156,8 +156,6 @@ HRESULT GPContainerSchema::Load(IStream* stream)
     });
 }
 
-HRESULT GPContainerSchema::Clone(IClone** copy) { return CloneSchema(copy); }
-
 HRESULT GPContainerSchema::Assign(IClone* source)
 {
     ComPtr<IGPContainerSchema> schema;

@@ -351,8 +351,6 @@ HRESULT GPFeatureSchema::Load(IStream* stream)
     });
 }
 
-HRESULT GPFeatureSchema::Clone(IClone** copy) { return CloneSchema(copy); }
-
 HRESULT GPFeatureSchema::Assign(IClone* source)
 {
     ComPtr<IGPFeatureSchema> schema;

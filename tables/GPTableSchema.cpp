@@ -85,8 +85,6 @@ HRESULT GPTableSchema::Load(IStream* stream)
     });
 }
 
-HRESULT GPTableSchema::Clone(IClone** copy) { return CloneSchema(copy); }
-
 HRESULT GPTableSchema::Assign(IClone* source)
 {
     ComPtr<IGPTableSchema> schema;

@@ -87,7 +87,7 @@ HRESULT GPSchemaBase::GetClassID(CLSID* clsid)
     return S_OK;
 }
 
-HRESULT GPSchemaBase::CloneSchema(IClone** copy)
+HRESULT GPSchemaBase::Clone(IClone** copy)
 {
     RETURN_IF_NULL_OUT(copy);
     *copy = nullptr;

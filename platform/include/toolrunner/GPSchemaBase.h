@@ -40,7 +40,9 @@ public:
     HRESULT get_GenerateOutputCatalogPath(VARIANT_BOOL* generate) override;
     HRESULT put_GenerateOutputCatalogPath(VARIANT_BOOL generate) override;
 
-    // IClone: whether the other is this very object.
+    // IClone: a new object of the leaf's class that is assigned this one;
+    // whether the other is this very object.
+    HRESULT Clone(IClone** copy) override;
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IPersistStream: the class identifier, S_OK while changed (S_FALSE
@@ -102,9 +104,6 @@ protected:
         dirty_ = false;
         return S_OK;
     }
-    // IClone::Clone for every leaf: a new object of the leaf's class that
-    // is assigned this one.
-    HRESULT CloneSchema(IClone** copy);
     // The stream version the leaf writes for the stream's document, -1 for
     // none.
     static SaveVersionEntry SaveVersion(IStream* stream);
