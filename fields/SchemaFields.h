@@ -1,7 +1,8 @@
 // What the table and feature schemas share when they describe an output
 // table: the field-generation mode of a fields rule, the table elements of
 // an input, the object-id field a shapefile or dBASE output calls "FID",
-// and the additional fields.
+// the additional fields, and the schema base both derive from
+// (TableSchemaPart) that keeps their fields rule and additional fields.
 #pragma once
 
 #include "com/com_ptr.h"
