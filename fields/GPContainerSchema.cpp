@@ -50,16 +50,12 @@ HRESULT AppendCopies(IArray* from, IArray* to, const wchar_t* underPath)
 
 HRESULT GPContainerSchema::get_AdditionalChildren(IArray** children)
 {
-    RETURN_IF_NULL_OUT(children);
-    *children = QueryAs<IArray>(additionalChildren_.get()).detach();
-    return S_OK;
+    return ReadProperty(children, additionalChildren_);
 }
 
 HRESULT GPContainerSchema::putref_AdditionalChildren(IArray* children)
 {
-    additionalChildren_ = ComPtr<IArray>(children);
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(additionalChildren_, children);
 }
 
 HRESULT GPContainerSchema::ExpandFirstInput(IGPValue* input)
@@ -129,63 +125,41 @@ HRESULT GPContainerSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* outp
 
 HRESULT GPContainerSchema::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    const SaveVersionEntry version = SaveVersion(stream);
-    if (version == -1)
+    return SaveSchema(stream, clearDirty, [&]() -> HRESULT {
+        LONG count = 0;
+        if (additionalChildren_)
+            RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Count(&count)));
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> child;
+            RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Element(i, child.put())));
+            RETURN_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
+        }
         return S_OK;
-    LONG count = 0;
-    if (additionalChildren_)
-        RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Count(&count)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IUnknown> child;
-        RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Element(i, child.put())));
-        RETURN_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
-    }
-    if (clearDirty)
-        dirty_ = false;
-    return S_OK;
+    });
 }
 
 HRESULT GPContainerSchema::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
-    LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
-    ComPtr<IArray> children;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IDataElement> child;
-        RETURN_IF_FAILED(LoadObject(stream, kChildClasses, child));
-        RETURN_IF_FAILED(children->Add(child.get()));
-    }
-    additionalChildren_ = std::move(children);
-    dirty_ = false;
-    return S_OK;
-}
-
-HRESULT GPContainerSchema::Clone(IClone** copy)
-{
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPContainerSchema, created)) || !created);
-    RETURN_HR_IF(E_FAIL, FAILED(created->Assign(this)));
-    *copy = created.detach();
-    return S_OK;
+    return LoadSchema(stream, [&]() -> HRESULT {
+        LONG count = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+        ComPtr<IArray> children;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IDataElement> child;
+            RETURN_IF_FAILED(LoadObject(stream, kChildClasses, child));
+            RETURN_IF_FAILED(children->Add(child.get()));
+        }
+        additionalChildren_ = std::move(children);
+        return S_OK;
+    });
 }
 
 HRESULT GPContainerSchema::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    auto schema = QueryAs<IGPContainerSchema>(source);
-    RETURN_HR_IF(E_INVALIDARG, !schema);
-    RETURN_IF_FAILED(AssignBase(source));
+    ComPtr<IGPContainerSchema> schema;
+    RETURN_IF_FAILED(AssignFrom(source, schema));
     ComPtr<IArray> sourceChildren;
     RETURN_IF_FAILED(schema->get_AdditionalChildren(sourceChildren.put()));
     ComPtr<IArray> children;

@@ -43,8 +43,7 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
-    // IClone
-    HRESULT Clone(IClone** copy) override;
+    // IClone (Clone: GPSchemaBase)
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 

@@ -150,104 +150,29 @@ struct GPFeatureSchema::Survey {
     }
 };
 
-HRESULT GPFeatureSchema::get_FeatureTypeRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = featureTypeRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_FeatureTypeRule(LONG rule)
-{
-    featureTypeRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_FeatureType(LONG* type)
-{
-    RETURN_IF_NULL_OUT(type);
-    *type = featureType_;
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_FeatureTypeRule(LONG* rule) { return ReadProperty(rule, featureTypeRule_); }
+HRESULT GPFeatureSchema::put_FeatureTypeRule(LONG rule) { return WriteProperty(featureTypeRule_, rule); }
+HRESULT GPFeatureSchema::get_FeatureType(LONG* type) { return ReadProperty(type, featureType_); }
 HRESULT GPFeatureSchema::put_FeatureType(LONG type)
 {
-    featureType_ = type;
     featureTypeRule_ = 1;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(featureType_, type);
 }
-HRESULT GPFeatureSchema::get_GeometryTypeRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = geometryTypeRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_GeometryTypeRule(LONG rule)
-{
-    geometryTypeRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_GeometryType(LONG* type)
-{
-    RETURN_IF_NULL_OUT(type);
-    *type = geometryType_;
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_GeometryTypeRule(LONG* rule) { return ReadProperty(rule, geometryTypeRule_); }
+HRESULT GPFeatureSchema::put_GeometryTypeRule(LONG rule) { return WriteProperty(geometryTypeRule_, rule); }
+HRESULT GPFeatureSchema::get_GeometryType(LONG* type) { return ReadProperty(type, geometryType_); }
 HRESULT GPFeatureSchema::put_GeometryType(LONG type)
 {
-    geometryType_ = type;
     geometryTypeRule_ = 3;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(geometryType_, type);
 }
-HRESULT GPFeatureSchema::get_FieldsRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = fieldsRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_FieldsRule(LONG rule)
-{
-    fieldsRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_AdditionalFields(IFields** fields)
-{
-    RETURN_IF_NULL_OUT(fields);
-    *fields = QueryAs<IFields>(additionalFields_.get()).detach();
-    return S_OK;
-}
-HRESULT GPFeatureSchema::putref_AdditionalFields(IFields* fields)
-{
-    additionalFields_ = ComPtr<IFields>(fields);
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_ExtentRule(LONG* rule)
-{
-    RETURN_IF_NULL_OUT(rule);
-    *rule = extentRule_;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::put_ExtentRule(LONG rule)
-{
-    extentRule_ = rule;
-    dirty_ = true;
-    return S_OK;
-}
-HRESULT GPFeatureSchema::get_Extent(IEnvelope** extent)
-{
-    RETURN_IF_NULL_OUT(extent);
-    *extent = QueryAs<IEnvelope>(extent_.get()).detach();
-    return S_OK;
-}
+HRESULT GPFeatureSchema::get_ExtentRule(LONG* rule) { return ReadProperty(rule, extentRule_); }
+HRESULT GPFeatureSchema::put_ExtentRule(LONG rule) { return WriteProperty(extentRule_, rule); }
+HRESULT GPFeatureSchema::get_Extent(IEnvelope** extent) { return ReadProperty(extent, extent_); }
 HRESULT GPFeatureSchema::putref_Extent(IEnvelope* extent)
 {
-    extent_ = ComPtr<IEnvelope>(extent);
     extentRule_ = 4;
-    dirty_ = true;
-    return S_OK;
+    return WriteProperty(extent_, extent);
 }
 
 HRESULT GPFeatureSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output, IArray* parameters,
@@ -255,19 +180,13 @@ HRESULT GPFeatureSchema::UpdateDerivedOutput(BSTR toolName, IGPParameter* output
 {
     RETURN_HR_IF(E_POINTER, !output || !parameters);
     return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> value;
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
         Inputs inputs;
-        RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
-        // A path that cannot be formed leaves the output's path as it is; the
-        // feature class is still described.
-        (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
-        RETURN_IF_FAILED(UnpackedValueOf(output, value));
-        const LONG mode = FieldGenerationMode(fieldsRule_, cloneDependency());
-        auto element = TableOfValue(utilities_.get(), value.get());
-        if (!QueryAs<IDEGdbFeatureClass3>(element.get()))
+        ComPtr<IUnknown> table;
+        LONG mode = 0;
+        RETURN_IF_FAILED(PrepareOutputTable(toolName, output, parameters, environments, inputs, table, mode));
+        if (!QueryAs<IDEGdbFeatureClass3>(table.get()))
             return S_OK;
-        return DeriveFeatureClass(environments, inputs, element.get(), mode);
+        return DeriveFeatureClass(environments, inputs, table.get(), mode);
     });
 }
 
@@ -327,19 +246,11 @@ HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments,
     auto outputTable = QueryAs<IDETable>(output);
     auto outputElement = QueryAs<IDataElement>(output);
     RETURN_HR_IF(E_NOINTERFACE, !outputClass || !outputTable || !outputElement);
-    priorOutputFields_.reset();
-    (void)outputTable->get_Fields(priorOutputFields_.put());
-
     BString catalogPath;
-    if (FAILED(outputElement->get_CatalogPath(catalogPath.put())) || catalogPath.empty())
-        return S_FALSE;
-
     ComPtr<IFields> derived;
-    if (cloneDependency()) {
-        if (auto source = TableToClone(utilities_.get(), inputs.first.get());
-            source && SUCCEEDED(CloneTable(output, source.get(), catalogPath.get())))
-            (void)outputTable->get_Fields(derived.put());
-    }
+    if (const HRESULT begun = BeginDerive(output, outputTable.get(), outputElement.get(), inputs, catalogPath, derived);
+        begun != S_OK)
+        return begun;
 
     Survey survey;
     ComPtr<IArray> inputTables;
@@ -355,15 +266,8 @@ HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments,
     ComPtr<IName> name;
     HRESULT status = utilities_ ? utilities_->CreateFeatureClassName(catalogPath.get(), name.put()) : E_FAIL;
     auto datasetName = QueryAs<IDatasetName>(name.get());
-    if (datasetName && (!cloneDependency() || fieldsRule_ != -1)) {
-        const LONG generation = mode == kCloneInputMode ? GPCoreUtils::kAllAttributes : mode;
-        ComPtr<IFields> generated;
-        status = GPCoreUtils::GenerateDEFields(utilities_.get(), environments, generation, 0, nullptr,
-                                               inputTables.get(), nullptr, secondTable.get(), nullptr,
-                                               datasetName.get(), nullptr, generated.put(),
-                                               GPCoreUtils::kFeatureClassOutput);
-        derived = std::move(generated);
-    }
+    status = GenerateFields(environments, mode, inputTables.get(), secondTable.get(), datasetName.get(),
+                            GPCoreUtils::kFeatureClassOutput, derived, status);
 
     std::wstring objectIdName = survey.objectIdName;
     if (QueryAs<IDEShapefileFeatureClass>(output))
@@ -387,18 +291,7 @@ HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments,
             RETURN_IF_FAILED(AppendDoubleField(derived.get(), shapeFieldName.str() + L"_area"));
     }
 
-    BString objectIdText(objectIdName);
-    RETURN_IF_FAILED(outputTable->put_HasOID(VARIANT_TRUE));
-    RETURN_IF_FAILED(outputTable->put_OIDFieldName(objectIdText.get()));
-    auto inputTable = QueryAs<IDETable>(firstInputTable);
-    if (mode == kCloneInputMode && inputTable) {
-        BString inputName;
-        VARIANT_BOOL hasObjectId = VARIANT_FALSE;
-        if (SUCCEEDED(inputTable->get_OIDFieldName(inputName.put())) && SUCCEEDED(inputTable->get_HasOID(&hasObjectId))) {
-            RETURN_IF_FAILED(outputTable->put_OIDFieldName(inputName.get()));
-            RETURN_IF_FAILED(outputTable->put_HasOID(hasObjectId));
-        }
-    }
+    RETURN_IF_FAILED(SetObjectId(outputTable.get(), objectIdName, mode, firstInputTable));
 
     if (!cloneDependency() || geometryTypeRule_ != -1)
         RETURN_IF_FAILED(outputClass->put_ShapeType(geometryType));
@@ -417,88 +310,63 @@ HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments,
             RETURN_IF_FAILED(outputClass->put_HasM(hasM));
     }
 
-    RETURN_IF_FAILED(AppendAdditionalFields(additionalFields_.get(), derived));
-    RETURN_IF_FAILED(outputTable->putref_Fields(fieldsRule_ == 6 ? priorOutputFields_.get() : derived.get()));
+    RETURN_IF_FAILED(PutDerivedFields(outputTable.get(), derived));
     return status;
 }
 
 HRESULT GPFeatureSchema::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    const SaveVersionEntry version = SaveVersion(stream);
-    if (version == -1)
+    return SaveSchema(stream, clearDirty, [&]() -> HRESULT {
+        for (LONG member : {featureTypeRule_, featureType_, geometryTypeRule_, geometryType_})
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, member)));
+        RETURN_HR_IF(E_FAIL, FAILED(SaveFieldsPart(stream, clearDirty)));
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, extentRule_)));
+        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, extent_.get(), clearDirty)));
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
-    for (LONG member : {featureTypeRule_, featureType_, geometryTypeRule_, geometryType_, fieldsRule_})
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, member)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, additionalFields_.get(), clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, extentRule_)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, extent_.get(), clearDirty)));
-    if (clearDirty)
-        dirty_ = false;
-    return S_OK;
+    });
 }
 
 HRESULT GPFeatureSchema::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
-    std::array<LONG, 5> members{};
-    for (LONG& member : members)
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, member)));
-    ComPtr<IFields> additional;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, additional)));
-    LONG extentRule = -1;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, extentRule)));
-    ComPtr<IEnvelope> extent;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, extent)));
-    featureTypeRule_ = members[0];
-    featureType_ = members[1];
-    geometryTypeRule_ = members[2];
-    geometryType_ = members[3];
-    fieldsRule_ = members[4];
-    additionalFields_ = std::move(additional);
-    extentRule_ = extentRule;
-    extent_ = std::move(extent);
-    dirty_ = false;
-    return S_OK;
-}
-
-HRESULT GPFeatureSchema::Clone(IClone** copy)
-{
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPFeatureSchema, created)) || !created);
-    RETURN_HR_IF(E_FAIL, FAILED(created->Assign(this)));
-    *copy = created.detach();
-    return S_OK;
+    return LoadSchema(stream, [&]() -> HRESULT {
+        std::array<LONG, 4> members{};
+        for (LONG& member : members)
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, member)));
+        LONG fieldsRule = -1;
+        ComPtr<IFields> additional;
+        RETURN_IF_FAILED(LoadFieldsPart(stream, fieldsRule, additional));
+        LONG extentRule = -1;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, extentRule)));
+        ComPtr<IEnvelope> extent;
+        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, extent)));
+        featureTypeRule_ = members[0];
+        featureType_ = members[1];
+        geometryTypeRule_ = members[2];
+        geometryType_ = members[3];
+        fieldsRule_ = fieldsRule;
+        additionalFields_ = std::move(additional);
+        extentRule_ = extentRule;
+        extent_ = std::move(extent);
+        return S_OK;
+    });
 }
 
 HRESULT GPFeatureSchema::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    auto schema = QueryAs<IGPFeatureSchema>(source);
-    RETURN_HR_IF(E_INVALIDARG, !schema);
-    RETURN_IF_FAILED(AssignBase(source));
+    ComPtr<IGPFeatureSchema> schema;
+    RETURN_IF_FAILED(AssignFrom(source, schema));
     LONG featureTypeRule = -1, featureType = 1, geometryTypeRule = -1, geometryType = 0, fieldsRule = -1,
          extentRule = -1;
-    ComPtr<IFields> additional;
     ComPtr<IEnvelope> extent;
     RETURN_IF_FAILED(schema->get_FeatureTypeRule(&featureTypeRule));
     RETURN_IF_FAILED(schema->get_FeatureType(&featureType));
     RETURN_IF_FAILED(schema->get_GeometryTypeRule(&geometryTypeRule));
     RETURN_IF_FAILED(schema->get_GeometryType(&geometryType));
-    RETURN_IF_FAILED(schema->get_FieldsRule(&fieldsRule));
     RETURN_IF_FAILED(schema->get_ExtentRule(&extentRule));
-    RETURN_IF_FAILED(schema->get_AdditionalFields(additional.put()));
     RETURN_IF_FAILED(schema->get_Extent(extent.put()));
     ComPtr<IFields> fieldsCopy;
     ComPtr<IEnvelope> extentCopy;
-    RETURN_IF_FAILED(CloneFields(additional.get(), fieldsCopy.put()));
+    RETURN_IF_FAILED(CopyFieldsPart(schema.get(), fieldsRule, fieldsCopy));
     RETURN_IF_FAILED(CloneEnvelope(extent.get(), extentCopy.put()));
     featureTypeRule_ = featureTypeRule;
     featureType_ = featureType;
@@ -516,21 +384,17 @@ HRESULT GPFeatureSchema::IsEqual(IClone* other, VARIANT_BOOL* equal)
     RETURN_HR_IF(E_POINTER, !other || !equal);
     *equal = VARIANT_FALSE;
     auto schema = QueryAs<IGPFeatureSchema>(other);
-    if (!schema || !EqualBase(other))
+    if (!schema || !EqualBase(other) || !EqualFieldsPart(schema.get()))
         return S_OK;
-    LONG featureTypeRule = 0, featureType = 0, geometryTypeRule = 0, geometryType = 0, fieldsRule = 0,
-         extentRule = 0;
-    ComPtr<IFields> additional;
+    LONG featureTypeRule = 0, featureType = 0, geometryTypeRule = 0, geometryType = 0, extentRule = 0;
     ComPtr<IEnvelope> extent;
     if (FAILED(schema->get_FeatureTypeRule(&featureTypeRule)) || FAILED(schema->get_FeatureType(&featureType)) ||
         FAILED(schema->get_GeometryTypeRule(&geometryTypeRule)) || FAILED(schema->get_GeometryType(&geometryType)) ||
-        FAILED(schema->get_FieldsRule(&fieldsRule)) || FAILED(schema->get_ExtentRule(&extentRule)) ||
-        FAILED(schema->get_AdditionalFields(additional.put())) || FAILED(schema->get_Extent(extent.put())))
+        FAILED(schema->get_ExtentRule(&extentRule)) || FAILED(schema->get_Extent(extent.put())))
         return S_OK;
     const bool same = featureTypeRule == featureTypeRule_ && featureType == featureType_ &&
                       geometryTypeRule == geometryTypeRule_ && geometryType == geometryType_ &&
-                      fieldsRule == fieldsRule_ && extentRule == extentRule_ &&
-                      EqualByClone(additionalFields_.get(), additional.get()) && EqualByClone(extent_.get(), extent.get());
+                      extentRule == extentRule_ && EqualByClone(extent_.get(), extent.get());
     *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

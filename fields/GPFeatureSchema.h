@@ -9,14 +9,14 @@
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPSchemaBase.h"
+#include "fields/SchemaFields.h"
 #include "veltraxis/IGPSchemas.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPFeatureSchema = MakeGuid("{81EA3E6E-11AB-477E-8DE6-44698EDF5DAC}");
 
-class GPFeatureSchema final : public Unknown, public GPSchemaBase, public IGPFeatureSchema {
+class GPFeatureSchema final : public Unknown, public TableSchemaPart<IGPFeatureSchema> {
     KAVO_INTERFACES(GPFeatureSchema, IGPSchema, IGPFeatureSchema, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IDocumentVersionSupport)
     KAVO_CLASS_ID(CLSID_GPFeatureSchema)
@@ -24,7 +24,7 @@ class GPFeatureSchema final : public Unknown, public GPSchemaBase, public IGPFea
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPFeatureSchema, L"GPFeatureSchema"};
 
-    explicit GPFeatureSchema(IUnknown* outer) : Unknown(outer), GPSchemaBase(CLSID_GPFeatureSchema, Identity.name) {}
+    explicit GPFeatureSchema(IUnknown* outer) : Unknown(outer), TableSchemaPart(CLSID_GPFeatureSchema, Identity.name) {}
 
     // IGPSchema
     HRESULT UpdateDerivedOutput(BSTR toolName, IGPParameter* output, IArray* parameters,
@@ -39,10 +39,7 @@ public:
     HRESULT put_GeometryTypeRule(LONG rule) override;
     HRESULT get_GeometryType(LONG* type) override;
     HRESULT put_GeometryType(LONG type) override;
-    HRESULT get_FieldsRule(LONG* rule) override;
-    HRESULT put_FieldsRule(LONG rule) override;
-    HRESULT get_AdditionalFields(IFields** fields) override;
-    HRESULT putref_AdditionalFields(IFields* fields) override;
+    // (fields rule and additional fields: TableSchemaPart)
     HRESULT get_ExtentRule(LONG* rule) override;
     HRESULT put_ExtentRule(LONG rule) override;
     HRESULT get_Extent(IEnvelope** extent) override;
@@ -53,8 +50,7 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
-    // IClone
-    HRESULT Clone(IClone** copy) override;
+    // IClone (Clone: GPSchemaBase)
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
@@ -71,9 +67,6 @@ private:
     LONG featureType_ = 1;
     LONG geometryTypeRule_ = -1;
     LONG geometryType_ = 0;
-    LONG fieldsRule_ = -1;
-    ComPtr<IFields> priorOutputFields_;
-    ComPtr<IFields> additionalFields_;
     LONG extentRule_ = -1;
     ComPtr<IEnvelope> extent_;
 };

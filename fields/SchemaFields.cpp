@@ -2,9 +2,13 @@
 
 #include "com/errors.h"
 #include "elemfound/CoverageElements.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "storefound/INames.h"
 #include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPCoreUtils.h"
 #include "toolrunner/IGPValueTable.h"
 
 #include <array>
@@ -151,6 +155,87 @@ HRESULT AppendAdditionalFields(IFields* additional, ComPtr<IFields>& derived)
         RETURN_IF_FAILED(edit->AddField(copied.get()));
     }
     return S_OK;
+}
+
+HRESULT TableSchemaBase::SaveFieldsPart(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, fieldsRule_)));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, additionalFields_.get(), clearDirty)));
+    return S_OK;
+}
+
+HRESULT TableSchemaBase::LoadFieldsPart(IStream* stream, LONG& rule, ComPtr<IFields>& additional)
+{
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rule)));
+    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, additional)));
+    return S_OK;
+}
+
+HRESULT TableSchemaBase::PrepareOutputTable(BSTR toolName, IGPParameter* output, IArray* parameters,
+                                            IGPEnvironmentManager* environments, Inputs& inputs,
+                                            ComPtr<IUnknown>& table, LONG& mode)
+{
+    ComPtr<IGPValue> value;
+    RETURN_IF_FAILED(UnpackedValueOf(output, value));
+    RETURN_IF_FAILED(CollectInputs(parameters, output, inputs));
+    (void)UpdateOutputPath(toolName, output, environments, inputs, OutputPathOption(value.get()));
+    RETURN_IF_FAILED(UnpackedValueOf(output, value));
+    mode = FieldGenerationMode(fieldsRule_, cloneDependency());
+    table = TableOfValue(utilities_.get(), value.get());
+    return S_OK;
+}
+
+HRESULT TableSchemaBase::BeginDerive(IUnknown* output, IDETable* outputTable, IDataElement* outputElement,
+                                     const Inputs& inputs, BString& catalogPath, ComPtr<IFields>& derived)
+{
+    priorOutputFields_.reset();
+    (void)outputTable->get_Fields(priorOutputFields_.put());
+    if (FAILED(outputElement->get_CatalogPath(catalogPath.put())) || catalogPath.empty())
+        return S_FALSE;
+    if (cloneDependency()) {
+        if (auto source = TableToClone(utilities_.get(), inputs.first.get());
+            source && SUCCEEDED(CloneTable(output, source.get(), catalogPath.get())))
+            (void)outputTable->get_Fields(derived.put());
+    }
+    return S_OK;
+}
+
+HRESULT TableSchemaBase::GenerateFields(IGPEnvironmentManager* environments, LONG mode, IArray* inputTables,
+                                        IUnknown* secondTable, IDatasetName* datasetName, LONG outputKind,
+                                        ComPtr<IFields>& derived, HRESULT status)
+{
+    if (!datasetName || (cloneDependency() && fieldsRule_ == -1))
+        return status;
+    const LONG generation = mode == kCloneInputMode ? GPCoreUtils::kAllAttributes : mode;
+    ComPtr<IFields> generated;
+    status = GPCoreUtils::GenerateDEFields(utilities_.get(), environments, generation, 0, nullptr, inputTables,
+                                           nullptr, secondTable, nullptr, datasetName, nullptr, generated.put(),
+                                           outputKind);
+    derived = std::move(generated);
+    return status;
+}
+
+HRESULT TableSchemaBase::SetObjectId(IDETable* outputTable, const std::wstring& objectIdName, LONG mode,
+                                     IUnknown* firstInputTable)
+{
+    BString objectIdText(objectIdName);
+    RETURN_IF_FAILED(outputTable->put_HasOID(VARIANT_TRUE));
+    RETURN_IF_FAILED(outputTable->put_OIDFieldName(objectIdText.get()));
+    auto input = QueryAs<IDETable>(firstInputTable);
+    if (mode != kCloneInputMode || !input)
+        return S_OK;
+    BString inputName;
+    VARIANT_BOOL hasObjectId = VARIANT_FALSE;
+    if (FAILED(input->get_OIDFieldName(inputName.put())) || FAILED(input->get_HasOID(&hasObjectId)))
+        return S_OK;
+    RETURN_IF_FAILED(outputTable->put_OIDFieldName(inputName.get()));
+    return outputTable->put_HasOID(hasObjectId);
+}
+
+HRESULT TableSchemaBase::PutDerivedFields(IDETable* outputTable, ComPtr<IFields>& derived)
+{
+    RETURN_IF_FAILED(AppendAdditionalFields(additionalFields_.get(), derived));
+    return outputTable->putref_Fields(fieldsRule_ == 6 ? priorOutputFields_.get() : derived.get());
 }
 
 } // namespace kavo

@@ -6,14 +6,14 @@
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPSchemaBase.h"
+#include "fields/SchemaFields.h"
 #include "veltraxis/IGPSchemas.h"
 
 namespace kavo {
 
 inline constexpr CLSID CLSID_GPTableSchema = MakeGuid("{43B03A71-40C2-48D5-8DCD-817DED2BAAEB}");
 
-class GPTableSchema final : public Unknown, public GPSchemaBase, public IGPTableSchema {
+class GPTableSchema final : public Unknown, public TableSchemaPart<IGPTableSchema> {
     KAVO_INTERFACES(GPTableSchema, IGPSchema, IGPTableSchema, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IDocumentVersionSupport)
     KAVO_CLASS_ID(CLSID_GPTableSchema)
@@ -21,24 +21,17 @@ class GPTableSchema final : public Unknown, public GPSchemaBase, public IGPTable
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPTableSchema, L"GPTableSchema"};
 
-    explicit GPTableSchema(IUnknown* outer) : Unknown(outer), GPSchemaBase(CLSID_GPTableSchema, Identity.name) {}
+    explicit GPTableSchema(IUnknown* outer) : Unknown(outer), TableSchemaPart(CLSID_GPTableSchema, Identity.name) {}
 
     // IGPSchema
     HRESULT UpdateDerivedOutput(BSTR toolName, IGPParameter* output, IArray* parameters,
                                 IGPEnvironmentManager* environments) override;
 
-    // IGPTableSchema
-    HRESULT get_FieldsRule(LONG* rule) override;
-    HRESULT put_FieldsRule(LONG rule) override;
-    HRESULT get_AdditionalFields(IFields** fields) override;
-    HRESULT putref_AdditionalFields(IFields* fields) override;
-
     // IPersistStream: version, base part, fields rule, additional fields.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
-    // IClone
-    HRESULT Clone(IClone** copy) override;
+    // IClone (Clone: GPSchemaBase)
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
@@ -46,10 +39,6 @@ private:
     ~GPTableSchema() override = default;
 
     HRESULT DeriveTable(IGPEnvironmentManager* environments, const Inputs& inputs, IUnknown* output, LONG mode);
-
-    LONG fieldsRule_ = -1;
-    ComPtr<IFields> priorOutputFields_;
-    ComPtr<IFields> additionalFields_;
 };
 
 } // namespace kavo

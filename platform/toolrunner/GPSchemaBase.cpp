@@ -87,6 +87,17 @@ HRESULT GPSchemaBase::GetClassID(CLSID* clsid)
     return S_OK;
 }
 
+HRESULT GPSchemaBase::Clone(IClone** copy)
+{
+    RETURN_IF_NULL_OUT(copy);
+    *copy = nullptr;
+    ComPtr<IClone> created;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(classId_, created)) || !created);
+    RETURN_HR_IF(E_FAIL, FAILED(created->Assign(this)));
+    *copy = created.detach();
+    return S_OK;
+}
+
 HRESULT GPSchemaBase::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
 
 HRESULT GPSchemaBase::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "com/stream.h"
 #include "elemfound/Clone.h"
 #include "elemfound/DocumentVersionSupport.h"
@@ -39,7 +40,9 @@ public:
     HRESULT get_GenerateOutputCatalogPath(VARIANT_BOOL* generate) override;
     HRESULT put_GenerateOutputCatalogPath(VARIANT_BOOL generate) override;
 
-    // IClone: whether the other is this very object.
+    // IClone: a new object of the leaf's class that is assigned this one;
+    // whether the other is this very object.
+    HRESULT Clone(IClone** copy) override;
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IPersistStream: the class identifier, S_OK while changed (S_FALSE
@@ -70,11 +73,52 @@ protected:
     // The base part of the stream form.
     HRESULT SaveBase(IStream* stream);
     HRESULT LoadBase(IStream* stream);
+
+    // A leaf's whole Save: nothing for a document with no form, else the
+    // version and the base part, then saveMembers() (whose failure is
+    // returned as it stands); clears the dirty flag when asked.
+    template <class SaveMembers>
+    HRESULT SaveSchema(IStream* stream, BOOL clearDirty, SaveMembers&& saveMembers)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        const SaveVersionEntry version = SaveVersion(stream);
+        if (version == -1)
+            return S_OK;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
+        RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
+        RETURN_IF_FAILED(saveMembers());
+        if (clearDirty)
+            dirty_ = false;
+        return S_OK;
+    }
+    // A leaf's whole Load: the version (1 to kStreamVersion) and the base
+    // part, then loadMembers(); the schema is then unchanged.
+    template <class LoadMembers>
+    HRESULT LoadSchema(IStream* stream, LoadMembers&& loadMembers)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        SHORT version = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
+        RETURN_IF_FAILED(loadMembers());
+        dirty_ = false;
+        return S_OK;
+    }
     // The stream version the leaf writes for the stream's document, -1 for
     // none.
     static SaveVersionEntry SaveVersion(IStream* stream);
     // Copies and compares the flags of another schema.
     HRESULT AssignBase(IUnknown* source);
+    // The first steps of a leaf's Assign: the source as the leaf's schema
+    // interface (E_INVALIDARG when it answers none), then its flags copied.
+    template <class Schema>
+    HRESULT AssignFrom(IClone* source, ComPtr<Schema>& schema)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        schema = QueryAs<Schema>(source);
+        RETURN_HR_IF(E_INVALIDARG, !schema);
+        return AssignBase(source);
+    }
     bool EqualBase(IUnknown* other);
 
     // The output's value takes the contents of the first input's value
@@ -104,6 +148,31 @@ protected:
                              const Inputs& inputs, LONG option);
     // The output parameter's unpacked value; none without one.
     HRESULT UnpackedValueOf(IGPParameter* parameter, ComPtr<IGPValue>& value);
+
+    // A leaf's plain properties: reading one (an interface pointer comes
+    // with its own reference) and writing one, which marks the schema
+    // changed.
+    template <class T>
+    static HRESULT ReadProperty(T* out, const T& member)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = member;
+        return S_OK;
+    }
+    template <class I>
+    static HRESULT ReadProperty(I** out, const ComPtr<I>& member)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = QueryAs<I>(member.get()).detach();
+        return S_OK;
+    }
+    template <class T, class V>
+    HRESULT WriteProperty(T& member, V value)
+    {
+        member = T(value);
+        dirty_ = true;
+        return S_OK;
+    }
 
     bool cloneDependency() const noexcept { return cloneDependency_ != VARIANT_FALSE; }
     bool generateOutputCatalogPath() const noexcept { return generateOutputCatalogPath_ != VARIANT_FALSE; }
