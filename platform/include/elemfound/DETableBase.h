@@ -11,10 +11,9 @@
 // |---------------|------|-------------------------------------------|
 // | IDEDataset4   | 3-5  | get_DatasetType, get_Versioned,           |
 // |               |      | get_CanVersion                            |
-// | IDEGdbTable7  | 3-4  | get_HasOID, put_HasOID                    |
-// |               | 5-6  | get_OIDFieldName, put_OIDFieldName        |
-// |               | 7-8  | get_Fields, putref_Fields                 |
-// IDataElementImpl, IMetadata, IGeodatabaseVersionSupportImpl,
+//
+// The table element's face, IDEGdbTable7, is declared in IDETable.h with its
+// slots. IDataElementImpl, IMetadata, IGeodatabaseVersionSupportImpl,
 // IDETableInfo and the three element type faces are only asked for here.
 #pragma once
 
@@ -22,6 +21,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
@@ -66,19 +66,6 @@ protected:
     ~IGeodatabaseVersionSupportImpl() = default;
 };
 
-// The table element; the older table identifier is answered by it.
-struct IDEGdbTable7 : IUnknown {
-    static constexpr IID iid = MakeGuid("{D7FCBB04-8E59-4FFB-9EE5-EC670AA892E0}");
-    virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
-    virtual HRESULT put_HasOID(VARIANT_BOOL hasOID) = 0;
-    virtual HRESULT get_OIDFieldName(BSTR* name) = 0;
-    virtual HRESULT put_OIDFieldName(BSTR name) = 0;
-    virtual HRESULT get_Fields(IFields** fields) = 0;
-    virtual HRESULT putref_Fields(IFields* fields) = 0;
-
-protected:
-    ~IDEGdbTable7() = default;
-};
 struct IDETableIdentifier {
     static constexpr IID iid = MakeGuid("{F35FE0CF-D9FC-4172-81F8-20CE5A553AB1}");
 };

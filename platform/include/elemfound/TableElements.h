@@ -6,20 +6,11 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/IDETable.h"
 #include "veltraxis/ValueInterfaces.h"
 
 struct IFields;
 struct IName;
-
-// A table data element (a value that is itself a table).
-struct IDEGdbTable7 : IUnknown {
-    static constexpr IID iid = MakeGuid("{D7FCBB04-8E59-4FFB-9EE5-EC670AA892E0}");
-    // The table's fields; null when it has none.
-    virtual HRESULT get_Fields(IFields** fields) = 0;
-
-protected:
-    ~IDEGdbTable7() = default;
-};
 
 // A dataset data element; only asked for.
 VELTRAXIS_MARKER_INTERFACE(IDEDataset4, "{29FBED10-A332-11D5-931B-0080C71A3226}")
