@@ -171,9 +171,7 @@ HRESULT GPDate::SetAsText(BSTR text, IGPMessage** message)
 HRESULT GPDate::put_Value(VARIANT value)
 {
     if (value.vt == VT_EMPTY || value.vt == VT_NULL || (value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0)) {
-        value_.Clear();
-        SetModified();
-        return S_OK;
+        return Store(Variant());
     }
     return Boundary([&]() -> HRESULT {
         if (value.vt != VT_BSTR) {
@@ -183,15 +181,11 @@ HRESULT GPDate::put_Value(VARIANT value)
                 RETURN_HR_IF(E_FAIL, FAILED(ChangeVariantType(number.put(), &value, VT_R8)) ||
                                          FAILED(ChangeVariantType(converted.put(), &number.get(), VT_DATE)));
             }
-            value_ = std::move(converted);
-            SetModified();
-            return S_OK;
+            return Store(std::move(converted));
         }
         DATE date = 0.0;
         RETURN_HR_IF(E_FAIL, !ReadDate(value.bstrVal, date));
-        value_ = Variant::FromDate(date);
-        SetModified();
-        return S_OK;
+        return Store(Variant::FromDate(date));
     });
 }
 

@@ -29,10 +29,13 @@ HRESULT GPVariant::Converted(VARTYPE vt, Variant& converted) const
     return S_OK;
 }
 
-HRESULT GPVariant::Store(Variant value)
+template <class T>
+HRESULT GPVariant::ConvertedField(VARTYPE vt, T VARIANT::*field, T* value) const
 {
-    value_ = std::move(value);
-    SetModified();
+    RETURN_IF_NULL_OUT(value);
+    Variant converted;
+    RETURN_IF_FAILED(Converted(vt, converted));
+    *value = converted.get().*field;
     return S_OK;
 }
 
@@ -55,14 +58,7 @@ HRESULT GPVariant::put_Value(VARIANT value)
     return Boundary([&] { return Store(Variant(value)); });
 }
 
-HRESULT GPVariant::get_Value(VARIANT_BOOL* value)
-{
-    RETURN_IF_NULL_OUT(value);
-    Variant converted;
-    RETURN_IF_FAILED(Converted(VT_BOOL, converted));
-    *value = converted.get().boolVal;
-    return S_OK;
-}
+HRESULT GPVariant::get_Value(VARIANT_BOOL* value) { return ConvertedField(VT_BOOL, &VARIANT::boolVal, value); }
 
 HRESULT GPVariant::put_Value(VARIANT_BOOL value) { return Store(Variant::FromI2(value)); }
 
@@ -84,36 +80,15 @@ HRESULT GPVariant::put_Value(BSTR value)
     return Boundary([&] { return Store(Variant::FromBSTR(value)); });
 }
 
-HRESULT GPVariant::get_Value(double* value)
-{
-    RETURN_IF_NULL_OUT(value);
-    Variant converted;
-    RETURN_IF_FAILED(Converted(VT_R8, converted));
-    *value = converted.get().dblVal;
-    return S_OK;
-}
+HRESULT GPVariant::get_Value(double* value) { return ConvertedField(VT_R8, &VARIANT::dblVal, value); }
 
 HRESULT GPVariant::put_Value(double value) { return Store(Variant::FromR8(value)); }
 
-HRESULT GPVariant::get_Value(LONG* value)
-{
-    RETURN_IF_NULL_OUT(value);
-    Variant converted;
-    RETURN_IF_FAILED(Converted(VT_I4, converted));
-    *value = converted.get().lVal;
-    return S_OK;
-}
+HRESULT GPVariant::get_Value(LONG* value) { return ConvertedField(VT_I4, &VARIANT::lVal, value); }
 
 HRESULT GPVariant::put_Value(LONG value) { return Store(Variant::FromI4(value)); }
 
-HRESULT GPVariant::get_Int64Value(LONGLONG* value)
-{
-    RETURN_IF_NULL_OUT(value);
-    Variant converted;
-    RETURN_IF_FAILED(Converted(VT_I8, converted));
-    *value = converted.get().llVal;
-    return S_OK;
-}
+HRESULT GPVariant::get_Int64Value(LONGLONG* value) { return ConvertedField(VT_I8, &VARIANT::llVal, value); }
 
 HRESULT GPVariant::put_Int64Value(LONGLONG value) { return Store(Variant::FromI8(value)); }
 

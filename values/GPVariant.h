@@ -84,8 +84,9 @@ private:
 
     // A copy of the VARIANT converted to vt.
     HRESULT Converted(VARTYPE vt, Variant& converted) const;
-    // Stores the VARIANT and makes the value non-empty and changed.
-    HRESULT Store(Variant value);
+    // A typed getter: the field of the VARIANT converted to vt.
+    template <class T>
+    HRESULT ConvertedField(VARTYPE vt, T VARIANT::*field, T* value) const;
 };
 
 inline constexpr DataTypeKind kGPVariantTypeKind{

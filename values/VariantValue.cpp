@@ -40,6 +40,13 @@ HRESULT VariantValue::Save(IStream* stream, BOOL clearDirty)
     return SaveComplete(clearDirty);
 }
 
+HRESULT VariantValue::Store(Variant value)
+{
+    value_ = std::move(value);
+    SetModified();
+    return S_OK;
+}
+
 HRESULT VariantValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
 {
     return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);

@@ -36,6 +36,9 @@ protected:
     template <class I>
     HRESULT AssignThrough(IClone* source);
 
+    // Stores the VARIANT and makes the value non-empty and changed.
+    HRESULT Store(Variant value);
+
     Variant value_;
 };
 
