@@ -180,19 +180,11 @@ HRESULT GPDataFile::Deserialize(IXMLSerializeData* data)
     if (EmptyFlag())
         return S_OK;
     return Boundary([&]() -> HRESULT {
-        ComPtr<IWexData> read;
-        BString name(L"Data");
-        LONG index = -1;
-        if (data->FindElement(name.get(), &index) == S_OK) {
-            // Only the data object's own type is created from the element.
-            BString typeNamespace, typeName;
-            RETURN_HR_IF(E_FAIL, FAILED(data->GetElementType(index, typeNamespace.put(), typeName.put())));
-            RETURN_HR_IF(E_FAIL, !typeName.view().empty() && typeName.view() != kDataXmlType);
-            ComPtr<IUnknown> object;
-            RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, L"Data", kDataXmlType, object)));
-            read = QueryAs<IWexData>(object.get());
-            RETURN_HR_IF(E_FAIL, object && !read);
-        }
+        // Only the data object's own type is created from the element.
+        ComPtr<IUnknown> object;
+        RETURN_HR_IF(E_FAIL, FAILED(XmlReadObjectOfType(data, L"Data", kDataXmlType, object)));
+        auto read = QueryAs<IWexData>(object.get());
+        RETURN_HR_IF(E_FAIL, object && !read);
         data_ = std::move(read);
         RETURN_HR_IF(E_FAIL, FAILED(XmlReadString(data, L"File", file_)));
         RETURN_HR_IF(E_FAIL, FAILED(XmlReadString(data, L"DatasetName", datasetName_)));
