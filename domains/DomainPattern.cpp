@@ -1,7 +1,9 @@
 #include "domains/DomainPattern.h"
 
 #include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
+#include "values/XmlMembers.h"
 
 namespace kavo {
 
@@ -108,6 +110,44 @@ HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) 
     if (!own || !other)
         return S_OK;
     return own->IsEqual(other.get(), equal);
+}
+
+HRESULT SaveHeldObject(IStream* stream, SHORT version, IUnknown* held, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
+    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, held, clearDirty)));
+    return S_OK;
+}
+
+HRESULT LoadHeldObject(IStream* stream, SHORT version, REFCLSID heldClass, REFIID own, void** loaded)
+{
+    *loaded = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT read = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, version, read)));
+    // Only the member's own class is created from the stream.
+    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(&heldClass, 1), own, loaded)));
+    return S_OK;
+}
+
+HRESULT SerializeHeldObject(IXMLSerializeData* data, const ClassIdentity& identity, const wchar_t* element,
+                            IUnknown* held)
+{
+    RETURN_IF_FAILED(SetDomainXmlType(data, identity));
+    if (!held)
+        return S_OK;
+    return XmlWriteObject(data, element, held);
+}
+
+HRESULT DeserializeHeldObject(IXMLSerializeData* data, const wchar_t* element, REFIID own, void** read)
+{
+    *read = nullptr;
+    ComPtr<IUnknown> child;
+    RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, element, element, child)));
+    if (child && FAILED(child->QueryInterface(own, read)))
+        *read = nullptr;
+    return S_OK;
 }
 
 } // namespace kavo

@@ -153,6 +153,37 @@ HRESULT CopyHeldObject(Own* held, ComPtr<Own>& copy) noexcept
 // equal by IClone::IsEqual (a member without IClone is equal to none).
 HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) noexcept;
 
+// The stream form of a domain that holds one member domain: the class's
+// version, then the member (the null object when there is none). E_POINTER
+// for a null stream, E_FAIL when a part cannot be written or read; a failed
+// load leaves held as it was.
+HRESULT SaveHeldObject(IStream* stream, SHORT version, IUnknown* held, BOOL clearDirty);
+HRESULT LoadHeldObject(IStream* stream, SHORT version, REFCLSID heldClass, REFIID own, void** loaded);
+template <class Own>
+HRESULT LoadHeldObject(IStream* stream, SHORT version, REFCLSID heldClass, ComPtr<Own>& held)
+{
+    ComPtr<Own> loaded;
+    RETURN_IF_FAILED(LoadHeldObject(stream, version, heldClass, Own::iid, loaded.put_void()));
+    held = loaded;
+    return S_OK;
+}
+
+// Its XML form: the class's type, then the member as the child named
+// element (absent when there is none). Read back, the member is the child
+// asked for Own, none when it does not answer; E_FAIL when the child cannot
+// be read, and held stays as it was.
+HRESULT SerializeHeldObject(IXMLSerializeData* data, const ClassIdentity& identity, const wchar_t* element,
+                            IUnknown* held);
+HRESULT DeserializeHeldObject(IXMLSerializeData* data, const wchar_t* element, REFIID own, void** read);
+template <class Own>
+HRESULT DeserializeHeldObject(IXMLSerializeData* data, const wchar_t* element, ComPtr<Own>& held)
+{
+    ComPtr<Own> read;
+    RETURN_IF_FAILED(DeserializeHeldObject(data, element, Own::iid, read.put_void()));
+    held = read;
+    return S_OK;
+}
+
 } // namespace kavo
 
 // Declares a domain class's interfaces: its own ones first, in their order,

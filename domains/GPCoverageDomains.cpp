@@ -276,42 +276,29 @@ HRESULT GPCoverageDomain::get_OpenGxObjectFilters(IArray** filters)
 
 HRESULT GPCoverageDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kCoverageDomainVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, featureClassDomain_.get(), clearDirty)));
+    RETURN_IF_FAILED(SaveHeldObject(stream, kCoverageDomainVersion, featureClassDomain_.get(), clearDirty));
     Saved(clearDirty);
     return S_OK;
 }
 
 HRESULT GPCoverageDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kCoverageDomainVersion, version)));
-    // Only the feature class domain's class is created from the stream.
-    ComPtr<IGPCoverageFeatureClassDomain> loaded;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_GPCoverageFeatureClassDomain}, loaded)));
-    featureClassDomain_ = loaded;
+    RETURN_IF_FAILED(
+        LoadHeldObject(stream, kCoverageDomainVersion, CLSID_GPCoverageFeatureClassDomain, featureClassDomain_));
     changed_ = false;
     return S_OK;
 }
 
 HRESULT GPCoverageDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (!featureClassDomain_)
-        return S_OK;
-    return XmlWriteObject(data, kFeatureClassDomainElement, featureClassDomain_.get());
+    return SerializeHeldObject(data, Identity, kFeatureClassDomainElement, featureClassDomain_.get());
 }
 
 HRESULT GPCoverageDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
     SetChanged();
-    ComPtr<IUnknown> read;
-    RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, kFeatureClassDomainElement, kFeatureClassDomainElement, read)));
-    featureClassDomain_ = QueryAs<IGPCoverageFeatureClassDomain>(read.get());
-    return S_OK;
+    return DeserializeHeldObject(data, kFeatureClassDomainElement, featureClassDomain_);
 }
 
 HRESULT GPCoverageDomain::Assign(IClone* source)

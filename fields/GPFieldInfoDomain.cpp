@@ -1,7 +1,5 @@
 #include "fields/GPFieldInfoDomain.h"
 
-#include "oxbase/ObjectStream.h"
-#include "values/XmlMembers.h"
 #include "veltraxis/IGPFieldInfo.h"
 
 namespace kavo {
@@ -41,39 +39,27 @@ HRESULT GPFieldInfoDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPFieldInfoDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, codedValueDomain_.get(), clearDirty)));
+    RETURN_IF_FAILED(SaveHeldObject(stream, kStreamVersion, codedValueDomain_.get(), clearDirty));
     Saved(clearDirty);
     return S_OK;
 }
 
 HRESULT GPFieldInfoDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kStreamVersion, version)));
-    ComPtr<IGPCodedValueDomain> loaded;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_GPCodedValueDomain}, loaded)));
-    codedValueDomain_ = loaded;
+    RETURN_IF_FAILED(LoadHeldObject(stream, kStreamVersion, CLSID_GPCodedValueDomain, codedValueDomain_));
     changed_ = false;
     return S_OK;
 }
 
 HRESULT GPFieldInfoDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (!codedValueDomain_)
-        return S_OK;
-    return XmlWriteObject(data, kCodedValueDomainElement, codedValueDomain_.get());
+    return SerializeHeldObject(data, Identity, kCodedValueDomainElement, codedValueDomain_.get());
 }
 
 HRESULT GPFieldInfoDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
-    ComPtr<IUnknown> read;
-    RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, kCodedValueDomainElement, kCodedValueDomainElement, read)));
-    codedValueDomain_ = QueryAs<IGPCodedValueDomain>(read.get());
+    RETURN_IF_FAILED(DeserializeHeldObject(data, kCodedValueDomainElement, codedValueDomain_));
     SetChanged();
     return S_OK;
 }
