@@ -416,145 +416,40 @@ HRESULT GPTableViewBase::Deserialize(IXMLSerializeData* data)
 
 // --- IGPTableView ---------------------------------------------------------------------------
 
-HRESULT GPTableViewBase::PutText(BString& member, BSTR text)
-{
-    return kavo::Boundary([&] {
-        member = BString(text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view());
-        SetModified();
-        return S_OK;
-    });
-}
-
-HRESULT GPTableViewBase::get_NameString(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return name_.copy_to(name);
-}
-
-HRESULT GPTableViewBase::put_NameString(BSTR name)
-{
-    return PutText(name_, name);
-}
-
-HRESULT GPTableViewBase::get_DETable(IDETable** table)
-{
-    RETURN_IF_NULL_OUT(table);
-    return table_.copy_to(table);
-}
-
-HRESULT GPTableViewBase::putref_DETable(IDETable* table)
-{
-    table_ = ComPtr<IDETable>(table);
-    SetModified();
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::get_FieldInfo(IGPFieldInfo** fieldInfo)
-{
-    RETURN_IF_NULL_OUT(fieldInfo);
-    return fieldInfo_.copy_to(fieldInfo);
-}
-
-HRESULT GPTableViewBase::putref_FieldInfo(IGPFieldInfo* fieldInfo)
-{
-    fieldInfo_ = ComPtr<IGPFieldInfo>(fieldInfo);
-    SetModified();
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::get_WhereClause(BSTR* whereClause)
-{
-    RETURN_IF_NULL_OUT(whereClause);
-    return whereClause_.copy_to(whereClause);
-}
-
-HRESULT GPTableViewBase::put_WhereClause(BSTR whereClause)
-{
-    return PutText(whereClause_, whereClause);
-}
-
-HRESULT GPTableViewBase::get_LayerID(LONG* id)
-{
-    RETURN_IF_NULL_OUT(id);
-    *id = layerId_;
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::put_LayerID(LONG id)
-{
-    layerId_ = id;
-    SetModified();
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::get_FIDSet(IFIDSet** fids)
-{
-    RETURN_IF_NULL_OUT(fids);
-    return fids_.copy_to(fids);
-}
-
-HRESULT GPTableViewBase::putref_FIDSet(IFIDSet* fids)
-{
-    fids_ = ComPtr<IFIDSet>(fids);
-    SetModified();
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::get_MapName(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return mapName_.copy_to(name);
-}
-
-HRESULT GPTableViewBase::put_MapName(BSTR name)
-{
-    return PutText(mapName_, name);
-}
-
-HRESULT GPTableViewBase::get_DisplayName(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return displayName_.copy_to(name);
-}
-
-HRESULT GPTableViewBase::put_DisplayName(BSTR name)
-{
-    return PutText(displayName_, name);
-}
-
+HRESULT GPTableViewBase::get_NameString(BSTR* name) { return ReadProperty(name, name_); }
+HRESULT GPTableViewBase::put_NameString(BSTR name) { return WriteProperty(name_, name); }
+HRESULT GPTableViewBase::get_DETable(IDETable** table) { return ReadProperty(table, table_); }
+HRESULT GPTableViewBase::putref_DETable(IDETable* table) { return WriteProperty(table_, table); }
+HRESULT GPTableViewBase::get_FieldInfo(IGPFieldInfo** fieldInfo) { return ReadProperty(fieldInfo, fieldInfo_); }
+HRESULT GPTableViewBase::putref_FieldInfo(IGPFieldInfo* fieldInfo) { return WriteProperty(fieldInfo_, fieldInfo); }
+HRESULT GPTableViewBase::get_WhereClause(BSTR* whereClause) { return ReadProperty(whereClause, whereClause_); }
+HRESULT GPTableViewBase::put_WhereClause(BSTR whereClause) { return WriteProperty(whereClause_, whereClause); }
+HRESULT GPTableViewBase::get_LayerID(LONG* id) { return ReadProperty(id, layerId_); }
+HRESULT GPTableViewBase::put_LayerID(LONG id) { return WriteProperty(layerId_, id); }
+HRESULT GPTableViewBase::get_FIDSet(IFIDSet** fids) { return ReadProperty(fids, fids_); }
+HRESULT GPTableViewBase::putref_FIDSet(IFIDSet* fids) { return WriteProperty(fids_, fids); }
+HRESULT GPTableViewBase::get_MapName(BSTR* name) { return ReadProperty(name, mapName_); }
+HRESULT GPTableViewBase::put_MapName(BSTR name) { return WriteProperty(mapName_, name); }
+HRESULT GPTableViewBase::get_DisplayName(BSTR* name) { return ReadProperty(name, displayName_); }
+HRESULT GPTableViewBase::put_DisplayName(BSTR name) { return WriteProperty(displayName_, name); }
 HRESULT GPTableViewBase::get_TableDefinition(ICIMDefinition** definition)
 {
-    RETURN_IF_NULL_OUT(definition);
-    return definition_.copy_to(definition);
+    return ReadProperty(definition, definition_);
 }
-
 HRESULT GPTableViewBase::putref_TableDefinition(ICIMDefinition* definition)
 {
-    definition_ = ComPtr<ICIMDefinition>(definition);
-    SetModified();
-    return S_OK;
+    return WriteProperty(definition_, definition);
 }
-
 HRESULT GPTableViewBase::get_TableDataConnection(IUnknown** connection)
 {
-    RETURN_IF_NULL_OUT(connection);
-    return connection_.copy_to(connection);
+    return ReadProperty(connection, connection_);
 }
-
 HRESULT GPTableViewBase::putref_TableDataConnection(IUnknown* connection)
 {
-    connection_ = ComPtr<IUnknown>(connection);
-    SetModified();
-    return S_OK;
+    return WriteProperty(connection_, connection);
 }
-
-HRESULT GPTableViewBase::get_RepID(LONG* id)
-{
-    RETURN_IF_NULL_OUT(id);
-    *id = repId_;
-    return S_OK;
-}
-
+HRESULT GPTableViewBase::get_RepID(LONG* id) { return ReadProperty(id, repId_); }
+// The repository index does not mark the view changed.
 HRESULT GPTableViewBase::put_RepID(LONG id)
 {
     repId_ = id;

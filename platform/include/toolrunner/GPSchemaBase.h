@@ -19,6 +19,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/StreamHelpers.h"
 #include "toolrunner/IGPSchema.h"
+#include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <array>
@@ -149,29 +150,12 @@ protected:
     // The output parameter's unpacked value; none without one.
     HRESULT UnpackedValueOf(IGPParameter* parameter, ComPtr<IGPValue>& value);
 
-    // A leaf's plain properties: reading one (an interface pointer comes
-    // with its own reference) and writing one, which marks the schema
-    // changed.
-    template <class T>
-    static HRESULT ReadProperty(T* out, const T& member)
-    {
-        RETURN_IF_NULL_OUT(out);
-        *out = member;
-        return S_OK;
-    }
-    template <class I>
-    static HRESULT ReadProperty(I** out, const ComPtr<I>& member)
-    {
-        RETURN_IF_NULL_OUT(out);
-        *out = QueryAs<I>(member.get()).detach();
-        return S_OK;
-    }
+    // A leaf's plain properties are read by ReadProperty; writing one marks
+    // the schema changed.
     template <class T, class V>
     HRESULT WriteProperty(T& member, V value)
     {
-        member = T(value);
-        dirty_ = true;
-        return S_OK;
+        return ::WriteProperty(member, value, [this] { dirty_ = true; });
     }
 
     bool cloneDependency() const noexcept { return cloneDependency_ != VARIANT_FALSE; }

@@ -30,6 +30,7 @@
 #include "oxbase/BString.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueExpression.h"
+#include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGxFilterInfo.h"
 
 class GPTableViewBase : public GPValue,
@@ -104,8 +105,12 @@ private:
     HRESULT WriteMembers(IStream* stream, BOOL clearDirty);
     HRESULT ReadXmlMembers(IXMLSerializeData* data);
     void Clear() noexcept;
-    // Stores a text member and marks the view changed.
-    HRESULT PutText(BString& member, BSTR text);
+    // Stores a member and marks the view changed.
+    template <class T, class V>
+    HRESULT WriteProperty(T& member, V value)
+    {
+        return ::WriteProperty(member, value, [this] { SetModified(); });
+    }
 
     BString name_;
     ComPtr<IDETable> table_;
