@@ -55,17 +55,27 @@ public:
     {
         const std::lock_guard lock(mutex_);
         const auto at = platformClasses_.find(clsid);
-        return at == platformClasses_.end() ? nullptr : at->second;
+        return at == platformClasses_.end() ? nullptr : at->second.factory;
     }
 
-    void InstallPlatformClass(REFCLSID clsid, ComPtr<IClassFactory> factory)
+    // The creation function of a platform class installed as one; null for
+    // any other class.
+    PlatformCreateFn PlatformFunction(REFCLSID clsid)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto at = platformClasses_.find(clsid);
+        return at == platformClasses_.end() ? nullptr : at->second.create;
+    }
+
+    void InstallPlatformClass(REFCLSID clsid, ComPtr<IClassFactory> factory, PlatformCreateFn create = nullptr)
     {
         ComPtr<IClassFactory> previous;
         {
             const std::lock_guard lock(mutex_);
-            ComPtr<IClassFactory>& slot = platformClasses_[clsid];
-            previous = std::move(slot);
-            slot = std::move(factory);
+            PlatformEntry& slot = platformClasses_[clsid];
+            previous = std::move(slot.factory);
+            slot.factory = std::move(factory);
+            slot.create = create;
         }
         CoNoteActivationChange();
         // previous is released here, outside the lock.
@@ -79,7 +89,7 @@ public:
             const auto at = platformClasses_.find(clsid);
             if (at == platformClasses_.end())
                 return false;
-            previous = std::move(at->second);
+            previous = std::move(at->second.factory);
             platformClasses_.erase(at);
         }
         CoNoteActivationChange();
@@ -149,8 +159,15 @@ public:
     }
 
 private:
+    // A platform class: its class object, and the function that object
+    // calls when the class was installed as a creation function.
+    struct PlatformEntry {
+        ComPtr<IClassFactory> factory;
+        PlatformCreateFn create = nullptr;
+    };
+
     std::mutex mutex_;
-    std::unordered_map<CLSID, ComPtr<IClassFactory>> platformClasses_;
+    std::unordered_map<CLSID, PlatformEntry> platformClasses_;
     std::vector<ServerPtr> namedServers_;
     std::map<std::wstring, ServerPtr> registeredServers_;
 };
@@ -200,6 +217,50 @@ private:
     PlatformCreateFn create_;
 };
 
+// What this thread found out about recent classes, remembered until the
+// activation changes: the creation function of a class installed as one, or
+// that it is not one. Objects made for every call (a message for each text a
+// value reads) then need neither the lock nor a class object, and other
+// classes are looked up once as before. Only plain functions are
+// remembered, never a reference to an object.
+struct RememberedClasses {
+    static constexpr std::size_t kCount = 8;
+    struct Entry {
+        CLSID clsid;
+        PlatformCreateFn create; // null: not installed as a function
+    };
+    ULONG generation = 0;
+    std::size_t used = 0;
+    std::size_t oldest = 0;
+    Entry entries[kCount] = {};
+};
+thread_local RememberedClasses t_remembered;
+
+PlatformCreateFn RememberedFunction(REFCLSID clsid)
+{
+    RememberedClasses& remembered = t_remembered;
+    const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
+    if (remembered.generation != generation) {
+        remembered.generation = generation;
+        remembered.used = 0;
+        remembered.oldest = 0;
+    }
+    for (std::size_t i = 0; i < remembered.used; ++i)
+        if (remembered.entries[i].clsid == clsid)
+            return remembered.entries[i].create;
+    const PlatformCreateFn create = Activation::Instance().PlatformFunction(clsid);
+    // Filled in order, then the oldest entry makes room.
+    std::size_t at = remembered.used;
+    if (at < RememberedClasses::kCount) {
+        ++remembered.used;
+    } else {
+        at = remembered.oldest;
+        remembered.oldest = (at + 1) % RememberedClasses::kCount;
+    }
+    remembered.entries[at] = {clsid, create};
+    return create;
+}
+
 } // namespace
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** ppv)
@@ -236,6 +297,17 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 {
     RETURN_IF_NULL_OUT(ppv);
     *ppv = nullptr;
+    // A class installed as a creation function is made by it directly, as
+    // its class object would make it.
+    if (context & CLSCTX_INPROC_SERVER) {
+        PlatformCreateFn create = nullptr;
+        RETURN_IF_FAILED(kavo::Boundary([&] {
+            create = RememberedFunction(clsid);
+            return S_OK;
+        }));
+        if (create)
+            return create(outer, riid, ppv);
+    }
     ComPtr<IClassFactory> factory;
     RETURN_IF_FAILED(CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.put_void()));
     RETURN_HR_IF_NULL(E_NOINTERFACE, factory.get());
@@ -361,5 +433,8 @@ HRESULT CoRegisterPlatformFunction(REFCLSID clsid, PlatformCreateFn create)
 {
     ComPtr<IClassFactory> factory;
     RETURN_IF_FAILED(CreateFunctionClassFactory(create, factory.put()));
-    return CoRegisterPlatformClass(clsid, factory.get());
+    return kavo::Boundary([&] {
+        Activation::Instance().InstallPlatformClass(clsid, std::move(factory), create);
+        return S_OK;
+    });
 }

@@ -33,13 +33,21 @@ struct NestingGuard {
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, REFIID riid, void** object)
+// The object of a class for the object form, made the usual way.
+HRESULT CreateForLoad(const CLSID& clsid, IPersistStream** persist)
+{
+    return OxCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IPersistStream::iid,
+                            reinterpret_cast<void**>(persist));
+}
+
+// create(clsid, persist) makes the object of the class read.
+template <class Create>
+HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, Create& create, REFIID riid, void** object)
 {
     RETURN_HR_IF(E_FAIL, t_nesting >= kMaxNesting);
     NestingGuard nesting;
     ComPtr<IPersistStream> persist;
-    RETURN_IF_FAILED(OxCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IPersistStream::iid,
-                                      persist.put_void()));
+    RETURN_IF_FAILED(create(clsid, persist.put()));
     RETURN_HR_IF_NULL(E_NOINTERFACE, persist.get());
     // An object of another kind than the caller needs is released before it
     // reads anything of the stream.
@@ -51,7 +59,8 @@ HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, REFIID riid, void** o
     return S_OK;
 }
 
-HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, REFIID riid, void** object)
+template <class Create>
+HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, Create&& create, REFIID riid, void** object)
 {
     RETURN_IF_NULL_OUT(object);
     *object = nullptr;
@@ -63,7 +72,7 @@ HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, REFIID ri
     if (accepted)
         RETURN_HR_IF(E_ACCESSDENIED,
                      std::find(accepted->begin(), accepted->end(), clsid) == accepted->end());
-    const HRESULT hr = CreateAndLoad(stream, clsid, riid, object);
+    const HRESULT hr = CreateAndLoad(stream, clsid, create, riid, object);
     if (FAILED(hr))
         *object = nullptr;
     return hr;
@@ -90,10 +99,37 @@ HRESULT SaveObject(IStream* stream, IUnknown* object, BOOL clearDirty)
 
 HRESULT LoadObject(IStream* stream, REFIID riid, void** object)
 {
-    return ReadAndLoad(stream, nullptr, riid, object);
+    return ReadAndLoad(stream, nullptr, CreateForLoad, riid, object);
 }
 
 HRESULT LoadObject(IStream* stream, std::span<const CLSID> accepted, REFIID riid, void** object)
 {
-    return ReadAndLoad(stream, &accepted, riid, object);
+    return ReadAndLoad(stream, &accepted, CreateForLoad, riid, object);
+}
+
+HRESULT ObjectLoader::Load(IStream* stream, REFIID riid, void** object)
+{
+    return ReadAndLoad(
+        stream, nullptr, [this](const CLSID& clsid, IPersistStream** persist) { return Create(clsid, persist); }, riid,
+        object);
+}
+
+HRESULT ObjectLoader::Create(const CLSID& clsid, IPersistStream** persist)
+{
+    IClassFactory* factory = nullptr;
+    for (const Known& known : known_)
+        if (known.clsid == clsid)
+            factory = known.factory.get();
+    ComPtr<IClassFactory> asked;
+    if (!factory) {
+        RETURN_IF_FAILED(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IClassFactory::iid, asked.put_void()));
+        RETURN_HR_IF_NULL(E_NOINTERFACE, asked.get());
+        factory = asked.get();
+        if (known_.size() < kKnownClasses)
+            RETURN_IF_FAILED(kavo::Boundary([&] {
+                known_.push_back({clsid, asked});
+                return S_OK;
+            }));
+    }
+    return factory->CreateInstance(nullptr, IPersistStream::iid, reinterpret_cast<void**>(persist));
 }

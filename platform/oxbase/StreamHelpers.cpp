@@ -93,8 +93,16 @@ constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
 // split is a plain copy of each character, which the compiler vectorizes.
 constexpr std::size_t kBlock = 64;
 
+// The two conversions are also built for the wider vector unit of the
+// processors that have one, picked when the platform is loaded.
+#if defined(__x86_64__) && defined(__ELF__)
+#define OX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OX_VECTOR_CLONES
+#endif
+
 // Whether a whole block of characters lies in the basic plane.
-bool BlockIsPlain(const wchar_t* chars) noexcept
+[[gnu::always_inline]] inline bool BlockIsPlain(const wchar_t* chars) noexcept
 {
     std::uint32_t all = 0;
     for (std::size_t k = 0; k < kBlock; ++k)
@@ -105,7 +113,7 @@ bool BlockIsPlain(const wchar_t* chars) noexcept
 // The UTF-16 code units of the text at out (room for two per character);
 // answers how many were written. Characters outside the basic plane become
 // surrogate pairs, values that are no character the replacement character.
-std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
+OX_VECTOR_CLONES std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
 {
     const wchar_t* chars = text.data();
     char16_t* next = out;
@@ -135,7 +143,7 @@ std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
 }
 
 // Code units in memory to and from their little-endian stored order.
-void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
+[[gnu::always_inline]] inline void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 {
     if constexpr (std::endian::native != std::endian::little)
         for (std::size_t i = 0; i < count; ++i)
@@ -143,12 +151,14 @@ void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 }
 
 // Whether a whole block of code units holds no surrogate.
-bool BlockIsPlain(const char16_t* units) noexcept
+[[gnu::always_inline]] inline bool BlockIsPlain(const char16_t* units) noexcept
 {
-    unsigned surrogates = 0;
+    // Surrogates are the units 0xD800 to 0xDFFF: their distance from
+    // 0xD800, taken modulo 2^16, is below 0x800.
+    std::uint16_t nearest = 0xFFFF;
     for (std::size_t k = 0; k < kBlock; ++k)
-        surrogates |= (units[k] & 0xF800u) == 0xD800u ? 1u : 0u;
-    return surrogates == 0;
+        nearest = std::min(nearest, static_cast<std::uint16_t>(units[k] - 0xD800u));
+    return nearest >= 0x800;
 }
 
 // The characters of count code units stored little-endian at stored, into
@@ -159,7 +169,8 @@ bool BlockIsPlain(const char16_t* units) noexcept
 // 2 * count to 4 * count): character o then covers units below 2 * o + 2 -
 // count, never more than o, and the units a character comes from are read
 // before it is written.
-std::size_t DecodeStoredUnits(const unsigned char* stored, std::size_t count, wchar_t* chars) noexcept
+OX_VECTOR_CLONES std::size_t DecodeStoredUnits(const unsigned char* stored, std::size_t count,
+                                                wchar_t* chars) noexcept
 {
     const auto unitAt = [stored](std::size_t i) {
         return static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
@@ -228,40 +239,57 @@ HRESULT ReadBytes(IStream* stream, void* buffer, std::size_t size)
     return S_OK;
 }
 
-// Reads a stored text: its count, then its code units into the upper half
-// of the block of count characters that place(count) answers (all of them
-// in one read when the stream can tell that they are there, else a chunk
-// at a time so that a wild count fails at the stream's end), decoded in
-// place. Answers the characters' count through keep(length), whose status
-// is the result.
-template <class Place, class Keep>
-HRESULT ReadStoredText(IStream* stream, Place&& place, Keep&& keep)
+// Reads a stored text's count and checks it against what the stream holds:
+// more units than are left (or, for a stream that cannot tell its size,
+// more than one call reads) fail with E_FAIL. known tells which check held.
+HRESULT ReadStoredCount(IStream* stream, std::uint32_t& count, bool& known)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    std::uint32_t count = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, count));
     const ULONGLONG bytes = 2ull * count;
     ULONGLONG remaining = 0;
-    const bool known = OxStreamRemaining(stream, &remaining);
+    known = OxStreamRemaining(stream, &remaining);
     RETURN_HR_IF(E_FAIL, known ? bytes > remaining : bytes > kMaxCallBytes);
+    return S_OK;
+}
+
+// The stored units of a stream that cannot tell its size, read a chunk at a
+// time so that a wild count fails at the stream's end.
+HRESULT ReadChunked(IStream* stream, std::uint32_t count, std::string& stored)
+{
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(kChunkUnits, count - done);
+        stored.resize(2 * std::size_t{done + n});
+        RETURN_IF_FAILED(OxStreamRead(stream, stored.data() + 2 * std::size_t{done}, 2 * n));
+        done += n;
+    }
+    return S_OK;
+}
+
+// Reads a stored text: its count, then its code units into the upper half
+// of the block of count characters that place(count) answers (all of them
+// in one read when the stream can tell that they are there, else a chunk
+// at a time), decoded in place. Answers the characters' count through
+// keep(length), whose status is the result.
+template <class Place, class Keep>
+HRESULT ReadStoredText(IStream* stream, Place&& place, Keep&& keep)
+{
+    std::uint32_t count = 0;
+    bool known = false;
+    RETURN_IF_FAILED(ReadStoredCount(stream, count, known));
     return kavo::Boundary([&]() -> HRESULT {
         if (!known) {
             std::string stored;
-            for (std::uint32_t done = 0; done < count;) {
-                const std::uint32_t n = std::min(kChunkUnits, count - done);
-                stored.resize(2 * std::size_t{done + n});
-                RETURN_IF_FAILED(OxStreamRead(stream, stored.data() + 2 * std::size_t{done}, 2 * n));
-                done += n;
-            }
+            RETURN_IF_FAILED(ReadChunked(stream, count, stored));
             wchar_t* chars = place(std::size_t{count});
             RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
             return keep(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), count, chars));
         }
         wchar_t* chars = place(std::size_t{count});
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
-        auto* stored = reinterpret_cast<unsigned char*>(chars) + bytes;
+        auto* stored = reinterpret_cast<unsigned char*>(chars) + 2ull * count;
         if (count > 0)
-            RETURN_IF_FAILED(ReadBytes(stream, stored, bytes));
+            RETURN_IF_FAILED(ReadBytes(stream, stored, 2ull * count));
         return keep(DecodeStoredUnits(stored, count, chars));
     });
 }

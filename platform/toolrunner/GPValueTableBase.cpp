@@ -18,6 +18,7 @@
 #include "veltraxis/IGPCompositeDomain.h"
 #include "toolrunner/GPDomain.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -323,11 +324,18 @@ HRESULT GPValueTableBase::Load(IStream* stream)
         RETURN_HR_IF(E_FAIL, FAILED(TakeColumns(type.get())));
         LONG rows = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rows)) || rows < 0 || (rows > 0 && columns_.empty()));
+        // Every cell takes at least its class identifier: room is made for
+        // no more records than the stream can hold.
         std::vector<Record> records;
+        if (ULONGLONG remaining = 0; rows > 0 && OxStreamRemaining(stream, &remaining))
+            records.reserve(static_cast<std::size_t>(
+                std::min<ULONGLONG>(static_cast<ULONGLONG>(rows), remaining / (sizeof(CLSID) * columns_.size()))));
+        ObjectLoader cells;
         for (LONG row = 0; row < rows; ++row) {
             Record& record = records.emplace_back();
+            record.reserve(columns_.size());
             for (std::size_t column = 0; column < columns_.size(); ++column)
-                RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, record.emplace_back())));
+                RETURN_HR_IF(E_FAIL, FAILED(cells.Load(stream, record.emplace_back())));
         }
         records_ = std::move(records);
         Changed();

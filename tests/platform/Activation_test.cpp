@@ -1,3 +1,4 @@
+#include "com/PlatformObject.h"
 #include "com/com.h"
 #include "com/registry.h"
 #include "oxbase/OxCreateInstance.h"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -148,6 +150,57 @@ TEST_F(ActivationTest, ClassObjectAndFactoryErrorsPassThrough)
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(CoCreateInstance(kDoubleClass, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid, nullptr), E_POINTER);
     EXPECT_EQ(CoRegisterPlatformClass(kDoubleClass, nullptr), E_POINTER);
+}
+
+// A class installed as a creation function and made again and again on one
+// thread follows every change of its installation: a double put ahead of
+// it, its revocation, a new function; on another thread too.
+TEST_F(ActivationTest, FunctionClassesFollowEveryChange)
+{
+    ASSERT_EQ(CoRegisterPlatformFunction(kDoubleClass, &CreateMarker), S_OK);
+    const auto make = [](DWORD context = CLSCTX_INPROC_SERVER) {
+        ComPtr<IMarker> made;
+        const HRESULT hr = CoCreateInstance(kDoubleClass, nullptr, context, IMarker::iid, made.put_void());
+        EXPECT_EQ(SUCCEEDED(hr), static_cast<bool>(made));
+        return hr;
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(make(), S_OK);
+    EXPECT_EQ(g_made, 3);
+    EXPECT_EQ(make(CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);
+    ComPtr<IUnknown> outer;
+    ASSERT_EQ(CoCreateInstance(kDoubleClass, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid, outer.put_void()), S_OK);
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(CoCreateInstance(kDoubleClass, outer.get(), CLSCTX_INPROC_SERVER, IUnknown::iid, inner.put_void()),
+              CLASS_E_NOAGGREGATION);
+
+    // A class object put in its place answers instead of the function.
+    struct Refusing final : platform::PlatformObject<IClassFactory> {
+        HRESULT CreateInstance(IUnknown*, REFIID, void** ppv) override
+        {
+            *ppv = nullptr;
+            return E_ACCESSDENIED;
+        }
+        HRESULT LockServer(BOOL) override { return S_OK; }
+    };
+    const ComPtr<IClassFactory> refusing = ComPtr<IClassFactory>::attach(new Refusing);
+    ASSERT_EQ(CoRegisterPlatformClass(kDoubleClass, refusing.get()), S_OK);
+    EXPECT_EQ(make(), E_ACCESSDENIED);
+    ASSERT_EQ(CoRevokePlatformClass(kDoubleClass), S_OK);
+    EXPECT_EQ(make(), REGDB_E_CLASSNOTREG);
+
+    // Registered again on another thread: this one sees it, and that one
+    // sees its revocation here.
+    g_made = 0;
+    std::thread([] { ASSERT_EQ(CoRegisterPlatformFunction(kDoubleClass, &CreateMarker), S_OK); }).join();
+    EXPECT_EQ(make(), S_OK);
+    HRESULT there = S_OK;
+    std::thread([&] { there = make(); }).join();
+    EXPECT_EQ(there, S_OK);
+    EXPECT_EQ(g_made, 2);
+    ASSERT_EQ(CoRevokePlatformClass(kDoubleClass), S_OK);
+    std::thread([&] { there = make(); }).join();
+    EXPECT_EQ(there, REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ActivationTest, NamedServersMustLoadAndExportTheEntryPoint)

@@ -208,4 +208,65 @@ TEST_F(ObjectStream, NestingIsBounded)
     EXPECT_FALSE(read);
 }
 
+// A class object that counts how often it is asked for and made to create.
+class CountingFactory final : public platform::PlatformObject<IClassFactory> {
+public:
+    int asked_ = 0;
+    int made_ = 0;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        ++asked_;
+        return PlatformObject::QueryInterface(riid, ppv);
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        ++made_;
+        return Create<kCounterClass>(outer, riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~CountingFactory() override = default;
+};
+
+// A run of objects reads as LoadObject reads each, the class object of
+// each class asked for once; a class that cannot be made fails the object
+// that names it as LoadObject fails it.
+TEST_F(ObjectStream, LoaderReadsARunAskingEachClassOnce)
+{
+    const ComPtr<CountingFactory> factory = ComPtr<CountingFactory>::attach(new CountingFactory);
+    ASSERT_EQ(CoRegisterPlatformClass(kCounterClass, factory.get()), S_OK);
+    ComPtr<IStream> stream = NewStream();
+    for (const LONG value : {1, 2, 3}) {
+        ASSERT_EQ(SaveObject(stream.get(), NewObject(kCounterClass, value).get()), S_OK);
+        ASSERT_EQ(SaveObject(stream.get(), nullptr), S_OK);
+    }
+    ASSERT_EQ(OxStreamWrite(stream.get(), kUnregisteredClass), S_OK);
+    Rewind(stream.get());
+    const int askedBefore = factory->asked_;
+
+    ObjectLoader loader;
+    for (const LONG value : {1, 2, 3}) {
+        ComPtr<IPersistStream> read;
+        ASSERT_EQ(loader.Load(stream.get(), read), S_OK);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(static_cast<Persisted*>(read.get())->value_, value);
+        ASSERT_EQ(loader.Load(stream.get(), read), S_OK);
+        EXPECT_FALSE(read);
+    }
+    EXPECT_EQ(factory->made_, 3);
+    EXPECT_EQ(factory->asked_ - askedBefore, 1);
+
+    ComPtr<IUnknown> failed;
+    ComPtr<IStream> alone = NewStream();
+    ASSERT_EQ(OxStreamWrite(alone.get(), kUnregisteredClass), S_OK);
+    Rewind(alone.get());
+    const HRESULT expected = LoadObject(alone.get(), failed);
+    EXPECT_TRUE(FAILED(expected));
+    EXPECT_EQ(loader.Load(stream.get(), failed), expected);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(loader.Load(nullptr, failed), E_POINTER);
+}
+
 } // namespace

@@ -127,6 +127,76 @@ TEST(String, LongTextsRoundTripInOneCallEach)
     }
 }
 
+// Units next to and inside the surrogate range, characters outside the
+// basic plane and values that are no character, at every position of a text
+// long enough to be converted in several pieces.
+TEST(String, EveryPositionOfALongTextConverts)
+{
+    constexpr std::size_t kLength = 150;
+    const auto unitsOf = [](const Bytes& stored) {
+        std::vector<std::uint32_t> units;
+        for (std::size_t at = 4; at + 1 < stored.size(); at += 2)
+            units.push_back(stored[at] | stored[at + 1] << 8);
+        return units;
+    };
+    struct Case {
+        std::uint32_t character;
+        std::vector<std::uint32_t> units; // what it is stored as
+    };
+    const Case cases[] = {
+        {0xD7FF, {0xD7FF}},  {0xE000, {0xE000}},         {0xFFFF, {0xFFFF}},
+        {0x10000, {0xD800, 0xDC00}}, {0x10FFFF, {0xDBFF, 0xDFFF}}, {0x110000, {0xFFFD}},
+    };
+    for (const Case& c : cases)
+        for (std::size_t at = 0; at < kLength; ++at) {
+            std::wstring text(kLength, L'a');
+            text[at] = static_cast<wchar_t>(c.character);
+            ComPtr<IStream> stream = NewStream();
+            ASSERT_EQ(String(text).Write(stream.get()), S_OK);
+            const auto units = unitsOf(AllBytes(stream.get()));
+            ASSERT_EQ(units.size(), kLength - 1 + c.units.size());
+            EXPECT_TRUE(std::equal(c.units.begin(), c.units.end(), units.begin() + at)) << at;
+
+            if (c.character > 0x10FFFF)
+                text[at] = L'\uFFFD';
+            Rewind(stream.get());
+            String read;
+            ASSERT_EQ(read.Read(stream.get()), S_OK);
+            EXPECT_EQ(read.str(), text) << std::hex << c.character << " at " << std::dec << at;
+            Rewind(stream.get());
+            BString asBstr;
+            ASSERT_EQ(ReadString(stream.get(), asBstr), S_OK);
+            EXPECT_EQ(asBstr.view(), text) << at;
+        }
+
+    // Stored units: a lone surrogate at any position stays a character of
+    // its own; a high surrogate before a low one makes one character.
+    struct Stored {
+        std::uint32_t unit;
+        std::uint32_t next; // the unit after it
+        std::uint32_t character;
+    };
+    const Stored storedCases[] = {
+        {0xD800, 'b', 0xD800}, {0xDBFF, 'b', 0xDBFF}, {0xDC00, 'b', 0xDC00}, {0xDFFF, 0xDC00, 0xDFFF},
+        {0xD800, 0xDC01, 0x10001}, {0xDBFF, 0xDFFF, 0x10FFFF},
+    };
+    for (const Stored& c : storedCases)
+        for (std::size_t at = 0; at < kLength; ++at) {
+            Bytes stored = {kLength, 0, 0, 0};
+            for (std::size_t k = 0; k < kLength; ++k) {
+                const std::uint32_t unit = k == at ? c.unit : k == at + 1 ? c.next : 'b';
+                stored.push_back(static_cast<unsigned char>(unit));
+                stored.push_back(static_cast<unsigned char>(unit >> 8));
+            }
+            // At the end the unit has nothing to pair with.
+            const bool pair = c.character > 0xFFFF && at + 1 < kLength;
+            String read;
+            ASSERT_EQ(read.Read(StreamOn(stored).get()), S_OK);
+            ASSERT_EQ(read.length(), pair ? kLength - 1 : kLength) << at;
+            EXPECT_EQ(static_cast<std::uint32_t>(read[at]), pair ? c.character : c.unit) << at;
+        }
+}
+
 TEST(String, WriteFailsWhenTheStreamIsFull)
 {
     ComPtr<BareStream> bare = NewBareStream();

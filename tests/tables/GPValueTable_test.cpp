@@ -195,6 +195,23 @@ TEST_F(ValueTableTest, StreamAndXmlKeepColumnsAndCells)
     EXPECT_EQ(SavedBytes(table.get()).size(), size.QuadPart);
 }
 
+// A record count beyond the cells the stream holds, up to the largest
+// count, fails the load (room is never made for records that cannot be
+// there).
+TEST_F(ValueTableTest, RecordCountsBeyondTheStreamFail)
+{
+    auto type = TypeOfColumns({CLSID_GPStringType, CLSID_GPLongType});
+    const auto stored = SavedBytes(TableOf(type.get(), L"a 1;b 2").get());
+    // The count stands where an empty table's stored form ends.
+    const std::size_t countAt = SavedBytes(TableOf(type.get(), L"").get()).size() - 4;
+    for (const std::uint32_t count : {3u, 1000u, 0x7FFFFFFFu}) {
+        auto bytes = stored;
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[countAt + k] = static_cast<unsigned char>(count >> (8 * k));
+        EXPECT_EQ(E_FAIL, LoadFrom(Create<IGPValueTable>(CLSID_GPValueTable).get(), bytes)) << count;
+    }
+}
+
 TEST_F(ValueTableTest, CopiesAreDeepAndEqualCellByCell)
 {
     auto type = TypeOfColumns({CLSID_GPStringType, CLSID_GPLongType});

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 // Writes object in the object form. The object must answer IPersistStream
 // (E_NOINTERFACE otherwise, nothing written); its Save's failure is passed
@@ -54,3 +55,35 @@ HRESULT LoadObject(IStream* stream, std::initializer_list<CLSID> accepted, ComPt
     return LoadObject(stream, std::span<const CLSID>(accepted.begin(), accepted.size()), I::iid,
                       object.put_void());
 }
+
+// Loads a run of objects from one stream as the first LoadObject does, but
+// asks each class for its class object only once and keeps it while the
+// loader lives: a stream of many objects of a few classes (the cells of a
+// table) then does not look every class up again.
+class ObjectLoader {
+public:
+    ObjectLoader() = default;
+    ObjectLoader(const ObjectLoader&) = delete;
+    ObjectLoader& operator=(const ObjectLoader&) = delete;
+
+    HRESULT Load(IStream* stream, REFIID riid, void** object);
+
+    template <class I>
+    HRESULT Load(IStream* stream, ComPtr<I>& object)
+    {
+        return Load(stream, I::iid, object.put_void());
+    }
+
+private:
+    // Classes beyond this many are looked up each time.
+    static constexpr std::size_t kKnownClasses = 16;
+
+    struct Known {
+        CLSID clsid;
+        ComPtr<IClassFactory> factory;
+    };
+
+    HRESULT Create(const CLSID& clsid, IPersistStream** persist);
+
+    std::vector<Known> known_;
+};
