@@ -92,6 +92,9 @@ TEST(PlatformObjectTest, CreationFunctionRefusesAggregationAndHandsOutTheAskedPa
     ComPtr<ISecond> second;
     ASSERT_EQ(S_OK, platform::CreatePlatformObject<Probe>(nullptr, ISecond::iid, second.put_void()));
     EXPECT_EQ(S_FALSE, second->Second());
+    // The caller holds the one reference there is.
+    EXPECT_EQ(2u, second->AddRef());
+    EXPECT_EQ(1u, second->Release());
     second = nullptr;
     EXPECT_EQ(1, g_destroyed);
 

@@ -51,6 +51,9 @@ IUnknown* FindInterfaceEntry(Self* self, REFIID riid) noexcept
     return found;
 }
 
+template <class Object>
+HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv);
+
 template <class... Entries>
 class PlatformObject : public IKAVOInternalUnknown, public InterfaceEntry<Entries>::Base... {
 public:
@@ -98,7 +101,23 @@ protected:
     virtual ~PlatformObject() = default;
 
 private:
+    template <class Object>
+    friend HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv);
+
     IUnknown* Identity() noexcept { return static_cast<IKAVOInternalUnknown*>(this); }
+
+    // Gives up the reference a new object was made with, after it was asked
+    // for the interface it is handed out as. Nobody else can hold the object
+    // yet: where the ask added a reference of its own, the count is lowered
+    // without the interlocked step; otherwise this is a Release (and deletes
+    // an object that was not handed out).
+    void ReleaseCreationReference() noexcept
+    {
+        if (refs_ > 1)
+            refs_ = refs_ - 1;
+        else
+            Release();
+    }
 
     volatile LONG refs_ = 1;
 };
@@ -112,8 +131,14 @@ HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv)
     *ppv = nullptr;
     RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
     return kavo::Boundary([&] {
-        const ComPtr<Object> object = ComPtr<Object>::attach(new Object);
-        return object->QueryInterface(riid, ppv);
+        Object* object = new Object;
+        const HRESULT hr = object->QueryInterface(riid, ppv);
+        // Objects that count their own references give theirs up as usual.
+        if constexpr (requires { object->ReleaseCreationReference(); })
+            object->ReleaseCreationReference();
+        else
+            object->Release();
+        return hr;
     });
 }
 
