@@ -65,7 +65,7 @@ public:
             object->DeletingDestructor(1);
             return hr;
         }
-        object->Release(); // the caller now holds the only reference
+        object->ReleaseCreationReference(); // the caller now holds the only reference
         return hr;
     }
 

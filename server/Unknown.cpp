@@ -84,6 +84,14 @@ ULONG Unknown::InternalRelease()
     return static_cast<ULONG>(count);
 }
 
+void Unknown::ReleaseCreationReference() noexcept
+{
+    if (refs_ > 1)
+        refs_ = refs_ - 1;
+    else
+        InternalRelease();
+}
+
 void* Unknown::DeletingDestructor(unsigned flags)
 {
     if (flags & 1u)

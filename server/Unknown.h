@@ -55,6 +55,12 @@ public:
     virtual HRESULT InternalQueryInterface(REFIID riid, void** ppv);
     ULONG InternalAddRef();
     ULONG InternalRelease();
+    // Gives up the reference a new object that is not aggregated was made
+    // with, once its creator has asked it for the interface it hands out.
+    // Nobody else holds the object yet: where that ask added a reference,
+    // the count is lowered without the interlocked step; otherwise this is
+    // InternalRelease (and deletes an object that was not handed out).
+    void ReleaseCreationReference() noexcept;
 
     const wchar_t* GetClassNameW() override { return L"Unknown"; }
     void* DeletingDestructor(unsigned flags) override;

@@ -26,6 +26,10 @@ inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
 // default value, loaded once and kept loaded. A context without
 // CLSCTX_INPROC_SERVER, like a class found nowhere, gives
 // REGDB_E_CLASSNOTREG. No lock is held while a class object is asked.
+// CoCreateInstance calls the creation function of a class installed with
+// CoRegisterPlatformFunction itself, as its class object would; each thread
+// remembers which recent classes have one until the activation generation
+// moves.
 
 extern "C" {
 
