@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -244,6 +245,21 @@ HRESULT ReadValueTable(IGPUtilities4* utilities, IJSONReader* reader, IGPValueTa
     return value ? S_OK : E_FAIL;
 }
 
+// A JSON number made into a double keeps the number written: the double's
+// own reading follows the locale's decimal separator, JSON's does not.
+HRESULT KeepJsonNumber(IGPValue* value, std::wstring_view text)
+{
+    auto number = QueryAs<IGPDouble>(value);
+    if (!number)
+        return S_OK;
+    const std::string digits(text.begin(), text.end()); // a JSON number is ASCII
+    double written = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), written);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        return S_OK; // beyond a double's range: left as the value read it
+    return number->put_Value(written);
+}
+
 // An array read as the list its data type names; on any failure the
 // reader goes back to the array's start and nothing is made.
 HRESULT ReadList(IGPUtilities4* utilities, IJSONReader* reader, IGPDataType* type, ComPtr<IGPValue>& value)
@@ -342,6 +358,8 @@ HRESULT ReadValue(IGPUtilities4* utilities, IJSONReader* reader, IGPDataType* ty
     }
     ComPtr<IGPValue> made;
     const HRESULT hr = utilities->MakeDataElementFromValue(text.get(), type, 0, made.put());
+    if (SUCCEEDED(hr) && made && kind == kJSONNumber)
+        RETURN_IF_FAILED(KeepJsonNumber(made.get(), text.view()));
     value = std::move(made);
     return hr;
 }

@@ -3,6 +3,7 @@
 #include "DomainJob.h"
 #include "DomainOptions.h"
 #include "TextInput.h"
+#include "KeyValueType.h"
 #include "ValueTableType.h"
 
 #include "KeyFile.h"
@@ -161,6 +162,8 @@ HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<
 {
     if (NamesValueTableType(name))
         return ValueTableTypeOf(factory, name, type);
+    if (NamesKeyValueType(name))
+        return KeyValueTypeOf(factory, name, type);
     const bool multi = name.starts_with(kMultiValuePrefix);
     BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
     ComPtr<IGPDataType> found;
@@ -300,7 +303,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (IsTypeList(typeName) && !NamesValueTableType(typeName)) {
+    if (IsTypeList(typeName) && !NamesValueTableType(typeName) && !NamesKeyValueType(typeName)) {
         if (const int failed = MakeTypeList(factory.get(), typeName, type, err))
             return failed;
     } else if (FAILED(NamedType(factory.get(), typeName, type)) &&
