@@ -41,8 +41,8 @@ inline constexpr DataTypeKind kGPKeyValueTypeKind{{&CLSID_GPKeyValueType, L"GPKe
 // while the type declares that key, the text of a new GUID.
 HRESULT NewColumnKey(IGPKeyValueType* type, LONG count, BString& key);
 
-// The text of error 888 and the description of a list whose required keys
-// are not all set, as the text form and validation report them.
+// The numbered error of a key-value text, or a member of one, that cannot
+// be read.
 inline constexpr LONG kMessageKeyValueText = 888;
 
 class GPKeyValueType final : public DataType<kGPKeyValueTypeKind, IGPKeyValueType, IGPKeyValueTypeIndex,

@@ -156,6 +156,26 @@ TEST_F(KeyValueTypeNameTest, XmlPairsWithoutAFlagOrATypeName)
     EXPECT_EQ(E_FAIL, XmlDeserializeObject(xml.c_str(), L"GPKeyValueTypeName", IUnknown::iid, read.put_void()));
 }
 
+TEST_F(KeyValueTest, PairsCheckTheirArguments)
+{
+    auto pair = Create<IGPKeyValuePair>(CLSID_GPKeyValuePair);
+    auto namePair = Create<IGPKeyValueTypeNamePair>(CLSID_GPKeyValueTypeNamePair);
+    BString key;
+    ASSERT_EQ(S_OK, pair->get_Key(key.put()));
+    EXPECT_FALSE(key.get()); // no key set
+    EXPECT_EQ(E_INVALIDARG, pair->put_Key(B(L"").get()));
+    EXPECT_EQ(E_INVALIDARG, namePair->put_Key(nullptr));
+    EXPECT_EQ(E_INVALIDARG, pair->get_Value(nullptr));
+    EXPECT_EQ(E_INVALIDARG, namePair->get_Value(nullptr));
+    EXPECT_EQ(E_POINTER, pair->get_Key(nullptr));
+    EXPECT_EQ(E_POINTER, namePair->get_Required(nullptr));
+    // The flag is kept as given.
+    ASSERT_EQ(S_OK, namePair->put_Required(1));
+    VARIANT_BOOL required = 0;
+    ASSERT_EQ(S_OK, namePair->get_Required(&required));
+    EXPECT_EQ(1, required);
+}
+
 TEST_F(KeyValueTest, ListStreamAndXmlRoundTrips)
 {
     auto list = ListOf({{L"a", CLSID_GPLongType, true}, {L"b", CLSID_GPStringType}, {L"c", CLSID_GPStringType}});
