@@ -16,9 +16,11 @@
 #include "support/ScopedClass.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,31 @@ TEST_F(ContainerSchemaDerivation, TheFirstInputsChildrenAreExpandedOnce)
 
     ASSERT_EQ(S_OK, Derive(input.get(), output.get()));
     EXPECT_EQ(1, ScopedUtilitiesDoubles::Calls("MakeDataElement"));
+}
+
+// The stream form keeps children of every data element class, and takes no
+// object of another class for a child.
+TEST_F(ContainerSchemaDerivation, StoredChildrenAreDataElements)
+{
+    ASSERT_EQ(S_OK, additional_->Add(Element(CLSID_DEShapefileFeatureClass, L"wells.shp").get()));
+    teststreams::Bytes bytes;
+    ASSERT_EQ(S_OK, SaveFor(370, schema_.get(), bytes));
+    auto loaded = Made<IGPContainerSchema>(CLSID_GPContainerSchema);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+    EXPECT_TRUE(Equal(loaded.get(), schema_.get()));
+    ComPtr<IArray> children;
+    ASSERT_EQ(S_OK, loaded->get_AdditionalChildren(children.put()));
+    EXPECT_EQ((std::vector<std::wstring>{L"owners", L"sub/sites.shp", L"wells.shp"}), PathsOf(children.get()));
+
+    ASSERT_EQ(S_OK, additional_->Add(Made<IUnknown>(CLSID_DEFile).get()));
+    ASSERT_EQ(S_OK, SaveFor(370, schema_.get(), bytes));
+    // The last child's class identifier becomes one the schema does not take.
+    const teststreams::Bytes file(reinterpret_cast<const std::uint8_t*>(&CLSID_DEFile),
+                                  reinterpret_cast<const std::uint8_t*>(&CLSID_DEFile) + sizeof(CLSID));
+    const auto at = std::search(bytes.begin(), bytes.end(), file.begin(), file.end());
+    ASSERT_NE(bytes.end(), at);
+    *at ^= 0xFF;
+    EXPECT_EQ(E_ACCESSDENIED, LoadFrom(Made<IGPContainerSchema>(CLSID_GPContainerSchema).get(), bytes));
 }
 
 } // namespace

@@ -188,6 +188,11 @@ inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C
 // and IDEDbaseTable.
 inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
 inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// Every element class above, for readers that accept only data elements.
+inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
+                                                    CLSID_DETable,     CLSID_DEWorkspace,
+                                                    CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
+                                                    CLSID_DEDbaseTable};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
