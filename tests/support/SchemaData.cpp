@@ -182,7 +182,7 @@ DataPathHooks SchemaHooks()
 {
     DataPathHooks hooks;
     hooks.getReportDataSource = [](IUnknown* value, IUnknown** source) {
-        if (QueryAs<IDataElement>(value))
+        if (QueryAs<IDETable>(value))
             *source = QueryAs<IUnknown>(value).detach();
         return S_OK;
     };
@@ -203,9 +203,10 @@ ComPtr<IGPValue> ListOf(std::initializer_list<IGPValue*> values)
     return QueryAs<IGPValue>(list.get());
 }
 
-HRESULT UpdateOutput(IUnknown* schema, IGPValue* first, IGPValue* second, IGPValue* output)
+HRESULT UpdateOutput(IUnknown* schema, IGPValue* first, IGPValue* second, IGPValue* output,
+                     kavoGPParameterType outputType)
 {
-    const SchemaTool tool = ToolWith(first, second, output);
+    const SchemaTool tool = ToolWith(first, second, output, outputType);
     BString toolName(L"Copy");
     return QueryAs<IGPSchema>(schema)->UpdateDerivedOutput(toolName.get(), tool.output.get(), tool.parameters.get(),
                                                            nullptr);

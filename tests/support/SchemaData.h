@@ -56,16 +56,18 @@ SchemaTool ToolWith(IGPValue* first, IGPValue* second, IGPValue* output,
                     kavoGPParameterType outputType = kavoGPParameterTypeRequired);
 
 // The utilities double's data path answers for the schemas:
-// GetReportDataSource hands out a data element value itself (none for
-// other values), CreateFeatureClassName and OpenDatasetFromDataElement the
+// GetReportDataSource hands out a table or feature class element itself
+// (none for other values), CreateFeatureClassName and OpenDatasetFromDataElement the
 // new dataset name of the path's last name in the path's workspace.
 DataPathHooks SchemaHooks();
 
 // A value list (GPMultiValue) of the values, in order.
 ComPtr<IGPValue> ListOf(std::initializer_list<IGPValue*> values);
 
-// Has the schema update the output of a tool made by ToolWith.
-HRESULT UpdateOutput(IUnknown* schema, IGPValue* first, IGPValue* second, IGPValue* output);
+// Has the schema update the output of a tool made by ToolWith (tool name
+// "Copy").
+HRESULT UpdateOutput(IUnknown* schema, IGPValue* first, IGPValue* second, IGPValue* output,
+                     kavoGPParameterType outputType = kavoGPParameterTypeRequired);
 
 // A new element of the class with the catalog path.
 ComPtr<IGPValue> NewElement(REFCLSID elementClass, const std::wstring& path);
