@@ -1,7 +1,7 @@
 // The report value resolved through the utilities double: setting it from
-// a project report's name, creating values by the type, the XML form of
-// resolved and unresolved reports, and its stream bytes by document
-// version.
+// a project report's name, creating values by the type, resolving a text
+// with variables, the XML form of resolved and unresolved reports, and its
+// stream bytes by document version.
 #include "tables/GPReport.h"
 
 #include "elemfound/DataElement.h"
@@ -13,6 +13,7 @@
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
+#include "toolrunner/GPValueResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,27 @@ LONG ThreadOf(IUnknown* report)
     EXPECT_EQ(S_OK, QueryAs<IGPReport>(report)->get_CIMThreadID(&thread));
     return thread;
 }
+
+// A resolver that stands "Sales" for the variable "%report%".
+class ReplacingResolver final : public Unknown, public IGPValueExpressionHelper {
+    KAVO_INTERFACES(ReplacingResolver, IGPValueExpressionHelper)
+
+public:
+    explicit ReplacingResolver(IUnknown* outer) : Unknown(outer) {}
+
+    HRESULT ResolveValue(IGPValue*, IUnknown*, IGPValue**) override { return E_NOTIMPL; }
+    HRESULT GetVariableNames(BSTR, IStringArray**) override { return E_NOTIMPL; }
+    HRESULT ResolveText(BSTR text, IUnknown*, BSTR* resolved) override
+    {
+        std::wstring replaced(BstrView(text));
+        if (const std::size_t at = replaced.find(L"%report%"); at != std::wstring::npos)
+            replaced.replace(at, 8, L"Sales");
+        return BString(replaced).copy_to(resolved);
+    }
+
+private:
+    ~ReplacingResolver() override = default;
+};
 
 // The project holds one report, "Sales", on document-model thread 3.
 class ReportResolution : public ::testing::Test {
@@ -119,6 +141,33 @@ TEST_F(ReportResolution, TheTypeMakesReportsElementsOrKeptNames)
     ASSERT_EQ(S_OK, type->CreateValue(BString(L"Inventory").get(), value.put()));
     EXPECT_EQ(L"Inventory", TextOf(value.get()));
     EXPECT_TRUE(IsEmptyValue(value.get()));
+}
+
+// A text whose variables stand for another text becomes a value of the
+// report's type made from that text; one that stays as it is gives none.
+TEST_F(ReportResolution, ResolvingVariablesMakesAValueOfTheReplacedText)
+{
+    ScopedClass resolver(CLSID_GPValueResolver, ScopedClass::Plain<ReplacingResolver>());
+    std::wstring asked;
+    ScopedUtilitiesDoubles::OnMakeDataElementFromValue([&](BSTR text, IGPDataType* type, IGPValue** value) {
+        asked = BstrView(text);
+        EXPECT_TRUE(QueryAs<IGPReportType>(type));
+        *value = Made<IGPValue>(CLSID_GPReport).detach();
+        return S_OK;
+    });
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* asked; // null: no value made
+    };
+    for (const Case c : {Case{L"%report%", L"Sales"}, Case{L"Sales", nullptr}, Case{L"", nullptr}}) {
+        auto report = Made<IGPReport>(CLSID_GPReport);
+        ASSERT_EQ(S_OK, report->put_NameString(BString(c.text).get()));
+        asked.clear();
+        ComPtr<IGPValue> resolved;
+        ASSERT_EQ(S_OK, QueryAs<IGPValueExpression>(report.get())->ResolveValue(nullptr, resolved.put())) << c.text;
+        EXPECT_EQ(c.asked != nullptr, static_cast<bool>(resolved)) << c.text;
+        EXPECT_EQ(c.asked ? c.asked : L"", asked) << c.text;
+    }
 }
 
 // A resolved report keeps its path through the XML form; an unresolved one
