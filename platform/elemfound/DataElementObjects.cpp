@@ -11,8 +11,8 @@
 // from version 3 on the shape field name (String form).
 // XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
-// "Fields" (when it has fields), then "ShapeFieldName". Children, extent and layers are not
-// persisted.
+// "Fields" (when it has fields), then "ShapeFieldName". Children, extent
+// and layers are not persisted.
 #include "DataElementObjects.h"
 
 #include "com/PlatformObject.h"
