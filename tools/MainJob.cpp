@@ -324,6 +324,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     // no text is made from it by its type.
     ComPtr<IGPValue> value;
     BString input(text);
+    bool keptAsName = false;
     // A composite type reads the text with the member that accepts it.
     if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
@@ -344,6 +345,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                          unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
             return kBadInput;
         }
+        // A name that the project does not know stays the value's name.
+        keptAsName = hr == S_FALSE;
         int state = 0;
         std::wstring argument;
         if (ReadErrorProperties(value.get(), state, argument)) {
@@ -360,6 +363,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
+    if (keptAsName)
+        std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);
     if (auto list = value.query<IGPMultiValue>()) {
         LONG count = 0;
         list->get_Count(&count);
