@@ -12,6 +12,7 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/Utf8Text.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -34,24 +35,8 @@ std::string Utf8FromWide(std::wstring_view wide)
 {
     std::string text;
     for (wchar_t c : wide) {
-        auto point = static_cast<char32_t>(c);
-        if (point > 0x10FFFF)
-            point = U'?';
-        if (point < 0x80) {
-            text += static_cast<char>(point);
-        } else if (point < 0x800) {
-            text += static_cast<char>(0xC0 | (point >> 6));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            text += static_cast<char>(0xE0 | (point >> 12));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (point >> 18));
-            text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        }
+        const auto point = static_cast<char32_t>(c);
+        AppendUtf8(text, point > 0x10FFFF ? U'?' : point);
     }
     return text;
 }
