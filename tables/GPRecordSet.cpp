@@ -12,8 +12,11 @@
 #include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
+#include "toolrunner/Download.h"
+#include "toolrunner/GPServerUtil.h"
 #include "toolrunner/GeoprocessingDatasets.h"
 #include "toolrunner/HostedGPUtil.h"
+#include "values/GPDataFile.h"
 #include "values/GPString.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
@@ -710,15 +713,45 @@ HRESULT GPRecordSet::LoadRecords()
             query == std::wstring::npos || query == 0 ? std::wstring_view(path) : std::wstring_view(path).substr(0, query);
         if (!EndsWithNoCase(address, L".dat"))
             return S_OK;
-        // Record-set files are not fetched from addresses on this platform.
-        loadFailure_ = E_NOTIMPL;
-        return loadFailure_;
+        return DownloadRecordSetFile(path);
     }
     std::error_code error;
     const std::filesystem::path file(path);
     if (!std::filesystem::is_regular_file(file, error) || !EndsWithNoCase(path, L".dat"))
         return S_FALSE;
     return ReadRecordSetFile(path);
+}
+
+HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
+{
+    std::wstring file;
+    HRESULT hr = GeoprocessingUtil::GenerateTempFileName(L".dat", file);
+    // The data file value carries a data object that stands for the remote
+    // file; saving it downloads the file.
+    ComPtr<IWexData> remote;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_WexData, nullptr, CLSCTX_INPROC_SERVER, IWexData::iid, remote.put_void());
+    if (SUCCEEDED(hr))
+        hr = remote->put_Remote(1);
+    if (SUCCEEDED(hr))
+        hr = remote->put_Address(BString(address).get());
+    ComPtr<IGPDataFile> dataFile;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_GPDataFile, nullptr, CLSCTX_INPROC_SERVER, IGPDataFile::iid,
+                              dataFile.put_void());
+    if (SUCCEEDED(hr))
+        hr = dataFile->putref_Data(remote.get());
+    ComPtr<IUnknown> element;
+    if (SUCCEEDED(hr))
+        hr = GPServerUtil::SaveDataFile(dataFile.get(), file, element.put());
+    if (FAILED(hr)) {
+        loadFailure_ = hr;
+        return hr;
+    }
+    hr = ReadRecordSetFile(file);
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(file), error);
+    return hr;
 }
 
 HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)

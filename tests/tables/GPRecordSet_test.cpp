@@ -12,12 +12,16 @@
 #include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/IWorkspace.h"
+#include "support/TlsTestServer.h"
+#include "toolrunner/Download.h"
 #include "values/GPLong.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace kavo::testing {
 namespace {
@@ -53,6 +57,35 @@ ComPtr<IRecordSet> TwoRows()
         EXPECT_EQ(S_OK, row->Store());
     }
     return builder.query<IRecordSet>();
+}
+
+
+// The bytes of a value saved as one persisted object, as a ".dat" file
+// holds them.
+std::string SavedBytes(IUnknown* value)
+{
+    ComPtr<IStream> stream;
+    EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    EXPECT_EQ(S_OK, SaveObject(stream.get(), value));
+    STATSTG stat{};
+    stream->Stat(&stat, 0);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    std::string bytes(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    return bytes;
+}
+
+// The ".dat" files left in the private download folder.
+std::size_t FilesLeft()
+{
+    std::wstring folder;
+    EXPECT_EQ(S_OK, Download::PrivateFolder(folder));
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().extension() == ".dat" ? 1 : 0;
+    return count;
 }
 
 class GPRecordSetTest : public ::testing::Test {
@@ -192,6 +225,74 @@ TEST_F(GPRecordSetTest, StoredFormsAndRecordSetFilesReadBack)
     VARIANT_BOOL empty = VARIANT_FALSE;
     EXPECT_EQ(S_OK, plain.query<IGPValue>()->IsEmpty(&empty));
     EXPECT_TRUE(empty);
+}
+
+TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
+{
+    std::map<std::string, TlsTestServer::Response> answers;
+    answers["/records.DAT"] = {200, SavedBytes(Held().get()), {}, false};
+    answers["/long.dat"] = {200, SavedBytes(Create<IGPValue>(CLSID_GPLong).get()), {}, false};
+    answers["/big.dat"] = {200, std::string(200000, 'x'), {}, false};
+    answers["/stall.dat"] = {200, {}, {}, true};
+    TlsTestServer server([&](const TlsTestServer::Request& request) {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const auto found = answers.find(path);
+        return found == answers.end() ? TlsTestServer::Response{404, {}, {}, false} : found->second;
+    });
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads(100000, 2);
+    const std::size_t before = FilesLeft();
+
+    auto fromServer = [&](const std::wstring& address) {
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+        EXPECT_EQ(S_OK, value->put_SourcePath(BString(address).get()));
+        return value;
+    };
+    // The address part ends in ".dat"; a query part may follow.
+    auto loaded = fromServer(server.Url("/records.DAT?x=.json"));
+    ComPtr<IRecordSet> records;
+    ASSERT_EQ(S_OK, loaded.query<IGPRecordSet2>()->get_RecordSet(records.put()));
+    ASSERT_TRUE(records);
+    LONG rows = 0;
+    records->get_RowCount(&rows);
+    EXPECT_EQ(2, rows);
+    BString source;
+    loaded->get_SourcePath(source.put());
+    EXPECT_TRUE(source.view().empty());
+
+    // An address whose address part is no ".dat" is not fetched.
+    const int connections = server.connections();
+    auto ignored = fromServer(server.Url("/records.json?f=.dat"));
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, ignored.query<IGPValue>()->IsEmpty(&empty));
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(connections, server.connections());
+
+    // Refused before connecting, refused by the caps, or of another class:
+    // the failure is passed on, nothing is fetched again, no file is left.
+    struct Case {
+        const char* what;
+        std::wstring address;
+        bool connects;
+    };
+    const Case failures[] = {
+        {"plain http", server.Url("/records.DAT", "http"), false},
+        {"oversized", server.Url("/big.dat"), true},
+        {"stalled", server.Url("/stall.dat"), true},
+        {"another class", server.Url("/long.dat"), true},
+        {"missing", server.Url("/gone.dat"), true},
+    };
+    for (const Case& c : failures) {
+        const int made = server.connections();
+        auto value = fromServer(c.address);
+        ComPtr<IRecordSet> none;
+        EXPECT_TRUE(FAILED(value.query<IGPRecordSet2>()->get_RecordSet(none.put()))) << c.what;
+        EXPECT_FALSE(none) << c.what;
+        BString text;
+        EXPECT_TRUE(FAILED(value.query<IGPValue>()->GetAsText(text.put()))) << c.what;
+        EXPECT_EQ(made + (c.connects ? 1 : 0), server.connections()) << c.what;
+        EXPECT_EQ(before, FilesLeft()) << c.what;
+    }
 }
 
 TEST_F(GPRecordSetTest, NamedValueStoresItsNameAsSourcePath)

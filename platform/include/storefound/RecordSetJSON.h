@@ -9,11 +9,19 @@
 //
 // Slots: IRecordSetJSONConverter 3 WriteRecordSet (record set, options,
 // indent, out text). Options may be null; "SkipFieldAliases" set to a true
-// number leaves "alias" out.
+// number leaves "alias" out. 4 ReadRecordSet (text, out record set): a new
+// record set of the form's fields and records, in the calling thread's
+// in-memory workspace; "fields" alone (without "records") gives an empty
+// one. Geometry, blob and raster fields are left out; a record's member
+// that names no field, and null values, are skipped.
 #pragma once
 
 #include "com/unknown.h"
 
+#include <string>
+#include <string_view>
+
+struct IFields;
 struct IRecordSet;
 struct IPropertySet;
 
@@ -23,7 +31,16 @@ struct IRecordSetJSONConverter : IUnknown {
     static constexpr IID iid = MakeGuid("{F28D230E-0F29-4022-B84F-E7E955A9A873}");
     // E_POINTER for a null record set or out.
     virtual HRESULT WriteRecordSet(IRecordSet* records, IPropertySet* options, VARIANT_BOOL indent, BSTR* json) = 0;
+    // E_INVALIDARG for text that is not of the form (no JSON object, no
+    // "fields" list, an unknown field type, a value of the wrong kind).
+    virtual HRESULT ReadRecordSet(BSTR json, IRecordSet** records) = 0;
 
 protected:
     ~IRecordSetJSONConverter() = default;
 };
+
+// The fields of a list in the form's "fields" shape (UTF-8 JSON text of the
+// list), with the object-id field's name when one is of type "OID"; the
+// service layer's definition carries its fields in this shape.
+// E_INVALIDARG for a list that is not of the form.
+HRESULT RecordSetFieldsFromJson(std::string_view fieldList, IFields** fields, std::wstring& objectIdField);
