@@ -858,6 +858,7 @@ void GPRecordSet::AdoptSchema()
                 oidFieldName_ = name.view();
                 DETableBase::put_OIDFieldName(name.get());
                 DETableBase::put_HasOID(VARIANT_TRUE);
+                SetModified();
             }
         }
     dirty_ = 0;
@@ -880,6 +881,9 @@ HRESULT GPRecordSet::ApplyLayerDefinition(IJSONObject* definition)
         DETableBase::put_OIDFieldName(oidName.get());
         DETableBase::put_HasOID(VARIANT_TRUE);
     }
+    // A value holding a service is not empty, whether or not its layer has
+    // an object-id field: its XML form then carries the address.
+    SetModified();
     dirty_ = 0;
     return S_OK;
 }

@@ -339,16 +339,25 @@ private:
 
 } // namespace
 
-HRESULT RecordSetFieldsFromJson(std::string_view fieldList, IFields** fields, std::wstring& objectIdField)
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField)
 {
     RETURN_IF_NULL_OUT(fields);
     *fields = nullptr;
     objectIdField.clear();
     return kavo::Boundary([&]() -> HRESULT {
         boost::system::error_code error;
-        const json::value list = json::parse(fieldList, error);
-        RETURN_HR_IF(E_INVALIDARG, error || !list.is_array());
-        return FieldsOf(list.as_array(), fields, objectIdField);
+        const json::value document = json::parse(object, error);
+        RETURN_HR_IF(E_INVALIDARG, error || !document.is_object());
+        const json::object& members = document.as_object();
+        if (!members.contains("fields"))
+            return S_OK;
+        const json::array* list = members.at("fields").if_array();
+        RETURN_HR_IF(E_INVALIDARG, !list);
+        RETURN_IF_FAILED(FieldsOf(*list, fields, objectIdField));
+        if (const json::string* named = members.contains("objectIdField") ? members.at("objectIdField").if_string()
+                                                                            : nullptr)
+            objectIdField = WideFromUtf8(*named);
+        return S_OK;
     });
 }
 

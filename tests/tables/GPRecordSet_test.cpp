@@ -6,6 +6,7 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/Variant.h"
@@ -14,10 +15,12 @@
 #include "storefound/IWorkspace.h"
 #include "support/TlsTestServer.h"
 #include "toolrunner/Download.h"
+#include "support/ValueProbes.h"
 #include "values/GPLong.h"
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -293,6 +296,110 @@ TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
         EXPECT_EQ(made + (c.connects ? 1 : 0), server.connections()) << c.what;
         EXPECT_EQ(before, FilesLeft()) << c.what;
     }
+}
+
+// A feature service layer of two roads on the loopback server.
+TlsTestServer::Response RoadsService(const TlsTestServer::Request& request)
+{
+    constexpr char kFields[] =
+        R"("fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":50}])";
+    const std::string layer = "/rest/services/Roads/FeatureServer/0";
+    if (request.target == layer + "?f=json")
+        return {200,
+                std::string(R"({"name":"Roads","geometryType":"kavoGeometryPolyline","objectIdField":"OBJECTID",)") +
+                    kFields + R"(,"capabilities":"Query"})",
+                {},
+                false};
+    if (request.target == layer + "/query?where=1%3D1&outFields=*&f=json")
+        return {200,
+                std::string("{") + kFields + R"(,"records":[{"OBJECTID":1,"Name":"Main"},{"OBJECTID":2,"Name":"High"}]})",
+                {},
+                false};
+    return {404, {}, {}, false};
+}
+
+TEST_F(GPRecordSetTest, ServiceLayerIsFetchedOnFirstNeedOnly)
+{
+    TlsTestServer server(&RoadsService);
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads();
+    const std::wstring url = server.Url("/rest/services/Roads/FeatureServer/0");
+
+    auto value = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, value->SetURL(BString(url).get(), BString(L"tok3n").get(), nullptr));
+    EXPECT_EQ(1, server.connections()); // the definition only
+    auto describe = value.query<IGPDescribe>();
+    Variant shape, path;
+    ASSERT_EQ(S_OK, describe->Describe(BString(L"shapeType").get(), shape.put()));
+    EXPECT_EQ(std::wstring(L"Polyline"), shape.get().bstrVal);
+    ASSERT_EQ(S_OK, describe->Describe(BString(L"catalogpath").get(), path.put()));
+    EXPECT_EQ(url, path.get().bstrVal);
+    BString definition;
+    ASSERT_EQ(S_OK, value.query<IGPRecordSetImpl>()->get_LayerDefinition(definition.put()));
+    EXPECT_NE(std::wstring::npos, definition.view().find(L"\"Roads\""));
+    EXPECT_EQ(std::wstring::npos, definition.view().find(L"capabilities"));
+    BString oid;
+    value->get_OIDFieldName(oid.put());
+    EXPECT_EQ(L"OBJECTID", oid.view());
+
+    ComPtr<IRecordSet> records;
+    ASSERT_EQ(S_OK, value->get_RecordSet(records.put()));
+    LONG rows = 0;
+    records->get_RowCount(&rows);
+    EXPECT_EQ(2, rows);
+    EXPECT_EQ(2, server.connections());
+    // The token travels in a header, never in an address.
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ("Bearer tok3n", request.headers.at("authorization"));
+        EXPECT_EQ(std::string::npos, request.target.find("tok3n"));
+    }
+
+    // Stored and read back, in the stream and in XML: the definition is
+    // applied without a connection; the records are fetched again on need.
+    auto loaded = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), kavo::testing::SavedBytes(value.get())));
+    auto read = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(value.get(), L"Value").c_str(), read.get()));
+    EXPECT_EQ(2, server.connections());
+    for (auto& copy : {loaded, read}) {
+        BString text, token;
+        ASSERT_EQ(S_OK, copy.query<IGPValue>()->GetAsText(text.put()));
+        EXPECT_EQ(url, text.view());
+        ASSERT_EQ(S_OK, copy->GetURL(text.put(), token.put(), nullptr));
+        EXPECT_EQ(nullptr, token.get()); // never stored
+        copy->get_OIDFieldName(oid.put());
+        EXPECT_EQ(L"OBJECTID", oid.view());
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, value.query<IClone>()->IsEqual(copy.query<IClone>().get(), &equal));
+        EXPECT_TRUE(equal);
+    }
+    EXPECT_EQ(2, server.connections());
+    ComPtr<IRecordSet> fetched;
+    ASSERT_EQ(S_OK, loaded->get_RecordSet(fetched.put()));
+    EXPECT_EQ(4, server.connections());
+
+    // The same address again, in other letter case, changes nothing.
+    ComPtr<IGPMessage> message;
+    std::wstring upper = url;
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_EQ(S_OK, loaded.query<IGPValue>()->SetAsText(BString(upper).get(), message.put()));
+    EXPECT_EQ(4, server.connections());
+
+    // A service address over plain http is refused without a connection:
+    // error 823, and the value is left empty.
+    auto plain = Create<IGPValue>(CLSID_GPRecordSet);
+    message.reset();
+    const HRESULT refused =
+        plain->SetAsText(BString(server.Url("/rest/services/Roads/FeatureServer/0", "http")).get(), message.put());
+    EXPECT_EQ(Download::kRefused, refused);
+    LONG code = 0;
+    message->get_ErrorCode(&code);
+    EXPECT_EQ(kMessageServiceNotLoaded, code);
+    VARIANT_BOOL hasURL = VARIANT_TRUE;
+    plain.query<IGPRecordSet2>()->get_HasURL(&hasURL);
+    EXPECT_FALSE(hasURL);
+    EXPECT_EQ(4, server.connections());
 }
 
 TEST_F(GPRecordSetTest, NamedValueStoresItsNameAsSourcePath)

@@ -39,8 +39,9 @@ protected:
     ~IRecordSetJSONConverter() = default;
 };
 
-// The fields of a list in the form's "fields" shape (UTF-8 JSON text of the
-// list), with the object-id field's name when one is of type "OID"; the
-// service layer's definition carries its fields in this shape.
-// E_INVALIDARG for a list that is not of the form.
-HRESULT RecordSetFieldsFromJson(std::string_view fieldList, IFields** fields, std::wstring& objectIdField);
+// The fields of a JSON object's "fields" list, in the form's shape, and the
+// object-id field's name: the object's "objectIdField" text when it has one,
+// else the name of the field of type "OID". An object without "fields"
+// gives none. A service layer's definition carries its fields this way.
+// E_INVALIDARG for text that is no JSON object or a list not of the form.
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField);
