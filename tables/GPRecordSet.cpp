@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kavo {
 namespace {
@@ -47,6 +48,17 @@ bool IsPlainTableName(std::wstring_view name)
 {
     return !name.empty() && name.find_first_of(L"\\/\"';") == std::wstring_view::npos &&
            name.find(L"..") == std::wstring_view::npos;
+}
+
+bool HoldsDataset(IWorkspace* workspace, std::wstring_view name)
+{
+    std::vector<std::wstring> names;
+    if (!workspace || FAILED(GeoprocessingUtil::GetAllDatasetNames(workspace, names)))
+        return false;
+    for (const std::wstring& held : names)
+        if (CompareNoCase(held, name) == 0)
+            return true;
+    return false;
 }
 
 HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
@@ -801,8 +813,10 @@ HRESULT GPRecordSet::MakeInMemoryTable()
                 RETURN_IF_FAILED(storage->SetTarget(temporaryWorkspace_.get(), BString(temporaryTableName_.view()).get()));
         }
         // A name of the value's own takes precedence; the default name
-        // would make every record set's table the same one.
-        if (!Name().empty() && !(Name() == kDefaultName) && IsPlainTableName(Name().view()))
+        // would make every record set's table the same one, and a name the
+        // workspace holds already (a copy's, a reloaded value's) would fail.
+        if (!Name().empty() && !(Name() == kDefaultName) && IsPlainTableName(Name().view()) &&
+            !HoldsDataset(temporaryWorkspace_.get(), Name().view()))
             RETURN_IF_FAILED(storage->put_TableName(BString(Name().view()).get()));
     }
     ComPtr<ITable> table;

@@ -2,6 +2,7 @@
 #include "ErrorProperties.h"
 #include "DomainJob.h"
 #include "DomainOptions.h"
+#include "RecordSetJob.h"
 #include "TextInput.h"
 #include "ValueTableType.h"
 
@@ -254,6 +255,7 @@ void PrintMainJobUsage(std::FILE* err)
                err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
+    PrintRecordSetJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -289,6 +291,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 {
     if (!args.empty() && args[0] == "--element")
         return RunElementValue(args.subspan(1), out, err);
+    if (AsksForRecords(args))
+        return RunRecordsValue(args, out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
