@@ -123,6 +123,17 @@ int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid
     return kDone;
 }
 
+int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value)
+{
+    ComPtr<IGPValue> reloaded;
+    if (const int failed = StoreAndReload(out, err, value, reloaded))
+        return failed;
+    BString again;
+    reloaded->GetAsText(again.put());
+    Print(out, "reloaded:  ", again.view());
+    return kDone;
+}
+
 std::wstring Problem(IGPMessage* message)
 {
     if (!message)
@@ -383,13 +394,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    ComPtr<IGPValue> reloaded;
-    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
-        return failed;
-    BString again;
-    reloaded->GetAsText(again.put());
-    Print(out, "reloaded:  ", again.view());
-    return kDone;
+    return PrintReloaded(out, err, value.get());
 }
 
 } // namespace host

@@ -100,12 +100,8 @@ int RunRecordsValue(std::span<const std::string_view> args, std::FILE* out, std:
     Print(out, "text:      ", shown.view());
     if (FAILED(PrintXml(out, value.get(), L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
-    ComPtr<IGPValue> reloaded;
-    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
+    if (const int failed = PrintReloaded(out, err, value.get()))
         return failed;
-    BString again;
-    reloaded->GetAsText(again.put());
-    Print(out, "reloaded:  ", again.view());
     Variant json;
     if (FAILED(hr = value.query<IGPDescribe>()->Describe(BString(L"JSON").get(), json.put())) ||
         json.get().vt != VT_BSTR)
