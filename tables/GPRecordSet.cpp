@@ -779,6 +779,11 @@ HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
     if (SUCCEEDED(hr))
         hr = Assign(loaded.get());
     if (FAILED(hr)) {
+        // Nothing of a copy that failed half-way stays; the source stays,
+        // with its failure, until it changes.
+        String source = sourcePath_;
+        Empty();
+        sourcePath_ = std::move(source);
         loadFailure_ = hr;
         return hr;
     }

@@ -10,6 +10,8 @@
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
 
+#include "StorefoundObjects.h"
+
 #include <boost/json.hpp>
 
 #include <cstdint>
@@ -179,35 +181,34 @@ HRESULT VariantOf(const json::value& value, LONG type, Variant& out)
     }
 }
 
-HRESULT ReadRows(const json::array& records, ITable* table)
+// The rows of the records, one value per field (null where a record has
+// none); members that name no field are skipped, and so are object ids,
+// which a table numbers its own way.
+HRESULT ReadRows(const json::array& records, IFields* fields, std::vector<std::vector<Variant>>& rows)
 {
-    ComPtr<IFields> tableFields;
-    RETURN_IF_FAILED(table->get_Fields(tableFields.put()));
-    RETURN_HR_IF(E_FAIL, !tableFields);
+    LONG count = 0;
+    RETURN_IF_FAILED(fields->get_FieldCount(&count));
+    std::vector<LONG> types(static_cast<std::size_t>(count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+        RETURN_IF_FAILED(field->get_Type(&types[static_cast<std::size_t>(i)]));
+    }
     for (const json::value& item : records) {
         const json::object* record = item.if_object();
         RETURN_HR_IF(E_INVALIDARG, !record);
-        ComPtr<IRow> row;
-        RETURN_IF_FAILED(table->CreateRow(row.put()));
+        std::vector<Variant> row(types.size());
         for (const auto& member : *record) {
             if (member.value().is_null())
                 continue;
             LONG index = -1;
-            RETURN_IF_FAILED(table->FindField(BString(WideFromUtf8(member.key())).get(), &index));
-            if (index < 0)
+            RETURN_IF_FAILED(fields->FindField(BString(WideFromUtf8(member.key())).get(), &index));
+            if (index < 0 || types[static_cast<std::size_t>(index)] == 6)
                 continue;
-            ComPtr<IField> field;
-            LONG type = 0;
-            RETURN_IF_FAILED(tableFields->get_Field(index, field.put()));
-            RETURN_IF_FAILED(field->get_Type(&type));
-            // The table numbers its own rows.
-            if (type == 6)
-                continue;
-            Variant value;
-            RETURN_IF_FAILED(VariantOf(member.value(), type, value));
-            RETURN_IF_FAILED(row->put_Value(index, value.get()));
+            RETURN_IF_FAILED(VariantOf(member.value(), types[static_cast<std::size_t>(index)],
+                                       row[static_cast<std::size_t>(index)]));
         }
-        RETURN_IF_FAILED(row->Store());
+        rows.push_back(std::move(row));
     }
     return S_OK;
 }
@@ -251,14 +252,10 @@ public:
             ComPtr<IFields> fields;
             std::wstring objectIdField;
             RETURN_IF_FAILED(FieldsOf(*fieldList, fields.put(), objectIdField));
-            ComPtr<IRecordSetBuilder> builder;
-            RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSet, nullptr, CLSCTX_INPROC_SERVER, IRecordSetBuilder::iid,
-                                              builder.put_void()));
-            ComPtr<ITable> table;
-            RETURN_IF_FAILED(builder->CreateTable(fields.get(), table.put()));
+            std::vector<std::vector<Variant>> rowValues;
             if (rows)
-                RETURN_IF_FAILED(ReadRows(*rows, table.get()));
-            return builder->QueryInterface(IRecordSet::iid, reinterpret_cast<void**>(records));
+                RETURN_IF_FAILED(ReadRows(*rows, fields.get(), rowValues));
+            return storefound::MakeRecordSetSnapshot(fields.get(), std::move(rowValues), records);
         });
     }
 

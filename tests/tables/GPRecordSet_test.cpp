@@ -220,6 +220,28 @@ TEST_F(GPRecordSetTest, StoredFormsAndRecordSetFilesReadBack)
     BString text;
     EXPECT_TRUE(FAILED(refused.query<IGPValue>()->GetAsText(text.put())));
 
+    // A file of a service value whose service cannot be reached: the copy
+    // fails and leaves nothing of the service behind.
+    const std::filesystem::path service = folder_ / "service.dat";
+    {
+        auto stored = Create<IGPValue>(CLSID_GPRecordSet);
+        const std::wstring xml =
+            L"<Value xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='typens:GPRecordSet' "
+            L"xmlns:typens='http://www.kavo.com/schemas/Terrix/3.7'><IsEmpty>false</IsEmpty>"
+            L"<URL>https://127.0.0.1:9/rest/services/A/FeatureServer/0</URL>"
+            L"<LayerDefinition>{\"name\":\"A\"}</LayerDefinition></Value>";
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), stored.get()));
+        ComPtr<IStream> out;
+        ASSERT_EQ(S_OK, CreateFileStream(service.wstring().c_str(), "w", out.put()));
+        ASSERT_EQ(S_OK, SaveObject(out.get(), stored.get()));
+    }
+    auto unreachable = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, unreachable->put_SourcePath(BString(service.wstring()).get()));
+    EXPECT_TRUE(FAILED(unreachable.query<IGPRecordSet2>()->get_RecordSet(records.put())));
+    VARIANT_BOOL hasURL = VARIANT_TRUE;
+    unreachable.query<IGPRecordSet2>()->get_HasURL(&hasURL);
+    EXPECT_FALSE(hasURL);
+
     // A text file that exists is no record-set file: S_FALSE, still empty.
     const std::filesystem::path notes = folder_ / "notes.txt";
     std::ofstream(notes) << "text";

@@ -10,9 +10,9 @@
 // Slots: IRecordSetJSONConverter 3 WriteRecordSet (record set, options,
 // indent, out text). Options may be null; "SkipFieldAliases" set to a true
 // number leaves "alias" out. 4 ReadRecordSet (text, out record set): a new
-// record set of the form's fields and records, in the calling thread's
-// in-memory workspace; "fields" alone (without "records") gives an empty
-// one. Geometry, blob and raster fields are left out; a record's member
+// record set of the form's fields and records, whose table is made (in the
+// calling thread's in-memory workspace) only when it is asked for;
+// "fields" alone (without "records") gives an empty one. Geometry, blob and raster fields are left out; a record's member
 // that names no field, and null values, are skipped.
 #pragma once
 
