@@ -61,6 +61,17 @@ bool HoldsDataset(IWorkspace* workspace, std::wstring_view name)
     return false;
 }
 
+// Whether a dataset name of a workspace is the table a name would make: the
+// same name, or for a folder of table files the same name with the file's
+// extension ("roads.dbf").
+bool NamesSameTable(std::wstring_view existing, std::wstring_view name)
+{
+    if (CompareNoCase(existing, name) == 0)
+        return true;
+    const std::size_t dot = existing.rfind(L'.');
+    return dot != std::wstring_view::npos && CompareNoCase(existing.substr(0, dot), name) == 0;
+}
+
 HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
 {
     return CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilities4::iid,
@@ -352,7 +363,7 @@ HRESULT GPRecordSet::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* add
         for (int counter = 0;;) {
             bool clash = false;
             for (const std::wstring& existing : taken)
-                clash = clash || CompareNoCase(existing, unique) == 0;
+                clash = clash || NamesSameTable(existing, unique);
             if (!clash)
                 break;
             unique = base + std::to_wstring(++counter);

@@ -17,6 +17,10 @@
 #include "toolrunner/Download.h"
 #include "support/ValueProbes.h"
 #include "values/GPLong.h"
+#include "oxbase/StreamHelpers.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +426,182 @@ TEST_F(GPRecordSetTest, ServiceLayerIsFetchedOnFirstNeedOnly)
     plain.query<IGPRecordSet2>()->get_HasURL(&hasURL);
     EXPECT_FALSE(hasURL);
     EXPECT_EQ(4, server.connections());
+}
+
+// A table "roads" of two rows (name, lanes) written by GDAL into a new
+// GeoPackage.
+void WriteGeoPackage(const std::filesystem::path& path)
+{
+    GDALAllRegister();
+    GDALDatasetH dataset =
+        GDALCreate(GDALGetDriverByName("GPKG"), path.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(nullptr, dataset);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "roads", nullptr, wkbNone, nullptr);
+    for (auto [name, type] : {std::pair{"name", OFTString}, std::pair{"lanes", OFTInteger}}) {
+        OGRFieldDefnH field = OGR_Fld_Create(name, type);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateField(layer, field, TRUE));
+        OGR_Fld_Destroy(field);
+    }
+    for (auto [name, lanes] : {std::pair{"Main", 2}, std::pair{"High", 4}}) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, name);
+        OGR_F_SetFieldInteger(feature, 1, lanes);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+}
+
+ComPtr<ITable> OpenTable(REFCLSID factoryClass, const std::filesystem::path& workspacePath, const wchar_t* table)
+{
+    auto factory = Create<IWorkspaceFactory>(factoryClass);
+    ComPtr<IWorkspace> workspace;
+    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(workspacePath.wstring()).get(), 0, workspace.put()));
+    ComPtr<ITable> opened;
+    if (workspace)
+        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(table).get(), opened.put()));
+    return opened;
+}
+
+TEST_F(GPRecordSetTest, TablesOfTextFilesAndGeoPackagesBecomeRecordSets)
+{
+    std::ofstream(folder_ / "roads.csv") << "name,lanes\nMain,2\nHigh,4\n";
+    WriteGeoPackage(folder_ / "data.gpkg");
+    struct Source {
+        const char* what;
+        ComPtr<ITable> table;
+    };
+    const Source sources[] = {
+        {"csv", OpenTable(CLSID_TextFileWorkspaceFactory, folder_, L"roads.csv")},
+        {"geopackage", OpenTable(CLSID_SqlWorkspaceFactory, folder_ / "data.gpkg", L"roads")},
+    };
+    for (const Source& source : sources) {
+        ASSERT_TRUE(source.table) << source.what;
+        auto builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+        ASSERT_EQ(S_OK, builder->SetSourceTable(source.table.get(), nullptr)) << source.what;
+        auto value = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+        ASSERT_EQ(S_OK, value->putref_RecordSet(builder.query<IRecordSet>().get())) << source.what;
+        ComPtr<IRecordSet> records;
+        ASSERT_EQ(S_OK, value->get_RecordSet(records.put()));
+        LONG rows = 0;
+        records->get_RowCount(&rows);
+        EXPECT_EQ(2, rows) << source.what;
+        Variant json;
+        ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSON").get(), json.put())) << source.what;
+        const std::wstring text(json.get().bstrVal);
+        EXPECT_NE(std::wstring::npos, text.find(L"\"name\":\"High\"")) << source.what;
+        // Aliases are left out of the description.
+        EXPECT_EQ(std::wstring::npos, text.find(L"\"alias\"")) << source.what;
+        // The stored value keeps the rows themselves, not the file.
+        auto loaded = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), kavo::testing::SavedBytes(value.get()))) << source.what;
+        ComPtr<IRecordSet> reread;
+        ASSERT_EQ(S_OK, loaded->get_RecordSet(reread.put()));
+        reread->get_RowCount(&rows);
+        EXPECT_EQ(2, rows) << source.what;
+    }
+}
+
+TEST_F(GPRecordSetTest, CopiesIntoNewWorkspacesOfEveryKindReopen)
+{
+    std::filesystem::create_directories(folder_ / "shapes");
+    struct Target {
+        const char* what;
+        const CLSID* factory;
+        const wchar_t* file; // made by the factory; none for a folder
+        std::filesystem::path path;
+    };
+    const Target targets[] = {
+        {"file geodatabase", &CLSID_FileGDBWorkspaceFactory, L"out.gdb", folder_ / "out.gdb"},
+        {"geopackage", &CLSID_SqlWorkspaceFactory, L"out.gpkg", folder_ / "out.gpkg"},
+        {"shapefile folder", &CLSID_ShapefileWorkspaceFactory, nullptr, folder_ / "shapes"},
+    };
+    for (const Target& target : targets) {
+        auto factory = Create<IWorkspaceFactory>(*target.factory);
+        if (target.file) {
+            ComPtr<IWorkspaceName> made;
+            ASSERT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(target.file).get(), nullptr, 0,
+                                            made.put()))
+                << target.what;
+        }
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, factory->OpenFromFile(BString(target.path.wstring()).get(), 0, workspace.put()))
+            << target.what;
+        // The first free name: blanks and parentheses become "_", then a
+        // number is added.
+        auto fields = Create<IFieldsEdit>(CLSID_Fields);
+        fields->AddField(NewField(L"OBJECTID", kavoFieldTypeOID).get());
+        fields->AddField(NewField(L"Name", kavoFieldTypeString).get());
+        ComPtr<ITable> taken;
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateTable(
+                            BString(L"My_Table__1_").get(), fields.query<IFields>().get(), taken.put()))
+            << target.what;
+        auto impl = Held().query<IGPRecordSetImpl>();
+        BString added;
+        ASSERT_EQ(S_OK, impl->CopyToWorkspace(workspace.get(), BString(L"My Table (1)").get(), added.put()))
+            << target.what;
+        BString path;
+        ASSERT_EQ(S_OK, impl.query<IDataElement>()->get_CatalogPath(path.put()));
+        EXPECT_NE(std::wstring::npos, path.view().find(L"My_Table__1_1")) << target.what;
+        // Reopened once the value and the workspace let the copy go.
+        impl.reset();
+        taken.reset();
+        workspace.reset();
+        auto reopened = OpenTable(*target.factory, target.path, L"My_Table__1_1");
+        ASSERT_TRUE(reopened) << target.what;
+        LONG rows = 0;
+        EXPECT_EQ(S_OK, reopened->RowCount(nullptr, &rows));
+        EXPECT_EQ(2, rows) << target.what;
+    }
+}
+
+TEST_F(GPRecordSetTest, StreamVersionsFollowTheDocument)
+{
+    // A service value read from XML (no connection is made).
+    auto service = Create<IGPValue>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(
+                        L"<Value xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='typens:GPRecordSet' "
+                        L"xmlns:typens='http://www.kavo.com/schemas/Terrix/3.7'><IsEmpty>false</IsEmpty>"
+                        L"<URL>https://127.0.0.1:9/rest/services/A/FeatureServer/0</URL>"
+                        L"<LayerDefinition>{\"name\":\"A\"}</LayerDefinition></Value>",
+                        service.get()));
+    struct Case {
+        kavoTerrixVersion document;
+        SHORT version;
+        bool keepsURL;
+    };
+    const Case cases[] = {
+        {kavoTerrixVersionDesktop0, 2, false},
+        {kavoTerrixVersionDesktop6, 2, false},
+        {kavoTerrixVersionDesktop7, 3, true},
+        {kavoTerrixVersionVyn100, 3, true},
+    };
+    const auto held = Held();
+    for (const Case& c : cases) {
+        for (IUnknown* value : {static_cast<IUnknown*>(service.get()), static_cast<IUnknown*>(held.get())}) {
+            teststreams::Bytes bytes;
+            ASSERT_EQ(S_OK, SaveFor(c.document, value, bytes)) << c.document;
+            ASSERT_GE(bytes.size(), 2u);
+            EXPECT_EQ(c.version, static_cast<SHORT>(bytes[0] | (bytes[1] << 8))) << c.document;
+            auto loaded = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+            ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes)) << c.document;
+            VARIANT_BOOL hasURL = VARIANT_FALSE, empty = VARIANT_FALSE;
+            loaded->get_HasURL(&hasURL);
+            loaded.query<IGPValue>()->IsEmpty(&empty);
+            if (value == service.get()) {
+                // An older document has no place for the address: the value
+                // reads back empty.
+                EXPECT_EQ(c.keepsURL, hasURL != VARIANT_FALSE) << c.document;
+                EXPECT_EQ(!c.keepsURL, empty != VARIANT_FALSE) << c.document;
+            } else {
+                EXPECT_FALSE(empty) << c.document;
+            }
+        }
+    }
+    // A version this class never wrote is refused.
+    teststreams::Bytes bytes = kavo::testing::SavedBytes(Held().get());
+    bytes[0] = 4;
+    EXPECT_EQ(E_FAIL, LoadFrom(Create<IGPRecordSet2>(CLSID_GPRecordSet).get(), bytes));
 }
 
 TEST_F(GPRecordSetTest, NamedValueStoresItsNameAsSourcePath)
