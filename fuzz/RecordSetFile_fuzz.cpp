@@ -15,13 +15,26 @@ namespace {
 
 using namespace valuefuzzing;
 
-const std::filesystem::path& InputFile()
-{
-    static const std::filesystem::path file = [] {
+// The input's file in a folder of the run's own, removed at exit.
+struct InputFolder {
+    std::filesystem::path folder;
+    InputFolder()
+    {
         char pattern[] = "/tmp/recordset-fuzz-XXXXXX";
         VALUE_FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
-        return std::filesystem::path(pattern) / "input.dat";
-    }();
+        folder = pattern;
+    }
+    ~InputFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+};
+
+const std::filesystem::path& InputFile()
+{
+    static const InputFolder folder;
+    static const std::filesystem::path file = folder.folder / "input.dat";
     return file;
 }
 

@@ -48,6 +48,18 @@ bool ReadDword(const wchar_t* name, DWORD& value)
     return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value);
 }
 
+// The process's private folder, made on first use; removed at exit when
+// nothing is left in it (every download file is removed on its own).
+struct PrivateFolderState {
+    std::mutex mutex;
+    std::string path;
+    ~PrivateFolderState()
+    {
+        if (!path.empty())
+            ::rmdir(path.c_str());
+    }
+} g_folder;
+
 std::once_flag g_curlOnce;
 bool g_curlReady = false;
 
@@ -324,10 +336,8 @@ HRESULT WriteNewFile(const std::wstring& path, std::string_view bytes)
 
 HRESULT PrivateFolder(std::wstring& folder)
 {
-    static std::mutex mutex;
-    static std::string made;
-    const std::lock_guard lock(mutex);
-    if (made.empty()) {
+    const std::lock_guard lock(g_folder.mutex);
+    if (g_folder.path.empty()) {
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / "veltraxis-XXXXXX").string();
         if (error)
@@ -335,9 +345,9 @@ HRESULT PrivateFolder(std::wstring& folder)
         // mkdtemp makes the folder with mode 0700.
         if (!::mkdtemp(pattern.data()))
             return E_FAIL;
-        made = pattern;
+        g_folder.path = pattern;
     }
-    folder = std::filesystem::path(made).wstring();
+    folder = std::filesystem::path(g_folder.path).wstring();
     return S_OK;
 }
 
