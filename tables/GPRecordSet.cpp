@@ -50,17 +50,6 @@ bool IsPlainTableName(std::wstring_view name)
            name.find(L"..") == std::wstring_view::npos;
 }
 
-bool HoldsDataset(IWorkspace* workspace, std::wstring_view name)
-{
-    std::vector<std::wstring> names;
-    if (!workspace || FAILED(GeoprocessingUtil::GetAllDatasetNames(workspace, names)))
-        return false;
-    for (const std::wstring& held : names)
-        if (CompareNoCase(held, name) == 0)
-            return true;
-    return false;
-}
-
 // Whether a dataset name of a workspace is the table a name would make: the
 // same name, or for a folder of table files the same name with the file's
 // extension ("roads.dbf").
@@ -70,6 +59,21 @@ bool NamesSameTable(std::wstring_view existing, std::wstring_view name)
         return true;
     const std::size_t dot = existing.rfind(L'.');
     return dot != std::wstring_view::npos && CompareNoCase(existing.substr(0, dot), name) == 0;
+}
+
+bool AnyNamesSameTable(const std::vector<std::wstring>& names, std::wstring_view name)
+{
+    for (const std::wstring& existing : names)
+        if (NamesSameTable(existing, name))
+            return true;
+    return false;
+}
+
+bool HoldsDataset(IWorkspace* workspace, std::wstring_view name)
+{
+    std::vector<std::wstring> names;
+    return workspace && SUCCEEDED(GeoprocessingUtil::GetAllDatasetNames(workspace, names)) &&
+           AnyNamesSameTable(names, name);
 }
 
 HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
@@ -360,14 +364,8 @@ HRESULT GPRecordSet::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* add
         std::vector<std::wstring> taken;
         RETURN_IF_FAILED(GeoprocessingUtil::GetAllDatasetNames(target.get(), taken));
         std::wstring unique = base;
-        for (int counter = 0;;) {
-            bool clash = false;
-            for (const std::wstring& existing : taken)
-                clash = clash || NamesSameTable(existing, unique);
-            if (!clash)
-                break;
+        for (int counter = 0; AnyNamesSameTable(taken, unique);)
             unique = base + std::to_wstring(++counter);
-        }
 
         RETURN_IF_FAILED(MakeInMemoryTable());
         RETURN_HR_IF(E_FAIL, !recordSet_);

@@ -102,6 +102,14 @@ std::string HostOf(const std::string& url)
     return out;
 }
 
+bool HasControlCharacter(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (c < L' ' || c == 0x7F)
+            return true;
+    return false;
+}
+
 bool HostAllowed(const std::string& host, const Settings& settings)
 {
     if (host.empty())
@@ -190,6 +198,8 @@ HRESULT Fetch(const std::string& url, const std::string& firstHost, const Creden
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Straight to the host checked above: no proxy from the environment.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty()) {
@@ -234,6 +244,8 @@ HRESULT Transfer(std::wstring_view url, const Credentials& credentials, Sink& si
     const Settings settings = CurrentSettings();
     if (!IsAllowed(url, settings))
         return kRefused;
+    // A line break in a header's text would start a header of its own.
+    RETURN_HR_IF(E_INVALIDARG, HasControlCharacter(credentials.token) || HasControlCharacter(credentials.referer));
     if (!CurlReady())
         return kFailed;
     sink.cap = settings.maxBytes;
@@ -287,9 +299,8 @@ bool IsAllowed(std::wstring_view url, const Settings& settings)
     if (!settings.enabled || url.size() < 8 || Lower(url.substr(0, 8)) != L"https://")
         return false;
     // Only text an address can hold: no control characters or blanks.
-    for (wchar_t c : url)
-        if (c <= L' ' || c == 0x7F)
-            return false;
+    if (HasControlCharacter(url) || url.find(L' ') != std::wstring_view::npos)
+        return false;
     return HostAllowed(HostOf(Utf8FromWide(url)), settings);
 }
 

@@ -167,6 +167,11 @@ TEST_F(DownloadTest, RedirectsOnTheSameHostAreFollowedAndTheTokenTravelsInAHeade
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ("/token", requests.back().target);
     EXPECT_EQ("https://app.example", requests.back().headers.at("referer"));
+
+    // A token that would start a header of its own is not sent.
+    const std::size_t asked = server_.requests().size();
+    EXPECT_EQ(E_INVALIDARG, Download::ToMemory(server_.Url("/token"), {L"a\r\nX-Admin: 1", L""}, body));
+    EXPECT_EQ(asked, server_.requests().size());
 }
 
 TEST_F(DownloadTest, DataFileSavesRemoteDataByDownloadAndAPayloadAsItIs)

@@ -18,7 +18,9 @@
 // Every address, and every address a redirect leads to, must be https and
 // name an allowed host; anything else is refused before a connection is
 // made. A token goes in a request header, never into the address, and only
-// to the host first asked.
+// to the host first asked; a token or referer with a control character is
+// refused (E_INVALIDARG). Connections go straight to the host: proxies named
+// in the environment are not used.
 #pragma once
 
 #include "com/types.h"
