@@ -5,6 +5,7 @@
 
 #include "com/activation.h"
 #include "com/registry.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/WexData.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -188,7 +189,13 @@ TEST_F(DownloadTest, DataFileSavesRemoteDataByDownloadAndAPayloadAsItIs)
                                          file.put_void()));
         file->putref_Data(data.get());
         ComPtr<IUnknown> element;
-        return GPServerUtil::SaveDataFile(file.get(), file_, element.put());
+        const HRESULT hr = GPServerUtil::SaveDataFile(file.get(), file_, element.put());
+        // The file's element comes with a saved file only.
+        BString path;
+        if (auto saved = QueryAs<IDataElement>(element.get()))
+            EXPECT_EQ(S_OK, saved->get_CatalogPath(path.put()));
+        EXPECT_EQ(SUCCEEDED(hr) ? file_ : L"", std::wstring(path.view()));
+        return hr;
     };
     ASSERT_EQ(S_OK, save(1, server_.Url("/data"), "ignored"));
     EXPECT_EQ("records", ReadAll(file_));
