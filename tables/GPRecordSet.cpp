@@ -762,6 +762,15 @@ HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
                               dataFile.put_void());
     if (SUCCEEDED(hr))
         hr = dataFile->putref_Data(remote.get());
+    // The downloaded file goes whatever happens while it is read.
+    struct RemoveAtEnd {
+        const std::wstring& file;
+        ~RemoveAtEnd()
+        {
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(file), error);
+        }
+    };
     ComPtr<IUnknown> element;
     if (SUCCEEDED(hr))
         hr = GPServerUtil::SaveDataFile(dataFile.get(), file, element.put());
@@ -769,10 +778,8 @@ HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
         loadFailure_ = hr;
         return hr;
     }
-    hr = ReadRecordSetFile(file);
-    std::error_code error;
-    std::filesystem::remove(std::filesystem::path(file), error);
-    return hr;
+    const RemoveAtEnd removal{file};
+    return ReadRecordSetFile(file);
 }
 
 HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
