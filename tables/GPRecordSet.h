@@ -101,6 +101,7 @@ private:
     ~GPRecordSet() override;
 
     HRESULT LoadRecords();
+    HRESULT DownloadRecordSetFile(const std::wstring& address);
     HRESULT ReadRecordSetFile(const std::wstring& path);
     HRESULT MakeInMemoryTable();
     HRESULT AssignTablePart(ITable* table);

@@ -2,6 +2,7 @@
 #include "ErrorProperties.h"
 #include "DomainJob.h"
 #include "DomainOptions.h"
+#include "RecordSetJob.h"
 #include "TextInput.h"
 #include "KeyValueType.h"
 #include "ValueTableType.h"
@@ -105,6 +106,17 @@ int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid
     const CLSID accepted[] = {objectClass};
     if (FAILED(hr = LoadObject(stream.get(), accepted, riid, reloaded)) || !*reloaded)
         return Fail(err, "the stored object cannot be read back", FAILED(hr) ? hr : E_FAIL);
+    return kDone;
+}
+
+int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value)
+{
+    ComPtr<IGPValue> reloaded;
+    if (const int failed = StoreAndReload(out, err, value, reloaded))
+        return failed;
+    BString again;
+    reloaded->GetAsText(again.put());
+    Print(out, "reloaded:  ", again.view());
     return kDone;
 }
 
@@ -242,6 +254,7 @@ void PrintMainJobUsage(std::FILE* err)
                err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
+    PrintRecordSetJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -277,6 +290,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 {
     if (!args.empty() && args[0] == "--element")
         return RunElementValue(args.subspan(1), out, err);
+    if (AsksForRecords(args))
+        return RunRecordsValue(args, out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -372,13 +387,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    ComPtr<IGPValue> reloaded;
-    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
-        return failed;
-    BString again;
-    reloaded->GetAsText(again.put());
-    Print(out, "reloaded:  ", again.view());
-    return kDone;
+    return PrintReloaded(out, err, value.get());
 }
 
 } // namespace host
