@@ -33,7 +33,7 @@ struct ElementFields {
     bool spatialIndex = false;
     bool hasZ = false;
     bool hasM = false;
-    // IDEDataset
+    // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;
     bool canVersion = false;

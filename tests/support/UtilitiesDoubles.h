@@ -33,6 +33,13 @@ struct DataPathHooks {
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
+    // IGPUtilities4::MakeOutputDataElement: the element of a path.
+    std::function<HRESULT(BSTR path, IGPDataType* type, IUnknown** element)> makeOutputDataElement = {};
+    // IGPUtilities4::GetMapMemberAndDatasetFromPath and AddStandaloneTableEx:
+    // the open map's layer or table of a path or name (either out may stay
+    // none).
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** value)> getMapMemberAndDatasetFromPath = {};
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** tableView)> addStandaloneTableEx = {};
 };
 
 // What the utilities double answers about the project, its maps and the

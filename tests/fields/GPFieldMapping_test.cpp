@@ -1,0 +1,429 @@
+// The field mapping: its text form in both directions (the pieces that
+// would break the split come back whole), its stream forms by document
+// version, its copies, and default field maps from GeoPackage tables.
+#include "com/activation.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/IDETable.h"
+#include "fields/FieldInfoFixture.h"
+#include "fields/GPFieldMap.h"
+#include "fields/GPFieldMapping.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/StreamHelpers.h"
+#include "server/ClassFactory.h"
+#include "storefound/IField.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "support/UtilitiesDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using kavo::testing::ScopedUtilitiesDoubles;
+
+template <class I>
+ComPtr<I> Create(REFCLSID clsid)
+{
+    ComPtr<I> object;
+    EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::iid, object.put_void()));
+    return object;
+}
+
+template <class T>
+void Install(REFCLSID clsid)
+{
+    auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<T>);
+    EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
+}
+
+ComPtr<IField> NewField(const wchar_t* name, LONG type, LONG length = 0)
+{
+    auto field = Create<IFieldEdit>(CLSID_Field);
+    EXPECT_EQ(S_OK, field->put_Name(BString(name).get()));
+    EXPECT_EQ(S_OK, field->put_Type(type));
+    EXPECT_EQ(S_OK, field->put_Length(length));
+    return field.query<IField>();
+}
+
+ComPtr<IDEGdbTable7> NewTable(const std::wstring& path, std::initializer_list<ComPtr<IField>> fields)
+{
+    auto table = Create<IDEGdbTable7>(CLSID_DETable);
+    EXPECT_EQ(S_OK, table.query<IDataElement>()->put_CatalogPath(BString(path).get()));
+    const std::size_t slash = path.find_last_of(L"\\/");
+    EXPECT_EQ(S_OK, table.query<IDataElement>()->put_Name(BString(slash == std::wstring::npos ? path : path.substr(slash + 1)).get()));
+    auto list = Create<IFieldsEdit>(CLSID_Fields);
+    for (const auto& field : fields)
+        EXPECT_EQ(S_OK, list->AddField(field.get()));
+    EXPECT_EQ(S_OK, table->putref_Fields(list.query<IFields>().get()));
+    return table;
+}
+
+std::wstring TextOf(IGPValue* value)
+{
+    BString text;
+    EXPECT_EQ(S_OK, value->GetAsText(text.put()));
+    return std::wstring(text.view());
+}
+
+class FieldMappingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Install<kavo::GPFieldMapping>(kavo::CLSID_GPFieldMapping);
+        Install<kavo::GPFieldMap>(kavo::CLSID_GPFieldMap);
+        Install<kavo::GPFieldMappingType>(kavo::CLSID_GPFieldMappingType);
+        // Any path names a table that answers any field name as a Text field
+        // of length 30 (a test may name its own tables first).
+        ScopedUtilitiesDoubles::OnMakeDataElementFromValue([this](BSTR path, IGPDataType*, IGPValue** value) -> HRESULT {
+            const std::wstring key(BstrView(path));
+            auto known = tables_.find(key);
+            ComPtr<IDEGdbTable7> table = known != tables_.end() ? known->second : NewTable(key, {});
+            *value = table.query<IGPValue>().detach();
+            return S_OK;
+        });
+        kavo::testing::DataPathHooks hooks;
+        hooks.getReportDataSource = [](IUnknown* value, IUnknown** table) -> HRESULT {
+            return value->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(table));
+        };
+        ScopedUtilitiesDoubles::SetDataPathHooks(std::move(hooks));
+    }
+    void TearDown() override { ScopedUtilitiesDoubles::ReleaseThreadInstances(); }
+
+    ComPtr<IGPValue> Read(const std::wstring& text, HRESULT expected = S_OK)
+    {
+        auto mapping = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
+        ComPtr<IGPMessage> message;
+        EXPECT_EQ(expected, mapping->SetAsText(BString(text).get(), message.put())) << testing::PrintToString(text);
+        return mapping;
+    }
+    void Know(const std::wstring& path, std::initializer_list<ComPtr<IField>> fields)
+    {
+        tables_[path] = NewTable(path, fields);
+    }
+
+    fieldinfo_test::ScopedFieldClasses values_;
+    ScopedUtilitiesDoubles doubles_;
+    std::map<std::wstring, ComPtr<IDEGdbTable7>> tables_;
+};
+
+TEST_F(FieldMappingTest, EmptyTextsReadAsAnEmptyMapping)
+{
+    for (const wchar_t* text : {L"", L"#", L"()", L";;"}) {
+        auto mapping = Read(text);
+        VARIANT_BOOL empty = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, mapping->IsEmpty(&empty));
+        EXPECT_EQ(VARIANT_TRUE, empty);
+        EXPECT_EQ(L"", TextOf(mapping.get()));
+    }
+}
+
+TEST_F(FieldMappingTest, TextReadsBackToItselfExactly)
+{
+    Know(L"C:\\data\\a.gdb\\t1", {NewField(L"NAME", 4, 20)});
+    Know(L"C:\\data\\b.gdb\\t2", {NewField(L"NAME", 4, 20)});
+    const std::wstring text =
+        L"NAME \"Name\" true true false 20 Text 0 0,Join,\", \",C:\\data\\a.gdb\\t1,NAME,0,19,"
+        L"C:\\data\\b.gdb\\t2,NAME,0,19;POP \"POP\" true true false 0 Long 0 0,None,#";
+    auto mapping = Read(text);
+    EXPECT_EQ(text, TextOf(mapping.get()));
+    LONG count = 0;
+    EXPECT_EQ(S_OK, mapping.query<IGPFieldMapping>()->get_FieldMapCount(&count));
+    EXPECT_EQ(2, count);
+    // "None" reads back as None, not as First.
+    ComPtr<IGPFieldMap> second;
+    ASSERT_EQ(S_OK, mapping.query<IGPFieldMapping>()->GetFieldMap(1, second.put()));
+    LONG rule = -1;
+    EXPECT_EQ(S_OK, second->get_MergeRule(&rule));
+    EXPECT_EQ(0, rule);
+}
+
+// Pieces holding the split's own characters are quoted by the writer and
+// come back whole.
+TEST_F(FieldMappingTest, PiecesThatWouldBreakTheSplitComeBackWhole)
+{
+    struct Case {
+        std::wstring path;
+        std::wstring field;
+        std::wstring alias;
+        std::wstring delimiter;
+    };
+    const Case cases[] = {
+        {L"C:\\o'brien\\t.gdb\\t", L"NAME", L"it's", L"-"},
+        {L"C:\\a;b\\t,1", L"F;1", L"a \"quoted\" alias", L";"},
+        {L"C:\\folder\\", L"X", L"semi;colon,comma", L"#x"},
+        {L"C:\\t", L"with blank", L"trailing\\", L"\""},
+    };
+    for (const Case& c : cases) {
+        Know(c.path, {NewField(c.field.c_str(), 4, 10)});
+        auto map = Create<IGPFieldMap>(kavo::CLSID_GPFieldMap);
+        auto output = NewField(L"OUT", 4, 10);
+        EXPECT_EQ(S_OK, output.query<IFieldEdit>()->put_AliasName(BString(c.alias).get()));
+        EXPECT_EQ(S_OK, map->AddInputField(tables_[c.path].get(), NewField(c.field.c_str(), 4, 10).get(), 0, 9));
+        EXPECT_EQ(S_OK, map->putref_OutputField(output.get()));
+        EXPECT_EQ(S_OK, map->put_JoinDelimiter(BString(c.delimiter).get()));
+        auto mapping = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+        EXPECT_EQ(S_OK, mapping->AddFieldMap(map.get()));
+        const std::wstring text = TextOf(mapping.query<IGPValue>().get());
+
+        auto read = Read(text);
+        EXPECT_EQ(text, TextOf(read.get()));
+        ComPtr<IGPFieldMap> back;
+        ASSERT_EQ(S_OK, read.query<IGPFieldMapping>()->GetFieldMap(0, back.put())) << testing::PrintToString(text);
+        ComPtr<IField> field;
+        ComPtr<IDEGdbTable7> table;
+        BString alias;
+        BString name;
+        BString delimiter;
+        ComPtr<IField> readOutput;
+        ASSERT_EQ(S_OK, back->GetField(0, field.put()));
+        ASSERT_EQ(S_OK, back->GetInputTable(0, table.put()));
+        ASSERT_EQ(S_OK, back->get_OutputField(readOutput.put()));
+        EXPECT_EQ(S_OK, readOutput->get_AliasName(alias.put()));
+        EXPECT_EQ(S_OK, field->get_Name(name.put()));
+        EXPECT_EQ(S_OK, back->get_JoinDelimiter(delimiter.put()));
+        EXPECT_EQ(c.path, kavo::CatalogPathOf(table.get()));
+        EXPECT_EQ(c.field, name.view());
+        EXPECT_EQ(c.alias, alias.view());
+        EXPECT_EQ(c.delimiter, delimiter.view());
+    }
+}
+
+TEST_F(FieldMappingTest, ReaderQuirks)
+{
+    Know(L"C:\\t", {NewField(L"A", 4, 20)});
+    // Unknown words: Long and First; end 0 of a text field: 254; a group
+    // cut short adds nothing; a leading comma makes the rule the name.
+    auto mapping = Read(L"X \"X\" true true false 4 Strange 0 0,Whatever,#,C:\\t,A,0,0,C:\\t,A,3;,Sum");
+    auto maps = mapping.query<IGPFieldMapping>();
+    ComPtr<IGPFieldMap> first;
+    ASSERT_EQ(S_OK, maps->GetFieldMap(0, first.put()));
+    ComPtr<IField> output;
+    ASSERT_EQ(S_OK, first->get_OutputField(output.put()));
+    LONG type = -1;
+    LONG rule = -1;
+    LONG count = 0;
+    LONG start = 0;
+    LONG end = 0;
+    EXPECT_EQ(S_OK, output->get_Type(&type));
+    EXPECT_EQ(S_OK, first->get_MergeRule(&rule));
+    EXPECT_EQ(S_OK, first->get_FieldCount(&count));
+    EXPECT_EQ(S_OK, first->GetStartEndPosition(0, &start, &end));
+    EXPECT_EQ(1, type);
+    EXPECT_EQ(8, rule);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(254, end);
+    LONG index = -1;
+    EXPECT_EQ(S_OK, maps->FindFieldMapIndex(BString(L"Sum").get(), &index));
+    EXPECT_EQ(1, index);
+}
+
+TEST_F(FieldMappingTest, RefusedItemLeavesTheMappingEmpty)
+{
+    auto mapping = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
+    ComPtr<IGPMessage> message;
+    // The second item's output field has no name.
+    EXPECT_EQ(S_OK, mapping->SetAsText(BString(L"OK \"OK\" true true false 0 Long 0 0,First,#").get(), message.put()));
+    message = nullptr;
+    EXPECT_EQ(E_FAIL, mapping->SetAsText(
+                          BString(L"OK \"OK\" true true false 0 Long 0 0,First,#;\"\" \"T\" true true false 5 Text 0 0,First,#")
+                              .get(),
+                          message.put()));
+    EXPECT_EQ(L"", TextOf(mapping.get()));
+}
+
+// Saves at a document version and loads into a new mapping.
+ComPtr<IGPFieldMapping> StreamCopy(IGPFieldMapping* mapping, kavoTerrixVersion version, teststreams::Bytes* bytes = nullptr)
+{
+    ComPtr<IStream> stream = teststreams::NewStream();
+    EXPECT_EQ(S_OK, OxStreamSetDocumentVersion(stream.get(), version));
+    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(mapping)->Save(stream.get(), TRUE));
+    if (bytes)
+        *bytes = teststreams::AllBytes(stream.get());
+    teststreams::Rewind(stream.get());
+    auto copy = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+    EXPECT_EQ(S_OK, copy.query<IPersistStream>()->Load(stream.get()));
+    return copy;
+}
+
+TEST_F(FieldMappingTest, StreamVersionsFollowTheDocumentVersion)
+{
+    Know(L"C:\\data\\a.gdb\\t1", {NewField(L"NAME", 4, 20)});
+    auto mapping = Read(L"NAME \"Name\" true true false 20 Text 0 0,First,#,C:\\data\\a.gdb\\t1,NAME,0,19")
+                       .query<IGPFieldMapping>();
+    auto target = NewTable(L"C:\\out.gdb\\target", {});
+    EXPECT_EQ(S_OK, mapping.query<IGPFieldMappingImpl>()->putref_TargetTable(target.get()));
+    struct Case {
+        kavoTerrixVersion document;
+        SHORT version;
+        bool keepsTarget;
+        bool keepsEdited;
+    };
+    const Case cases[] = {
+        {kavoTerrixVersionDesktop0, 1, false, false},
+        {kavoTerrixVersionDesktop3, 2, true, false},
+        {kavoTerrixVersionVyn100, 2, true, false},
+        {kavoTerrixVersionVyn370, 11, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S_OK, mapping.query<IGPValue>()->SetAsText(
+                            BString(TextOf(mapping.query<IGPValue>().get())).get(), ComPtr<IGPMessage>().put()));
+        teststreams::Bytes bytes;
+        auto copy = StreamCopy(mapping.get(), c.document, &bytes);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(c.version, static_cast<SHORT>(bytes[0] | (bytes[1] << 8))) << c.document;
+        ComPtr<IDEGdbTable7> loadedTarget;
+        VARIANT_BOOL edited = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, copy.query<IGPFieldMappingImpl>()->get_TargetTable(loadedTarget.put()));
+        EXPECT_EQ(S_OK, copy.query<IGPFieldMappingImpl>()->get_Edited(&edited));
+        EXPECT_EQ(c.keepsTarget, loadedTarget != nullptr) << c.document;
+        EXPECT_EQ(c.keepsEdited, edited != VARIANT_FALSE) << c.document;
+        // The stored maps keep light tables of the same paths: equal maps.
+        EXPECT_EQ(TextOf(mapping.query<IGPValue>().get()), TextOf(copy.query<IGPValue>().get()));
+        ComPtr<IGPFieldMap> map;
+        ComPtr<IGPFieldMap> loaded;
+        ASSERT_EQ(S_OK, mapping->GetFieldMap(0, map.put()));
+        ASSERT_EQ(S_OK, copy->GetFieldMap(0, loaded.put()));
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, map.query<IClone>()->IsEqual(loaded.query<IClone>().get(), &equal));
+        EXPECT_EQ(VARIANT_TRUE, equal);
+    }
+}
+
+TEST_F(FieldMappingTest, LoadThatFailsLeavesTheMappingEmpty)
+{
+    Know(L"C:\\t", {NewField(L"A", 4, 20)});
+    auto mapping = Read(L"A \"A\" true true false 20 Text 0 0,First,#,C:\\t,A,0,19").query<IGPFieldMapping>();
+    teststreams::Bytes bytes;
+    StreamCopy(mapping.get(), kavoTerrixVersionVyn370, &bytes);
+    bytes.resize(bytes.size() - 3);
+    auto stream = teststreams::StreamOn(bytes);
+    auto copy = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+    EXPECT_TRUE(FAILED(copy.query<IPersistStream>()->Load(stream.get())));
+    LONG count = -1;
+    EXPECT_EQ(S_OK, copy->get_FieldMapCount(&count));
+    EXPECT_EQ(0, count);
+}
+
+TEST_F(FieldMappingTest, ClonesHoldClonedFieldMaps)
+{
+    Know(L"C:\\t", {NewField(L"A", 4, 20)});
+    auto mapping = Read(L"A \"A\" true true false 20 Text 0 0,First,#,C:\\t,A,0,19").query<IGPFieldMapping>();
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, mapping.query<IClone>()->Clone(copy.put()));
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, mapping.query<IClone>()->IsEqual(copy.get(), &equal));
+    EXPECT_EQ(VARIANT_TRUE, equal);
+    // Changing the copy's map leaves the original alone.
+    auto copied = copy.query<IGPFieldMapping>();
+    ComPtr<IGPFieldMap> map;
+    ASSERT_EQ(S_OK, copied->GetFieldMap(0, map.put()));
+    EXPECT_EQ(S_OK, map->put_MergeRule(6));
+    EXPECT_EQ(S_OK, copied->ReplaceFieldMap(0, map.get()));
+    EXPECT_EQ(S_OK, mapping.query<IClone>()->IsEqual(copy.get(), &equal));
+    EXPECT_EQ(VARIANT_FALSE, equal);
+}
+
+class DefaultFieldMapsTest : public FieldMappingTest {
+protected:
+    void SetUp() override
+    {
+        FieldMappingTest::SetUp();
+        static std::atomic<int> counter{0};
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("fieldmapping-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+        FieldMappingTest::TearDown();
+    }
+
+    // A GeoPackage table written through the geodatabase core, as a table
+    // element with the fields it reads back.
+    ComPtr<IDEGdbTable7> GeoPackageTable(const wchar_t* workspace, const wchar_t* name, LONG length)
+    {
+        auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
+        ComPtr<IWorkspaceName> workspaceName;
+        EXPECT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(workspace).get(), nullptr, 0,
+                                        workspaceName.put()));
+        BString path;
+        EXPECT_EQ(S_OK, workspaceName->get_PathName(path.put()));
+        ComPtr<IWorkspace> opened;
+        EXPECT_EQ(S_OK, factory->OpenFromFile(path.get(), 0, opened.put()));
+        auto fields = Create<IFieldsEdit>(CLSID_Fields);
+        EXPECT_EQ(S_OK, fields->AddField(NewField(L"NAME", 4, length).get()));
+        ComPtr<ITable> table;
+        EXPECT_EQ(S_OK, opened.query<IFeatureWorkspace>()->CreateTable(BString(name).get(),
+                                                                       fields.query<IFields>().get(), table.put()));
+        ComPtr<IFields> read;
+        EXPECT_EQ(S_OK, table->get_Fields(read.put()));
+        auto element = Create<IDEGdbTable7>(CLSID_DETable);
+        EXPECT_EQ(S_OK, element.query<IDataElement>()->put_CatalogPath(
+                            BString(std::wstring(path.view()) + L"/" + name).get()));
+        EXPECT_EQ(S_OK, element.query<IDataElement>()->put_Name(BString(name).get()));
+        EXPECT_EQ(S_OK, element->putref_Fields(read.get()));
+        return element;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(DefaultFieldMapsTest, SameNamedFieldsMergeAndDroppedTablesLeave)
+{
+    auto first = GeoPackageTable(L"one.gpkg", L"parcels", 20);
+    auto second = GeoPackageTable(L"two.gpkg", L"owners", 50);
+    for (const LONG mode : {0L, 3L}) {
+        auto mapping = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+        auto tables = Create<IArray>(CLSID_ArrayObject);
+        EXPECT_EQ(S_OK, tables->Add(first.get()));
+        EXPECT_EQ(S_OK, tables->Add(second.get()));
+        EXPECT_EQ(S_OK, mapping->Initialize(mode, nullptr, tables.get()));
+        LONG name = -1;
+        ASSERT_EQ(S_OK, mapping->FindFieldMapIndex(BString(L"NAME").get(), &name));
+        ComPtr<IGPFieldMap> map;
+        ASSERT_EQ(S_OK, mapping->GetFieldMap(name, map.put()));
+        LONG entries = 0;
+        EXPECT_EQ(S_OK, map->get_FieldCount(&entries));
+        if (mode == 3) {
+            // Keep-all: the second table's NAME has a map of its own.
+            EXPECT_EQ(1, entries);
+            LONG count = 0;
+            EXPECT_EQ(S_OK, mapping->get_FieldMapCount(&count));
+            EXPECT_GT(count, name + 1);
+            continue;
+        }
+        ASSERT_EQ(2, entries);
+        LONG number = 0;
+        EXPECT_EQ(S_OK, map->GetTableNumber(1, &number));
+        EXPECT_EQ(2, number);
+        ComPtr<IField> output;
+        LONG length = 0;
+        ASSERT_EQ(S_OK, map->get_OutputField(output.put()));
+        EXPECT_EQ(S_OK, output->get_Length(&length));
+        EXPECT_EQ(50, length);
+
+        // Dropping the second table removes its entries; the same list
+        // again changes nothing.
+        auto fewer = Create<IArray>(CLSID_ArrayObject);
+        EXPECT_EQ(S_OK, fewer->Add(first.get()));
+        EXPECT_EQ(S_OK, mapping->UpdateTables(fewer.get(), nullptr));
+        EXPECT_EQ(S_OK, mapping->UpdateTables(fewer.get(), nullptr));
+        map = nullptr;
+        ASSERT_EQ(S_OK, mapping->GetFieldMap(name, map.put()));
+        EXPECT_EQ(S_OK, map->get_FieldCount(&entries));
+        EXPECT_EQ(1, entries);
+    }
+}
+
+} // namespace
