@@ -16,13 +16,17 @@
 #include "oxbase/String.h"
 #include "storefound/IField.h"
 #include "storefound/IFieldChecker.h"
+#include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "veltraxis/IGPFieldInfo.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPUtilities.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+#include "viewfound/Tavrin.h"
 
 #include <array>
 #include <cstdio>
@@ -51,7 +55,11 @@ constexpr CLSID kTableValueType = MakeGuid("{8A88D12F-6515-4B30-BF46-E1092EF83FF
 constexpr IID kTableValueFace = MakeGuid("{ECD14972-5ECD-4A6F-B62F-B741DD429E3C}");
 
 constexpr LONG kObjectIdFieldType = 6;
+constexpr LONG kRasterFieldType = 9;
+constexpr CLSID kRasterDefClass = MakeGuid("{A8386192-3659-4525-984F-5D643A40EE8C}");
+constexpr IID kRasterDefFace = MakeGuid("{CDBA994F-8F18-4ABE-8A39-502BED07265E}");
 constexpr LONG kGlobalIdFieldType = 11;
+constexpr LONG kTargetTableMode = 2;
 constexpr LONG kKeepAllMode = 3;
 constexpr LONG kNoMapLookupMode = 4;
 
@@ -271,6 +279,14 @@ HRESULT ParseOutputField(std::wstring_view text, ComPtr<IField>& result)
     if (present(6, word)) {
         const LONG type = ParseFieldType(word);
         RETURN_IF_FAILED(edit->put_Type(type));
+        // A raster field gets a raster definition where the platform has
+        // the class.
+        ComPtr<IUnknown> rasterDef;
+        if (type == kRasterFieldType &&
+            SUCCEEDED(OxCreateInstance(kRasterDefClass, nullptr, CLSCTX_INPROC_SERVER, kRasterDefFace,
+                                       rasterDef.put_void())) &&
+            rasterDef)
+            RETURN_IF_FAILED(edit->putref_RasterDef(rasterDef.get()));
     }
     if (present(7, word) && ReadNumber(word, number) && number >= 0)
         RETURN_IF_FAILED(edit->put_Precision(number));
@@ -472,6 +488,22 @@ void RaiseOutputLength(IGPFieldMap* map, IField* field)
         map->putref_OutputField(output.get());
 }
 
+// The workspace a field checker validates for: the object itself, or the
+// workspace of a dataset or workspace name.
+ComPtr<IWorkspace> OutputWorkspaceOf(IUnknown* object)
+{
+    if (auto workspace = QueryAs<IWorkspace>(object))
+        return workspace;
+    ComPtr<IWorkspaceName> workspaceName = QueryAs<IWorkspaceName>(object);
+    if (auto dataset = QueryAs<IDatasetName>(object); dataset && !workspaceName)
+        dataset->get_WorkspaceName(workspaceName.put());
+    ComPtr<IUnknown> opened;
+    auto name = QueryAs<IName>(workspaceName.get());
+    if (!name || FAILED(name->Open(opened.put())))
+        return nullptr;
+    return QueryAs<IWorkspace>(opened.get());
+}
+
 } // namespace
 
 GPFieldMapping::GPFieldMapping(IUnknown* outer)
@@ -585,16 +617,20 @@ HRESULT GPFieldMapping::ParseFieldMap(std::wstring_view item, ComPtr<IGPFieldMap
     const bool quoted = ReadPiece(delimiter);
     if (!delimiter.empty() && (quoted || delimiter.front() != L'#'))
         RETURN_IF_FAILED(map->put_JoinDelimiter(BString(delimiter).get()));
+    // Groups of table path, field name, start and end; a table is resolved
+    // (and kept) even when its group is cut short.
     LONG resolved = 0;
-    for (std::size_t at = 3; at + 3 < pieces.size(); at += 4) {
+    for (std::size_t at = 3; at < pieces.size(); at += 4) {
         std::wstring path = pieces[at];
-        std::wstring name = pieces[at + 1];
         ReadPiece(path);
-        ReadPiece(name);
         ComPtr<IDEGdbTable7> table;
         RETURN_IF_FAILED(ResolveTable(path, table));
         if (table)
             ++resolved;
+        if (at + 3 >= pieces.size())
+            break;
+        std::wstring name = pieces[at + 1];
+        ReadPiece(name);
         ComPtr<IField> field = ResolveField(name, table.get());
         if (!table || !field)
             continue;
@@ -843,7 +879,7 @@ HRESULT GPFieldMapping::UpdateTables(IArray* tables, IUnknown* outputWorkspace)
         RETURN_IF_FAILED(NewArray(added));
         std::vector<ComPtr<IUnknown>> dropped;
         fieldChecker_ = nullptr;
-        if (auto workspace = QueryAs<IWorkspace>(outputWorkspace)) {
+        if (auto workspace = OutputWorkspaceOf(outputWorkspace)) {
             ComPtr<IFieldChecker> checker;
             if (SUCCEEDED(OxCreateInstance(CLSID_FieldChecker, checker)) && checker &&
                 SUCCEEDED(checker->putref_ValidateWorkspace(workspace.get())))
@@ -883,7 +919,7 @@ HRESULT GPFieldMapping::UpdateTables(IArray* tables, IUnknown* outputWorkspace)
             bool stays = false;
             for (const auto& other : givenTables)
                 stays = stays || IsSameTable(table.get(), other.get());
-            if (!stays && mappingMode_ == 2 && targetTable_)
+            if (!stays && mappingMode_ == kTargetTableMode && targetTable_)
                 stays = IsSameTable(table.get(), targetTable_.get());
             if (!stays)
                 dropped.push_back(table);
@@ -1121,43 +1157,106 @@ HRESULT GPFieldMapping::Initialize(LONG mode, IUnknown* targetTable, IArray* tab
         RETURN_IF_FAILED(TableElementOf(targetTable, target));
         RETURN_HR_IF_NULL(E_FAIL, target);
     }
-    if (!fieldMaps_.empty())
-        RETURN_IF_FAILED(RemoveAll());
-    mappingMode_ = mode;
-    if (target)
-        targetTable_ = target;
-    ComPtr<IUnknown> workspace;
-    if (mode == 2 && target) {
-        ComPtr<IFields> fields;
-        LONG count = 0;
-        if (SUCCEEDED(target->get_Fields(fields.put())) && fields && SUCCEEDED(fields->get_FieldCount(&count))) {
-            for (LONG i = 0; i < count; ++i) {
-                ComPtr<IField> field;
-                VARIANT_BOOL editable = VARIANT_TRUE;
-                if (FAILED(fields->get_Field(i, field.put())) || !field)
-                    continue;
-                const LONG type = TypeOf(field.get());
-                field->get_Editable(&editable);
-                if (type == kObjectIdFieldType || type == kGeometryFieldType || (!editable && type != kGlobalIdFieldType))
-                    continue;
-                ComPtr<IField> clone;
-                ComPtr<IGPFieldMap> map;
-                if (FAILED(CopyField(field.get(), clone)) || FAILED(OxCreateInstance(CLSID_GPFieldMap, map)) || !map ||
-                    FAILED(map->putref_OutputField(clone.get())))
-                    continue;
-                AddFieldMap(map.get());
-            }
+    return Boundary([&]() -> HRESULT {
+        if (!fieldMaps_.empty())
+            RETURN_IF_FAILED(RemoveAll());
+        mappingMode_ = mode;
+        if (target)
+            targetTable_ = target;
+        if (mode == kTargetTableMode && target)
+            RETURN_IF_FAILED(AddTargetFieldMaps(target.get()));
+        // Keep-all mode checks the output fields for the target's workspace.
+        ComPtr<IDatasetName> workspace;
+        if (mode == kKeepAllMode && target && utilities_) {
+            ComPtr<IName> name;
+            if (SUCCEEDED(utilities_->GetServerConnectionName(target.get(), name.put())) && name)
+                workspace = QueryAs<IDatasetName>(name.get());
         }
-        ComPtr<IDEGdbTable7> copy;
-        if (!fieldMaps_.empty() && SUCCEEDED(EnsureTables()) && SUCCEEDED(CloneTable(target.get(), copy)))
+        // Tables that do not know their fields yet read them from the table.
+        LONG count = 0;
+        RETURN_IF_FAILED(tables->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> element;
+            RETURN_IF_FAILED(tables->get_Element(i, element.put()));
+            auto table = QueryAs<IDEGdbTable7>(element.get());
+            if (!table || FieldsOf(table.get()))
+                continue;
+            if (auto opened = OpenedFields(utilities_.get(), table.get()))
+                table->putref_Fields(opened.get());
+        }
+        return UpdateTables(tables, workspace.get());
+    });
+}
+
+HRESULT GPFieldMapping::AddTargetFieldMaps(IDEGdbTable7* target)
+{
+    const ComPtr<IFields> fields = FieldsOf(target);
+    const auto kept = [](IField* field) {
+        const LONG type = TypeOf(field);
+        VARIANT_BOOL editable = VARIANT_FALSE;
+        field->get_Editable(&editable);
+        return type != kObjectIdFieldType && type != kGeometryFieldType && (editable || type == kGlobalIdFieldType);
+    };
+    const auto add = [&](IField* output) -> HRESULT {
+        ComPtr<IGPFieldMap> map;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFieldMap, map));
+        RETURN_HR_IF_NULL(E_FAIL, map);
+        if (SUCCEEDED(map->putref_OutputField(output)))
+            AddFieldMap(map.get());
+        return S_OK;
+    };
+    const std::vector<Tavrin::FieldInfoEntry> described = DisplayedFields(target);
+    if (described.empty()) {
+        const LONG count = CountOf(fields.get());
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            ComPtr<IField> clone;
+            if (SUCCEEDED(fields->get_Field(i, field.put())) && field && kept(field.get()) &&
+                SUCCEEDED(CopyField(field.get(), clone)))
+                RETURN_IF_FAILED(add(clone.get()));
+        }
+    } else {
+        // The fields as the open map shows them, under the map's aliases.
+        for (const Tavrin::FieldInfoEntry& entry : described) {
+            LONG at = -1;
+            ComPtr<IField> field;
+            if (!entry.field || !kept(entry.field.get()) || !fields ||
+                FAILED(fields->FindField(BString(NameOf(entry.field.get())).get(), &at)) || at < 0 ||
+                FAILED(fields->get_Field(at, field.put())) || !field)
+                continue;
+            BString alias(entry.alias);
+            if (alias.view().empty())
+                field->get_AliasName(alias.put());
+            if (auto edit = QueryAs<IFieldEdit>(field.get()))
+                edit->put_AliasName(alias.get());
+            RETURN_IF_FAILED(add(field.get()));
+        }
+    }
+    ComPtr<IDEGdbTable7> copy;
+    if (!fieldMaps_.empty()) {
+        RETURN_IF_FAILED(EnsureTables());
+        if (SUCCEEDED(CloneTable(target, copy)))
             RETURN_IF_FAILED(tables_->Add(copy.get()));
     }
-    if (mode == kKeepAllMode && target && utilities_) {
-        ComPtr<IName> name;
-        if (SUCCEEDED(utilities_->GetServerConnectionName(target.get(), name.put())) && name)
-            workspace = ComPtr<IUnknown>(name.get());
+    return S_OK;
+}
+
+std::vector<Tavrin::FieldInfoEntry> GPFieldMapping::DisplayedFields(IDEGdbTable7* table)
+{
+    std::vector<Tavrin::FieldInfoEntry> described;
+    auto impl = QueryAs<IGPUtilitiesImpl>(utilities_.get());
+    if (!impl)
+        return described;
+    ComPtr<IDataset> member;
+    ComPtr<IGPValue> value;
+    utilities_->GetMapMemberAndDatasetFromPath(BString(CatalogPathOf(table)).get(), member.put(), value.put());
+    for (IUnknown* shown : {static_cast<IUnknown*>(member.get()), static_cast<IUnknown*>(value.get())}) {
+        ComPtr<ILayerDataSource> displayTable;
+        if (shown && SUCCEEDED(impl->GetLayerValueDatasetEx(shown, displayTable.put())) && displayTable &&
+            SUCCEEDED(Tavrin::GetFieldInfos(displayTable.get(), described)) && !described.empty())
+            break;
     }
-    return UpdateTables(tables, workspace.get());
+    return described;
 }
 
 // ---------------------------------------------------------------------------

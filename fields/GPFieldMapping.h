@@ -12,6 +12,7 @@
 #include "values/DataType.h"
 #include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPToolTip.h"
+#include "viewfound/Tavrin.h"
 
 #include <memory>
 #include <string>
@@ -156,6 +157,10 @@ private:
     HRESULT AddDefaultFieldMaps(IArray* added);
     HRESULT TableElementOf(IUnknown* element, ComPtr<IDEGdbTable7>& table);
     HRESULT EnsureTables();
+    // Target-table mode: one map per field of the target, as the open map
+    // shows it when it does.
+    HRESULT AddTargetFieldMaps(IDEGdbTable7* target);
+    std::vector<Tavrin::FieldInfoEntry> DisplayedFields(IDEGdbTable7* table);
 };
 
 inline constexpr DataTypeKind kGPFieldMappingTypeKind{

@@ -7,6 +7,9 @@
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
 
+#include "storefound/IField.h"
+
+#include <map>
 #include <string>
 
 namespace Tavrin {
@@ -29,7 +32,34 @@ bool StaysInside(std::wstring_view name)
     return true;
 }
 
+// The descriptions given to display tables on this thread, by object.
+std::map<const void*, std::vector<FieldInfoEntry>>& GivenFieldInfos()
+{
+    thread_local std::map<const void*, std::vector<FieldInfoEntry>> given;
+    return given;
+}
+
 } // namespace
+
+HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry>& infos)
+{
+    infos.clear();
+    RETURN_HR_IF_NULL(E_POINTER, displayTable);
+    return kavo::Boundary([&] {
+        const auto& given = GivenFieldInfos();
+        if (const auto found = given.find(displayTable); found != given.end())
+            infos = found->second;
+        return S_OK;
+    });
+}
+
+void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> infos)
+{
+    if (infos.empty())
+        GivenFieldInfos().erase(displayTable);
+    else
+        GivenFieldInfos()[displayTable] = std::move(infos);
+}
 
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster)
 {

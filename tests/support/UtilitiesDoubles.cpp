@@ -138,6 +138,13 @@ public:
         return Call(Hooks(this, "AddStandaloneTableEx").addStandaloneTableEx, path,
                     reinterpret_cast<IUnknown**>(member), reinterpret_cast<IUnknown**>(tableView));
     }
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** displayTable) override
+    {
+        RETURN_IF_NULL_OUT(displayTable);
+        *displayTable = nullptr;
+        return Call(Hooks(this, "GetLayerValueDatasetEx").getLayerValueDatasetEx, member,
+                    reinterpret_cast<IUnknown**>(displayTable));
+    }
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
     {
         RETURN_IF_NULL_OUT(member);

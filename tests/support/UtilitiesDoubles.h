@@ -40,6 +40,8 @@ struct DataPathHooks {
     // none).
     std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** value)> getMapMemberAndDatasetFromPath = {};
     std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** tableView)> addStandaloneTableEx = {};
+    // IGPUtilitiesImpl::GetLayerValueDatasetEx: a map member's display table.
+    std::function<HRESULT(IUnknown* member, IUnknown** displayTable)> getLayerValueDatasetEx = {};
 };
 
 // What the utilities double answers about the project, its maps and the
