@@ -360,10 +360,12 @@ HRESULT CleanFieldNames(std::wstring_view baseName, bool qualify, IField* field)
     const std::wstring name = NameOf(field);
     BString alias;
     RETURN_IF_FAILED(field->get_AliasName(alias.put()));
+    // A name qualified by its own table loses the qualifier, one qualified
+    // by another table keeps it (as "<table>_<name>"); a "Shape." name has
+    // its points turned into "_".
     const std::size_t point = name.find(L'.');
-    std::wstring qualifier = point == std::wstring::npos ? std::wstring(baseName) : name.substr(0, point);
-    if (point != std::wstring::npos && EqualsNoCase(qualifier, L"Shape"))
-        qualifier = name;
+    const bool shape = point != std::wstring::npos && EqualsNoCase(std::wstring_view(name).substr(0, point), L"Shape");
+    const std::wstring qualifier = shape ? name : std::wstring(baseName);
     RETURN_IF_FAILED(edit->put_Name(BString(CleanQualifiedName(qualify, false, qualifier, name)).get()));
     return edit->put_AliasName(
         BString(CleanQualifiedName(qualify, true, qualifier, std::wstring(alias.view()))).get());

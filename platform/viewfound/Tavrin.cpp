@@ -32,11 +32,20 @@ bool StaysInside(std::wstring_view name)
     return true;
 }
 
-// The descriptions given to display tables on this thread, by object.
+// The descriptions given to display tables on this thread, by identity.
 std::map<const void*, std::vector<FieldInfoEntry>>& GivenFieldInfos()
 {
     thread_local std::map<const void*, std::vector<FieldInfoEntry>> given;
     return given;
+}
+
+// An object is known by its IUnknown, whichever face it is handed through.
+const void* IdentityOf(IUnknown* object)
+{
+    ComPtr<IUnknown> identity;
+    if (!object || FAILED(object->QueryInterface(IUnknown::iid, identity.put_void())))
+        return object;
+    return identity.get();
 }
 
 } // namespace
@@ -47,7 +56,7 @@ HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry
     RETURN_HR_IF_NULL(E_POINTER, displayTable);
     return kavo::Boundary([&] {
         const auto& given = GivenFieldInfos();
-        if (const auto found = given.find(displayTable); found != given.end())
+        if (const auto found = given.find(IdentityOf(displayTable)); found != given.end())
             infos = found->second;
         return S_OK;
     });
@@ -56,9 +65,9 @@ HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry
 void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> infos)
 {
     if (infos.empty())
-        GivenFieldInfos().erase(displayTable);
+        GivenFieldInfos().erase(IdentityOf(displayTable));
     else
-        GivenFieldInfos()[displayTable] = std::move(infos);
+        GivenFieldInfos()[IdentityOf(displayTable)] = std::move(infos);
 }
 
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster)

@@ -1,119 +1,27 @@
 // The field mapping: its text form in both directions (the pieces that
 // would break the split come back whole), its stream forms by document
 // version, its copies, and default field maps from GeoPackage tables.
+#include "fields/FieldMappingFixture.h"
+
 #include "com/activation.h"
-#include "elemfound/DataElement.h"
-#include "elemfound/IDETable.h"
-#include "fields/FieldInfoFixture.h"
-#include "fields/GPFieldMap.h"
-#include "fields/GPFieldMapping.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
-#include "server/ClassFactory.h"
-#include "storefound/IField.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
-#include "support/UtilitiesDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-using kavo::testing::ScopedUtilitiesDoubles;
-
-template <class I>
-ComPtr<I> Create(REFCLSID clsid)
-{
-    ComPtr<I> object;
-    EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::iid, object.put_void()));
-    return object;
-}
-
-template <class T>
-void Install(REFCLSID clsid)
-{
-    auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<T>);
-    EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
-}
-
-ComPtr<IField> NewField(const wchar_t* name, LONG type, LONG length = 0)
-{
-    auto field = Create<IFieldEdit>(CLSID_Field);
-    EXPECT_EQ(S_OK, field->put_Name(BString(name).get()));
-    EXPECT_EQ(S_OK, field->put_Type(type));
-    EXPECT_EQ(S_OK, field->put_Length(length));
-    return field.query<IField>();
-}
-
-ComPtr<IDEGdbTable7> NewTable(const std::wstring& path, std::initializer_list<ComPtr<IField>> fields)
-{
-    auto table = Create<IDEGdbTable7>(CLSID_DETable);
-    EXPECT_EQ(S_OK, table.query<IDataElement>()->put_CatalogPath(BString(path).get()));
-    const std::size_t slash = path.find_last_of(L"\\/");
-    EXPECT_EQ(S_OK, table.query<IDataElement>()->put_Name(BString(slash == std::wstring::npos ? path : path.substr(slash + 1)).get()));
-    auto list = Create<IFieldsEdit>(CLSID_Fields);
-    for (const auto& field : fields)
-        EXPECT_EQ(S_OK, list->AddField(field.get()));
-    EXPECT_EQ(S_OK, table->putref_Fields(list.query<IFields>().get()));
-    return table;
-}
-
-std::wstring TextOf(IGPValue* value)
-{
-    BString text;
-    EXPECT_EQ(S_OK, value->GetAsText(text.put()));
-    return std::wstring(text.view());
-}
-
-class FieldMappingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Install<kavo::GPFieldMapping>(kavo::CLSID_GPFieldMapping);
-        Install<kavo::GPFieldMap>(kavo::CLSID_GPFieldMap);
-        Install<kavo::GPFieldMappingType>(kavo::CLSID_GPFieldMappingType);
-        // Any path names a table that answers any field name as a Text field
-        // of length 30 (a test may name its own tables first).
-        ScopedUtilitiesDoubles::OnMakeDataElementFromValue([this](BSTR path, IGPDataType*, IGPValue** value) -> HRESULT {
-            const std::wstring key(BstrView(path));
-            auto known = tables_.find(key);
-            ComPtr<IDEGdbTable7> table = known != tables_.end() ? known->second : NewTable(key, {});
-            *value = table.query<IGPValue>().detach();
-            return S_OK;
-        });
-        kavo::testing::DataPathHooks hooks;
-        hooks.getReportDataSource = [](IUnknown* value, IUnknown** table) -> HRESULT {
-            return value->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(table));
-        };
-        ScopedUtilitiesDoubles::SetDataPathHooks(std::move(hooks));
-    }
-    void TearDown() override { ScopedUtilitiesDoubles::ReleaseThreadInstances(); }
-
-    ComPtr<IGPValue> Read(const std::wstring& text, HRESULT expected = S_OK)
-    {
-        auto mapping = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
-        ComPtr<IGPMessage> message;
-        EXPECT_EQ(expected, mapping->SetAsText(BString(text).get(), message.put())) << testing::PrintToString(text);
-        return mapping;
-    }
-    void Know(const std::wstring& path, std::initializer_list<ComPtr<IField>> fields)
-    {
-        tables_[path] = NewTable(path, fields);
-    }
-
-    fieldinfo_test::ScopedFieldClasses values_;
-    ScopedUtilitiesDoubles doubles_;
-    std::map<std::wstring, ComPtr<IDEGdbTable7>> tables_;
-};
+using namespace fieldmapping_test;
 
 TEST_F(FieldMappingTest, EmptyTextsReadAsAnEmptyMapping)
 {
@@ -240,20 +148,6 @@ TEST_F(FieldMappingTest, RefusedItemLeavesTheMappingEmpty)
     EXPECT_EQ(L"", TextOf(mapping.get()));
 }
 
-// Saves at a document version and loads into a new mapping.
-ComPtr<IGPFieldMapping> StreamCopy(IGPFieldMapping* mapping, kavoTerrixVersion version, teststreams::Bytes* bytes = nullptr)
-{
-    ComPtr<IStream> stream = teststreams::NewStream();
-    EXPECT_EQ(S_OK, OxStreamSetDocumentVersion(stream.get(), version));
-    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(mapping)->Save(stream.get(), TRUE));
-    if (bytes)
-        *bytes = teststreams::AllBytes(stream.get());
-    teststreams::Rewind(stream.get());
-    auto copy = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
-    EXPECT_EQ(S_OK, copy.query<IPersistStream>()->Load(stream.get()));
-    return copy;
-}
-
 TEST_F(FieldMappingTest, StreamVersionsFollowTheDocumentVersion)
 {
     Know(L"C:\\data\\a.gdb\\t1", {NewField(L"NAME", 4, 20)});
@@ -332,7 +226,7 @@ TEST_F(FieldMappingTest, ClonesHoldClonedFieldMaps)
     EXPECT_EQ(VARIANT_FALSE, equal);
 }
 
-class DefaultFieldMapsTest : public FieldMappingTest {
+class GeoPackageFieldMapsTest : public FieldMappingTest {
 protected:
     void SetUp() override
     {
@@ -379,7 +273,7 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(DefaultFieldMapsTest, SameNamedFieldsMergeAndDroppedTablesLeave)
+TEST_F(GeoPackageFieldMapsTest, SameNamedFieldsMergeAndDroppedTablesLeave)
 {
     auto first = GeoPackageTable(L"one.gpkg", L"parcels", 20);
     auto second = GeoPackageTable(L"two.gpkg", L"owners", 50);
