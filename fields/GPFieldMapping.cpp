@@ -199,11 +199,13 @@ void AppendOutputPart(std::wstring& out, IField* field)
     out += L' ' + std::to_wstring(precision) + L' ' + std::to_wstring(scale);
 }
 
-// The text of one field map; empty when it has no output part.
+// The text of one field map; empty when it has no output field or its
+// field's name is blank, which no map read back could have.
 std::wstring FieldMapToText(IGPFieldMap* map)
 {
     ComPtr<IField> output;
-    if (FAILED(map->get_OutputField(output.put())) || !output || NameOf(output.get()).empty())
+    if (FAILED(map->get_OutputField(output.put())) || !output ||
+        NameOf(output.get()).find_first_not_of(L' ') == std::wstring::npos)
         return {};
     std::wstring out;
     AppendOutputPart(out, output.get());
@@ -1414,6 +1416,7 @@ HRESULT GPFieldMapping::Save(IStream* stream, BOOL clearDirty)
     if (version == -1)
         return S_OK;
     RETURN_IF_FAILED(WriteStreamVersion(stream, version));
+    FollowMaps();
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(fieldMaps_.size())));
     for (const auto& map : fieldMaps_)
@@ -1517,6 +1520,7 @@ HRESULT GPFieldMapping::Load(IStream* stream)
         RemoveAll();
         return hr;
     }
+    FollowMaps();
     return LoadComplete();
 }
 
@@ -1527,6 +1531,7 @@ HRESULT GPFieldMapping::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    FollowMaps();
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (fieldMaps_.empty())
         return S_OK;

@@ -157,6 +157,9 @@ private:
     HRESULT AddDefaultFieldMaps(IArray* added);
     HRESULT TableElementOf(IUnknown* element, ComPtr<IDEGdbTable7>& table);
     HRESULT EnsureTables();
+    // The base's empty flag, which its stream and XML parts carry, says
+    // whether the mapping holds field maps.
+    void FollowMaps() noexcept { empty_ = fieldMaps_.empty() ? VARIANT_TRUE : VARIANT_FALSE; }
     // Target-table mode: one map per field of the target, as the open map
     // shows it when it does.
     HRESULT AddTargetFieldMaps(IDEGdbTable7* target);

@@ -404,6 +404,8 @@ TEST_F(DefaultFieldMapsTest, QualifiedNamesAreCleaned)
     };
     const Case cases[] = {
         {VARIANT_TRUE, {{L"OWNER", 1}, {L"owners_NAME", 1}}, L"owners.NAME"},
+        // Any nonzero flag qualifies.
+        {1, {{L"OWNER", 1}, {L"owners_NAME", 1}}, L"owners.NAME"},
         {VARIANT_FALSE, {{L"OWNER", 1}, {L"NAME", 1}}, L"NAME"},
     };
     for (const Case& c : cases) {

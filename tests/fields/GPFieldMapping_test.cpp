@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
+#include "elemfound/XmlSerialize.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
@@ -43,6 +44,12 @@ TEST_F(FieldMappingTest, TextReadsBackToItselfExactly)
         L"C:\\data\\b.gdb\\t2,NAME,0,19;POP \"POP\" true true false 0 Long 0 0,None,#";
     auto mapping = Read(text);
     EXPECT_EQ(text, TextOf(mapping.get()));
+    // The tool tip has a line per map.
+    BString tip;
+    EXPECT_EQ(S_OK, mapping.query<IGPToolTip>()->get_ToolTip(tip.put()));
+    std::wstring lines = text;
+    lines[lines.find(L';')] = L'\n';
+    EXPECT_EQ(lines, tip.view());
     LONG count = 0;
     EXPECT_EQ(S_OK, mapping.query<IGPFieldMapping>()->get_FieldMapCount(&count));
     EXPECT_EQ(2, count);
@@ -224,6 +231,133 @@ TEST_F(FieldMappingTest, ClonesHoldClonedFieldMaps)
     EXPECT_EQ(S_OK, copied->ReplaceFieldMap(0, map.get()));
     EXPECT_EQ(S_OK, mapping.query<IClone>()->IsEqual(copy.get(), &equal));
     EXPECT_EQ(VARIANT_FALSE, equal);
+}
+
+// An empty mapping's stream form, byte by byte, in the newest and the
+// oldest layout.
+TEST_F(FieldMappingTest, EmptyMappingLayouts)
+{
+    struct Case {
+        kavoTerrixVersion document;
+        teststreams::Bytes bytes;
+    };
+    const teststreams::Bytes base{1, 0, 0xFF, 0xFF};
+    const teststreams::Bytes noObject(16, 0);
+    teststreams::Bytes newest{11, 0};
+    newest.insert(newest.end(), base.begin(), base.end());
+    newest.insert(newest.end(), 8, 0);
+    newest.insert(newest.end(), noObject.begin(), noObject.end());
+    newest.insert(newest.end(), 2, 0);
+    teststreams::Bytes oldest{1, 0};
+    oldest.insert(oldest.end(), base.begin(), base.end());
+    oldest.insert(oldest.end(), 8, 0);
+    for (const Case& c : {Case{kavoTerrixVersionVyn370, newest}, Case{kavoTerrixVersionDesktop0, oldest}}) {
+        auto mapping = Read(L"");
+        teststreams::Bytes bytes;
+        StreamCopy(mapping.query<IGPFieldMapping>().get(), c.document, &bytes);
+        EXPECT_EQ(c.bytes, bytes) << c.document;
+    }
+}
+
+// Tables stored with another path take the input entry path they stand
+// for: the same path after its first character, or, for a path starting
+// with ".", the entry path it ends at a separator.
+TEST_F(FieldMappingTest, LoadRepairsTablePathsFromTheEntries)
+{
+    const std::wstring entry = L"C:\\data\\a.gdb\\t";
+    Know(entry, {NewField(L"A", 4, 20)});
+    const struct {
+        const wchar_t* stored;
+        const wchar_t* loaded;
+    } cases[] = {
+        {L"D:\\data\\a.gdb\\t", L"C:\\data\\a.gdb\\t"},
+        {L"D:/data/a.gdb/t", L"C:\\data\\a.gdb\\t"},
+        {L".\\a.gdb\\t", L"C:\\data\\a.gdb\\t"},
+        {L".\\t", L"C:\\data\\a.gdb\\t"},
+        // The entry path without its first character is only part of these.
+        {L"D:\\data\\a.gdb\\t2", L"D:\\data\\a.gdb\\t2"},
+        {L".a.gdb\\t", L".a.gdb\\t"},
+    };
+    for (const auto& c : cases) {
+        auto mapping = Read(L"A \"A\" true true false 20 Text 0 0,First,#," + entry + L",A,0,19")
+                           .query<IGPFieldMapping>();
+        auto stored = NewTable(c.stored, {});
+        EXPECT_EQ(S_OK, mapping.query<IGPFieldMappingImpl>()->putref_Tables(ArrayOf({stored.get()}).get()));
+        auto copy = StreamCopy(mapping.get(), kavoTerrixVersionVyn370);
+        ComPtr<IArray> tables;
+        ASSERT_EQ(S_OK, copy.query<IGPFieldMappingImpl>()->GetTableCopies(tables.put()));
+        ComPtr<IUnknown> table;
+        ASSERT_EQ(S_OK, tables->get_Element(0, table.put()));
+        EXPECT_EQ(c.loaded, kavo::CatalogPathOf(table.get())) << ::testing::PrintToString(std::wstring(c.stored));
+    }
+}
+
+// Stored maps hold light copies of their tables; the mapping's table list
+// holds the tables whole.
+TEST_F(FieldMappingTest, StoredMapsHoldLightTables)
+{
+    const std::wstring path = L"C:\\data\\a.gdb\\t";
+    Know(path, {NewField(L"A", 4, 20), NewField(L"B", 1)});
+    auto mapping = Read(L"A \"A\" true true false 20 Text 0 0,First,#," + path + L",A,0,19").query<IGPFieldMapping>();
+    auto copy = StreamCopy(mapping.get(), kavoTerrixVersionVyn370);
+    ComPtr<IDEGdbTable7> entryTable;
+    ASSERT_EQ(S_OK, MapAt(copy.get(), 0)->GetInputTable(0, entryTable.put()));
+    EXPECT_TRUE(QueryAs<IDELightTable>(entryTable.get()));
+    BString name;
+    EXPECT_EQ(S_OK, QueryAs<IDataElement>(entryTable.get())->get_Name(name.put()));
+    EXPECT_EQ(L"t", name.view());
+    EXPECT_EQ(path, kavo::CatalogPathOf(entryTable.get()));
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, entryTable->get_Fields(fields.put()));
+    LONG count = -1;
+    EXPECT_EQ(S_OK, fields->get_FieldCount(&count));
+    EXPECT_EQ(0, count);
+    ComPtr<IArray> tables;
+    ComPtr<IUnknown> whole;
+    ASSERT_EQ(S_OK, copy.query<IGPFieldMappingImpl>()->GetTableCopies(tables.put()));
+    ASSERT_EQ(S_OK, tables->get_Element(0, whole.put()));
+    fields = nullptr;
+    ASSERT_EQ(S_OK, QueryAs<IDEGdbTable7>(whole.get())->get_Fields(fields.put()));
+    EXPECT_EQ(S_OK, fields->get_FieldCount(&count));
+    EXPECT_EQ(2, count);
+}
+
+// A stored map whose output field lost its name is refused on load.
+TEST_F(FieldMappingTest, LoadRefusesAMapTheCheckRefuses)
+{
+    auto output = NewField(L"OUT", 1);
+    auto map = Create<IGPFieldMap>(kavo::CLSID_GPFieldMap);
+    ASSERT_EQ(S_OK, map->putref_OutputField(output.get()));
+    auto mapping = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+    ASSERT_EQ(S_OK, mapping->AddFieldMap(map.get()));
+    // The map holds the field itself.
+    EXPECT_EQ(S_OK, output.query<IFieldEdit>()->put_Name(BString(L" ").get()));
+    EXPECT_EQ(L"", TextOf(mapping.get()));
+    ComPtr<IStream> stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, mapping.query<IPersistStream>()->Save(stream.get(), TRUE));
+    teststreams::Rewind(stream.get());
+    auto copy = Create<IGPFieldMapping>(kavo::CLSID_GPFieldMapping);
+    EXPECT_EQ(E_FAIL, copy.query<IPersistStream>()->Load(stream.get()));
+    EXPECT_EQ(0, CountOf(copy.get()));
+}
+
+// The XML form carries the text as "Value"; an empty mapping none.
+TEST_F(FieldMappingTest, XmlCarriesTheText)
+{
+    Know(L"C:\\t", {NewField(L"A", 4, 20)});
+    const std::wstring text = L"A \"A\" true true false 20 Text 0 0,Sum,#,C:\\t,A,0,19";
+    for (const std::wstring& written : {text, std::wstring()}) {
+        auto mapping = Read(written);
+        BString xml;
+        ASSERT_EQ(S_OK, XmlSerializeObject(mapping.get(), L"Value", xml.put()));
+        EXPECT_EQ(!written.empty(), std::wstring(xml.view()).find(L"<Value>A ") != std::wstring::npos);
+        auto again = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), again.get()));
+        EXPECT_EQ(written, TextOf(again.get()));
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, mapping.query<IClone>()->IsEqual(again.query<IClone>().get(), &equal));
+        EXPECT_EQ(VARIANT_TRUE, equal);
+    }
 }
 
 class GeoPackageFieldMapsTest : public FieldMappingTest {
