@@ -255,12 +255,14 @@ HRESULT ParseOutputField(std::wstring_view text, ComPtr<IField>& result)
     if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
         ReadPiece(name);
     RETURN_IF_FAILED(edit->put_Name(BString(name).get()));
-    // A "#" stands for a missing word only where the writer never quotes.
+    // A "#" stands for a missing word only where the writer never quotes;
+    // a quoted word (the alias in either quote) loses one pair of quotes.
     const auto present = [&](std::size_t i, std::wstring& word) {
         if (i >= tokens.size())
             return false;
         word = tokens[i];
-        const bool quoted = word.size() >= 2 && word.front() == L'"' && word.back() == L'"';
+        const bool quoted =
+            word.size() >= 2 && word.front() == word.back() && (word.front() == L'"' || word.front() == L'\'');
         return quoted ? (ReadPiece(word), true) : word.front() != L'#';
     };
     std::wstring word;

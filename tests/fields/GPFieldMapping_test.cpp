@@ -141,6 +141,30 @@ TEST_F(FieldMappingTest, ReaderQuirks)
     EXPECT_EQ(1, index);
 }
 
+// The alias loses one pair of quotes of either kind and gets its quotes
+// back from "[double_quote]"; "#" alone stands for no alias.
+TEST_F(FieldMappingTest, AliasesComeBackAsWritten)
+{
+    const struct {
+        const wchar_t* written;
+        const wchar_t* alias;
+    } cases[] = {
+        {L"\"Owner\"", L"Owner"},
+        {L"'Owner'", L"Owner"},
+        {L"\"'Owner'\"", L"'Owner'"},
+        {L"\"[double_quote]x[double_quote]\"", L"\"x\""},
+        {L"\"#1\"", L"#1"},
+        // No alias: the field answers its name.
+        {L"#", L"A"},
+    };
+    for (const auto& c : cases) {
+        auto mapping = Read(std::wstring(L"A ") + c.written + L" true true false 0 Long 0 0,First,#");
+        BString alias;
+        EXPECT_EQ(S_OK, OutputOf(MapAt(mapping.query<IGPFieldMapping>().get(), 0).get())->get_AliasName(alias.put()));
+        EXPECT_EQ(c.alias, alias.view()) << ::testing::PrintToString(std::wstring(c.written));
+    }
+}
+
 TEST_F(FieldMappingTest, RefusedItemLeavesTheMappingEmpty)
 {
     auto mapping = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
