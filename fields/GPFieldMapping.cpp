@@ -866,10 +866,11 @@ HRESULT GPFieldMapping::SyncTablesFromFieldMaps()
             ComPtr<IGPDataType> type;
             if (value)
                 value->get_DataType(type.put());
+            // Only a table element joins the list.
             ComPtr<IDataElement> element;
             if (SUCCEEDED(utilities_->MakeOutputDataElement(BString(path).get(), type.get(), BString(L"").get(),
                                                             element.put())) &&
-                element)
+                QueryAs<IDEGdbTable7>(element.get()))
                 RETURN_IF_FAILED(tables_->Add(element.get()));
         }
     }
