@@ -4,6 +4,7 @@
 #include "DomainJob.h"
 #include "DomainOptions.h"
 #include "TextInput.h"
+#include "KeyValueType.h"
 #include "ValueTableType.h"
 
 #include "KeyFile.h"
@@ -164,6 +165,8 @@ HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<
 {
     if (NamesValueTableType(name))
         return ValueTableTypeOf(factory, name, type);
+    if (NamesKeyValueType(name))
+        return KeyValueTypeOf(factory, name, type);
     const bool multi = name.starts_with(kMultiValuePrefix);
     BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
     ComPtr<IGPDataType> found;
@@ -350,7 +353,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (IsTypeList(typeName) && !NamesValueTableType(typeName)) {
+    if (IsTypeList(typeName) && !NamesValueTableType(typeName) && !NamesKeyValueType(typeName)) {
         if (const int failed = MakeTypeList(factory.get(), typeName, type, err))
             return failed;
     } else if (FAILED(NamedType(factory.get(), typeName, type)) &&
@@ -371,6 +374,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     // no text is made from it by its type.
     ComPtr<IGPValue> value;
     BString input(text);
+    bool keptAsName = false;
     // A composite type reads the text with the member that accepts it.
     if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
@@ -391,6 +395,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                          unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
             return kBadInput;
         }
+        // A name that the project does not know stays the value's name.
+        keptAsName = hr == S_FALSE;
         int state = 0;
         std::wstring argument;
         if (ReadErrorProperties(value.get(), state, argument)) {
@@ -410,6 +416,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
+    if (keptAsName)
+        std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);
     if (auto list = value.query<IGPMultiValue>()) {
         LONG count = 0;
         list->get_Count(&count);

@@ -7,11 +7,12 @@
 // and 16-bit, in the order of the tables below) and the spatial reference
 // as an object (geometry library classes only); from version 2 on the
 // table face: the has-object-id flag (16-bit), the object-id field name
-// (String form) and the fields (object form, the field list class only).
+// (String form) and the fields (object form, the field list class only);
+// from version 3 on the shape field name (String form).
 // XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
-// "Fields" (when it has fields). Children, extent and layers are not
-// persisted.
+// "Fields" (when it has fields), then "ShapeFieldName". Children, extent
+// and layers are not persisted.
 #include "DataElementObjects.h"
 
 #include "com/PlatformObject.h"
@@ -41,9 +42,10 @@ constexpr CLSID kGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD78
 constexpr CLSID kDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 
-constexpr SHORT kStreamVersion = 2;
-// The first version with the table face.
+constexpr SHORT kStreamVersion = 3;
+// The first version with the table face, and with the shape field name.
 constexpr SHORT kTableFaceFrom = 2;
+constexpr SHORT kShapeFieldFrom = 3;
 
 enum Face : unsigned {
     kFeatureClassFace = 1u << 0,
@@ -52,8 +54,12 @@ enum Face : unsigned {
     kWorkspaceFace = 1u << 3,
     kLayerFace = 1u << 4,
     kTableFace = 1u << 5,
-    kLightFace = 1u << 6,
+    // Markers of a shapefile's feature class and a dBASE table.
+    kShapefileFace = 1u << 6,
+    kDbaseFace = 1u << 7,
+    kLightFace = 1u << 8,
 };
+constexpr unsigned kMarkerFaces = kShapefileFace | kDbaseFace;
 
 struct ElementKind {
     const CLSID* clsid;
@@ -69,6 +75,9 @@ constexpr ElementKind kLightTableKind{&CLSID_DELightTable, &kDatasetType, L"DETa
                                       kDatasetFace | kTableFace | kLightFace};
 constexpr ElementKind kWorkspaceKind{&CLSID_DEWorkspace, &kDataElementType, L"DEWorkspace", kWorkspaceFace};
 constexpr ElementKind kLayerKind{&CLSID_DELayer, &kDataElementType, L"DELayer", kLayerFace};
+constexpr ElementKind kShapefileKind{&CLSID_DEShapefileFeatureClass, &kGeoDatasetType, L"DEShapefileFeatureClass",
+                                     kFeatureClassKind.faces | kShapefileFace};
+constexpr ElementKind kDbaseKind{&CLSID_DEDbaseTable, &kDatasetType, L"DEDbaseTable", kTableKind.faces | kDbaseFace};
 
 struct NumberField {
     const wchar_t* name;
@@ -143,6 +152,8 @@ class ElementObject : public GPValue,
                       public IDEWorkspace,
                       public IDELayer,
                       public IDETable,
+                      public IDEShapefileFeatureClass,
+                      public IDEDbaseTable,
                       public IDELightTable {
 public:
     explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
@@ -183,6 +194,10 @@ public:
             found = static_cast<IDELayer*>(this);
         else if (riid == IDETable::iid && (faces & kTableFace))
             found = static_cast<IDETable*>(this);
+        else if (riid == IDEShapefileFeatureClass::iid && (faces & kShapefileFace))
+            found = static_cast<IDEShapefileFeatureClass*>(this);
+        else if (riid == IDEDbaseTable::iid && (faces & kDbaseFace))
+            found = static_cast<IDEDbaseTable*>(this);
         else if (riid == IDELightTable::iid && (faces & kLightFace))
             found = static_cast<IDELightTable*>(this);
         if (!found)
@@ -232,6 +247,14 @@ public:
         fields_.children = ComPtr<IArray>(children);
         return S_OK;
     }
+    HRESULT get_ChildrenExpanded(VARIANT_BOOL* expanded) override
+    {
+        return OutFlag(fields_.childrenExpanded, expanded);
+    }
+    HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) override
+    {
+        return Store(fields_.childrenExpanded, expanded != VARIANT_FALSE);
+    }
     // The extension of the catalog path's last name, without its point.
     HRESULT GetExtension(BSTR* extension) override
     {
@@ -247,6 +270,16 @@ public:
     HRESULT get_HasSpatialIndex(VARIANT_BOOL* hasIndex) override { return OutFlag(fields_.spatialIndex, hasIndex); }
     HRESULT get_HasZ(VARIANT_BOOL* hasZ) override { return OutFlag(fields_.hasZ, hasZ); }
     HRESULT get_HasM(VARIANT_BOOL* hasM) override { return OutFlag(fields_.hasM, hasM); }
+    // The setters an output's description goes through.
+    HRESULT put_ShapeType(LONG type) override { return Store(fields_.shapeType, type); }
+    HRESULT put_FeatureType(LONG type) override { return Store(fields_.featureType, type); }
+    HRESULT put_HasZ(VARIANT_BOOL hasZ) override { return Store(fields_.hasZ, hasZ != VARIANT_FALSE); }
+    HRESULT put_HasM(VARIANT_BOOL hasM) override { return Store(fields_.hasM, hasM != VARIANT_FALSE); }
+    HRESULT get_ShapeFieldName(BSTR* name) override { return CopyToBstr(fields_.shapeFieldName, name); }
+    HRESULT put_ShapeFieldName(BSTR name) override
+    {
+        return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
+    }
 
     // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
@@ -340,6 +373,8 @@ public:
                 RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
                 RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields)));
             }
+            if (version >= kShapeFieldFrom)
+                RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
             fields_ = std::move(read);
             return LoadComplete();
         });
@@ -361,6 +396,7 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0))));
             RETURN_HR_IF(E_FAIL, FAILED(String(fields_.oidFieldName).Write(stream)));
             RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty)));
+            RETURN_HR_IF(E_FAIL, FAILED(String(fields_.shapeFieldName).Write(stream)));
             return SaveComplete(clearDirty);
         });
     }
@@ -384,7 +420,7 @@ public:
             RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(fields_.oidFieldName).get()));
             if (fields_.tableFields)
                 RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), fields_.tableFields.get()));
-            return S_OK;
+            return data->AddText(BString(L"ShapeFieldName").get(), BString(fields_.shapeFieldName).get());
         });
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -418,18 +454,20 @@ public:
                                                   fields.put()));
                 read.tableFields = QueryAs<IFields>(fields.get());
             }
+            RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", read.shapeFieldName));
             fields_ = std::move(read);
             return S_OK;
         });
     }
 
-    // IClone: every field of an element of the same class (children and
-    // layers shared, not copied), then the base's part.
+    // IClone: every field of an element of the same faces, the shapefile
+    // and dBASE markers aside (children and layers shared, not copied), then
+    // the base's part.
     HRESULT Assign(IClone* source) override
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
         auto* other = dynamic_cast<ElementObject*>(source);
-        RETURN_HR_IF(E_INVALIDARG, !other || other->kind_.clsid != kind_.clsid);
+        RETURN_HR_IF(E_INVALIDARG, !other || (other->kind_.faces & ~kMarkerFaces) != (kind_.faces & ~kMarkerFaces));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             fields_ = other->fields_;
@@ -456,6 +494,14 @@ protected:
     ~ElementObject() override = default;
 
 private:
+    template <class T, class V>
+    HRESULT Store(T& member, V value)
+    {
+        member = std::move(value);
+        SetModified();
+        return S_OK;
+    }
+
     const ElementKind& kind_;
     volatile LONG refs_ = 1;
     ElementFields fields_;
@@ -473,10 +519,14 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELightTable, &CreatePlatformObject<Element<kLightTableKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreatePlatformObject<Element<kWorkspaceKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreatePlatformObject<Element<kShapefileKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDbaseTable, &CreatePlatformObject<Element<kDbaseKind>>)) &&
     SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
     SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
     SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
-    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer));
+    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer)) &&
+    SUCCEEDED(RegisterXmlType(kShapefileKind.xmlType, CLSID_DEShapefileFeatureClass)) &&
+    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable));
 
 } // namespace
 

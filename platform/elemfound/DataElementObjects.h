@@ -33,6 +33,7 @@ struct ElementFields {
     bool spatialIndex = false;
     bool hasZ = false;
     bool hasM = false;
+    std::wstring shapeFieldName;
     // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;

@@ -236,6 +236,38 @@ public:
         *layerFile = nullptr;
         return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
     }
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "CreateFeatureClassName").createFeatureClassName, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
+    HRESULT OpenDatasetFromDataElement(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "OpenDatasetFromDataElement").openDatasetFromDataElement, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
+    HRESULT CreateDefaultOutputValue(IUnknown*, BSTR suffix, IGPParameter3*, IGPValue* input, BSTR extension,
+                                     LONG maxNameLength, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        return Call(Hooks(this, "CreateDefaultOutputValue").createDefaultOutputValue, suffix, input, extension,
+                    maxNameLength, value);
+    }
+    HRESULT SetValueOfElement(IUnknown* value, IUnknown* element) override
+    {
+        return Call(Hooks(this, "SetValueOfElement").setValueOfElement, value, element);
+    }
+    HRESULT GetReportCIMDef(BSTR name, IUnknown*, IGPReport** report) override
+    {
+        RETURN_IF_NULL_OUT(report);
+        *report = nullptr;
+        return Call(Project(this, "GetReportCIMDef").getReportCIMDef, name, reinterpret_cast<IUnknown**>(report));
+    }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {
         RETURN_IF_NULL_OUT(name);

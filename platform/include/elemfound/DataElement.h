@@ -198,6 +198,16 @@ inline constexpr CLSID CLSID_DETable = MakeGuid("{9C8405DB-BB87-4BD6-932D-7FFB35
 inline constexpr CLSID CLSID_DELightTable = MakeGuid("{03859813-4DA5-11D1-8824-0000F877762D}");
 inline constexpr CLSID CLSID_DEWorkspace = MakeGuid("{D49E03F0-DA2C-52AE-9445-865C24D97F13}");
 inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C0C25D9}");
+// A shapefile's feature class element and a dBASE table's element: the
+// feature class and table elements that also answer IDEShapefileFeatureClass
+// and IDEDbaseTable.
+inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
+inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// Every element class above, for readers that accept only data elements.
+inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
+                                                    CLSID_DETable,     CLSID_DEWorkspace,
+                                                    CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
+                                                    CLSID_DEDbaseTable};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
@@ -217,7 +227,9 @@ struct IDataElementBuilder : IUnknown {
     // without), and for a feature class its shape type, feature type 1,
     // spatial index (the data source reports a fast spatial filter), Z, M,
     // and spatial reference (with Z and M grids when the class has Z or M
-    // values). Never versioned. E_POINTER for a null argument, E_INVALIDARG
+    // values), shape field name and extent. Never versioned. A workspace's
+    // children of a shapefile folder are shapefile feature class and dBASE
+    // table elements. E_POINTER for a null argument, E_INVALIDARG
     // for an element of another kind or of another platform.
     virtual HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions* options, IDataElement* element) = 0;
 
