@@ -12,6 +12,7 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "server/Unknown.h"
+#include "storefound/IWorkspace.h"
 #include "support/ExpressionDoubles.h"
 #include "toolrunner/IGPTableView.h"
 #include "veltraxis/IGPFieldInfo.h"
@@ -161,6 +162,25 @@ TEST_F(DefaultFieldMapsTest, SameNamedTextFieldsMergeIntoTheLongerOutput)
     // Keep-all: the second NAME has a map of its own.
     auto keepAll = Initialized(3, {parcels.get(), owners.get()});
     EXPECT_EQ((Maps{{L"NAME", 1}, {L"OWNER", 1}, {L"NAME", 1}}), MapsOf(keepAll.get()));
+}
+
+// With an output workspace the field checker makes the output names valid
+// and unique there; a rebuild checks for the same workspace.
+TEST_F(DefaultFieldMapsTest, TheFieldCheckerCorrectsTheOutputNames)
+{
+    auto parcels = Parcels();
+    auto owners = Owners();
+    auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString(Written().geoPackage).get(), 0, workspace.put()));
+    auto mapping = Initialized(3, {});
+    EXPECT_EQ(S_OK, mapping->UpdateTables(ArrayOf({parcels.get(), owners.get()}).get(), workspace.get()));
+    const Maps corrected = MapsOf(mapping.get());
+    ASSERT_EQ(3u, corrected.size());
+    EXPECT_EQ((std::pair<std::wstring, LONG>{L"NAME", 1}), corrected[0]);
+    EXPECT_NE(L"NAME", corrected[2].first);
+    EXPECT_EQ(S_OK, mapping.query<IGPFieldMappingImpl>()->Rebuild());
+    EXPECT_EQ(corrected, MapsOf(mapping.get()));
 }
 
 TEST_F(DefaultFieldMapsTest, ABlobAfterATextOfTheSameNameGetsAMapOfItsOwn)
