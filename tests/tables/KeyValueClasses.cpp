@@ -7,37 +7,14 @@
 namespace kavo::testing {
 namespace {
 
-struct TestClass {
-    const ClassIdentity* identity;
-    IClassFactory* (*makeFactory)();
-};
-
-template <class T>
-constexpr TestClass Row()
-{
-    return {&T::Identity, [] { return ScopedClass::Plain<T>(); }};
-}
-
-const TestClass kClasses[] = {
-    Row<GPKeyValue>(),         Row<GPKeyValueType>(),         Row<GPKeyValuePair>(),
-    Row<GPKeyValueTypeName>(), Row<GPKeyValueTypeNamePair>(),
+const ListedClass kClasses[] = {
+    Listed<GPKeyValue>(),         Listed<GPKeyValueType>(),         Listed<GPKeyValuePair>(),
+    Listed<GPKeyValueTypeName>(), Listed<GPKeyValueTypeNamePair>(),
 };
 
 } // namespace
 
-ScopedKeyValueClasses::ScopedKeyValueClasses()
-{
-    for (const TestClass& row : kClasses) {
-        classes_.push_back(std::make_unique<ScopedClass>(*row.identity->clsid, row.makeFactory()));
-        EXPECT_EQ(S_OK, RegisterXmlType(row.identity->name, *row.identity->clsid));
-    }
-}
-
-ScopedKeyValueClasses::~ScopedKeyValueClasses()
-{
-    for (const TestClass& row : kClasses)
-        RevokeXmlType(row.identity->name);
-}
+ScopedKeyValueClasses::ScopedKeyValueClasses() : classes_(kClasses) {}
 
 KeyValueTest::KeyValueTest()
 {

@@ -5,7 +5,7 @@
 // lists and values.
 #pragma once
 
-#include "support/ScopedClass.h"
+#include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueProbes.h"
 #include "tables/GPKeyValue.h"
@@ -22,12 +22,11 @@ namespace kavo::testing {
 class ScopedKeyValueClasses {
 public:
     ScopedKeyValueClasses();
-    ~ScopedKeyValueClasses();
     ScopedKeyValueClasses(const ScopedKeyValueClasses&) = delete;
     ScopedKeyValueClasses& operator=(const ScopedKeyValueClasses&) = delete;
 
 private:
-    std::vector<std::unique_ptr<ScopedClass>> classes_;
+    ScopedClassList classes_;
 };
 
 // One declaration of a list under test.

@@ -6,6 +6,7 @@
 #include "tables/KeyValueClasses.h"
 
 #include "com/locale.h"
+#include "support/DecimalComma.h"
 #include "oxbase/BString.h"
 #include "tables/GPTableView.h"
 #include "tables/KeyValueText.h"
@@ -226,20 +227,18 @@ TEST_F(KeyValueTextTest, AcceptedTextsPrintAndReadBackEqual)
 // the user's.
 TEST_F(KeyValueTextTest, NumbersKeepTheirFormUnderADecimalComma)
 {
-    struct Comma : std::numpunct<wchar_t> {
-        wchar_t do_decimal_point() const override { return L','; }
-        wchar_t do_thousands_sep() const override { return L'.'; }
-        std::string do_grouping() const override { return "\3"; }
-    };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
-    SetUserDefaultLocaleForTests(0x0407);
-    auto list = ListOf({{L"d", CLSID_GPDoubleType}, {L"e", CLSID_GPDoubleType}, {L"l", CLSID_GPLongType}});
-    const HRESULT read = ReadText(list.get(), L"{\"d\": 1234.5, \"e\": -2.5e-3, \"l\": 123456}").status;
-    const double d = DoubleAt(list.get(), L"d");
-    const double e = DoubleAt(list.get(), L"e");
-    const std::wstring text = TextForm(list.get());
-    SetUserDefaultLocaleForTests(0);
-    std::locale::global(previous);
+    HRESULT read;
+    double d;
+    double e;
+    std::wstring text;
+    {
+        const DecimalCommaLocale comma;
+        auto list = ListOf({{L"d", CLSID_GPDoubleType}, {L"e", CLSID_GPDoubleType}, {L"l", CLSID_GPLongType}});
+        read = ReadText(list.get(), L"{\"d\": 1234.5, \"e\": -2.5e-3, \"l\": 123456}").status;
+        d = DoubleAt(list.get(), L"d");
+        e = DoubleAt(list.get(), L"e");
+        text = TextForm(list.get());
+    }
 
     EXPECT_EQ(S_OK, read);
     EXPECT_EQ(1234.5, d);
