@@ -4,17 +4,16 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/StreamHelpers.h"
-#include "server/ClassFactory.h"
 
 namespace fieldmapping_test {
 namespace {
 
-template <class T>
-void Install(REFCLSID clsid)
-{
-    auto factory = ComPtr<IClassFactory>::attach(new kavo::ClassFactory<T>);
-    EXPECT_EQ(S_OK, CoRegisterPlatformClass(clsid, factory.get()));
-}
+const kavo::testing::ListedClass kMappingClasses[] = {
+    kavo::testing::Listed<kavo::GPFieldMapping>(),
+    kavo::testing::Listed<kavo::GPFieldMappingType>(false),
+    // A field map travels inside its mapping's text; it has no XML type.
+    kavo::testing::Listed<kavo::GPFieldMap>(false),
+};
 
 } // namespace
 
@@ -115,11 +114,10 @@ kavo::testing::DataPathHooks BaseHooks()
     return hooks;
 }
 
+FieldMappingTest::FieldMappingTest() : mappingClasses_(kMappingClasses) {}
+
 void FieldMappingTest::SetUp()
 {
-    Install<kavo::GPFieldMapping>(kavo::CLSID_GPFieldMapping);
-    Install<kavo::GPFieldMap>(kavo::CLSID_GPFieldMap);
-    Install<kavo::GPFieldMappingType>(kavo::CLSID_GPFieldMappingType);
     // A path the test named gives its table; any other a table without
     // fields.
     kavo::testing::ScopedUtilitiesDoubles::OnMakeDataElementFromValue(

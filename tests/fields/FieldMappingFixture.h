@@ -12,6 +12,7 @@
 #include "fields/GPFieldMapping.h"
 #include "platform/TestStreams.h"
 #include "storefound/IField.h"
+#include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ kavo::testing::DataPathHooks BaseHooks();
 
 class FieldMappingTest : public ::testing::Test {
 protected:
+    FieldMappingTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -62,6 +64,8 @@ protected:
     void Know(const std::wstring& path, std::initializer_list<ComPtr<IField>> fields);
 
     fieldinfo_test::ScopedFieldClasses values_;
+    // The mapping classes, for the life of the test.
+    kavo::testing::ScopedClassList mappingClasses_;
     kavo::testing::ScopedUtilitiesDoubles doubles_;
     std::map<std::wstring, ComPtr<IDEGdbTable7>> tables_;
 };
