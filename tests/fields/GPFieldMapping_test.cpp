@@ -257,6 +257,81 @@ TEST_F(FieldMappingTest, ClonesHoldClonedFieldMaps)
     EXPECT_EQ(VARIANT_FALSE, equal);
 }
 
+// Input fields: a text field's positions are fitted to its length, an
+// unset end of 0 or less becoming 254; geometry and blob mismatches are
+// refused.
+TEST_F(FieldMappingTest, FieldMapFitsAndRefusesInputFields)
+{
+    const HRESULT refused = kavo::kIncompatibleFieldType;
+    const struct {
+        LONG outputType;
+        LONG type;
+        LONG length;
+        LONG start;
+        LONG end;
+        HRESULT added;
+        LONG storedStart;
+        LONG storedEnd;
+    } cases[] = {
+        {4, 4, 20, -1, -1, S_OK, 0, 19},
+        {4, 4, 20, 3, 0, S_OK, 3, 254},
+        {4, 4, 20, 2, 40, S_OK, 2, 19},
+        {4, 4, 0, -1, -1, S_OK, 0, 254},
+        {1, 1, 0, -1, 7, S_OK, -1, 7},
+        {4, 7, 0, -1, -1, refused, 0, 0},
+        {8, 4, 20, -1, -1, refused, 0, 0},
+        {4, 8, 0, -1, -1, refused, 0, 0},
+        {8, 8, 0, -1, -1, S_OK, -1, -1},
+    };
+    auto table = NewTable(L"C:\\data\\a.gdb\\t", {});
+    for (const auto& c : cases) {
+        auto map = Create<IGPFieldMap>(kavo::CLSID_GPFieldMap);
+        ASSERT_EQ(S_OK, map->putref_OutputField(NewField(L"OUT", c.outputType).get()));
+        EXPECT_EQ(c.added, map->AddInputField(table.get(), NewField(L"IN", c.type, c.length).get(), c.start, c.end));
+        EXPECT_EQ(c.added == S_OK ? 1 : 0, CountOf(map.get()));
+        LONG start = 0;
+        LONG end = 0;
+        if (c.added == S_OK && SUCCEEDED(map->GetStartEndPosition(0, &start, &end))) {
+            EXPECT_EQ(c.storedStart, start);
+            EXPECT_EQ(c.storedEnd, end);
+        }
+    }
+}
+
+// Input entries are found by table path ("/" and "\" alike) and field name
+// without regard to case, change places whole, and are listed as
+// "<table path>.<field name>".
+TEST_F(FieldMappingTest, FieldMapEntries)
+{
+    auto first = NewTable(L"C:\\data\\a.gdb\\t", {});
+    auto second = NewTable(L"C:\\data\\b.gdb\\u", {});
+    auto map = Create<IGPFieldMap>(kavo::CLSID_GPFieldMap);
+    ASSERT_EQ(S_OK, map->AddInputField(first.get(), NewField(L"NAME", 4, 10).get(), -1, -1));
+    ASSERT_EQ(S_OK, map->AddInputField(second.get(), NewField(L"CODE", 1).get(), -1, -1));
+    EXPECT_EQ(S_OK, map->SetTableNumber(1, 2));
+    LONG index = -2;
+    EXPECT_EQ(S_OK, map->FindInputField(NewTable(L"c:/DATA/b.gdb/u", {}).get(), BString(L"code").get(), &index));
+    EXPECT_EQ(1, index);
+    EXPECT_EQ(S_OK, map->FindInputField(first.get(), BString(L"CODE").get(), &index));
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(S_OK, map.query<IGPFieldMapImpl>()->SwapInputFields(0, 1));
+    LONG number = 0;
+    EXPECT_EQ(S_OK, map->GetTableNumber(0, &number));
+    EXPECT_EQ(2, number);
+    ComPtr<IFields> inputs;
+    ASSERT_EQ(S_OK, map->GetInputFields(inputs.put()));
+    ComPtr<IField> listed;
+    ASSERT_EQ(S_OK, inputs->get_Field(0, listed.put()));
+    EXPECT_EQ(L"C:\\data\\b.gdb\\u.CODE", NameOf(listed.get()));
+    // Outside the entries.
+    EXPECT_EQ(E_FAIL, map.query<IGPFieldMapImpl>()->SwapInputFields(0, 2));
+    EXPECT_EQ(E_FAIL, map->RemoveInputField(-1));
+    EXPECT_EQ(E_FAIL, map->SetTableNumber(2, 1));
+    // The output field came from the first input; a blank name is refused.
+    EXPECT_EQ(L"NAME", NameOf(OutputOf(map.get()).get()));
+    EXPECT_EQ(E_FAIL, map->putref_OutputField(NewField(L"  ", 1).get()));
+}
+
 // An empty mapping's stream form, byte by byte, in the newest and the
 // oldest layout.
 TEST_F(FieldMappingTest, EmptyMappingLayouts)
