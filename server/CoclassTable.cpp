@@ -97,6 +97,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPFieldMappingClass()),
+        ClassRow(GPFieldMappingTypeClass()),
+        ClassRow(GPFieldMapClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPReportTypeClass()), // 81
         ClassRow(GPReportClass()),

@@ -1,5 +1,6 @@
 #include "MainJob.h"
 #include "ErrorProperties.h"
+#include "DataElementPath.h"
 #include "DomainJob.h"
 #include "DomainOptions.h"
 #include "RecordSetJob.h"
@@ -15,6 +16,7 @@
 #include "elemfound/GPValue.h"
 #include "oxbase/Utf8Text.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -24,6 +26,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
@@ -194,7 +197,12 @@ struct ValueArguments {
     std::wstring text;
     // The domain options in their order.
     std::vector<DomainOption> domains;
+    // The paths of the tables a field mapping is brought up to date with.
+    std::vector<std::wstring> tables;
 };
+
+// "--table PATH": a table for a field mapping.
+bool IsTableOption(std::string_view word) { return word == "--table"; }
 
 
 // "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
@@ -205,8 +213,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = false;
-        optionsReadable = IsDomainOption(args[i], takesText) && (!takesText || ++i < args.size());
+        bool takesText = IsTableOption(args[i]);
+        optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
         std::fputs("usage:\n", err);
@@ -230,6 +238,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         return false;
     }
     for (std::size_t i = used; i < args.size(); ++i) {
+        if (IsTableOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the table path", path, err))
+                return false;
+            parsed.tables.push_back(std::move(path));
+            continue;
+        }
         DomainOption option{std::string(args[i]), {}};
         bool takesText = false;
         IsDomainOption(args[i], takesText);
@@ -238,6 +253,39 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         parsed.domains.push_back(std::move(option));
     }
     return true;
+}
+
+// A field mapping brought up to date with the tables at the paths, each the
+// data element the path opens to; nothing to do without paths.
+int UpdateMappingTables(IGPValue* value, const std::vector<std::wstring>& paths, std::FILE* out, std::FILE* err)
+{
+    if (paths.empty())
+        return kDone;
+    auto mapping = QueryAs<IGPFieldMapping>(value);
+    if (!mapping) {
+        std::fputs("error: --table is for a field mapping\n", err);
+        return kBadInput;
+    }
+    ComPtr<IArray> tables;
+    HRESULT hr = OxCreateInstance(CLSID_ArrayObject, tables);
+    if (FAILED(hr) || !tables)
+        return Fail(err, "no table list", FAILED(hr) ? hr : E_FAIL);
+    for (const std::wstring& path : paths) {
+        ComPtr<IGPValue> element;
+        if (FAILED(hr = ElementAtPath(path, element))) {
+            std::fprintf(err, "error: no table opens at \"%s\" (status 0x%08X)\n", Utf8FromWide(path).c_str(),
+                         static_cast<unsigned>(hr));
+            return kBadInput;
+        }
+        if (FAILED(hr = tables->Add(element.get())))
+            return Fail(err, "the table cannot be listed", hr);
+    }
+    if (FAILED(hr = mapping->UpdateTables(tables.get(), nullptr)))
+        return Fail(err, "the field mapping cannot take the tables", hr);
+    LONG count = 0;
+    mapping->get_FieldMapCount(&count);
+    std::fprintf(out, "field maps: %ld\n", static_cast<long>(count));
+    return kDone;
 }
 
 } // namespace
@@ -250,7 +298,9 @@ void PrintMainJobUsage(std::FILE* err)
                "        GPValueTable:<TypeName>,<TypeName>,... a value table of those columns.\n"
                "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
-               "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
+               "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n"
+               "        GPFieldMapping takes --table PATH (repeatable): after the text, the mapping\n"
+               "        is brought up to date with the tables at the paths.\n",
                err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
@@ -359,6 +409,9 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
             }
         }
     }
+
+    if (const int failed = UpdateMappingTables(value.get(), parsed.tables, out, err))
+        return failed;
 
     BString shown;
     value->GetAsText(shown.put());

@@ -75,6 +75,8 @@ HRESULT DataElement::Describe(BSTR name, VARIANT* value)
     return GPValue::Describe(name, value);
 }
 
+HRESULT DataElement::get_Name(BSTR* name) { return name_.CopyTo(name); }
+
 HRESULT DataElement::put_Name(BSTR name)
 {
     return kavo::Boundary([&] {
@@ -205,7 +207,7 @@ public:
             riid == IUnknown::iid
                 ? static_cast<IGPValue*>(this)
                 : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IDataElement, IDataElementImpl, IMetadata,
-                                               IDEDataset4, platform::AnswerAs<IDEDatasetIdentifier, IDEDataset4>,
+                                               IDEDataset4, platform::AnswerAs<IDEDataset3Identifier, IDEDataset4>,
                                                platform::AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDEGdbTable7,
                                                platform::AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo>(
                       this, riid);

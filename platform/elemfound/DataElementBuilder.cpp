@@ -182,7 +182,7 @@ public:
         const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(dataset));
         // A feature class fills only a feature class element, a table only
         // a table element.
-        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset>(element) ||
+        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset4>(element) ||
                                        static_cast<bool>(QueryAs<IDEFeatureClass>(element)) != featureClass);
         return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
     }

@@ -1,6 +1,6 @@
-// The platform's feature class, table, workspace and layer elements: one
-// object whose class decides the faces it answers, a value on the GPValue
-// base whose text is its catalog path.
+// The platform's feature class, table, light table, workspace and layer
+// elements: one object whose class decides the faces it answers, a value on
+// the GPValue base whose text is its catalog path.
 //
 // Stream form: the base's part, a 16-bit version (1), the type, name and
 // catalog path (String form), the numbers and flags of the element (32-bit
@@ -57,6 +57,7 @@ enum Face : unsigned {
     // Markers of a shapefile's feature class and a dBASE table.
     kShapefileFace = 1u << 6,
     kDbaseFace = 1u << 7,
+    kLightFace = 1u << 8,
 };
 constexpr unsigned kMarkerFaces = kShapefileFace | kDbaseFace;
 
@@ -70,6 +71,8 @@ struct ElementKind {
 constexpr ElementKind kFeatureClassKind{&CLSID_DEFeatureClass, &kGeoDatasetType, L"DEFeatureClass",
                                         kFeatureClassFace | kDatasetFace | kGeoDatasetFace | kTableFace};
 constexpr ElementKind kTableKind{&CLSID_DETable, &kDatasetType, L"DETable", kDatasetFace | kTableFace};
+constexpr ElementKind kLightTableKind{&CLSID_DELightTable, &kDatasetType, L"DETable",
+                                      kDatasetFace | kTableFace | kLightFace};
 constexpr ElementKind kWorkspaceKind{&CLSID_DEWorkspace, &kDataElementType, L"DEWorkspace", kWorkspaceFace};
 constexpr ElementKind kLayerKind{&CLSID_DELayer, &kDataElementType, L"DELayer", kLayerFace};
 constexpr ElementKind kShapefileKind{&CLSID_DEShapefileFeatureClass, &kGeoDatasetType, L"DEShapefileFeatureClass",
@@ -144,13 +147,14 @@ HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& 
 class ElementObject : public GPValue,
                       public IDataElement,
                       public IDEFeatureClass,
-                      public IDEDataset,
+                      public IDEDataset4,
                       public IDEGeoDataset,
                       public IDEWorkspace,
                       public IDELayer,
                       public IDETable,
                       public IDEShapefileFeatureClass,
-                      public IDEDbaseTable {
+                      public IDEDbaseTable,
+                      public IDELightTable {
 public:
     explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
     {
@@ -180,8 +184,8 @@ public:
             found = static_cast<IDataElement*>(this);
         else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
             found = static_cast<IDEFeatureClass*>(this);
-        else if (riid == IDEDataset::iid && (faces & kDatasetFace))
-            found = static_cast<IDEDataset*>(this);
+        else if (riid == IDEDataset4::iid && (faces & kDatasetFace))
+            found = static_cast<IDEDataset4*>(this);
         else if (riid == IDEGeoDataset::iid && (faces & kGeoDatasetFace))
             found = static_cast<IDEGeoDataset*>(this);
         else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
@@ -194,6 +198,8 @@ public:
             found = static_cast<IDEShapefileFeatureClass*>(this);
         else if (riid == IDEDbaseTable::iid && (faces & kDbaseFace))
             found = static_cast<IDEDbaseTable*>(this);
+        else if (riid == IDELightTable::iid && (faces & kLightFace))
+            found = static_cast<IDELightTable*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();
@@ -224,6 +230,15 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
+    HRESULT put_Name(BSTR name) override
+    {
+        return kavo::Boundary([&] {
+            fields_.name = std::wstring(BstrView(name));
+            SetModified();
+            return S_OK;
+        });
+    }
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
     HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
     HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
@@ -266,7 +281,7 @@ public:
         return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
     }
 
-    // IDEDataset
+    // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
     HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return OutFlag(fields_.versioned, versioned); }
     HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return OutFlag(fields_.canVersion, canVersion); }
@@ -501,6 +516,7 @@ public:
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFeatureClass, &CreatePlatformObject<Element<kFeatureClassKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETable, &CreatePlatformObject<Element<kTableKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELightTable, &CreatePlatformObject<Element<kLightTableKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreatePlatformObject<Element<kWorkspaceKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreatePlatformObject<Element<kShapefileKind>>)) &&

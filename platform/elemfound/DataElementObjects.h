@@ -34,7 +34,7 @@ struct ElementFields {
     bool hasZ = false;
     bool hasM = false;
     std::wstring shapeFieldName;
-    // IDEDataset
+    // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;
     bool canVersion = false;

@@ -115,6 +115,36 @@ public:
         return Call(Hooks(this, "MakeDataElement").makeDataElement, path, options,
                     reinterpret_cast<IUnknown**>(element));
     }
+    HRESULT MakeOutputDataElement(BSTR path, IGPDataType* type, BSTR, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks(this, "MakeOutputDataElement").makeOutputDataElement, path, type,
+                    reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** value) override
+    {
+        RETURN_HR_IF(E_POINTER, !member || !value);
+        *member = nullptr;
+        *value = nullptr;
+        return Call(Hooks(this, "GetMapMemberAndDatasetFromPath").getMapMemberAndDatasetFromPath, path,
+                    reinterpret_cast<IUnknown**>(member), reinterpret_cast<IUnknown**>(value));
+    }
+    HRESULT AddStandaloneTableEx(BSTR path, IDataset** member, IGPTableView** tableView) override
+    {
+        RETURN_HR_IF(E_POINTER, !member || !tableView);
+        *member = nullptr;
+        *tableView = nullptr;
+        return Call(Hooks(this, "AddStandaloneTableEx").addStandaloneTableEx, path,
+                    reinterpret_cast<IUnknown**>(member), reinterpret_cast<IUnknown**>(tableView));
+    }
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** displayTable) override
+    {
+        RETURN_IF_NULL_OUT(displayTable);
+        *displayTable = nullptr;
+        return Call(Hooks(this, "GetLayerValueDatasetEx").getLayerValueDatasetEx, member,
+                    reinterpret_cast<IUnknown**>(displayTable));
+    }
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
     {
         RETURN_IF_NULL_OUT(member);

@@ -33,6 +33,15 @@ struct DataPathHooks {
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
+    // IGPUtilities4::MakeOutputDataElement: the element of a path.
+    std::function<HRESULT(BSTR path, IGPDataType* type, IUnknown** element)> makeOutputDataElement = {};
+    // IGPUtilities4::GetMapMemberAndDatasetFromPath and AddStandaloneTableEx:
+    // the open map's layer or table of a path or name (either out may stay
+    // none).
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** value)> getMapMemberAndDatasetFromPath = {};
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** tableView)> addStandaloneTableEx = {};
+    // IGPUtilitiesImpl::GetLayerValueDatasetEx: a map member's display table.
+    std::function<HRESULT(IUnknown* member, IUnknown** displayTable)> getLayerValueDatasetEx = {};
     // IGPUtilities4::CreateFeatureClassName and OpenDatasetFromDataElement:
     // the name object of an output's path.
     std::function<HRESULT(BSTR path, IUnknown** name)> createFeatureClassName = {};

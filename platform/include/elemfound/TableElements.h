@@ -6,14 +6,12 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "veltraxis/ValueInterfaces.h"
 
 struct IFields;
 struct IName;
-
-// A dataset data element; only asked for.
-VELTRAXIS_MARKER_INTERFACE(IDEDataset4, "{29FBED10-A332-11D5-931B-0080C71A3226}")
 
 // The element's own side.
 struct IDataElementImpl : IUnknown {
