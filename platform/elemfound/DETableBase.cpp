@@ -60,6 +60,13 @@ HRESULT DataElement::GetExtension(BSTR* extension)
     return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
 }
 
+HRESULT DataElement::get_FullName(IName** name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    return S_FALSE;
+}
+
 HRESULT DataElement::Describe(BSTR name, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);

@@ -7,7 +7,7 @@
 //
 // The dataset face, IDEDataset4, is declared in DataElement.h and the table
 // element's face, IDEGdbTable7, in IDETable.h, each with its slots.
-// IDataElementImpl, IMetadata, IGeodatabaseVersionSupportImpl, IDETableInfo
+// IMetadata, IGeodatabaseVersionSupportImpl, IDETableInfo
 // and the three element type faces are only asked for here.
 #pragma once
 
@@ -19,13 +19,6 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-
-struct IDataElementImpl : IUnknown {
-    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
-
-protected:
-    ~IDataElementImpl() = default;
-};
 
 struct IMetadata : IUnknown {
     static constexpr IID iid = MakeGuid("{5DE04A82-24E4-11D3-A641-0008C7D3AE50}");
@@ -96,6 +89,9 @@ public:
     HRESULT get_Children(IArray** children) override;
     HRESULT putref_Children(IArray* children) override;
     HRESULT GetExtension(BSTR* extension) override;
+
+    // IDataElementImpl: the element keeps no name object of its data.
+    HRESULT get_FullName(IName** name) override;
 
     // IGPDescribe: "CatalogPath" and "Name", else the value base's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;

@@ -19,6 +19,8 @@
 // |                 | 13-19 | reserved (retrieval flags, path parts)     |
 // |                 | 20    | GetExtension                               |
 // |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
+// | IDataElement-   | 3     | get_FullName (the data's name object)      |
+// | Impl            |       |                                            |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
 // |                 | 5-7   | get_HasSpatialIndex, get_HasZ, get_HasM    |
@@ -43,6 +45,7 @@ struct IArray;
 struct IDEBrowseOptions;
 struct IDataset;
 struct IGPLayer;
+struct IName;
 struct IGPTableView;
 struct IWorkspace;
 
@@ -81,6 +84,16 @@ struct IDataElement : IUnknown {
 
 protected:
     ~IDataElement() = default;
+};
+
+// The element's own side: slot 3 the name object of the element's data, null
+// (S_FALSE) when it has none; the later slots are not called here.
+struct IDataElementImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
+    virtual HRESULT get_FullName(IName** name) = 0;
+
+protected:
+    ~IDataElementImpl() = default;
 };
 
 // The element of a feature class.

@@ -13,12 +13,3 @@
 struct IFields;
 struct IName;
 
-// The element's own side.
-struct IDataElementImpl : IUnknown {
-    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
-    // The name object of the element's data; null when it has none.
-    virtual HRESULT get_FullName(IName** name) = 0;
-
-protected:
-    ~IDataElementImpl() = default;
-};
