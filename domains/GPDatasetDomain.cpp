@@ -26,7 +26,7 @@ constexpr BrowseFilterRow kFilterRows[] = {
 constexpr BrowseFilterTable kFilters{kFilterRows};
 
 // A flag of the element; a failed read counts as false.
-bool ElementFlag(IDEDataset* dataset, HRESULT (IDEDataset::*read)(VARIANT_BOOL*))
+bool ElementFlag(IDEDataset4* dataset, HRESULT (IDEDataset4::*read)(VARIANT_BOOL*))
 {
     VARIANT_BOOL flag = VARIANT_FALSE;
     return SUCCEEDED((dataset->*read)(&flag)) && IsTrue(flag);
@@ -70,29 +70,29 @@ HRESULT GPDatasetDomain::get_FilterCanVersionType(VARIANT_BOOL* canVersionType)
     return HandOutFlag(filterCanVersionType_, canVersionType);
 }
 
-bool GPDatasetDomain::Passes(IDEDataset* dataset) const noexcept
+bool GPDatasetDomain::Passes(IDEDataset4* dataset) const noexcept
 {
     LONG type = 0;
     // A dataset without a type passes the type test.
     if (SUCCEEDED(dataset->get_DatasetType(&type)) && type != 0 && types_.Count() > 0 && !types_.Contains(type))
         return false;
-    if (IsTrue(filterCanVersion_) && ElementFlag(dataset, &IDEDataset::get_CanVersion) != IsTrue(filterCanVersionType_))
+    if (IsTrue(filterCanVersion_) && ElementFlag(dataset, &IDEDataset4::get_CanVersion) != IsTrue(filterCanVersionType_))
         return false;
     return !IsTrue(filterVersioned_) ||
-           ElementFlag(dataset, &IDEDataset::get_Versioned) == IsTrue(filterVersionedType_);
+           ElementFlag(dataset, &IDEDataset4::get_Versioned) == IsTrue(filterVersionedType_);
 }
 
 HRESULT GPDatasetDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    return CheckElement<IDEDataset>(value, message, Layers::Resolved, kNotADatasetMessage,
-                                    [&](IDEDataset* dataset, std::wstring&) {
+    return CheckElement<IDEDataset4>(value, message, Layers::Resolved, kNotADatasetMessage,
+                                    [&](IDEDataset4* dataset, std::wstring&) {
                                         return Passes(dataset) ? 0 : kDatasetFilteredOutMessage;
                                     });
 }
 
 HRESULT GPDatasetDomain::GetValidDatasets(IGPValue* value, IArray** datasets)
 {
-    return PassingChildrenOf<IDEDataset>(value, [&](IDEDataset* dataset) { return Passes(dataset); }, datasets);
+    return PassingChildrenOf<IDEDataset4>(value, [&](IDEDataset4* dataset) { return Passes(dataset); }, datasets);
 }
 
 HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)

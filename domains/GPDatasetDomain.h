@@ -8,7 +8,7 @@
 #include "domains/EnumerationList.h"
 #include "veltraxis/IGPDataDomains.h"
 
-struct IDEDataset;
+struct IDEDataset4;
 
 namespace kavo {
 
@@ -72,7 +72,7 @@ public:
 private:
     ~GPDatasetDomain() override = default;
 
-    bool Passes(IDEDataset* dataset) const noexcept;
+    bool Passes(IDEDataset4* dataset) const noexcept;
 };
 
 } // namespace kavo

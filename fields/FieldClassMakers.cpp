@@ -5,6 +5,8 @@
 #include "fields/GPFieldInfo.h"
 #include "fields/GPFieldInfoDomain.h"
 #include "fields/GPFieldInfoProperty.h"
+#include "fields/GPFieldMap.h"
+#include "fields/GPFieldMapping.h"
 
 namespace kavo {
 
@@ -12,6 +14,9 @@ ClassMaker GPFieldInfoClass() noexcept { return PlainClass<GPFieldInfo>(); }
 ClassMaker GPFieldInfoTypeClass() noexcept { return PlainClass<GPFieldInfoType>(); }
 ClassMaker GPFieldInfoPropertyClass() noexcept { return PlainClass<GPFieldInfoProperty>(); }
 ClassMaker GPFieldInfoDomainClass() noexcept { return PlainClass<GPFieldInfoDomain>(); }
+ClassMaker GPFieldMappingClass() noexcept { return PlainClass<GPFieldMapping>(); }
+ClassMaker GPFieldMappingTypeClass() noexcept { return PlainClass<GPFieldMappingType>(); }
+ClassMaker GPFieldMapClass() noexcept { return PlainClass<GPFieldMap>(); }
 ClassMaker GPFeatureSchemaClass() noexcept { return PlainClass<GPFeatureSchema>(); }
 ClassMaker GPContainerSchemaClass() noexcept { return PlainClass<GPContainerSchema>(); }
 

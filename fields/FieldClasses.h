@@ -11,6 +11,9 @@ ClassMaker GPFieldInfoClass() noexcept;
 ClassMaker GPFieldInfoTypeClass() noexcept;
 ClassMaker GPFieldInfoPropertyClass() noexcept;
 ClassMaker GPFieldInfoDomainClass() noexcept;
+ClassMaker GPFieldMappingClass() noexcept;
+ClassMaker GPFieldMappingTypeClass() noexcept;
+ClassMaker GPFieldMapClass() noexcept;
 ClassMaker GPFeatureSchemaClass() noexcept;
 ClassMaker GPContainerSchemaClass() noexcept;
 

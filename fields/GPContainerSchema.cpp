@@ -12,14 +12,11 @@
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/IGPVariable.h"
 
-#include <array>
+#include <span>
 
 namespace kavo {
 
 namespace {
-
-// The data element classes a stored child may be.
-constexpr std::array kChildClasses{CLSID_DEFile};
 
 // A copy of every element of the list, asked for IDataElement, appended.
 HRESULT AppendCopies(IArray* from, IArray* to, const wchar_t* underPath)
@@ -148,7 +145,9 @@ HRESULT GPContainerSchema::Load(IStream* stream)
         RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IDataElement> child;
-            RETURN_IF_FAILED(LoadObject(stream, kChildClasses, child));
+            // A stored child may be one of the platform's data element
+            // classes only.
+            RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kPlatformElementClasses), child));
             RETURN_IF_FAILED(children->Add(child.get()));
         }
         additionalChildren_ = std::move(children);

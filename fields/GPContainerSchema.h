@@ -39,7 +39,8 @@ public:
     HRESULT putref_AdditionalChildren(IArray* children) override;
 
     // IPersistStream: version, base part, the child count, each child.
-    // Children load only as the platform's data element classes.
+    // Children load only as the platform's data element classes; a failing
+    // read's status is returned as it stands.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 

@@ -18,7 +18,6 @@ inline constexpr CLSID CLSID_GPRasterCatalogLayerType = MakeGuid("{30A6D32F-F02E
 inline constexpr CLSID CLSID_GPMosaicLayerType = MakeGuid("{EC9EE977-81D4-4BBF-B6FF-42445FFB6A37}");
 inline constexpr CLSID CLSID_GPRasterBuilderType = MakeGuid("{7D879108-039C-4F3A-8457-495AACB0AC63}");
 inline constexpr CLSID CLSID_GPTinLayerType = MakeGuid("{90EFF706-1A9D-448A-80A5-BAFA22319101}");
-inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
 inline constexpr CLSID CLSID_DEType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 inline constexpr CLSID CLSID_DEDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 inline constexpr CLSID CLSID_DEGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD780}");

@@ -4,6 +4,7 @@
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
+#include "fields/GPFieldMapping.h"
 #include "framework/DataTypeClassIds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
@@ -81,7 +82,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
     Row(kGPTableViewTypeKind), // 25
     Row(kGPFieldInfoTypeKind), // 26
-    Row(L"GPFieldMapping", CLSID_GPFieldMappingType, 4748, 4747, 4749), // 27
+    Row(kGPFieldMappingTypeKind), // 27
     Row(kGPTimeUnitTypeKind), // 28
     Row(kGPLinearUnitTypeKind), // 29
     Row(kGPArealUnitTypeKind), // 30

@@ -12,6 +12,8 @@
 #include "framework/GPParameter.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
+#include "tables/GPKeyValue.h"
+#include "tables/GPKeyValueTypeName.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
 #include "tables/GPSubtypeTable.h"
@@ -57,6 +59,13 @@ inline void InstallClasses()
             {&kavo::CLSID_GPTableViewType, Plain<kavo::GPTableViewType>(), nullptr},
             {&kavo::CLSID_GPSubtypeTable, Plain<kavo::GPSubtypeTable>(), L"GPSubtypeTable"},
             {&kavo::CLSID_GPSubtypeTableType, Plain<kavo::GPSubtypeTableType>(), nullptr},
+            {&kavo::CLSID_GPBoolean, Plain<kavo::GPBoolean>(), L"GPBoolean"},
+            {&kavo::CLSID_GPBooleanType, Plain<kavo::GPBooleanType>(), nullptr},
+            {&kavo::CLSID_GPKeyValue, Plain<kavo::GPKeyValue>(), L"GPKeyValue"},
+            {&kavo::CLSID_GPKeyValueType, Plain<kavo::GPKeyValueType>(), nullptr},
+            {&kavo::CLSID_GPKeyValuePair, Plain<kavo::GPKeyValuePair>(), L"GPKeyValuePair"},
+            {&kavo::CLSID_GPKeyValueTypeName, Plain<kavo::GPKeyValueTypeName>(), L"GPKeyValueTypeName"},
+            {&kavo::CLSID_GPKeyValueTypeNamePair, Plain<kavo::GPKeyValueTypeNamePair>(), L"GPKeyValueTypeNamePair"},
             {&kavo::CLSID_GPEnvironment, Plain<kavo::GPEnvironment>(), L"GPEnvironment"},
             {&kavo::CLSID_GPParameter, Plain<kavo::GPParameter>(), L"GPParameter"},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>(), nullptr},

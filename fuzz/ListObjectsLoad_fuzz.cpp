@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to Load, and arbitrary text to Deserialize, of the
 // multivalue, the multivalue type name, the value table, its type name and
 // column record (XML only), the table view, the subtype table, the
-// parameter and the environment. The first byte picks the class and the
+// parameter, the environment, the key-value list, its type name and their
+// pair records (XML only). The first byte picks the class and the
 // form. No exception may escape and
 // nothing may leak; an object that read its input writes itself again and
 // reads back equal.
@@ -27,6 +28,8 @@ const FuzzedClass kClasses[] = {
     {&CLSID_GPValueTableTypeNameProperty, false}, {&kavo::CLSID_GPTableView, true},
     {&kavo::CLSID_GPSubtypeTable, true},      {&kavo::CLSID_GPParameter, true},
     {&kavo::CLSID_GPEnvironment, true},
+    {&kavo::CLSID_GPKeyValue, true},          {&kavo::CLSID_GPKeyValueTypeName, true},
+    {&kavo::CLSID_GPKeyValuePair, false},     {&kavo::CLSID_GPKeyValueTypeNamePair, false},
 };
 
 bool SameObject(IUnknown* a, IUnknown* b)

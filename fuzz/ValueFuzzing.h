@@ -18,6 +18,12 @@
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
 #include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPRecordSet.h"
+#include "com/registry.h"
+#include "storefound/IRecordSet.h"
+#include "storefound/RecordSetJSON.h"
+#include "toolrunner/Download.h"
+#include "utilities/core/GPUtilities.h"
 #include "values/ExpressionValue.h"
 #include "values/GPArealUnit.h"
 #include "values/GPBoolean.h"
@@ -93,8 +99,9 @@ enum class Kind {
     XYDomain,
     ZDomain,
     MDomain,
+    RecordSet,
 };
-inline constexpr int kKindCount = 31;
+inline constexpr int kKindCount = 32;
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -141,6 +148,17 @@ inline bool HoldsNonFiniteNumber(IGPValue* value)
     return !std::isfinite(number);
 }
 
+// Downloads off, whatever the registry held.
+inline void SwitchDownloadsOff()
+{
+    HKEY key = nullptr;
+    VALUE_FUZZ_CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, Download::kSettingsPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                     &key, nullptr) == ERROR_SUCCESS);
+    const DWORD off = 0;
+    RegSetValueExW(key, L"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof(off));
+    RegCloseKey(key);
+}
+
 // The tokenizer and the number classes the readers and replacements create
 // by class identifier, as platform classes for the whole run.
 inline void InstallClasses()
@@ -164,6 +182,18 @@ inline void InstallClasses()
         }
         // A stored line or polygon names its points by XML type.
         RegisterXmlType(L"GPPoint", kavo::CLSID_GPPoint);
+        // The record set reads record-set files as its own class, makes its
+        // in-memory table through the thread's utilities object, and
+        // downloads nothing: downloads are switched off for the run.
+        IClassFactory* recordSets[] = {new kavo::ClassFactory<kavo::GPRecordSet>(),
+                                       new kavo::ClassFactory<kavo::GPDataFile>(),
+                                       new kavo::SingletonClassFactory<kavo::GPUtilities>()};
+        const CLSID* recordSetIds[] = {&kavo::CLSID_GPRecordSet, &kavo::CLSID_GPDataFile, &CLSID_GPUtilities};
+        for (std::size_t i = 0; i < std::size(recordSets); ++i) {
+            CoRegisterPlatformClass(*recordSetIds[i], recordSets[i]);
+            recordSets[i]->Release();
+        }
+        SwitchDownloadsOff();
         return true;
     }();
     (void)installed;
@@ -187,7 +217,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet"};
     return names[static_cast<int>(kind)];
 }
 
@@ -267,6 +297,8 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPZDomain>();
     case Kind::MDomain:
         return Make<kavo::GPMDomain>();
+    case Kind::RecordSet:
+        return Make<kavo::GPRecordSet>();
     }
     std::abort();
 }
@@ -399,6 +431,17 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::RandomNumberGenerator:
         hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
         break;
+    case Kind::RecordSet: {
+        ComPtr<IRecordSetJSONConverter> converter;
+        ComPtr<IRecordSet> records;
+        BString json(LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":20}],)"
+                     LR"("records":[{"Name":"old"}]})");
+        VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                          IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
+        VALUE_FUZZ_CHECK(converter->ReadRecordSet(json.get(), records.put()) == S_OK);
+        hr = QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(records.get());
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;

@@ -25,7 +25,8 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
            (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
-           (kind == Kind::RandomNumberGenerator && hr == S_FALSE);
+           (kind == Kind::RandomNumberGenerator && hr == S_FALSE) ||
+           (kind == Kind::RecordSet && hr == Download::kRefused);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -108,6 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (message) {
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
+        }
+        if (kind == Kind::RecordSet) {
+            // A service address is refused, since nothing is downloaded,
+            // with the record set's number; any other text empties the
+            // value. Either way the value is left empty.
+            VALUE_FUZZ_CHECK((hr == S_OK && code == 0) ||
+                             (hr == Download::kRefused && code == kavo::kMessageServiceNotLoaded &&
+                              type == GPMessageTypeError));
+            VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
+            return 0;
         }
         if (IsCoordinateDomain(kind)) {
             // Only the kind's own number, as an error; an XY value it

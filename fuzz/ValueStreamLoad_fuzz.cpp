@@ -24,14 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
         auto persist = QueryAs<IPersistStream>(value.get());
         const HRESULT hr = persist->Load(stream.get());
-        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY);
+        // A record set's stored layer definition may be no JSON object.
+        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY ||
+                         (kind == Kind::RecordSet && hr == E_INVALIDARG));
 
         // Whatever the load left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        // A variant holding what has no text answers E_FAIL.
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
-        if (hr != S_OK)
+        // A variant holding what has no text answers E_FAIL; a record set
+        // whose records cannot be fetched (downloads are off) or become no
+        // table answers why.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL) ||
+                         (kind == Kind::RecordSet && FAILED(printed)));
+        if (hr != S_OK || FAILED(printed))
             return 0;
         VALUE_FUZZ_CHECK(persist->IsDirty() == S_FALSE);
 

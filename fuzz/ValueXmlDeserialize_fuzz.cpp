@@ -64,9 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the reading left, the value stays usable.
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        // A variant holding what has no text answers E_FAIL.
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL));
-        if (hr != S_OK)
+        // A variant holding what has no text answers E_FAIL; a record set
+        // whose records cannot be fetched (downloads are off) or become no
+        // table answers why.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL) ||
+                         (kind == Kind::RecordSet && FAILED(printed)));
+        if (hr != S_OK || FAILED(printed))
             return 0;
 
         BString written;

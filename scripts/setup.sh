@@ -8,7 +8,7 @@ packages=(
     libboost1.81-dev libicu-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgdal-dev libproj-dev proj-data libsodium-dev libboost-json1.81-dev
-    libcurl4-openssl-dev openssl
+    libcurl4-openssl-dev openssl libssl-dev
     python3
 )
 

@@ -97,6 +97,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldInfoClass()), // 72
         ClassRow(GPFieldInfoTypeClass()),
         ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPFieldMappingClass()),
+        ClassRow(GPFieldMappingTypeClass()),
+        ClassRow(GPFieldMapClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPReportTypeClass()), // 81
         ClassRow(GPReportClass()),
@@ -106,6 +109,11 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPTableViewClass()), // 162
         ClassRow(GPTableViewTypeClass()),
+        ClassRow(GPKeyValueClass()), // 166
+        ClassRow(GPKeyValueTypeClass()),
+        ClassRow(GPKeyValuePairClass()),
+        ClassRow(GPKeyValueTypeNameClass()),
+        ClassRow(GPKeyValueTypeNamePairClass()),
         ClassRow(GPCodedValueDomainClass()), // 171
         ClassRow(GPCodedValueDomainPropertyClass()),
         ClassRow(GPRangeDomainClass()), // 173

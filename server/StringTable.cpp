@@ -25,6 +25,9 @@ constexpr ResourceString kStrings[] = {
     {4741, L"String Hidden"},
     {4827, L"Distributed Worker Arguments"},
     {4828, L"Distributed Worker Result"},
+    {4870, L"Data Type"},
+    {4871, L"Key Value"},
+    {4872, L"Key Value"},
 };
 
 // The labels of the data type descriptor table (display name, description

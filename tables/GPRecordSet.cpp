@@ -12,8 +12,11 @@
 #include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
+#include "toolrunner/Download.h"
+#include "toolrunner/GPServerUtil.h"
 #include "toolrunner/GeoprocessingDatasets.h"
 #include "toolrunner/HostedGPUtil.h"
+#include "values/GPDataFile.h"
 #include "values/GPString.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kavo {
 namespace {
@@ -44,6 +48,32 @@ bool IsPlainTableName(std::wstring_view name)
 {
     return !name.empty() && name.find_first_of(L"\\/\"';") == std::wstring_view::npos &&
            name.find(L"..") == std::wstring_view::npos;
+}
+
+// Whether a dataset name of a workspace is the table a name would make: the
+// same name, or for a folder of table files the same name with the file's
+// extension ("roads.dbf").
+bool NamesSameTable(std::wstring_view existing, std::wstring_view name)
+{
+    if (CompareNoCase(existing, name) == 0)
+        return true;
+    const std::size_t dot = existing.rfind(L'.');
+    return dot != std::wstring_view::npos && CompareNoCase(existing.substr(0, dot), name) == 0;
+}
+
+bool AnyNamesSameTable(const std::vector<std::wstring>& names, std::wstring_view name)
+{
+    for (const std::wstring& existing : names)
+        if (NamesSameTable(existing, name))
+            return true;
+    return false;
+}
+
+bool HoldsDataset(IWorkspace* workspace, std::wstring_view name)
+{
+    std::vector<std::wstring> names;
+    return workspace && SUCCEEDED(GeoprocessingUtil::GetAllDatasetNames(workspace, names)) &&
+           AnyNamesSameTable(names, name);
 }
 
 HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
@@ -334,14 +364,8 @@ HRESULT GPRecordSet::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* add
         std::vector<std::wstring> taken;
         RETURN_IF_FAILED(GeoprocessingUtil::GetAllDatasetNames(target.get(), taken));
         std::wstring unique = base;
-        for (int counter = 0;;) {
-            bool clash = false;
-            for (const std::wstring& existing : taken)
-                clash = clash || CompareNoCase(existing, unique) == 0;
-            if (!clash)
-                break;
+        for (int counter = 0; AnyNamesSameTable(taken, unique);)
             unique = base + std::to_wstring(++counter);
-        }
 
         RETURN_IF_FAILED(MakeInMemoryTable());
         RETURN_HR_IF(E_FAIL, !recordSet_);
@@ -710,15 +734,52 @@ HRESULT GPRecordSet::LoadRecords()
             query == std::wstring::npos || query == 0 ? std::wstring_view(path) : std::wstring_view(path).substr(0, query);
         if (!EndsWithNoCase(address, L".dat"))
             return S_OK;
-        // Record-set files are not fetched from addresses on this platform.
-        loadFailure_ = E_NOTIMPL;
-        return loadFailure_;
+        return DownloadRecordSetFile(path);
     }
     std::error_code error;
     const std::filesystem::path file(path);
     if (!std::filesystem::is_regular_file(file, error) || !EndsWithNoCase(path, L".dat"))
         return S_FALSE;
     return ReadRecordSetFile(path);
+}
+
+HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
+{
+    std::wstring file;
+    HRESULT hr = GeoprocessingUtil::GenerateTempFileName(L".dat", file);
+    // The data file value carries a data object that stands for the remote
+    // file; saving it downloads the file.
+    ComPtr<IWexData> remote;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_WexData, nullptr, CLSCTX_INPROC_SERVER, IWexData::iid, remote.put_void());
+    if (SUCCEEDED(hr))
+        hr = remote->put_Remote(1);
+    if (SUCCEEDED(hr))
+        hr = remote->put_Address(BString(address).get());
+    ComPtr<IGPDataFile> dataFile;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_GPDataFile, nullptr, CLSCTX_INPROC_SERVER, IGPDataFile::iid,
+                              dataFile.put_void());
+    if (SUCCEEDED(hr))
+        hr = dataFile->putref_Data(remote.get());
+    // The downloaded file goes whatever happens while it is read.
+    struct RemoveAtEnd {
+        const std::wstring& file;
+        ~RemoveAtEnd()
+        {
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(file), error);
+        }
+    };
+    ComPtr<IUnknown> element;
+    if (SUCCEEDED(hr))
+        hr = GPServerUtil::SaveDataFile(dataFile.get(), file, element.put());
+    if (FAILED(hr)) {
+        loadFailure_ = hr;
+        return hr;
+    }
+    const RemoveAtEnd removal{file};
+    return ReadRecordSetFile(file);
 }
 
 HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
@@ -734,6 +795,11 @@ HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
     if (SUCCEEDED(hr))
         hr = Assign(loaded.get());
     if (FAILED(hr)) {
+        // Nothing of a copy that failed half-way stays; the source stays,
+        // with its failure, until it changes.
+        String source = sourcePath_;
+        Empty();
+        sourcePath_ = std::move(source);
         loadFailure_ = hr;
         return hr;
     }
@@ -768,8 +834,10 @@ HRESULT GPRecordSet::MakeInMemoryTable()
                 RETURN_IF_FAILED(storage->SetTarget(temporaryWorkspace_.get(), BString(temporaryTableName_.view()).get()));
         }
         // A name of the value's own takes precedence; the default name
-        // would make every record set's table the same one.
-        if (!Name().empty() && !(Name() == kDefaultName) && IsPlainTableName(Name().view()))
+        // would make every record set's table the same one, and a name the
+        // workspace holds already (a copy's, a reloaded value's) would fail.
+        if (!Name().empty() && !(Name() == kDefaultName) && IsPlainTableName(Name().view()) &&
+            !HoldsDataset(temporaryWorkspace_.get(), Name().view()))
             RETURN_IF_FAILED(storage->put_TableName(BString(Name().view()).get()));
     }
     ComPtr<ITable> table;
@@ -825,6 +893,7 @@ void GPRecordSet::AdoptSchema()
                 oidFieldName_ = name.view();
                 DETableBase::put_OIDFieldName(name.get());
                 DETableBase::put_HasOID(VARIANT_TRUE);
+                SetModified();
             }
         }
     dirty_ = 0;
@@ -847,6 +916,9 @@ HRESULT GPRecordSet::ApplyLayerDefinition(IJSONObject* definition)
         DETableBase::put_OIDFieldName(oidName.get());
         DETableBase::put_HasOID(VARIANT_TRUE);
     }
+    // A value holding a service is not empty, whether or not its layer has
+    // an object-id field: its XML form then carries the address.
+    SetModified();
     dirty_ = 0;
     return S_OK;
 }

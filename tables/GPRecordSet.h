@@ -30,7 +30,7 @@ class GPRecordSet final : public Unknown,
                           public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRecordSet, IGPRecordSet2, AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSetImpl,
                     IDEGdbTable7, AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo,
-                    AnswerAs<IDEDatasetIdentifier, IDEDataset4>, IDEDataset4,
+                    AnswerAs<IDEDataset3Identifier, IDEDataset4>, IDEDataset4,
                     AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDataElement, IDataElementImpl, IMetadata,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IDocumentVersionSupport, IGeodatabaseVersionSupportImpl, IGPDescribe)
@@ -101,6 +101,7 @@ private:
     ~GPRecordSet() override;
 
     HRESULT LoadRecords();
+    HRESULT DownloadRecordSetFile(const std::wstring& address);
     HRESULT ReadRecordSetFile(const std::wstring& path);
     HRESULT MakeInMemoryTable();
     HRESULT AssignTablePart(ITable* table);

@@ -1,5 +1,7 @@
 #include "tables/TableClasses.h"
 
+#include "tables/GPKeyValue.h"
+#include "tables/GPKeyValueTypeName.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
 #include "tables/GPPairwiseWeightsTable.h"
@@ -31,5 +33,10 @@ ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(
 ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
 ClassMaker GPReportTypeClass() noexcept { return PlainClass<GPReportType>(); }
 ClassMaker GPReportClass() noexcept { return PlainClass<GPReport>(); }
+ClassMaker GPKeyValueClass() noexcept { return PlainClass<GPKeyValue>(); }
+ClassMaker GPKeyValueTypeClass() noexcept { return PlainClass<GPKeyValueType>(); }
+ClassMaker GPKeyValuePairClass() noexcept { return PlainClass<GPKeyValuePair>(); }
+ClassMaker GPKeyValueTypeNameClass() noexcept { return PlainClass<GPKeyValueTypeName>(); }
+ClassMaker GPKeyValueTypeNamePairClass() noexcept { return PlainClass<GPKeyValueTypeNamePair>(); }
 
 } // namespace kavo

@@ -24,5 +24,10 @@ ClassMaker GPRecordSetTypeClass() noexcept;
 ClassMaker GPTableSchemaClass() noexcept;
 ClassMaker GPReportTypeClass() noexcept;
 ClassMaker GPReportClass() noexcept;
+ClassMaker GPKeyValueClass() noexcept;
+ClassMaker GPKeyValueTypeClass() noexcept;
+ClassMaker GPKeyValuePairClass() noexcept;
+ClassMaker GPKeyValueTypeNameClass() noexcept;
+ClassMaker GPKeyValueTypeNamePairClass() noexcept;
 
 } // namespace kavo

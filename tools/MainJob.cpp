@@ -1,8 +1,11 @@
 #include "MainJob.h"
 #include "ErrorProperties.h"
+#include "DataElementPath.h"
 #include "DomainJob.h"
 #include "DomainOptions.h"
+#include "RecordSetJob.h"
 #include "TextInput.h"
+#include "KeyValueType.h"
 #include "ValueTableType.h"
 
 #include "KeyFile.h"
@@ -11,7 +14,9 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/Utf8Text.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -21,6 +26,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
@@ -33,24 +39,8 @@ std::string Utf8FromWide(std::wstring_view wide)
 {
     std::string text;
     for (wchar_t c : wide) {
-        auto point = static_cast<char32_t>(c);
-        if (point > 0x10FFFF)
-            point = U'?';
-        if (point < 0x80) {
-            text += static_cast<char>(point);
-        } else if (point < 0x800) {
-            text += static_cast<char>(0xC0 | (point >> 6));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            text += static_cast<char>(0xE0 | (point >> 12));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (point >> 18));
-            text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (point & 0x3F));
-        }
+        const auto point = static_cast<char32_t>(c);
+        AppendUtf8(text, point > 0x10FFFF ? U'?' : point);
     }
     return text;
 }
@@ -122,6 +112,17 @@ int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, REFIID riid
     return kDone;
 }
 
+int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value)
+{
+    ComPtr<IGPValue> reloaded;
+    if (const int failed = StoreAndReload(out, err, value, reloaded))
+        return failed;
+    BString again;
+    reloaded->GetAsText(again.put());
+    Print(out, "reloaded:  ", again.view());
+    return kDone;
+}
+
 std::wstring Problem(IGPMessage* message)
 {
     if (!message)
@@ -161,6 +162,8 @@ HRESULT NamedType(IGPDataTypeFactory* factory, const std::wstring& name, ComPtr<
 {
     if (NamesValueTableType(name))
         return ValueTableTypeOf(factory, name, type);
+    if (NamesKeyValueType(name))
+        return KeyValueTypeOf(factory, name, type);
     const bool multi = name.starts_with(kMultiValuePrefix);
     BString asked(multi ? std::wstring_view(name).substr(kMultiValuePrefix.size()) : std::wstring_view(name));
     ComPtr<IGPDataType> found;
@@ -194,7 +197,12 @@ struct ValueArguments {
     std::wstring text;
     // The domain options in their order.
     std::vector<DomainOption> domains;
+    // The paths of the tables a field mapping is brought up to date with.
+    std::vector<std::wstring> tables;
 };
+
+// "--table PATH": a table for a field mapping.
+bool IsTableOption(std::string_view word) { return word == "--table"; }
 
 
 // "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
@@ -205,8 +213,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = false;
-        optionsReadable = IsDomainOption(args[i], takesText) && (!takesText || ++i < args.size());
+        bool takesText = IsTableOption(args[i]);
+        optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
         std::fputs("usage:\n", err);
@@ -230,6 +238,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         return false;
     }
     for (std::size_t i = used; i < args.size(); ++i) {
+        if (IsTableOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the table path", path, err))
+                return false;
+            parsed.tables.push_back(std::move(path));
+            continue;
+        }
         DomainOption option{std::string(args[i]), {}};
         bool takesText = false;
         IsDomainOption(args[i], takesText);
@@ -238,6 +253,39 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         parsed.domains.push_back(std::move(option));
     }
     return true;
+}
+
+// A field mapping brought up to date with the tables at the paths, each the
+// data element the path opens to; nothing to do without paths.
+int UpdateMappingTables(IGPValue* value, const std::vector<std::wstring>& paths, std::FILE* out, std::FILE* err)
+{
+    if (paths.empty())
+        return kDone;
+    auto mapping = QueryAs<IGPFieldMapping>(value);
+    if (!mapping) {
+        std::fputs("error: --table is for a field mapping\n", err);
+        return kBadInput;
+    }
+    ComPtr<IArray> tables;
+    HRESULT hr = OxCreateInstance(CLSID_ArrayObject, tables);
+    if (FAILED(hr) || !tables)
+        return Fail(err, "no table list", FAILED(hr) ? hr : E_FAIL);
+    for (const std::wstring& path : paths) {
+        ComPtr<IGPValue> element;
+        if (FAILED(hr = ElementAtPath(path, element))) {
+            std::fprintf(err, "error: no table opens at \"%s\" (status 0x%08X)\n", Utf8FromWide(path).c_str(),
+                         static_cast<unsigned>(hr));
+            return kBadInput;
+        }
+        if (FAILED(hr = tables->Add(element.get())))
+            return Fail(err, "the table cannot be listed", hr);
+    }
+    if (FAILED(hr = mapping->UpdateTables(tables.get(), nullptr)))
+        return Fail(err, "the field mapping cannot take the tables", hr);
+    LONG count = 0;
+    mapping->get_FieldMapCount(&count);
+    std::fprintf(out, "field maps: %ld\n", static_cast<long>(count));
+    return kDone;
 }
 
 } // namespace
@@ -250,10 +298,13 @@ void PrintMainJobUsage(std::FILE* err)
                "        GPValueTable:<TypeName>,<TypeName>,... a value table of those columns.\n"
                "        a type the factory does not list is found by its class's registered name\n"
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
-               "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n",
+               "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n"
+               "        GPFieldMapping takes --table PATH (repeatable): after the text, the mapping\n"
+               "        is brought up to date with the tables at the paths.\n",
                err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
+    PrintRecordSetJobUsage(err);
 }
 
 int RunTypes(std::FILE* out, std::FILE* err)
@@ -289,6 +340,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 {
     if (!args.empty() && args[0] == "--element")
         return RunElementValue(args.subspan(1), out, err);
+    if (AsksForRecords(args))
+        return RunRecordsValue(args, out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -300,7 +353,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     if (FAILED(hr) || !factory)
         return Fail(err, "the data type factory is not available", FAILED(hr) ? hr : E_FAIL);
     ComPtr<IGPDataType> type;
-    if (IsTypeList(typeName) && !NamesValueTableType(typeName)) {
+    if (IsTypeList(typeName) && !NamesValueTableType(typeName) && !NamesKeyValueType(typeName)) {
         if (const int failed = MakeTypeList(factory.get(), typeName, type, err))
             return failed;
     } else if (FAILED(NamedType(factory.get(), typeName, type)) &&
@@ -321,6 +374,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     // no text is made from it by its type.
     ComPtr<IGPValue> value;
     BString input(text);
+    bool keptAsName = false;
     // A composite type reads the text with the member that accepts it.
     if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
@@ -341,6 +395,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                          unreadable.empty() ? "" : ": ", Utf8FromWide(unreadable).c_str());
             return kBadInput;
         }
+        // A name that the project does not know stays the value's name.
+        keptAsName = hr == S_FALSE;
         int state = 0;
         std::wstring argument;
         if (ReadErrorProperties(value.get(), state, argument)) {
@@ -354,9 +410,14 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         }
     }
 
+    if (const int failed = UpdateMappingTables(value.get(), parsed.tables, out, err))
+        return failed;
+
     BString shown;
     value->GetAsText(shown.put());
     Print(out, "text:      ", shown.view());
+    if (keptAsName)
+        std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);
     if (auto list = value.query<IGPMultiValue>()) {
         LONG count = 0;
         list->get_Count(&count);
@@ -379,13 +440,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    ComPtr<IGPValue> reloaded;
-    if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
-        return failed;
-    BString again;
-    reloaded->GetAsText(again.put());
-    Print(out, "reloaded:  ", again.view());
-    return kDone;
+    return PrintReloaded(out, err, value.get());
 }
 
 } // namespace host

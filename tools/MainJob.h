@@ -43,6 +43,10 @@ int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, ComPtr<I>& 
     return StoreAndReload(out, err, object, I::iid, reloaded.put_void());
 }
 
+// StoreAndReload of a value, then "reloaded: " and the text of the value
+// read back; the exit code.
+int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value);
+
 // "types": one line per data type: name, display name, category and whether
 // this build can create it. Answers the process exit code.
 int RunTypes(std::FILE* out, std::FILE* err);

@@ -60,6 +60,13 @@ HRESULT DataElement::GetExtension(BSTR* extension)
     return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
 }
 
+HRESULT DataElement::get_FullName(IName** name)
+{
+    RETURN_IF_NULL_OUT(name);
+    *name = nullptr;
+    return S_FALSE;
+}
+
 HRESULT DataElement::Describe(BSTR name, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
@@ -74,6 +81,8 @@ HRESULT DataElement::Describe(BSTR name, VARIANT* value)
         return DescribeString(name_, value);
     return GPValue::Describe(name, value);
 }
+
+HRESULT DataElement::get_Name(BSTR* name) { return name_.CopyTo(name); }
 
 HRESULT DataElement::put_Name(BSTR name)
 {
@@ -205,7 +214,7 @@ public:
             riid == IUnknown::iid
                 ? static_cast<IGPValue*>(this)
                 : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IDataElement, IDataElementImpl, IMetadata,
-                                               IDEDataset4, platform::AnswerAs<IDEDatasetIdentifier, IDEDataset4>,
+                                               IDEDataset4, platform::AnswerAs<IDEDataset3Identifier, IDEDataset4>,
                                                platform::AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDEGdbTable7,
                                                platform::AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo>(
                       this, riid);

@@ -4,6 +4,7 @@
 #include "DataElementObjects.h"
 
 #include "../storefound/TableCapabilities.h"
+#include "../storefound/WorkspaceKinds.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
@@ -91,8 +92,15 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         filled.hasZ = hasZ != VARIANT_FALSE;
         filled.hasM = hasM != VARIANT_FALSE;
         filled.featureType = kSimpleFeatures;
+        BString shapeField;
+        RETURN_IF_FAILED(featureClass->get_ShapeFieldName(shapeField.put()));
+        filled.shapeFieldName = std::wstring(shapeField.view());
         RETURN_IF_FAILED(storefound::HasSpatialIndex(dataset, filled.spatialIndex));
         RETURN_IF_FAILED(SpatialReferenceOf(dataset, filled.hasZ, filled.hasM, filled.spatialReference));
+        // An extent the data source cannot give leaves the element without one.
+        if (const auto geoDataset = QueryAs<IGeoDataset>(dataset); geoDataset &&
+            FAILED(geoDataset->get_Extent(filled.extent.put())))
+            filled.extent.reset();
     }
     if (const auto table = QueryAs<ITable>(dataset)) {
         VARIANT_BOOL hasOID = VARIANT_FALSE;
@@ -107,6 +115,30 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     }
     fields = std::move(filled);
     return S_OK;
+}
+
+// Whether the workspace is a shapefile folder, whose feature classes and
+// tables are shapefiles and dBASE tables.
+bool IsShapefileFolder(IWorkspace* workspace)
+{
+    ComPtr<IName> fullName;
+    const auto dataset = QueryAs<IDataset>(workspace);
+    if (!dataset || FAILED(dataset->get_FullName(fullName.put())))
+        return false;
+    const auto name = QueryAs<IWorkspaceName>(fullName.get());
+    BString progId;
+    if (!name || FAILED(name->get_WorkspaceFactoryProgID(progId.put())))
+        return false;
+    const storefound::KindInfo* kind = storefound::FindKindByProgId(progId.view());
+    return kind && kind->kind == storefound::WorkspaceKind::Shapefile;
+}
+
+// The element class of a table or feature class of the workspace.
+const CLSID& ElementClassOf(ITable* table, bool shapefileFolder)
+{
+    if (QueryAs<IFeatureClass>(table))
+        return shapefileFolder ? CLSID_DEShapefileFeatureClass : CLSID_DEFeatureClass;
+    return shapefileFolder ? CLSID_DEDbaseTable : CLSID_DETable;
 }
 
 // The elements of the workspace's tables and feature classes, in the
@@ -150,7 +182,7 @@ public:
         const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(dataset));
         // A feature class fills only a feature class element, a table only
         // a table element.
-        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset>(element) ||
+        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset4>(element) ||
                                        static_cast<bool>(QueryAs<IDEFeatureClass>(element)) != featureClass);
         return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
     }
@@ -168,6 +200,7 @@ HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)
     ComPtr<IEnumDatasetName> names;
     if (!tables || FAILED(workspace->get_DatasetNames(kavoDTTable, names.put())) || !names)
         return S_OK;
+    const bool shapefileFolder = IsShapefileFolder(workspace);
     ComPtr<IDatasetName> name;
     while (names->Next(name.put()) == S_OK && name) {
         BString text;
@@ -177,7 +210,7 @@ HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)
         const auto dataset = QueryAs<IDataset>(table.get());
         RETURN_HR_IF_NULL(E_FAIL, dataset);
         ComPtr<IDataElement> child;
-        RETURN_IF_FAILED(NewElement(QueryAs<IFeatureClass>(table.get()) ? CLSID_DEFeatureClass : CLSID_DETable, child));
+        RETURN_IF_FAILED(NewElement(ElementClassOf(table.get(), shapefileFolder), child));
         RETURN_IF_FAILED(FillFromTable(dataset.get(), *FieldsOfElement(child.get())));
         RETURN_IF_FAILED(children->Add(child.get()));
     }

@@ -1,17 +1,18 @@
-// The platform's feature class, table, workspace and layer elements: one
-// object whose class decides the faces it answers, a value on the GPValue
-// base whose text is its catalog path.
+// The platform's feature class, table, light table, workspace and layer
+// elements: one object whose class decides the faces it answers, a value on
+// the GPValue base whose text is its catalog path.
 //
 // Stream form: the base's part, a 16-bit version (1), the type, name and
 // catalog path (String form), the numbers and flags of the element (32-bit
 // and 16-bit, in the order of the tables below) and the spatial reference
 // as an object (geometry library classes only); from version 2 on the
 // table face: the has-object-id flag (16-bit), the object-id field name
-// (String form) and the fields (object form, the field list class only).
+// (String form) and the fields (object form, the field list class only);
+// from version 3 on the shape field name (String form).
 // XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
-// "Fields" (when it has fields). Children, extent and layers are not
-// persisted.
+// "Fields" (when it has fields), then "ShapeFieldName". Children, extent
+// and layers are not persisted.
 #include "DataElementObjects.h"
 
 #include "com/PlatformObject.h"
@@ -41,9 +42,10 @@ constexpr CLSID kGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD78
 constexpr CLSID kDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 
-constexpr SHORT kStreamVersion = 2;
-// The first version with the table face.
+constexpr SHORT kStreamVersion = 3;
+// The first version with the table face, and with the shape field name.
 constexpr SHORT kTableFaceFrom = 2;
+constexpr SHORT kShapeFieldFrom = 3;
 
 enum Face : unsigned {
     kFeatureClassFace = 1u << 0,
@@ -52,7 +54,12 @@ enum Face : unsigned {
     kWorkspaceFace = 1u << 3,
     kLayerFace = 1u << 4,
     kTableFace = 1u << 5,
+    // Markers of a shapefile's feature class and a dBASE table.
+    kShapefileFace = 1u << 6,
+    kDbaseFace = 1u << 7,
+    kLightFace = 1u << 8,
 };
+constexpr unsigned kMarkerFaces = kShapefileFace | kDbaseFace;
 
 struct ElementKind {
     const CLSID* clsid;
@@ -64,8 +71,13 @@ struct ElementKind {
 constexpr ElementKind kFeatureClassKind{&CLSID_DEFeatureClass, &kGeoDatasetType, L"DEFeatureClass",
                                         kFeatureClassFace | kDatasetFace | kGeoDatasetFace | kTableFace};
 constexpr ElementKind kTableKind{&CLSID_DETable, &kDatasetType, L"DETable", kDatasetFace | kTableFace};
+constexpr ElementKind kLightTableKind{&CLSID_DELightTable, &kDatasetType, L"DETable",
+                                      kDatasetFace | kTableFace | kLightFace};
 constexpr ElementKind kWorkspaceKind{&CLSID_DEWorkspace, &kDataElementType, L"DEWorkspace", kWorkspaceFace};
 constexpr ElementKind kLayerKind{&CLSID_DELayer, &kDataElementType, L"DELayer", kLayerFace};
+constexpr ElementKind kShapefileKind{&CLSID_DEShapefileFeatureClass, &kGeoDatasetType, L"DEShapefileFeatureClass",
+                                     kFeatureClassKind.faces | kShapefileFace};
+constexpr ElementKind kDbaseKind{&CLSID_DEDbaseTable, &kDatasetType, L"DEDbaseTable", kTableKind.faces | kDbaseFace};
 
 struct NumberField {
     const wchar_t* name;
@@ -135,11 +147,14 @@ HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& 
 class ElementObject : public GPValue,
                       public IDataElement,
                       public IDEFeatureClass,
-                      public IDEDataset,
+                      public IDEDataset4,
                       public IDEGeoDataset,
                       public IDEWorkspace,
                       public IDELayer,
-                      public IDETable {
+                      public IDETable,
+                      public IDEShapefileFeatureClass,
+                      public IDEDbaseTable,
+                      public IDELightTable {
 public:
     explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
     {
@@ -169,8 +184,8 @@ public:
             found = static_cast<IDataElement*>(this);
         else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
             found = static_cast<IDEFeatureClass*>(this);
-        else if (riid == IDEDataset::iid && (faces & kDatasetFace))
-            found = static_cast<IDEDataset*>(this);
+        else if (riid == IDEDataset4::iid && (faces & kDatasetFace))
+            found = static_cast<IDEDataset4*>(this);
         else if (riid == IDEGeoDataset::iid && (faces & kGeoDatasetFace))
             found = static_cast<IDEGeoDataset*>(this);
         else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
@@ -179,6 +194,12 @@ public:
             found = static_cast<IDELayer*>(this);
         else if (riid == IDETable::iid && (faces & kTableFace))
             found = static_cast<IDETable*>(this);
+        else if (riid == IDEShapefileFeatureClass::iid && (faces & kShapefileFace))
+            found = static_cast<IDEShapefileFeatureClass*>(this);
+        else if (riid == IDEDbaseTable::iid && (faces & kDbaseFace))
+            found = static_cast<IDEDbaseTable*>(this);
+        else if (riid == IDELightTable::iid && (faces & kLightFace))
+            found = static_cast<IDELightTable*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();
@@ -209,6 +230,15 @@ public:
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
+    HRESULT put_Name(BSTR name) override
+    {
+        return kavo::Boundary([&] {
+            fields_.name = std::wstring(BstrView(name));
+            SetModified();
+            return S_OK;
+        });
+    }
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
     HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
     HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
@@ -216,6 +246,14 @@ public:
     {
         fields_.children = ComPtr<IArray>(children);
         return S_OK;
+    }
+    HRESULT get_ChildrenExpanded(VARIANT_BOOL* expanded) override
+    {
+        return OutFlag(fields_.childrenExpanded, expanded);
+    }
+    HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) override
+    {
+        return Store(fields_.childrenExpanded, expanded != VARIANT_FALSE);
     }
     // The extension of the catalog path's last name, without its point.
     HRESULT GetExtension(BSTR* extension) override
@@ -232,8 +270,18 @@ public:
     HRESULT get_HasSpatialIndex(VARIANT_BOOL* hasIndex) override { return OutFlag(fields_.spatialIndex, hasIndex); }
     HRESULT get_HasZ(VARIANT_BOOL* hasZ) override { return OutFlag(fields_.hasZ, hasZ); }
     HRESULT get_HasM(VARIANT_BOOL* hasM) override { return OutFlag(fields_.hasM, hasM); }
+    // The setters an output's description goes through.
+    HRESULT put_ShapeType(LONG type) override { return Store(fields_.shapeType, type); }
+    HRESULT put_FeatureType(LONG type) override { return Store(fields_.featureType, type); }
+    HRESULT put_HasZ(VARIANT_BOOL hasZ) override { return Store(fields_.hasZ, hasZ != VARIANT_FALSE); }
+    HRESULT put_HasM(VARIANT_BOOL hasM) override { return Store(fields_.hasM, hasM != VARIANT_FALSE); }
+    HRESULT get_ShapeFieldName(BSTR* name) override { return CopyToBstr(fields_.shapeFieldName, name); }
+    HRESULT put_ShapeFieldName(BSTR name) override
+    {
+        return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
+    }
 
-    // IDEDataset
+    // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
     HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return OutFlag(fields_.versioned, versioned); }
     HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return OutFlag(fields_.canVersion, canVersion); }
@@ -325,6 +373,8 @@ public:
                 RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
                 RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields)));
             }
+            if (version >= kShapeFieldFrom)
+                RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
             fields_ = std::move(read);
             return LoadComplete();
         });
@@ -346,6 +396,7 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0))));
             RETURN_HR_IF(E_FAIL, FAILED(String(fields_.oidFieldName).Write(stream)));
             RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty)));
+            RETURN_HR_IF(E_FAIL, FAILED(String(fields_.shapeFieldName).Write(stream)));
             return SaveComplete(clearDirty);
         });
     }
@@ -369,7 +420,7 @@ public:
             RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(fields_.oidFieldName).get()));
             if (fields_.tableFields)
                 RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), fields_.tableFields.get()));
-            return S_OK;
+            return data->AddText(BString(L"ShapeFieldName").get(), BString(fields_.shapeFieldName).get());
         });
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -403,18 +454,20 @@ public:
                                                   fields.put()));
                 read.tableFields = QueryAs<IFields>(fields.get());
             }
+            RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", read.shapeFieldName));
             fields_ = std::move(read);
             return S_OK;
         });
     }
 
-    // IClone: every field of an element of the same class (children and
-    // layers shared, not copied), then the base's part.
+    // IClone: every field of an element of the same faces, the shapefile
+    // and dBASE markers aside (children and layers shared, not copied), then
+    // the base's part.
     HRESULT Assign(IClone* source) override
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
         auto* other = dynamic_cast<ElementObject*>(source);
-        RETURN_HR_IF(E_INVALIDARG, !other || other->kind_.clsid != kind_.clsid);
+        RETURN_HR_IF(E_INVALIDARG, !other || (other->kind_.faces & ~kMarkerFaces) != (kind_.faces & ~kMarkerFaces));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             fields_ = other->fields_;
@@ -441,6 +494,14 @@ protected:
     ~ElementObject() override = default;
 
 private:
+    template <class T, class V>
+    HRESULT Store(T& member, V value)
+    {
+        member = std::move(value);
+        SetModified();
+        return S_OK;
+    }
+
     const ElementKind& kind_;
     volatile LONG refs_ = 1;
     ElementFields fields_;
@@ -455,12 +516,17 @@ public:
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFeatureClass, &CreatePlatformObject<Element<kFeatureClassKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETable, &CreatePlatformObject<Element<kTableKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELightTable, &CreatePlatformObject<Element<kLightTableKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEWorkspace, &CreatePlatformObject<Element<kWorkspaceKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreatePlatformObject<Element<kShapefileKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDbaseTable, &CreatePlatformObject<Element<kDbaseKind>>)) &&
     SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
     SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
     SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
-    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer));
+    SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer)) &&
+    SUCCEEDED(RegisterXmlType(kShapefileKind.xmlType, CLSID_DEShapefileFeatureClass)) &&
+    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable));
 
 } // namespace
 

@@ -33,7 +33,8 @@ struct ElementFields {
     bool spatialIndex = false;
     bool hasZ = false;
     bool hasM = false;
-    // IDEDataset
+    std::wstring shapeFieldName;
+    // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;
     bool canVersion = false;

@@ -3,65 +3,23 @@
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
 #include "oxbase/BString.h"
+#include "oxbase/JSONReader.h"
+#include "oxbase/JSONWriter.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "toolrunner/GPMessage.h"
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include <sstream>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr SHORT kBaseStreamVersion = 1;
 constexpr wchar_t kEmptyElement[] = L"IsEmpty";
-// JSON texts nest at most this deep before the parser sees them.
-constexpr int kMaxJsonDepth = 32;
-
-void AppendJsonString(std::wstring& out, std::wstring_view text)
-{
-    out += L'"';
-    for (wchar_t c : text) {
-        if (c == L'"' || c == L'\\') {
-            out += L'\\';
-            out += c;
-        } else if (c < 0x20) {
-            wchar_t escape[8];
-            std::swprintf(escape, 8, L"\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += L'"';
-}
-
-bool JsonNestingAllowed(std::wstring_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (inString) {
-            if (c == L'\\')
-                ++i;
-            else if (c == L'"')
-                inString = false;
-        } else if (c == L'"') {
-            inString = true;
-        } else if (c == L'{' || c == L'[') {
-            if (++depth > kMaxJsonDepth)
-                return false;
-        } else if (c == L'}' || c == L']') {
-            --depth;
-        }
-    }
-    return true;
-}
+constexpr wchar_t kJsonTypeMember[] = L"dataType";
+constexpr wchar_t kJsonValueMember[] = L"value";
 
 HRESULT DataTypeName(IGPValue* value, BString& name)
 {
@@ -119,16 +77,18 @@ HRESULT GPValue::SerializeJSONObject(BSTR* json)
         RETURN_IF_FAILED(DataTypeName(this, typeName));
         VARIANT_BOOL empty = VARIANT_FALSE;
         RETURN_IF_FAILED(IsEmpty(&empty));
-        std::wstring out = L"{\"dataType\":";
-        AppendJsonString(out, typeName.view());
+        ComPtr<IJSONWriter> writer;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_JSONWriterObject, writer)) || !writer);
+        RETURN_IF_FAILED(writer->BeginTextOutput());
+        RETURN_IF_FAILED(writer->StartObject(nullptr));
+        RETURN_IF_FAILED(writer->WriteStringMember(BString(kJsonTypeMember).get(), typeName.get()));
         if (!empty) {
             BString text;
             RETURN_IF_FAILED(GetAsText(text.put()));
-            out += L",\"value\":";
-            AppendJsonString(out, text.view());
+            RETURN_IF_FAILED(writer->WriteStringMember(BString(kJsonValueMember).get(), text.get()));
         }
-        out += L'}';
-        return CopyToBstr(out, json);
+        RETURN_IF_FAILED(writer->EndObject());
+        return writer->GetText(json);
     });
 }
 
@@ -136,27 +96,47 @@ HRESULT GPValue::DeserializeJSONObject(BSTR json)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, json);
     return kavo::Boundary([&]() -> HRESULT {
-        const std::wstring_view text = BstrView(json);
-        RETURN_HR_IF(E_INVALIDARG, !JsonNestingAllowed(text));
-        boost::property_tree::wptree tree;
-        try {
-            std::wistringstream stream{std::wstring(text)};
-            boost::property_tree::read_json(stream, tree);
-        } catch (const boost::property_tree::ptree_error&) {
-            return E_INVALIDARG;
+        ComPtr<IJSONReader> reader;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_JSONReaderObject, reader)) || !reader);
+        RETURN_HR_IF(E_INVALIDARG, FAILED(reader->ReadFromText(json)));
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        RETURN_IF_FAILED(reader->IsObjectStart(&answer));
+        RETURN_HR_IF(E_INVALIDARG, !answer);
+        RETURN_IF_FAILED(reader->SkipToken());
+        // A later member of the same name wins; other members are passed over.
+        std::optional<BString> dataType;
+        std::optional<BString> valueText;
+        for (;;) {
+            RETURN_IF_FAILED(reader->IsObjectEnd(&answer));
+            if (answer)
+                break;
+            BString member;
+            RETURN_IF_FAILED(reader->ReadPropertyName(member.put()));
+            JSONValueKind kind = kJSONNoValue;
+            RETURN_IF_FAILED(reader->PeekValueKind(&kind));
+            const bool ours = member.view() == kJsonTypeMember || member.view() == kJsonValueMember;
+            if (kind == kJSONObject || kind == kJSONArray) {
+                RETURN_HR_IF(E_INVALIDARG, ours); // an object or array, not a text
+                RETURN_IF_FAILED(kind == kJSONObject ? reader->SkipObject() : reader->SkipArray());
+                continue;
+            }
+            if (!ours || kind == kJSONNull) {
+                RETURN_IF_FAILED(reader->SkipToken());
+                continue;
+            }
+            BString text;
+            RETURN_IF_FAILED(reader->ReadValueText(text.put()));
+            (member.view() == kJsonTypeMember ? dataType : valueText) = std::move(text);
         }
-        if (auto dataType = tree.get_child_optional(L"dataType")) {
+        if (dataType) {
             BString ownName;
             RETURN_IF_FAILED(DataTypeName(this, ownName));
-            RETURN_HR_IF(E_INVALIDARG, dataType->data() != ownName.view());
+            RETURN_HR_IF(E_INVALIDARG, dataType->view() != ownName.view());
         }
-        auto value = tree.get_child_optional(L"value");
-        if (!value)
+        if (!valueText)
             return Empty();
-        RETURN_HR_IF(E_INVALIDARG, !value->empty()); // an object or array, not a text
-        BString valueText(value->data());
         ComPtr<IGPMessage> message;
-        RETURN_IF_FAILED(SetAsText(valueText.get(), message.put()));
+        RETURN_IF_FAILED(SetAsText(valueText->get(), message.put()));
         VARIANT_BOOL error = VARIANT_FALSE;
         if (message && SUCCEEDED(message->IsError(&error)) && error)
             return E_FAIL;

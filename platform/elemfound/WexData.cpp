@@ -59,6 +59,30 @@ public:
         });
     }
 
+    HRESULT put_Remote(LONG remote) override
+    {
+        remote_ = remote;
+        return S_OK;
+    }
+    HRESULT get_Remote(LONG* remote) override
+    {
+        RETURN_IF_NULL_OUT(remote);
+        *remote = remote_;
+        return S_OK;
+    }
+    HRESULT put_Address(BSTR address) override
+    {
+        return kavo::Boundary([&] {
+            address_ = String::FromBSTR(address);
+            return S_OK;
+        });
+    }
+    HRESULT get_Address(BSTR* address) override
+    {
+        RETURN_IF_NULL_OUT(address);
+        return address_.CopyTo(address);
+    }
+
     // IClone
     HRESULT Clone(IClone** copy) override
     {
@@ -68,6 +92,8 @@ public:
             auto made = ComPtr<WexData>::attach(new WexData);
             made->name_ = name_;
             made->bytes_ = bytes_;
+            made->remote_ = remote_;
+            made->address_ = address_;
             *copy = static_cast<IClone*>(made.detach());
             return S_OK;
         });
@@ -80,11 +106,17 @@ public:
         RETURN_IF_FAILED(other->get_Name(name.put()));
         ULONG size = 0;
         RETURN_IF_FAILED(other->get_Size(&size));
+        LONG remote = 0;
+        BString address;
+        RETURN_IF_FAILED(other->get_Remote(&remote));
+        RETURN_IF_FAILED(other->get_Address(address.put()));
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<BYTE> bytes(size);
             RETURN_IF_FAILED(other->GetBytes(size, bytes.data()));
             name_ = String::FromBSTR(name.get());
             bytes_ = std::move(bytes);
+            remote_ = remote;
+            address_ = String::FromBSTR(address.get());
             return S_OK;
         });
     }
@@ -218,6 +250,8 @@ private:
 
     String name_;
     std::vector<BYTE> bytes_;
+    LONG remote_ = 0;
+    String address_;
     bool dirty_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/variant_convert.h"
+#include "elemfound/GPDataType.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -38,6 +39,17 @@ constexpr wchar_t kAttributes[] = L"<xmlattr>";
 constexpr wchar_t kTypePrefix[] = L"typens";
 // Elements nest at most this deep in a document that is read.
 constexpr int kMaxDepth = 256;
+
+// Data types have no XML form of their own: a data type is written as its
+// name object.
+ComPtr<IXMLSerialize> NameObjectOfDataType(IUnknown* object)
+{
+    auto type = QueryAs<IGPDataType>(object);
+    ComPtr<IName> name;
+    if (!type || FAILED(type->get_FullName(name.put())))
+        return nullptr;
+    return QueryAs<IXMLSerialize>(name.get());
+}
 
 std::wstring_view ArgView(const wchar_t* text) noexcept
 {
@@ -893,6 +905,8 @@ public:
             return AddNil(name);
         return kavo::Boundary([&]() -> HRESULT {
             auto serializable = QueryAs<IXMLSerialize>(object);
+            if (!serializable)
+                serializable = NameObjectOfDataType(object);
             RETURN_HR_IF_NULL(E_NOINTERFACE, serializable);
             pt::wptree* child = nullptr;
             RETURN_IF_FAILED(NewChild(name, child));

@@ -1,6 +1,10 @@
 // The JSON object on Boost.JSON.
 #include "oxbase/JSONObject.h"
 
+#include "JSONTokens.h"
+
+#include "oxbase/JSONReader.h"
+
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
@@ -9,31 +13,12 @@
 #include <boost/json.hpp>
 
 namespace json = boost::json;
+namespace jsontext = platform::jsontext;
 
 std::string Utf8FromWide(std::wstring_view text)
 {
     std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        auto code = static_cast<char32_t>(c);
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            code = 0xFFFD;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    platform::jsontext::EncodeUtf8(text, out, false);
     return out;
 }
 
@@ -70,15 +55,29 @@ std::wstring WideFromUtf8(std::string_view text)
 
 namespace {
 
-class JSONObject final : public platform::PlatformObject<IJSONObject> {
+// Takes the value that comes next on a reader as compact text, when it is
+// of the kind (kJSONObject, kJSONArray).
+HRESULT ReadWhole(IJSONReader* reader, JSONValueKind wanted, BString& text)
+{
+    RETURN_HR_IF_NULL(E_POINTER, reader);
+    JSONValueKind kind = kJSONNoValue;
+    RETURN_IF_FAILED(reader->PeekValueKind(&kind));
+    RETURN_HR_IF(E_UNEXPECTED, kind != wanted);
+    return reader->ReadValueJSON(text.put());
+}
+
+class JSONObject final : public platform::PlatformObject<IJSONObject, IJSONReadable> {
 public:
     HRESULT ParseString(BSTR text) override
     {
         return kavo::Boundary([&]() -> HRESULT {
-            boost::system::error_code error;
-            json::value parsed = json::parse(Utf8FromWide(BstrView(text)), error);
-            RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
+            std::string compact;
+            RETURN_IF_FAILED(jsontext::CompactOf(BstrView(text), jsontext::TokenKind::ObjectStart, compact));
+            json::parse_options options;
+            options.max_depth = jsontext::kMaxDepth;
+            json::value parsed = json::parse(compact, {}, options);
             object_ = std::move(parsed.as_object());
+            text_ = std::move(compact);
             return S_OK;
         });
     }
@@ -86,7 +85,17 @@ public:
     {
         RETURN_IF_NULL_OUT(text);
         *text = nullptr;
-        return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(json::serialize(object_)), text); });
+        return kavo::Boundary([&] {
+            if (text_.empty())
+                text_ = json::serialize(object_);
+            return CopyToBstr(WideFromUtf8(text_), text);
+        });
+    }
+    HRESULT ReadFromReader(IJSONReader* reader) override
+    {
+        BString text;
+        RETURN_IF_FAILED(ReadWhole(reader, kJSONObject, text));
+        return ParseString(text.get());
     }
     HRESULT TryGetValueAsString(BSTR name, BSTR* text, VARIANT_BOOL* found) override
     {
@@ -126,6 +135,7 @@ public:
     {
         return kavo::Boundary([&] {
             object_[Utf8FromWide(BstrView(name))] = Utf8FromWide(BstrView(text));
+            text_.clear();
             return S_OK;
         });
     }
@@ -139,6 +149,7 @@ public:
             json::value parsed = json::parse(Utf8FromWide(text.view()), error);
             RETURN_HR_IF(E_FAIL, error);
             object_[Utf8FromWide(BstrView(name))] = std::move(parsed);
+            text_.clear();
             return S_OK;
         });
     }
@@ -147,9 +158,44 @@ private:
     ~JSONObject() override = default;
 
     json::object object_;
+    // The compact text while the object is as it was read; empty once it
+    // changes, and then written from the members.
+    std::string text_;
+};
+
+// The JSON list object keeps its array as compact text.
+class JSONListObject final : public platform::PlatformObject<IJSONArray, IJSONReadable> {
+public:
+    HRESULT ParseString(BSTR text) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            std::string compact;
+            RETURN_IF_FAILED(jsontext::CompactOf(BstrView(text), jsontext::TokenKind::ArrayStart, compact));
+            text_ = std::move(compact);
+            return S_OK;
+        });
+    }
+    HRESULT ToJSONString(IUnknown*, BSTR* text) override
+    {
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(text_), text); });
+    }
+    HRESULT ReadFromReader(IJSONReader* reader) override
+    {
+        BString text;
+        RETURN_IF_FAILED(ReadWhole(reader, kJSONArray, text));
+        return ParseString(text.get());
+    }
+
+private:
+    ~JSONListObject() override = default;
+
+    std::string text_ = "[]";
 };
 
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_JSONObject, &platform::CreatePlatformObject<JSONObject>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_JSONObject, &platform::CreatePlatformObject<JSONObject>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_JSONListObject, &platform::CreatePlatformObject<JSONListObject>));
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "GdalSession.h"
 
 #include "com/errors.h"
+#include "oxbase/Utf8Text.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -36,24 +37,11 @@ std::string ToUtf8(std::wstring_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<std::uint32_t>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        const auto c = static_cast<char32_t>(text[i]);
+        if (c < 0x110000)
+            AppendUtf8(out, c);
+        else
             out += '?';
-        }
     }
     return out;
 }

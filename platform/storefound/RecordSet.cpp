@@ -471,6 +471,8 @@ private:
         return fields_ && SUCCEEDED(fields_->get_FieldCount(&count)) ? static_cast<std::size_t>(count) : 0;
     }
 
+    friend HRESULT storefound::MakeRecordSetSnapshot(IFields*, std::vector<std::vector<Variant>>, IRecordSet**);
+
     void Take(ComPtr<IFields> fields, std::vector<Row> rows)
     {
         fields_ = std::move(fields);
@@ -634,4 +636,25 @@ const bool g_registered = [] {
 }();
 
 } // namespace
+
+HRESULT MakeRecordSetSnapshot(IFields* fields, std::vector<std::vector<Variant>> rows, IRecordSet** records)
+{
+    RETURN_IF_NULL_OUT(records);
+    *records = nullptr;
+    RETURN_IF_NULL_OUT(fields);
+    return kavo::Boundary([&]() -> HRESULT {
+        std::vector<LONG> types;
+        RETURN_IF_FAILED(FieldTypes(fields, types));
+        for (Row& row : rows) {
+            RETURN_HR_IF(E_INVALIDARG, row.size() != types.size());
+            for (std::size_t c = 0; c < types.size(); ++c)
+                RETURN_HR_IF(E_INVALIDARG, FAILED(Normalize(types[c], row[c])));
+        }
+        auto made = ComPtr<RecordSet>::attach(new RecordSet);
+        made->Take(ComPtr<IFields>(fields), std::move(rows));
+        *records = static_cast<IRecordSet*>(made.detach());
+        return S_OK;
+    });
+}
+
 } // namespace storefound

@@ -10,8 +10,11 @@
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
 
+#include "StorefoundObjects.h"
+
 #include <boost/json.hpp>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -85,6 +88,131 @@ void WriteIndented(std::string& out, const json::value& value, int depth)
     }
 }
 
+
+// The field types the form's reader makes; geometry, blob and raster
+// columns carry no values in the form.
+bool ReadsFieldType(LONG type) noexcept { return type != 7 && type != 8 && type != 9; }
+
+LONG FieldTypeOf(std::string_view name) noexcept
+{
+    for (std::size_t i = 0; i < std::size(kFieldTypeNames); ++i)
+        if (name == kFieldTypeNames[i])
+            return static_cast<LONG>(i);
+    return -1;
+}
+
+constexpr LONG kDefaultStringLength = 255;
+constexpr std::int64_t kMaxStringLength = 1 << 30;
+
+HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdField)
+{
+    ComPtr<IFieldsEdit> fields;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid,
+                                      fields.put_void()));
+    for (const json::value& item : list) {
+        const json::object* entry = item.if_object();
+        RETURN_HR_IF(E_INVALIDARG, !entry);
+        const json::string* name = entry->contains("name") ? entry->at("name").if_string() : nullptr;
+        const json::string* typeName = entry->contains("type") ? entry->at("type").if_string() : nullptr;
+        RETURN_HR_IF(E_INVALIDARG, !name || name->empty() || !typeName);
+        const LONG type = FieldTypeOf(*typeName);
+        RETURN_HR_IF(E_INVALIDARG, type < 0);
+        if (!ReadsFieldType(type))
+            continue;
+        ComPtr<IFieldEdit> field;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_Field, nullptr, CLSCTX_INPROC_SERVER, IFieldEdit::iid,
+                                          field.put_void()));
+        const std::wstring wideName = WideFromUtf8(*name);
+        RETURN_IF_FAILED(field->put_Name(BString(wideName).get()));
+        RETURN_IF_FAILED(field->put_Type(type));
+        if (const json::string* alias = entry->contains("alias") ? entry->at("alias").if_string() : nullptr)
+            RETURN_IF_FAILED(field->put_AliasName(BString(WideFromUtf8(*alias)).get()));
+        if (type == 4) {
+            std::int64_t length = kDefaultStringLength;
+            if (entry->contains("length")) {
+                const std::int64_t* given = entry->at("length").if_int64();
+                RETURN_HR_IF(E_INVALIDARG, !given || *given <= 0 || *given > kMaxStringLength);
+                length = *given;
+            }
+            RETURN_IF_FAILED(field->put_Length(static_cast<LONG>(length)));
+        }
+        if (type == 6)
+            objectIdField = wideName;
+        RETURN_IF_FAILED(fields->AddField(field.query<IField>().get()));
+    }
+    return fields->QueryInterface(IFields::iid, reinterpret_cast<void**>(out));
+}
+
+// A JSON value as the VARIANT a column of the type takes; E_INVALIDARG for
+// a value of the wrong kind.
+HRESULT VariantOf(const json::value& value, LONG type, Variant& out)
+{
+    switch (type) {
+    case 0:
+    case 1:
+    case 13: {
+        const std::int64_t* number = value.if_int64();
+        RETURN_HR_IF(E_INVALIDARG, !number);
+        if (type == 13)
+            out = Variant::FromI8(*number);
+        else {
+            RETURN_HR_IF(E_INVALIDARG, *number < INT32_MIN || *number > INT32_MAX);
+            out = Variant::FromI4(static_cast<LONG>(*number));
+        }
+        return S_OK;
+    }
+    case 2:
+    case 3:
+    case 5:
+    case 14:
+    case 15:
+    case 16: {
+        RETURN_HR_IF(E_INVALIDARG, !value.is_number());
+        const double number = value.to_number<double>();
+        out = type == 2 || type == 3 ? Variant::FromR8(number) : Variant::FromDate(number);
+        return S_OK;
+    }
+    default: {
+        const json::string* text = value.if_string();
+        RETURN_HR_IF(E_INVALIDARG, !text);
+        out = Variant::FromString(WideFromUtf8(*text));
+        return S_OK;
+    }
+    }
+}
+
+// The rows of the records, one value per field (null where a record has
+// none); members that name no field are skipped, and so are object ids,
+// which a table numbers its own way.
+HRESULT ReadRows(const json::array& records, IFields* fields, std::vector<std::vector<Variant>>& rows)
+{
+    LONG count = 0;
+    RETURN_IF_FAILED(fields->get_FieldCount(&count));
+    std::vector<LONG> types(static_cast<std::size_t>(count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+        RETURN_IF_FAILED(field->get_Type(&types[static_cast<std::size_t>(i)]));
+    }
+    for (const json::value& item : records) {
+        const json::object* record = item.if_object();
+        RETURN_HR_IF(E_INVALIDARG, !record);
+        std::vector<Variant> row(types.size());
+        for (const auto& member : *record) {
+            if (member.value().is_null())
+                continue;
+            LONG index = -1;
+            RETURN_IF_FAILED(fields->FindField(BString(WideFromUtf8(member.key())).get(), &index));
+            if (index < 0 || types[static_cast<std::size_t>(index)] == 6)
+                continue;
+            RETURN_IF_FAILED(VariantOf(member.value(), types[static_cast<std::size_t>(index)],
+                                       row[static_cast<std::size_t>(index)]));
+        }
+        rows.push_back(std::move(row));
+    }
+    return S_OK;
+}
+
 class RecordSetJSONConverter final : public platform::PlatformObject<IRecordSetJSONConverter> {
 public:
     HRESULT WriteRecordSet(IRecordSet* records, IPropertySet* options, VARIANT_BOOL indent, BSTR* text) override
@@ -101,6 +229,33 @@ public:
             else
                 out = json::serialize(document);
             return CopyToBstr(WideFromUtf8(out), text);
+        });
+    }
+
+
+    HRESULT ReadRecordSet(BSTR text, IRecordSet** records) override
+    {
+        RETURN_IF_NULL_OUT(records);
+        *records = nullptr;
+        return kavo::Boundary([&]() -> HRESULT {
+            boost::system::error_code error;
+            const json::value document = json::parse(Utf8FromWide(BstrView(text)), error);
+            RETURN_HR_IF(E_INVALIDARG, error || !document.is_object());
+            const json::object& object = document.as_object();
+            const json::array* fieldList = object.contains("fields") ? object.at("fields").if_array() : nullptr;
+            RETURN_HR_IF(E_INVALIDARG, !fieldList);
+            const json::array* rows = nullptr;
+            if (object.contains("records")) {
+                rows = object.at("records").if_array();
+                RETURN_HR_IF(E_INVALIDARG, !rows);
+            }
+            ComPtr<IFields> fields;
+            std::wstring objectIdField;
+            RETURN_IF_FAILED(FieldsOf(*fieldList, fields.put(), objectIdField));
+            std::vector<std::vector<Variant>> rowValues;
+            if (rows)
+                RETURN_IF_FAILED(ReadRows(*rows, fields.get(), rowValues));
+            return storefound::MakeRecordSetSnapshot(fields.get(), std::move(rowValues), records);
         });
     }
 
@@ -178,6 +333,32 @@ private:
         }
     }
 };
+
+} // namespace
+
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField)
+{
+    RETURN_IF_NULL_OUT(fields);
+    *fields = nullptr;
+    objectIdField.clear();
+    return kavo::Boundary([&]() -> HRESULT {
+        boost::system::error_code error;
+        const json::value document = json::parse(object, error);
+        RETURN_HR_IF(E_INVALIDARG, error || !document.is_object());
+        const json::object& members = document.as_object();
+        if (!members.contains("fields"))
+            return S_OK;
+        const json::array* list = members.at("fields").if_array();
+        RETURN_HR_IF(E_INVALIDARG, !list);
+        RETURN_IF_FAILED(FieldsOf(*list, fields, objectIdField));
+        if (const json::string* named = members.contains("objectIdField") ? members.at("objectIdField").if_string()
+                                                                            : nullptr)
+            objectIdField = WideFromUtf8(*named);
+        return S_OK;
+    });
+}
+
+namespace {
 
 const bool g_registered = SUCCEEDED(
     CoRegisterPlatformFunction(CLSID_RecordSetJSONConverter, &platform::CreatePlatformObject<RecordSetJSONConverter>));

@@ -6,11 +6,14 @@
 #include "WorkspaceKinds.h"
 
 #include "com/com_ptr.h"
+#include "oxbase/Variant.h"
+#include "storefound/IRecordSet.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace storefound {
 
@@ -43,6 +46,11 @@ HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind);
 // gives STOREFOUND_E_ALREADY_EXISTS for a name in use.
 HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset);
 HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset);
+
+// A record set holding fields and rows (one value per field, made the
+// field's kind of value; E_INVALIDARG for a row that does not fit), without
+// a table until one is asked for.
+HRESULT MakeRecordSetSnapshot(IFields* fields, std::vector<std::vector<Variant>> rows, IRecordSet** records);
 
 // The field type code of a column of an OGR layer.
 LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);

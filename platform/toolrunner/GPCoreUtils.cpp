@@ -53,14 +53,21 @@ HRESULT AppendCopy(IFieldsEdit* target, IField* field)
     return target->AddField(copied.get());
 }
 
-bool Wanted(IField* field, LONG mode, LONG outputKind)
+// Whether the field joins the output: an output holds one object-id and
+// one shape field, the first of each that the inputs give.
+bool Wanted(IField* field, LONG mode, LONG outputKind, bool& objectIdTaken, bool& shapeTaken)
 {
-    if (mode != kOnlyIdentifiers)
-        return true;
     LONG type = -1;
     if (FAILED(field->get_Type(&type)))
         return false;
-    return type == kavoFieldTypeOID || (type == kavoFieldTypeGeometry && outputKind == kFeatureClassOutput);
+    bool* taken = type == kavoFieldTypeOID ? &objectIdTaken : type == kavoFieldTypeGeometry ? &shapeTaken : nullptr;
+    if (taken && *taken)
+        return false;
+    const bool wanted = mode != kOnlyIdentifiers || type == kavoFieldTypeOID ||
+                        (type == kavoFieldTypeGeometry && outputKind == kFeatureClassOutput);
+    if (wanted && taken)
+        *taken = true;
+    return wanted;
 }
 
 // The output's workspace, when its name can open it.
@@ -89,6 +96,8 @@ HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG
     auto collectedFields = QueryAs<IFields>(collected.get());
     RETURN_HR_IF(E_FAIL, !collectedFields);
     bool identifiersTaken = false;
+    bool objectIdTaken = false;
+    bool shapeTaken = false;
     for (const auto& fields : FieldsOfTables(inputTables, secondTable)) {
         if (mode == kOnlyIdentifiers && identifiersTaken)
             break;
@@ -101,7 +110,7 @@ HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG
             RETURN_IF_FAILED(field->get_Name(name.put()));
             LONG existing = -1;
             RETURN_IF_FAILED(collectedFields->FindField(name.get(), &existing));
-            if (existing >= 0 || !Wanted(field.get(), mode, outputKind))
+            if (existing >= 0 || !Wanted(field.get(), mode, outputKind, objectIdTaken, shapeTaken))
                 continue;
             RETURN_IF_FAILED(AppendCopy(collected.get(), field.get()));
             identifiersTaken = true;

@@ -1,14 +1,26 @@
-// Hosted-service helpers: service addresses, the (closed) input layer and
-// the record-set-specific part of a layer definition.
+// Hosted-service helpers: service addresses, the input layer that fetches a
+// service layer's definition and records, and the parts of a definition.
 #include "toolrunner/HostedGPUtil.h"
 
 #include "com/PlatformObject.h"
+#include "com/activation.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/String.h"
+#include "storefound/IField.h"
+#include "storefound/IQueryFilter.h"
+#include "storefound/IRecordSet.h"
+#include "storefound/RecordSetJSON.h"
+#include "toolrunner/Download.h"
 
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <cwctype>
+
+namespace json = boost::json;
 
 namespace HostedGPUtil {
 namespace {
@@ -21,14 +33,56 @@ std::wstring Lower(std::wstring_view text)
     return out;
 }
 
+// Unreserved characters stay, everything else is percent-encoded (UTF-8).
+std::wstring EscapeQueryValue(std::wstring_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::wstring out;
+    for (unsigned char c : Utf8FromWide(text)) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<wchar_t>(c);
+        } else {
+            out += L'%';
+            out += static_cast<wchar_t>(kHex[c >> 4]);
+            out += static_cast<wchar_t>(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
 class HostedGPInputLayer final : public platform::PlatformObject<IRecordSetLayerMetaData> {
 public:
-    HRESULT Open(BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT Open(BSTR url, BSTR token, BSTR referer) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            definition_.clear();
+            recordsAvailable_ = false;
+            const std::wstring_view given = BstrView(url);
+            // The layer's address without a query part.
+            url_.assign(given.substr(0, std::min(given.find(L'?'), given.size())));
+            token_.assign(BstrView(token));
+            referer_.assign(BstrView(referer));
+            RETURN_HR_IF(E_INVALIDARG, url_.empty());
+            std::string body;
+            RETURN_IF_FAILED(Download::ToMemory(url_ + L"?f=json", Credentials(), body));
+            // The definition must be a JSON object.
+            ComPtr<IJSONObject> parsed;
+            RETURN_IF_FAILED(ParseDefinition(WideFromUtf8(body), parsed));
+            definition_ = WideFromUtf8(body);
+            return S_OK;
+        });
+    }
     HRESULT get_LayerDefinition(IJSONObject** definition) override
     {
         RETURN_IF_NULL_OUT(definition);
         *definition = nullptr;
-        return E_UNEXPECTED;
+        RETURN_HR_IF(E_UNEXPECTED, definition_.empty());
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IJSONObject> parsed;
+            RETURN_IF_FAILED(ParseDefinition(definition_, parsed));
+            *definition = parsed.detach();
+            return S_OK;
+        });
     }
     HRESULT get_PropertySet(IPropertySet** properties) override
     {
@@ -39,7 +93,7 @@ public:
     HRESULT get_RecordsAvailable(VARIANT_BOOL* available) override
     {
         RETURN_IF_NULL_OUT(available);
-        *available = VARIANT_FALSE;
+        *available = recordsAvailable_ ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT get_ResetFilter(VARIANT_BOOL* reset) override
@@ -48,17 +102,48 @@ public:
         *reset = VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT Query(IQueryFilter*, IRecordSet** records, IQueryFilter** replacement) override
+    HRESULT Query(IQueryFilter* filter, IRecordSet** records, IQueryFilter** replacement) override
     {
         RETURN_IF_NULL_OUT(records);
         *records = nullptr;
         if (replacement)
             *replacement = nullptr;
-        return E_UNEXPECTED;
+        RETURN_HR_IF(E_UNEXPECTED, definition_.empty());
+        return kavo::Boundary([&]() -> HRESULT {
+            BString where;
+            if (filter)
+                RETURN_IF_FAILED(filter->get_WhereClause(where.put()));
+            const std::wstring clause = where.view().empty() ? std::wstring(L"1=1") : std::wstring(where.view());
+            std::string body;
+            RETURN_IF_FAILED(Download::ToMemory(url_ + L"/query?where=" + EscapeQueryValue(clause) +
+                                                    L"&outFields=*&f=json",
+                                                Credentials(), body));
+            ComPtr<IRecordSetJSONConverter> converter;
+            RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                              IRecordSetJSONConverter::iid, converter.put_void()));
+            RETURN_IF_FAILED(converter->ReadRecordSet(BString(WideFromUtf8(body)).get(), records));
+            recordsAvailable_ = true;
+            return S_OK;
+        });
     }
 
 private:
     ~HostedGPInputLayer() override = default;
+
+    Download::Credentials Credentials() const { return {token_, referer_}; }
+
+    static HRESULT ParseDefinition(const std::wstring& text, ComPtr<IJSONObject>& parsed)
+    {
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_JSONObject, nullptr, CLSCTX_INPROC_SERVER, IJSONObject::iid,
+                                          parsed.put_void()));
+        return parsed->ParseString(BString(text).get());
+    }
+
+    std::wstring url_;
+    std::wstring token_;
+    std::wstring referer_;
+    std::wstring definition_;
+    bool recordsAvailable_ = false;
 };
 
 } // namespace
@@ -105,24 +190,39 @@ HRESULT GetRecSetSpecificPropsFromDef(IJSONObject* definition, IJSONObject* targ
 {
     RETURN_IF_NULL_OUT(definition);
     RETURN_IF_NULL_OUT(target);
-    for (const wchar_t* member : {L"name", L"geometryType", L"objectIdField"}) {
-        BString text;
-        VARIANT_BOOL found = VARIANT_FALSE;
-        RETURN_IF_FAILED(definition->TryGetValueAsString(BString(member).get(), text.put(), &found));
-        if (found)
-            RETURN_IF_FAILED(target->AddString(BString(member).get(), text.get()));
-    }
-    return S_OK;
+    BString text;
+    RETURN_IF_FAILED(definition->ToJSONString(nullptr, text.put()));
+    return kavo::Boundary([&]() -> HRESULT {
+        boost::system::error_code error;
+        const json::value parsed = json::parse(Utf8FromWide(text.view()), error);
+        RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
+        json::object specific;
+        for (const char* member : {"name", "geometryType", "objectIdField", "fields"})
+            if (const json::value* found = parsed.as_object().if_contains(member))
+                specific[member] = *found;
+        return target->ParseString(BString(WideFromUtf8(json::serialize(specific))).get());
+    });
 }
 
 HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField)
 {
-    RETURN_IF_NULL_OUT(definition);
     if (fields)
         *fields = nullptr;
     if (objectIdField)
         *objectIdField = nullptr;
-    return S_OK;
+    RETURN_IF_NULL_OUT(definition);
+    BString text;
+    RETURN_IF_FAILED(definition->ToJSONString(nullptr, text.put()));
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<IFields> list;
+        std::wstring objectId;
+        RETURN_IF_FAILED(RecordSetFieldsFromJson(Utf8FromWide(text.view()), list.put(), objectId));
+        if (objectIdField && !objectId.empty())
+            RETURN_IF_FAILED(CopyToBstr(objectId, objectIdField));
+        if (fields && list)
+            *fields = list.detach();
+        return S_OK;
+    });
 }
 
 } // namespace HostedGPUtil

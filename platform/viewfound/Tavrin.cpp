@@ -7,6 +7,9 @@
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
 
+#include "storefound/IField.h"
+
+#include <map>
 #include <string>
 
 namespace Tavrin {
@@ -29,7 +32,43 @@ bool StaysInside(std::wstring_view name)
     return true;
 }
 
+// The descriptions given to display tables on this thread, by identity.
+std::map<const void*, std::vector<FieldInfoEntry>>& GivenFieldInfos()
+{
+    thread_local std::map<const void*, std::vector<FieldInfoEntry>> given;
+    return given;
+}
+
+// An object is known by its IUnknown, whichever face it is handed through.
+const void* IdentityOf(IUnknown* object)
+{
+    ComPtr<IUnknown> identity;
+    if (!object || FAILED(object->QueryInterface(IUnknown::iid, identity.put_void())))
+        return object;
+    return identity.get();
+}
+
 } // namespace
+
+HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry>& infos)
+{
+    infos.clear();
+    RETURN_HR_IF_NULL(E_POINTER, displayTable);
+    return kavo::Boundary([&] {
+        const auto& given = GivenFieldInfos();
+        if (const auto found = given.find(IdentityOf(displayTable)); found != given.end())
+            infos = found->second;
+        return S_OK;
+    });
+}
+
+void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> infos)
+{
+    if (infos.empty())
+        GivenFieldInfos().erase(IdentityOf(displayTable));
+    else
+        GivenFieldInfos()[IdentityOf(displayTable)] = std::move(infos);
+}
 
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster)
 {

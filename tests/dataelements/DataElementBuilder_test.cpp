@@ -84,7 +84,7 @@ TEST_P(FilledFeatureClass, CarriesItsShapeIndexZMAndSpatialReference)
     LONG shapeType = -1, featureType = -1, datasetType = -1;
     ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element.get())->get_ShapeType(&shapeType));
     QueryAs<IDEFeatureClass>(element.get())->get_FeatureType(&featureType);
-    QueryAs<IDEDataset>(element.get())->get_DatasetType(&datasetType);
+    QueryAs<IDEDataset4>(element.get())->get_DatasetType(&datasetType);
     EXPECT_EQ(c.shapeType, shapeType);
     EXPECT_EQ(1, featureType);
     EXPECT_EQ(5, datasetType);
@@ -92,7 +92,7 @@ TEST_P(FilledFeatureClass, CarriesItsShapeIndexZMAndSpatialReference)
     EXPECT_EQ(c.hasZ, Flag(element.get(), &IDEFeatureClass::get_HasZ));
     EXPECT_FALSE(Flag(element.get(), &IDEFeatureClass::get_HasM));
     VARIANT_BOOL versioned = VARIANT_TRUE;
-    QueryAs<IDEDataset>(element.get())->get_Versioned(&versioned);
+    QueryAs<IDEDataset4>(element.get())->get_Versioned(&versioned);
     EXPECT_EQ(VARIANT_FALSE, versioned);
 
     ComPtr<ISpatialReference> sr;
@@ -132,7 +132,7 @@ TEST(FilledWorkspace, HasItsTypeAndOneElementPerTableInOrder)
         LONG type = -1;
         ASSERT_EQ(S_OK, QueryAs<IDEWorkspace>(element.get())->get_WorkspaceType(&type));
         EXPECT_EQ(c.type, type);
-        EXPECT_FALSE(QueryAs<IDEDataset>(element.get()));
+        EXPECT_FALSE(QueryAs<IDEDataset4>(element.get()));
         std::vector<std::wstring> types;
         for (const auto& child : ChildrenOf(element.get())) {
             BString childType;
@@ -148,7 +148,7 @@ TEST(FilledTable, IsADatasetOfType10WithoutFeatureClassFaces)
     ComPtr<IGPValue> element = ElementOfPath(Samples().geoPackage + L"/notes");
     ASSERT_TRUE(element);
     LONG datasetType = 0;
-    ASSERT_EQ(S_OK, QueryAs<IDEDataset>(element.get())->get_DatasetType(&datasetType));
+    ASSERT_EQ(S_OK, QueryAs<IDEDataset4>(element.get())->get_DatasetType(&datasetType));
     EXPECT_EQ(10, datasetType);
     EXPECT_FALSE(QueryAs<IDEFeatureClass>(element.get()));
     EXPECT_FALSE(QueryAs<IDEGeoDataset>(element.get()));

@@ -1,64 +1,26 @@
 #include "fields/FieldInfoFixture.h"
 
-#include "com/activation.h"
 #include "elemfound/XmlSerialize.h"
 #include "fields/GPFieldInfo.h"
 #include "fields/GPFieldInfoDomain.h"
 #include "fields/GPFieldInfoProperty.h"
 #include "oxbase/BString.h"
-#include "server/ClassFactory.h"
 
 namespace fieldinfo_test {
 namespace {
 
-struct FieldClass {
-    const kavo::ClassIdentity* identity;
-    // Data types are stored by name and have no XML type.
-    bool xml;
-    IClassFactory* (*makeFactory)();
-};
-
-template <class T>
-IClassFactory* MakeFactory()
-{
-    return new kavo::ClassFactory<T>;
-}
-
-template <class T>
-constexpr FieldClass Row(bool xml = true)
-{
-    return {&T::Identity, xml, &MakeFactory<T>};
-}
-
-const FieldClass kClasses[] = {
-    Row<kavo::GPFieldInfo>(),
-    Row<kavo::GPFieldInfoType>(false),
-    Row<kavo::GPFieldInfoProperty>(),
-    Row<kavo::GPFieldInfoDomain>(),
+const kavo::testing::ListedClass kClasses[] = {
+    kavo::testing::Listed<kavo::GPFieldInfo>(),
+    kavo::testing::Listed<kavo::GPFieldInfoType>(false),
+    kavo::testing::Listed<kavo::GPFieldInfoProperty>(),
+    kavo::testing::Listed<kavo::GPFieldInfoDomain>(),
 };
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 } // namespace
 
-ScopedFieldClasses::ScopedFieldClasses()
-{
-    for (const FieldClass& row : kClasses) {
-        auto factory = ComPtr<IClassFactory>::attach(row.makeFactory());
-        EXPECT_EQ(S_OK, CoRegisterPlatformClass(*row.identity->clsid, factory.get()));
-        if (row.xml)
-            EXPECT_EQ(S_OK, RegisterXmlType(row.identity->name, *row.identity->clsid));
-    }
-}
-
-ScopedFieldClasses::~ScopedFieldClasses()
-{
-    for (const FieldClass& row : kClasses) {
-        CoRevokePlatformClass(*row.identity->clsid);
-        if (row.xml)
-            RevokeXmlType(row.identity->name);
-    }
-}
+ScopedFieldClasses::ScopedFieldClasses() : fields_(kClasses) {}
 
 std::ostream& operator<<(std::ostream& out, const Entry& entry)
 {

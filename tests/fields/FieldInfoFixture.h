@@ -6,6 +6,7 @@
 #include "com/com_ptr.h"
 #include "platform/TestStreams.h"
 #include "support/DomainClasses.h"
+#include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
 #include "veltraxis/IGPFieldInfo.h"
 
@@ -21,13 +22,13 @@ namespace fieldinfo_test {
 class ScopedFieldClasses {
 public:
     ScopedFieldClasses();
-    ~ScopedFieldClasses();
     ScopedFieldClasses(const ScopedFieldClasses&) = delete;
     ScopedFieldClasses& operator=(const ScopedFieldClasses&) = delete;
 
 private:
     kavo::testing::ScopedValueClasses values_;
     kavo::testing::ScopedDomainClasses domains_;
+    kavo::testing::ScopedClassList fields_;
 };
 
 class FieldInfoTest : public ::testing::Test {

@@ -127,6 +127,29 @@ TEST_F(SchemaTest, SchemasStreamByDocumentVersion)
     }
 }
 
+// The members follow the base part in their stored order; null objects
+// are a null class identifier.
+TEST_F(SchemaTest, SchemaStreamMembersInOrder)
+{
+    auto feature = Make<IGPFeatureSchema>(CLSID_GPFeatureSchema);
+    ASSERT_EQ(S_OK, feature->put_FeatureTypeRule(2));
+    ASSERT_EQ(S_OK, feature->put_GeometryType(4));
+    ASSERT_EQ(S_OK, feature->put_FieldsRule(5));
+    ASSERT_EQ(S_OK, feature->put_ExtentRule(1));
+    const teststreams::Bytes zeros(16, 0);
+    teststreams::Bytes expected{1, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+    expected.insert(expected.end(), zeros.begin(), zeros.end());
+    expected.insert(expected.end(), {1, 0, 0, 0});
+    expected.insert(expected.end(), zeros.begin(), zeros.end());
+    teststreams::Bytes bytes;
+    ASSERT_EQ(S_OK, SaveFor(370, feature.get(), bytes));
+    EXPECT_EQ(expected, bytes);
+
+    auto container = Make<IGPContainerSchema>(CLSID_GPContainerSchema);
+    ASSERT_EQ(S_OK, SaveFor(3, container.get(), bytes));
+    EXPECT_EQ((teststreams::Bytes{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), bytes);
+}
+
 TEST_F(SchemaTest, FeatureSchemaCopiesKeepRulesFieldsAndAnOwnExtent)
 {
     auto schema = Make<IGPFeatureSchema>(CLSID_GPFeatureSchema);

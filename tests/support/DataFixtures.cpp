@@ -1,4 +1,5 @@
 #include "support/DataFixtures.h"
+#include "support/GdalLayers.h"
 
 #include "com/activation.h"
 #include "elemfound/DERetrievalOptions.h"
@@ -25,44 +26,6 @@ ComPtr<I> Create(REFCLSID clsid)
     return object;
 }
 
-struct LayerSpec {
-    const char* name;
-    OGRwkbGeometryType geometry;
-    const char* wkt; // one feature's shape; null for a table
-    const char* const* options;
-};
-
-void WriteDataset(const char* driver, const std::string& path, std::initializer_list<LayerSpec> layers)
-{
-    GDALAllRegister();
-    GDALDriverH made = GDALGetDriverByName(driver);
-    ASSERT_NE(made, nullptr) << driver;
-    GDALDatasetH dataset = GDALCreate(made, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    ASSERT_NE(dataset, nullptr) << path;
-    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(wgs84, 4326);
-    for (const LayerSpec& spec : layers) {
-        OGRLayerH layer = GDALDatasetCreateLayer(dataset, spec.name, spec.geometry == wkbNone ? nullptr : wgs84,
-                                                 spec.geometry, const_cast<char**>(spec.options));
-        ASSERT_NE(layer, nullptr) << spec.name;
-        OGRFieldDefnH label = OGR_Fld_Create("label", OFTString);
-        OGR_L_CreateField(layer, label, TRUE);
-        OGR_Fld_Destroy(label);
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGR_F_SetFieldString(feature, 0, spec.name);
-        if (spec.wkt) {
-            OGRGeometryH shape = nullptr;
-            char* text = const_cast<char*>(spec.wkt);
-            ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, wgs84, &shape));
-            OGR_F_SetGeometryDirectly(feature, shape);
-        }
-        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
-        OGR_F_Destroy(feature);
-    }
-    OSRDestroySpatialReference(wgs84);
-    GDALClose(dataset);
-}
-
 struct WrittenSamples {
     SampleData data;
     WrittenSamples()
@@ -70,14 +33,15 @@ struct WrittenSamples {
         data.folder = std::filesystem::temp_directory_path() / ("dataelements-" + std::to_string(getpid()));
         std::filesystem::create_directories(data.folder / "shapes");
         const char* const noIndex[] = {"SPATIAL_INDEX=NO", nullptr};
-        WriteDataset("GPKG", (data.folder / "data.gpkg").string(),
-                     {{"points", wkbPoint, "POINT (8.5 47.4)", nullptr},
-                      {"zones", wkbPolygon25D, "POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))", noIndex},
-                      {"notes", wkbNone, nullptr, nullptr}});
-        WriteDataset("OpenFileGDB", (data.folder / "data.gdb").string(),
-                     {{"roads", wkbLineString, "LINESTRING (0 0,1 1)", nullptr}});
-        WriteDataset("ESRI Shapefile", (data.folder / "shapes" / "wells.shp").string(),
-                     {{"wells", wkbPoint, "POINT (1 2)", nullptr}});
+        WriteLayers("GPKG", (data.folder / "data.gpkg").string(),
+                    {{"points", wkbPoint, {{"label", OFTString}}, {"POINT (8.5 47.4)"}},
+                     {"zones", wkbPolygon25D, {{"label", OFTString}}, {"POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))"},
+                      noIndex},
+                     {"notes", wkbNone, {{"label", OFTString}}, {}}});
+        WriteLayers("OpenFileGDB", (data.folder / "data.gdb").string(),
+                    {{"roads", wkbLineString, {{"label", OFTString}}, {"LINESTRING (0 0,1 1)"}}});
+        WriteLayers("ESRI Shapefile", (data.folder / "shapes" / "wells.shp").string(),
+                    {{"wells", wkbPoint, {{"label", OFTString}}, {"POINT (1 2)"}}});
         data.geoPackage = (data.folder / "data.gpkg").wstring();
         data.fileGdb = (data.folder / "data.gdb").wstring();
         data.shapeFolder = (data.folder / "shapes").wstring();
@@ -104,6 +68,44 @@ ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path)
 }
 
 } // namespace
+
+void WriteLayers(const char* driver, const std::string& path, const std::vector<LayerSpec>& layers)
+{
+    GDALAllRegister();
+    GDALDriverH made = GDALGetDriverByName(driver);
+    ASSERT_NE(made, nullptr) << driver;
+    GDALDatasetH dataset = GDALCreate(made, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(wgs84, 4326);
+    for (const LayerSpec& spec : layers) {
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, spec.name, spec.geometry == wkbNone ? nullptr : wgs84,
+                                                 spec.geometry, const_cast<char**>(spec.options));
+        ASSERT_NE(layer, nullptr) << spec.name;
+        for (const FieldSpec& field : spec.fields) {
+            OGRFieldDefnH definition = OGR_Fld_Create(field.name, field.type);
+            OGR_L_CreateField(layer, definition, TRUE);
+            OGR_Fld_Destroy(definition);
+        }
+        std::vector<const char*> shapes = spec.shapes;
+        if (spec.geometry == wkbNone)
+            shapes = {nullptr};
+        for (const char* wkt : shapes) {
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGR_F_SetFieldString(feature, 0, spec.name);
+            if (wkt) {
+                OGRGeometryH shape = nullptr;
+                char* text = const_cast<char*>(wkt);
+                ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, wgs84, &shape));
+                OGR_F_SetGeometryDirectly(feature, shape);
+            }
+            ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+            OGR_F_Destroy(feature);
+        }
+    }
+    OSRDestroySpatialReference(wgs84);
+    GDALClose(dataset);
+}
 
 const SampleData& Samples()
 {

@@ -43,7 +43,7 @@ class ElementDouble final : public IGPValue,
                             public IDEInfoTable,
                             public IDEInfoItem,
                             public IDEFeatureClass,
-                            public IDEDataset,
+                            public IDEDataset4,
                             public IDERasterCatalog,
                             public IDELayer,
                             public IGPLayer,
@@ -76,8 +76,8 @@ public:
             found = static_cast<IDEInfoItem*>(this);
         else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
             found = static_cast<IDEFeatureClass*>(this);
-        else if (riid == IDEDataset::iid && (faces & kDatasetFace))
-            found = static_cast<IDEDataset*>(this);
+        else if (riid == IDEDataset4::iid && (faces & kDatasetFace))
+            found = static_cast<IDEDataset4*>(this);
         else if (riid == IDERasterCatalog::iid && (faces & kRasterCatalogFace))
             found = static_cast<IDERasterCatalog*>(this);
         else if (riid == IDELayer::iid && (faces & kLayerHolderFace))
@@ -187,7 +187,7 @@ public:
     HRESULT get_HasZ(VARIANT_BOOL* hasZ) override { return Out(spec_.hasZ, hasZ); }
     HRESULT get_HasM(VARIANT_BOOL* hasM) override { return Out(spec_.hasM, hasM); }
 
-    // IDEDataset
+    // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return Out(spec_.datasetType, type); }
     HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return Out(spec_.versioned, versioned); }
     HRESULT get_CanVersion(VARIANT_BOOL* canVersion) override { return Out(spec_.canVersion, canVersion); }

@@ -61,7 +61,7 @@ struct ElementSpec {
     bool spatialIndex = false;
     bool hasZ = false;
     bool hasM = false;
-    // IDEDataset
+    // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;
     bool canVersion = false;

@@ -78,6 +78,11 @@ public:
     HRESULT get_LayerDataConnection(IUnknown** connection) override { return Connection(connection); }
     HRESULT get_TableDataConnection(IUnknown** connection) override { return Connection(connection); }
 
+    // IDEDataset4: only asked for.
+    HRESULT get_DatasetType(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Versioned(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT get_CanVersion(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
     // IDEGdbTable7, IDataElement, IDataElementImpl, IGPElementFlag
     HRESULT get_Fields(IFields** fields) override
     {

@@ -115,6 +115,36 @@ public:
         return Call(Hooks(this, "MakeDataElement").makeDataElement, path, options,
                     reinterpret_cast<IUnknown**>(element));
     }
+    HRESULT MakeOutputDataElement(BSTR path, IGPDataType* type, BSTR, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks(this, "MakeOutputDataElement").makeOutputDataElement, path, type,
+                    reinterpret_cast<IUnknown**>(element));
+    }
+    HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** value) override
+    {
+        RETURN_HR_IF(E_POINTER, !member || !value);
+        *member = nullptr;
+        *value = nullptr;
+        return Call(Hooks(this, "GetMapMemberAndDatasetFromPath").getMapMemberAndDatasetFromPath, path,
+                    reinterpret_cast<IUnknown**>(member), reinterpret_cast<IUnknown**>(value));
+    }
+    HRESULT AddStandaloneTableEx(BSTR path, IDataset** member, IGPTableView** tableView) override
+    {
+        RETURN_HR_IF(E_POINTER, !member || !tableView);
+        *member = nullptr;
+        *tableView = nullptr;
+        return Call(Hooks(this, "AddStandaloneTableEx").addStandaloneTableEx, path,
+                    reinterpret_cast<IUnknown**>(member), reinterpret_cast<IUnknown**>(tableView));
+    }
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** displayTable) override
+    {
+        RETURN_IF_NULL_OUT(displayTable);
+        *displayTable = nullptr;
+        return Call(Hooks(this, "GetLayerValueDatasetEx").getLayerValueDatasetEx, member,
+                    reinterpret_cast<IUnknown**>(displayTable));
+    }
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
     {
         RETURN_IF_NULL_OUT(member);
@@ -205,6 +235,38 @@ public:
         RETURN_IF_NULL_OUT(layerFile);
         *layerFile = nullptr;
         return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
+    }
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "CreateFeatureClassName").createFeatureClassName, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
+    HRESULT OpenDatasetFromDataElement(BSTR path, IName** name) override
+    {
+        RETURN_IF_NULL_OUT(name);
+        *name = nullptr;
+        return Call(Hooks(this, "OpenDatasetFromDataElement").openDatasetFromDataElement, path,
+                    reinterpret_cast<IUnknown**>(name));
+    }
+    HRESULT CreateDefaultOutputValue(IUnknown*, BSTR suffix, IGPParameter3*, IGPValue* input, BSTR extension,
+                                     LONG maxNameLength, IGPValue** value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        *value = nullptr;
+        return Call(Hooks(this, "CreateDefaultOutputValue").createDefaultOutputValue, suffix, input, extension,
+                    maxNameLength, value);
+    }
+    HRESULT SetValueOfElement(IUnknown* value, IUnknown* element) override
+    {
+        return Call(Hooks(this, "SetValueOfElement").setValueOfElement, value, element);
+    }
+    HRESULT GetReportCIMDef(BSTR name, IUnknown*, IGPReport** report) override
+    {
+        RETURN_IF_NULL_OUT(report);
+        *report = nullptr;
+        return Call(Project(this, "GetReportCIMDef").getReportCIMDef, name, reinterpret_cast<IUnknown**>(report));
     }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {

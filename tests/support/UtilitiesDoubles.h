@@ -33,6 +33,25 @@ struct DataPathHooks {
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
+    // IGPUtilities4::MakeOutputDataElement: the element of a path.
+    std::function<HRESULT(BSTR path, IGPDataType* type, IUnknown** element)> makeOutputDataElement = {};
+    // IGPUtilities4::GetMapMemberAndDatasetFromPath and AddStandaloneTableEx:
+    // the open map's layer or table of a path or name (either out may stay
+    // none).
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** value)> getMapMemberAndDatasetFromPath = {};
+    std::function<HRESULT(BSTR path, IUnknown** member, IUnknown** tableView)> addStandaloneTableEx = {};
+    // IGPUtilitiesImpl::GetLayerValueDatasetEx: a map member's display table.
+    std::function<HRESULT(IUnknown* member, IUnknown** displayTable)> getLayerValueDatasetEx = {};
+    // IGPUtilities4::CreateFeatureClassName and OpenDatasetFromDataElement:
+    // the name object of an output's path.
+    std::function<HRESULT(BSTR path, IUnknown** name)> createFeatureClassName = {};
+    std::function<HRESULT(BSTR path, IUnknown** name)> openDatasetFromDataElement = {};
+    // IGPUtilities4::CreateDefaultOutputValue: an output's default value.
+    std::function<HRESULT(BSTR suffix, IGPValue* input, BSTR extension, LONG maxNameLength, IGPValue** value)>
+        createDefaultOutputValue = {};
+    // IGPUtilities4::SetValueOfElement: a variable's value refreshed from an
+    // element.
+    std::function<HRESULT(IUnknown* value, IUnknown* element)> setValueOfElement = {};
 };
 
 // What the utilities double answers about the project, its maps and the
@@ -46,6 +65,8 @@ struct ProjectHooks {
     std::function<void(IUnknown** envelope)> hostDisplayExtent;
     // The table view of the document's standalone table of a name or path.
     std::function<HRESULT(BSTR path, IUnknown** tableView)> addTableViewToDocument = {};
+    // IGPUtilitiesImpl::GetReportCIMDef: the project's report of a name.
+    std::function<HRESULT(BSTR name, IUnknown** report)> getReportCIMDef = {};
 };
 
 class ScopedUtilitiesDoubles {

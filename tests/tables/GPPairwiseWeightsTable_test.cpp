@@ -1,6 +1,7 @@
 #include "PairwiseFixture.h"
 
 #include "com/locale.h"
+#include "support/DecimalComma.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -215,20 +216,17 @@ TEST_F(PairwiseValueTest, TheTextFormReadsBackAndStoresTheComparisonsItPrints)
 // user's, so a text written under a decimal comma reads back the same.
 TEST_F(PairwiseValueTest, PrintThenReadUnderADecimalCommaLocale)
 {
-    struct Comma : std::numpunct<wchar_t> {
-        wchar_t do_decimal_point() const override { return L','; }
-        wchar_t do_thousands_sep() const override { return L'.'; }
-        std::string do_grouping() const override { return "\3"; }
-    };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
-    SetUserDefaultLocaleForTests(0x0407);
-    auto source = TableOf(L"Variables A B 1234.5; A C 0.125; B C 2; Weights A 1000.5; B 2; C 3");
-    const std::wstring text = TextForm(source.get());
-    auto again = TableOf(text);
-    const std::wstring variables = Variables(again.get());
-    const std::wstring comparisons = Comparisons(again.get());
-    SetUserDefaultLocaleForTests(0);
-    std::locale::global(previous);
+    std::wstring text;
+    std::wstring variables;
+    std::wstring comparisons;
+    {
+        const DecimalCommaLocale comma;
+        auto source = TableOf(L"Variables A B 1234.5; A C 0.125; B C 2; Weights A 1000.5; B 2; C 3");
+        text = TextForm(source.get());
+        auto again = TableOf(text);
+        variables = Variables(again.get());
+        comparisons = Comparisons(again.get());
+    }
 
     EXPECT_NE(std::wstring::npos, text.find(L"A B 1234.50000000000000000; A C 0.12500000000000000;"));
     EXPECT_NE(std::wstring::npos, text.find(L"Weights A 1000.500000;"));

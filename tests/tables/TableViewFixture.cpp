@@ -19,41 +19,20 @@
 namespace kavo::testing {
 namespace {
 
-struct TestClass {
-    const ClassIdentity* identity;
-    IClassFactory* (*makeFactory)();
-};
-
-template <class T>
-constexpr TestClass Row()
-{
-    return {&T::Identity, [] { return ScopedClass::Plain<T>(); }};
-}
-
-const TestClass kClasses[] = {
-    Row<GPTableView>(),  Row<GPTableViewType>(), Row<GPSubtypeTable>(),       Row<GPSubtypeTableType>(),
-    Row<GPFieldInfo>(),  Row<GPFieldInfoType>(), Row<GPFieldInfoProperty>(),
+const ListedClass kClasses[] = {
+    Listed<GPTableView>(), Listed<GPTableViewType>(), Listed<GPSubtypeTable>(),      Listed<GPSubtypeTableType>(),
+    Listed<GPFieldInfo>(), Listed<GPFieldInfoType>(), Listed<GPFieldInfoProperty>(),
 };
 
 } // namespace
 
-TableViewTest::TableViewTest()
+TableViewTest::TableViewTest() : classes_(kClasses)
 {
-    for (const TestClass& row : kClasses) {
-        classes_.push_back(std::make_unique<ScopedClass>(*row.identity->clsid, row.makeFactory()));
-        RegisterXmlType(row.identity->name, *row.identity->clsid);
-    }
     DataPathHooks hooks;
     hooks.makeDataElement = [](BSTR path, IDEBrowseOptions*, IUnknown** element) {
         return CreateTableElement(path, reinterpret_cast<IDataElement**>(element));
     };
     ScopedUtilitiesDoubles::SetDataPathHooks(std::move(hooks));
-}
-
-TableViewTest::~TableViewTest()
-{
-    for (const TestClass& row : kClasses)
-        RevokeXmlType(row.identity->name);
 }
 
 void TableViewTest::SetUp()

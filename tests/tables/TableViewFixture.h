@@ -5,7 +5,7 @@
 #pragma once
 
 #include "com/com_ptr.h"
-#include "support/ScopedClass.h"
+#include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "toolrunner/IGPTableView.h"
@@ -20,7 +20,6 @@ namespace kavo::testing {
 class TableViewTest : public ::testing::Test {
 protected:
     TableViewTest();
-    ~TableViewTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -37,7 +36,7 @@ protected:
 
 private:
     std::filesystem::path folder_;
-    std::vector<std::unique_ptr<ScopedClass>> classes_;
+    ScopedClassList classes_;
 };
 
 } // namespace kavo::testing

@@ -5,16 +5,10 @@
 // IDEDatasetType, IDETableType) that table data types list. IUnknown's
 // methods come from the class that derives from them, as with GPValue.
 //
-// Slots (0-2 are IUnknown's):
-//
-// | interface     | slot | operation                                 |
-// |---------------|------|-------------------------------------------|
-// | IDEDataset4   | 3-5  | get_DatasetType, get_Versioned,           |
-// |               |      | get_CanVersion                            |
-//
-// The table element's face, IDEGdbTable7, is declared in IDETable.h with its
-// slots. IDataElementImpl, IMetadata, IGeodatabaseVersionSupportImpl,
-// IDETableInfo and the three element type faces are only asked for here.
+// The dataset face, IDEDataset4, is declared in DataElement.h and the table
+// element's face, IDEGdbTable7, in IDETable.h, each with its slots.
+// IMetadata, IGeodatabaseVersionSupportImpl, IDETableInfo
+// and the three element type faces are only asked for here.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -26,13 +20,6 @@
 #include "oxbase/String.h"
 #include "storefound/IField.h"
 
-struct IDataElementImpl : IUnknown {
-    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
-
-protected:
-    ~IDataElementImpl() = default;
-};
-
 struct IMetadata : IUnknown {
     static constexpr IID iid = MakeGuid("{5DE04A82-24E4-11D3-A641-0008C7D3AE50}");
 
@@ -40,20 +27,10 @@ protected:
     ~IMetadata() = default;
 };
 
-// The newest face of the dataset element family; the older identifiers are
-// answered by it.
-struct IDEDataset4 : IUnknown {
+// The older identifiers of the dataset element family, answered by
+// IDEDataset4 (elemfound/DataElement.h).
+struct IDEDataset3Identifier {
     static constexpr IID iid = MakeGuid("{90532B92-762B-4D10-B2A7-C42C852991AD}");
-    // kavoDatasetType: 10 for a table.
-    virtual HRESULT get_DatasetType(LONG* type) = 0;
-    virtual HRESULT get_Versioned(VARIANT_BOOL* versioned) = 0;
-    virtual HRESULT get_CanVersion(VARIANT_BOOL* canVersion) = 0;
-
-protected:
-    ~IDEDataset4() = default;
-};
-struct IDEDatasetIdentifier {
-    static constexpr IID iid = MakeGuid("{29FBED10-A332-11D5-931B-0080C71A3226}");
 };
 struct IDEDataset2Identifier {
     static constexpr IID iid = MakeGuid("{90532B92-762B-4D10-B2A7-C420852991AD}");
@@ -113,11 +90,15 @@ public:
     HRESULT putref_Children(IArray* children) override;
     HRESULT GetExtension(BSTR* extension) override;
 
+    // IDataElementImpl: the element keeps no name object of its data.
+    HRESULT get_FullName(IName** name) override;
+
     // IGPDescribe: "CatalogPath" and "Name", else the value base's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
 
     // The element's name (the last name of its catalog path, or one given).
-    HRESULT put_Name(BSTR name);
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT put_Name(BSTR name) override;
     const String& Name() const noexcept { return name_; }
 
 protected:

@@ -11,20 +11,23 @@
 // | interface       | slot  | operation                                  |
 // |-----------------|-------|--------------------------------------------|
 // | IDataElement    | 3     | get_Type (the element's type text)         |
-// |                 | 4-6   | reserved (type, name)                      |
+// |                 | 4     | reserved (type)                            |
+// |                 | 5-6   | get_Name, put_Name                         |
 // |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
 // |                 | 9-10  | get_Children (an IArray, or none),         |
 // |                 |       | putref_Children                            |
 // |                 | 13-19 | reserved (retrieval flags, path parts)     |
 // |                 | 20    | GetExtension                               |
 // |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
+// | IDataElement-   | 3     | get_FullName (the data's name object)      |
+// | Impl            |       |                                            |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
 // |                 | 5-7   | get_HasSpatialIndex, get_HasZ, get_HasM    |
 // |                 | 8-11  | put_ShapeType, put_FeatureType, put_HasZ,  |
 // |                 |       | put_HasM                                   |
 // |                 | 12-13 | get_ShapeFieldName, put_ShapeFieldName     |
-// | IDEDataset      | 3-5   | get_DatasetType, get_Versioned,            |
+// | IDEDataset4     | 3-5   | get_DatasetType, get_Versioned,            |
 // |                 |       | get_CanVersion                             |
 // | IDEWorkspace    | 3     | get_WorkspaceType (kavoWorkspaceType)      |
 // | IDELayer        | 3-6   | get_Layer, putref_Layer, get_TableView,    |
@@ -42,6 +45,7 @@ struct IArray;
 struct IDEBrowseOptions;
 struct IDataset;
 struct IGPLayer;
+struct IName;
 struct IGPTableView;
 struct IWorkspace;
 
@@ -54,8 +58,10 @@ struct IDataElement : IUnknown {
     // The element's type text, as "DEFeatureClass" or "DECoverage".
     virtual HRESULT get_Type(BSTR* type) = 0;
     VELTRAXIS_RESERVED_SLOT(PutType)
-    VELTRAXIS_RESERVED_SLOT(GetName)
-    VELTRAXIS_RESERVED_SLOT(PutName)
+    // The element's name (the last name of its catalog path, or one given);
+    // an element that keeps none answers E_NOTIMPL.
+    virtual HRESULT get_Name(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_Name(BSTR) { return E_NOTIMPL; }
     virtual HRESULT get_CatalogPath(BSTR* path) = 0;
     virtual HRESULT put_CatalogPath(BSTR path) = 0;
     // The child elements, in order; none for an element without children.
@@ -78,6 +84,16 @@ struct IDataElement : IUnknown {
 
 protected:
     ~IDataElement() = default;
+};
+
+// The element's own side: slot 3 the name object of the element's data, null
+// (S_FALSE) when it has none; the later slots are not called here.
+struct IDataElementImpl : IUnknown {
+    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
+    virtual HRESULT get_FullName(IName** name) = 0;
+
+protected:
+    ~IDataElementImpl() = default;
 };
 
 // The element of a feature class.
@@ -107,7 +123,7 @@ protected:
 using IDEGdbFeatureClass3 = IDEFeatureClass;
 
 // The element of any dataset (a table, a feature class, ...).
-struct IDEDataset : IUnknown {
+struct IDEDataset4 : IUnknown {
     static constexpr IID iid = MakeGuid("{29FBED10-A332-11D5-931B-0080C71A3226}");
     // kavoDatasetType: 5 feature class, 10 table, ...
     virtual HRESULT get_DatasetType(LONG* type) = 0;
@@ -115,7 +131,7 @@ struct IDEDataset : IUnknown {
     virtual HRESULT get_CanVersion(VARIANT_BOOL* canVersion) = 0;
 
 protected:
-    ~IDEDataset() = default;
+    ~IDEDataset4() = default;
 };
 
 // Markers of the elements whose object-id field a tool output names "FID":
@@ -158,6 +174,14 @@ protected:
 // The name most of the platform gives the layer-holding face.
 using IGPLayerHolder = IDELayer;
 
+// Marker of the light table element; only asked for.
+struct IDELightTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{2063FD03-4CE0-11D1-89DB-006097AFF44E}");
+
+protected:
+    ~IDELightTable() = default;
+};
+
 // Answered by raster catalog elements, which are feature classes too; only
 // asked for.
 struct IDERasterCatalog : IUnknown {
@@ -176,13 +200,27 @@ inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC
 // The platform's element classes, created by class identifier. Each is a
 // value (IGPValue, IClone, IPersistStream, IXMLSerialize) whose text is its
 // catalog path, and an IDataElement; besides: the feature class element
-// IDEFeatureClass, IDEDataset and IDEGeoDataset; the table element
-// IDEDataset; the workspace element IDEWorkspace; the layer element
+// IDEFeatureClass, IDEDataset4 and IDEGeoDataset; the table element
+// IDEDataset4; the workspace element IDEWorkspace; the layer element
 // IDELayer. The filler below fills them from the data access objects.
 inline constexpr CLSID CLSID_DEFeatureClass = MakeGuid("{00BB7F40-3E51-4864-A66C-7F0C8EE9A842}");
 inline constexpr CLSID CLSID_DETable = MakeGuid("{9C8405DB-BB87-4BD6-932D-7FFB35B04BA0}");
+// The light table element: a table element that keeps only a catalog path,
+// a name and an empty field list, stored in place of a whole table. It
+// answers what the table element answers and IDELightTable.
+inline constexpr CLSID CLSID_DELightTable = MakeGuid("{03859813-4DA5-11D1-8824-0000F877762D}");
 inline constexpr CLSID CLSID_DEWorkspace = MakeGuid("{D49E03F0-DA2C-52AE-9445-865C24D97F13}");
 inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C0C25D9}");
+// A shapefile's feature class element and a dBASE table's element: the
+// feature class and table elements that also answer IDEShapefileFeatureClass
+// and IDEDbaseTable.
+inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
+inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// Every element class above, for readers that accept only data elements.
+inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
+                                                    CLSID_DETable,     CLSID_DEWorkspace,
+                                                    CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
+                                                    CLSID_DEDbaseTable};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
@@ -202,7 +240,9 @@ struct IDataElementBuilder : IUnknown {
     // without), and for a feature class its shape type, feature type 1,
     // spatial index (the data source reports a fast spatial filter), Z, M,
     // and spatial reference (with Z and M grids when the class has Z or M
-    // values). Never versioned. E_POINTER for a null argument, E_INVALIDARG
+    // values), shape field name and extent. Never versioned. A workspace's
+    // children of a shapefile folder are shapefile feature class and dBASE
+    // table elements. E_POINTER for a null argument, E_INVALIDARG
     // for an element of another kind or of another platform.
     virtual HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions* options, IDataElement* element) = 0;
 

@@ -6,21 +6,10 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "veltraxis/ValueInterfaces.h"
 
 struct IFields;
 struct IName;
 
-// A dataset data element; only asked for.
-VELTRAXIS_MARKER_INTERFACE(IDEDataset4, "{29FBED10-A332-11D5-931B-0080C71A3226}")
-
-// The element's own side.
-struct IDataElementImpl : IUnknown {
-    static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
-    // The name object of the element's data; null when it has none.
-    virtual HRESULT get_FullName(IName** name) = 0;
-
-protected:
-    ~IDataElementImpl() = default;
-};

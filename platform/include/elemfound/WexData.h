@@ -29,6 +29,13 @@ struct IWexData : IUnknown {
     // Replaces the payload; E_INVALIDARG beyond kWexDataMaxBytes, or for
     // null bytes with a size.
     virtual HRESULT SetBytes(ULONG size, const BYTE* bytes) = 0;
+    // A data object may stand for data elsewhere: remote 1 with the address
+    // of the data in place of a payload. Both are copied with the object
+    // but not stored in its stream or XML form.
+    virtual HRESULT put_Remote(LONG remote) = 0;
+    virtual HRESULT get_Remote(LONG* remote) = 0;
+    virtual HRESULT put_Address(BSTR address) = 0;
+    virtual HRESULT get_Address(BSTR* address) = 0;
 
 protected:
     ~IWexData() = default;

@@ -1,6 +1,8 @@
-// The platform's JSON object: one JSON object (its members by name), parsed
-// from text and written back as text. Numbers, booleans and nulls are kept
-// as they were read.
+// The platform's JSON object (the JSON map object) and JSON array (the
+// JSON list object): one JSON object or array, parsed from text or taken
+// whole from a JSON reader (IJSONReadable, oxbase/JSONReader.h), and given
+// back as compact text. Until the object is changed its text keeps every
+// number as it was written.
 //
 // Slots (0-2 are IUnknown's):
 //
@@ -27,6 +29,8 @@
 #include <string_view>
 
 inline constexpr CLSID CLSID_JSONObject = MakeGuid("{DB25E387-8D9F-4D79-B1DF-8F65694465F0}");
+inline constexpr CLSID CLSID_JSONMapObject = CLSID_JSONObject;
+inline constexpr CLSID CLSID_JSONListObject = MakeGuid("{7F763998-814E-45BD-9EBD-28CDA2A10FC6}");
 
 struct IJSONObject : IUnknown {
     static constexpr IID iid = MakeGuid("{EEA70515-FA6B-4DEE-AB79-D7935BF3A838}");
@@ -60,6 +64,40 @@ struct IJSONObject : IUnknown {
 
 protected:
     ~IJSONObject() = default;
+};
+
+// Slots (0-2 are IUnknown's): 3 ParseString (text): replaces the array with
+// the text's, E_INVALIDARG for a text that is no JSON array; 4-25 reserved;
+// 26 ToJSONString (writer, out text): a null writer gives the compact text.
+struct IJSONArray : IUnknown {
+    static constexpr IID iid = MakeGuid("{4ABE3BC0-6D3C-4FBA-9C55-C9AC7C32D9B1}");
+    virtual HRESULT ParseString(BSTR text) = 0;
+    VELTRAXIS_RESERVED_SLOT(JSONArray4)
+    VELTRAXIS_RESERVED_SLOT(JSONArray5)
+    VELTRAXIS_RESERVED_SLOT(JSONArray6)
+    VELTRAXIS_RESERVED_SLOT(JSONArray7)
+    VELTRAXIS_RESERVED_SLOT(JSONArray8)
+    VELTRAXIS_RESERVED_SLOT(JSONArray9)
+    VELTRAXIS_RESERVED_SLOT(JSONArray10)
+    VELTRAXIS_RESERVED_SLOT(JSONArray11)
+    VELTRAXIS_RESERVED_SLOT(JSONArray12)
+    VELTRAXIS_RESERVED_SLOT(JSONArray13)
+    VELTRAXIS_RESERVED_SLOT(JSONArray14)
+    VELTRAXIS_RESERVED_SLOT(JSONArray15)
+    VELTRAXIS_RESERVED_SLOT(JSONArray16)
+    VELTRAXIS_RESERVED_SLOT(JSONArray17)
+    VELTRAXIS_RESERVED_SLOT(JSONArray18)
+    VELTRAXIS_RESERVED_SLOT(JSONArray19)
+    VELTRAXIS_RESERVED_SLOT(JSONArray20)
+    VELTRAXIS_RESERVED_SLOT(JSONArray21)
+    VELTRAXIS_RESERVED_SLOT(JSONArray22)
+    VELTRAXIS_RESERVED_SLOT(JSONArray23)
+    VELTRAXIS_RESERVED_SLOT(JSONArray24)
+    VELTRAXIS_RESERVED_SLOT(JSONArray25)
+    virtual HRESULT ToJSONString(IUnknown* writer, BSTR* text) = 0;
+
+protected:
+    ~IJSONArray() = default;
 };
 
 // UTF-8 and wide text, as the JSON pieces read and write them; a sequence

@@ -9,11 +9,19 @@
 //
 // Slots: IRecordSetJSONConverter 3 WriteRecordSet (record set, options,
 // indent, out text). Options may be null; "SkipFieldAliases" set to a true
-// number leaves "alias" out.
+// number leaves "alias" out. 4 ReadRecordSet (text, out record set): a new
+// record set of the form's fields and records, whose table is made (in the
+// calling thread's in-memory workspace) only when it is asked for;
+// "fields" alone (without "records") gives an empty one. Geometry, blob and raster fields are left out; a record's member
+// that names no field, and null values, are skipped.
 #pragma once
 
 #include "com/unknown.h"
 
+#include <string>
+#include <string_view>
+
+struct IFields;
 struct IRecordSet;
 struct IPropertySet;
 
@@ -23,7 +31,17 @@ struct IRecordSetJSONConverter : IUnknown {
     static constexpr IID iid = MakeGuid("{F28D230E-0F29-4022-B84F-E7E955A9A873}");
     // E_POINTER for a null record set or out.
     virtual HRESULT WriteRecordSet(IRecordSet* records, IPropertySet* options, VARIANT_BOOL indent, BSTR* json) = 0;
+    // E_INVALIDARG for text that is not of the form (no JSON object, no
+    // "fields" list, an unknown field type, a value of the wrong kind).
+    virtual HRESULT ReadRecordSet(BSTR json, IRecordSet** records) = 0;
 
 protected:
     ~IRecordSetJSONConverter() = default;
 };
+
+// The fields of a JSON object's "fields" list, in the form's shape, and the
+// object-id field's name: the object's "objectIdField" text when it has one,
+// else the name of the field of type "OID". An object without "fields"
+// gives none. A service layer's definition carries its fields this way.
+// E_INVALIDARG for text that is no JSON object or a list not of the form.
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField);

@@ -11,7 +11,8 @@ namespace GPCoreUtils {
 // The ways an output's fields are formed from the input tables.
 enum GPAttributes : LONG {
     // Every input table's fields, then the second input's; a name already
-    // taken (without regard to case) is not added again.
+    // taken (without regard to case) is not added again, nor a second
+    // object-id or shape field.
     kAllAttributes = 1,
     // Only the object-id field and, for a feature class, the shape field,
     // of the first input that has them.

@@ -1,7 +1,7 @@
 // The geoprocessing core library's layer values, as the domains and the
 // expression types read them: the layer's data element and definition, its
-// map layer identifier and data connection, and the feature layer kind,
-// which is only asked for.
+// map layer identifier and data connection, and the feature layer kind
+// with its feature class element and field info.
 //
 // Slots of IGPLayer (0-2 are IUnknown's): 8 get_DataElement and 9
 // putref_DataElement are fixed; get_LayerDefinition, get_LayerID and
@@ -14,6 +14,7 @@
 
 struct ICIMDefinition;
 struct IDataElement;
+struct IGPFieldInfo;
 
 struct IGPLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{EA30B18D-2D75-4593-BF44-B3620F41D8DB}");
@@ -38,8 +39,14 @@ protected:
     ~IGPLayer() = default;
 };
 
+// Slots of IGPFeatureLayer: 3-4 the feature class data element, 5-6 the
+// field info. A layer that keeps none of them answers E_NOTIMPL.
 struct IGPFeatureLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{067B4F1A-9064-4C95-AAEA-61598683C1DF}");
+    virtual HRESULT get_DEFeatureClass(IDataElement**) { return E_NOTIMPL; }
+    virtual HRESULT putref_DEFeatureClass(IDataElement*) { return E_NOTIMPL; }
+    virtual HRESULT get_FieldInfo(IGPFieldInfo**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FieldInfo(IGPFieldInfo*) { return E_NOTIMPL; }
 
 protected:
     ~IGPFeatureLayer() = default;

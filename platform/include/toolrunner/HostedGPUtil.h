@@ -38,16 +38,24 @@ namespace HostedGPUtil {
 // otherwise.
 HRESULT ParseRudServiceUrl(std::wstring_view url, std::wstring_view acceptedTypes, std::wstring& serviceType);
 
-// A new input layer of a service. Fetching a service is not available on
-// this platform: its Open answers E_NOTIMPL and the layer stays closed.
+// A new input layer of a service. Open fetches the layer's definition,
+// "<url>?f=json", and Query its records, "<url>/query?where=<the filter's
+// where clause, else 1=1>&outFields=*&f=json", both through the download
+// settings (toolrunner/Download.h), the token in a request header. The
+// definition is a JSON object with "name", "geometryType", "objectIdField"
+// and "fields"; the records are the record-set JSON form
+// (storefound/RecordSetJSON.h), read into a new record set. Nothing is
+// fetched before Open.
 HRESULT NewHostedGPInputLayer(ComPtr<IRecordSetLayerMetaData>& layer);
 
 // The record-set-specific members of a layer definition ("name",
-// "geometryType", "objectIdField", "fields") copied into target.
+// "geometryType", "objectIdField", "fields") become target's members, in
+// place of what it held.
 HRESULT GetRecSetSpecificPropsFromDef(IJSONObject* definition, IJSONObject* target);
 
-// The fields and object-id field a layer definition gives. This platform
-// reads no field list from a definition: S_OK with none.
+// The fields (IFields) and object-id field a layer definition gives; S_OK
+// with none for a definition without "fields"; E_INVALIDARG for a field
+// list not of the form.
 HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField);
 
 } // namespace HostedGPUtil

@@ -2,12 +2,27 @@
 // data connections, as far as the values and domains call them.
 #pragma once
 
+#include "com/com_ptr.h"
 #include "com/unknown.h"
+#include "viewfound/Forward.h"
+
+#include <string>
+#include <vector>
 
 struct ICIMDataConnection;
 struct ICIMDefinition;
 struct ICIMDisplayTableDefinition;
+struct IField;
 struct IRaster;
+
+// A map member's display table; the values only hand it on to
+// GetFieldInfos.
+struct ILayerDataSource : IUnknown {
+    static constexpr IID iid = MakeGuid("{850BBBEF-1D43-566D-AD65-4EEF72ECD1C8}");
+
+protected:
+    ~ILayerDataSource() = default;
+};
 
 namespace Tavrin {
 
@@ -22,5 +37,20 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
 // E_POINTER for a null out (tested first) or a null definition, the out
 // then untouched.
 HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDefinition** displayTable);
+
+// One field of a display table as the map shows it: the field, its
+// description's alias (empty for none) and its position in the table.
+struct FieldInfoEntry {
+    ComPtr<IField> field;
+    std::wstring alias;
+    LONG position = -1;
+};
+
+// The field descriptions of a display table, in the order the map shows
+// them. This stand-in has no map to describe: a display table has the
+// descriptions that SetFieldInfos gave it on the calling thread, else none.
+// E_POINTER for a null display table.
+HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry>& infos);
+void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> infos);
 
 } // namespace Tavrin

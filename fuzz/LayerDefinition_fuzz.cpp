@@ -1,0 +1,78 @@
+// Reads arbitrary text as a service layer's definition: first by the
+// hosted-service helpers (its fields and its record-set part), then as the
+// stored definition of a record set value read from XML. No exception may
+// escape and nothing is downloaded (downloads are off). A value that was
+// read keeps its address as its text, is not empty, and its XML reads back
+// into an equal value.
+#include "ValueFuzzing.h"
+
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/JSONObject.h"
+#include "storefound/IField.h"
+#include "toolrunner/HostedGPUtil.h"
+#include "values/XmlMembers.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace valuefuzzing;
+
+constexpr wchar_t kAddress[] = L"https://127.0.0.1/rest/services/Roads/FeatureServer/0";
+
+void CheckHelpers(const std::wstring& text)
+{
+    ComPtr<IJSONObject> definition;
+    VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_JSONObject, nullptr, CLSCTX_INPROC_SERVER, IJSONObject::iid,
+                                      definition.put_void()) == S_OK);
+    if (definition->ParseString(BString(text).get()) != S_OK)
+        return;
+    ComPtr<IUnknown> fields;
+    BString objectId;
+    const HRESULT read = HostedGPUtil::GetFieldsFromLayerDef(definition.get(), fields.put(), objectId.put());
+    VALUE_FUZZ_CHECK(read == S_OK || read == E_INVALIDARG || read == E_OUTOFMEMORY);
+    if (fields)
+        VALUE_FUZZ_CHECK(read == S_OK && QueryAs<IFields>(fields.get()));
+    ComPtr<IJSONObject> specific;
+    VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_JSONObject, nullptr, CLSCTX_INPROC_SERVER, IJSONObject::iid,
+                                      specific.put_void()) == S_OK);
+    const HRESULT kept = HostedGPUtil::GetRecSetSpecificPropsFromDef(definition.get(), specific.get());
+    VALUE_FUZZ_CHECK(kept == S_OK || kept == E_OUTOFMEMORY);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        InstallClasses();
+        const std::wstring text = WideFromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+        CheckHelpers(text);
+
+        const std::wstring xml = XmlElementAround(L"Item", L"GPRecordSet",
+                                                  std::wstring(L"<IsEmpty>false</IsEmpty><URL>") + kAddress +
+                                                      L"</URL><LayerDefinition>" +
+                                                      kavo::EscapeXmlText(text.c_str()) + L"</LayerDefinition>");
+        ComPtr<IGPValue> value = NewValue(Kind::RecordSet);
+        const HRESULT hr = XmlDeserializeInto(xml.c_str(), value.get());
+        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_INVALIDARG || hr == E_FAIL || hr == E_OUTOFMEMORY);
+        if (hr != S_OK)
+            return 0;
+        BString shown;
+        VALUE_FUZZ_CHECK(value->GetAsText(shown.put()) == S_OK && shown.view() == kAddress);
+        VALUE_FUZZ_CHECK(!IsEmptyValue(value.get()));
+        Variant shape;
+        const HRESULT described = QueryAs<IGPDescribe>(value.get())->Describe(BString(L"shapeType").get(), shape.put());
+        VALUE_FUZZ_CHECK(described == S_OK || described == S_FALSE);
+
+        BString written;
+        VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
+        ComPtr<IGPValue> again = NewValue(Kind::RecordSet);
+        VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
+        VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));
+    } catch (...) {
+        VALUE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}
