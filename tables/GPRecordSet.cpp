@@ -2,10 +2,13 @@
 
 #include "com/activation.h"
 #include "com/errors.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/XmlConstants.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
+#include "oxbase/OxCreateInstance.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
@@ -21,6 +24,8 @@
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPUtilities.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+#include "viewfound/Tavrin.h"
 
 #include <array>
 #include <filesystem>
@@ -80,6 +85,35 @@ HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
 {
     return CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilities4::iid,
                             utilities.put_void());
+}
+
+// Offers a copied table to the open map: its data connection, written as
+// text, goes to the thread's utilities object, whose out text is the
+// caller's. A table without a connection is not offered. A host without a
+// map answers E_NOTIMPL: nothing to add to, so the copy stands with no
+// added text; any other failure means the data was not added.
+HRESULT AddCopyToMap(ITable* table, BSTR* addedText)
+{
+    ComPtr<ICIMDataConnection> connection;
+    if (FAILED(Tavrin::GetDataConnectionFromTable(table, connection.put())) || !connection)
+        return S_OK;
+    ComPtr<IXmlTextSerializer> serializer;
+    BString text;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_XmlTextSerializer, serializer)) ||
+                             FAILED(serializer->WriteToText(QueryAs<IXMLSerialize>(connection.get()).get(), nullptr,
+                                                            nullptr, text.put())));
+    ComPtr<IGPUtilitiesImpl> utilities;
+    RETURN_HR_IF(E_FAIL, FAILED(CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IGPUtilitiesImpl::iid, utilities.put_void())) ||
+                             !utilities);
+    BString added;
+    const HRESULT hr = utilities->AddDataToMap(text.get(), BString(L"").get(), addedText ? added.put() : nullptr);
+    if (hr == E_NOTIMPL)
+        return S_OK;
+    RETURN_HR_IF(E_FAIL, FAILED(hr));
+    if (addedText)
+        *addedText = added.detach();
+    return S_OK;
 }
 
 HRESULT NewJsonObject(ComPtr<IJSONObject>& object)
@@ -379,7 +413,8 @@ HRESULT GPRecordSet::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* add
         name_ = String::FromBSTR(name);
         RETURN_IF_FAILED(AssignTablePart(table.get()));
         copiedInto_ = targetPath.view();
-        return temporaryTable_ ? S_OK : E_FAIL;
+        RETURN_HR_IF(E_FAIL, !temporaryTable_);
+        return AddCopyToMap(temporaryTable_.get(), addedText);
     });
 }
 

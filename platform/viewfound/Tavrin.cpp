@@ -8,6 +8,8 @@
 #include "oxbase/BString.h"
 
 #include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 
 #include <map>
 #include <string>
@@ -87,6 +89,22 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
         path += dataset.view();
         return gridfound::OpenRaster(path, raster);
     });
+}
+
+HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection)
+{
+    RETURN_IF_NULL_OUT(connection);
+    *connection = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, table);
+    ComPtr<IDataset> dataset;
+    RETURN_IF_FAILED(table->QueryInterface(IDataset::iid, dataset.put_void()));
+    ComPtr<IWorkspace> workspace;
+    BString workspacePath;
+    BString name;
+    RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())) || !workspace ||
+                             FAILED(workspace->get_PathName(workspacePath.put())) || workspacePath.empty() ||
+                             FAILED(dataset->get_Name(name.put())) || name.empty());
+    return CreateDataConnection(workspacePath.get(), name.get(), connection);
 }
 
 HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDefinition** displayTable)

@@ -6,6 +6,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
 #include "toolrunner/StandardizeCatalogPath.h"
+#include "viewfound/Tavrin.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,36 @@ TEST(XmlTextSerializerTest, WritesAnObjectAsOneElementWithoutDeclaration)
     ComPtr<IXMLSerializeData> parsed;
     EXPECT_EQ(S_OK, CreateXmlReader(text.c_str(), parsed.put()));
     EXPECT_EQ(E_POINTER, serializer->WriteToText(nullptr, nullptr, nullptr, text.put()));
+}
+
+TEST(XmlTextSerializerTest, ADataConnectionsTextReadsBackAsThatConnection)
+{
+    ComPtr<ICIMDataConnection> connection;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data/a&b.gpkg").get(), BString(L"roads <main>").get(),
+                                         connection.put()));
+    ComPtr<IXmlTextSerializer> serializer;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_XmlTextSerializer, serializer));
+    BString text;
+    ASSERT_EQ(S_OK, serializer->WriteToText(QueryAs<IXMLSerialize>(connection.get()).get(), nullptr, nullptr,
+                                            text.put()));
+    EXPECT_EQ(0u, text.view().find(L"<DataConnection")) << text.str();
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(S_OK, serializer->ReadFromText(text.get(), 0, 0, object.put())) << text.str();
+    auto read = QueryAs<ICIMDataConnection>(object.get());
+    ASSERT_TRUE(read);
+    BString path, dataset;
+    EXPECT_EQ(S_OK, read->get_WorkspacePath(path.put()));
+    EXPECT_EQ(S_OK, read->get_Dataset(dataset.put()));
+    EXPECT_EQ(L"/data/a&b.gpkg", path.view());
+    EXPECT_EQ(L"roads <main>", dataset.view());
+
+    for (auto [workspace, name] : {std::pair{L"", L"roads"}, std::pair{L"/data", L""}}) {
+        ComPtr<ICIMDataConnection> refused;
+        EXPECT_EQ(E_INVALIDARG, CreateDataConnection(BString(workspace).get(), BString(name).get(), refused.put()));
+        EXPECT_FALSE(refused);
+    }
+    EXPECT_EQ(E_POINTER, Tavrin::GetDataConnectionFromTable(nullptr, connection.put()));
+    EXPECT_FALSE(connection);
 }
 
 TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)

@@ -268,6 +268,18 @@ public:
         *report = nullptr;
         return Call(Project(this, "GetReportCIMDef").getReportCIMDef, name, reinterpret_cast<IUnknown**>(report));
     }
+    HRESULT GetDataElementFromName(IName* name, IDataElement** element) override
+    {
+        RETURN_IF_NULL_OUT(element);
+        *element = nullptr;
+        return Call(Hooks(this, "GetDataElementFromName").getDataElementFromName, name, element);
+    }
+    HRESULT AddDataToMap(BSTR connection, BSTR name, BSTR* added) override
+    {
+        if (added)
+            *added = nullptr;
+        return Call(Project(this, "AddDataToMap").addDataToMap, connection, name, added);
+    }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {
         RETURN_IF_NULL_OUT(name);

@@ -31,6 +31,8 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, IFields* fields)> getDisplayTableInfo = {};
     // IGPUtilities4::GetDataElementFromPath: the name object of a path.
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
+    // IGPUtilities4::GetDataElementFromName: the element of a name object.
+    std::function<HRESULT(IName* name, IDataElement** element)> getDataElementFromName = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
     // IGPUtilities4::MakeOutputDataElement: the element of a path.
@@ -67,6 +69,9 @@ struct ProjectHooks {
     std::function<HRESULT(BSTR path, IUnknown** tableView)> addTableViewToDocument = {};
     // IGPUtilitiesImpl::GetReportCIMDef: the project's report of a name.
     std::function<HRESULT(BSTR name, IUnknown** report)> getReportCIMDef = {};
+    // IGPUtilitiesImpl::AddDataToMap: a data connection's text added to the
+    // open map (the out text may be null).
+    std::function<HRESULT(BSTR connection, BSTR name, BSTR* added)> addDataToMap = {};
 };
 
 class ScopedUtilitiesDoubles {

@@ -6,6 +6,7 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/stream.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -14,6 +15,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/IWorkspace.h"
 #include "support/TlsTestServer.h"
+#include "support/UtilitiesDoubles.h"
 #include "toolrunner/Download.h"
 #include "support/ValueProbes.h"
 #include "values/GPLong.h"
@@ -107,6 +109,19 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
+    // A new GeoPackage in the test's folder, opened.
+    ComPtr<IWorkspace> NewGeoPackage()
+    {
+        auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
+        ComPtr<IWorkspaceName> made;
+        EXPECT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(L"out.gpkg").get(), nullptr, 0,
+                                        made.put()));
+        ComPtr<IWorkspace> workspace;
+        EXPECT_EQ(S_OK,
+                  factory->OpenFromFile(BString((folder_ / "out.gpkg").wstring()).get(), 0, workspace.put()));
+        return workspace;
+    }
+
     ComPtr<IGPRecordSet2> Held()
     {
         auto value = Create<IGPRecordSet2>(CLSID_GPRecordSet);
@@ -145,12 +160,8 @@ TEST_F(GPRecordSetTest, RecordsHandedOverBecomeAnInMemoryTable)
 
 TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
 {
-    auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
-    ComPtr<IWorkspaceName> made;
-    ASSERT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(L"out.gpkg").get(), nullptr, 0,
-                                    made.put()));
-    ComPtr<IWorkspace> workspace;
-    ASSERT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / "out.gpkg").wstring()).get(), 0, workspace.put()));
+    auto workspace = NewGeoPackage();
+    ASSERT_TRUE(workspace);
     auto features = workspace.query<IFeatureWorkspace>();
     auto fields = Create<IFieldsEdit>(CLSID_Fields);
     fields->AddField(NewField(L"OBJECTID", kavoFieldTypeOID).get());
@@ -165,6 +176,7 @@ TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
     auto impl = value.query<IGPRecordSetImpl>();
     BString added;
     ASSERT_EQ(S_OK, impl->CopyToWorkspace(workspace.get(), BString(L"My Table (1)").get(), added.put()));
+    EXPECT_TRUE(added.empty()); // this host has no map to add the copy to
     ComPtr<ITable> copy;
     ASSERT_EQ(S_OK, features->OpenTable(BString(L"My_Table__1_2").get(), copy.put()));
     LONG rows = 0;
@@ -177,6 +189,71 @@ TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
               fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"a;b").get(), added.put()));
     EXPECT_EQ(E_INVALIDARG, fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(),
                                                                              BString(L"..\\up").get(), added.put()));
+}
+
+TEST_F(GPRecordSetTest, CopiesAreOfferedToTheMapAsTheirDataConnection)
+{
+    // The real utilities object makes the table elements; the double
+    // stands in for a host with a map.
+    auto real = Create<IGPUtilities4>(CLSID_GPUtilities);
+    ScopedUtilitiesDoubles doubles;
+    DataPathHooks paths;
+    paths.getDataElementFromName = [real](IName* name, IDataElement** element) {
+        return real->GetDataElementFromName(name, element);
+    };
+    ScopedUtilitiesDoubles::SetDataPathHooks(std::move(paths));
+    auto workspace = NewGeoPackage();
+    ASSERT_TRUE(workspace);
+    BString workspacePath;
+    ASSERT_EQ(S_OK, workspace->get_PathName(workspacePath.put()));
+    ComPtr<IXmlTextSerializer> serializer;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_XmlTextSerializer, serializer));
+
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* table;
+        HRESULT answer; // the map's
+        const wchar_t* added;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {L"Added Table", L"Added_Table", S_OK, L"map member of the copy", S_OK},
+        {L"Refused (2)", L"Refused__2_", E_ACCESSDENIED, L"", E_FAIL},
+        {L"No Map", L"No_Map", E_NOTIMPL, L"", S_OK},
+    };
+    for (const Case& c : cases) {
+        std::wstring handed;
+        std::wstring second = L"unset";
+        ProjectHooks project;
+        project.addDataToMap = [&](BSTR connection, BSTR name, BSTR* added) {
+            handed = BstrView(connection);
+            second = BstrView(name);
+            if (added && *c.added)
+                *added = SysAllocString(c.added);
+            return c.answer;
+        };
+        ScopedUtilitiesDoubles::SetProjectHooks(std::move(project));
+
+        BString added;
+        EXPECT_EQ(c.expected, Held().query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(),
+                                                                                BString(c.name).get(), added.put()))
+            << c.name;
+        EXPECT_EQ(c.added, added.view()) << c.name;
+        EXPECT_EQ(L"", second) << c.name;
+        // The text handed over names the copy, which stays on disk whatever
+        // the map answered.
+        ComPtr<IUnknown> object;
+        ASSERT_EQ(S_OK, serializer->ReadFromText(BString(handed).get(), 0, 0, object.put())) << handed;
+        auto connection = QueryAs<ICIMDataConnection>(object.get());
+        ASSERT_TRUE(connection);
+        BString path, dataset;
+        EXPECT_EQ(S_OK, connection->get_WorkspacePath(path.put()));
+        EXPECT_EQ(S_OK, connection->get_Dataset(dataset.put()));
+        EXPECT_EQ(workspacePath.view(), path.view());
+        EXPECT_EQ(c.table, dataset.view());
+        ComPtr<ITable> copy;
+        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(dataset.get(), copy.put())) << c.name;
+    }
 }
 
 TEST_F(GPRecordSetTest, StoredFormsAndRecordSetFilesReadBack)

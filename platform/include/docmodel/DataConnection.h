@@ -7,7 +7,9 @@
 //   <DataConnection><WorkspacePath>/data/dem</WorkspacePath><Dataset>dem.tif</Dataset></DataConnection>
 //
 // The reader takes plain XML: a document type declaration, or an entity
-// beyond the five predefined ones, refuses the text.
+// beyond the five predefined ones, refuses the text. A connection writes
+// itself in the same form through IXMLSerialize, so the writer's text of a
+// connection reads back as that connection.
 #pragma once
 
 #include "com/unknown.h"
@@ -25,6 +27,10 @@ struct ICIMDataConnection : IUnknown {
 protected:
     ~ICIMDataConnection() = default;
 };
+
+// A new connection to the dataset of a workspace; it also answers
+// IXMLSerialize. E_INVALIDARG for an empty workspace path or dataset name.
+HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset, ICIMDataConnection** connection);
 
 struct IXmlTextSerializer : IUnknown {
     static constexpr IID iid = MakeGuid("{DEA199D0-371C-4955-844C-B67705E1EDB2}");

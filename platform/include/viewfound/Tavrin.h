@@ -14,6 +14,7 @@ struct ICIMDefinition;
 struct ICIMDisplayTableDefinition;
 struct IField;
 struct IRaster;
+struct ITable;
 
 // A map member's display table; the values only hand it on to
 // GetFieldInfos.
@@ -31,6 +32,12 @@ namespace Tavrin {
 // and its path rules). A dataset name that is empty, absolute, or climbs out
 // of the workspace ("..") is refused with E_INVALIDARG.
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster);
+
+// The data connection of a table: its workspace's path and its name as a
+// dataset of that workspace. E_POINTER for a null out (tested first, then
+// set to null) or a null table; E_NOINTERFACE for a table that is no
+// dataset; E_FAIL for one without a workspace, path or name.
+HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection);
 
 // The display table of a layer or table definition: the definition itself
 // asked for ICIMDisplayTableDefinition; null and S_FALSE when it is none.
