@@ -76,9 +76,16 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     if (workspace)
         RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
 
+    // A table that is a file of a folder is named in its path by the file,
+    // extension included, so that the path opens it again; a table of a
+    // database, or of another source, by its name.
+    std::wstring file;
+    if (FAILED(storefound::FileNameOfTable(dataset, file)))
+        file.clear();
     ElementFields filled;
     filled.name = std::wstring(name.view());
-    filled.catalogPath = workspacePath.empty() ? filled.name : std::wstring(workspacePath.view()) + L"/" + filled.name;
+    const std::wstring& last = file.empty() ? filled.name : file;
+    filled.catalogPath = workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
     filled.fullProperties = true;
     const auto featureClass = QueryAs<IFeatureClass>(dataset);
     filled.type = featureClass ? L"DEFeatureClass" : L"DETable";

@@ -23,6 +23,8 @@ struct LayerSource {
     void* layer = nullptr; // the OGR layer, owned by the dataset
     WorkspaceKind kind = WorkspaceKind::InMemory;
     ComPtr<IWorkspace> workspace;
+    // A folder's table: the name of its file in the folder, with extension.
+    std::wstring file;
 };
 
 // A table, or a feature class when the layer has a geometry column.

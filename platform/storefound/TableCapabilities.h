@@ -4,6 +4,8 @@
 
 #include "com/types.h"
 
+#include <string>
+
 struct IUnknown;
 
 namespace storefound {
@@ -12,5 +14,11 @@ namespace storefound {
 // index over its shapes). E_INVALIDARG for an object that is no table of
 // this core, STOREFOUND_E_WRONG_THREAD off the thread that opened it.
 HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept;
+
+// The name of the file a table of a folder workspace lies in, with its
+// extension: a shapefile's ".shp" for a feature class and its ".dbf" for a
+// table, a text table's own file. S_FALSE and no name for a table of a
+// database; E_INVALIDARG for an object that is no table of this core.
+HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept;
 
 } // namespace storefound

@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "com/locale.h"
 #include "com/stream.h"
@@ -256,6 +257,19 @@ public:
 
     bool OnThread() const { return source_.dataset->OnOwnerThread(); }
     OGRLayerH layer() const { return layer_; }
+    // The file of a folder's table; empty for a table of a database. A
+    // shapefile's feature class is named by its ".shp", its table by its
+    // ".dbf", whichever of its files it was opened by.
+    std::wstring FileName() const
+    {
+        if (source_.kind != WorkspaceKind::Shapefile)
+            return source_.file;
+        const std::wstring_view wanted = hasShape_ ? L".shp" : L".dbf";
+        const std::wstring_view file = source_.file;
+        if (file.size() >= wanted.size() && kavo::EqualsNoCase(file.substr(file.size() - wanted.size()), wanted))
+            return source_.file;
+        return std::wstring(file.substr(0, file.rfind(L'.'))) + std::wstring(wanted);
+    }
     const std::vector<Column>& columns() const { return columns_; }
     HRESULT Fields(IFields** fields) const { return fields_.copy_to(fields); }
 
@@ -904,6 +918,18 @@ HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
     hasIndex = OGR_L_TestCapability(object->layer(), OLCFastSpatialFilter) != 0;
     return S_OK;
+}
+
+HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept
+{
+    fileName.clear();
+    const auto tableFace = QueryAs<ITable>(table);
+    auto* object = dynamic_cast<TableObject*>(tableFace.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    return kavo::Boundary([&]() -> HRESULT {
+        fileName = object->FileName();
+        return fileName.empty() ? S_FALSE : S_OK;
+    });
 }
 
 } // namespace storefound

@@ -317,6 +317,7 @@ private:
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
             source.dataset = std::move(dataset);
             source.layer = layer;
+            source.file = candidate;
             return S_OK;
         }
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -482,6 +483,7 @@ private:
             GDALDatasetH created = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
             RETURN_HR_IF(E_FAIL, !created);
             RETURN_IF_FAILED(AdoptDataset(created, dataset));
+            source.file = layerName + extension;
             options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
         } else if (kind_ != WorkspaceKind::InMemory) {
             options.SetNameValue("FID", ToUtf8(oidName).c_str());

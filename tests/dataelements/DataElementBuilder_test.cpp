@@ -8,6 +8,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/TableElement.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 using kavo::testing::ElementOfPath;
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FeatureClassCase{"GeoPackagePoints", &SampleData::geoPackage, L"points", 1, true, false},
                       FeatureClassCase{"GeoPackageZones", &SampleData::geoPackage, L"zones", 4, false, true},
                       FeatureClassCase{"FileGdbRoads", &SampleData::fileGdb, L"roads", 3, true, false},
-                      FeatureClassCase{"ShapefileWells", &SampleData::shapeFolder, L"wells", 1, false, false}),
+                      FeatureClassCase{"ShapefileWells", &SampleData::shapeFolder, L"wells.shp", 1, false, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FilledWorkspace, HasItsTypeAndOneElementPerTableInOrder)
@@ -206,6 +209,127 @@ TEST(FilledElement, KeepsItsPropertiesThroughItsStoredFormAndACopy)
         QueryAs<IDEGeoDataset>(again)->get_SpatialReference(sr.put());
         ASSERT_TRUE(sr);
         EXPECT_TRUE(Precision(sr.get(), &ISpatialReference::HasZPrecision));
+    }
+}
+
+// Tables that are files of a folder: their elements name the file, the
+// extension included, and that path makes the same element again.
+class FileTables : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("filetables-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_ / "text");
+        std::filesystem::create_directories(folder_ / "shapes");
+        std::ofstream(folder_ / "text" / "sales.csv") << "id,amount\n1,2.5\n";
+        std::ofstream(folder_ / "text" / "sales.csvt") << "Integer,Real\n";
+        std::ofstream(folder_ / "text" / "stock.txt") << "item,count\nbolt,3\n";
+        // The sample shapefile, and its attribute file alone as a dBASE table.
+        for (const auto& file : std::filesystem::directory_iterator(Samples().shapeFolder))
+            std::filesystem::copy_file(file.path(), folder_ / "shapes" / file.path().filename());
+        std::filesystem::copy_file(folder_ / "shapes" / "wells.dbf", folder_ / "shapes" / "codes.dbf");
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+
+    static std::wstring Folder(const char* name) { return (folder_ / name).wstring(); }
+
+    static ComPtr<IWorkspace> Open(REFCLSID factoryClass, const std::wstring& path)
+    {
+        ComPtr<IWorkspaceFactory> factory;
+        EXPECT_EQ(S_OK, CoCreateInstance(factoryClass, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                         factory.put_void()));
+        ComPtr<IWorkspace> workspace;
+        if (factory)
+            EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path).get(), 0, workspace.put()));
+        return workspace;
+    }
+
+    static std::wstring Text(IDataElement* element, HRESULT (IDataElement::*read)(BSTR*))
+    {
+        BString text;
+        EXPECT_EQ(S_OK, (element->*read)(text.put()));
+        return std::wstring(text.view());
+    }
+
+    static inline std::filesystem::path folder_;
+};
+
+TEST_F(FileTables, NameTheirFileAndOpenAgainFromThatPath)
+{
+    const struct {
+        const CLSID* factory;
+        const char* folder;
+        const wchar_t* opened; // the name the table is opened by
+        const wchar_t* file;
+        const wchar_t* name;
+    } cases[] = {
+        {&CLSID_TextFileWorkspaceFactory, "text", L"sales", L"sales.csv", L"sales"},
+        {&CLSID_TextFileWorkspaceFactory, "text", L"stock.txt", L"stock.txt", L"stock"},
+        {&CLSID_ShapefileWorkspaceFactory, "shapes", L"wells", L"wells.shp", L"wells"},
+        {&CLSID_ShapefileWorkspaceFactory, "shapes", L"codes", L"codes.dbf", L"codes"},
+    };
+    ComPtr<IDataElementBuilder> builder;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER, IDataElementBuilder::iid,
+                                     builder.put_void()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.opened)));
+        ComPtr<IWorkspace> workspace = Open(*c.factory, Folder(c.folder));
+        ASSERT_TRUE(workspace);
+        ComPtr<ITable> table;
+        ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())->OpenTable(BString(c.opened).get(), table.put()));
+        const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(table.get()));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, CoCreateInstance(featureClass ? CLSID_DEFeatureClass : CLSID_DETable, nullptr,
+                                         CLSCTX_INPROC_SERVER, IDataElement::iid, element.put_void()));
+        ASSERT_EQ(S_OK, builder->FillDataElement(QueryAs<IDataset>(table.get()).get(), nullptr, element.get()));
+        const std::wstring path = Folder(c.folder) + L"/" + c.file;
+        EXPECT_EQ(path, Text(element.get(), &IDataElement::get_CatalogPath));
+        EXPECT_EQ(c.name, Text(element.get(), &IDataElement::get_Name));
+
+        ComPtr<IDataElement> again;
+        ASSERT_EQ(S_OK, CreateTableElement(path.c_str(), again.put()));
+        EXPECT_EQ(path, Text(again.get(), &IDataElement::get_CatalogPath));
+        EXPECT_EQ(c.name, Text(again.get(), &IDataElement::get_Name));
+        EXPECT_EQ(featureClass, static_cast<bool>(QueryAs<IDEFeatureClass>(again.get())));
+    }
+}
+
+TEST_F(FileTables, FolderChildrenNameTheirFiles)
+{
+    const struct {
+        const CLSID* factory;
+        const char* folder;
+        std::vector<std::wstring> files;
+    } cases[] = {
+        {&CLSID_TextFileWorkspaceFactory, "text", {L"sales.csv", L"stock.txt"}},
+        {&CLSID_ShapefileWorkspaceFactory, "shapes", {L"codes.dbf", L"wells.shp"}},
+    };
+    ComPtr<IDataElementBuilder> builder;
+    ComPtr<IDEBrowseOptions> options;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER, IDataElementBuilder::iid,
+                                     builder.put_void()));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DERetrievalOptions, nullptr, CLSCTX_INPROC_SERVER, IDEBrowseOptions::iid,
+                                     options.put_void()));
+    ASSERT_EQ(S_OK, options->put_ExpandLevel(1));
+    for (const auto& c : cases) {
+        ComPtr<IWorkspace> workspace = Open(*c.factory, Folder(c.folder));
+        ASSERT_TRUE(workspace);
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, builder->CreateDataElement(workspace.get(), options.get(), element.put()));
+        std::vector<std::wstring> paths, expected;
+        for (const auto& child : ChildrenOf(element.get())) {
+            const std::wstring path = Text(QueryAs<IDataElement>(child.get()).get(), &IDataElement::get_CatalogPath);
+            ComPtr<IDataElement> again;
+            EXPECT_EQ(S_OK, CreateTableElement(path.c_str(), again.put())) << ::testing::PrintToString(path);
+            paths.push_back(path);
+        }
+        for (const std::wstring& file : c.files)
+            expected.push_back(Folder(c.folder) + L"/" + file);
+        EXPECT_EQ(expected, paths);
     }
 }
 

@@ -43,7 +43,7 @@ protected:
 // GeoPackage's "fid", and its names fit ten characters.
 TEST_F(TableSchemaDerivation, ListInputsGiveEveryTablesFields)
 {
-    const auto owners = ChildElement(data_.shapeFolder, L"owners");
+    const auto owners = ChildElement(data_.shapeFolder, L"owners.dbf");
     ASSERT_TRUE(QueryAs<IDEDbaseTable>(owners.get()));
     const auto roads = ChildElement(data_.fileGdb, L"roads");
     const auto parcels = ChildElement(data_.geoPackage, L"parcels");
