@@ -5,8 +5,7 @@
 #include "DomainOptions.h"
 #include "RecordSetJob.h"
 #include "TextInput.h"
-#include "KeyValueType.h"
-#include "ValueTableType.h"
+#include "ListTypes.h"
 
 #include "KeyFile.h"
 
