@@ -497,7 +497,7 @@ protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("w17-fields-" + std::to_string(::getpid()) + "-" +
+                  ("veltraxis-fields-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
         const std::string path = (folder_ / "parcels.gpkg").string();

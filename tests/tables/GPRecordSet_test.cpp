@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("w24-recordset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ("veltraxis-recordset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);

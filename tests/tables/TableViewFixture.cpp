@@ -38,7 +38,7 @@ TableViewTest::TableViewTest() : classes_(kClasses)
 void TableViewTest::SetUp()
 {
     folder_ = std::filesystem::temp_directory_path() /
-              ("w19-views-" + std::to_string(::getpid()) + "-" +
+              ("veltraxis-views-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "roads.csv") << "name,lanes\nMain,2\nRing,4\n";

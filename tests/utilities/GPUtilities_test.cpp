@@ -192,7 +192,7 @@ namespace {
 
 TEST_F(UtilitiesTest, MakesTableElementsOfTablePaths)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("w19-utilities-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("veltraxis-utilities-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "roads.csv") << "name,lanes\nMain,2\n";
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
