@@ -2,6 +2,7 @@
 // bytes, and GetAsText and SetAsText against a plain join and split of the
 // same texts. The ratios show what the object forms cost over the data.
 #include "benchmarks/LibraryClasses.h"
+#include "benchmarks/PersistRounds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "tables/GPMultiValue.h"
@@ -49,46 +50,10 @@ ComPtr<IGPValue> FullList()
     return list;
 }
 
-void SaveLoadLibrary(benchmark::State& state)
-{
-    auto list = FullList();
-    auto persist = list.query<IPersistStream>();
-    for (auto _ : state) {
-        ComPtr<IStream> stream;
-        CreateMemoryStream(stream.put());
-        persist->Save(stream.get(), FALSE);
-        LARGE_INTEGER start{};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        auto again = NewList().query<IPersistStream>();
-        if (FAILED(again->Load(stream.get())))
-            state.SkipWithError("the list does not load");
-        benchmark::DoNotOptimize(again.get());
-    }
-}
+void SaveLoadLibrary(benchmark::State& state) { bench::SaveLoadRounds(state, FullList().get(), &NewList); }
 BENCHMARK(SaveLoadLibrary)->Name("MultiValue/SaveLoad/Library")->Unit(benchmark::kMillisecond);
 
-void SaveLoadBaseline(benchmark::State& state)
-{
-    auto list = FullList();
-    ComPtr<IStream> saved;
-    CreateMemoryStream(saved.put());
-    list.query<IPersistStream>()->Save(saved.get(), FALSE);
-    STATSTG stat{};
-    saved->Stat(&stat, STATFLAG_NONAME);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    LARGE_INTEGER start{};
-    saved->Seek(start, STREAM_SEEK_SET, nullptr);
-    saved->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-    for (auto _ : state) {
-        ComPtr<IStream> stream;
-        CreateMemoryStream(stream.put());
-        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        std::vector<unsigned char> copy(bytes.size());
-        stream->Read(copy.data(), static_cast<ULONG>(copy.size()), nullptr);
-        benchmark::DoNotOptimize(copy.data());
-    }
-}
+void SaveLoadBaseline(benchmark::State& state) { bench::CopyRounds(state, FullList().get()); }
 BENCHMARK(SaveLoadBaseline)->Name("MultiValue/SaveLoad/Baseline")->Unit(benchmark::kMillisecond);
 
 void TextLibrary(benchmark::State& state)

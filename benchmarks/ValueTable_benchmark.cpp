@@ -2,6 +2,7 @@
 // Save and Load against copying the same bytes, as a ratio (the goal is at
 // most three times the copy).
 #include "benchmarks/LibraryClasses.h"
+#include "benchmarks/PersistRounds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "tables/GPValueTable.h"
@@ -50,53 +51,10 @@ ComPtr<IGPValue> FullTable()
     return table;
 }
 
-std::vector<unsigned char> SavedBytes(IGPValue* table)
-{
-    ComPtr<IStream> saved;
-    CreateMemoryStream(saved.put());
-    QueryAs<IPersistStream>(table)->Save(saved.get(), FALSE);
-    STATSTG stat{};
-    saved->Stat(&stat, STATFLAG_NONAME);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    LARGE_INTEGER start{};
-    saved->Seek(start, STREAM_SEEK_SET, nullptr);
-    saved->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-    return bytes;
-}
-
-void SaveLoadLibrary(benchmark::State& state)
-{
-    auto table = FullTable();
-    auto persist = table.query<IPersistStream>();
-    for (auto _ : state) {
-        ComPtr<IStream> stream;
-        CreateMemoryStream(stream.put());
-        persist->Save(stream.get(), FALSE);
-        LARGE_INTEGER start{};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        auto again = NewTable().query<IPersistStream>();
-        if (FAILED(again->Load(stream.get())))
-            state.SkipWithError("the table does not load");
-        benchmark::DoNotOptimize(again.get());
-    }
-}
+void SaveLoadLibrary(benchmark::State& state) { bench::SaveLoadRounds(state, FullTable().get(), &NewTable); }
 BENCHMARK(SaveLoadLibrary)->Name("ValueTable/SaveLoad/Library")->Unit(benchmark::kMillisecond);
 
-void SaveLoadBaseline(benchmark::State& state)
-{
-    auto table = FullTable();
-    const auto bytes = SavedBytes(table.get());
-    for (auto _ : state) {
-        ComPtr<IStream> stream;
-        CreateMemoryStream(stream.put());
-        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-        LARGE_INTEGER start{};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        std::vector<unsigned char> copy(bytes.size());
-        stream->Read(copy.data(), static_cast<ULONG>(copy.size()), nullptr);
-        benchmark::DoNotOptimize(copy.data());
-    }
-}
+void SaveLoadBaseline(benchmark::State& state) { bench::CopyRounds(state, FullTable().get()); }
 BENCHMARK(SaveLoadBaseline)->Name("ValueTable/SaveLoad/Baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -255,6 +255,14 @@ HRESULT GPRecordSet::put_ExceededTransferLimit(VARIANT_BOOL exceeded)
 HRESULT GPRecordSet::SetURL(BSTR url, BSTR token, BSTR referer)
 {
     RETURN_IF_NULL_OUT(url);
+    return UseService(url, token, referer, nullptr);
+}
+
+// Takes the service's address and opens its input layer; the layer's
+// definition is the one given, or else the one the layer reports. On any
+// failure the value is left empty.
+HRESULT GPRecordSet::UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given)
+{
     Empty();
     return Boundary([&]() -> HRESULT {
         url_ = String::FromBSTR(url);
@@ -263,11 +271,12 @@ HRESULT GPRecordSet::SetURL(BSTR url, BSTR token, BSTR referer)
         if (referer)
             referer_ = String::FromBSTR(referer);
         HRESULT hr = OpenInputLayer();
-        ComPtr<IJSONObject> definition;
-        if (SUCCEEDED(hr))
+        ComPtr<IJSONObject> definition(given);
+        if (SUCCEEDED(hr) && !definition) {
             hr = inputLayer_->get_LayerDefinition(definition.put());
-        if (SUCCEEDED(hr) && !definition)
-            hr = E_FAIL;
+            if (SUCCEEDED(hr) && !definition)
+                hr = E_FAIL;
+        }
         if (SUCCEEDED(hr))
             hr = KeepDefinition(definition.get());
         if (FAILED(hr))
@@ -343,20 +352,7 @@ HRESULT GPRecordSet::SetURLWithDefinition(BSTR url, BSTR token, BSTR referer, IJ
 {
     RETURN_IF_NULL_OUT(url);
     RETURN_IF_NULL_OUT(definition);
-    Empty();
-    return Boundary([&]() -> HRESULT {
-        url_ = String::FromBSTR(url);
-        if (token)
-            token_ = String::FromBSTR(token);
-        if (referer)
-            referer_ = String::FromBSTR(referer);
-        HRESULT hr = OpenInputLayer();
-        if (SUCCEEDED(hr))
-            hr = KeepDefinition(definition);
-        if (FAILED(hr))
-            Empty();
-        return hr;
-    });
+    return UseService(url, token, referer, definition);
 }
 
 HRESULT GPRecordSet::get_LayerDefinition(BSTR* definition)

@@ -108,6 +108,7 @@ private:
     void AdoptSchema();
     HRESULT ApplyLayerDefinition(IJSONObject* definition);
     HRESULT ApplyDefinitionText();
+    HRESULT UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given);
     HRESULT OpenInputLayer();
     HRESULT KeepDefinition(IJSONObject* definition);
     void DropTemporaryTable() noexcept;

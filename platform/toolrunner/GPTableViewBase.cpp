@@ -208,44 +208,30 @@ HRESULT GPTableViewBase::Assign(IClone* source)
     RETURN_HR_IF_NULL(E_INVALIDARG, view);
     if (IsSameObject(view.get(), static_cast<IGPTableView*>(this)))
         return S_OK;
-    BString name, whereClause, mapName, displayName;
-    ComPtr<IDETable> table;
-    ComPtr<IGPFieldInfo> fieldInfo;
-    ComPtr<IFIDSet> fids;
-    ComPtr<ICIMDefinition> definition;
-    ComPtr<IUnknown> connection;
-    LONG layerId = -1;
-    LONG repId = -1;
-    RETURN_IF_FAILED(view->get_NameString(name.put()));
-    RETURN_IF_FAILED(view->get_DETable(table.put()));
-    RETURN_IF_FAILED(view->get_FieldInfo(fieldInfo.put()));
-    RETURN_IF_FAILED(view->get_WhereClause(whereClause.put()));
-    RETURN_IF_FAILED(view->get_LayerID(&layerId));
-    RETURN_IF_FAILED(view->get_FIDSet(fids.put()));
-    RETURN_IF_FAILED(view->get_MapName(mapName.put()));
-    RETURN_IF_FAILED(view->get_DisplayName(displayName.put()));
-    RETURN_IF_FAILED(view->get_TableDefinition(definition.put()));
-    RETURN_IF_FAILED(view->get_TableDataConnection(connection.put()));
+    StoredMembers read;
+    RETURN_IF_FAILED(view->get_NameString(read.name.put()));
+    RETURN_IF_FAILED(view->get_DETable(read.table.put()));
+    RETURN_IF_FAILED(view->get_FieldInfo(read.fieldInfo.put()));
+    RETURN_IF_FAILED(view->get_WhereClause(read.whereClause.put()));
+    RETURN_IF_FAILED(view->get_LayerID(&read.layerId));
+    RETURN_IF_FAILED(view->get_FIDSet(read.fids.put()));
+    RETURN_IF_FAILED(view->get_MapName(read.mapName.put()));
+    RETURN_IF_FAILED(view->get_DisplayName(read.displayName.put()));
+    RETURN_IF_FAILED(view->get_TableDefinition(read.definition.put()));
+    RETURN_IF_FAILED(view->get_TableDataConnection(read.connection.put()));
     if (auto second = QueryAs<IGPTableView2>(source))
-        RETURN_IF_FAILED(second->get_RepID(&repId));
+        RETURN_IF_FAILED(second->get_RepID(&read.repId));
     ComPtr<IDETable> tableCopy;
     ComPtr<IGPFieldInfo> fieldInfoCopy;
     ComPtr<IFIDSet> fidsCopy;
-    RETURN_IF_FAILED(CopyOrShare(table.get(), tableCopy));
-    RETURN_IF_FAILED(CopyOrShare(fieldInfo.get(), fieldInfoCopy));
-    RETURN_IF_FAILED(CopyOrShare(fids.get(), fidsCopy));
+    RETURN_IF_FAILED(CopyOrShare(read.table.get(), tableCopy));
+    RETURN_IF_FAILED(CopyOrShare(read.fieldInfo.get(), fieldInfoCopy));
+    RETURN_IF_FAILED(CopyOrShare(read.fids.get(), fidsCopy));
     RETURN_IF_FAILED(GPValue::Assign(source));
-    name_ = std::move(name);
-    table_ = std::move(tableCopy);
-    fieldInfo_ = std::move(fieldInfoCopy);
-    whereClause_ = std::move(whereClause);
-    layerId_ = layerId;
-    fids_ = std::move(fidsCopy);
-    mapName_ = std::move(mapName);
-    displayName_ = std::move(displayName);
-    definition_ = std::move(definition);
-    connection_ = std::move(connection);
-    repId_ = repId;
+    read.table = std::move(tableCopy);
+    read.fieldInfo = std::move(fieldInfoCopy);
+    read.fids = std::move(fidsCopy);
+    Adopt(std::move(read));
     return S_OK;
 }
 
@@ -282,38 +268,36 @@ HRESULT GPTableViewBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 // --- IPersistStream -------------------------------------------------------------------------
 
+void GPTableViewBase::Adopt(StoredMembers&& read) noexcept
+{
+    name_ = std::move(read.name);
+    table_ = std::move(read.table);
+    fieldInfo_ = std::move(read.fieldInfo);
+    whereClause_ = std::move(read.whereClause);
+    layerId_ = read.layerId;
+    fids_ = std::move(read.fids);
+    mapName_ = std::move(read.mapName);
+    displayName_ = std::move(read.displayName);
+    definition_ = std::move(read.definition);
+    connection_ = std::move(read.connection);
+    repId_ = read.repId;
+}
+
 HRESULT GPTableViewBase::ReadMembers(IStream* stream)
 {
-    BString name, whereClause, mapName, displayName;
-    ComPtr<IDETable> table;
-    ComPtr<IGPFieldInfo> fieldInfo;
-    ComPtr<IFIDSet> fids;
-    ComPtr<ICIMDefinition> definition;
-    ComPtr<IUnknown> connection;
-    LONG layerId = -1;
-    LONG repId = -1;
-    RETURN_IF_FAILED(ReadText(stream, name));
-    RETURN_IF_FAILED(LoadObject(stream, table));
-    RETURN_IF_FAILED(LoadObject(stream, fieldInfo));
-    RETURN_IF_FAILED(ReadText(stream, whereClause));
-    RETURN_IF_FAILED(OxStreamRead(stream, layerId));
-    RETURN_IF_FAILED(LoadObject(stream, fids));
-    RETURN_IF_FAILED(ReadText(stream, mapName));
-    RETURN_IF_FAILED(ReadText(stream, displayName));
-    RETURN_IF_FAILED(LoadObject(stream, definition));
-    RETURN_IF_FAILED(LoadObject(stream, connection));
-    RETURN_IF_FAILED(OxStreamRead(stream, repId));
-    name_ = std::move(name);
-    table_ = std::move(table);
-    fieldInfo_ = std::move(fieldInfo);
-    whereClause_ = std::move(whereClause);
-    layerId_ = layerId;
-    fids_ = std::move(fids);
-    mapName_ = std::move(mapName);
-    displayName_ = std::move(displayName);
-    definition_ = std::move(definition);
-    connection_ = std::move(connection);
-    repId_ = repId;
+    StoredMembers read;
+    RETURN_IF_FAILED(ReadText(stream, read.name));
+    RETURN_IF_FAILED(LoadObject(stream, read.table));
+    RETURN_IF_FAILED(LoadObject(stream, read.fieldInfo));
+    RETURN_IF_FAILED(ReadText(stream, read.whereClause));
+    RETURN_IF_FAILED(OxStreamRead(stream, read.layerId));
+    RETURN_IF_FAILED(LoadObject(stream, read.fids));
+    RETURN_IF_FAILED(ReadText(stream, read.mapName));
+    RETURN_IF_FAILED(ReadText(stream, read.displayName));
+    RETURN_IF_FAILED(LoadObject(stream, read.definition));
+    RETURN_IF_FAILED(LoadObject(stream, read.connection));
+    RETURN_IF_FAILED(OxStreamRead(stream, read.repId));
+    Adopt(std::move(read));
     return S_OK;
 }
 
@@ -374,36 +358,19 @@ HRESULT GPTableViewBase::Serialize(IXMLSerializeData* data)
 
 HRESULT GPTableViewBase::ReadXmlMembers(IXMLSerializeData* data)
 {
-    BString name, whereClause, mapName, displayName;
-    ComPtr<IDETable> table;
-    ComPtr<IGPFieldInfo> fieldInfo;
-    ComPtr<IFIDSet> fids;
-    ComPtr<ICIMDefinition> definition;
-    ComPtr<IUnknown> connection;
-    LONG layerId = -1;
-    LONG repId = -1;
-    RETURN_IF_FAILED(ReadXmlText(data, L"NameString", name));
-    RETURN_IF_FAILED(ReadXmlObject(data, L"DETable", table));
-    RETURN_IF_FAILED(ReadXmlObject(data, L"FieldInfo", fieldInfo));
-    RETURN_IF_FAILED(ReadXmlText(data, L"WhereClause", whereClause));
-    RETURN_IF_FAILED(ReadXmlNumber(data, L"LayerID", layerId));
-    RETURN_IF_FAILED(ReadXmlObject(data, L"FIDSet", fids));
-    RETURN_IF_FAILED(ReadXmlText(data, L"MapName", mapName));
-    RETURN_IF_FAILED(ReadXmlText(data, L"DisplayName", displayName));
-    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDefinition", definition));
-    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDataConnection", connection));
-    RETURN_IF_FAILED(ReadXmlNumber(data, L"RepID", repId));
-    name_ = std::move(name);
-    table_ = std::move(table);
-    fieldInfo_ = std::move(fieldInfo);
-    whereClause_ = std::move(whereClause);
-    layerId_ = layerId;
-    fids_ = std::move(fids);
-    mapName_ = std::move(mapName);
-    displayName_ = std::move(displayName);
-    definition_ = std::move(definition);
-    connection_ = std::move(connection);
-    repId_ = repId;
+    StoredMembers read;
+    RETURN_IF_FAILED(ReadXmlText(data, L"NameString", read.name));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"DETable", read.table));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"FieldInfo", read.fieldInfo));
+    RETURN_IF_FAILED(ReadXmlText(data, L"WhereClause", read.whereClause));
+    RETURN_IF_FAILED(ReadXmlNumber(data, L"LayerID", read.layerId));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"FIDSet", read.fids));
+    RETURN_IF_FAILED(ReadXmlText(data, L"MapName", read.mapName));
+    RETURN_IF_FAILED(ReadXmlText(data, L"DisplayName", read.displayName));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDefinition", read.definition));
+    RETURN_IF_FAILED(ReadXmlObject(data, L"TableDataConnection", read.connection));
+    RETURN_IF_FAILED(ReadXmlNumber(data, L"RepID", read.repId));
+    Adopt(std::move(read));
     return S_OK;
 }
 

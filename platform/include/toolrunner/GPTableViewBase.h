@@ -101,6 +101,18 @@ protected:
     ~GPTableViewBase() override;
 
 private:
+    // The persisted members, read whole before the view takes them.
+    struct StoredMembers {
+        BString name, whereClause, mapName, displayName;
+        ComPtr<IDETable> table;
+        ComPtr<IGPFieldInfo> fieldInfo;
+        ComPtr<IFIDSet> fids;
+        ComPtr<ICIMDefinition> definition;
+        ComPtr<IUnknown> connection;
+        LONG layerId = -1;
+        LONG repId = -1;
+    };
+    void Adopt(StoredMembers&& read) noexcept;
     HRESULT ReadMembers(IStream* stream);
     HRESULT WriteMembers(IStream* stream, BOOL clearDirty);
     HRESULT ReadXmlMembers(IXMLSerializeData* data);
