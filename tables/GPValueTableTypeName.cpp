@@ -25,7 +25,6 @@ constexpr SHORT kStreamVersion = 3;
 constexpr SHORT kControlsFrom = 3;
 constexpr SHORT kDomainVersion = 1;
 // A column added with width 0 gets this width.
-constexpr LONG kDefaultWidth = 20;
 
 constexpr wchar_t kPropertiesElement[] = L"GPValueTableTypeNamePropertiesArray";
 constexpr wchar_t kPropertiesType[] = L"ArrayOfGPValueTableTypeNameProperty";
@@ -54,8 +53,8 @@ HRESULT GPValueTableTypeName::Open(IUnknown** object)
     *object = nullptr;
     ComPtr<IGPValueTableType> type;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueTableType, type)) || !type);
-    for (const Column& column : columns_) {
-        auto name = QueryAs<IName>(column.name.get());
+    for (const ValueTableColumn<IGPDataTypeName>& column : columns_) {
+        auto name = QueryAs<IName>(column.type.get());
         ComPtr<IUnknown> opened;
         if (!name || FAILED(name->Open(opened.put())))
             continue;
@@ -66,7 +65,7 @@ HRESULT GPValueTableTypeName::Open(IUnknown** object)
         RETURN_IF_FAILED(type->AddDataType(columnType.get(), displayName.get(), column.width, column.control.get()));
         LONG count = 0;
         RETURN_IF_FAILED(type->get_Count(&count));
-        RETURN_IF_FAILED(type->put_ReadOnly(count - 1, column.readOnly ? VARIANT_TRUE : VARIANT_FALSE));
+        RETURN_IF_FAILED(type->put_ReadOnly(count - 1, column.readOnly));
     }
     return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
 }
@@ -112,74 +111,51 @@ HRESULT GPValueTableTypeName::putref_Factory(IUnknown*) { return S_FALSE; }
 
 HRESULT GPValueTableTypeName::get_Count(LONG* count)
 {
-    RETURN_IF_NULL_OUT(count);
-    *count = static_cast<LONG>(columns_.size());
-    return S_OK;
+    return value_table_columns::Count(columns_, count);
 }
 
 HRESULT GPValueTableTypeName::get_DataTypeName(LONG index, IGPDataTypeName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return columns_[static_cast<std::size_t>(index)].name.copy_to(name);
+    return value_table_columns::TypeAt(columns_, index, name);
 }
 
 HRESULT GPValueTableTypeName::put_ReadOnly(LONG index, VARIANT_BOOL readOnly)
 {
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    columns_[static_cast<std::size_t>(index)].readOnly = readOnly != VARIANT_FALSE;
-    return S_OK;
+    return value_table_columns::SetReadOnly(columns_, index, readOnly);
 }
 
+// Unlike the type's, a bad index leaves the out argument as it was.
 HRESULT GPValueTableTypeName::get_ReadOnly(LONG index, VARIANT_BOOL* readOnly)
 {
     RETURN_IF_NULL_OUT(readOnly);
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    *readOnly = columns_[static_cast<std::size_t>(index)].readOnly ? VARIANT_TRUE : VARIANT_FALSE;
+    RETURN_HR_IF(E_INVALIDARG, !value_table_columns::Holds(columns_, index));
+    *readOnly = columns_[static_cast<std::size_t>(index)].readOnly;
     return S_OK;
 }
 
 HRESULT GPValueTableTypeName::get_Width(LONG index, LONG* width)
 {
-    RETURN_IF_NULL_OUT(width);
-    *width = 0;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    *width = columns_[static_cast<std::size_t>(index)].width;
-    return S_OK;
+    return value_table_columns::WidthAt(columns_, index, width);
 }
 
 HRESULT GPValueTableTypeName::get_DisplayName(LONG index, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return Boundary([&] { return CopyToBstr(columns_[static_cast<std::size_t>(index)].displayName, name); });
+    return value_table_columns::DisplayNameAt(columns_, index, name);
 }
 
 HRESULT GPValueTableTypeName::AddDataType(IGPDataTypeName* name, BSTR displayName, LONG width, IUID* control)
 {
-    return Boundary([&] {
-        columns_.push_back({ComPtr<IGPDataTypeName>(name),
-                            displayName ? std::wstring(displayName, SysStringLen(displayName)) : std::wstring(),
-                            width == 0 ? kDefaultWidth : width, false, ComPtr<IUID>(control)});
-        return S_OK;
-    });
+    return value_table_columns::Add(columns_, name, displayName, width, control);
 }
 
 HRESULT GPValueTableTypeName::RemoveDataType(LONG index)
 {
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    columns_.erase(columns_.begin() + index);
-    return S_OK;
+    return value_table_columns::Remove(columns_, index);
 }
 
 HRESULT GPValueTableTypeName::get_ControlCLSID(LONG index, IUID** control)
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return columns_[static_cast<std::size_t>(index)].control.copy_to(control);
+    return value_table_columns::ControlAt(columns_, index, control);
 }
 
 // --- IPersistStream -------------------------------------------------------------------------
@@ -226,8 +202,8 @@ HRESULT GPValueTableTypeName::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(columns_.size()))));
-    for (const Column& column : columns_) {
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, column.name.get(), clearDirty)));
+    for (const ValueTableColumn<IGPDataTypeName>& column : columns_) {
+        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, column.type.get(), clearDirty)));
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, column.displayName)));
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, column.width)));
         RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, column.control.get(), clearDirty)));
@@ -252,12 +228,12 @@ HRESULT GPValueTableTypeName::Serialize(IXMLSerializeData* data)
         RETURN_HR_IF_NULL(E_FAIL, itemType);
         RETURN_IF_FAILED(itemType->put_ItemTypeName(BString(GPValueTableTypeNameProperty::Identity.name).get()));
         RETURN_IF_FAILED(itemType->put_ItemTypeNamespace(BString(c_xml_ns_kavo).get()));
-        for (const Column& column : columns_) {
+        for (const ValueTableColumn<IGPDataTypeName>& column : columns_) {
             ComPtr<IGPValueTableTypeNameProperty> property;
             RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueTableTypeNameProperty, property)) || !property);
             BString displayName(column.displayName);
             RETURN_IF_FAILED(property->put_Width(column.width));
-            RETURN_IF_FAILED(property->putref_DataTypeName(column.name.get()));
+            RETURN_IF_FAILED(property->putref_DataTypeName(column.type.get()));
             RETURN_IF_FAILED(property->put_DisplayName(displayName.get()));
             RETURN_IF_FAILED(property->putref_ControlCLSID(column.control.get()));
             RETURN_IF_FAILED(properties->Add(property.get()));

@@ -12,6 +12,7 @@
 #include "oxbase/UID.h"
 #include "server/Unknown.h"
 #include "toolrunner/IGPValueTableTypeName.h"
+#include "toolrunner/ValueTableColumns.h"
 
 #include <string>
 #include <vector>
@@ -85,19 +86,10 @@ public:
 private:
     ~GPValueTableTypeName() override = default;
 
-    struct Column {
-        ComPtr<IGPDataTypeName> name;
-        std::wstring displayName;
-        LONG width = 0;
-        bool readOnly = false;
-        ComPtr<IUID> control;
-    };
-
-    bool HasColumn(LONG index) const noexcept { return index >= 0 && static_cast<std::size_t>(index) < columns_.size(); }
     HRESULT LoadColumns(IStream* stream, SHORT version);
 
     bool dirty_ = false;
-    std::vector<Column> columns_;
+    std::vector<ValueTableColumn<IGPDataTypeName>> columns_;
 };
 
 class GPValueTableTypeNameProperty final : public Unknown, public IGPValueTableTypeNameProperty, public IXMLSerialize {

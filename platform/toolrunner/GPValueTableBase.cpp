@@ -25,7 +25,6 @@ namespace {
 
 constexpr SHORT kStreamVersion = 1;
 // A column added with width 0 gets this width, as in the type's name object.
-constexpr LONG kDefaultWidth = 20;
 
 HRESULT NewMessageList(ComPtr<IGPMessageList>& list, IGPMessage** message)
 {
@@ -826,74 +825,46 @@ HRESULT GPValueTableTypeBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 HRESULT GPValueTableTypeBase::get_Count(LONG* count)
 {
-    RETURN_IF_NULL_OUT(count);
-    *count = static_cast<LONG>(columns_.size());
-    return S_OK;
+    return value_table_columns::Count(columns_, count);
 }
 
 HRESULT GPValueTableTypeBase::get_DataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return columns_[static_cast<std::size_t>(index)].type.copy_to(type);
+    return value_table_columns::TypeAt(columns_, index, type);
 }
 
 HRESULT GPValueTableTypeBase::get_Width(LONG index, LONG* width)
 {
-    RETURN_IF_NULL_OUT(width);
-    *width = 0;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    *width = columns_[static_cast<std::size_t>(index)].width;
-    return S_OK;
+    return value_table_columns::WidthAt(columns_, index, width);
 }
 
 HRESULT GPValueTableTypeBase::get_DisplayName(LONG index, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return kavo::Boundary([&] { return CopyToBstr(columns_[static_cast<std::size_t>(index)].displayName, name); });
+    return value_table_columns::DisplayNameAt(columns_, index, name);
 }
 
 HRESULT GPValueTableTypeBase::AddDataType(IGPDataType* type, BSTR displayName, LONG width, IUID* control)
 {
     RETURN_HR_IF_NULL(E_POINTER, type);
-    return kavo::Boundary([&] {
-        columns_.push_back({ComPtr<IGPDataType>(type),
-                            displayName ? std::wstring(displayName, SysStringLen(displayName)) : std::wstring(),
-                            width == 0 ? kDefaultWidth : width, VARIANT_FALSE, ComPtr<IUID>(control)});
-        return S_OK;
-    });
+    return value_table_columns::Add(columns_, type, displayName, width, control);
 }
 
 HRESULT GPValueTableTypeBase::RemoveDataType(LONG index)
 {
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    columns_.erase(columns_.begin() + index);
-    return S_OK;
+    return value_table_columns::Remove(columns_, index);
 }
 
 HRESULT GPValueTableTypeBase::get_ControlCLSID(LONG index, IUID** control)
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    return columns_[static_cast<std::size_t>(index)].control.copy_to(control);
+    return value_table_columns::ControlAt(columns_, index, control);
 }
 
 HRESULT GPValueTableTypeBase::put_ReadOnly(LONG index, VARIANT_BOOL readOnly)
 {
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    columns_[static_cast<std::size_t>(index)].readOnly = readOnly ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return value_table_columns::SetReadOnly(columns_, index, readOnly);
 }
 
 HRESULT GPValueTableTypeBase::get_ReadOnly(LONG index, VARIANT_BOOL* readOnly)
 {
-    RETURN_IF_NULL_OUT(readOnly);
-    *readOnly = VARIANT_FALSE;
-    RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
-    *readOnly = columns_[static_cast<std::size_t>(index)].readOnly;
-    return S_OK;
+    return value_table_columns::ReadOnlyAt(columns_, index, readOnly);
 }

@@ -27,18 +27,13 @@
 #include "oxbase/UID.h"
 #include "toolrunner/IGPValueExpression.h"
 #include "toolrunner/IGPValueTable.h"
+#include "toolrunner/ValueTableColumns.h"
 
 #include <string>
 #include <vector>
 
 // One column, as both bases keep it.
-struct GPValueTableColumn {
-    ComPtr<IGPDataType> type;
-    std::wstring displayName;
-    LONG width = 0;
-    VARIANT_BOOL readOnly = VARIANT_FALSE;
-    ComPtr<IUID> control;
-};
+using GPValueTableColumn = ValueTableColumn<IGPDataType>;
 
 // The numbered error put on the message of a text that cannot be read: a
 // quote left open, more cells than columns, a cell its column type refuses.
@@ -175,7 +170,5 @@ protected:
     ~GPValueTableTypeBase() override;
 
 private:
-    bool HasColumn(LONG index) const noexcept { return index >= 0 && static_cast<std::size_t>(index) < columns_.size(); }
-
     std::vector<GPValueTableColumn> columns_;
 };
