@@ -308,5 +308,27 @@ TEST_F(RandomPointsTest, BadCountsAndGeometriesAreRefused)
     EXPECT_EQ(VT_EMPTY, points.vt);
 }
 
+// A refused call does not replace the geometry a null-geometry call
+// samples again.
+TEST_F(RandomPointsTest, ARefusedCallKeepsTheGeometryItWasGiven)
+{
+    auto square = Shape<IGeometry>(CLSID_Polygon, {{10, 10}, {11, 10}, {11, 11}, {10, 11}});
+    ASSERT_EQ(6u, Points(generator_.get(), square.get(), 3).size());
+    auto other = Shape<IGeometry>(CLSID_Polygon, {{-5, -5}, {-4, -5}, {-4, -4}});
+    ComPtr<IGeometry> point;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, point));
+    VARIANT points;
+    VariantInit(&points);
+    LONG made = -1;
+    EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(other.get(), -3, 0, &points, &made));
+    EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(point.get(), 3, 0, &points, &made));
+    const auto again = Points(generator_.get(), nullptr, 3);
+    ASSERT_EQ(6u, again.size());
+    for (std::size_t i = 0; i < again.size(); i += 2) {
+        EXPECT_TRUE(again[i] > 10 && again[i] < 11 && again[i + 1] > 10 && again[i + 1] < 11)
+            << again[i] << " " << again[i + 1];
+    }
+}
+
 } // namespace
 } // namespace kavo
