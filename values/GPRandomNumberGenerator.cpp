@@ -414,14 +414,16 @@ HRESULT GPRandomNumberGenerator::GenerateRandomPoints(IGeometry* geometry, LONG 
         geometry_.reset();
         return S_OK;
     }
-    if (geometry && !IsSameObject(geometry, geometry_.get()))
-        geometry_ = ComPtr<IGeometry>(geometry);
-    RETURN_HR_IF_NULL(E_INVALIDARG, geometry_);
+    // Everything is checked before a given geometry takes the remembered
+    // one's place, so that a refused call leaves the next null-geometry call
+    // sampling what it sampled before.
+    IGeometry* const target = geometry ? geometry : geometry_.get();
+    RETURN_HR_IF_NULL(E_INVALIDARG, target);
     RETURN_HR_IF(E_POINTER, !points || !made);
     RETURN_IF_FAILED(VariantClear(points));
     RETURN_HR_IF(E_INVALIDARG, count < 0);
     kavoGeometryType type = kavoGeometryNull;
-    RETURN_IF_FAILED(geometry_->get_GeometryType(&type));
+    RETURN_IF_FAILED(target->get_GeometryType(&type));
     RETURN_HR_IF(E_INVALIDARG,
                  type != kavoGeometryPolyline && type != kavoGeometryPolygon && type != kavoGeometryEnvelope);
     return Boundary([&]() -> HRESULT {
@@ -430,7 +432,16 @@ HRESULT GPRandomNumberGenerator::GenerateRandomPoints(IGeometry* geometry, LONG 
         const LONG n = count > kMaxPoints ? kMaxPoints : count;
         RETURN_IF_FAILED(points_.Hold(n));
         LONG sampled = 0;
-        RETURN_IF_FAILED(Sample(type, geometry, n, setup, sampled));
+        const HRESULT set = Sample(type, geometry, n, setup, sampled);
+        if (geometry) {
+            // A geometry whose setup failed leaves the sampler with nothing
+            // sound to sample again.
+            if (FAILED(set))
+                geometry_.reset();
+            else if (!IsSameObject(geometry, geometry_.get()))
+                geometry_ = ComPtr<IGeometry>(geometry);
+        }
+        RETURN_IF_FAILED(set);
         RETURN_HR_IF(E_OUTOFMEMORY, sampled < 0);
         RETURN_HR_IF(E_FAIL, sampled == 0);
         SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, 2 * static_cast<ULONG>(sampled));
