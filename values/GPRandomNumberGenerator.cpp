@@ -201,10 +201,17 @@ HRESULT GPRandomNumberGenerator::SetAsText(BSTR text, IGPMessage** message)
         return Empty();
     ComPtr<IGPParseString2> parser;
     RETURN_IF_FAILED(NewParser(text, parser));
-    double number = 0;
+    // No seed is seed 0; a seed that is no number or does not fit is
+    // refused as an unknown kind is.
     long long seed = 0;
-    if (FAILED(parser->NextDouble(&number)) || !SeedFrom(number, seed))
-        seed = 0;
+    BString seedText;
+    if (SUCCEEDED(parser->NextToken(seedText.put())) && !seedText.empty()) {
+        double number = 0;
+        if (FAILED(parser->StringToDouble(seedText.get(), &number)) || !SeedFrom(number, seed)) {
+            RETURN_IF_FAILED(SetMessageError(*message, kMessageUnknownGenerator));
+            return S_FALSE;
+        }
+    }
     BString name;
     LONG type = RandomGenerator::ACM599;
     if (SUCCEEDED(parser->NextToken(name.put())) && !name.empty()) {
@@ -513,10 +520,12 @@ HRESULT GPRandomNumberGenerator::Deserialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(GPValue::Deserialize(data));
     if (EmptyFlag())
         return Empty(); // an empty value keeps no seed from before
+    // No "Value" is seed 0; one that is no seed fails the reading.
     double number = 0;
     long long seed = 0;
-    if (XmlReadDouble(data, kSeedElement, number) != S_OK || !SeedFrom(number, seed))
-        seed = 0;
+    const HRESULT seedRead = XmlReadDouble(data, kSeedElement, number);
+    RETURN_HR_IF(E_FAIL, seedRead != S_OK && seedRead != S_FALSE);
+    RETURN_HR_IF(E_FAIL, seedRead == S_OK && !SeedFrom(number, seed));
     LONG type = RandomGenerator::ACM599;
     BString name;
     if (XmlReadBString(data, kKindElement, name) == S_OK && GeneratorKindOf(name.view()) >= 0)

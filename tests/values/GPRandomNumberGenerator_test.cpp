@@ -65,7 +65,10 @@ TEST_F(GPRandomNumberGeneratorTest, TextNamesTheSeedAndTheKind)
         {L"7", S_OK, 0, L"7 ACM599"},
         {L"3 standard_c", S_OK, 0, L"3 STANDARD_C"},
         {L"-5 Mersenne_Twister", S_OK, 0, L"5 MERSENNE_TWISTER"},
-        {L"x ACM599", S_OK, 0, L"0 ACM599"},
+        {L"  ", S_OK, 0, L"0 ACM599"},
+        {L"x ACM599", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
+        {L"2147483649 ACM599", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
+        {L"-1e12", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
         {L"3 FAST", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
         {L"", S_OK, 0, L""},
     };
@@ -99,6 +102,31 @@ TEST_F(GPRandomNumberGeneratorTest, TheLowestSeedIsKeptAsItsAbsoluteValueInEvery
         // The same sequence follows.
         EXPECT_EQ(Draws(QueryAs<IGPRandomNumberGenerator>(read).get(), L"UNIFORM 0 1", 3),
                   Draws(Generator(INT_MIN, 0).get(), L"UNIFORM 0 1", 3));
+    }
+}
+
+// XML: no seed is seed 0; a seed that is none fails, the value kept.
+TEST_F(GPRandomNumberGeneratorTest, XmlSeedsThatAreNoSeedFail)
+{
+    const std::wstring head = L"<V xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                              L"xsi:type='GPRandomNumberGenerator'><IsEmpty>false</IsEmpty>";
+    struct Case {
+        const wchar_t* seed;
+        HRESULT hr;
+        const wchar_t* after;
+    } cases[] = {
+        {L"", S_OK, L"0 MERSENNE_TWISTER"},
+        {L"<Value>17</Value>", S_OK, L"17 MERSENNE_TWISTER"},
+        {L"<Value>4294967296</Value>", E_FAIL, L"42 STANDARD_C"},
+        {L"<Value>-1e12</Value>", E_FAIL, L"42 STANDARD_C"},
+        {L"<Value>many</Value>", E_FAIL, L"42 STANDARD_C"},
+    };
+    for (const Case& c : cases) {
+        auto value = Generator(42, 0);
+        const std::wstring xml =
+            head + c.seed + L"<GPRandomNumberGenerator>MERSENNE_TWISTER</GPRandomNumberGenerator></V>";
+        EXPECT_EQ(c.hr, XmlDeserializeInto(xml.c_str(), value.get())) << c.seed;
+        EXPECT_EQ(c.after, TextOf(value.get())) << c.seed;
     }
 }
 
