@@ -10,11 +10,13 @@
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
+#include "toolrunner/RandomPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kavo {
@@ -334,6 +336,51 @@ TEST_F(RandomPointsTest, BadCountsAndGeometriesAreRefused)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, point));
     EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(point.get(), 5, 0, &points, &made));
     EXPECT_EQ(VT_EMPTY, points.vt);
+}
+
+// The sampler on an exported shape of three rings: a square with a square
+// hole, and a small square apart from it. Points are spread evenly over
+// what the rings hold by the even-odd rule, and none falls in the hole.
+TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
+{
+    const std::vector<std::vector<std::pair<double, double>>> rings = {
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
+        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}},
+    };
+    std::vector<BYTE> shape;
+    const auto put = [&](const auto& number) {
+        const auto* bytes = reinterpret_cast<const BYTE*>(&number);
+        shape.insert(shape.end(), bytes, bytes + sizeof(number));
+    };
+    put(static_cast<std::int32_t>(rings.size()));
+    put(static_cast<std::int32_t>(15));
+    for (std::int32_t start : {0, 5, 10})
+        put(start);
+    for (const auto& ring : rings)
+        for (const auto& [x, y] : ring) {
+            put(x);
+            put(y);
+        }
+    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
+    RandomPoints sampler(generator);
+    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
+    constexpr LONG n = 97000;
+    std::vector<WKSPoint> points(n);
+    ASSERT_EQ(n, sampler.CreateRandomPolygonPoints(n, points.data()));
+    int apart = 0;
+    int left = 0;
+    for (const WKSPoint& p : points) {
+        const bool inBig = p.X > 0 && p.X < 10 && p.Y > 0 && p.Y < 10 && !(p.X >= 4 && p.X <= 6 && p.Y >= 4 && p.Y <= 6);
+        const bool inSmall = p.X > 20 && p.X < 21 && p.Y > 0 && p.Y < 1;
+        ASSERT_TRUE(inBig || inSmall) << p.X << " " << p.Y;
+        apart += inSmall;
+        left += inBig && p.X < 5;
+    }
+    // The small square holds 1 of the 97 units of area; the big one's left
+    // half 48 of them.
+    EXPECT_NEAR(1000, apart, 150);
+    EXPECT_NEAR(48000, left, 600);
 }
 
 // A refused call does not replace the geometry a null-geometry call
