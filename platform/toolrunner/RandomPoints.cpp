@@ -149,9 +149,11 @@ bool SegmentsCross(const Point& p, const Point& q, const Point& a, const Point& 
 // Cells per polygon edge, and the fewest and most cells of a grid.
 constexpr double kCellsPerEdge = 8.0;
 constexpr double kFewestCells = 4096.0;
-constexpr double kMostCells = 1u << 20;
-// Grid entries per edge beyond which the grid is made coarser.
+constexpr double kMostCells = 1u << 22;
+// Grid entries per edge beyond which the grid is made coarser, and edges
+// per cell holding any beyond which it is made finer.
 constexpr std::size_t kEntriesPerEdge = 16;
+constexpr std::size_t kEntriesPerHoldingCell = 4;
 
 } // namespace
 
@@ -249,13 +251,32 @@ bool RandomPoints::Polygon::Build(const Parts& parts)
     const double side = std::sqrt(spanX * spanY / wanted);
     columns = static_cast<std::size_t>(std::clamp(std::ceil(spanX / side), 1.0, wanted));
     rows = static_cast<std::size_t>(std::clamp(std::ceil(spanY / side), 1.0, wanted / static_cast<double>(columns)));
-    for (;;) {
+    const auto layOut = [&] {
         width = spanX / static_cast<double>(columns);
         height = spanY / static_cast<double>(rows);
-        if (Lay(kEntriesPerEdge * edges.size() + 4 * (columns + rows)) || (columns == 1 && rows == 1))
-            break;
+        return Lay(kEntriesPerEdge * edges.size() + 4 * (columns + rows));
+    };
+    while (!layOut() && (columns > 1 || rows > 1)) {
         columns = std::max<std::size_t>(1, columns / 2);
         rows = std::max<std::size_t>(1, rows / 2);
+    }
+    // Edges crowded into few cells (a thin or small part of a large
+    // bounds) make a finer grid, until a cell with edges holds a few.
+    for (;;) {
+        std::size_t holding = 0;
+        for (std::size_t cell = 0; cell + 1 < first.size(); ++cell)
+            holding += first[cell + 1] > first[cell];
+        if (entries.size() <= kEntriesPerHoldingCell * holding ||
+            static_cast<double>(columns * rows) * 4 > kMostCells)
+            break;
+        columns *= 2;
+        rows *= 2;
+        if (!layOut()) {
+            columns /= 2;
+            rows /= 2;
+            layOut();
+            break;
+        }
     }
 
     // Each cell's centre: inside when a ray to the right crosses an odd
