@@ -488,12 +488,15 @@ TEST_F(SpatialReferenceValuesTest, PrintThenReadKeepsEveryField)
             return factory->CreateFromText(BString(Wkt(sr.get())).get(), plain.put(), nullptr);
         }());
         const Fields defaults = FieldsOf(plain.get());
-        if (c.xy)
+        if (c.xy) {
             EXPECT_EQ(before.xy[2], after.xy[2]) << printed;
-        if (c.z)
+        }
+        if (c.z) {
             EXPECT_EQ(before.z[0], after.z[0]) << printed;
-        if (c.m)
+        }
+        if (c.m) {
             EXPECT_EQ(before.m[1], after.m[1]) << printed;
+        }
         EXPECT_EQ(c.xy ? 0.0125 : defaults.tolerance[0], after.tolerance[0]) << printed;
         EXPECT_EQ(c.z ? 0.5 : defaults.tolerance[1], after.tolerance[1]) << printed;
         EXPECT_EQ(c.m ? 0.25 : defaults.tolerance[2], after.tolerance[2]) << printed;
