@@ -129,7 +129,7 @@ HRESULT GPSubtypeTable::Load(IStream* stream)
         tables_->RemoveAll();
     tables_.reset();
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes));
     if (count >= 1) {
         RETURN_IF_FAILED(NewList(tables_));
         for (LONG i = 0; i < count; ++i) {

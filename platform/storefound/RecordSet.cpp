@@ -305,9 +305,11 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, fields)));
             std::vector<LONG> types;
             RETURN_IF_FAILED(FieldTypes(fields.get(), types));
+            // Every value takes at least its 16-bit type.
             LONG rowCount = 0, columnCount = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rowCount)) || FAILED(OxStreamRead(stream, columnCount)));
-            RETURN_HR_IF(E_FAIL, rowCount < 0 || columnCount != static_cast<LONG>(types.size()));
+            RETURN_IF_FAILED(OxStreamReadCount(stream, rowCount, static_cast<ULONG>(sizeof(VARTYPE) * types.size())));
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, columnCount)));
+            RETURN_HR_IF(E_FAIL, columnCount != static_cast<LONG>(types.size()));
             RETURN_HR_IF(E_FAIL, rowCount > 0 && types.empty());
             std::vector<Row> rows;
             for (LONG r = 0; r < rowCount; ++r) {
