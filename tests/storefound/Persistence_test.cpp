@@ -297,8 +297,9 @@ TEST_F(RecordSetTest, FeatureClassRecordsReadBackWithTheirShapeField)
                 ComPtr<IClone> copy;
                 ASSERT_EQ(builder.query<IClone>()->Clone(copy.put()), S_OK) << what;
                 ComPtr<IRecordSet> records = copy.query<IRecordSet>();
-                if (home)
+                if (home) {
                     ASSERT_EQ(records.query<IRecordSetStorage>()->SetTarget(home, BString(name).get()), S_OK) << what;
+                }
                 ComPtr<ITable> made;
                 ASSERT_EQ(records->get_Table(made.put()), S_OK) << what;
 
