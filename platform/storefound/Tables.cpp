@@ -17,6 +17,7 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -42,6 +43,9 @@ struct Column {
     bool editable;
     bool nullable;
     std::wstring name;
+    // The attribute's name in the layer; empty when the layer holds another
+    // field of that name, so that OGR cannot be told which one is meant.
+    std::string ogrName;
 };
 
 // The VARIANT type each field type's values have.
@@ -90,6 +94,20 @@ LONG ShapeTypeOf(OGRwkbGeometryType type)
     default:
         return kavoGeometryNull;
     }
+}
+
+// The shape type of a shape: that of its first non-empty part for a
+// collection; kavoGeometryNull for an empty shape or none.
+LONG ShapeTypeOfShape(OGRGeometryH shape)
+{
+    if (!shape || OGR_G_IsEmpty(shape))
+        return kavoGeometryNull;
+    if (wkbFlatten(OGR_G_GetGeometryType(shape)) != wkbGeometryCollection)
+        return ShapeTypeOf(OGR_G_GetGeometryType(shape));
+    for (int i = 0; i < OGR_G_GetGeometryCount(shape); ++i)
+        if (const LONG part = ShapeTypeOfShape(OGR_G_GetGeometryRef(shape, i)); part != kavoGeometryNull)
+            return part;
+    return kavoGeometryNull;
 }
 
 // A field's default as OGR stores it (an SQL literal) read back.
@@ -253,6 +271,26 @@ public:
         reader_ = id;
     }
     void Disturbed() { reader_ = 0; }
+
+    // The shape type of the first feature with a shape, read without any
+    // cursor's filter or left-out fields.
+    LONG FirstShapeType()
+    {
+        Disturbed();
+        OGR_L_SetAttributeFilter(layer_, nullptr);
+        OGR_L_SetIgnoredFields(layer_, nullptr);
+        OGR_L_ResetReading(layer_);
+        LONG found = kavoGeometryNull;
+        while (found == kavoGeometryNull) {
+            OGRFeatureH feature = OGR_L_GetNextFeature(layer_);
+            if (!feature)
+                break;
+            found = ShapeTypeOfShape(OGR_F_GetGeometryRef(feature));
+            OGR_F_Destroy(feature);
+        }
+        return found;
+    }
+    bool HasShape() const { return hasShape_; }
     std::uint64_t NewReaderId() { return ++lastReader_; }
 
     bool OnThread() const { return source_.dataset->OnOwnerThread(); }
@@ -517,37 +555,86 @@ private:
         OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer_);
         RETURN_HR_IF(E_UNEXPECTED, !defn);
 
-        // The object-id column first.
+        // Every column gets a name of its own, so that each can be found
+        // by name: a column whose name repeats an earlier one's (dBASE cuts
+        // names to ten characters) gets the field checker's suffix, and the
+        // shape and object-id columns take names no attribute uses.
+        const NameRules& rules = Info(source_.kind).rules;
+        const int count = OGR_FD_GetFieldCount(defn);
+        std::vector<std::wstring> ogrNames, names;
+        for (int i = 0; i < count; ++i)
+            ogrNames.push_back(FromUtf8(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))));
+        auto sameName = [&](int a, int b) {
+            return SameTextIgnoringCase(ogrNames[static_cast<std::size_t>(a)], ogrNames[static_cast<std::size_t>(b)]);
+        };
+        auto sharedName = [&](int i) {
+            for (int other = 0; other < count; ++other)
+                if (other != i && sameName(other, i))
+                    return true;
+            return false;
+        };
+        // The first column of each name keeps it; the names a later one
+        // may not take are those kept and those given before it.
+        std::vector<bool> keeps(static_cast<std::size_t>(count), true);
+        std::vector<std::wstring> used;
+        for (int i = 0; i < count; ++i) {
+            for (int earlier = 0; earlier < i && keeps[static_cast<std::size_t>(i)]; ++earlier)
+                keeps[static_cast<std::size_t>(i)] = !sameName(earlier, i);
+            if (keeps[static_cast<std::size_t>(i)])
+                used.push_back(ogrNames[static_cast<std::size_t>(i)]);
+        }
+        for (int i = 0; i < count; ++i) {
+            LONG problem = kavoNoFieldError;
+            names.push_back(keeps[static_cast<std::size_t>(i)]
+                                ? ogrNames[static_cast<std::size_t>(i)]
+                                : UniqueName(ogrNames[static_cast<std::size_t>(i)], rules.maxFieldName, used, problem));
+            if (!keeps[static_cast<std::size_t>(i)])
+                used.push_back(names.back());
+        }
+        std::wstring shapeName;
+        if (hasShape_) {
+            shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
+            LONG problem = kavoNoFieldError;
+            shapeName = UniqueName(shapeName.empty() ? L"Shape" : shapeName, rules.maxFieldName, names, problem);
+        }
         std::wstring oidName = FromUtf8(OGR_L_GetFIDColumn(layer_));
         if (oidName.empty())
             oidName = FromUtf8(GDALGetMetadataItem(layer_, kObjectIdMetadata, nullptr));
         if (oidName.empty())
             oidName = DefaultObjectIdName(source_.kind);
-        columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName});
+        {
+            std::vector<std::wstring> used(names);
+            used.push_back(shapeName);
+            LONG problem = kavoNoFieldError;
+            oidName = UniqueName(oidName, rules.maxFieldName, used, problem);
+        }
+
+        // The object-id column first, then the shape, then the attributes.
+        columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName, {}});
         ComPtr<IField> field;
         RETURN_IF_FAILED(NewField(columns_.back(), 4, 0, 0, true, nullptr, Variant(), field));
         RETURN_IF_FAILED(edit->AddField(field.get()));
-
-        std::wstring shapeName;
         if (hasShape_) {
-            shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
-            if (shapeName.empty())
-                shapeName = L"Shape";
-            columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName});
+            columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName, {}});
             RETURN_IF_FAILED(NewField(columns_.back(), 0, 0, 0, true, nullptr, Variant(), field));
             RETURN_IF_FAILED(edit->AddField(field.get()));
         }
+        // The lengths and areas a file geodatabase keeps for its shapes; in
+        // other workspaces fields of these names are the user's.
+        const bool keptMeasures = hasShape_ && source_.kind == WorkspaceKind::FileGdb;
         const std::wstring lengthName = shapeName + L"_Length";
         const std::wstring areaName = shapeName + L"_Area";
 
-        const int count = OGR_FD_GetFieldCount(defn);
         for (int i = 0; i < count; ++i) {
             OGRFieldDefnH fieldDefn = OGR_FD_GetFieldDefn(defn, i);
-            Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn),
-                                         OGR_Fld_GetSubType(fieldDefn)),
-                          i, true, OGR_Fld_IsNullable(fieldDefn) != 0, FromUtf8(OGR_Fld_GetNameRef(fieldDefn))};
-            // The lengths and areas a geodatabase keeps for its shapes.
-            if (hasShape_ && (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+            Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn), OGR_Fld_GetSubType(fieldDefn)),
+                          i,
+                          true,
+                          OGR_Fld_IsNullable(fieldDefn) != 0,
+                          names[static_cast<std::size_t>(i)],
+                          sharedName(i) ? std::string() : std::string(OGR_Fld_GetNameRef(fieldDefn))};
+            if (keptMeasures &&
+                (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
                 column.editable = false;
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
@@ -585,10 +672,11 @@ private:
                     }
                 RETURN_HR_IF(E_INVALIDARG, !found);
             }
+            // A left-out column OGR cannot name is read but not handed out.
             for (std::size_t i = 0; i < columns_.size(); ++i)
-                if (!setup.fetched[i])
+                if (!setup.fetched[i] && (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
-                                                                                 : ToUtf8(columns_[i].name));
+                                                                                 : columns_[i].ogrName);
         }
         setup.where = ToUtf8(where.view());
         // The clause must be one OGR reads as an expression over the fields.
@@ -917,6 +1005,19 @@ HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept
     RETURN_HR_IF_NULL(E_INVALIDARG, object);
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
     hasIndex = OGR_L_TestCapability(object->layer(), OLCFastSpatialFilter) != 0;
+    return S_OK;
+}
+
+HRESULT FirstShapeType(IUnknown* table, LONG& shapeType) noexcept
+{
+    shapeType = kavoGeometryNull;
+    const auto tableFace = QueryAs<ITable>(table);
+    auto* object = dynamic_cast<TableObject*>(tableFace.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
+    if (!object->HasShape())
+        return S_FALSE;
+    shapeType = object->FirstShapeType();
     return S_OK;
 }
 
