@@ -329,6 +329,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    L"Straße"}},
                       CheckerCase{"FileSystemKind", &CLSID_FileSystemWorkspace, nullptr, kDbaseNames},
                       CheckerCase{"LocalDatabaseKind", &CLSID_LocalDatabaseProvider, nullptr, kDatabaseNames}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace
