@@ -80,9 +80,10 @@ std::wstring FixName(std::wstring_view name, LONG maxLength, bool identifiersOnl
                      const std::vector<std::wstring>& used, LONG& error)
 {
     std::wstring fixed = ValidName(name, maxLength, identifiersOnly, emptyName, error);
-    LONG duplicated = kavoNoFieldError;
-    fixed = UniqueName(fixed, maxLength, used, duplicated);
-    Note(error, duplicated);
+    bool duplicated = false;
+    fixed = UniqueName(fixed, maxLength, used, &duplicated);
+    if (duplicated)
+        Note(error, kavoDuplicatedFieldName);
     return fixed;
 }
 
@@ -118,9 +119,10 @@ std::wstring ValidName(std::wstring_view name, LONG maxLength, bool identifiersO
     return fixed;
 }
 
-std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vector<std::wstring>& used, LONG& error)
+std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vector<std::wstring>& used, bool* duplicated)
 {
-    error = kavoNoFieldError;
+    if (duplicated)
+        *duplicated = false;
     auto taken = [&](std::wstring_view candidate) {
         for (const std::wstring& other : used)
             if (SameTextIgnoringCase(other, candidate))
@@ -129,7 +131,8 @@ std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vecto
     };
     if (!taken(name))
         return std::wstring(name);
-    error = kavoDuplicatedFieldName;
+    if (duplicated)
+        *duplicated = true;
     const std::size_t limit = static_cast<std::size_t>(std::max<LONG>(maxLength, 0));
     for (unsigned n = 1;; ++n) {
         const std::wstring suffix = L"_" + std::to_wstring(n);

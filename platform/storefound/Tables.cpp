@@ -17,7 +17,6 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
-#include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -25,6 +24,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -108,6 +108,35 @@ LONG ShapeTypeOfShape(OGRGeometryH shape)
         if (const LONG part = ShapeTypeOfShape(OGR_G_GetGeometryRef(shape, i)); part != kavoGeometryNull)
             return part;
     return kavoGeometryNull;
+}
+
+// Whether the name stands more than once among the names.
+bool Repeated(const std::vector<std::wstring>& names, std::wstring_view name)
+{
+    return std::count_if(names.begin(), names.end(),
+                         [&](const std::wstring& other) { return SameTextIgnoringCase(other, name); }) > 1;
+}
+
+// The names columns are handed out under: the first column of a name keeps
+// it; a later one of the same name (dBASE cuts names to ten characters) gets
+// the field checker's suffix, clear of every name kept or given.
+std::vector<std::wstring> ColumnNames(const std::vector<std::wstring>& names, LONG maxLength)
+{
+    std::vector<std::wstring> taken;
+    std::vector<bool> repeats(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t earlier = 0; earlier < i && !repeats[i]; ++earlier)
+            repeats[i] = SameTextIgnoringCase(names[earlier], names[i]);
+        if (!repeats[i])
+            taken.push_back(names[i]);
+    }
+    std::vector<std::wstring> given(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (repeats[i]) {
+            given[i] = UniqueName(names[i], maxLength, taken);
+            taken.push_back(given[i]);
+        }
+    return given;
 }
 
 // A field's default as OGR stores it (an SQL literal) read back.
@@ -555,59 +584,27 @@ private:
         OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer_);
         RETURN_HR_IF(E_UNEXPECTED, !defn);
 
-        // Every column gets a name of its own, so that each can be found
-        // by name: a column whose name repeats an earlier one's (dBASE cuts
-        // names to ten characters) gets the field checker's suffix, and the
-        // shape and object-id columns take names no attribute uses.
-        const NameRules& rules = Info(source_.kind).rules;
+        // Every column gets a name of its own, so that each can be found by
+        // name: the shape and object-id columns take names no attribute uses.
+        const LONG maxLength = Info(source_.kind).rules.maxFieldName;
         const int count = OGR_FD_GetFieldCount(defn);
-        std::vector<std::wstring> ogrNames, names;
+        std::vector<std::wstring> ogrNames;
         for (int i = 0; i < count; ++i)
             ogrNames.push_back(FromUtf8(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))));
-        auto sameName = [&](int a, int b) {
-            return SameTextIgnoringCase(ogrNames[static_cast<std::size_t>(a)], ogrNames[static_cast<std::size_t>(b)]);
-        };
-        auto sharedName = [&](int i) {
-            for (int other = 0; other < count; ++other)
-                if (other != i && sameName(other, i))
-                    return true;
-            return false;
-        };
-        // The first column of each name keeps it; the names a later one
-        // may not take are those kept and those given before it.
-        std::vector<bool> keeps(static_cast<std::size_t>(count), true);
-        std::vector<std::wstring> used;
-        for (int i = 0; i < count; ++i) {
-            for (int earlier = 0; earlier < i && keeps[static_cast<std::size_t>(i)]; ++earlier)
-                keeps[static_cast<std::size_t>(i)] = !sameName(earlier, i);
-            if (keeps[static_cast<std::size_t>(i)])
-                used.push_back(ogrNames[static_cast<std::size_t>(i)]);
-        }
-        for (int i = 0; i < count; ++i) {
-            LONG problem = kavoNoFieldError;
-            names.push_back(keeps[static_cast<std::size_t>(i)]
-                                ? ogrNames[static_cast<std::size_t>(i)]
-                                : UniqueName(ogrNames[static_cast<std::size_t>(i)], rules.maxFieldName, used, problem));
-            if (!keeps[static_cast<std::size_t>(i)])
-                used.push_back(names.back());
-        }
+        const std::vector<std::wstring> names = ColumnNames(ogrNames, maxLength);
         std::wstring shapeName;
         if (hasShape_) {
             shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
-            LONG problem = kavoNoFieldError;
-            shapeName = UniqueName(shapeName.empty() ? L"Shape" : shapeName, rules.maxFieldName, names, problem);
+            shapeName = UniqueName(shapeName.empty() ? L"Shape" : shapeName, maxLength, names);
         }
         std::wstring oidName = FromUtf8(OGR_L_GetFIDColumn(layer_));
         if (oidName.empty())
             oidName = FromUtf8(GDALGetMetadataItem(layer_, kObjectIdMetadata, nullptr));
         if (oidName.empty())
             oidName = DefaultObjectIdName(source_.kind);
-        {
-            std::vector<std::wstring> used(names);
-            used.push_back(shapeName);
-            LONG problem = kavoNoFieldError;
-            oidName = UniqueName(oidName, rules.maxFieldName, used, problem);
-        }
+        std::vector<std::wstring> taken(names);
+        taken.push_back(shapeName);
+        oidName = UniqueName(oidName, maxLength, taken);
 
         // The object-id column first, then the shape, then the attributes.
         columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName, {}});
@@ -632,7 +629,8 @@ private:
                           true,
                           OGR_Fld_IsNullable(fieldDefn) != 0,
                           names[static_cast<std::size_t>(i)],
-                          sharedName(i) ? std::string() : std::string(OGR_Fld_GetNameRef(fieldDefn))};
+                          Repeated(ogrNames, ogrNames[static_cast<std::size_t>(i)]) ? std::string()
+                                                                                    : OGR_Fld_GetNameRef(fieldDefn)};
             if (keptMeasures &&
                 (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
                 column.editable = false;

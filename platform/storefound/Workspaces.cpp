@@ -428,12 +428,15 @@ private:
             RETURN_IF_FAILED(field->get_IsNullable(&nullable));
             LONG problem = kavoNoFieldError;
             std::wstring name = ValidName(given.view(), maxLength, identifiersOnly, L"Field", problem);
-            if (problem == kavoNoFieldError && !IsFieldName(name, maxLength, identifiersOnly))
-                problem = kavoInvalidCharacter;
-            LONG duplicated = kavoNoFieldError;
-            name = UniqueName(name, maxLength, seen, duplicated);
-            if (problem == kavoNoFieldError)
-                problem = duplicated;
+            // What is left is a name of blanks only.
+            if (problem == kavoNoFieldError && !IsFieldName(name, maxLength, identifiersOnly)) {
+                problem = kavoEmptyFieldName;
+                name = L"Field";
+            }
+            bool duplicated = false;
+            name = UniqueName(name, maxLength, seen, &duplicated);
+            if (problem == kavoNoFieldError && duplicated)
+                problem = kavoDuplicatedFieldName;
             if (problem != kavoNoFieldError && !copies)
                 return RefuseField(given.view(), NameProblem(problem));
             seen.push_back(name);
