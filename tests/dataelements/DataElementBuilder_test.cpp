@@ -253,8 +253,9 @@ TEST(FilledElement, ItsFormsHoldItsSpatialReferenceExtentAndWorkspaceType)
             ComPtr<IEnvelope> extent;
             EXPECT_EQ(S_OK, QueryAs<IDEGeoDataset>(held)->get_Extent(extent.put()));
             std::vector<double> coords(4, -1);
-            if (extent)
+            if (extent) {
                 EXPECT_EQ(S_OK, extent->QueryCoords(&coords[0], &coords[1], &coords[2], &coords[3]));
+            }
             return coords;
         };
         for (IGPValue* again : {fromXml.get(), fromStream.get()}) {

@@ -181,9 +181,10 @@ protected:
         ComPtr<IWorkspace> workspace;
         EXPECT_EQ(S_OK, factory->OpenFromFile(BString(container).get(), 0, workspace.put()));
         ComPtr<ITable> table;
-        if (workspace)
+        if (workspace) {
             EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(path.substr(slash + 1)).get(),
                                                                              table.put()));
+        }
         return table;
     }
 
@@ -300,6 +301,6 @@ TEST_P(NameClashTest, EveryColumnIsReachableThroughTheTableMapsRecordsAndChoices
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NameClashTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& tested) { return std::string(tested.param.label); });
 
 } // namespace
