@@ -600,27 +600,27 @@ private:
         RETURN_IF_FAILED(FieldTypes(fields_.get(), types));
         ComPtr<IFieldsEdit> kept;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, kept.put_void()));
-        std::vector<std::wstring> names(types.size());
+        std::vector<bool> copied(types.size(), false);
         for (std::size_t i = 0; i < types.size(); ++i) {
             if (types[i] == kavoFieldTypeGeometry || types[i] == kavoFieldTypeRaster)
                 continue;
             ComPtr<IField> field;
             RETURN_IF_FAILED(fields_->get_Field(static_cast<LONG>(i), field.put()));
-            BString name;
-            RETURN_IF_FAILED(field->get_Name(name.put()));
-            names[i] = name.view();
+            copied[i] = true;
             RETURN_IF_FAILED(kept->AddField(field.get()));
         }
         std::wstring name = wanted;
         if (!exactName)
             RETURN_IF_FAILED(FreeName(features.get(), wanted, name));
         RETURN_IF_FAILED(features->CreateTable(BString(name).get(), kept.query<IFields>().get(), table.put()));
-        // Columns by name: the new table orders and may name its object-id
-        // column its own way.
+        // Columns by position: the new table holds its object-id column
+        // first and then the kept fields in their order, under whatever
+        // names it had to give them.
         std::vector<LONG> target(types.size(), -1);
+        LONG column = 1;
         for (std::size_t i = 0; i < types.size(); ++i)
-            if (!names[i].empty() && types[i] != kavoFieldTypeOID)
-                RETURN_IF_FAILED(table->FindField(BString(names[i]).get(), &target[i]));
+            if (copied[i] && types[i] != kavoFieldTypeOID)
+                target[i] = column++;
         for (const Row& values : rows_) {
             ComPtr<IRow> row;
             RETURN_IF_FAILED(table->CreateRow(row.put()));
