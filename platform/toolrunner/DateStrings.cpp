@@ -122,17 +122,7 @@ bool ToLocalTime(SYSTEMTIME& t, int offsetMinutes)
     const std::int64_t days = civil::DaysFromCivil(t.wYear, t.wMonth, t.wDay);
     const std::time_t instant =
         static_cast<std::time_t>(days * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond - offsetMinutes * 60);
-    std::tm local{};
-    if (!localtime_r(&instant, &local) || local.tm_year + 1900 < 1 || local.tm_year + 1900 > 9999)
-        return false;
-    t.wYear = static_cast<WORD>(local.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
-    t.wDay = static_cast<WORD>(local.tm_mday);
-    t.wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    t.wHour = static_cast<WORD>(local.tm_hour);
-    t.wMinute = static_cast<WORD>(local.tm_min);
-    t.wSecond = static_cast<WORD>(std::min(local.tm_sec, 59));
-    return true;
+    return civil::LocalTime(instant, t);
 }
 
 bool ReadIso(std::wstring_view text, Parts& parts)
