@@ -539,6 +539,7 @@ TEST_F(PairwiseValueTest, ACopyEqualsItsSourceAndComparesContents)
     ASSERT_EQ(S_OK, QueryAs<IClone>(source.get())->Clone(copy.put()));
     auto cloned = QueryAs<IGPPairwiseWeightsTable>(copy.get());
     EXPECT_TRUE(kavo::testing::Equal(source.get(), cloned.get()));
+    EXPECT_TRUE(kavo::testing::Equal(cloned.get(), source.get()));
     EXPECT_EQ(L"A 1 0.6; B 1 0.3; C 1 0.1; D 4 4", Variables(cloned.get()));
     EXPECT_EQ(Status(source.get()), Status(cloned.get()));
     VARIANT_BOOL valid = VARIANT_TRUE;
@@ -552,6 +553,7 @@ TEST_F(PairwiseValueTest, ACopyEqualsItsSourceAndComparesContents)
     ASSERT_EQ(S_OK, QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(bare.get()).get()));
     EXPECT_EQ(E_FAIL, Calculate(target.get()).status);
     EXPECT_TRUE(kavo::testing::Equal(bare.get(), target.get()));
+    EXPECT_TRUE(kavo::testing::Equal(target.get(), bare.get()));
 
     // Another kind is refused and changes nothing.
     auto text = kavo::testing::New<kavo::GPString, IClone>();

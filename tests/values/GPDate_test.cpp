@@ -242,9 +242,12 @@ TEST_F(GPDateTest, StreamFormHoldsTheWholeVariant)
     auto date = DateOf(Variant::FromDate(45000.25).get());
     const teststreams::Bytes bytes = SavedBytes(date.get());
     auto loaded = NewDate();
-    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
-    EXPECT_TRUE(Equal(loaded.get(), date.get()));
-    EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(loaded.get())->IsDirty());
+    for (auto target : {loaded, DateOf(Variant::FromDate(1.5).get())}) {
+        ASSERT_EQ(S_OK, LoadFrom(target.get(), bytes));
+        EXPECT_TRUE(Equal(target.get(), date.get()));
+        EXPECT_TRUE(Equal(date.get(), target.get()));
+        EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(target.get())->IsDirty());
+    }
     EXPECT_EQ(E_FAIL, QueryAs<IPersistStream>(loaded.get())->Load(teststreams::StreamOn({0x02, 0x00}).get()));
 }
 
@@ -260,9 +263,12 @@ TEST_F(GPDateTest, XmlFormFollowsTheDocumentsNamespace)
         EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"xs:dateTime\"")) << xml;
     }
     auto read = NewDate();
-    ASSERT_EQ(S_OK, XmlDeserializeInto(current.c_str(), read.get()));
-    EXPECT_TRUE(Equal(read.get(), date.get()));
-    EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(read.get())->IsDirty());
+    for (auto target : {DateOf(Variant::FromDate(1.5).get()), read}) {
+        ASSERT_EQ(S_OK, XmlDeserializeInto(current.c_str(), target.get()));
+        EXPECT_TRUE(Equal(target.get(), date.get()));
+        EXPECT_TRUE(Equal(date.get(), target.get()));
+        EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(target.get())->IsDirty());
+    }
 
     // Without "Value" the value is kept; an unreadable one fails and keeps it.
     ASSERT_EQ(S_OK, XmlDeserializeInto(L"<D><IsEmpty>false</IsEmpty></D>", read.get()));

@@ -243,8 +243,9 @@ TEST_F(DomainValueTest, StreamAndXmlFormsReadBackEqual)
         for (bool used : {false, true}) {
             const auto target = [&] {
                 ComPtr<IGPValue> made = NewValue(c.kind);
-                if (used)
+                if (used) {
                     EXPECT_EQ(S_OK, SetText(made.get(), c.used, code));
+                }
                 return made;
             };
             ComPtr<IGPValue> loaded = target();
