@@ -142,9 +142,10 @@ void GetAsTextSwprintf(benchmark::State& state, bool random)
 BENCHMARK_CAPTURE(GetAsTextSwprintf, simple, false)->Name("GPDoubleGetAsText/simple/swprintf");
 BENCHMARK_CAPTURE(GetAsTextSwprintf, random, true)->Name("GPDoubleGetAsText/random/swprintf");
 
-// --- SetAsText --------------------------------------------------------------
+// --- SetAsText, and SetAsText then GetAsText --------------------------------
 
-void SetAsTextLibrary(benchmark::State& state, bool random)
+// With writeBack, the value's text is handed out again after each reading.
+void SetAsTextLibrary(benchmark::State& state, bool random, bool writeBack)
 {
     bench::InstallLibraryClasses();
     ComPtr<IGPValue> value;
@@ -154,18 +155,25 @@ void SetAsTextLibrary(benchmark::State& state, bool random)
     for (auto _ : state) {
         ComPtr<IGPMessage> message;
         benchmark::DoNotOptimize(value->SetAsText(texts[i].get(), message.put()));
+        if (writeBack) {
+            BString text;
+            benchmark::DoNotOptimize(value->GetAsText(text.put()));
+        }
         i = i + 1 == texts.size() ? 0 : i + 1;
     }
 }
-BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false)->Name("GPDoubleSetAsText/simple/Library");
-BENCHMARK_CAPTURE(SetAsTextLibrary, random, true)->Name("GPDoubleSetAsText/random/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false, false)->Name("GPDoubleSetAsText/simple/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, random, true, false)->Name("GPDoubleSetAsText/random/Library");
 // The same runs, set against a baseline that also makes the message object
 // every SetAsText hands out.
-BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false)->Name("GPDoubleSetAsText/simple, message made/Library");
-BENCHMARK_CAPTURE(SetAsTextLibrary, random, true)->Name("GPDoubleSetAsText/random, message made/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, simple, false, false)->Name("GPDoubleSetAsText/simple, message made/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, random, true, false)->Name("GPDoubleSetAsText/random, message made/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, simple_back, false, true)->Name("GPDoubleSetAndGetText/simple/Library");
+BENCHMARK_CAPTURE(SetAsTextLibrary, random_back, true, true)->Name("GPDoubleSetAndGetText/random/Library");
 
-// The baseline's reading; with makeMessage, the message object made too.
-void SetAsTextBaseline(benchmark::State& state, bool random, bool makeMessage)
+// The baseline's reading; with makeMessage, the message object made too;
+// with writeBack, the number's text written into a new BSTR again.
+void SetAsTextBaseline(benchmark::State& state, bool random, bool makeMessage, bool writeBack)
 {
     const std::vector<BString> texts = Texts(random);
     std::size_t i = 0;
@@ -173,55 +181,26 @@ void SetAsTextBaseline(benchmark::State& state, bool random, bool makeMessage)
         ComPtr<IGPMessage> message;
         if (makeMessage)
             OxCreateInstance(CLSID_GPMessageObject, message);
-        benchmark::DoNotOptimize(BaselineNumber(texts[i].get()));
+        const double number = BaselineNumber(texts[i].get());
+        benchmark::DoNotOptimize(number);
+        if (writeBack) {
+            BSTR text = BaselineText(number);
+            benchmark::DoNotOptimize(text);
+            SysFreeString(text);
+        }
         i = i + 1 == texts.size() ? 0 : i + 1;
     }
 }
-BENCHMARK_CAPTURE(SetAsTextBaseline, simple, false, false)->Name("GPDoubleSetAsText/simple/Baseline");
-BENCHMARK_CAPTURE(SetAsTextBaseline, random, true, false)->Name("GPDoubleSetAsText/random/Baseline");
-BENCHMARK_CAPTURE(SetAsTextBaseline, simple_message, false, true)
+BENCHMARK_CAPTURE(SetAsTextBaseline, simple, false, false, false)->Name("GPDoubleSetAsText/simple/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, random, true, false, false)->Name("GPDoubleSetAsText/random/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, simple_message, false, true, false)
     ->Name("GPDoubleSetAsText/simple, message made/Baseline");
-BENCHMARK_CAPTURE(SetAsTextBaseline, random_message, true, true)
+BENCHMARK_CAPTURE(SetAsTextBaseline, random_message, true, true, false)
     ->Name("GPDoubleSetAsText/random, message made/Baseline");
-
-// --- SetAsText, then GetAsText ----------------------------------------------
-
-// A text read into the value and the value's text handed out again, against
-// the baseline's reading and writing with the one message object that every
+// A text read and written back, with the one message object every
 // SetAsText makes.
-void TextRoundLibrary(benchmark::State& state, bool random)
-{
-    bench::InstallLibraryClasses();
-    ComPtr<IGPValue> value;
-    OxCreateInstance(kavo::CLSID_GPDouble, value);
-    const std::vector<BString> texts = Texts(random);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        ComPtr<IGPMessage> message;
-        benchmark::DoNotOptimize(value->SetAsText(texts[i].get(), message.put()));
-        BString text;
-        benchmark::DoNotOptimize(value->GetAsText(text.put()));
-        i = i + 1 == texts.size() ? 0 : i + 1;
-    }
-}
-BENCHMARK_CAPTURE(TextRoundLibrary, simple, false)->Name("GPDoubleSetAndGetText/simple/Library");
-BENCHMARK_CAPTURE(TextRoundLibrary, random, true)->Name("GPDoubleSetAndGetText/random/Library");
-
-void TextRoundBaseline(benchmark::State& state, bool random)
-{
-    const std::vector<BString> texts = Texts(random);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        ComPtr<IGPMessage> message;
-        OxCreateInstance(CLSID_GPMessageObject, message);
-        BSTR text = BaselineText(BaselineNumber(texts[i].get()));
-        benchmark::DoNotOptimize(text);
-        SysFreeString(text);
-        i = i + 1 == texts.size() ? 0 : i + 1;
-    }
-}
-BENCHMARK_CAPTURE(TextRoundBaseline, simple, false)->Name("GPDoubleSetAndGetText/simple/Baseline");
-BENCHMARK_CAPTURE(TextRoundBaseline, random, true)->Name("GPDoubleSetAndGetText/random/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, simple_back, false, true, true)->Name("GPDoubleSetAndGetText/simple/Baseline");
+BENCHMARK_CAPTURE(SetAsTextBaseline, random_back, true, true, true)->Name("GPDoubleSetAndGetText/random/Baseline");
 
 void SetAsTextWcstod(benchmark::State& state, bool random)
 {
