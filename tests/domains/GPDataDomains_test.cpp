@@ -480,6 +480,17 @@ TEST_F(DataDomainsTest, DatasetAndWorkspaceFormsReadBackEqual)
     EXPECT_EQ(E_FAIL, LoadFrom(New<GPWorkspaceDomain, IUnknown>().get(), {0x01, 0x00, 0x03, 0, 0, 0, 1, 0, 0, 0}));
 }
 
+// A workspace type without a name cannot be written to XML: left out, the
+// domain would read back allowing what it refuses.
+TEST_F(DataDomainsTest, WorkspaceDomainXmlRefusesATypeWithoutAName)
+{
+    auto workspaces = New<GPWorkspaceDomain, IGPWorkspaceDomain>();
+    workspaces->AddType(1);
+    workspaces->AddType(7);
+    BString xml;
+    EXPECT_TRUE(FAILED(XmlSerializeObject(workspaces.get(), L"Domain", xml.put())));
+}
+
 // Each domain loaded from a stream that repeats a type, and one with its
 // filters off, read back from XML into a new domain and into one whose
 // filters are on and whose lists hold other types: equal both ways, the
