@@ -377,8 +377,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     // A composite type reads the text with the member that accepts it.
     if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
-        if (const char* problem = KeyProblem(hr)) {
-            std::fprintf(err, "error: %s\n", problem);
+        if (const std::string problem = KeyProblem(hr); !problem.empty()) {
+            std::fprintf(err, "error: %s\n", problem.c_str());
             return kLibraryFailed;
         }
         if (FAILED(hr) || !value)
