@@ -6,6 +6,7 @@
 #include "RecordSetJob.h"
 #include "TextInput.h"
 #include "ListTypes.h"
+#include "TableCommand.h"
 
 #include "KeyFile.h"
 
@@ -272,8 +273,8 @@ int UpdateMappingTables(IGPValue* value, const std::vector<std::wstring>& paths,
     for (const std::wstring& path : paths) {
         ComPtr<IGPValue> element;
         if (FAILED(hr = ElementAtPath(path, element))) {
-            std::fprintf(err, "error: no table opens at \"%s\" (status 0x%08X)\n", Utf8FromWide(path).c_str(),
-                         static_cast<unsigned>(hr));
+            std::fprintf(err, "error: no table opens at \"%s\": %s\n", Utf8FromWide(path).c_str(),
+                         OpenProblem(hr).c_str());
             return kBadInput;
         }
         if (FAILED(hr = tables->Add(element.get())))
