@@ -148,10 +148,10 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
     return kavo::Boundary([&]() -> HRESULT {
         std::string utf8;
         RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
-        // A file, or a folder for the grids kept as one; never a pipe or a
-        // device, which GDAL would wait on.
+        // A file, or a folder for the grids kept as one, with no pipe or
+        // device among the files GDAL reads with it, which it would wait on.
         RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER,
-                     FAILED(storefound::CheckEntry(utf8, false)) && FAILED(storefound::CheckEntry(utf8, true)));
+                     FAILED(storefound::CheckDataset(utf8, false)) && FAILED(storefound::CheckDataset(utf8, true)));
         storefound::EnsureGdal();
         const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
         GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, kRasterDrivers, nullptr, nullptr);

@@ -13,11 +13,13 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cwctype>
+#include <filesystem>
 #include <mutex>
 
 namespace storefound {
@@ -169,6 +171,33 @@ HRESULT CheckEntry(const std::string& utf8Path, bool folder)
     return S_OK;
 }
 
+HRESULT CheckDataset(const std::string& utf8Path, bool folder)
+{
+    RETURN_IF_FAILED(CheckEntry(utf8Path, folder));
+    namespace fs = std::filesystem;
+    const fs::path path(utf8Path);
+    // A folder's files, or the files beside a file that share its stem
+    // ("roads.dbf", "roads.shx", "city.gpkg-wal"), which GDAL opens with it.
+    std::string stem = path.stem().string() + ".";
+    for (char& c : stem)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder ? path : path.parent_path(), error)) {
+        if (!folder) {
+            std::string name = entry.path().filename().string();
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!name.starts_with(stem))
+                continue;
+        }
+        std::error_code kind;
+        const fs::file_status status = entry.status(kind);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !kind && !fs::is_regular_file(status) && !fs::is_directory(status) &&
+                                                  status.type() != fs::file_type::not_found);
+    }
+    return S_OK;
+}
+
 namespace {
 
 GDALDatasetH OpenWithDriver(const VectorPath& where, Access access)
@@ -228,7 +257,7 @@ HRESULT Dataset::MakeWritable()
         return S_OK;
     RETURN_HR_IF(E_UNEXPECTED, !path_.driver);
     RETURN_HR_IF(E_ACCESSDENIED, !MayWrite(path_.utf8));
-    RETURN_IF_FAILED(CheckEntry(path_.utf8, path_.folder));
+    RETURN_IF_FAILED(CheckDataset(path_.utf8, path_.folder));
     retired_.reserve(retired_.size() + 1);
     GDALDatasetH opened = OpenWithDriver(path_, Access::Update);
     RETURN_HR_IF(E_ACCESSDENIED, !opened);
@@ -259,7 +288,7 @@ HRESULT AdoptDataset(void* handle, DatasetRef& dataset)
 HRESULT OpenVector(const VectorPath& where, Access access, DatasetRef& dataset)
 {
     RETURN_HR_IF(E_INVALIDARG, !where.driver);
-    RETURN_IF_FAILED(CheckEntry(where.utf8, where.folder));
+    RETURN_IF_FAILED(CheckDataset(where.utf8, where.folder));
     RETURN_HR_IF(E_ACCESSDENIED, access == Access::Update && !MayWrite(where.utf8));
     EnsureGdal();
     GDALDatasetH handle = OpenWithDriver(where, access);

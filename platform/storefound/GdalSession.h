@@ -47,6 +47,12 @@ HRESULT LocalPath(std::wstring_view path, std::string& utf8);
 // that nothing blocks on it.
 HRESULT CheckEntry(const std::string& utf8Path, bool folder);
 
+// CheckEntry for a dataset GDAL is to open, and STOREFOUND_E_WRONG_KIND
+// when one of the files GDAL opens with it is no file either: the files of
+// a folder dataset, or those beside a file that share its stem (a pipe
+// named "roads.dbf" beside "roads.shp" would hold GDAL for ever).
+HRESULT CheckDataset(const std::string& utf8Path, bool folder);
+
 enum class Access { Read, Update };
 
 // Where a vector dataset is kept: its file (the folder of a file

@@ -116,6 +116,9 @@ TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)
     std::ofstream(folder_.path() / "notes.txt") << "not a raster";
     // A pipe with no writer would hold an open for ever.
     ASSERT_EQ(0, ::mkfifo((folder_.path() / "pipe.tif").c_str(), 0600));
+    // So would a pipe among the files GDAL reads beside a raster.
+    std::filesystem::copy_file(Dem(), folder_.path() / "side.tif");
+    ASSERT_EQ(0, ::mkfifo((folder_.path() / "side.tif.aux.xml").c_str(), 0600));
     struct Case {
         std::wstring path;
         HRESULT expected;
@@ -128,6 +131,7 @@ TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)
         {(folder_.path() / "notes.txt").wstring(), GRIDFOUND_E_NOT_RASTER},
         {(folder_.path() / "missing.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
         {(folder_.path() / "pipe.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
+        {(folder_.path() / "side.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
     };
     for (const Case& c : cases) {
         ComPtr<IRaster> raster;

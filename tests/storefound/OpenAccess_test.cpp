@@ -118,6 +118,11 @@ TEST_F(OpenFailureTest, FailedOpensNameTheirCause)
     fs::create_directory(Utf8Path("folder.gpkg"));
     ASSERT_EQ(::mkfifo(Utf8Path("pipe.csv").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(Utf8Path("pipe.gpkg").c_str(), 0600), 0);
+    // Pipes beside a table, among the files GDAL reads with it.
+    fs::copy_file(Utf8Path("noindex.shp"), Utf8Path("piped.shp"));
+    ASSERT_EQ(::mkfifo(Utf8Path("piped.dbf").c_str(), 0600), 0);
+    std::ofstream(Utf8Path("typed.csv")) << "a,b\n1,2\n";
+    ASSERT_EQ(::mkfifo(Utf8Path("typed.csvt").c_str(), 0600), 0);
     // Permissions do not bind the superuser.
     const bool permissionsBind = ::geteuid() != 0;
 
@@ -142,6 +147,8 @@ TEST_F(OpenFailureTest, FailedOpensNameTheirCause)
         {&CLSID_TextFileWorkspaceFactory, Path(), L"folder.csv", STOREFOUND_E_WRONG_KIND},
         {&CLSID_TextFileWorkspaceFactory, Path(), L"pipe.csv", STOREFOUND_E_WRONG_KIND},
         {&CLSID_TextFileWorkspaceFactory, Path(), L"mapinfo.tab", STOREFOUND_E_WRONG_KIND},
+        {&CLSID_ShapefileWorkspaceFactory, Path(), L"piped.shp", STOREFOUND_E_WRONG_KIND},
+        {&CLSID_TextFileWorkspaceFactory, Path(), L"typed.csv", STOREFOUND_E_WRONG_KIND},
         {&CLSID_TextFileWorkspaceFactory, Path(), L"locked.csv", permissionsBind ? E_ACCESSDENIED : S_OK},
         {&CLSID_TextFileWorkspaceFactory, L"/vsicurl/http://127.0.0.1:9/d", nullptr, STOREFOUND_E_PATH_REFUSED},
     };
