@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"Shapefile", "ESRI Shapefile", "roads.shp", wkbPoint, &CLSID_ShapefileWorkspaceFactory, L"", false},
         AccessCase{"Dbase", "ESRI Shapefile", "roads.dbf", wkbNone, &CLSID_ShapefileWorkspaceFactory, L"", false},
         AccessCase{"Csv", "CSV", "roads.csv", wkbNone, &CLSID_TextFileWorkspaceFactory, L"", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 using OpenFailureTest = StorefoundTest;
 
