@@ -206,7 +206,9 @@ GDALDatasetH OpenWithDriver(const VectorPath& where, Access access)
     // Text tables cannot tell an empty text from a missing one: both read
     // as null, as other tables' nulls do.
     const char* const textOptions[] = {"EMPTY_STRING_AS_NULL=YES", nullptr};
-    const char* const* options = std::string_view(where.driver) == "CSV" ? textOptions : nullptr;
+    const char* const* options = where.openOptions                          ? where.openOptions
+                                 : std::string_view(where.driver) == "CSV" ? textOptions
+                                                                           : nullptr;
     const unsigned flags =
         GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR | (access == Access::Update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
     const std::string path = where.forceText ? "CSV:" + where.utf8 : where.utf8;

@@ -56,13 +56,16 @@ HRESULT CheckDataset(const std::string& utf8Path, bool folder);
 enum class Access { Read, Update };
 
 // Where a vector dataset is kept: its file (the folder of a file
-// geodatabase), the one driver that opens it, and whether a text table of
-// another extension than ".csv" is read as comma-separated text.
+// geodatabase), the one driver that opens it, whether a text table of
+// another extension than ".csv" is read as comma-separated text, and the
+// driver's open options when given (a list that lives as long as the
+// program; text tables have their own otherwise).
 struct VectorPath {
     std::string utf8;
     const char* driver = nullptr;
     bool folder = false;
     bool forceText = false;
+    const char* const* openOptions = nullptr;
 };
 
 // An open GDAL dataset, closed when its last holder lets go. It belongs to
