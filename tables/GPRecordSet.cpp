@@ -776,6 +776,12 @@ HRESULT GPRecordSet::LoadRecords()
 
 HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
 {
+    // An address the installation refuses makes no file, nor the folder
+    // that would hold it.
+    if (!Download::IsAllowed(address, Download::CurrentSettings())) {
+        loadFailure_ = Download::kRefused;
+        return loadFailure_;
+    }
     std::wstring file;
     HRESULT hr = GeoprocessingUtil::GenerateTempFileName(L".dat", file);
     // The data file value carries a data object that stands for the remote

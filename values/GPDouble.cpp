@@ -18,7 +18,7 @@ HRESULT GPDoubleTraits::ReadText(BSTR text, IGPMessage* message, double& value)
 {
     if (TextToDouble(BstrView(text), value))
         return S_OK;
-    RETURN_IF_FAILED(SetMessageError(message, kMessageNotANumber));
+    RETURN_IF_FAILED(SetNumberTextError(message, text, VT_R8, kMessageNotANumber));
     return S_FALSE;
 }
 

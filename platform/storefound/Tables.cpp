@@ -271,6 +271,7 @@ public:
     {
         source_ = std::move(source);
         layer_ = static_cast<OGRLayerH>(source_.layer);
+        generation_ = source_.dataset->generation();
         name_ = FromUtf8(OGR_L_GetName(layer_));
         const OGRwkbGeometryType geometry = OGR_L_GetGeomType(layer_);
         hasShape_ = geometry != wkbNone && OGR_L_GetLayerDefn(layer_) &&
@@ -286,6 +287,7 @@ public:
     // position.
     void Activate(std::uint64_t id, const CursorObject::Setup& setup, GIntBig position)
     {
+        Follow();
         if (reader_ == id)
             return;
         OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -321,6 +323,25 @@ public:
     }
     bool HasShape() const { return hasShape_; }
     std::uint64_t NewReaderId() { return ++lastReader_; }
+
+    // A table is read through a dataset opened for reading; its first edit
+    // opens the dataset again for update. Readers go on from where they
+    // were, on the layer of the dataset's handle of the moment.
+    HRESULT Writable()
+    {
+        RETURN_IF_FAILED(source_.dataset->MakeWritable());
+        Follow();
+        return layer_ ? S_OK : E_UNEXPECTED;
+    }
+    void Follow()
+    {
+        if (generation_ == source_.dataset->generation())
+            return;
+        void* handle = source_.dataset->handle();
+        layer_ = IsDatabase() ? GDALDatasetGetLayerByName(handle, ToUtf8(name_).c_str()) : GDALDatasetGetLayer(handle, 0);
+        generation_ = source_.dataset->generation();
+        Disturbed();
+    }
 
     bool OnThread() const { return source_.dataset->OnOwnerThread(); }
     OGRLayerH layer() const { return layer_; }
@@ -401,6 +422,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             CursorObject::Setup setup;
             RETURN_IF_FAILED(SetupOf(filter, setup));
+            Follow();
             Disturbed();
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
             const GIntBig counted = OGR_L_GetFeatureCount(layer_, TRUE);
@@ -432,6 +454,7 @@ public:
         RETURN_IF_NULL_OUT(row);
         *row = nullptr;
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Follow();
         Disturbed();
         OGRFeatureH feature = OGR_L_GetFeature(layer_, oid);
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
@@ -553,6 +576,7 @@ public:
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
+        RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
         for (int i = 0; i < count; ++i)
             if (GDALDatasetGetLayer(source_.dataset->handle(), i) == layer_)
@@ -566,6 +590,7 @@ public:
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(Writable());
             RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
             name_ = text;
             return S_OK;
@@ -817,6 +842,7 @@ private:
 
     LayerSource source_;
     OGRLayerH layer_ = nullptr;
+    unsigned generation_ = 0;
     std::wstring name_;
     bool hasShape_ = false;
     LONG shapeType_ = kavoGeometryNull;
@@ -931,6 +957,7 @@ HRESULT RowObject::Store()
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+    RETURN_IF_FAILED(table_->Writable());
     OGRLayerH layer = table_->layer();
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);

@@ -51,16 +51,13 @@ std::wstring ExtensionOf(std::wstring_view name)
     return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : Lower(name.substr(dot));
 }
 
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
-}
-
 // The file extensions of each folder kind's tables, in the order a name
 // without extension tries them.
 constexpr const wchar_t* kShapefileExtensions[] = {L".shp", L".dbf"};
 constexpr const wchar_t* kTextExtensions[] = {L".csv", L".txt", L".tab"};
+
+// The open option of text in a dBASE file that marks no code page.
+constexpr const char* kLatin1Text[] = {"ENCODING=ISO-8859-1", nullptr};
 
 // Why a field's name cannot be taken, for a kavoFieldNameErrorType.
 const wchar_t* NameProblem(LONG error)
@@ -223,6 +220,8 @@ public:
             RETURN_IF_FAILED(ColumnsOf(fields, columns, oidName));
             LayerSource probe;
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            if (dataset_)
+                RETURN_IF_FAILED(dataset_->MakeWritable());
             LayerSource source;
             RETURN_IF_FAILED(CreateLayer(text, oidName, source));
             HRESULT added = S_OK;
@@ -317,7 +316,8 @@ private:
         source.kind = kind_;
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
         if (!IsFolder()) {
-            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str());
+            OGRLayerH layer =
+                dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str()) : nullptr;
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
             source.dataset = dataset_;
             source.layer = layer;
@@ -338,25 +338,27 @@ private:
                 candidates.push_back(std::wstring(name) + known);
         }
         for (const std::wstring& candidate : candidates) {
-            const std::string file = utf8Path_ + "/" + ToUtf8(candidate);
-            if (!IsFile(file))
-                continue;
             // ".txt" and ".tab" files are read as comma separated text too.
-            const bool prefixed = !shapefiles && ExtensionOf(candidate) != L".csv";
+            VectorPath where{utf8Path_ + "/" + ToUtf8(candidate), Info(kind_).driver, false,
+                             !shapefiles && ExtensionOf(candidate) != L".csv"};
+            const HRESULT found = CheckEntry(where.utf8, false);
+            if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+                continue;
+            RETURN_IF_FAILED(found);
             DatasetRef dataset;
-            RETURN_IF_FAILED(OpenVector(prefixed ? "CSV:" + file : file, Info(kind_).driver, true, dataset));
+            RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
             OGRLayerH layer = GDALDatasetGetLayer(dataset->handle(), 0);
-            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+            RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
             // A dBASE file that marks no code page (no language driver, no
             // ".cpg") holds ISO-8859-1 text, as the shapefile convention has
             // it: read as UTF-8 its accented letters would be lost.
             const char* encoding = GDALGetMetadataItem(layer, "SOURCE_ENCODING", "SHAPEFILE");
             if (shapefiles && (!encoding || !*encoding)) {
-                const char* const latin1[] = {"ENCODING=ISO-8859-1", nullptr};
+                where.openOptions = kLatin1Text;
                 dataset.reset();
-                RETURN_IF_FAILED(OpenVector(file, Info(kind_).driver, true, dataset, latin1));
+                RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
                 layer = GDALDatasetGetLayer(dataset->handle(), 0);
-                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
             }
             source.dataset = std::move(dataset);
             source.layer = layer;
@@ -371,7 +373,7 @@ private:
         if (path_.empty())
             return S_OK;
         if (!IsFolder()) {
-            const int count = GDALDatasetGetLayerCount(dataset_->handle());
+            const int count = dataset_->handle() ? GDALDatasetGetLayerCount(dataset_->handle()) : 0;
             for (int i = 0; i < count; ++i) {
                 OGRLayerH layer = GDALDatasetGetLayer(dataset_->handle(), i);
                 found.emplace_back(FromUtf8(OGR_L_GetName(layer)), OGR_L_GetGeomType(layer) != wkbNone);
