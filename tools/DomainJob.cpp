@@ -247,7 +247,8 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
         return Fail(err, "no file element", hr);
     }
     BString shown;
-    value->GetAsText(shown.put());
+    if (FAILED(hr = value->GetAsText(shown.put())))
+        return Fail(err, "the value gives no text", hr);
     Print(out, "value:     ", shown.view());
 
     if (FAILED(hr = PrintXml(out, domain.get(), L"Domain")))

@@ -118,7 +118,8 @@ int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value)
     if (const int failed = StoreAndReload(out, err, value, reloaded))
         return failed;
     BString again;
-    reloaded->GetAsText(again.put());
+    if (const HRESULT hr = reloaded->GetAsText(again.put()); FAILED(hr))
+        return Fail(err, "the reloaded value gives no text", hr);
     Print(out, "reloaded:  ", again.view());
     return kDone;
 }
@@ -414,7 +415,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return failed;
 
     BString shown;
-    value->GetAsText(shown.put());
+    if (FAILED(hr = value->GetAsText(shown.put())))
+        return Fail(err, "the value gives no text", hr);
     Print(out, "text:      ", shown.view());
     if (keptAsName)
         std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);
