@@ -122,7 +122,8 @@ std::wstring CatalogPathOf(IUnknown* table);
 // Whether two catalog paths name one table: equal without regard to case,
 // "/" and "\" alike.
 bool SameCatalogPath(std::wstring_view a, std::wstring_view b) noexcept;
-// A copy of a field through IClone.
+// A copy of a field through IClone; a missing field, like one without
+// IClone, is refused (E_NOINTERFACE).
 HRESULT CopyField(IField* field, ComPtr<IField>& copy);
 // The check a map passes before it enters a mapping.
 HRESULT ValidateFieldMap(IGPFieldMap* map);

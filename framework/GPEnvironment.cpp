@@ -1,6 +1,7 @@
 #include "framework/GPEnvironment.h"
 
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -38,18 +39,6 @@ GUID ControlOf(IGPEnvironment* environment)
     if (FAILED(environment->get_ControlCLSID(control.put())))
         return GUID_NULL;
     return GuidOf(control.get());
-}
-
-// A copy made through IClone, asked for I; none when there is nothing to
-// copy or it cannot be copied.
-template <class I>
-ComPtr<I> CopyOf(IUnknown* object)
-{
-    auto clone = QueryAs<IClone>(object);
-    ComPtr<IClone> made;
-    if (!clone || FAILED(clone->Clone(made.put())))
-        return nullptr;
-    return QueryAs<I>(made.get());
 }
 
 // Both absent is equal, one absent unequal; both present are compared by
@@ -134,13 +123,13 @@ void GPEnvironment::TakeOver() noexcept
             (void)ReplaceDependencies(dependencies.get());
         ComPtr<IGPDomain> domain;
         base->get_Domain(domain.put());
-        domain_ = CopyOf<IGPDomain>(domain.get());
+        CopyOf(domain.get(), domain_); // none when it cannot be copied
         ComPtr<IGPValue> value;
         base->get_Value(value.put());
         value_ = std::move(value);
         ComPtr<IGPDataType> type;
         base->get_DataType(type.put());
-        dataType_ = CopyOf<IGPDataType>(type.get());
+        CopyOf(type.get(), dataType_);
         if (auto altered = QueryAs<IGPEnvironmentImpl2>(base.get()))
             altered->get_Altered(&altered_);
         return S_OK;

@@ -1,6 +1,7 @@
 #include "tables/GPRecordSet.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/XmlConstants.h"
@@ -42,11 +43,6 @@ constexpr wchar_t kXmlType[] = L"GPRecordSet";
 constexpr wchar_t kDefaultName[] = L"record_set";
 constexpr wchar_t kServiceTypes[] = L"featureserver mapserver bigdatacatalogserver";
 constexpr wchar_t kGeometryPrefixLength = 12;
-
-bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix)
-{
-    return text.size() >= suffix.size() && CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
-}
 
 // A table name a workspace accepts: no separator, "..", quote or ";".
 bool IsPlainTableName(std::wstring_view name)

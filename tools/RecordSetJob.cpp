@@ -3,6 +3,7 @@
 #include "MainJob.h"
 #include "TableCommand.h"
 
+#include "com/casefold.h"
 #include "com/com.h"
 #include "elemfound/Clone.h"
 #include "elemfound/GPDataType.h"
@@ -14,7 +15,6 @@
 #include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/IGPRecordSet.h"
 
-#include <cwctype>
 #include <string>
 
 namespace host {
@@ -22,15 +22,7 @@ namespace {
 
 constexpr CLSID kDataTypeFactory = MakeGuid("{E41CFD44-5741-4F2B-8ACE-1A49E146D329}");
 
-bool IsRecordSetFile(std::wstring_view path)
-{
-    if (path.size() < 4)
-        return false;
-    std::wstring suffix(path.substr(path.size() - 4));
-    for (wchar_t& c : suffix)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return suffix == L".dat";
-}
+bool IsRecordSetFile(std::wstring_view path) { return kavo::EndsWithNoCase(path, L".dat"); }
 
 // The value takes a ".dat" as its source path, any other path's table's
 // records as a record set.

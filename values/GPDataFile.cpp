@@ -1,6 +1,7 @@
 #include "values/GPDataFile.h"
 
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -21,17 +22,6 @@ HRESULT SetText(BSTR text, String& member)
         member = String::FromBSTR(text);
         return S_OK;
     });
-}
-
-// A copy of the data object through its IClone; null when it has none or
-// the copy fails.
-ComPtr<IWexData> CopyOf(IWexData* data)
-{
-    auto clone = QueryAs<IClone>(data);
-    ComPtr<IClone> copy;
-    if (!clone || FAILED(clone->Clone(copy.put())) || !copy)
-        return nullptr;
-    return QueryAs<IWexData>(copy.get());
 }
 
 bool SameData(IWexData* a, IWexData* b)
@@ -206,7 +196,7 @@ HRESULT GPDataFile::Assign(IClone* source)
     file_ = std::move(file);
     datasetName_ = std::move(datasetName);
     dataType_ = std::move(dataType);
-    data_ = theirs ? CopyOf(theirs.get()) : nullptr;
+    CopyOf(theirs.get(), data_); // a data object that cannot be copied leaves none
     return GPValue::Assign(source);
 }
 

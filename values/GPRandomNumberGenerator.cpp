@@ -1,5 +1,6 @@
 #include "values/GPRandomNumberGenerator.h"
 
+#include "com/casefold.h"
 #include "com/safearray.h"
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
@@ -316,7 +317,7 @@ HRESULT GPRandomNumberGenerator::ParseDistribution(BSTR text, LONG* kind, double
     RETURN_HR_IF(E_FAIL, FAILED(parser->NextToken(name.put())) || name.empty());
     const Distribution* found = nullptr;
     for (const Distribution& d : kDistributions) {
-        if (wcscasecmp(d.name, name.c_str()) == 0) {
+        if (EqualsNoCase(d.name, name.c_str())) {
             found = &d;
             break;
         }

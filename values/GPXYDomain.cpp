@@ -1,6 +1,6 @@
 #include "values/GPXYDomain.h"
 
-#include "domains/CloneSpatialReference.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
@@ -87,7 +87,7 @@ HRESULT CoordinateDomainValue::TakePartOf(ISpatialReference* spatialReference)
     VARIANT_BOOL has = VARIANT_FALSE;
     ComPtr<ISpatialReference> copy;
     if (spatialReference && SUCCEEDED((spatialReference->*hasPrecision_)(&has)) && has != VARIANT_FALSE &&
-        SUCCEEDED(CloneSpatialReference(spatialReference, copy.put())) && copy)
+        SUCCEEDED(CopyOf(spatialReference, copy, CopyPolicy::Refuse)) && copy)
         spatialReference_ = std::move(copy);
     else
         Empty();

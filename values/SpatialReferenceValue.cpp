@@ -2,6 +2,7 @@
 
 #include "com/locale.h"
 #include "com/variant_convert.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
@@ -324,10 +325,9 @@ HRESULT SpatialReferenceValue::FinishReading(SpatialReferenceFound& found, IGPMe
 
 void SpatialReferenceValue::TakeCopyOf(ISpatialReference* spatialReference)
 {
-    ComPtr<IClone> copy;
-    const auto cloneable = QueryAs<IClone>(spatialReference);
-    if (cloneable && SUCCEEDED(cloneable->Clone(copy.put())))
-        PutHeld(QueryAs<ISpatialReference>(copy.get()).get());
+    ComPtr<ISpatialReference> copy;
+    if (SUCCEEDED(CopyOf(spatialReference, copy)))
+        PutHeld(copy.get());
 }
 
 bool SpatialReferenceValue::SameSpatialReference(ISpatialReference* a, ISpatialReference* b)

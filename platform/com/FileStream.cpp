@@ -1,8 +1,8 @@
 #include "StreamBase.h"
-#include "SystemText.h"
 
 #include "com/errors.h"
 #include "com/memory.h"
+#include "com/utf8.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include "SpatialReferenceObjects.h"
 
-#include "../com/SystemText.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/utf8.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 

@@ -1,7 +1,7 @@
 #include "oxbase/File.h"
 
-#include "../com/SystemText.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -499,7 +499,7 @@ public:
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
-            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
+            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, Utf8FromWide(text).c_str()) != OGRERR_NONE);
             name_ = text;
             return S_OK;
         });
@@ -547,7 +547,7 @@ private:
                                          OGR_Fld_GetSubType(fieldDefn)),
                           i, true, OGR_Fld_IsNullable(fieldDefn) != 0, FromUtf8(OGR_Fld_GetNameRef(fieldDefn))};
             // The lengths and areas a geodatabase keeps for its shapes.
-            if (hasShape_ && (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+            if (hasShape_ && (kavo::EqualsNoCase(column.name, lengthName) || kavo::EqualsNoCase(column.name, areaName)))
                 column.editable = false;
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
@@ -579,7 +579,7 @@ private:
             for (const std::wstring& name : names) {
                 bool found = false;
                 for (std::size_t i = 0; i < columns_.size(); ++i)
-                    if (SameTextIgnoringCase(columns_[i].name, name)) {
+                    if (kavo::EqualsNoCase(columns_[i].name, name)) {
                         setup.fetched[i] = true;
                         found = true;
                     }
@@ -588,9 +588,9 @@ private:
             for (std::size_t i = 0; i < columns_.size(); ++i)
                 if (!setup.fetched[i])
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
-                                                                                 : ToUtf8(columns_[i].name));
+                                                                                 : Utf8FromWide(columns_[i].name));
         }
-        setup.where = ToUtf8(where.view());
+        setup.where = Utf8FromWide(where.view());
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -706,7 +706,7 @@ private:
             return S_OK;
         }
         default:
-            OGR_F_SetFieldString(feature, i, ToUtf8(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
+            OGR_F_SetFieldString(feature, i, Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
                                                                        v.bstrVal ? SysStringLen(v.bstrVal) : 0))
                                                  .c_str());
             return S_OK;
