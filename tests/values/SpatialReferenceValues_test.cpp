@@ -420,12 +420,15 @@ TEST_F(SpatialReferenceValuesTest, PrintThenReadKeepsEveryField)
         ASSERT_EQ(0, ReadText(read.get(), printed).type) << printed;
         const Fields before = FieldsOf(sr.get());
         const Fields after = FieldsOf(Held(read.get()).get());
-        if (c.xy)
+        if (c.xy) {
             EXPECT_EQ(before.xy[2], after.xy[2]) << printed;
-        if (c.z)
+        }
+        if (c.z) {
             EXPECT_EQ(before.z[0], after.z[0]) << printed;
-        if (c.m)
+        }
+        if (c.m) {
             EXPECT_EQ(before.m[1], after.m[1]) << printed;
+        }
         EXPECT_EQ(c.xy ? before.tolerance[0] : after.tolerance[0], after.tolerance[0]) << printed;
         EXPECT_EQ(c.z ? 0.5 : after.tolerance[1], after.tolerance[1]) << printed;
         EXPECT_EQ(c.m ? 0.25 : after.tolerance[2], after.tolerance[2]) << printed;
