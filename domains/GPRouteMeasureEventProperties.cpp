@@ -281,11 +281,6 @@ HRESULT GPRouteMeasureEventProperties::IsEqual(IClone* other, VARIANT_BOOL* equa
     return GPValue::IsEqual(other, equal);
 }
 
-HRESULT GPRouteMeasureEventProperties::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 HRESULT GPRouteMeasureEventPropertiesType::ValidateValue(IGPValue* value, IGPDomain*, IGPMessage** message)
 {
     RETURN_IF_NULL_OUT(message);

@@ -720,9 +720,4 @@ HRESULT GPFieldInfo::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPValue::IsEqual(other, equal);
 }
 
-HRESULT GPFieldInfo::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 } // namespace kavo

@@ -41,7 +41,7 @@ class GPFieldMap final : public Unknown,
                          public IDocumentVersionSupport {
     KAVO_INTERFACES(GPFieldMap, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPFieldMap, IGPFieldMapImpl, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPFieldMap)
+    KAVO_IDENTITY(&CLSID_GPFieldMap, L"GPFieldMap")
 
     struct InputEntry {
         ComPtr<IField> field;
@@ -57,7 +57,6 @@ class GPFieldMap final : public Unknown,
     std::vector<InputEntry> entries_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldMap, L"GPFieldMap"};
     explicit GPFieldMap(IUnknown* outer) : Unknown(outer) {}
 
     // IGPFieldMap

@@ -242,7 +242,7 @@ ComPtr<IField> ResolveField(const std::wstring& name, IDEGdbTable7* table)
 } // namespace
 
 GPFieldMapping::GPFieldMapping(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPFieldMapping, CLSID_GPFieldMappingType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     // Built without either when they cannot be made.
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
@@ -904,11 +904,6 @@ HRESULT GPFieldMapping::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPFieldMapping::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

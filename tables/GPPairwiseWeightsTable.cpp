@@ -218,7 +218,7 @@ bool PositiveFinite(double value) { return std::isfinite(value) && value > 0; }
 } // namespace
 
 GPPairwiseWeightsTable::GPPairwiseWeightsTable(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPPairwiseWeightsTable, CLSID_GPPairwiseWeightsTableType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
         utilities_.reset();
@@ -757,11 +757,6 @@ HRESULT GPPairwiseWeightsTable::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (!same)
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPPairwiseWeightsTable::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -131,7 +131,7 @@ bool FieldsEqual(IFields* a, IFields* b)
 
 } // namespace
 
-GPRecordSet::GPRecordSet(IUnknown* outer) : Unknown(outer), DETableBase(CLSID_GPRecordSet, CLSID_GPRecordSetType) {}
+GPRecordSet::GPRecordSet(IUnknown* outer) : Unknown(outer), DETableBase(*Identity.clsid, *Identity.dataTypeClass) {}
 
 GPRecordSet::~GPRecordSet() { DropTemporaryTable(); }
 
@@ -702,11 +702,6 @@ HRESULT GPRecordSet::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
         return GPValue::IsEqual(other, equal);
     });
-}
-
-HRESULT GPRecordSet::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 // IDocumentVersionSupport

@@ -225,11 +225,6 @@ HRESULT GPDataFile::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPValue::IsEqual(other, equal);
 }
 
-HRESULT GPDataFile::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 HRESULT GPDataFile::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
 {
     return SupportedFromVersion(kSupportedFrom, version, supported);

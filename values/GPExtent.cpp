@@ -703,11 +703,6 @@ HRESULT GPExtent::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return S_OK;
 }
 
-HRESULT GPExtent::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 // ---------------------------------------------------------------------------
 // The type
 

@@ -154,7 +154,7 @@ HRESULT GrowableBuffer<T>::Hold(long long wanted) noexcept
 }
 
 GPRandomNumberGenerator::GPRandomNumberGenerator(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPRandomNumberGenerator, CLSID_GPRandomNumberGeneratorType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     generator_.Initialize(0, RandomGenerator::ACM599);
 }
@@ -546,11 +546,6 @@ HRESULT GPRandomNumberGenerator::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (static_cast<ULONG>(seed) != generator_.Seed() || type != generator_.Type())
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPRandomNumberGenerator::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT GPRandomNumberGenerator::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)

@@ -117,7 +117,7 @@ void ApplyFields(ISpatialReference* sr, bool fromText, const std::array<std::wst
 } // namespace
 
 GPSpatialReference::GPSpatialReference(IUnknown* outer)
-    : SpatialReferenceValue(outer, Identity, CLSID_GPSpatialReferenceType, 3)
+    : SpatialReferenceValue(outer, Identity, 3)
 {
 }
 

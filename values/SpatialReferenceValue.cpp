@@ -175,9 +175,8 @@ std::wstring QuotesForApostrophes(std::wstring text)
 // ---------------------------------------------------------------------------
 // The value
 
-SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
-                                             SHORT streamVersion) noexcept
-    : Unknown(outer), GPValue(*identity.clsid, dataTypeClass), identity_(identity), streamVersion_(streamVersion)
+SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, SHORT streamVersion) noexcept
+    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), identity_(identity), streamVersion_(streamVersion)
 {
 }
 
@@ -277,11 +276,6 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
             std::end(kSpatialReferenceClasses);
     RETURN_HR_IF(E_FAIL, read == S_OK && object && !accepted);
     return PutHeld(QueryAs<ISpatialReference>(object.get()).get());
-}
-
-HRESULT SpatialReferenceValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT SpatialReferenceValue::BeginReading(BSTR text, IGPMessage** message, std::wstring& stripped)

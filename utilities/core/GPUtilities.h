@@ -23,11 +23,9 @@ class GPUtilities final : public Unknown,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
                     IGPUtilitiesUI, IGPUtilitiesImpl, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
                     IGPMosaicDatasetUtilities, IGPRasterUtilities)
-    KAVO_CLASS_ID(CLSID_GPUtilities)
+    KAVO_IDENTITY(&CLSID_GPUtilities, L"GPUtilities")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPUtilities, L"GPUtilities"};
-
     explicit GPUtilities(IUnknown* outer) : Unknown(outer) {}
 
     // The value that a variable, parameter or environment carries,
