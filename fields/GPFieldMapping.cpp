@@ -40,7 +40,6 @@ constexpr std::array<SaveVersionEntry, 20> kNewerLineVersions{2, 2, 2, 2, 2, 2, 
                                                              2, 2, 2, 2, 2, 10, 10, 10, 10, 11};
 constexpr std::array<SaveVersionEntry, 4> kOlderLineVersions{1, 1, 1, 2};
 
-constexpr wchar_t kXmlType[] = L"GPFieldMapping";
 constexpr wchar_t kValueElement[] = L"Value";
 
 constexpr CLSID kAcceptedFieldMaps[] = {CLSID_GPFieldMap};
@@ -816,7 +815,7 @@ HRESULT GPFieldMapping::Load(IStream* stream)
 HRESULT GPFieldMapping::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     FollowMaps();
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (fieldMaps_.empty())

@@ -21,7 +21,6 @@ namespace {
 
 constexpr SHORT kNewestVersion = 8;
 constexpr SaveVersionEntry kSaveVersions[] = {7, 7, 7, 7, 8};
-constexpr wchar_t kXmlType[] = L"GPEnvironment";
 
 // The identifier of a unique-identifier object; all zero for none.
 GUID GuidOf(IUnknown* uid)
@@ -473,7 +472,7 @@ HRESULT GPEnvironment::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        SetXmlType(data, kXmlType);
+        SetXmlType(data, Identity.name);
         XmlWriteString(data, L"Namespace", namespace_);
         XmlWriteString(data, L"Name", name_);
         XmlWriteString(data, L"DisplayName", displayName_);

@@ -23,7 +23,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
-constexpr wchar_t kXmlType[] = L"GPPairwiseWeightsTable";
 constexpr wchar_t kTextElement[] = L"Text";
 constexpr wchar_t kStateElement[] = L"ErrorState";
 constexpr wchar_t kStateProperty[] = L"ErrorState";
@@ -669,7 +668,7 @@ HRESULT GPPairwiseWeightsTable::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
         if (content_.variables.size() >= 2)
             RETURN_IF_FAILED(XmlWriteString(data, kTextElement, String(PrintPairwiseText(content_))));
         return data->AddShort(BString(kStateElement).get(), static_cast<SHORT>(status_));

@@ -39,7 +39,6 @@ namespace {
 
 constexpr std::array<SaveVersionEntry, 8> kSaveVersions{2, 2, 2, 2, 2, 2, 2, 3};
 constexpr SHORT kNewestVersion = 3;
-constexpr wchar_t kXmlType[] = L"GPRecordSet";
 constexpr wchar_t kDefaultName[] = L"record_set";
 constexpr wchar_t kServiceTypes[] = L"featureserver mapserver bigdatacatalogserver";
 constexpr wchar_t kGeometryPrefixLength = 12;
@@ -547,7 +546,7 @@ HRESULT GPRecordSet::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
         RETURN_IF_FAILED(GPValue::Serialize(data));
         if (EmptyFlag())
             return S_OK;

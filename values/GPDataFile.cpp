@@ -152,7 +152,7 @@ HRESULT GPDataFile::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPDataFile::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, L"GPDataFile");
+    SetXmlType(data, Identity.name);
     GPValue::Serialize(data);
     if (EmptyFlag() || !data_)
         return S_OK;

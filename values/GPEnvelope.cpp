@@ -156,7 +156,7 @@ HRESULT GPEnvelope::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPEnvelope::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetXmlType(data, L"GPEnvelope"));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;

@@ -622,7 +622,7 @@ HRESULT GPExtent::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPExtent::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetXmlType(data, L"GPExtent"));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;

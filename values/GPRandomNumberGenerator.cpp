@@ -24,7 +24,6 @@ namespace {
 
 constexpr SHORT kStreamVersion = 1;
 constexpr kavoTerrixVersion kSupportedFrom = 2;
-constexpr wchar_t kXmlType[] = L"GPRandomNumberGenerator";
 constexpr wchar_t kSeedElement[] = L"Value";
 constexpr wchar_t kKindElement[] = L"GPRandomNumberGenerator";
 // The most points one call makes, for every kind of geometry.
@@ -488,7 +487,7 @@ HRESULT GPRandomNumberGenerator::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPRandomNumberGenerator::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, kXmlType);
+    SetXmlType(data, Identity.name);
     GPValue::Serialize(data);
     if (EmptyFlag())
         return S_OK;
