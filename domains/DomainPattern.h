@@ -1,9 +1,10 @@
 // What every domain class shares: the base (the component base and the
-// platform's domain base), the interface list, and the pieces of the check,
-// persistence and copy operations. A domain class names its own interfaces,
-// members and codes; everything else comes from here, from its neighbours
-// EnumerationList (the type lists) and BrowseFilters (IGxFilterInfo), and
-// from the platform's messages, message list and support object.
+// platform's domain base), the interface list, and the shared steps of the
+// check, persistence and copy operations. A domain class names its own
+// interfaces, members and codes; everything else comes from here, from its
+// neighbours EnumerationList (the type lists) and BrowseFilters
+// (IGxFilterInfo), and from the platform's messages, message list and
+// support object.
 #pragma once
 
 #include "elemfound/CloneHelpers.h"

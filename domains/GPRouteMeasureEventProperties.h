@@ -35,7 +35,8 @@ class GPRouteMeasureEventProperties final : public Unknown,
                                             public IGPRouteMeasureEventProperties {
     KAVO_INTERFACES(GPRouteMeasureEventProperties, IGPRouteMeasureEventProperties, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRouteMeasureEventProperties, .name = L"GPRouteMeasureEventProperties", .dataTypeClass = &CLSID_GPRouteMeasureEventPropertiesType)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRouteMeasureEventProperties, .name = L"GPRouteMeasureEventProperties",
+                  .dataTypeClass = &CLSID_GPRouteMeasureEventPropertiesType)
 
 public:
     explicit GPRouteMeasureEventProperties(IUnknown* outer) noexcept

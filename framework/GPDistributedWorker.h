@@ -45,7 +45,9 @@ ComPtr<IPropertySet> NewItems() noexcept;
 struct WorkerArgumentsTraits {
     using Own = IGPDistributedWorkerArguments;
     using Impl = IGPDistributedWorkerArgumentsImpl;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerArguments, .name = L"GPDistributedWorkerArguments", .dataTypeClass = &CLSID_GPDistributedWorkerArgumentsType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerArguments,
+                                            .name = L"GPDistributedWorkerArguments",
+                                            .dataTypeClass = &CLSID_GPDistributedWorkerArgumentsType};
     // The arguments have no text form to read; the result reads none.
     static constexpr HRESULT setAsTextAnswer = E_NOTIMPL;
     // A failed base part in Load: E_FAIL, or the base's own status.
@@ -55,7 +57,9 @@ struct WorkerArgumentsTraits {
 struct WorkerResultTraits {
     using Own = IGPDistributedWorkerResult;
     using Impl = IGPDistributedWorkerResultImpl;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerResult, .name = L"GPDistributedWorkerResult", .dataTypeClass = &CLSID_GPDistributedWorkerResultType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerResult,
+                                            .name = L"GPDistributedWorkerResult",
+                                            .dataTypeClass = &CLSID_GPDistributedWorkerResultType};
     static constexpr HRESULT setAsTextAnswer = S_OK;
     static constexpr bool baseLoadFailsWithEFail = false;
 };

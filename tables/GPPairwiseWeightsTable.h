@@ -36,7 +36,8 @@ class GPPairwiseWeightsTable final : public Unknown,
                                      public IGPPairwiseWeightsTable {
     KAVO_INTERFACES(GPPairwiseWeightsTable, IGPPairwiseWeightsTable, IGPValue, IGPValueTable, IXMLSerialize,
                     IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPPairwiseWeightsTable, .name = L"GPPairwiseWeightsTable", .dataTypeClass = &CLSID_GPPairwiseWeightsTableType)
+    KAVO_IDENTITY(.clsid = &CLSID_GPPairwiseWeightsTable, .name = L"GPPairwiseWeightsTable",
+                  .dataTypeClass = &CLSID_GPPairwiseWeightsTableType)
 
 public:
     explicit GPPairwiseWeightsTable(IUnknown* outer);

@@ -21,7 +21,10 @@ class GPValueTable final : public Unknown, public GPValueTableBase {
     KAVO_IDENTITY(.clsid = &CLSID_GPValueTable, .name = L"GPValueTable", .dataTypeClass = &CLSID_GPValueTableType)
 
 public:
-    explicit GPValueTable(IUnknown* outer) : Unknown(outer), GPValueTableBase(*Identity.clsid, *Identity.dataTypeClass) {}
+    explicit GPValueTable(IUnknown* outer)
+        : Unknown(outer), GPValueTableBase(*Identity.clsid, *Identity.dataTypeClass)
+    {
+    }
 
     // The type "GPValueTable", then the base's body.
     HRESULT Serialize(IXMLSerializeData* data) override;

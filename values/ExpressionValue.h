@@ -27,16 +27,19 @@ inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45D
 // "Value"; texts compare without regard to case.
 struct GPSQLExpressionTraits : GPStringTraits {
     using Marker = IGPSQLExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPSQLExpression, .name = L"GPSQLExpression", .dataTypeClass = &CLSID_GPSQLExpressionType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPSQLExpression, .name = L"GPSQLExpression",
+                                            .dataTypeClass = &CLSID_GPSQLExpressionType};
 };
 struct GPCalculatorExpressionTraits : GPStringTraits {
     using Marker = IGPCalculatorExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPCalculatorExpression, .name = L"GPCalculatorExpression", .dataTypeClass = &CLSID_GPCalculatorExpressionType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPCalculatorExpression, .name = L"GPCalculatorExpression",
+                                            .dataTypeClass = &CLSID_GPCalculatorExpressionType};
     static constexpr kavoTerrixVersion supportedFrom = 5;
 };
 struct GPINFOExpressionTraits : GPStringTraits {
     using Marker = IGPINFOExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPINFOExpression, .name = L"GPINFOExpression", .dataTypeClass = &CLSID_GPINFOExpressionType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPINFOExpression, .name = L"GPINFOExpression",
+                                            .dataTypeClass = &CLSID_GPINFOExpressionType};
 };
 
 // An expression value: a string value that also answers its kind's marker.

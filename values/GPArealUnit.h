@@ -19,7 +19,8 @@ inline constexpr kavoTerrixVersion kArealUnitSupportedFrom = 2;
 // platform's XML name.
 struct GPArealUnitTraits {
     using Kind = IGPArealUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPArealUnit, .name = L"GPArealUnit", .dataTypeClass = &CLSID_GPArealUnitType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPArealUnit, .name = L"GPArealUnit",
+                                            .dataTypeClass = &CLSID_GPArealUnitType};
     static const UnitNameIndex& Names() { return ArealUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertArea(value, from, to); }
     static constexpr LONG numberMessage = kMessageArealUnitNumber;

@@ -20,7 +20,8 @@ struct GPBooleanTraits : ScalarTraits {
     static constexpr auto getValue = &IGPBoolean::get_Value;
     static constexpr auto putValue = &IGPBoolean::put_Value;
     static constexpr VARTYPE variantType = VT_BOOL;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPBoolean, .name = L"GPBoolean", .dataTypeClass = &CLSID_GPBooleanType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPBoolean, .name = L"GPBoolean",
+                                            .dataTypeClass = &CLSID_GPBooleanType};
 
     // "true" or "false".
     static HRESULT PrintText(VARIANT_BOOL value, std::wstring& text);

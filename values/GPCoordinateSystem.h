@@ -18,7 +18,8 @@ inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4
 class GPCoordinateSystem final : public SpatialReferenceValue {
     KAVO_INTERFACES(GPCoordinateSystem, IGPCoordinateSystem, IGPToolTip, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPCoordinateSystem, .name = L"GPCoordinateSystem", .dataTypeClass = &CLSID_GPCoordinateSystemType)
+    KAVO_IDENTITY(.clsid = &CLSID_GPCoordinateSystem, .name = L"GPCoordinateSystem",
+                  .dataTypeClass = &CLSID_GPCoordinateSystemType)
 
 public:
     explicit GPCoordinateSystem(IUnknown* outer);

@@ -21,7 +21,8 @@ struct GPDoubleTraits : ScalarTraits {
     static constexpr auto getValue = &IGPDouble::get_Value;
     static constexpr auto putValue = &IGPDouble::put_Value;
     static constexpr VARTYPE variantType = VT_R8;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDouble, .name = L"GPDouble", .dataTypeClass = &CLSID_GPDoubleType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDouble, .name = L"GPDouble",
+                                            .dataTypeClass = &CLSID_GPDoubleType};
 
     // The locale's variant text when it reads back exactly, else the
     // shortest exact text.

@@ -29,7 +29,8 @@ struct GPEncryptedStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPEncryptedString::get_EncryptedValue;
     static constexpr auto putValue = &IGPEncryptedString::put_EncryptedValue;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPEncryptedString, .name = L"GPEncryptedString", .dataTypeClass = &CLSID_GPEncryptedStringType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPEncryptedString, .name = L"GPEncryptedString",
+                                            .dataTypeClass = &CLSID_GPEncryptedStringType};
     static constexpr SHORT streamVersion = 2;
     static constexpr kavoTerrixVersion supportedFrom = 4;
 

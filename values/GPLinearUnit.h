@@ -16,7 +16,8 @@ inline constexpr LONG kMessageLinearUnitName = 817;
 
 struct GPLinearUnitTraits {
     using Kind = IGPLinearUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLinearUnit, .name = L"GPLinearUnit", .dataTypeClass = &CLSID_GPLinearUnitType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLinearUnit, .name = L"GPLinearUnit",
+                                            .dataTypeClass = &CLSID_GPLinearUnitType};
     static const UnitNameIndex& Names() { return LinearUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageLinearUnitNumber;

@@ -24,7 +24,8 @@ struct GPLongTraits : ScalarTraits {
     static constexpr auto getValue = &IGPLong::get_Int64Value;
     static constexpr auto putValue = &IGPLong::put_Int64Value;
     static constexpr VARTYPE variantType = VT_I8;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLong, .name = L"GPLong", .dataTypeClass = &CLSID_GPLongType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLong, .name = L"GPLong",
+                                            .dataTypeClass = &CLSID_GPLongType};
 
     // Stream versions 1 (the value in 4 bytes) and 2 (in 8 bytes; 0 is read
     // as 8 bytes), by document version: the newer line writes the 32-bit

@@ -21,12 +21,14 @@ inline constexpr LONG kMessageNotAPolygon = 836;
 
 struct GPLineTraits {
     using Kind = IGPLine;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLine, .name = L"GPLine", .dataTypeClass = &CLSID_GPLineType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLine, .name = L"GPLine",
+                                            .dataTypeClass = &CLSID_GPLineType};
     static constexpr LONG textMessage = kMessageNotALine;
 };
 struct GPPolygonTraits {
     using Kind = IGPPolygon;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPPolygon, .name = L"GPPolygon", .dataTypeClass = &CLSID_GPPolygonType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPPolygon, .name = L"GPPolygon",
+                                            .dataTypeClass = &CLSID_GPPolygonType};
     static constexpr LONG textMessage = kMessageNotAPolygon;
 };
 

@@ -65,7 +65,8 @@ class GPRandomNumberGenerator final : public Unknown,
                                       public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRandomNumberGenerator, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPRandomNumberGenerator, IGPRandomNumberGeneratorImpl, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRandomNumberGenerator, .name = L"GPRandomNumberGenerator", .dataTypeClass = &CLSID_GPRandomNumberGeneratorType)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRandomNumberGenerator, .name = L"GPRandomNumberGenerator",
+                  .dataTypeClass = &CLSID_GPRandomNumberGeneratorType)
 
 public:
     explicit GPRandomNumberGenerator(IUnknown* outer);

@@ -70,7 +70,8 @@ class GPSpatialReference final : public SpatialReferenceValue,
                                  public ZDomainFace {
     KAVO_INTERFACES(GPSpatialReference, IGPSpatialReference, IGPCoordinateSystem, IGPXYDomain, IGPZDomain, IGPToolTip,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPSpatialReference, .name = L"GPSpatialReference", .dataTypeClass = &CLSID_GPSpatialReferenceType)
+    KAVO_IDENTITY(.clsid = &CLSID_GPSpatialReference, .name = L"GPSpatialReference",
+                  .dataTypeClass = &CLSID_GPSpatialReferenceType)
 
 public:
     explicit GPSpatialReference(IUnknown* outer);

@@ -21,7 +21,8 @@ struct GPStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPString::get_Value;
     static constexpr auto putValue = &IGPString::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPString, .name = L"GPString", .dataTypeClass = &CLSID_GPStringType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPString, .name = L"GPString",
+                                            .dataTypeClass = &CLSID_GPStringType};
 
     static HRESULT PrintText(const String& value, std::wstring& text);
     static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);

@@ -23,7 +23,8 @@ struct GPStringHiddenTraits : ScalarTraits {
     static constexpr auto getValue = &IGPStringHidden::get_Value;
     static constexpr auto putValue = &IGPStringHidden::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPStringHidden, .name = L"GPStringHidden", .dataTypeClass = &CLSID_GPStringHiddenType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPStringHidden, .name = L"GPStringHidden",
+                                            .dataTypeClass = &CLSID_GPStringHiddenType};
     // Written as the plain string type.
     static constexpr const wchar_t* xmlType = L"GPString";
     static constexpr kavoTerrixVersion supportedFrom = 370;

@@ -19,7 +19,8 @@ double ConvertTimeUnits(double value, LONG from, LONG to) noexcept;
 
 struct GPTimeUnitTraits {
     using Kind = IGPTimeUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPTimeUnit, .name = L"GPTimeUnit", .dataTypeClass = &CLSID_GPTimeUnitType};
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPTimeUnit, .name = L"GPTimeUnit",
+                                            .dataTypeClass = &CLSID_GPTimeUnitType};
     static const UnitNameIndex& Names() { return TimeUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertTimeUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageTimeUnitNumber;

@@ -175,8 +175,10 @@ std::wstring QuotesForApostrophes(std::wstring text)
 // ---------------------------------------------------------------------------
 // The value
 
-SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, SHORT streamVersion) noexcept
-    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), identity_(identity), streamVersion_(streamVersion)
+SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity,
+                                             SHORT streamVersion) noexcept
+    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), identity_(identity),
+      streamVersion_(streamVersion)
 {
 }
 

@@ -55,10 +55,10 @@ struct UnitTextRead {
     LONG units = 0;
 };
 
-// Reads "<number> <unit>" (Algorithms of the unit values): a GPParseString
-// made by class identifier splits the text at blanks. Answers what
-// SetAsText answers (S_OK, S_FALSE, or the failure of the tokenizer's
-// creation or SetString) and sets the codes on the message as it goes.
+// Reads "<number> <unit>": a GPParseString made by class identifier splits
+// the text at blanks. Answers what SetAsText answers (S_OK, S_FALSE, or the
+// failure of the tokenizer's creation or SetString) and sets the codes on
+// the message as it goes.
 HRESULT ReadUnitText(BSTR text, const UnitNameIndex& names, LONG numberMessage, LONG unitMessage,
                      IGPMessage* message, UnitTextRead& read);
 

@@ -378,7 +378,8 @@ private:
                 oidName = name.view();
                 continue;
             }
-            NewColumn column{Utf8FromWide(name.view()), alias.view() == name.view() ? std::string() : Utf8FromWide(alias.view()),
+            NewColumn column{Utf8FromWide(name.view()),
+                             alias.view() == name.view() ? std::string() : Utf8FromWide(alias.view()),
                              OFTString, OFSTNone, 0, 0, nullable != VARIANT_FALSE, {}};
             switch (type) {
             case kavoFieldTypeSmallInteger:

@@ -82,7 +82,8 @@ TEST(CaseFoldTest, RegistryNamesMeetWithoutRegardToCaseInUpperCaseOrder)
                                              KEY_ALL_ACCESS, nullptr, &parent, nullptr));
     for (const wchar_t* name : {L"a_b", L"ab"}) {
         HKEY child = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,
+                                                 nullptr));
         RegCloseKey(child);
     }
     wchar_t first[16] = {};
