@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, so that the libFuzzer targets build
-# too) and runs every test, fuzz targets included, with CTest. Then builds
+# too) and runs every test, fuzz targets included, with CTest; runs the
+# suite again under ThreadSanitizer. Then builds
 # the whole tree with the machine's default compiler, as a user's build
 # does, and runs the README's run command once with its default tour.
 # Warnings are errors in both builds.
@@ -28,6 +29,19 @@ cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+# ThreadSanitizer over the whole suite (the per-thread singletons, caches and
+# concurrent tests among it). GDAL's own lock order is suppressed.
+tsan_build="${TSAN_BUILD_DIR:-$root/build/tsan}"
+cmake -S "$root" -B "$tsan_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELTRAXIS_TSAN=ON \
+    -DVELTRAXIS_BENCHMARKS=OFF \
+    -DVELTRAXIS_WERROR=ON
+cmake --build "$tsan_build" --parallel "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+    ctest --test-dir "$tsan_build" --output-on-failure --parallel "$(nproc)"
 
 # The machine's default compiler (c++), optimized, as the run command builds:
 # library, platform, host, tests and benchmarks, warning-free.
