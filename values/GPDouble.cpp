@@ -12,11 +12,7 @@
 
 namespace kavo {
 
-HRESULT GPDoubleTraits::PrintText(double value, std::wstring& text)
-{
-    text = DoubleToText(value);
-    return S_OK;
-}
+HRESULT GPDoubleTraits::PrintText(double value, BSTR* text) { return DoubleToBstr(value, text); }
 
 HRESULT GPDoubleTraits::ReadText(BSTR text, IGPMessage* message, double& value)
 {

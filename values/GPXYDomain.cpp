@@ -95,6 +95,14 @@ HRESULT CoordinateDomainValue::TakePartOf(ISpatialReference* spatialReference)
     return S_OK;
 }
 
+HRESULT CoordinateDomainValue::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(SpatialReferenceValue::Deserialize(data));
+    if (EmptyFlag())
+        spatialReference_.reset();
+    return S_OK;
+}
+
 HRESULT CoordinateDomainValue::SpatialReferenceOfPath(BSTR path, ComPtr<ISpatialReference>& spatialReference)
 {
     spatialReference.reset();

@@ -52,6 +52,10 @@ public:
     // or none.
     HRESULT GetDomainSpatialReference(ISpatialReference** spatialReference) { return GetHeld(spatialReference); }
 
+    // XML: an element whose base part marks the value empty leaves no
+    // spatial reference held.
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
 protected:
     CoordinateDomainValue(IUnknown* outer, const ClassIdentity& identity, PrecisionQuery hasPrecision,
                           bool defaultGrids) noexcept;
