@@ -1,6 +1,7 @@
 #include "fields/GPFieldMap.h"
 
 #include "com/casefold.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
@@ -118,13 +119,9 @@ bool SameCatalogPath(std::wstring_view a, std::wstring_view b) noexcept
 
 HRESULT CopyField(IField* field, ComPtr<IField>& copy)
 {
-    copy = nullptr;
-    auto clonable = QueryAs<IClone>(field);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, clonable);
-    ComPtr<IClone> cloned;
-    RETURN_IF_FAILED(clonable->Clone(cloned.put()));
-    copy = QueryAs<IField>(cloned.get());
-    return copy ? S_OK : E_FAIL;
+    copy.reset();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, field);
+    return CopyOf(field, copy, CopyPolicy::Refuse);
 }
 
 HRESULT ValidateFieldMap(IGPFieldMap* map)

@@ -41,7 +41,7 @@ class GPFieldMap final : public Unknown,
                          public IDocumentVersionSupport {
     KAVO_INTERFACES(GPFieldMap, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPFieldMap, IGPFieldMapImpl, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPFieldMap)
+    KAVO_IDENTITY(&CLSID_GPFieldMap, L"GPFieldMap")
 
     struct InputEntry {
         ComPtr<IField> field;
@@ -57,7 +57,6 @@ class GPFieldMap final : public Unknown,
     std::vector<InputEntry> entries_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldMap, L"GPFieldMap"};
     explicit GPFieldMap(IUnknown* outer) : Unknown(outer) {}
 
     // IGPFieldMap
@@ -122,7 +121,8 @@ std::wstring CatalogPathOf(IUnknown* table);
 // Whether two catalog paths name one table: equal without regard to case,
 // "/" and "\" alike.
 bool SameCatalogPath(std::wstring_view a, std::wstring_view b) noexcept;
-// A copy of a field through IClone.
+// A copy of a field through IClone; a missing field, like one without
+// IClone, is refused (E_NOINTERFACE).
 HRESULT CopyField(IField* field, ComPtr<IField>& copy);
 // The check a map passes before it enters a mapping.
 HRESULT ValidateFieldMap(IGPFieldMap* map);

@@ -40,7 +40,6 @@ constexpr std::array<SaveVersionEntry, 20> kNewerLineVersions{2, 2, 2, 2, 2, 2, 
                                                              2, 2, 2, 2, 2, 10, 10, 10, 10, 11};
 constexpr std::array<SaveVersionEntry, 4> kOlderLineVersions{1, 1, 1, 2};
 
-constexpr wchar_t kXmlType[] = L"GPFieldMapping";
 constexpr wchar_t kValueElement[] = L"Value";
 
 constexpr CLSID kAcceptedFieldMaps[] = {CLSID_GPFieldMap};
@@ -242,7 +241,7 @@ ComPtr<IField> ResolveField(const std::wstring& name, IDEGdbTable7* table)
 } // namespace
 
 GPFieldMapping::GPFieldMapping(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPFieldMapping, CLSID_GPFieldMappingType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     // Built without either when they cannot be made.
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
@@ -816,7 +815,7 @@ HRESULT GPFieldMapping::Load(IStream* stream)
 HRESULT GPFieldMapping::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     FollowMaps();
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (fieldMaps_.empty())
@@ -904,11 +903,6 @@ HRESULT GPFieldMapping::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPFieldMapping::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -127,7 +127,7 @@ ComPtr<IGPDataType> HostDataType(const BString& name)
 
 // --- GPMultiValue --------------------------------------------------------------
 
-GPMultiValue::GPMultiValue(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPMultiValue, CLSID_GPMultiValueType) {}
+GPMultiValue::GPMultiValue(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
 GPMultiValue::~GPMultiValue() { ReleaseMembers(); }
 

@@ -33,11 +33,9 @@ class GPMultiValue final : public Unknown,
                            public IGPValueExpression {
     KAVO_INTERFACES(GPMultiValue, IGPMultiValue, IGPValueTable, IGPValue, IGPValueExpression, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPMultiValue)
+    KAVO_IDENTITY(.clsid = &CLSID_GPMultiValue, .name = L"GPMultiValue", .dataTypeClass = &CLSID_GPMultiValueType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPMultiValue, L"GPMultiValue"};
-
     explicit GPMultiValue(IUnknown* outer);
 
     // IGPValue
@@ -123,16 +121,10 @@ private:
     VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };
 
-inline constexpr DataTypeKind kGPMultiValueTypeKind{{&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr,
-                                                     nullptr, 4669},
-                                                    L"GPMultiValue",
-                                                    4669,
-                                                    4668,
-                                                    4667,
-                                                    &CLSID_GPMultiValue,
-                                                    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"),
-                                                    IGPMultiValueType::iid,
-                                                    IGPMultiValue::iid};
+inline constexpr DataTypeKind kGPMultiValueTypeKind{
+    {&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr, nullptr, 4669},
+    &GPMultiValue::Identity, 4669, 4668, 4667,
+    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"), IGPMultiValueType::iid, IGPMultiValue::iid};
 
 class GPMultiValueType final : public DataType<kGPMultiValueTypeKind, IGPMultiValueType, IGPValueTableType> {
     KAVO_INTERFACES(GPMultiValueType, IGPMultiValueType, IGPValueTableType, IGPDataType, IClone)

@@ -67,10 +67,12 @@ public:
     // IClone. Clone creates the value class and lets it Assign from this
     // one. Assign and IsEqual are the common part that the classes call
     // after their own: Assign takes the source's emptiness and marks this
-    // value modified; IsEqual compares emptiness.
+    // value modified; IsEqual compares emptiness. IsIdentical: whether the
+    // other is this very object (the same IUnknown); not for none.
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IPersistStream. Load and Save read and write the base's part and leave
     // the dirty flag alone: the class's own Load and Save, which call them

@@ -3,7 +3,7 @@
 // GPValueTableTypeBase, the data type that lists the columns. A column has a
 // data type, a display name, a width, a read-only flag and the class of the
 // dialog control that edits it. The leaves supply IUnknown's methods, their
-// class identity, IClone::IsIdentical and the XML type name.
+// class identity and the XML type name.
 //
 // Text form: records joined by ";", cells by one blank, "#" for an empty
 // cell; nothing or "#" is the empty table. A cell that holds a blank, ";", a
