@@ -279,7 +279,10 @@ std::size_t QuotedItems::Count() const noexcept
 void ItemWriter::Add(std::optional<std::wstring_view> member)
 {
     const bool first = added_++ == 0;
-    if (!first)
+    // Every item takes at least one character, and a ";" after it.
+    if (first)
+        text_.reserve(2 * count_);
+    else
         text_ += L';';
     if (!member || member->empty()) {
         text_ += L'#';
