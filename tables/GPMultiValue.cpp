@@ -236,6 +236,16 @@ HRESULT GPMultiValue::StartReading(std::size_t count, IGPMessage* message)
     return S_OK;
 }
 
+template <class Making>
+HRESULT GPMultiValue::MakeMembers(Making making)
+{
+    const HRESULT hr = Boundary(making);
+    // The members made so far go, so that what is left can tell the caller.
+    if (hr == E_OUTOFMEMORY)
+        ReleaseMembers();
+    return hr;
+}
+
 HRESULT GPMultiValue::ReadSeparated(std::wstring_view text, IGPMessage* message, MemberMaker& maker)
 {
     std::wstring stripped = GeoprocessingUtil::StripOuterChars(text, L'"', L'"');
@@ -257,33 +267,37 @@ HRESULT GPMultiValue::ReadSeparated(std::wstring_view text, IGPMessage* message,
     }
     RETURN_IF_FAILED(StartReading(count, message));
     RETURN_IF_FAILED(tokens->SetString(source.get(), separator.get()));
-    for (;;) {
-        BString token;
-        RETURN_IF_FAILED(tokens->NextToken(token.put()));
-        if (token.empty())
-            return S_OK;
-        ComPtr<IGPValue> member;
-        const HRESULT made = maker.Make(token.str(), token.view() == L"#", member);
-        if (FAILED(made))
-            return MemberRefused(message, made);
-        RETURN_IF_FAILED(Append(std::move(member)));
-        maker.Appended();
-    }
+    return MakeMembers([&]() -> HRESULT {
+        for (;;) {
+            BString token;
+            RETURN_IF_FAILED(tokens->NextToken(token.put()));
+            if (token.empty())
+                return S_OK;
+            ComPtr<IGPValue> member;
+            const HRESULT made = maker.Make(token.str(), token.view() == L"#", member);
+            if (FAILED(made))
+                return MemberRefused(message, made);
+            RETURN_IF_FAILED(Append(std::move(member)));
+            maker.Appended();
+        }
+    });
 }
 
 HRESULT GPMultiValue::ReadQuoted(std::wstring_view text, IGPMessage* message, MemberMaker& maker)
 {
     multivalue::QuotedItems items(text);
     RETURN_IF_FAILED(StartReading(items.Count(), message));
-    for (multivalue::Item item; items.Next(item);) {
-        ComPtr<IGPValue> member;
-        const HRESULT made = maker.Make(item.text, item.empty, member);
-        if (FAILED(made))
-            return MemberRefused(message, made == E_OUTOFMEMORY ? made : E_FAIL);
-        RETURN_IF_FAILED(Append(std::move(member)));
-        maker.Appended();
-    }
-    return S_OK;
+    return MakeMembers([&]() -> HRESULT {
+        for (multivalue::Item item; items.Next(item);) {
+            ComPtr<IGPValue> member;
+            const HRESULT made = maker.Make(item.text, item.empty, member);
+            if (FAILED(made))
+                return MemberRefused(message, made == E_OUTOFMEMORY ? made : E_FAIL);
+            RETURN_IF_FAILED(Append(std::move(member)));
+            maker.Appended();
+        }
+        return S_OK;
+    });
 }
 
 // --- IGPMultiValue ---------------------------------------------------------------

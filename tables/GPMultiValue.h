@@ -50,9 +50,9 @@ public:
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
     // A text of more than kMaxMultiValueMembers members gives E_INVALIDARG
-    // and changes nothing; when memory runs out the answer is E_OUTOFMEMORY.
-    // Either way the message is an error carrying that status and saying
-    // why.
+    // and changes nothing; when memory runs out the answer is E_OUTOFMEMORY
+    // and the members read so far are released. Either way the message is
+    // an error carrying that status and saying why.
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
     // IGPMultiValue
@@ -120,6 +120,10 @@ private:
     // Empties the list for a text of count members, or refuses the text
     // when the list cannot hold them.
     HRESULT StartReading(std::size_t count, IGPMessage* message);
+    // Runs the making of the members; when memory runs out the members made
+    // so far are released.
+    template <class Making>
+    HRESULT MakeMembers(Making making);
     // Appends a member as it is, a null one included; the list takes the
     // reference.
     HRESULT Append(ComPtr<IGPValue> member);
