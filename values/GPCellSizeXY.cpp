@@ -63,10 +63,14 @@ HRESULT GPCellSizeXY::SetAsText(BSTR text, IGPMessage** message)
     double x = 0;
     if (FAILED(SetNumberText(tokenizer.get(), text)) || FAILED(tokenizer->NextDouble(&x)))
         return SetMessageError(*message, kMessageNotACellSize);
-    put_X(x);
+    // Without a second number the sizes are equal; a second token that is
+    // no number (or out of range) refuses the whole text.
     double y = x;
-    if (FAILED(tokenizer->NextDouble(&y)))
-        y = x;
+    BString second;
+    if (SUCCEEDED(tokenizer->NextToken(second.put())) && !second.empty() &&
+        FAILED(tokenizer->StringToDouble(second.get(), &y)))
+        return SetMessageError(*message, kMessageNotACellSize);
+    put_X(x);
     put_Y(y);
     return S_OK;
 }

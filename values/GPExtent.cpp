@@ -523,12 +523,10 @@ public:
             RETURN_IF_FAILED(CopyEnvelope(extent.get(), copy));
             const AutoInstallGeoTransformationsBase transformations(mapDefinition_.get(), mapSpatialReference_.get(),
                                                                     nullptr, nullptr);
-            const HRESULT projected = copy->Project(mapSpatialReference_.get());
-            if (FAILED(projected)) {
-                extent_.Reset();
-                return projected;
-            }
-            extent = std::move(copy);
+            // An extent that cannot be projected is taken as the layer has
+            // it, in its own spatial reference.
+            if (SUCCEEDED(copy->Project(mapSpatialReference_.get())))
+                extent = std::move(copy);
         }
         Variant holder = ObjectVariant(extent.get());
         return extent_.SetExtent(kavoGPExtentValue, &holder.get(), nullptr);
@@ -583,7 +581,7 @@ HRESULT GPExtent::SetAsText(BSTR text, IGPMessage** message)
     *message = nullptr;
     Empty();
     ComPtr<IGPCoreSupport> support;
-    RETURN_IF_FAILED(Support(support));
+    RETURN_HR_IF(E_FAIL, FAILED(Support(support)));
     const HRESULT read = Boundary([&] {
         TextReader reader(*this, support.get(), message);
         return reader.Read(text);
@@ -660,6 +658,8 @@ HRESULT GPExtent::Deserialize(IXMLSerializeData* data)
             auto envelope = QueryAs<IEnvelope>(object.get());
             RETURN_HR_IF_NULL(E_FAIL, envelope);
             envelope_ = std::move(envelope);
+        } else {
+            envelope_.reset(); // only an explicit extent holds one
         }
         kind_ = kind;
         // Every keyword read marks the value as set, the default one too.
@@ -700,7 +700,9 @@ HRESULT GPExtent::IsEqual(IClone* other, VARIANT_BOOL* equal)
     RETURN_IF_FAILED(extent->GetExtent(&kind, theirs.put()));
     if (kind != kind_)
         return S_OK;
-    if (envelope_) {
+    if (kind_ != kavoGPExtentValue) {
+        // Only an explicit extent's envelope counts.
+    } else if (envelope_) {
         auto own = QueryAs<IClone>(envelope_.get());
         auto their = QueryAs<IClone>(theirs.get());
         VARIANT_BOOL same = VARIANT_FALSE;

@@ -201,10 +201,17 @@ HRESULT GPRandomNumberGenerator::SetAsText(BSTR text, IGPMessage** message)
         return Empty();
     ComPtr<IGPParseString2> parser;
     RETURN_IF_FAILED(NewParser(text, parser));
-    double number = 0;
+    // No seed is seed 0; a seed that is no number or does not fit is
+    // refused as an unknown kind is.
     long long seed = 0;
-    if (FAILED(parser->NextDouble(&number)) || !SeedFrom(number, seed))
-        seed = 0;
+    BString seedText;
+    if (SUCCEEDED(parser->NextToken(seedText.put())) && !seedText.empty()) {
+        double number = 0;
+        if (FAILED(parser->StringToDouble(seedText.get(), &number)) || !SeedFrom(number, seed)) {
+            RETURN_IF_FAILED(SetMessageError(*message, kMessageUnknownGenerator));
+            return S_FALSE;
+        }
+    }
     BString name;
     LONG type = RandomGenerator::ACM599;
     if (SUCCEEDED(parser->NextToken(name.put())) && !name.empty()) {
@@ -414,14 +421,16 @@ HRESULT GPRandomNumberGenerator::GenerateRandomPoints(IGeometry* geometry, LONG 
         geometry_.reset();
         return S_OK;
     }
-    if (geometry && !IsSameObject(geometry, geometry_.get()))
-        geometry_ = ComPtr<IGeometry>(geometry);
-    RETURN_HR_IF_NULL(E_INVALIDARG, geometry_);
+    // Everything is checked before a given geometry takes the remembered
+    // one's place, so that a refused call leaves the next null-geometry call
+    // sampling what it sampled before.
+    IGeometry* const target = geometry ? geometry : geometry_.get();
+    RETURN_HR_IF_NULL(E_INVALIDARG, target);
     RETURN_HR_IF(E_POINTER, !points || !made);
     RETURN_IF_FAILED(VariantClear(points));
     RETURN_HR_IF(E_INVALIDARG, count < 0);
     kavoGeometryType type = kavoGeometryNull;
-    RETURN_IF_FAILED(geometry_->get_GeometryType(&type));
+    RETURN_IF_FAILED(target->get_GeometryType(&type));
     RETURN_HR_IF(E_INVALIDARG,
                  type != kavoGeometryPolyline && type != kavoGeometryPolygon && type != kavoGeometryEnvelope);
     return Boundary([&]() -> HRESULT {
@@ -430,7 +439,16 @@ HRESULT GPRandomNumberGenerator::GenerateRandomPoints(IGeometry* geometry, LONG 
         const LONG n = count > kMaxPoints ? kMaxPoints : count;
         RETURN_IF_FAILED(points_.Hold(n));
         LONG sampled = 0;
-        RETURN_IF_FAILED(Sample(type, geometry, n, setup, sampled));
+        const HRESULT set = Sample(type, geometry, n, setup, sampled);
+        if (geometry) {
+            // A geometry whose setup failed leaves the sampler with nothing
+            // sound to sample again.
+            if (FAILED(set))
+                geometry_.reset();
+            else if (!IsSameObject(geometry, geometry_.get()))
+                geometry_ = ComPtr<IGeometry>(geometry);
+        }
+        RETURN_IF_FAILED(set);
         RETURN_HR_IF(E_OUTOFMEMORY, sampled < 0);
         RETURN_HR_IF(E_FAIL, sampled == 0);
         SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, 2 * static_cast<ULONG>(sampled));
@@ -502,10 +520,12 @@ HRESULT GPRandomNumberGenerator::Deserialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(GPValue::Deserialize(data));
     if (EmptyFlag())
         return Empty(); // an empty value keeps no seed from before
+    // No "Value" is seed 0; one that is no seed fails the reading.
     double number = 0;
     long long seed = 0;
-    if (XmlReadDouble(data, kSeedElement, number) != S_OK || !SeedFrom(number, seed))
-        seed = 0;
+    const HRESULT seedRead = XmlReadDouble(data, kSeedElement, number);
+    RETURN_HR_IF(E_FAIL, seedRead != S_OK && seedRead != S_FALSE);
+    RETURN_HR_IF(E_FAIL, seedRead == S_OK && !SeedFrom(number, seed));
     LONG type = RandomGenerator::ACM599;
     BString name;
     if (XmlReadBString(data, kKindElement, name) == S_OK && GeneratorKindOf(name.view()) >= 0)

@@ -72,8 +72,9 @@ public:
 
     explicit GPRandomNumberGenerator(IUnknown* outer);
 
-    // IGPValue. SetAsText reads the seed and the kind's name (any case;
-    // none is ACM599): error 821 and S_FALSE for another name.
+    // IGPValue. SetAsText reads the seed (none is 0) and the kind's name
+    // (any case; none is ACM599): error 821 and S_FALSE, the value kept, for
+    // another name or a seed that is no whole number within +-2^31.
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
@@ -103,8 +104,9 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
-    // IXMLSerialize. A missing seed reads as 0, a missing or unknown kind as
-    // ACM599; an empty value reads as a new one.
+    // IXMLSerialize. A missing seed reads as 0 and one that is no seed
+    // fails with E_FAIL; a missing or unknown kind reads as ACM599; an empty
+    // value reads as a new one.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

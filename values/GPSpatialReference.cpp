@@ -55,14 +55,18 @@ bool ReadNumbers(const std::wstring& field, std::size_t count, double* numbers)
     return true;
 }
 
-// The text split at every ";", empty fields kept.
+// The text split at every ";", empty fields kept at their positions, each
+// field without its leading and trailing white space.
 std::vector<std::wstring> SplitFields(std::wstring_view text)
 {
     std::vector<std::wstring> fields;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find(L';', start);
-        fields.emplace_back(text.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start));
+        String field(text.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start));
+        field.TrimLeft();
+        field.TrimRight();
+        fields.push_back(field.str());
         if (end == std::wstring_view::npos)
             return fields;
         start = end + 1;
@@ -79,8 +83,10 @@ bool Has(ISpatialReference* spatialReference, HRESULT (ISpatialReference::*hasPr
 // calls do not count): the precision grids for one made from text, the
 // precision flag, the default grids of the parts without one, and the
 // tolerances.
-void ApplyFields(ISpatialReference* sr, bool fromText, const std::array<std::wstring, FieldCount>& fields)
+void ApplyFields(ISpatialReference* sr, const SpatialReferenceFound& found,
+                 const std::array<std::wstring, FieldCount>& fields)
 {
+    const bool fromText = found.fromText;
     if (fromText) {
         double n[3] = {};
         if (!fields[XYPart].empty() && ReadNumbers(fields[XYPart], 3, n))
@@ -94,6 +100,11 @@ void ApplyFields(ISpatialReference* sr, bool fromText, const std::array<std::wst
         if (const auto resolution = QueryAs<ISpatialReferenceResolution>(sr))
             resolution->put_IsHighPrecision(String(fields[Precision]).EqualsNoCase(kHighPrecision) ? VARIANT_TRUE
                                                                                                    : VARIANT_FALSE);
+    // A predefined system takes the grid its kind has by default (as one
+    // read from a dataset does); any other the fixed planar grid.
+    if (!Has(sr, &ISpatialReference::HasXYPrecision) && found.predefined)
+        if (const auto grids = QueryAs<ISpatialReferenceGridResolution>(sr))
+            grids->SetDefaultXYResolution();
     if (!Has(sr, &ISpatialReference::HasXYPrecision))
         sr->SetXYOriginAndScale(-10000, -10000, 100000);
     if (!Has(sr, &ISpatialReference::HasMPrecision))
@@ -196,7 +207,9 @@ HRESULT GPSpatialReference::SetAsText(BSTR text, IGPMessage** message)
         std::array<std::wstring, FieldCount> fields;
         for (std::size_t f = 0; f < FieldCount && next + f < parts.size(); ++f)
             fields[f] = parts[next + f];
-        for (std::size_t f = 0; f < Precision; ++f)
+        // "#" is an empty Z, M or tolerance field; in the XY position it
+        // stays a field, so that such a text is only read as a definition.
+        for (std::size_t f = ZPart; f < Precision; ++f)
             if (fields[f] == kEmptyField)
                 fields[f].clear();
 
@@ -211,8 +224,12 @@ HRESULT GPSpatialReference::SetAsText(BSTR text, IGPMessage** message)
                     HRESULT decided = S_OK;
                     if (ReadNamedObject(text, *message, found, decided))
                         return decided;
-                    srtext::FromCatalogPath(definition, text, found);
-                    if (!found.spatialReference)
+                    // A data element found without a spatial reference
+                    // decides: its status stands.
+                    const bool element = srtext::FromCatalogPath(definition, text, found);
+                    if (element && !found.spatialReference)
+                        return FinishReading(found, *message);
+                    if (!element && !found.spatialReference)
                         srtext::FromPredefinedName(text, found);
                 }
             }
@@ -220,7 +237,7 @@ HRESULT GPSpatialReference::SetAsText(BSTR text, IGPMessage** message)
         if (!found.spatialReference)
             srtext::FromText(definition, false, found);
         if (found.spatialReference)
-            ApplyFields(found.spatialReference.get(), found.fromText, fields);
+            ApplyFields(found.spatialReference.get(), found, fields);
         return FinishReading(found, *message);
     });
 }

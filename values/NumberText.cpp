@@ -84,9 +84,10 @@ bool RuntimeRead(const std::wstring& text, double& value)
     const double read = std::wcstod(start, &end);
     if (end == start)
         return false;
-    // Overflow, and a number too small to be anything but zero, lie outside
-    // the doubles; a result in the subnormal range is still a double.
-    if (errno == ERANGE && (std::isinf(read) || read == 0.0))
+    // Overflow, an infinity spelt out (printed back it would be the
+    // not-a-number text), and a number too small to be anything but zero
+    // lie outside the doubles; a result in the subnormal range is still one.
+    if (std::isinf(read) || (errno == ERANGE && read == 0.0))
         return false;
     value = read;
     return true;

@@ -319,14 +319,14 @@ public:
     }
 
     // XML form: the kind's type name, the base's part, then the member
-    // unless the value is empty. Only a null data object fails Serialize.
+    // unless the value is empty. A write that fails fails Serialize.
     HRESULT Serialize(IXMLSerializeData* data) override
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
-        SetXmlType(data, T::xmlType);
-        GPValue::Serialize(data);
+        RETURN_IF_FAILED(SetXmlType(data, T::xmlType));
+        RETURN_IF_FAILED(GPValue::Serialize(data));
         if (!EmptyFlag())
-            WriteMember(data);
+            RETURN_IF_FAILED(WriteMember(data));
         return S_OK;
     }
 

@@ -63,6 +63,7 @@ void FromCode(LONG code, SpatialReferenceFound& found)
     found.status = NewFactory(factory);
     if (SUCCEEDED(found.status))
         found.status = factory->CreateFromCode(code, found.spatialReference.put());
+    found.predefined = SUCCEEDED(found.status) && found.spatialReference;
 }
 
 void FromText(const std::wstring& text, bool unchangedFirst, SpatialReferenceFound& found)
@@ -102,17 +103,17 @@ bool FromNamedObject(BSTR text, SpatialReferenceFound& found)
     return true;
 }
 
-void FromCatalogPath(const std::wstring& path, BSTR text, SpatialReferenceFound& found)
+bool FromCatalogPath(const std::wstring& path, BSTR text, SpatialReferenceFound& found)
 {
     ComPtr<IDEBrowseOptions> options;
     found.status = OxCreateInstance(CLSID_DERetrievalOptions, options);
     if (FAILED(found.status))
-        return;
+        return false;
     options->put_RetrieveFullProperties(VARIANT_TRUE);
     ComPtr<IGPUtilities4> utilities;
     found.status = OxCreateInstance(CLSID_GPUtilities, utilities);
     if (FAILED(found.status))
-        return;
+        return false;
     // The data element and the map member are taken through IUnknown,
     // which their interfaces answer first.
     ComPtr<IUnknown> element;
@@ -121,18 +122,19 @@ void FromCatalogPath(const std::wstring& path, BSTR text, SpatialReferenceFound&
     if (element) {
         if (SpatialReferenceThrough<IDEGeoDataset>(element.get(), found) ||
             SpatialReferenceThrough<IDEPrjFile>(element.get(), found))
-            return;
+            return true;
         if (QueryAs<IDEFile>(element.get())) {
             ComPtr<ISpatialReferenceFactory> factory;
             found.status = NewFactory(factory);
             if (SUCCEEDED(found.status))
                 found.status = factory->CreateFromFile(text, found.spatialReference.put());
         }
-        return;
+        return true;
     }
     ComPtr<IUnknown> member;
     utilities->GetMapMemberFromPath(text, reinterpret_cast<IDataset**>(member.put()));
     SpatialReferenceThrough<IGeoDataset>(member.get(), found);
+    return false;
 }
 
 void FromPredefinedName(BSTR text, SpatialReferenceFound& found)
@@ -145,14 +147,21 @@ void FromPredefinedName(BSTR text, SpatialReferenceFound& found)
     found.status = byName ? S_OK : E_NOINTERFACE;
     if (!byName)
         return;
-    const BString name(FileSystemPath(BstrView(text)).GetBaseName());
-    for (const LONG kind : {kSpatialReferenceKindGeographic, kSpatialReferenceKindProjected,
-                            kSpatialReferenceKindVertical}) {
-        ComPtr<IUnknown> object;
-        found.status = byName->FindByName(name.get(), kind, object.put());
-        if (SUCCEEDED(found.status) && object) {
-            found.status = object->QueryInterface(ISpatialReference::iid, found.spatialReference.put_void());
-            return;
+    // Most projected systems' names hold a "/" ("WGS 84 / UTM zone 33N"),
+    // which the base name would cut.
+    const BString baseName(FileSystemPath(BstrView(text)).GetBaseName());
+    for (const BSTR name : {text, baseName.get()}) {
+        if (name == baseName.get() && baseName.view() == BstrView(text))
+            break;
+        for (const LONG kind : {kSpatialReferenceKindGeographic, kSpatialReferenceKindProjected,
+                                kSpatialReferenceKindVertical}) {
+            ComPtr<IUnknown> object;
+            found.status = byName->FindByName(name, kind, object.put());
+            if (SUCCEEDED(found.status) && object) {
+                found.status = object->QueryInterface(ISpatialReference::iid, found.spatialReference.put_void());
+                found.predefined = SUCCEEDED(found.status) && found.spatialReference;
+                return;
+            }
         }
     }
 }

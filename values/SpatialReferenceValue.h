@@ -54,6 +54,8 @@ struct SpatialReferenceFound {
     // The spatial reference was made from text (it takes the precision
     // fields of the spatial reference value's text).
     bool fromText = false;
+    // It is one of the predefined systems (from a factory code or by name).
+    bool predefined = false;
 };
 
 // The attempts, each on the text given; each sets found.status to its last
@@ -71,10 +73,11 @@ void FromText(const std::wstring& text, bool unchangedFirst, SpatialReferenceFou
 // gave a spatial reference.
 bool FromNamedObject(BSTR text, SpatialReferenceFound& found);
 // The catalog path of a dataset or projection file, else the path of a map
-// member.
-void FromCatalogPath(const std::wstring& path, BSTR text, SpatialReferenceFound& found);
-// A predefined spatial reference named by the text's base name: geographic,
-// projected, then vertical.
+// member: true when a data element was found (it decides, whether or not
+// it gave a spatial reference).
+bool FromCatalogPath(const std::wstring& path, BSTR text, SpatialReferenceFound& found);
+// A predefined spatial reference named by the whole text, then by its base
+// name as a file path: geographic, projected, then vertical for each.
 void FromPredefinedName(BSTR text, SpatialReferenceFound& found);
 
 // The text with enclosing double quotes, then parentheses, removed.

@@ -208,6 +208,39 @@ struct Fields {
     bool operator==(const Fields&) const = default;
 };
 
+// Where a definition came from: the text it was read from (UTF-8), or the
+// authority and code of a database entry; neither for one made otherwise.
+struct Origin {
+    enum Kind : SHORT { None = 0, Text = 1, Database = 2 };
+    Kind kind = None;
+    std::string text;
+    std::string authority;
+    std::string code;
+};
+
+// The database entry a definition is: the authority and code of its first
+// identifier.
+Origin DatabaseOrigin(PJ* crs)
+{
+    Origin origin;
+    const char* authority = proj_get_id_auth_name(crs, 0);
+    const char* code = proj_get_id_code(crs, 0);
+    if (authority && code) {
+        origin.kind = Origin::Database;
+        origin.authority = authority;
+        origin.code = code;
+    }
+    return origin;
+}
+
+Origin TextOrigin(std::string_view text)
+{
+    Origin origin;
+    origin.kind = Origin::Text;
+    origin.text = std::string(text);
+    return origin;
+}
+
 // The default XY tolerance: a millimeter in the coordinate unit (on the
 // equator for an angular unit).
 double DefaultXYTolerance(PJ* crs, Kind kind)
@@ -236,16 +269,28 @@ HRESULT OutFlag(bool value, VARIANT_BOOL* out)
 // ---------------------------------------------------------------------------
 // Persisted forms
 //
-// Stream: a 16-bit version (1), the definition as text (WKT2:2019, which
-// keeps everything PROJ holds), the precision flag as a 16-bit boolean, then
-// per part (XY, Z, M) a 16-bit grid kind (none, set by origin and scale,
-// set by domain), the origins and scale of a grid (2 + 1 doubles for XY,
-// 1 + 1 for Z and M), the minimums and maximums of a domain grid, and the
-// part's tolerance.
+// Stream: a 16-bit version (2), the definition as text (WKT2:2019, which
+// keeps everything PROJ holds but writes identifiers only at its top), the
+// precision flag as a 16-bit boolean, then per part (XY, Z, M) a 16-bit
+// grid kind (none, set by origin and scale, set by domain), the origins and
+// scale of a grid (2 + 1 doubles for XY, 1 + 1 for Z and M), the minimums
+// and maximums of a domain grid, and the part's tolerance. Version 2 adds
+// where the definition came from: a 16-bit origin kind (none, a text, a
+// database entry), then the text as read, or the authority and the code.
+// Version 1 ends before the origin.
 // XML: "WKT", "HighPrecision", per part with a precision its origins and
-// scale (and its domain when set by domain), and the three tolerances.
+// scale (and its domain when set by domain), the three tolerances, then
+// the origin: "DefinitionText", or "Authority" and "Code".
+//
+// The definition is read back from its origin when that gives the same
+// system as the WKT2 beside it, so that every identifier of its parts (the
+// datum's, the ellipsoid's, a compound system's components) comes back;
+// otherwise, or without an origin, from the WKT2.
 
-constexpr USHORT kStreamVersion = 1;
+constexpr USHORT kStreamVersion = 2;
+constexpr USHORT kFirstOriginVersion = 2;
+// The longest authority name or code an origin holds.
+constexpr std::size_t kMaxOriginName = 256;
 // How a part's grid was set, in the stream form.
 constexpr SHORT kNoGrid = 0;
 constexpr SHORT kOriginGrid = 1;
@@ -350,10 +395,12 @@ public:
     virtual ~SpatialReferenceState() = default;
     virtual Kind kind() const noexcept = 0;
 
-    // Takes a definition of this class's kind and sets the default fields.
-    void Adopt(ProjPtr crs)
+    // Takes a definition of this class's kind, with where it came from, and
+    // sets the default fields.
+    void Adopt(ProjPtr crs, Origin origin)
     {
         crs_ = std::move(crs);
+        origin_ = std::move(origin);
         fields_ = Fields();
         fields_.tolerance[XY] = DefaultXYTolerance(crs_.get(), kind());
     }
@@ -362,7 +409,9 @@ public:
         ProjPtr copy(other.crs_ ? proj_clone(Context(), OnThisThread(other.crs_)) : nullptr);
         if (other.crs_ && !copy)
             throw std::bad_alloc();
+        Origin origin = other.origin_;
         crs_ = std::move(copy);
+        origin_ = std::move(origin);
         fields_ = other.fields_;
         dirty_ = true;
     }
@@ -401,11 +450,80 @@ protected:
         RETURN_HR_IF(E_FAIL, KindOf(crs.get()) != kind());
         return S_OK;
     }
+    // The definition an origin read from outside gives, when it is the
+    // same system as the stored WKT2 one (then crs takes it); otherwise
+    // crs and the origin are left as they are and the origin is dropped.
+    void PreferOrigin(ProjPtr& crs, Origin& origin) const;
+    // The stored form of the origin.
+    HRESULT SaveOrigin(IStream* stream) const;
+    HRESULT LoadOrigin(IStream* stream, Origin& origin) const;
 
     ProjPtr crs_;
+    Origin origin_;
     Fields fields_;
     bool dirty_ = false;
 };
+
+void SpatialReferenceState::PreferOrigin(ProjPtr& crs, Origin& origin) const
+{
+    ProjPtr fromOrigin;
+    if (origin.kind == Origin::Text) {
+        if (FAILED(AcceptDefinition(origin.text, fromOrigin)))
+            fromOrigin.reset();
+    } else if (origin.kind == Origin::Database) {
+        fromOrigin.reset(proj_create_from_database(Context(), origin.authority.c_str(), origin.code.c_str(),
+                                                   PJ_CATEGORY_CRS, 0, nullptr));
+        if (fromOrigin && KindOf(fromOrigin.get()) != kind())
+            fromOrigin.reset();
+    }
+    if (fromOrigin && proj_is_equivalent_to_with_ctx(Context(), fromOrigin.get(), crs.get(),
+                                                     PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+        crs = std::move(fromOrigin);
+        return;
+    }
+    origin = Origin();
+}
+
+HRESULT SpatialReferenceState::SaveOrigin(IStream* stream) const
+{
+    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(origin_.kind)));
+    if (origin_.kind == Origin::Text)
+        return OxStreamWriteText(stream, WideFromSystem(origin_.text));
+    if (origin_.kind == Origin::Database) {
+        RETURN_IF_FAILED(OxStreamWriteText(stream, WideFromSystem(origin_.authority)));
+        return OxStreamWriteText(stream, WideFromSystem(origin_.code));
+    }
+    return S_OK;
+}
+
+HRESULT SpatialReferenceState::LoadOrigin(IStream* stream, Origin& origin) const
+{
+    SHORT kind = Origin::None;
+    RETURN_IF_FAILED(OxStreamRead(stream, kind));
+    origin = Origin();
+    std::wstring text;
+    switch (kind) {
+    case Origin::None:
+        return S_OK;
+    case Origin::Text:
+        RETURN_IF_FAILED(OxStreamReadText(stream, text));
+        RETURN_HR_IF(E_FAIL, text.size() > kMaxSpatialReferenceText);
+        origin.text = SystemFromWide(text);
+        break;
+    case Origin::Database:
+        RETURN_IF_FAILED(OxStreamReadText(stream, text));
+        RETURN_HR_IF(E_FAIL, text.empty() || text.size() > kMaxOriginName);
+        origin.authority = SystemFromWide(text);
+        RETURN_IF_FAILED(OxStreamReadText(stream, text));
+        RETURN_HR_IF(E_FAIL, text.empty() || text.size() > kMaxOriginName);
+        origin.code = SystemFromWide(text);
+        break;
+    default:
+        return E_FAIL;
+    }
+    origin.kind = static_cast<Origin::Kind>(kind);
+    return S_OK;
+}
 
 HRESULT SpatialReferenceState::SaveState(IStream* stream) const
 {
@@ -433,7 +551,7 @@ HRESULT SpatialReferenceState::SaveState(IStream* stream) const
         }
         RETURN_IF_FAILED(OxStreamWrite(stream, fields_.tolerance[p]));
     }
-    return S_OK;
+    return SaveOrigin(stream);
 }
 
 HRESULT SpatialReferenceState::LoadState(IStream* stream)
@@ -472,7 +590,12 @@ HRESULT SpatialReferenceState::LoadState(IStream* stream)
         RETURN_IF_FAILED(OxStreamRead(stream, fields.tolerance[p]));
     }
     RETURN_HR_IF(E_FAIL, !Plausible(fields));
+    Origin origin;
+    if (version >= kFirstOriginVersion)
+        RETURN_IF_FAILED(LoadOrigin(stream, origin));
+    PreferOrigin(crs, origin);
     crs_ = std::move(crs);
+    origin_ = std::move(origin);
     fields_ = fields;
     dirty_ = false;
     return S_OK;
@@ -502,6 +625,25 @@ HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wch
         }
         RETURN_IF_FAILED(data->AddDouble(BString(names.tolerance).get(), fields_.tolerance[p]));
     }
+    if (origin_.kind == Origin::Text)
+        return data->AddText(BString(L"DefinitionText").get(), BString(WideFromSystem(origin_.text)).get());
+    if (origin_.kind == Origin::Database) {
+        RETURN_IF_FAILED(data->AddText(BString(L"Authority").get(), BString(WideFromSystem(origin_.authority)).get()));
+        return data->AddText(BString(L"Code").get(), BString(WideFromSystem(origin_.code)).get());
+    }
+    return S_OK;
+}
+
+// A child text that may be absent (an empty text then).
+HRESULT ReadOptionalText(IXMLSerializeData* data, const wchar_t* name, std::string& text)
+{
+    text.clear();
+    LONG index = -1;
+    if (data->FindElement(BString(name).get(), &index) != S_OK)
+        return S_OK;
+    BString read;
+    RETURN_IF_FAILED(data->ReadText(index, read.put()));
+    text = SystemFromWide(read.view());
     return S_OK;
 }
 
@@ -549,7 +691,18 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
             fields.tolerance[p] = DefaultXYTolerance(crs.get(), kind());
     }
     RETURN_HR_IF(E_FAIL, !Plausible(fields));
+    Origin origin;
+    RETURN_IF_FAILED(ReadOptionalText(data, L"DefinitionText", origin.text));
+    RETURN_IF_FAILED(ReadOptionalText(data, L"Authority", origin.authority));
+    RETURN_IF_FAILED(ReadOptionalText(data, L"Code", origin.code));
+    if (!origin.text.empty())
+        origin.kind = Origin::Text;
+    else if (!origin.authority.empty() && !origin.code.empty() && origin.authority.size() <= kMaxOriginName &&
+             origin.code.size() <= kMaxOriginName)
+        origin.kind = Origin::Database;
+    PreferOrigin(crs, origin);
     crs_ = std::move(crs);
+    origin_ = std::move(origin);
     fields_ = fields;
     dirty_ = false;
     return S_OK;
@@ -753,8 +906,11 @@ public:
             std::wstring wkt;
             RETURN_IF_FAILED(Export(PJ_WKT2_2019, wkt));
             // version, text count and units (surrogate pairs at most double
-            // it), flag, and per part its flag, grid and tolerance
-            size->QuadPart = 2 + 4 + 4 * wkt.size() + 2 + 3 * (2 + 8 * 7 + 8);
+            // it), flag, per part its flag, grid and tolerance, and the
+            // origin's kind and texts
+            const std::size_t originBytes =
+                origin_.text.size() + origin_.authority.size() + origin_.code.size();
+            size->QuadPart = 2 + 4 + 4 * wkt.size() + 2 + 3 * (2 + 8 * 7 + 8) + 2 + 2 * 4 + 4 * originBytes;
             return S_OK;
         });
     }
@@ -831,7 +987,7 @@ public:
         ProjPtr crs;
         if (FAILED(ReadDefinition(kUnknownDefinition, crs)))
             throw std::bad_alloc();
-        Adopt(std::move(crs));
+        Adopt(std::move(crs), Origin());
     }
 };
 
@@ -888,27 +1044,27 @@ class VerticalCoordinateSystem final
                                     kVerticalType> {};
 
 template <class Object>
-HRESULT Hand(ProjPtr crs, ISpatialReference** out)
+HRESULT Hand(ProjPtr crs, Origin origin, ISpatialReference** out)
 {
     auto object = ComPtr<Object>::attach(new Object);
-    object->Adopt(std::move(crs));
+    object->Adopt(std::move(crs), std::move(origin));
     *out = object.get();
     (*out)->AddRef();
     return S_OK;
 }
 
 // Wraps a definition in the object of its kind.
-HRESULT MakeObject(ProjPtr crs, ISpatialReference** out)
+HRESULT MakeObject(ProjPtr crs, Origin origin, ISpatialReference** out)
 {
     switch (KindOf(crs.get())) {
     case Kind::Unknown:
-        return Hand<UnknownCoordinateSystem>(std::move(crs), out);
+        return Hand<UnknownCoordinateSystem>(std::move(crs), std::move(origin), out);
     case Kind::Geographic:
-        return Hand<GeographicCoordinateSystem>(std::move(crs), out);
+        return Hand<GeographicCoordinateSystem>(std::move(crs), std::move(origin), out);
     case Kind::Projected:
-        return Hand<ProjectedCoordinateSystem>(std::move(crs), out);
+        return Hand<ProjectedCoordinateSystem>(std::move(crs), std::move(origin), out);
     case Kind::Vertical:
-        return Hand<VerticalCoordinateSystem>(std::move(crs), out);
+        return Hand<VerticalCoordinateSystem>(std::move(crs), std::move(origin), out);
     case Kind::Unsupported:
         break;
     }
@@ -956,7 +1112,7 @@ HRESULT SpatialReferenceFromText(std::string_view wkt, ISpatialReference** spati
     return kavo::Boundary([&]() -> HRESULT {
         ProjPtr crs;
         RETURN_IF_FAILED(ReadDefinition(wkt, crs));
-        return MakeObject(std::move(crs), spatialReference);
+        return MakeObject(std::move(crs), TextOrigin(wkt), spatialReference);
     });
 }
 
@@ -969,7 +1125,8 @@ HRESULT SpatialReferenceFromCode(LONG code, ISpatialReference** spatialReference
         const std::string text = std::to_string(code);
         ProjPtr crs(proj_create_from_database(Context(), "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
         RETURN_HR_IF_NULL(GEOMETRY_E_UNKNOWN_CODE, crs);
-        return MakeObject(std::move(crs), spatialReference);
+        Origin origin = DatabaseOrigin(crs.get());
+        return MakeObject(std::move(crs), std::move(origin), spatialReference);
     });
 }
 
@@ -1000,7 +1157,8 @@ HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialRefe
             }
         }
         RETURN_HR_IF_NULL(GEOMETRY_E_NOT_FOUND, chosen);
-        return MakeObject(std::move(chosen), spatialReference);
+        Origin origin = DatabaseOrigin(chosen.get());
+        return MakeObject(std::move(chosen), std::move(origin), spatialReference);
     });
 }
 

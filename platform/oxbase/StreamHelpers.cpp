@@ -94,8 +94,17 @@ constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
 constexpr std::size_t kBlock = 64;
 
 // The two conversions are also built for the wider vector unit of the
-// processors that have one, picked when the platform is loaded.
-#if defined(__x86_64__) && defined(__ELF__)
+// processors that have one, picked when the platform is loaded. Not under
+// ThreadSanitizer: the picking runs before its runtime is ready.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OX_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define OX_THREAD_SANITIZER 1
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && !defined(OX_THREAD_SANITIZER)
 #define OX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define OX_VECTOR_CLONES

@@ -34,7 +34,7 @@ VARTYPE ValueTypeOf(LONG fieldType)
 {
     constexpr VARTYPE kTypes[] = {VT_I2,   VT_I4,   VT_R4,   VT_R8,   VT_BSTR, VT_DATE, VT_I4, VT_EMPTY, VT_UNKNOWN,
                                   VT_EMPTY, VT_BSTR, VT_BSTR, VT_BSTR, VT_I8,   VT_DATE, VT_DATE, VT_DATE};
-    return fieldType >= 0 && fieldType < static_cast<LONG>(std::size(kTypes)) ? kTypes[fieldType] : VT_EMPTY;
+    return fieldType >= 0 && fieldType < static_cast<LONG>(std::size(kTypes)) ? kTypes[fieldType] : VARTYPE{VT_EMPTY};
 }
 
 HRESULT FieldTypes(IFields* fields, std::vector<LONG>& types)

@@ -2,8 +2,7 @@
 
 #include <boost/geometry/algorithms/area.hpp>
 #include <boost/geometry/algorithms/correct.hpp>
-#include <boost/geometry/algorithms/envelope.hpp>
-#include <boost/geometry/algorithms/within.hpp>
+#include <boost/geometry/algorithms/expand.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -23,8 +23,8 @@ using Polygon = bg::model::polygon<Point>;
 using Box = bg::model::box<Point>;
 
 // Draws per wanted point before the sampling of a polygon gives up: a
-// polygon that covers less than a twentieth of its envelope may get fewer
-// points than wanted.
+// polygon that covers less than a twentieth of the cells drawn from may get
+// fewer points than wanted.
 constexpr LONG kAttemptsPerPoint = 20;
 
 // The parts of an exported shape: each part's points.
@@ -81,10 +81,286 @@ bool ReadShape(const BYTE* shape, std::size_t size, Parts& parts)
 
 } // namespace
 
+// A polygon prepared for sampling: its edges in a grid of cells over its
+// bounds, each cell knowing whether its centre lies inside (even-odd over
+// all rings). A draw picks a cell that is inside or holds edges, then a
+// point in it; a point in a cell without edges is inside or outside with
+// the cell, one in a cell with edges is tested against those edges only,
+// from the cell's centre. The cost of a draw does not grow with the
+// polygon's vertices, and cells outside the polygon are never drawn.
 struct RandomPoints::Polygon {
-    ::Polygon shape;
-    Box bounds;
+    struct Edge {
+        Point from;
+        Point to;
+    };
+    std::vector<Edge> edges;
+    double x0 = 0, y0 = 0, width = 0, height = 0; // a cell's size
+    std::size_t columns = 1, rows = 1;
+    std::vector<std::uint32_t> first;      // per cell, its first entry; one more at the end
+    std::vector<std::uint32_t> entries;    // edge indexes, cell by cell
+    std::vector<std::uint8_t> state;       // per cell: kOutside, kInside, or kEdges plus the centre's side
+    std::vector<std::uint32_t> candidates; // the cells a draw picks from
+
+    static constexpr std::uint8_t kInside = 1; // the centre lies inside
+    static constexpr std::uint8_t kEdges = 2;  // the cell holds edges
+    static constexpr std::uint8_t kExact = 4;  // the centre lies on an edge: test against every edge
+
+    bool Build(const Parts& parts);
+    bool Contains(const Point& p, std::size_t cell) const;
+
+private:
+    // Calls visit(cell) for every cell the edge passes through (a few more
+    // at worst, never fewer).
+    template <class Visit>
+    void CellsOfEdge(const Edge& e, Visit visit) const;
+    bool Lay(std::size_t budget);
+    std::size_t Column(double x) const;
+    std::size_t Row(double y) const;
 };
+
+namespace {
+
+// The side of b on which p lies, seen from a: positive to the left.
+double Orientation(const Point& a, const Point& b, const Point& p)
+{
+    return (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+}
+
+// Whether a horizontal ray from p to the right crosses the edge (a vertex
+// counts for the edge above it, so that a ray through a vertex counts once).
+bool RayCrosses(const Point& p, const Point& a, const Point& b)
+{
+    if ((a.y() > p.y()) == (b.y() > p.y()))
+        return false;
+    const double x = a.x() + (p.y() - a.y()) / (b.y() - a.y()) * (b.x() - a.x());
+    return x > p.x();
+}
+
+// Whether the segments pq and ab cross at a point inside both.
+bool SegmentsCross(const Point& p, const Point& q, const Point& a, const Point& b)
+{
+    const double d1 = Orientation(a, b, p);
+    const double d2 = Orientation(a, b, q);
+    const double d3 = Orientation(p, q, a);
+    const double d4 = Orientation(p, q, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Cells per polygon edge, and the fewest and most cells of a grid.
+constexpr double kCellsPerEdge = 8.0;
+constexpr double kFewestCells = 4096.0;
+constexpr double kMostCells = 1u << 22;
+// Grid entries per edge beyond which the grid is made coarser, and edges
+// per cell holding any beyond which it is made finer.
+constexpr std::size_t kEntriesPerEdge = 16;
+constexpr std::size_t kEntriesPerHoldingCell = 4;
+
+} // namespace
+
+std::size_t RandomPoints::Polygon::Column(double x) const
+{
+    const double at = std::floor((x - x0) / width);
+    return at <= 0 ? 0 : std::min(columns - 1, static_cast<std::size_t>(at));
+}
+
+std::size_t RandomPoints::Polygon::Row(double y) const
+{
+    const double at = std::floor((y - y0) / height);
+    return at <= 0 ? 0 : std::min(rows - 1, static_cast<std::size_t>(at));
+}
+
+template <class Visit>
+void RandomPoints::Polygon::CellsOfEdge(const Edge& e, Visit visit) const
+{
+    const Point& a = e.from.x() <= e.to.x() ? e.from : e.to;
+    const Point& b = e.from.x() <= e.to.x() ? e.to : e.from;
+    const std::size_t firstColumn = Column(a.x());
+    const std::size_t lastColumn = Column(b.x());
+    const double dx = b.x() - a.x();
+    for (std::size_t c = firstColumn; c <= lastColumn; ++c) {
+        // The edge's heights where it meets this column's sides.
+        double ya = a.y();
+        double yb = b.y();
+        if (dx > 0) {
+            const double left = std::max(a.x(), x0 + static_cast<double>(c) * width);
+            const double right = std::min(b.x(), x0 + static_cast<double>(c + 1) * width);
+            ya = a.y() + (left - a.x()) / dx * (b.y() - a.y());
+            yb = a.y() + (right - a.x()) / dx * (b.y() - a.y());
+        }
+        std::size_t low = Row(std::min(ya, yb));
+        std::size_t high = Row(std::max(ya, yb));
+        // Rounding may put a crossing one row off: take the neighbours too.
+        low = low > 0 ? low - 1 : 0;
+        high = std::min(rows - 1, high + 1);
+        for (std::size_t r = low; r <= high; ++r)
+            visit(r * columns + c);
+    }
+}
+
+// Lays the edges into the cells; false when they would take more than the
+// budget of entries.
+bool RandomPoints::Polygon::Lay(std::size_t budget)
+{
+    const std::size_t cells = columns * rows;
+    std::vector<std::uint32_t> counts(cells + 1, 0);
+    std::size_t total = 0;
+    for (const Edge& e : edges) {
+        CellsOfEdge(e, [&](std::size_t cell) {
+            ++counts[cell];
+            ++total;
+        });
+        if (total > budget)
+            return false;
+    }
+    first.assign(cells + 1, 0);
+    for (std::size_t cell = 0; cell < cells; ++cell)
+        first[cell + 1] = first[cell] + counts[cell];
+    entries.assign(total, 0);
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        CellsOfEdge(edges[i], [&](std::size_t cell) { entries[next[cell]++] = static_cast<std::uint32_t>(i); });
+    return true;
+}
+
+bool RandomPoints::Polygon::Build(const Parts& parts)
+{
+    Box bounds(Point(std::numeric_limits<double>::max(), std::numeric_limits<double>::max()),
+               Point(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()));
+    for (const auto& part : parts)
+        for (const Point& p : part)
+            bg::expand(bounds, p);
+    for (const auto& part : parts) {
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const Point& a = part[i];
+            const Point& b = part[(i + 1) % part.size()];
+            if (a.x() != b.x() || a.y() != b.y())
+                edges.push_back({a, b});
+        }
+    }
+    if (edges.empty() || edges.size() > std::numeric_limits<std::uint32_t>::max() / kEntriesPerEdge)
+        return false;
+    x0 = bounds.min_corner().x();
+    y0 = bounds.min_corner().y();
+    const double spanX = bounds.max_corner().x() - x0;
+    const double spanY = bounds.max_corner().y() - y0;
+    if (!(spanX > 0) || !(spanY > 0) || !std::isfinite(spanX) || !std::isfinite(spanY))
+        return false;
+    // Cells about square, several per edge, so that thin parts fill much
+    // of the cells they pass.
+    const double wanted = std::clamp(kCellsPerEdge * static_cast<double>(edges.size()), kFewestCells, kMostCells);
+    const double side = std::sqrt(spanX * spanY / wanted);
+    columns = static_cast<std::size_t>(std::clamp(std::ceil(spanX / side), 1.0, wanted));
+    rows = static_cast<std::size_t>(std::clamp(std::ceil(spanY / side), 1.0, wanted / static_cast<double>(columns)));
+    const auto layOut = [&] {
+        width = spanX / static_cast<double>(columns);
+        height = spanY / static_cast<double>(rows);
+        return Lay(kEntriesPerEdge * edges.size() + 4 * (columns + rows));
+    };
+    while (!layOut() && (columns > 1 || rows > 1)) {
+        columns = std::max<std::size_t>(1, columns / 2);
+        rows = std::max<std::size_t>(1, rows / 2);
+    }
+    // Edges crowded into few cells (a thin or small part of a large
+    // bounds) make a finer grid, until a cell with edges holds a few.
+    for (;;) {
+        std::size_t holding = 0;
+        for (std::size_t cell = 0; cell + 1 < first.size(); ++cell)
+            holding += first[cell + 1] > first[cell];
+        if (entries.size() <= kEntriesPerHoldingCell * holding ||
+            static_cast<double>(columns * rows) * 4 > kMostCells)
+            break;
+        columns *= 2;
+        rows *= 2;
+        if (!layOut()) {
+            columns /= 2;
+            rows /= 2;
+            layOut();
+            break;
+        }
+    }
+
+    // Each cell's centre: inside when a ray to the right crosses an odd
+    // number of edges (all such edges lie in the centre's row).
+    const std::size_t cells = columns * rows;
+    state.assign(cells, 0);
+    std::vector<std::uint32_t> seenInRow(edges.size(), std::numeric_limits<std::uint32_t>::max());
+    std::vector<double> crossings;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double y = y0 + (static_cast<double>(r) + 0.5) * height;
+        crossings.clear();
+        for (std::size_t cell = r * columns; cell < (r + 1) * columns; ++cell) {
+            if (first[cell + 1] > first[cell])
+                state[cell] |= kEdges;
+            for (std::uint32_t k = first[cell]; k < first[cell + 1]; ++k) {
+                const std::uint32_t i = entries[k];
+                if (seenInRow[i] == r)
+                    continue;
+                seenInRow[i] = static_cast<std::uint32_t>(r);
+                const Edge& e = edges[i];
+                if ((e.from.y() > y) != (e.to.y() > y))
+                    crossings.push_back(e.from.x() + (y - e.from.y()) / (e.to.y() - e.from.y()) * (e.to.x() - e.from.x()));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::size_t passed = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const double x = x0 + (static_cast<double>(c) + 0.5) * width;
+            while (passed < crossings.size() && crossings[passed] < x)
+                ++passed;
+            const std::size_t cell = r * columns + c;
+            if (passed < crossings.size() && crossings[passed] == x)
+                state[cell] |= kExact;
+            if ((crossings.size() - passed) % 2 == 1)
+                state[cell] |= kInside;
+        }
+    }
+    // A centre on an edge, or on a line through an edge's end, has no sure
+    // side: such a cell tests every point against every edge.
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        const Point centre(x0 + (static_cast<double>(cell % columns) + 0.5) * width,
+                           y0 + (static_cast<double>(cell / columns) + 0.5) * height);
+        for (std::uint32_t k = first[cell]; k < first[cell + 1] && !(state[cell] & kExact); ++k) {
+            const Edge& e = edges[entries[k]];
+            if (Orientation(e.from, e.to, centre) == 0 || e.from.y() == centre.y() || e.to.y() == centre.y())
+                state[cell] |= kExact;
+        }
+        if (state[cell] & (kInside | kEdges | kExact))
+            candidates.push_back(static_cast<std::uint32_t>(cell));
+    }
+    first.shrink_to_fit();
+    return !candidates.empty();
+}
+
+bool RandomPoints::Polygon::Contains(const Point& p, std::size_t cell) const
+{
+    const std::uint8_t s = state[cell];
+    if (s & kExact) {
+        bool inside = false;
+        for (const Edge& e : edges)
+            inside ^= RayCrosses(p, e.from, e.to);
+        return inside;
+    }
+    bool inside = (s & kInside) != 0;
+    if (!(s & kEdges))
+        return inside;
+    const Point centre(x0 + (static_cast<double>(cell % columns) + 0.5) * width,
+                       y0 + (static_cast<double>(cell / columns) + 0.5) * height);
+    for (std::uint32_t k = first[cell]; k < first[cell + 1]; ++k) {
+        const Edge& e = edges[entries[k]];
+        // A point on an edge, or on the line from the centre through an
+        // edge's end, is not taken: such points have no area.
+        if (Orientation(e.from, e.to, p) == 0 || Orientation(centre, p, e.from) == 0 ||
+            Orientation(centre, p, e.to) == 0) {
+            if (std::min(e.from.x(), e.to.x()) <= std::max(centre.x(), p.x()) &&
+                std::max(e.from.x(), e.to.x()) >= std::min(centre.x(), p.x()) &&
+                std::min(e.from.y(), e.to.y()) <= std::max(centre.y(), p.y()) &&
+                std::max(e.from.y(), e.to.y()) >= std::min(centre.y(), p.y()))
+                return false;
+        }
+        inside ^= SegmentsCross(centre, p, e.from, e.to);
+    }
+    return inside;
+}
 
 RandomPoints::RandomPoints(RandomGenerator& generator) : generator_(generator) {}
 RandomPoints::~RandomPoints() = default;
@@ -117,19 +393,20 @@ bool RandomPoints::PolygonSetup(const BYTE* shape, std::size_t size, double setu
         Parts parts;
         if (!ReadShape(shape, size, parts))
             return false;
-        auto made = std::make_unique<Polygon>();
+        ::Polygon shape;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i == 0) {
-                made->shape.outer().assign(parts[i].begin(), parts[i].end());
+                shape.outer().assign(parts[i].begin(), parts[i].end());
             } else {
-                made->shape.inners().emplace_back(parts[i].begin(), parts[i].end());
+                shape.inners().emplace_back(parts[i].begin(), parts[i].end());
             }
         }
-        bg::correct(made->shape);
-        if (made->shape.outer().size() < 4 || !(bg::area(made->shape) > 0))
+        bg::correct(shape);
+        if (shape.outer().size() < 4 || !(bg::area(shape) > 0))
             return true; // no area: nothing inside
-        bg::envelope(made->shape, made->bounds);
-        polygon_ = std::move(made);
+        auto made = std::make_unique<Polygon>();
+        if (made->Build(parts))
+            polygon_ = std::move(made);
         return true;
     } catch (...) {
         polygon_.reset();
@@ -143,20 +420,22 @@ LONG RandomPoints::CreateRandomPolygonPoints(LONG n, WKSPoint* points) noexcept
         return -1;
     if (!polygon_)
         return 0;
-    const Point& low = polygon_->bounds.min_corner();
-    const Point& high = polygon_->bounds.max_corner();
+    const Polygon& polygon = *polygon_;
+    const double cells = static_cast<double>(polygon.candidates.size());
     LONG made = 0;
     const long long attempts = static_cast<long long>(n) * kAttemptsPerPoint;
-    try {
-        for (long long tried = 0; made < n && tried < attempts; ++tried) {
-            const Point candidate(generator_.Uniform(low.x(), high.x()), generator_.Uniform(low.y(), high.y()));
-            if (std::isnan(candidate.x()) || std::isnan(candidate.y()))
-                return 0;
-            if (bg::within(candidate, polygon_->shape))
-                points[made++] = {candidate.x(), candidate.y()};
-        }
-    } catch (...) {
-        return -1;
+    for (long long tried = 0; made < n && tried < attempts; ++tried) {
+        const double pick = std::floor(generator_.Uniform(0, cells));
+        const std::size_t cell = polygon.candidates[pick >= cells ? polygon.candidates.size() - 1
+                                                                  : static_cast<std::size_t>(std::max(pick, 0.0))];
+        const double left = polygon.x0 + static_cast<double>(cell % polygon.columns) * polygon.width;
+        const double bottom = polygon.y0 + static_cast<double>(cell / polygon.columns) * polygon.height;
+        const Point candidate(generator_.Uniform(left, left + polygon.width),
+                              generator_.Uniform(bottom, bottom + polygon.height));
+        if (std::isnan(candidate.x()) || std::isnan(candidate.y()))
+            return 0;
+        if (polygon.Contains(candidate, cell))
+            points[made++] = {candidate.x(), candidate.y()};
     }
     return made;
 }

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FeatureClassCase{"GeoPackageZones", &SampleData::geoPackage, L"zones", 4, false, true},
                       FeatureClassCase{"FileGdbRoads", &SampleData::fileGdb, L"roads", 3, true, false},
                       FeatureClassCase{"ShapefileWells", &SampleData::shapeFolder, L"wells.shp", 1, false, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(FilledWorkspace, HasItsTypeAndOneElementPerTableInOrder)
 {
@@ -243,8 +243,9 @@ protected:
         EXPECT_EQ(S_OK, CoCreateInstance(factoryClass, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
                                          factory.put_void()));
         ComPtr<IWorkspace> workspace;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path).get(), 0, workspace.put()));
+        }
         return workspace;
     }
 

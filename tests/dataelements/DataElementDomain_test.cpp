@@ -23,8 +23,9 @@ LONG CodeOf(IDataElementDomain* domain, IGPValue* value, HRESULT expected)
     ComPtr<IGPMessage> message;
     EXPECT_EQ(expected, QueryAs<IGPDomain>(domain)->CheckValue(value, message.put()));
     LONG code = -1;
-    if (message)
+    if (message) {
         EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+    }
     return code;
 }
 

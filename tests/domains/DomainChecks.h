@@ -64,8 +64,9 @@ inline LONG ListCount(IGPMessage* message)
 {
     auto list = QueryAs<IGPMessageList>(message);
     LONG count = -1;
-    if (list)
+    if (list) {
         EXPECT_EQ(S_OK, list->get_Count(&count));
+    }
     return count;
 }
 

@@ -122,8 +122,9 @@ protected:
             EXPECT_EQ(S_OK, filters->get_Element(i, element.put()));
             auto text = QueryAs<IGPString>(element.get());
             BString value;
-            if (text)
+            if (text) {
                 EXPECT_EQ(S_OK, text->get_Value(value.put()));
+            }
             texts.push_back(text ? value.str() : L"<no string>");
         }
         return texts;

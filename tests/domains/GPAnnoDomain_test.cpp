@@ -128,8 +128,9 @@ protected:
         ComPtr<IGPMessage> message;
         const HRESULT hr = domain->CheckValue(value, message.put());
         code = -1;
-        if (message)
+        if (message) {
             EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        }
         return hr;
     }
 

@@ -543,17 +543,20 @@ TEST_F(CodedValueDomainTest, RunningOutOfTextMemoryIsAStatusNotAnException)
         SysAllocFailAfterForTests(-1);
 
         EXPECT_TRUE(fromText == S_OK || fromText == E_OUTOFMEMORY) << successes;
-        if (fromText == S_OK)
+        if (fromText == S_OK) {
             EXPECT_EQ(2, before) << successes;
+        }
         EXPECT_TRUE(added == S_OK || added == E_OUTOFMEMORY) << successes;
         EXPECT_EQ(added == S_OK ? before + 1 : before, after) << successes;
-        if (added == S_OK)
+        if (added == S_OK) {
             EXPECT_EQ(L"1,2", TextAt(target.get(), after - 1)) << successes;
+        }
         // "C" is no code of the domain.
         EXPECT_TRUE(checked == S_FALSE || checked == E_OUTOFMEMORY) << successes;
         EXPECT_TRUE(save == S_OK || save == E_OUTOFMEMORY) << successes;
-        if (save == S_OK)
+        if (save == S_OK) {
             EXPECT_EQ(saved, teststreams::AllBytes(stream.get())) << successes;
+        }
         EXPECT_TRUE(assigned == S_OK || assigned == E_OUTOFMEMORY) << successes;
         // A copy that succeeds holds every code; one that fails changes nothing.
         EXPECT_EQ(assigned == S_OK ? 1 : 0, Count(copy.get())) << successes;

@@ -38,15 +38,17 @@ protected:
         auto domain = New<kavo::GPCoverageFeatureClassDomain, IGPCoverageFeatureClassDomain>();
         for (const LONG type : types)
             EXPECT_EQ(S_OK, domain->AddFeatureClassType(type));
-        if (filterTopology || topology != 2)
+        if (filterTopology || topology != 2) {
             EXPECT_EQ(S_OK, domain->SetFilterTopology(filterTopology ? VARIANT_TRUE : VARIANT_FALSE, topology));
+        }
         return domain;
     }
     static ComPtr<IGPCoverageDomain> NewCoverageDomain(IGPCoverageFeatureClassDomain* held = nullptr)
     {
         auto domain = New<kavo::GPCoverageDomain, IGPCoverageDomain>();
-        if (held)
+        if (held) {
             EXPECT_EQ(S_OK, domain->putref_FeatureClassDomain(held));
+        }
         return domain;
     }
     // The status of the check and the code of its message (-1: none).
@@ -55,8 +57,9 @@ protected:
         ComPtr<IGPMessage> message;
         const HRESULT hr = QueryAs<IGPDomain>(domain)->CheckValue(value, message.put());
         code = -1;
-        if (message)
+        if (message) {
             EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        }
         return hr;
     }
     static std::vector<LONG> TypesOf(IGPCoverageFeatureClassDomain* domain)
@@ -341,8 +344,8 @@ TEST_F(CoverageDomainsTest, CoverageDomainStreamTakesOnlyTheFeatureClassDomain)
     EXPECT_TRUE(Equal(loaded.get(), domain.get()));
 
     // Without a held domain: the version and the null identifier.
-    Bytes empty = {1, 0};
-    empty.resize(18, 0);
+    Bytes empty(18, 0);
+    empty[0] = 1;
     EXPECT_EQ(empty, SavedBytes(NewCoverageDomain().get()));
     ASSERT_EQ(S_OK, LoadFrom(loaded.get(), empty));
     EXPECT_FALSE(HeldBy(loaded.get()));

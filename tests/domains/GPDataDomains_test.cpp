@@ -53,8 +53,9 @@ std::vector<std::wstring> TextsOf(IArray* array)
 {
     std::vector<std::wstring> texts;
     LONG count = 0;
-    if (array)
+    if (array) {
         EXPECT_EQ(S_OK, array->get_Count(&count));
+    }
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> element;
         EXPECT_EQ(S_OK, array->get_Element(i, element.put()));
@@ -177,8 +178,9 @@ TEST_F(DataDomainsTest, FeatureClassDomainTestsShapeFeatureTypeIndexZAndM)
         const Outcome outcome = Check(domain.get(), value.get());
         EXPECT_EQ(c.code == 0 ? S_OK : S_FALSE, outcome.status);
         EXPECT_EQ(c.code, outcome.code);
-        if (c.argument)
+        if (c.argument) {
             EXPECT_NE(std::wstring::npos, outcome.description.find(c.argument)) << std::string(outcome.description.begin(), outcome.description.end());
+        }
     }
     auto domain = New<GPFeatureClassDomain, IGPDomain>();
     EXPECT_EQ(E_POINTER, domain->CheckValue(Sample(L"points").get(), nullptr));

@@ -84,8 +84,9 @@ protected:
         ComPtr<IGPMessage> message;
         const HRESULT hr = QueryAs<IGPDomain>(domain)->CheckValue(value, message.put());
         code = -1;
-        if (message)
+        if (message) {
             EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        }
         return hr;
     }
     static std::vector<std::wstring> NamesOf(IArray* items)

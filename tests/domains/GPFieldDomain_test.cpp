@@ -199,8 +199,9 @@ TEST_F(FieldDomainTest, MembershipByKeyNameExclusionAndType)
         std::wstring text;
         EXPECT_EQ(c.expected, Check(Make(c.domain).get(), Field(c.name, c.type).get(), code, text)) << c.name;
         EXPECT_EQ(c.code, code) << c.name;
-        if (c.code)
+        if (c.code) {
             EXPECT_NE(std::wstring::npos, text.find(c.argument)) << text;
+        }
     }
 
     // Anything but a field is refused with 309, whatever the domain allows.
@@ -388,8 +389,9 @@ protected:
     {
         ComPtr<IArray> values;
         EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, values));
-        if (first)
+        if (first) {
             EXPECT_EQ(S_OK, values->Add(first));
+        }
         return values;
     }
     static HRESULT Choices(IArray* dependencies, IUnknown* domain, Texts& names)
@@ -411,8 +413,9 @@ protected:
             ComPtr<ICIMFieldDescription> description;
             EXPECT_EQ(S_OK, OxCreateInstance(CLSID_CIMFieldDescription, description));
             EXPECT_EQ(S_OK, description->put_FieldName(BString(name).get()));
-            if (!shown)
+            if (!shown) {
                 EXPECT_EQ(S_OK, description->put_Visible(VARIANT_FALSE));
+            }
             EXPECT_EQ(S_OK, descriptions->Add(description.get()));
         }
         EXPECT_EQ(S_OK, table->putref_FieldDescriptions(descriptions.get()));

@@ -62,8 +62,9 @@ protected:
         ComPtr<IGPMessage> message;
         const HRESULT hr = QueryAs<IGPDomain>(domain)->CheckValue(QueryAs<IGPValue>(value).get(), message.put());
         code = -1;
-        if (message)
+        if (message) {
             EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        }
         return hr;
     }
     // The texts of an array's elements: their value texts, or for the

@@ -39,8 +39,9 @@ Box ExtentOf(IUnknown* element)
     ComPtr<IEnvelope> extent;
     EXPECT_EQ(S_OK, QueryAs<IDEGeoDataset>(element)->get_Extent(extent.put()));
     Box box{};
-    if (extent)
+    if (extent) {
         EXPECT_EQ(S_OK, extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    }
     return box;
 }
 

@@ -162,14 +162,18 @@ TEST_F(EnvironmentTest, EverySetterTakesOverTheBaseFirst)
         BString other(L"other");
         ASSERT_EQ(S_OK, base->put_Name(other.get()));
         ASSERT_EQ(S_OK, base->put_DisplayOrder(99));
-        if (i != 0)
+        if (i != 0) {
             EXPECT_EQ(L"base", TextOf(environment.get(), &IGPEnvironment::get_Name)) << "setter " << i;
-        if (i != 6)
+        }
+        if (i != 6) {
             EXPECT_EQ(3, OrderOf(environment.get())) << "setter " << i;
-        if (i != 7)
+        }
+        if (i != 7) {
             EXPECT_EQ(kControl, ControlOf(environment.get())) << "setter " << i;
-        if (i != 8 && i != 9)
+        }
+        if (i != 8 && i != 9) {
             EXPECT_EQ((std::vector<std::wstring>{L"in", L"out"}), Dependencies(environment.get())) << "setter " << i;
+        }
     }
 }
 
@@ -216,26 +220,31 @@ TEST_F(EnvironmentTest, StreamsOfEveryVersionRead)
         ASSERT_EQ(S_OK, OxStreamWriteText(stream.get(), L"shown"));
         ASSERT_EQ(S_OK, SaveObject(stream.get(), Long(2).get()));
         ASSERT_EQ(S_OK, SaveObject(stream.get(), nullptr));
-        if (version <= 2)
+        if (version <= 2) {
             ASSERT_EQ(S_OK, OxStreamWriteText(stream.get(), L"discarded"));
-        if (version >= 2)
+        }
+        if (version >= 2) {
             ASSERT_EQ(S_OK, OxStreamWriteText(stream.get(), L"category"));
+        }
         if (version >= 4) {
             ComPtr<IName> name;
             ASSERT_EQ(S_OK, Create<IGPDataType>(CLSID_GPLongType)->get_FullName(name.put()));
             ASSERT_EQ(S_OK, SaveObject(stream.get(), name.get()));
         }
-        if (version >= 5)
+        if (version >= 5) {
             ASSERT_EQ(S_OK, OxStreamWrite(stream.get(), LONG{6}));
+        }
         if (version >= 6) {
             ASSERT_EQ(S_OK, OxStreamWrite(stream.get(), kControl));
             ASSERT_EQ(S_OK, OxStreamWrite(stream.get(), LONG{1}));
             ASSERT_EQ(S_OK, OxStreamWriteText(stream.get(), L"dep"));
         }
-        if (version >= 7)
+        if (version >= 7) {
             ASSERT_EQ(S_OK, OxStreamWriteText(stream.get(), L"file"));
-        if (version >= 8)
+        }
+        if (version >= 8) {
             ASSERT_EQ(S_OK, OxStreamWrite(stream.get(), SHORT{0}));
+        }
         auto environment = Create<IGPEnvironment>(CLSID_GPEnvironment);
         const HRESULT hr = LoadFrom(environment.get(), teststreams::AllBytes(stream.get()));
         if (version == 9) {

@@ -426,14 +426,20 @@ TEST(SpatialReferencePersistTest, LoadRefusesNewerVersionsOtherKindsAndBadFields
     EXPECT_EQ(E_FAIL, load(CLSID_ProjectedCoordinateSystem, geographic));
 
     Bytes newer = geographic;
-    newer[0] = 2;
+    newer[0] = 3;
     EXPECT_EQ(E_FAIL, load(CLSID_GeographicCoordinateSystem, newer));
     Bytes cut(geographic.begin(), geographic.end() - 4);
     EXPECT_EQ(E_FAIL, load(CLSID_GeographicCoordinateSystem, cut));
+    // The origin ends the stream: its kind, then "EPSG" and "4326", each a
+    // count and four UTF-16 units.
+    const std::size_t originBytes = 2 + 2 * (4 + 8);
     Bytes badTolerance = geographic;
     const double zero = 0;
-    std::memcpy(badTolerance.data() + badTolerance.size() - 8, &zero, 8); // the M tolerance
+    std::memcpy(badTolerance.data() + badTolerance.size() - originBytes - 8, &zero, 8); // the M tolerance
     EXPECT_EQ(E_FAIL, load(CLSID_GeographicCoordinateSystem, badTolerance));
+    Bytes badOrigin = geographic;
+    badOrigin[badOrigin.size() - originBytes] = 7;
+    EXPECT_EQ(E_FAIL, load(CLSID_GeographicCoordinateSystem, badOrigin));
 
     // A reader of outside streams accepts nothing but the geometry classes.
     const auto stream = NewStream();
@@ -441,6 +447,74 @@ TEST(SpatialReferencePersistTest, LoadRefusesNewerVersionsOtherKindsAndBadFields
     Rewind(stream.get());
     ComPtr<ISpatialReference> loaded;
     EXPECT_EQ(E_ACCESSDENIED, LoadObject(stream.get(), std::span<const CLSID>(kSpatialReferenceClasses), loaded));
+}
+
+// What a definition prints is what it prints after its stored forms are
+// read back, into a new object and into one that held another system:
+// the identifiers of its datum, ellipsoid, prime meridian, units and
+// components are not lost.
+TEST(SpatialReferencePersistTest, StoredFormsPrintAsTheyWereRead)
+{
+    struct Case {
+        ComPtr<ISpatialReference> sr;
+        LONG other; // a code of the same kind, for the used object
+    };
+    std::vector<Case> cases;
+    for (const LONG code : {4326, 32633, 2263, 7405})
+        cases.push_back({FromCode(code), code == 4326 ? 4269 : 32618});
+    ComPtr<ISpatialReference> read;
+    ASSERT_EQ(S_OK, FromText(Export(FromCode(2263).get()), read));
+    cases.push_back({read, 32618});
+    for (const Case& c : cases) {
+        const std::wstring printed = Export(c.sr.get());
+        ASSERT_NE(std::wstring::npos, printed.find(L"SPHEROID[")) << printed;
+        EXPECT_NE(std::wstring::npos, printed.find(L"AUTHORITY[\"EPSG\",\"7")) << printed; // the ellipsoid's
+
+        const auto stream = NewStream();
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(c.sr.get())->Save(stream.get(), FALSE));
+        const Bytes saved = AllBytes(stream.get());
+        CLSID clsid{};
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(c.sr.get())->GetClassID(&clsid));
+        ComPtr<ISpatialReference> fresh;
+        ASSERT_EQ(S_OK, OxCreateInstance(clsid, fresh));
+        BString xml;
+        ASSERT_EQ(S_OK, XmlSerializeObject(c.sr.get(), L"SpatialReference", xml.put()));
+        const auto fromXml = [&](ComPtr<ISpatialReference>& out) {
+            return XmlDeserializeObject(xml.c_str(), L"SpatialReference", ISpatialReference::iid, out.put_void());
+        };
+        for (const bool used : {false, true}) {
+            const auto target = used ? FromCode(c.other) : fresh;
+            ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target.get())->Load(StreamOn(saved).get()));
+            EXPECT_EQ(printed, Export(target.get())) << used;
+            EXPECT_TRUE(Equal(c.sr.get(), target.get()));
+            EXPECT_TRUE(Equal(target.get(), c.sr.get()));
+        }
+        ComPtr<ISpatialReference> again;
+        ASSERT_EQ(S_OK, fromXml(again));
+        EXPECT_EQ(printed, Export(again.get()));
+        EXPECT_TRUE(Equal(again.get(), c.sr.get()));
+        const auto usedXml = FromCode(c.other);
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), QueryAs<IXMLSerialize>(usedXml.get()).get()));
+        EXPECT_EQ(printed, Export(usedXml.get()));
+    }
+}
+
+// A stream of the first version (WKT2 only, no origin) still loads, as the
+// system its WKT2 names.
+TEST(SpatialReferencePersistTest, FirstVersionStreamsStillLoad)
+{
+    const auto sr = FromCode(32633);
+    const auto stream = NewStream();
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(sr.get())->Save(stream.get(), FALSE));
+    Bytes bytes = AllBytes(stream.get());
+    // Version 1 is version 2 without the origin at its end.
+    const std::size_t originBytes = 2 + (4 + 8) + (4 + 2 * 5);
+    bytes.resize(bytes.size() - originBytes);
+    bytes[0] = 1;
+    const auto loaded = FromCode(32618);
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(loaded.get())->Load(StreamOn(bytes).get()));
+    EXPECT_TRUE(Equal(sr.get(), loaded.get()));
+    EXPECT_EQ(L"WGS 84 / UTM zone 33N", Name(loaded.get()));
 }
 
 TEST(SpatialReferencePersistTest, XmlKeepsDefinitionAndEveryField)

@@ -192,8 +192,9 @@ TEST_F(DownloadTest, DataFileSavesRemoteDataByDownloadAndAPayloadAsItIs)
         const HRESULT hr = GPServerUtil::SaveDataFile(file.get(), file_, element.put());
         // The file's element comes with a saved file only.
         BString path;
-        if (auto saved = QueryAs<IDataElement>(element.get()))
+        if (auto saved = QueryAs<IDataElement>(element.get())) {
             EXPECT_EQ(S_OK, saved->get_CatalogPath(path.put()));
+        }
         EXPECT_EQ(SUCCEEDED(hr) ? file_ : L"", std::wstring(path.view()));
         return hr;
     };

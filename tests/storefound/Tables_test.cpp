@@ -118,10 +118,11 @@ TEST_P(KindTest, TypesValuesAndNullsComeBackThroughTheWorkspace)
         field->get_Type(&type);
         EXPECT_EQ(type, kind.readBack[i]) << names[i];
         const Variant& value = rows[0][static_cast<std::size_t>(index)];
-        if (kCreated[i] == 5 && !kind.keepsTime)
+        if (kCreated[i] == 5 && !kind.keepsTime) {
             EXPECT_TRUE(value == Variant::FromDate(DateOf(2021, 3, 4)));
-        else if (kCreated[i] != 8 && type == kCreated[i])
+        } else if (kCreated[i] != 8 && type == kCreated[i]) {
             EXPECT_TRUE(value == given[i]) << names[i];
+        }
         EXPECT_EQ(rows[1][static_cast<std::size_t>(index)].vt(), VT_NULL) << names[i];
         ++index;
     }
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"InMemory", &CLSID_InMemoryWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 10, 13, 14, 15, 8}},
         KindCase{"Text", &CLSID_TextFileWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 4, 13, 14, 15, 4}},
         KindCase{"Shapefile", &CLSID_ShapefileWorkspaceFactory, L"kinds", L"", {1, 1, 3, 3, 4, 5, 4, 13, 5, -1, -1}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace
 
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                     L"streets.shp", true},
         FixtureCase{"Dbase", "ESRI Shapefile", "streets.dbf", &CLSID_ShapefileWorkspaceFactory, L"", L"streets.dbf", false},
         FixtureCase{"Csv", "CSV", "streets.csv", &CLSID_TextFileWorkspaceFactory, L"", L"streets", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 using TextTest = StorefoundTest;
 
@@ -373,8 +374,9 @@ TEST_F(FilterTest, InterleavedCursorsEachKeepTheirPlaceAndRecyclingReusesTheRow)
     for (int step = 0; step < 5; ++step) {
         ComPtr<IRow> row;
         ASSERT_EQ(all->NextRow(row.put()), S_OK);
-        if (recycled)
+        if (recycled) {
             EXPECT_EQ(row.get(), recycled);
+        }
         recycled = row.get();
         Variant value;
         row->get_Value(1, value.put());

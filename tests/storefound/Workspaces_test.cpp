@@ -256,6 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   {L"OBJECTID", L"ok", L"two words", L"1st", L"OK_1", L"averyveryverylongname"}},
                       CheckerCase{"FileSystemKind", &CLSID_FileSystemWorkspace, nullptr, kDbaseNames},
                       CheckerCase{"LocalDatabaseKind", &CLSID_LocalDatabaseProvider, nullptr, kDatabaseNames}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

@@ -69,8 +69,9 @@ ComPtr<IWorkspace> OpenWorkspace(const std::wstring& path)
     ComPtr<IWorkspace> workspace;
     EXPECT_EQ(S_OK, CoCreateInstance(factoryClass, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
                                      factory.put_void()));
-    if (factory)
+    if (factory) {
         EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path).get(), 0, workspace.put())) << file;
+    }
     return workspace;
 }
 
@@ -172,8 +173,9 @@ SchemaTool ToolWith(IGPValue* first, IGPValue* second, IGPValue* output, kavoGPP
     tool.output = Parameter(L"out", kavoGPParameterDirectionOutput, outputType, output);
     const auto edit = QueryAs<IGPParameterEdit>(tool.output.get());
     EXPECT_EQ(S_OK, edit->AddDependency(BString(L"in").get()));
-    if (second)
+    if (second) {
         EXPECT_EQ(S_OK, edit->AddDependency(BString(L"second").get()));
+    }
     tool.parameters->Add(tool.output.get());
     return tool;
 }

@@ -10,8 +10,9 @@ ScopedClassList::ScopedClassList(std::span<const ListedClass> classes) : classes
 {
     for (const ListedClass& row : classes_) {
         installed_.push_back(std::make_unique<ScopedClass>(*row.identity->clsid, row.makeFactory()));
-        if (row.xml)
+        if (row.xml) {
             EXPECT_EQ(S_OK, RegisterXmlType(row.identity->name, *row.identity->clsid));
+        }
     }
 }
 

@@ -304,9 +304,9 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 template <class T>
 void AppendNumber(Bytes& to, T value)
 {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    to.insert(to.end(), raw, raw + sizeof(T));
+    const std::size_t at = to.size();
+    to.resize(at + sizeof(T));
+    std::memcpy(to.data() + at, &value, sizeof(T));
 }
 
 // Version 1, the base's part (version 1, not empty), the status.

@@ -40,8 +40,9 @@ ComPtr<IField> NewField(const wchar_t* name, LONG type)
     auto field = Create<IFieldEdit>(CLSID_Field);
     EXPECT_EQ(S_OK, field->put_Name(BString(name).get()));
     EXPECT_EQ(S_OK, field->put_Type(type));
-    if (type == kavoFieldTypeString)
+    if (type == kavoFieldTypeString) {
         EXPECT_EQ(S_OK, field->put_Length(50));
+    }
     return field.query<IField>();
 }
 
@@ -535,8 +536,9 @@ ComPtr<ITable> OpenTable(REFCLSID factoryClass, const std::filesystem::path& wor
     ComPtr<IWorkspace> workspace;
     EXPECT_EQ(S_OK, factory->OpenFromFile(BString(workspacePath.wstring()).get(), 0, workspace.put()));
     ComPtr<ITable> opened;
-    if (workspace)
+    if (workspace) {
         EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(table).get(), opened.put()));
+    }
     return opened;
 }
 

@@ -139,8 +139,9 @@ TEST_F(ValueTableTypeNameTest, OlderStreamsSkipTheDomainOrHaveNoControls)
         EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), version));
         EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), LONG{1}));
         EXPECT_EQ(S_OK, SaveObject(stream.get(), TypeNameOf(CLSID_GPLongType).get()));
-        if (version == 1)
+        if (version == 1) {
             EXPECT_EQ(S_OK, SaveObject(stream.get(), nullptr));
+        }
         EXPECT_EQ(S_OK, OxStreamWriteText(stream.get(), L"old"));
         EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), width));
         return teststreams::AllBytes(stream.get());

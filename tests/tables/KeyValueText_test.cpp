@@ -172,10 +172,12 @@ TEST_F(KeyValueTextTest, ReadsMembersWithTheirDeclaredTypes)
         EXPECT_EQ(c.code, read.code) << c.text;
         EXPECT_EQ(c.a, TextAt(list.get(), L"a")) << c.text;
         EXPECT_EQ(c.b, TextAt(list.get(), L"b")) << c.text;
-        if (read.code == E_FAIL)
+        if (read.code == E_FAIL) {
             EXPECT_EQ(L"All required keys are not set", read.description) << c.text;
-        if (read.code == kMessageKeyValueText)
+        }
+        if (read.code == kMessageKeyValueText) {
             EXPECT_NE(std::wstring::npos, read.description.find(L"Key Value")) << read.description;
+        }
     }
 }
 
@@ -199,8 +201,9 @@ TEST_F(KeyValueTextTest, ArraysReadAsListsOrFallBackToTheirText)
         EXPECT_EQ(c.madeLast, made_.back()) << c.text;
         ComPtr<IGPValue> table;
         ASSERT_EQ(S_OK, list->GetValue(B(L"v").get(), table.put()));
-        if (!c.cells.empty())
+        if (!c.cells.empty()) {
             EXPECT_EQ(c.cells, CellsOf(QueryAs<IGPValueTable>(table.get()).get())) << c.text;
+        }
     }
     auto list = ListOfEveryKind();
     ASSERT_EQ(S_OK, ReadText(list.get(), L"{\"m\": [1, null, 2]}").status);

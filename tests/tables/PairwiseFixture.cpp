@@ -19,8 +19,9 @@ Variant ErrorProperty(IGPPairwiseWeightsTable* table, const wchar_t* name)
     ComPtr<IPropertySet> properties;
     EXPECT_EQ(S_OK, table->GetErrorProperties(properties.put()));
     Variant value;
-    if (properties)
+    if (properties) {
         EXPECT_EQ(S_OK, properties->GetProperty(BString(name).get(), value.put()));
+    }
     return value;
 }
 

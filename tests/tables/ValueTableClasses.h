@@ -85,8 +85,9 @@ inline std::vector<std::vector<std::wstring>> CellsOf(IGPValueTable* table)
             ComPtr<IGPValue> cell;
             EXPECT_EQ(S_OK, table->GetValue(row, column, cell.put()));
             BString text;
-            if (cell)
+            if (cell) {
                 EXPECT_EQ(S_OK, cell->GetAsText(text.put()));
+            }
             record.push_back(cell ? text.str() : L"(null)");
         }
     }

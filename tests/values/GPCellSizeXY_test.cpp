@@ -47,6 +47,10 @@ TEST_F(GPCellSizeXYTest, NumberTexts)
         {L"30 40", 0, {30, 40}, L"30 40"},
         {L"30 40 50", 0, {30, 40}, L"30 40"},
         {L"abc", 835, {0, 0}, L""},
+        // A second token that is no number, or out of range, is not a copy
+        // of the first.
+        {L"30 abc", 835, {0, 0}, L""},
+        {L"-5 -1e309", 835, {0, 0}, L""},
         {L"", 835, {0, 0}, L""},
     };
     for (const Case& c : cases) {

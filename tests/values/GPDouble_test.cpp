@@ -144,7 +144,8 @@ TEST_F(GPDoubleTest, ReadsEitherSeparatorAndTheLongestLeadingNumber)
 
 TEST_F(GPDoubleTest, TextThatIsNoNumberKeepsTheValueAndReportsMessage828)
 {
-    for (const wchar_t* text : {L"abc", L",", L" ", L"e5", L"--1", L"1e999", L"-1e999", L"1e-400"}) {
+    for (const wchar_t* text : {L"abc", L",", L" ", L"e5", L"--1", L"1e999", L"-1e999", L"1e-400", L"inf", L"-inf",
+                                L"+inf", L"-Infinity", L"INF 5"}) {
         auto value = NewValue(7.5);
         BString input(text);
         ComPtr<IGPMessage> message;

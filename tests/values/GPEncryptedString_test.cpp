@@ -28,8 +28,9 @@ protected:
     static ComPtr<IGPEncryptedString> NewSecret(const wchar_t* clear = nullptr)
     {
         auto secret = New<GPEncryptedString, IGPEncryptedString>();
-        if (clear)
+        if (clear) {
             EXPECT_EQ(S_OK, secret->put_Value(BString(clear).get()));
+        }
         return secret;
     }
     static std::wstring Clear(IGPEncryptedString* secret)

@@ -5,6 +5,7 @@
 #include "values/GPExtent.h"
 
 #include "com/PlatformObject.h"
+#include "com/activation.h"
 #include "docmodel/Repository.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
@@ -181,10 +182,11 @@ protected:
     }
 
     // Puts the project with its map and its layer in place.
-    void OpenProject()
+    void OpenProject(bool layerHasSpatialReference = true)
     {
         mapSr_ = Epsg(3857);
-        repository_ = ComPtr<Repository>::attach(new Repository(mapSr_.get(), NewEnvelope({10, 50, 11, 51}, Epsg(4326).get())));
+        const auto layerSr = layerHasSpatialReference ? Epsg(4326) : ComPtr<ISpatialReference>();
+        repository_ = ComPtr<Repository>::attach(new Repository(mapSr_.get(), NewEnvelope({10, 50, 11, 51}, layerSr.get())));
         ProjectHooks hooks;
         hooks.getRepository = [this](IUnknown** repository) {
             *repository = static_cast<ICIMRepository*>(repository_.get());
@@ -372,6 +374,37 @@ TEST_F(GPExtentTest, ALayerOfTheContextMapIsProjectedIntoTheMapsSpatialReference
     EXPECT_NEAR(6621293.7, box[3], 1);
 }
 
+// A layer extent that cannot be projected into the map's spatial reference
+// (here one without a spatial reference) is taken as the layer has it.
+TEST_F(GPExtentTest, ALayerThatCannotBeProjectedKeepsItsOwnExtent)
+{
+    OpenProject(false);
+    auto value = New<GPExtent, IGPValue>();
+    const Read read = ReadText(value.get(), L"parcels");
+    EXPECT_EQ(S_OK, read.hr);
+    EXPECT_FALSE(read.message);
+    EXPECT_EQ(3, read.kind);
+    ASSERT_TRUE(read.envelope);
+    EXPECT_EQ((Box{10, 50, 11, 51}), CoordsOf(read.envelope.get()));
+}
+
+TEST(GPExtentNoSupportTest, WithoutItsSupportObjectTheReaderFailsWithoutAMessage)
+{
+    ScopedValueClasses classes;
+    ComPtr<IClassFactory> platformSupport;
+    CoGetClassObject(CLSID_GPCoreSupport, CLSCTX_INPROC_SERVER, nullptr, IClassFactory::iid,
+                     platformSupport.put_void());
+    CoRevokePlatformClass(CLSID_GPCoreSupport);
+    auto value = New<GPExtent, IGPValue>();
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(E_FAIL, value->SetAsText(BString(L"MAXOF").get(), message.put()));
+    EXPECT_FALSE(message);
+    EXPECT_TRUE(IsEmptyValue(value.get()));
+    if (platformSupport) {
+        CoRegisterPlatformClass(CLSID_GPCoreSupport, platformSupport.get());
+    }
+}
+
 TEST_F(GPExtentTest, SetExtentOfKindThree)
 {
     auto value = New<GPExtent, IGPExtent>();
@@ -462,6 +495,38 @@ TEST_F(GPExtentTest, StoredForms)
     auto read = New<GPExtent, IGPValue>();
     ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(value.get(), L"Value").c_str(), read.get()));
     EXPECT_TRUE(Equal(value.get(), read.get()));
+    EXPECT_TRUE(Equal(read.get(), value.get()));
+
+    // Read into a used extent: a keyword releases the envelope it held,
+    // and the two forms give what a new extent gives.
+    for (const wchar_t* text : {L"MAXOF", L"MINOF", L"0 0 100 50"}) {
+        auto source = New<GPExtent, IGPValue>();
+        ASSERT_EQ(S_OK, ReadText(source.get(), text).hr);
+        auto fresh = New<GPExtent, IGPValue>();
+        ASSERT_EQ(S_OK, LoadFrom(fresh.get(), SavedBytes(source.get())));
+        for (const bool stream : {true, false}) {
+            auto used = New<GPExtent, IGPValue>();
+            ASSERT_EQ(S_OK, ReadText(used.get(), L"5 5 60 60").hr);
+            if (stream) {
+                ASSERT_EQ(S_OK, LoadFrom(used.get(), SavedBytes(source.get())));
+            } else {
+                ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(source.get(), L"Value").c_str(), used.get()));
+            }
+            EXPECT_TRUE(Equal(used.get(), source.get())) << text << stream;
+            EXPECT_TRUE(Equal(source.get(), used.get())) << text << stream;
+            EXPECT_EQ(SavedBytes(fresh.get()), SavedBytes(used.get())) << text << stream;
+        }
+    }
+    // A keyword's XML read into a used extent holds no envelope.
+    auto used = New<GPExtent, IGPValue>();
+    ASSERT_EQ(S_OK, ReadText(used.get(), L"5 5 60 60").hr);
+    ASSERT_EQ(S_OK, XmlDeserializeInto((head + L"DEFAULT</ExtentType></V>").c_str(), used.get()));
+    LONG kind = -1;
+    ComPtr<IEnvelope> held;
+    ASSERT_EQ(S_OK, QueryAs<IGPExtent>(used.get())->GetExtent(&kind, held.put()));
+    EXPECT_EQ(0, kind);
+    EXPECT_EQ(L"DEFAULT", TextOf(used.get()));
+    EXPECT_FALSE(held);
 }
 
 TEST_F(GPExtentTest, EachThreadReadsThroughItsOwnUtilitiesObject)

@@ -10,11 +10,13 @@
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
+#include "toolrunner/RandomPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kavo {
@@ -65,7 +67,10 @@ TEST_F(GPRandomNumberGeneratorTest, TextNamesTheSeedAndTheKind)
         {L"7", S_OK, 0, L"7 ACM599"},
         {L"3 standard_c", S_OK, 0, L"3 STANDARD_C"},
         {L"-5 Mersenne_Twister", S_OK, 0, L"5 MERSENNE_TWISTER"},
-        {L"x ACM599", S_OK, 0, L"0 ACM599"},
+        {L"  ", S_OK, 0, L"0 ACM599"},
+        {L"x ACM599", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
+        {L"2147483649 ACM599", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
+        {L"-1e12", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
         {L"3 FAST", S_FALSE, 821, L"42 MERSENNE_TWISTER"},
         {L"", S_OK, 0, L""},
     };
@@ -99,6 +104,31 @@ TEST_F(GPRandomNumberGeneratorTest, TheLowestSeedIsKeptAsItsAbsoluteValueInEvery
         // The same sequence follows.
         EXPECT_EQ(Draws(QueryAs<IGPRandomNumberGenerator>(read).get(), L"UNIFORM 0 1", 3),
                   Draws(Generator(INT_MIN, 0).get(), L"UNIFORM 0 1", 3));
+    }
+}
+
+// XML: no seed is seed 0; a seed that is none fails, the value kept.
+TEST_F(GPRandomNumberGeneratorTest, XmlSeedsThatAreNoSeedFail)
+{
+    const std::wstring head = L"<V xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                              L"xsi:type='GPRandomNumberGenerator'><IsEmpty>false</IsEmpty>";
+    struct Case {
+        const wchar_t* seed;
+        HRESULT hr;
+        const wchar_t* after;
+    } cases[] = {
+        {L"", S_OK, L"0 MERSENNE_TWISTER"},
+        {L"<Value>17</Value>", S_OK, L"17 MERSENNE_TWISTER"},
+        {L"<Value>4294967296</Value>", E_FAIL, L"42 STANDARD_C"},
+        {L"<Value>-1e12</Value>", E_FAIL, L"42 STANDARD_C"},
+        {L"<Value>many</Value>", E_FAIL, L"42 STANDARD_C"},
+    };
+    for (const Case& c : cases) {
+        auto value = Generator(42, 0);
+        const std::wstring xml =
+            head + c.seed + L"<GPRandomNumberGenerator>MERSENNE_TWISTER</GPRandomNumberGenerator></V>";
+        EXPECT_EQ(c.hr, XmlDeserializeInto(xml.c_str(), value.get())) << c.seed;
+        EXPECT_EQ(c.after, TextOf(value.get())) << c.seed;
     }
 }
 
@@ -306,6 +336,73 @@ TEST_F(RandomPointsTest, BadCountsAndGeometriesAreRefused)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, point));
     EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(point.get(), 5, 0, &points, &made));
     EXPECT_EQ(VT_EMPTY, points.vt);
+}
+
+// The sampler on an exported shape of three rings: a square with a square
+// hole, and a small square apart from it. Points are spread evenly over
+// what the rings hold by the even-odd rule, and none falls in the hole.
+TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
+{
+    const std::vector<std::vector<std::pair<double, double>>> rings = {
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}},
+        {{20, 0}, {21, 0}, {21, 1}, {20, 1}, {20, 0}},
+    };
+    std::vector<BYTE> shape;
+    const auto put = [&](const auto& number) {
+        const auto* bytes = reinterpret_cast<const BYTE*>(&number);
+        shape.insert(shape.end(), bytes, bytes + sizeof(number));
+    };
+    put(static_cast<std::int32_t>(rings.size()));
+    put(static_cast<std::int32_t>(15));
+    for (std::int32_t start : {0, 5, 10})
+        put(start);
+    for (const auto& ring : rings)
+        for (const auto& [x, y] : ring) {
+            put(x);
+            put(y);
+        }
+    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
+    RandomPoints sampler(generator);
+    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
+    constexpr LONG n = 97000;
+    std::vector<WKSPoint> points(n);
+    ASSERT_EQ(n, sampler.CreateRandomPolygonPoints(n, points.data()));
+    int apart = 0;
+    int left = 0;
+    for (const WKSPoint& p : points) {
+        const bool inBig = p.X > 0 && p.X < 10 && p.Y > 0 && p.Y < 10 && !(p.X >= 4 && p.X <= 6 && p.Y >= 4 && p.Y <= 6);
+        const bool inSmall = p.X > 20 && p.X < 21 && p.Y > 0 && p.Y < 1;
+        ASSERT_TRUE(inBig || inSmall) << p.X << " " << p.Y;
+        apart += inSmall;
+        left += inBig && p.X < 5;
+    }
+    // The small square holds 1 of the 97 units of area; the big one's left
+    // half 48 of them.
+    EXPECT_NEAR(1000, apart, 150);
+    EXPECT_NEAR(48000, left, 600);
+}
+
+// A refused call does not replace the geometry a null-geometry call
+// samples again.
+TEST_F(RandomPointsTest, ARefusedCallKeepsTheGeometryItWasGiven)
+{
+    auto square = Shape<IGeometry>(CLSID_Polygon, {{10, 10}, {11, 10}, {11, 11}, {10, 11}});
+    ASSERT_EQ(6u, Points(generator_.get(), square.get(), 3).size());
+    auto other = Shape<IGeometry>(CLSID_Polygon, {{-5, -5}, {-4, -5}, {-4, -4}});
+    ComPtr<IGeometry> point;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, point));
+    VARIANT points;
+    VariantInit(&points);
+    LONG made = -1;
+    EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(other.get(), -3, 0, &points, &made));
+    EXPECT_EQ(E_INVALIDARG, generator_->GenerateRandomPoints(point.get(), 3, 0, &points, &made));
+    const auto again = Points(generator_.get(), nullptr, 3);
+    ASSERT_EQ(6u, again.size());
+    for (std::size_t i = 0; i < again.size(); i += 2) {
+        EXPECT_TRUE(again[i] > 10 && again[i] < 11 && again[i + 1] > 10 && again[i + 1] < 11)
+            << again[i] << " " << again[i + 1];
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // document version with no stream form, and a refused text.
 #include "values/ScalarValue.h"
 
+#include "com/PlatformObject.h"
+#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
@@ -102,6 +104,57 @@ TEST_F(ScalarValueTest, ARefusedTextKeepsTheValueAndCarriesTheKindsMessage)
     ASSERT_EQ(S_OK, SetText(gauge.get(), L"", code));
     EXPECT_TRUE(IsEmptyValue(gauge.get()));
     EXPECT_EQ(L"", TextOf(gauge.get()));
+}
+
+// An XML data object that takes the type and the base's part but refuses
+// every member: the document it would make lacks the value.
+class MemberRefusingXml final : public platform::PlatformObject<IXMLSerializeData> {
+public:
+    HRESULT SetTypeName(BSTR) override { return S_OK; }
+    HRESULT SetTypeNamespace(BSTR) override { return S_OK; }
+    HRESULT GetTypeName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetTypeNamespace(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetElementCount(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetElementName(LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT FindElement(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT ReadText(LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT ReadBoolean(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT ReadShort(LONG, SHORT*) override { return E_NOTIMPL; }
+    HRESULT ReadInteger(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT ReadInt64(LONG, LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT ReadFloat(LONG, float*) override { return E_NOTIMPL; }
+    HRESULT ReadDouble(LONG, double*) override { return E_NOTIMPL; }
+    HRESULT ReadDate(LONG, DATE*) override { return E_NOTIMPL; }
+    HRESULT GetElementType(LONG, BSTR*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT ReadObject(LONG, BSTR, BSTR, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ReadVariant(LONG, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT AddText(BSTR, BSTR) override { return E_OUTOFMEMORY; }
+    HRESULT AddBoolean(BSTR, VARIANT_BOOL) override { return S_OK; }
+    HRESULT AddShort(BSTR, SHORT) override { return E_OUTOFMEMORY; }
+    HRESULT AddInteger(BSTR, LONG) override { return E_OUTOFMEMORY; }
+    HRESULT AddInt64(BSTR, LONGLONG) override { return E_OUTOFMEMORY; }
+    HRESULT AddFloat(BSTR, float) override { return E_OUTOFMEMORY; }
+    HRESULT AddDouble(BSTR, double) override { return E_OUTOFMEMORY; }
+    HRESULT AddDate(BSTR, DATE) override { return E_OUTOFMEMORY; }
+    HRESULT AddNil(BSTR) override { return E_OUTOFMEMORY; }
+    HRESULT AddObject(BSTR, IUnknown*) override { return E_OUTOFMEMORY; }
+    HRESULT AddVariant(BSTR, VARIANT) override { return E_OUTOFMEMORY; }
+
+private:
+    ~MemberRefusingXml() override = default;
+};
+
+TEST_F(ScalarValueTest, AMemberThatCannotBeWrittenFailsSerialize)
+{
+    auto data = ComPtr<MemberRefusingXml>::attach(new MemberRefusingXml);
+    for (const auto& value : {New<GPDouble, IXMLSerialize>(), New<GPString, IXMLSerialize>()}) {
+        LONG code = -1;
+        ASSERT_EQ(S_OK, SetText(value.get(), L"7", code));
+        EXPECT_EQ(E_OUTOFMEMORY, value->Serialize(data.get()));
+    }
+    // An empty value writes no member.
+    const auto empty = New<GPDouble, IXMLSerialize>();
+    EXPECT_EQ(S_OK, empty->Serialize(data.get()));
 }
 
 } // namespace

@@ -80,6 +80,8 @@ Read ReadText(IUnknown* value, const std::wstring& text)
     return read;
 }
 
+bool EqualBothWays(IUnknown* a, IUnknown* b) { return Equal(a, b) && Equal(b, a); }
+
 // ---------------------------------------------------------------------------
 // Doubles
 
@@ -381,13 +383,70 @@ TEST_F(SpatialReferenceValuesTest, PrecisionFieldsAndTheirDefaults)
     EXPECT_EQ(100000.0, f.m[1]);
 
     // A text without precision fields is a code; one with them only text.
-    ASSERT_EQ(0, ReadText(value.get(), L"4326").type);
-    EXPECT_EQ(-10000.0, FieldsOf(Held(value.get()).get()).xy[0]);
     EXPECT_EQ(100, ReadText(value.get(), L"4326;0 0 1000").type);
-    // The last attempt: a predefined name.
+    // A predefined system, by code or by name, takes the grid of its kind:
+    // finer than its tolerance.
     Answer(nullptr, nullptr, nullptr);
-    ASSERT_EQ(0, ReadText(value.get(), L"WGS 84").type);
-    EXPECT_EQ(L"WGS 84", NameOf(Held(value.get()).get()));
+    struct Predefined {
+        const wchar_t* text;
+        double origin;
+        double scale;
+    };
+    for (const Predefined p : {Predefined{L"4326", -400, 1e9}, Predefined{L"WGS 84", -400, 1e9},
+                               Predefined{L"32633", -450359962737.0496, 10000}}) {
+        ASSERT_EQ(0, ReadText(value.get(), p.text).type) << p.text;
+        const Fields grid = FieldsOf(Held(value.get()).get());
+        EXPECT_EQ(p.origin, grid.xy[0]) << p.text;
+        EXPECT_EQ(p.scale, grid.xy[2]) << p.text;
+        EXPECT_LT(1 / grid.xy[2], grid.tolerance[0]) << p.text;
+    }
+}
+
+// Fields are trimmed and keep their positions; "#" is empty in every field
+// but the XY one, so a text with "#" there is only a definition.
+TEST_F(SpatialReferenceValuesTest, FieldsAreTrimmedAndHashIsEmptyOnlyBeyondXY)
+{
+    const std::wstring wkt = Wkt(FromCode(32633).get());
+    auto value = New<GPSpatialReference, IGPValue>();
+    ASSERT_EQ(0, ReadText(value.get(), wkt + L"; -1 -2 100 ;;;  0.25 ;#;#; IsHighPrecision").type);
+    const Fields f = FieldsOf(Held(value.get()).get());
+    EXPECT_EQ(-2.0, f.xy[1]);
+    EXPECT_EQ(0.25, f.tolerance[0]);
+    EXPECT_EQ(VARIANT_TRUE, f.high);
+    ASSERT_EQ(0, ReadText(value.get(), wkt + L";#;#;#;#;#;#; IsLowPrecision ").type);
+    EXPECT_EQ(VARIANT_FALSE, FieldsOf(Held(value.get()).get()).high);
+
+    // A path with "#" in the XY field is not tried as a path.
+    Answer(Make<GeoDataElement>(FromCode(2263).get()), nullptr, nullptr);
+    const Read read = ReadText(value.get(), L"C:\\data\\parcels.shp;#");
+    EXPECT_EQ(100, read.type);
+    EXPECT_TRUE(IsEmptyValue(value.get()));
+    EXPECT_EQ(0, calls_.makeDataElement);
+    EXPECT_EQ(0, g_resolved.load());
+}
+
+TEST_F(SpatialReferenceValuesTest, PredefinedNamesAreWholeTextsThenBaseNames)
+{
+    Answer(nullptr, nullptr, nullptr);
+    auto value = New<GPSpatialReference, IGPValue>();
+    for (const wchar_t* name : {L"WGS 84 / Pseudo-Mercator", L"NAD83 / New York Long Island (ftUS)",
+                                L"C:\\systems\\WGS 84"}) {
+        ASSERT_EQ(0, ReadText(value.get(), name).type) << name;
+        const std::wstring whole(name);
+        EXPECT_EQ(whole.substr(whole.find_last_of(L'\\') + 1), NameOf(Held(value.get()).get()));
+    }
+
+    // A data element without a spatial reference decides: no name is
+    // looked up, and its status is the message's.
+    Answer(Make<GeoDataElement>(nullptr), nullptr, nullptr);
+    calls_ = Calls();
+    const Read read = ReadText(value.get(), L"WGS 84");
+    EXPECT_EQ(S_OK, read.status);
+    EXPECT_EQ(GPMessageTypeInformative, read.type);
+    EXPECT_EQ(S_OK, read.code);
+    EXPECT_TRUE(IsEmptyValue(value.get()));
+    EXPECT_EQ(1, calls_.makeDataElement);
+    EXPECT_EQ(0, calls_.mapMember);
 }
 
 // Printing and reading back keeps every field at its position, whichever
@@ -420,15 +479,27 @@ TEST_F(SpatialReferenceValuesTest, PrintThenReadKeepsEveryField)
         ASSERT_EQ(0, ReadText(read.get(), printed).type) << printed;
         const Fields before = FieldsOf(sr.get());
         const Fields after = FieldsOf(Held(read.get()).get());
-        if (c.xy)
+        // A part without a grid prints no tolerance: it reads back as the
+        // definition's own default.
+        ComPtr<ISpatialReference> plain;
+        ASSERT_EQ(S_OK, [&] {
+            ComPtr<ISpatialReferenceFactory> factory;
+            OxCreateInstance(CLSID_SpatialReferenceFactory, factory);
+            return factory->CreateFromText(BString(Wkt(sr.get())).get(), plain.put(), nullptr);
+        }());
+        const Fields defaults = FieldsOf(plain.get());
+        if (c.xy) {
             EXPECT_EQ(before.xy[2], after.xy[2]) << printed;
-        if (c.z)
+        }
+        if (c.z) {
             EXPECT_EQ(before.z[0], after.z[0]) << printed;
-        if (c.m)
+        }
+        if (c.m) {
             EXPECT_EQ(before.m[1], after.m[1]) << printed;
-        EXPECT_EQ(c.xy ? before.tolerance[0] : after.tolerance[0], after.tolerance[0]) << printed;
-        EXPECT_EQ(c.z ? 0.5 : after.tolerance[1], after.tolerance[1]) << printed;
-        EXPECT_EQ(c.m ? 0.25 : after.tolerance[2], after.tolerance[2]) << printed;
+        }
+        EXPECT_EQ(c.xy ? 0.0125 : defaults.tolerance[0], after.tolerance[0]) << printed;
+        EXPECT_EQ(c.z ? 0.5 : defaults.tolerance[1], after.tolerance[1]) << printed;
+        EXPECT_EQ(c.m ? 0.25 : defaults.tolerance[2], after.tolerance[2]) << printed;
         EXPECT_EQ(c.high, after.high) << printed;
         EXPECT_EQ(printed.find(L"IsHighPrecision") != std::wstring::npos, c.high == VARIANT_TRUE);
     }
@@ -452,6 +523,37 @@ TEST_F(SpatialReferenceValuesTest, NumbersAreWrittenWithAFullStopUnderACommaLoca
 // ---------------------------------------------------------------------------
 // Forms, copies, domains
 
+// Print, save, load (into a new value and a used one), print: the same
+// text, in the stream and the XML form, for both classes.
+TEST_F(SpatialReferenceValuesTest, StoredValuesPrintAsTheyWereRead)
+{
+    const auto check = [&](auto make) {
+        for (const wchar_t* code : {L"4326", L"32633", L"2263"}) {
+            auto value = make();
+            ASSERT_EQ(0, ReadText(value.get(), code).type);
+            const std::wstring printed = TextOf(value.get());
+            const Bytes saved = SavedBytes(value.get());
+            const std::wstring xml = XmlOf(value.get(), L"Value");
+            for (const bool used : {false, true}) {
+                auto loaded = make();
+                auto read = make();
+                if (used) {
+                    ASSERT_EQ(0, ReadText(loaded.get(), L"4269").type);
+                    ASSERT_EQ(0, ReadText(read.get(), L"4269").type);
+                }
+                ASSERT_EQ(S_OK, LoadFrom(loaded.get(), saved));
+                EXPECT_EQ(printed, TextOf(loaded.get())) << code << used;
+                EXPECT_TRUE(EqualBothWays(value.get(), loaded.get())) << code << used;
+                ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
+                EXPECT_EQ(printed, TextOf(read.get())) << code << used;
+                EXPECT_TRUE(EqualBothWays(value.get(), read.get())) << code << used;
+            }
+        }
+    };
+    check([] { return New<GPCoordinateSystem, IGPValue>(); });
+    check([] { return New<GPSpatialReference, IGPValue>(); });
+}
+
 TEST_F(SpatialReferenceValuesTest, StreamFormsByVersionAcceptOnlyGeometryClasses)
 {
     auto value = New<GPSpatialReference, IGPValue>();
@@ -459,7 +561,7 @@ TEST_F(SpatialReferenceValuesTest, StreamFormsByVersionAcceptOnlyGeometryClasses
     const Bytes saved = SavedBytes(value.get());
     auto loaded = New<GPSpatialReference, IGPValue>();
     ASSERT_EQ(S_OK, LoadFrom(loaded.get(), saved));
-    EXPECT_TRUE(Equal(value.get(), loaded.get()));
+    EXPECT_TRUE(EqualBothWays(value.get(), loaded.get()));
 
     Bytes version2 = saved;
     version2[0] = 2;
@@ -490,7 +592,7 @@ TEST_F(SpatialReferenceValuesTest, XmlKeepsTheSpatialReferenceAndEmptiesWithoutO
     const std::wstring xml = XmlOf(value.get(), L"Value");
     auto read = New<GPSpatialReference, IGPValue>();
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
-    EXPECT_TRUE(Equal(value.get(), read.get()));
+    EXPECT_TRUE(EqualBothWays(value.get(), read.get()));
 
     EXPECT_EQ(S_OK, XmlDeserializeInto(L"<Value><IsEmpty>false</IsEmpty></Value>", read.get()));
     EXPECT_TRUE(IsEmptyValue(read.get()));
@@ -504,7 +606,10 @@ TEST_F(SpatialReferenceValuesTest, CopiesGoThroughTheCoordinateSystemFace)
     auto system = New<GPCoordinateSystem, IClone>();
     EXPECT_EQ(S_OK, system->Assign(QueryAs<IClone>(spatial.get()).get()));
     EXPECT_FALSE(IsSameObject(Held(system.get()).get(), Held(spatial.get()).get()));
-    EXPECT_TRUE(Equal(Held(system.get()).get(), Held(spatial.get()).get()));
+    EXPECT_TRUE(EqualBothWays(Held(system.get()).get(), Held(spatial.get()).get()));
+    auto copy = New<GPSpatialReference, IClone>();
+    EXPECT_EQ(S_OK, copy->Assign(QueryAs<IClone>(spatial.get()).get()));
+    EXPECT_TRUE(EqualBothWays(copy.get(), spatial.get()));
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(spatial.get())->Assign(system.get()));
 }
 

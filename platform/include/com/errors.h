@@ -7,11 +7,17 @@
 #include <new>
 #include <utility>
 
-#define RETURN_IF_FAILED(expr)                                                                     \
+#define KAVO_CONCAT_(a, b) a##b
+#define KAVO_CONCAT(a, b) KAVO_CONCAT_(a, b)
+
+// Each use names its own temporary, so a use nested in a lambda inside
+// another use shadows nothing.
+#define RETURN_IF_FAILED(expr) KAVO_RETURN_IF_FAILED_(KAVO_CONCAT(hr_, __COUNTER__), expr)
+#define KAVO_RETURN_IF_FAILED_(name, expr)                                                         \
     do {                                                                                           \
-        const HRESULT hr_ = (expr);                                                                \
-        if (FAILED(hr_))                                                                           \
-            return hr_;                                                                            \
+        const HRESULT name = (expr);                                                               \
+        if (FAILED(name))                                                                          \
+            return name;                                                                           \
     } while (0)
 
 #define RETURN_HR_IF(hr, cond)                                                                     \

@@ -1,7 +1,8 @@
 // The geoprocessing core library's random point sampler over a foundation
 // random generator: points uniformly inside an envelope, inside a polygon
-// (by rejection within its envelope) or along a polyline (uniformly by
-// length). Polygons and polylines come as exported shapes
+// (by rejection within the cells of a grid over it that it reaches, each
+// draw testing only the edges of its cell; rings by the even-odd rule) or
+// along a polyline (uniformly by length). Polygons and polylines come as exported shapes
 // (geometry/ShapeExport.h). The setup parameter is kept for the caller and
 // not used.
 //
