@@ -55,10 +55,11 @@ double PeakBytesPer(int count, Round round)
 {
     malloc_trim(0);
     const long before = StatusKilobytes("VmRSS");
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-    }
+    // Writing 5 there starts the peak over from the resident size.
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5" << std::flush;
+    if (!reset)
+        return 0.0;
     round();
     const long peak = StatusKilobytes("VmHWM");
     return peak > before ? (peak - before) * 1024.0 / count : 0.0;
@@ -100,15 +101,6 @@ void SplitAndJoin(const std::wstring& input)
     benchmark::DoNotOptimize(joined.data());
 }
 
-template <class Round>
-void Measure(benchmark::State& state, int count, const char* counter, Round round)
-{
-    const double peak = PeakBytesPer(count, round);
-    for (auto _ : state)
-        round();
-    state.counters[counter] = peak;
-}
-
 ComPtr<IGPValue> NewList()
 {
     bench::InstallLibraryClasses();
@@ -141,51 +133,57 @@ ComPtr<IGPValue> NewString()
     return string;
 }
 
-void ListLibrary(benchmark::State& state)
-{
-    const BString input(MembersText());
-    Measure(state, kMembers, "peak_bytes_per_member", TextRound(state, input, &NewList));
-}
-BENCHMARK(ListLibrary)->Name("MultiValue/MillionText/Library")->Unit(benchmark::kMillisecond);
+std::wstring LongText() { return std::wstring(kStringLength, L'x'); }
 
-void ListBaseline(benchmark::State& state)
-{
-    const std::wstring input = MembersText();
-    Measure(state, kMembers, "peak_bytes_per_member", [&] { SplitAndJoin(input); });
-}
-BENCHMARK(ListBaseline)->Name("MultiValue/MillionText/Baseline")->Unit(benchmark::kMillisecond);
+// A large text, the number of its items and their name in the peak counter,
+// and the value that reads it.
+struct LargeText {
+    std::wstring (*text)();
+    int count;
+    const char* counter;
+    ComPtr<IGPValue> (*newValue)();
+};
+const LargeText kList{&MembersText, kMembers, "peak_bytes_per_member", &NewList};
+const LargeText kTable{&MembersText, kMembers, "peak_bytes_per_record", &NewTable};
+const LargeText kString{&LongText, kStringLength, "peak_bytes_per_character", &NewString};
 
-void TableLibrary(benchmark::State& state)
+template <class Round>
+void Measure(benchmark::State& state, const LargeText& large, Round round)
 {
-    const BString input(MembersText());
-    Measure(state, kMembers, "peak_bytes_per_record", TextRound(state, input, &NewTable));
+    const double peak = PeakBytesPer(large.count, round);
+    for (auto _ : state)
+        round();
+    state.counters[large.counter] = peak;
 }
-BENCHMARK(TableLibrary)->Name("ValueTable/MillionText/Library")->Unit(benchmark::kMillisecond);
 
-void TableBaseline(benchmark::State& state)
+void Library(benchmark::State& state, const LargeText& large)
 {
-    const std::wstring input = MembersText();
-    Measure(state, kMembers, "peak_bytes_per_record", [&] { SplitAndJoin(input); });
+    const BString input(large.text());
+    Measure(state, large, TextRound(state, input, large.newValue));
 }
-BENCHMARK(TableBaseline)->Name("ValueTable/MillionText/Baseline")->Unit(benchmark::kMillisecond);
 
-void StringLibrary(benchmark::State& state)
+void SplitBaseline(benchmark::State& state, const LargeText& large)
 {
-    const BString input(std::wstring(kStringLength, L'x'));
-    Measure(state, kStringLength, "peak_bytes_per_character", TextRound(state, input, &NewString));
+    const std::wstring input = large.text();
+    Measure(state, large, [&] { SplitAndJoin(input); });
 }
-BENCHMARK(StringLibrary)->Name("String/LongText/Library")->Unit(benchmark::kMillisecond);
 
 // The text copied in and copied out.
-void StringBaseline(benchmark::State& state)
+void CopyBaseline(benchmark::State& state, const LargeText& large)
 {
-    const std::wstring input(kStringLength, L'x');
-    Measure(state, kStringLength, "peak_bytes_per_character", [&] {
+    const std::wstring input = large.text();
+    Measure(state, large, [&] {
         const std::wstring stored = input;
         BString out(stored);
         benchmark::DoNotOptimize(out.get());
     });
 }
-BENCHMARK(StringBaseline)->Name("String/LongText/Baseline")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(Library, List, kList)->Name("MultiValue/MillionText/Library")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SplitBaseline, List, kList)->Name("MultiValue/MillionText/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Library, Table, kTable)->Name("ValueTable/MillionText/Library")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SplitBaseline, Table, kTable)->Name("ValueTable/MillionText/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Library, String, kString)->Name("String/LongText/Library")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CopyBaseline, String, kString)->Name("String/LongText/Baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace
