@@ -254,7 +254,7 @@ HRESULT GPMultiValue::ReadSeparated(std::wstring_view text, IGPMessage* message,
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPParseString, tokens));
     RETURN_HR_IF_NULL(E_FAIL, tokens);
     const BString source(stripped == L"#" ? std::wstring_view() : std::wstring_view(stripped));
-    stripped.clear();
+    stripped = std::wstring();
     const BString separator(L";");
     // The tokens are counted first, so that a text of too many changes
     // nothing.
