@@ -537,7 +537,7 @@ HRESULT GPMultiValue::Load(IStream* stream)
         memberType_.reset();
     }
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes));
     ReleaseMembers();
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPValue> member;

@@ -110,14 +110,15 @@ HRESULT AdoptDataset(void* handle, DatasetRef& dataset)
     }
 }
 
-HRESULT OpenVector(const std::string& utf8Path, const char* driver, bool update, DatasetRef& dataset)
+HRESULT OpenVector(const std::string& utf8Path, const char* driver, bool update, DatasetRef& dataset,
+                   const char* const* openOptions)
 {
     EnsureGdal();
     const char* const drivers[] = {driver, nullptr};
     // Text tables cannot tell an empty text from a missing one: both read
     // as null, as other tables' nulls do.
     const char* const textOptions[] = {"EMPTY_STRING_AS_NULL=YES", nullptr};
-    const char* const* options = std::string_view(driver) == "CSV" ? textOptions : nullptr;
+    const char* const* options = openOptions ? openOptions : std::string_view(driver) == "CSV" ? textOptions : nullptr;
     const unsigned vector = GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR;
     GDALDatasetH handle = nullptr;
     if (update)

@@ -58,8 +58,10 @@ using DatasetRef = std::shared_ptr<Dataset>;
 HRESULT AdoptDataset(void* handle, DatasetRef& dataset);
 
 // Opens a vector dataset with exactly the named driver, for update when
-// update is true (falling back to reading when the file cannot be written).
-// ERROR_FILE_NOT_FOUND as an HRESULT when the driver does not open it.
-HRESULT OpenVector(const std::string& utf8Path, const char* driver, bool update, DatasetRef& dataset);
+// update is true (falling back to reading when the file cannot be written),
+// with the driver's open options when given. ERROR_FILE_NOT_FOUND as an
+// HRESULT when the driver does not open it.
+HRESULT OpenVector(const std::string& utf8Path, const char* driver, bool update, DatasetRef& dataset,
+                   const char* const* openOptions = nullptr);
 
 } // namespace storefound

@@ -9,18 +9,21 @@
 #include "com/activation.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/TableElement.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "platform/TestStreams.h"
 #include "support/DataFixtures.h"
 #include "support/DomainClasses.h"
 #include "support/ElementDoubles.h"
+#include "support/GdalLayers.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +187,46 @@ TEST_F(DataDomainsTest, FeatureClassDomainTestsShapeFeatureTypeIndexZAndM)
     }
     auto domain = New<GPFeatureClassDomain, IGPDomain>();
     EXPECT_EQ(E_POINTER, domain->CheckValue(Sample(L"points").get(), nullptr));
+}
+
+// A layer whose own type tells no shape type (text with shapes in WKT, a
+// layer of collections) is of the type of its first shape that is not
+// empty; one without any shape stays of type 0, which the geometry test
+// lets pass.
+TEST_F(DataDomainsTest, ALayerOfNoOneShapeTypeIsOfItsFirstShapesType)
+{
+    const std::filesystem::path folder = Samples().folder / "untyped";
+    std::filesystem::create_directories(folder);
+    const char* const asWkt[] = {"GEOMETRY=AS_WKT", nullptr};
+    WriteLayers("CSV", (folder / "areas.csv").string(),
+                {{"areas", wkbUnknown, {{"label", OFTString}}, {"POINT EMPTY", "POLYGON ((0 0,1 0,1 1,0 0))"}, asWkt}});
+    WriteLayers("CSV", (folder / "blank.csv").string(), {{"blank", wkbUnknown, {{"label", OFTString}}, {}, asWkt}});
+    WriteLayers("GPKG", (folder / "mixed.gpkg").string(),
+                {{"mixed", wkbGeometryCollection, {{"label", OFTString}},
+                  {"GEOMETRYCOLLECTION (POLYGON ((0 0,1 0,1 1,0 0)),POINT (5 5))"}}});
+    const struct {
+        const char* path;
+        LONG shapeType;
+        LONG pointCode; // the check against a point domain
+    } cases[] = {
+        {"areas.csv", 4, 3917},
+        {"mixed.gpkg/mixed", 4, 3917},
+        {"blank.csv", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, CreateTableElement((folder / c.path).wstring().c_str(), element.put()));
+        LONG shapeType = -1;
+        ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element.get())->get_ShapeType(&shapeType));
+        EXPECT_EQ(c.shapeType, shapeType);
+        auto points = New<GPFeatureClassDomain, IGPFeatureClassDomain2>();
+        points->AddGeometryType(1);
+        EXPECT_EQ(c.pointCode, Check(points.get(), element.get()).code);
+        auto polygons = New<GPFeatureClassDomain, IGPFeatureClassDomain2>();
+        polygons->AddGeometryType(4);
+        EXPECT_EQ(0, Check(polygons.get(), element.get()).code);
+    }
 }
 
 TEST_F(DataDomainsTest, ALayerElementIsBroughtUpToDateWithFullPropertiesAndItsLayerTested)
