@@ -242,6 +242,18 @@ HRESULT GPFieldMap::put_JoinDelimiter(BSTR delimiter)
     });
 }
 
+void FitTextPositions(LONG length, LONG& start, LONG& end) noexcept
+{
+    if (end == -1)
+        end = length - 1;
+    if (start == -1)
+        start = 0;
+    if (end <= 0)
+        end = 254;
+    else if (end >= length && length >= 1)
+        end = length - 1;
+}
+
 HRESULT GPFieldMap::AddInputField(IDEGdbTable7* table, IField* field, LONG start, LONG end)
 {
     RETURN_HR_IF(E_POINTER, !table || !field);
@@ -261,14 +273,7 @@ HRESULT GPFieldMap::AddInputField(IDEGdbTable7* table, IField* field, LONG start
         if (type == kTextFieldType) {
             LONG length = 0;
             RETURN_IF_FAILED(copy->get_Length(&length));
-            if (end == -1)
-                end = length - 1;
-            if (start == -1)
-                start = 0;
-            if (end <= 0)
-                end = 254;
-            else if (end >= length && length >= 1)
-                end = length - 1;
+            FitTextPositions(length, start, end);
         }
         entries_.push_back({std::move(copy), ComPtr<IDEGdbTable7>(table), start, end, 0});
         return S_OK;

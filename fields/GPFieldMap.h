@@ -32,6 +32,12 @@ inline constexpr LONG kDateFieldType = 5;
 inline constexpr LONG kGeometryFieldType = 7;
 inline constexpr LONG kBlobFieldType = 8;
 
+// The positions an input field of type Text with the length keeps: an end
+// of -1 is the last character and a start of -1 the first; then an end of
+// 0 or less becomes 254, and one at or beyond the length the last
+// character.
+void FitTextPositions(LONG length, LONG& start, LONG& end) noexcept;
+
 class GPFieldMap final : public Unknown,
                          public IXMLSerialize,
                          public IClone,

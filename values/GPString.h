@@ -28,7 +28,19 @@ struct GPStringTraits : ScalarTraits {
     static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
     static bool Same(BSTR a, BSTR b) { return SameText(a, b); }
 };
-using GPString = ScalarValue<GPStringTraits>;
+class GPString final : public ScalarValue<GPStringTraits> {
+    KAVO_INTERFACES(GPString, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                    IGPVariant, IGPString)
+
+public:
+    using ScalarValue::ScalarValue;
+
+    // The stored text, copied once into the new string.
+    HRESULT GetAsText(BSTR* text) override;
+
+private:
+    ~GPString() override = default;
+};
 
 inline constexpr DataTypeKind kGPStringTypeKind{
     {&CLSID_GPStringType, L"GPStringType", nullptr, nullptr, 4690},
