@@ -95,8 +95,14 @@ public:
         if constexpr (D::kXmlWritesLenient) {
             SetXmlType(data, xmlType_);
             GPValue::Serialize(data);
-            if (Self().WritesMembers())
-                members::WriteXml(data, Self(), D::Members());
+            if (!Self().WritesMembers())
+                return S_OK;
+            // Every member is written, whatever the one before answered.
+            members::ForEach(D::Members(), [&](const auto& entry) {
+                if (entry.element)
+                    members::WriteOne(data, entry.element, Self().*entry.field);
+                return S_OK;
+            });
             return S_OK;
         } else {
             RETURN_IF_FAILED(SetXmlType(data, xmlType_));
