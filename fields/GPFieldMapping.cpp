@@ -7,7 +7,7 @@
 #include "fields/FieldMappingSupport.h"
 #include "fields/FieldMappingText.h"
 #include "fields/GPFieldMap.h"
-#include "fields/TrimChar.h"
+#include "values/TrimChar.h"
 #include "tables/GPTableView.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
