@@ -21,7 +21,6 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 ClassMaker GPRecordSetClass() noexcept;
 ClassMaker GPRecordSetTypeClass() noexcept;
-ClassMaker GPTableSchemaClass() noexcept;
 ClassMaker GPReportTypeClass() noexcept;
 ClassMaker GPReportClass() noexcept;
 ClassMaker GPKeyValueClass() noexcept;
