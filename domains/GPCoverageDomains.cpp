@@ -158,9 +158,9 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
     SetDefaults();
     ComPtr<IInfoNameConverter> converter;
     RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(ReadTypeArray(data, types_, [&](BSTR name, LONG* type) {
-        return converter->CoverageFeatureClassTypeFromName(name, type);
-    }));
+    RETURN_IF_FAILED(ReadTypeArray(
+        data, types_, [&](BSTR name, LONG* type) { return converter->CoverageFeatureClassTypeFromName(name, type); },
+        kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
     RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, kFilterTopologyElement, filterTopology_)));
     RETURN_HR_IF(E_FAIL, FAILED(XmlReadLong(data, kFilterTopologyTypeElement, filterTopologyType_)));
     return S_OK;
@@ -311,7 +311,7 @@ HRESULT GPCoverageDomain::Assign(IClone* source)
     // The copy is the source's state: no feature class domain when it has
     // none.
     ComPtr<IGPCoverageFeatureClassDomain> copy;
-    RETURN_IF_FAILED(CopyHeldObject(held.get(), copy));
+    RETURN_IF_FAILED(CopyOf(held.get(), copy));
     featureClassDomain_ = copy;
     return S_OK;
 }

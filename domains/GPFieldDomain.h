@@ -78,7 +78,9 @@ public:
     // XML form: type "GPFieldDomain"; the string arrays "TypeArray" (the
     // converter's names of the types it can name), "KeyFieldArray" and
     // "ExcludeFieldArray" when not empty; "FilterIndex" and
-    // "FilterIndexType" when FilterIndex is set; "UseRasterFields".
+    // "FilterIndexType" when FilterIndex is set; "UseRasterFields". Reading
+    // keeps repeated types, as the stream does, and gives a flag left out
+    // its default.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
@@ -108,12 +110,11 @@ class GPFieldChoiceList final : public Unknown, public IXMLSerialize, public ICl
                                 public IGPChoiceList {
     KAVO_INTERFACES(GPFieldChoiceList, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPChoiceList)
-    KAVO_CLASS_ID(CLSID_GPFieldChoiceList)
+    KAVO_IDENTITY(&CLSID_GPFieldChoiceList, L"GPFieldChoiceList")
 
     bool changed_ = false;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldChoiceList, L"GPFieldChoiceList"};
     explicit GPFieldChoiceList(IUnknown* outer) : Unknown(outer) {}
 
     // IGPChoiceList: the key names of a field domain, then the fields of the

@@ -19,13 +19,12 @@ class GPCompositeDataType final : public Unknown,
                                   public IGPCompositeDataType,
                                   public SaveFiltersAsOpen {
     KAVO_INTERFACES(GPCompositeDataType, IGPCompositeDataType, IGPDataType, IClone, IGxFilterInfo)
-    KAVO_CLASS_ID(CLSID_GPCompositeDataType)
+    KAVO_IDENTITY(&CLSID_GPCompositeDataType, L"GPCompositeDataType")
 
     // One reference per member, in insertion order; duplicates allowed.
     InterfaceArray<IGPDataType> members_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCompositeDataType, L"GPCompositeDataType"};
     explicit GPCompositeDataType(IUnknown* outer);
 
     // IGPCompositeDataType
@@ -50,8 +49,9 @@ public:
     // nothing, else the last member's.
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     // The message of the first member that accepts the value, else a list of
-    // the members' messages, those of members that accept the kind of value
-    // first.
+    // the members' messages; a raster layer member's refusal 1491 ends the
+    // list there. The refusals of members that accept the kind of value,
+    // when there are any, replace the list.
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
 
     // IGxFilterInfo: the members' filters in order; null when there are none.
@@ -61,7 +61,6 @@ public:
     // members in the same order.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPCompositeDataType() override = default;
@@ -78,14 +77,13 @@ class GPCompositeDataTypeName final : public Unknown,
                                       public IPersistStream {
     KAVO_INTERFACES(GPCompositeDataTypeName, IName, IGPName, IGPDataTypeName, IGPCompositeDataTypeName,
                     IXMLSerialize, IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPCompositeDataTypeName)
+    KAVO_IDENTITY(&CLSID_GPCompositeDataTypeName, L"GPCompositeDataTypeName")
 
     // One reference per member name, in insertion order.
     InterfaceArray<IGPDataTypeName> members_;
     bool dirty_ = false;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCompositeDataTypeName, L"GPCompositeDataTypeName"};
     explicit GPCompositeDataTypeName(IUnknown* outer) : Unknown(outer) {}
 
     // IName: the name string is always empty; Open makes a new composite
@@ -103,7 +101,8 @@ public:
     HRESULT RemoveDataTypeName(LONG index) override;
 
     // Stream form, version 1: the count, then the names as objects. A newer
-    // version is refused. Loading leaves the name marked changed.
+    // or a negative version is refused. Loading leaves the name marked
+    // changed.
     HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;

@@ -20,11 +20,9 @@ inline constexpr CLSID CLSID_GPFunctionName = MakeGuid("{9A332F42-377F-4213-954B
 class GPFunctionName final : public Unknown, public GPName, public IGPFunctionName {
     KAVO_INTERFACES(GPFunctionName, IGPFunctionName, IName, IGPName, IXMLSerialize, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPFunctionName)
+    KAVO_IDENTITY(&CLSID_GPFunctionName, L"GPFunctionName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFunctionName, L"GPFunctionName"};
-
     explicit GPFunctionName(IUnknown* outer) noexcept : Unknown(outer) {}
 
     // IName: the function of this name, from the function factory;
@@ -38,7 +36,7 @@ public:
     HRESULT put_HelpContext(LONG context) override;
 
     // IPersistStream: a version above 4 gives E_FAIL before anything else
-    // is read; the help is stored only once every read succeeded.
+    // is read; nothing is stored until every read has succeeded.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 

@@ -9,8 +9,12 @@
 // names, the entries (name, value, weight), the comparisons (first, second,
 // value); a name is a u32 byte count b = 2·length + 4, then the UTF-16 units,
 // a zero unit and one more unit of zero. XML form: "Text" (the text form,
-// for two or more variables) and "ErrorState" (the status). The Valid flag,
-// the error argument and the computed matrix and weights are in neither.
+// for two or more variables, as older readers take it), "ErrorState" (the
+// status), "Valid", "ErrorArgument", then a "VariableName", "VariableValue"
+// and "VariableWeight" per variable and a "ComparisonFirst",
+// "ComparisonSecond" and "ComparisonValue" per comparison. The stream holds
+// neither the Valid flag nor the error argument; the computed matrix and
+// weights are in neither form.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -36,11 +40,10 @@ class GPPairwiseWeightsTable final : public Unknown,
                                      public IGPPairwiseWeightsTable {
     KAVO_INTERFACES(GPPairwiseWeightsTable, IGPPairwiseWeightsTable, IGPValue, IGPValueTable, IXMLSerialize,
                     IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPPairwiseWeightsTable)
+    KAVO_IDENTITY(.clsid = &CLSID_GPPairwiseWeightsTable, .name = L"GPPairwiseWeightsTable",
+                  .dataTypeClass = &CLSID_GPPairwiseWeightsTableType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPPairwiseWeightsTable, L"GPPairwiseWeightsTable"};
-
     explicit GPPairwiseWeightsTable(IUnknown* outer);
 
     // IGPValue
@@ -93,13 +96,13 @@ public:
     // IClone
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // The reciprocal matrix and weights of the comparisons: each pair of
     // variables (i, j), i < j, takes the first comparison that names it in
     // either orientation (the reciprocal when reversed). E_FAIL, nothing
     // changed, for fewer than two variables, a pair without a comparison,
-    // or a comparison that is not a positive finite number.
+    // or a comparison taken that is not a positive finite number (the
+    // comparisons passed over are not looked at).
     HRESULT ComputeWeights();
 
 private:
@@ -124,9 +127,8 @@ private:
 // text columns "Test-0" .. and the value-support XML of a tool dialog.
 inline constexpr DataTypeKind kGPPairwiseWeightsTableTypeKind{
     {&CLSID_GPPairwiseWeightsTableType, L"GPPairwiseWeightsTableType", nullptr, nullptr, 4874},
-    L"GPPairwiseWeightsTable", 4874, 4875, 4876,
-    &CLSID_GPPairwiseWeightsTable, MakeGuid("{83779165-54A4-45C4-88B8-1383F11F43CE}"),
-    IGPPairwiseWeightsTableType::iid, IGPPairwiseWeightsTable::iid};
+    &GPPairwiseWeightsTable::Identity, 4874, 4875, 4876,
+    MakeGuid("{83779165-54A4-45C4-88B8-1383F11F43CE}"), IGPPairwiseWeightsTableType::iid, IGPPairwiseWeightsTable::iid};
 
 class GPPairwiseWeightsTableType final
     : public DataType<kGPPairwiseWeightsTableTypeKind, IGPValueTableType, IGPPairwiseWeightsTableType,

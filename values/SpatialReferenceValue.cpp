@@ -2,6 +2,7 @@
 
 #include "com/locale.h"
 #include "com/variant_convert.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
@@ -183,9 +184,10 @@ std::wstring QuotesForApostrophes(std::wstring text)
 // ---------------------------------------------------------------------------
 // The value
 
-SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
+SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity,
                                              SHORT streamVersion) noexcept
-    : Unknown(outer), GPValue(*identity.clsid, dataTypeClass), identity_(identity), streamVersion_(streamVersion)
+    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), identity_(identity),
+      streamVersion_(streamVersion)
 {
 }
 
@@ -271,8 +273,11 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     GPValue::Deserialize(data);
-    if (EmptyFlag())
+    // An empty value's form empties this one, whatever it held.
+    if (EmptyFlag()) {
+        spatialReference_.reset();
         return S_OK;
+    }
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, L"SpatialReference", L"SpatialReference", object);
     RETURN_HR_IF(E_FAIL, FAILED(read));
@@ -285,11 +290,6 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
             std::end(kSpatialReferenceClasses);
     RETURN_HR_IF(E_FAIL, read == S_OK && object && !accepted);
     return PutHeld(QueryAs<ISpatialReference>(object.get()).get());
-}
-
-HRESULT SpatialReferenceValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT SpatialReferenceValue::BeginReading(BSTR text, IGPMessage** message, std::wstring& stripped)
@@ -333,10 +333,9 @@ HRESULT SpatialReferenceValue::FinishReading(SpatialReferenceFound& found, IGPMe
 
 void SpatialReferenceValue::TakeCopyOf(ISpatialReference* spatialReference)
 {
-    ComPtr<IClone> copy;
-    const auto cloneable = QueryAs<IClone>(spatialReference);
-    if (cloneable && SUCCEEDED(cloneable->Clone(copy.put())))
-        PutHeld(QueryAs<ISpatialReference>(copy.get()).get());
+    ComPtr<ISpatialReference> copy;
+    if (SUCCEEDED(CopyOf(spatialReference, copy)))
+        PutHeld(copy.get());
 }
 
 bool SpatialReferenceValue::SameSpatialReference(ISpatialReference* a, ISpatialReference* b)

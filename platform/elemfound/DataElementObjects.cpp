@@ -518,12 +518,6 @@ public:
             *equal = VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        RETURN_IF_NULL_OUT(identical);
-        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
 
 protected:
     ~ElementObject() override = default;

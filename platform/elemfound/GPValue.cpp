@@ -216,6 +216,13 @@ HRESULT GPValue::Assign(IClone* source)
     return S_OK;
 }
 
+HRESULT GPValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = other && IsSameObject(static_cast<IGPValue*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
 HRESULT GPValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);

@@ -13,7 +13,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/PersistentObject.h"
 #include "geometry/ShapeExport.h"
@@ -149,7 +149,7 @@ public:
             ComPtr<ISpatialReference> theirs;
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
             ComPtr<ISpatialReference> copy;
-            RETURN_IF_FAILED(CopySpatialReference(theirs.get(), copy));
+            RETURN_IF_FAILED(CopyOf(theirs.get(), copy, CopyPolicy::Refuse));
             vertices_ = std::move(vertices);
             spatialReference_ = std::move(copy);
             return S_OK;

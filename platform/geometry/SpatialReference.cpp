@@ -5,10 +5,10 @@
 #include "SpatialReferenceObjects.h"
 #include "Units.h"
 
-#include "../com/SystemText.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/stream.h"
+#include "com/utf8.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"

@@ -5,7 +5,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
@@ -78,7 +78,7 @@ Variant StreamItem(const std::vector<BYTE>& bytes, HRESULT& hr)
     return value;
 }
 
-// The value an independent copy holds.
+// The value an independent copy holds; an object without IClone is shared.
 HRESULT CopyOfValue(const Variant& value, Variant& copy)
 {
     if (auto stream = StreamOf(value)) {
@@ -88,12 +88,13 @@ HRESULT CopyOfValue(const Variant& value, Variant& copy)
         copy = StreamItem(bytes, hr);
         return hr;
     }
-    if (auto clone = HoldsObject(value) ? QueryAs<IClone>(value.get().punkVal) : nullptr) {
-        ComPtr<IClone> cloned;
-        RETURN_IF_FAILED(clone->Clone(cloned.put()));
+    ComPtr<IUnknown> object;
+    if (HoldsObject(value))
+        RETURN_IF_FAILED(CopyOf(value.get().punkVal, object, CopyPolicy::Share));
+    if (!IsSameObject(object.get(), HoldsObject(value) ? value.get().punkVal : nullptr)) {
         Variant made;
         made.get().vt = VT_UNKNOWN;
-        made.get().punkVal = cloned.detach();
+        made.get().punkVal = object.detach();
         copy = std::move(made);
         return S_OK;
     }

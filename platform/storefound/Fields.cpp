@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
@@ -22,7 +23,6 @@
 namespace {
 
 using storefound::Lit;
-using storefound::SameTextIgnoringCase;
 
 constexpr SHORT kFieldVersion = 1;
 constexpr SHORT kFieldsVersion = 1;
@@ -365,7 +365,7 @@ public:
         const std::wstring_view wanted(name ? name : L"", name ? SysStringLen(name) : 0);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             BString fieldName;
-            if (SUCCEEDED(fields_[i]->get_Name(fieldName.put())) && SameTextIgnoringCase(fieldName.view(), wanted)) {
+            if (SUCCEEDED(fields_[i]->get_Name(fieldName.put())) && kavo::EqualsNoCase(fieldName.view(), wanted)) {
                 *index = static_cast<LONG>(i);
                 break;
             }

@@ -5,8 +5,9 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PersistentObject.h"
@@ -178,7 +179,7 @@ public:
         BString path, progId;
         RETURN_IF_FAILED(name->get_PathName(path.put()));
         RETURN_IF_FAILED(name->get_WorkspaceFactoryProgID(progId.put()));
-        *equal = path.view() == path_ && SameTextIgnoringCase(progId.view(), progId_) ? VARIANT_TRUE : VARIANT_FALSE;
+        *equal = path.view() == path_ && kavo::EqualsNoCase(progId.view(), progId_) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
@@ -343,7 +344,7 @@ public:
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(other->get_WorkspaceName(workspace.put()));
         ComPtr<IWorkspaceName> copied;
-        RETURN_IF_FAILED(CopyWorkspaceName(workspace.get(), copied));
+        RETURN_IF_FAILED(CopyOf(workspace.get(), copied, CopyPolicy::Refuse));
         return kavo::Boundary([&] {
             name_ = name.view();
             category_ = category.view();
@@ -368,7 +369,7 @@ public:
         RETURN_IF_FAILED(name->get_Type(&type));
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(name->get_WorkspaceName(workspace.put()));
-        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !SameTextIgnoringCase(otherName.view(), name_))
+        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !kavo::EqualsNoCase(otherName.view(), name_))
             return S_OK;
         if (!workspace_ || !workspace) {
             *equal = !workspace_ && !workspace ? VARIANT_TRUE : VARIANT_FALSE;
@@ -389,23 +390,11 @@ public:
         name_ = other.name_;
         category_ = other.category_;
         nameString_ = other.nameString_;
-        return CopyWorkspaceName(other.workspace_.get(), workspace_);
+        return CopyOf(other.workspace_.get(), workspace_, CopyPolicy::Refuse);
     }
 
 private:
     ~DatasetName() override = default;
-
-    static HRESULT CopyWorkspaceName(IWorkspaceName* source, ComPtr<IWorkspaceName>& copy)
-    {
-        copy.reset();
-        if (!source)
-            return S_OK;
-        ComPtr<IClone> clone = QueryAs<IClone>(source);
-        RETURN_HR_IF(E_NOINTERFACE, !clone);
-        ComPtr<IClone> copied;
-        RETURN_IF_FAILED(clone->Clone(copied.put()));
-        return copied.query(copy);
-    }
 
     std::wstring name_;
     std::wstring category_;

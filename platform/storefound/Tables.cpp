@@ -114,7 +114,7 @@ LONG ShapeTypeOfShape(OGRGeometryH shape)
 bool Repeated(const std::vector<std::wstring>& names, std::wstring_view name)
 {
     return std::count_if(names.begin(), names.end(),
-                         [&](const std::wstring& other) { return SameTextIgnoringCase(other, name); }) > 1;
+                         [&](const std::wstring& other) { return kavo::EqualsNoCase(other, name); }) > 1;
 }
 
 // The names columns are handed out under: the first column of a name keeps
@@ -126,7 +126,7 @@ std::vector<std::wstring> ColumnNames(const std::vector<std::wstring>& names, LO
     std::vector<bool> repeats(names.size(), false);
     for (std::size_t i = 0; i < names.size(); ++i) {
         for (std::size_t earlier = 0; earlier < i && !repeats[i]; ++earlier)
-            repeats[i] = SameTextIgnoringCase(names[earlier], names[i]);
+            repeats[i] = kavo::EqualsNoCase(names[earlier], names[i]);
         if (!repeats[i])
             taken.push_back(names[i]);
     }
@@ -271,6 +271,7 @@ public:
     {
         source_ = std::move(source);
         layer_ = static_cast<OGRLayerH>(source_.layer);
+        generation_ = source_.dataset->generation();
         name_ = FromUtf8(OGR_L_GetName(layer_));
         const OGRwkbGeometryType geometry = OGR_L_GetGeomType(layer_);
         hasShape_ = geometry != wkbNone && OGR_L_GetLayerDefn(layer_) &&
@@ -286,6 +287,7 @@ public:
     // position.
     void Activate(std::uint64_t id, const CursorObject::Setup& setup, GIntBig position)
     {
+        Follow();
         if (reader_ == id)
             return;
         OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -321,6 +323,25 @@ public:
     }
     bool HasShape() const { return hasShape_; }
     std::uint64_t NewReaderId() { return ++lastReader_; }
+
+    // A table is read through a dataset opened for reading; its first edit
+    // opens the dataset again for update. Readers go on from where they
+    // were, on the layer of the dataset's handle of the moment.
+    HRESULT Writable()
+    {
+        RETURN_IF_FAILED(source_.dataset->MakeWritable());
+        Follow();
+        return layer_ ? S_OK : E_UNEXPECTED;
+    }
+    void Follow()
+    {
+        if (generation_ == source_.dataset->generation())
+            return;
+        void* handle = source_.dataset->handle();
+        layer_ = IsDatabase() ? GDALDatasetGetLayerByName(handle, Utf8FromWide(name_).c_str()) : GDALDatasetGetLayer(handle, 0);
+        generation_ = source_.dataset->generation();
+        Disturbed();
+    }
 
     bool OnThread() const { return source_.dataset->OnOwnerThread(); }
     OGRLayerH layer() const { return layer_; }
@@ -401,6 +422,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             CursorObject::Setup setup;
             RETURN_IF_FAILED(SetupOf(filter, setup));
+            Follow();
             Disturbed();
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
             const GIntBig counted = OGR_L_GetFeatureCount(layer_, TRUE);
@@ -432,6 +454,7 @@ public:
         RETURN_IF_NULL_OUT(row);
         *row = nullptr;
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Follow();
         Disturbed();
         OGRFeatureH feature = OGR_L_GetFeature(layer_, oid);
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
@@ -553,6 +576,7 @@ public:
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
+        RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
         for (int i = 0; i < count; ++i)
             if (GDALDatasetGetLayer(source_.dataset->handle(), i) == layer_)
@@ -566,7 +590,8 @@ public:
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
-            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
+            RETURN_IF_FAILED(Writable());
+            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, Utf8FromWide(text).c_str()) != OGRERR_NONE);
             name_ = text;
             return S_OK;
         });
@@ -632,7 +657,7 @@ private:
                           Repeated(ogrNames, ogrNames[static_cast<std::size_t>(i)]) ? std::string()
                                                                                     : OGR_Fld_GetNameRef(fieldDefn)};
             if (keptMeasures &&
-                (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+                (kavo::EqualsNoCase(column.name, lengthName) || kavo::EqualsNoCase(column.name, areaName)))
                 column.editable = false;
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
@@ -664,7 +689,7 @@ private:
             for (const std::wstring& name : names) {
                 bool found = false;
                 for (std::size_t i = 0; i < columns_.size(); ++i)
-                    if (SameTextIgnoringCase(columns_[i].name, name)) {
+                    if (kavo::EqualsNoCase(columns_[i].name, name)) {
                         setup.fetched[i] = true;
                         found = true;
                     }
@@ -676,7 +701,7 @@ private:
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
                                                                                  : columns_[i].ogrName);
         }
-        setup.where = ToUtf8(where.view());
+        setup.where = Utf8FromWide(where.view());
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -792,7 +817,7 @@ private:
             return S_OK;
         }
         default:
-            OGR_F_SetFieldString(feature, i, ToUtf8(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
+            OGR_F_SetFieldString(feature, i, Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
                                                                        v.bstrVal ? SysStringLen(v.bstrVal) : 0))
                                                  .c_str());
             return S_OK;
@@ -817,6 +842,7 @@ private:
 
     LayerSource source_;
     OGRLayerH layer_ = nullptr;
+    unsigned generation_ = 0;
     std::wstring name_;
     bool hasShape_ = false;
     LONG shapeType_ = kavoGeometryNull;
@@ -931,6 +957,7 @@ HRESULT RowObject::Store()
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+    RETURN_IF_FAILED(table_->Writable());
     OGRLayerH layer = table_->layer();
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);

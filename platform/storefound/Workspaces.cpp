@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errorinfo.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
@@ -35,32 +36,21 @@ namespace fs = std::filesystem;
 
 std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
 
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower;
-}
-
-// The extension of a file name, lower-cased, with its point; empty when
-// there is none.
+// The extension of a file name, folded, with its point; empty when there
+// is none.
 std::wstring ExtensionOf(std::wstring_view name)
 {
     const std::size_t dot = name.rfind(L'.');
-    return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : Lower(name.substr(dot));
-}
-
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
+    return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : kavo::FoldedText(name.substr(dot));
 }
 
 // The file extensions of each folder kind's tables, in the order a name
 // without extension tries them.
 constexpr const wchar_t* kShapefileExtensions[] = {L".shp", L".dbf"};
 constexpr const wchar_t* kTextExtensions[] = {L".csv", L".txt", L".tab"};
+
+// The open option of text in a dBASE file that marks no code page.
+constexpr const char* kLatin1Text[] = {"ENCODING=ISO-8859-1", nullptr};
 
 // Why a field's name cannot be taken, for a kavoFieldNameErrorType.
 const wchar_t* NameProblem(LONG error)
@@ -140,7 +130,7 @@ public:
     {
         kind_ = kind;
         path_ = std::move(path);
-        utf8Path_ = ToUtf8(path_);
+        utf8Path_ = Utf8FromWide(path_);
         dataset_ = std::move(dataset);
     }
     WorkspaceKind kind() const { return kind_; }
@@ -223,6 +213,8 @@ public:
             RETURN_IF_FAILED(ColumnsOf(fields, columns, oidName));
             LayerSource probe;
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            if (dataset_)
+                RETURN_IF_FAILED(dataset_->MakeWritable());
             LayerSource source;
             RETURN_IF_FAILED(CreateLayer(text, oidName, source));
             HRESULT added = S_OK;
@@ -317,7 +309,8 @@ private:
         source.kind = kind_;
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
         if (!IsFolder()) {
-            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str());
+            OGRLayerH layer =
+                dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), Utf8FromWide(name).c_str()) : nullptr;
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
             source.dataset = dataset_;
             source.layer = layer;
@@ -338,25 +331,27 @@ private:
                 candidates.push_back(std::wstring(name) + known);
         }
         for (const std::wstring& candidate : candidates) {
-            const std::string file = utf8Path_ + "/" + ToUtf8(candidate);
-            if (!IsFile(file))
-                continue;
             // ".txt" and ".tab" files are read as comma separated text too.
-            const bool prefixed = !shapefiles && ExtensionOf(candidate) != L".csv";
+            VectorPath where{utf8Path_ + "/" + Utf8FromWide(candidate), Info(kind_).driver, false,
+                             !shapefiles && ExtensionOf(candidate) != L".csv"};
+            const HRESULT found = CheckEntry(where.utf8, false);
+            if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+                continue;
+            RETURN_IF_FAILED(found);
             DatasetRef dataset;
-            RETURN_IF_FAILED(OpenVector(prefixed ? "CSV:" + file : file, Info(kind_).driver, true, dataset));
+            RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
             OGRLayerH layer = GDALDatasetGetLayer(dataset->handle(), 0);
-            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+            RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
             // A dBASE file that marks no code page (no language driver, no
             // ".cpg") holds ISO-8859-1 text, as the shapefile convention has
             // it: read as UTF-8 its accented letters would be lost.
             const char* encoding = GDALGetMetadataItem(layer, "SOURCE_ENCODING", "SHAPEFILE");
             if (shapefiles && (!encoding || !*encoding)) {
-                const char* const latin1[] = {"ENCODING=ISO-8859-1", nullptr};
+                where.openOptions = kLatin1Text;
                 dataset.reset();
-                RETURN_IF_FAILED(OpenVector(file, Info(kind_).driver, true, dataset, latin1));
+                RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
                 layer = GDALDatasetGetLayer(dataset->handle(), 0);
-                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
             }
             source.dataset = std::move(dataset);
             source.layer = layer;
@@ -371,7 +366,7 @@ private:
         if (path_.empty())
             return S_OK;
         if (!IsFolder()) {
-            const int count = GDALDatasetGetLayerCount(dataset_->handle());
+            const int count = dataset_->handle() ? GDALDatasetGetLayerCount(dataset_->handle()) : 0;
             for (int i = 0; i < count; ++i) {
                 OGRLayerH layer = GDALDatasetGetLayer(dataset_->handle(), i);
                 found.emplace_back(FromUtf8(OGR_L_GetName(layer)), OGR_L_GetGeomType(layer) != wkbNone);
@@ -446,7 +441,7 @@ private:
                 oidName = name;
                 continue;
             }
-            NewColumn column{ToUtf8(name), alias.view() == name ? std::string() : ToUtf8(alias.view()),
+            NewColumn column{Utf8FromWide(name), alias.view() == name ? std::string() : Utf8FromWide(alias.view()),
                              OFTString, OFSTNone, 0, 0, nullable != VARIANT_FALSE, {}};
             switch (type) {
             case kavoFieldTypeSmallInteger:
@@ -510,7 +505,7 @@ private:
         Variant text;
         if (FAILED(value.ChangeTypeTo(text, VT_BSTR, true)))
             return {};
-        const std::string utf8 = ToUtf8(text.get().bstrVal ? text.get().bstrVal : L"");
+        const std::string utf8 = Utf8FromWide(text.get().bstrVal ? text.get().bstrVal : L"");
         if (type == OFTInteger || type == OFTInteger64 || type == OFTReal)
             return utf8;
         if (type != OFTString)
@@ -539,16 +534,16 @@ private:
                 layerName.resize(layerName.size() - extension.size());
             GDALDriverH driver = GDALGetDriverByName(Info(kind_).driver);
             RETURN_HR_IF(E_UNEXPECTED, !driver);
-            const std::string file = utf8Path_ + "/" + ToUtf8(layerName + extension);
+            const std::string file = utf8Path_ + "/" + Utf8FromWide(layerName + extension);
             GDALDatasetH created = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
             RETURN_HR_IF(E_FAIL, !created);
             RETURN_IF_FAILED(AdoptDataset(created, dataset));
             source.file = layerName + extension;
             options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
         } else if (kind_ != WorkspaceKind::InMemory) {
-            options.SetNameValue("FID", ToUtf8(oidName).c_str());
+            options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
-        const std::string utf8Name = ToUtf8(layerName);
+        const std::string utf8Name = Utf8FromWide(layerName);
         OGRLayerH layer = GDALDatasetCreateLayer(dataset->handle(), utf8Name.c_str(), nullptr, wkbNone, options.List());
         RETURN_HR_IF(E_FAIL, !layer);
         source.dataset = dataset;
@@ -561,7 +556,7 @@ private:
         }
         // Layers without an object-id column of their own keep its name.
         if (!IsFolder() && !*OGR_L_GetFIDColumn(layer))
-            GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", ToUtf8(oidName).c_str(), nullptr);
+            GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", Utf8FromWide(oidName).c_str(), nullptr);
         return S_OK;
     }
 
@@ -695,7 +690,7 @@ HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset)
 {
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const auto found = datasets.find(Lower(name));
+        const auto found = datasets.find(kavo::FoldedText(name));
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), found == datasets.end());
         dataset = found->second;
         return S_OK;
@@ -707,11 +702,11 @@ HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
     EnsureGdal();
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const std::wstring key = Lower(name);
+        const std::wstring key = kavo::FoldedText(name);
         RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, datasets.count(key) != 0);
         GDALDriverH driver = GDALGetDriverByName(Info(WorkspaceKind::InMemory).driver);
         RETURN_HR_IF(E_UNEXPECTED, !driver);
-        GDALDatasetH created = GDALCreate(driver, ToUtf8(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        GDALDatasetH created = GDALCreate(driver, Utf8FromWide(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         RETURN_HR_IF(E_FAIL, !created);
         RETURN_IF_FAILED(AdoptDataset(created, dataset));
         datasets.emplace(key, dataset);
@@ -738,7 +733,7 @@ const KindInfo* FindKindByFactory(REFCLSID factory)
 const KindInfo* FindKindByProgId(std::wstring_view progId)
 {
     for (const KindInfo& info : kKinds)
-        if (SameTextIgnoringCase(info.progId, progId))
+        if (kavo::EqualsNoCase(info.progId, progId))
             return &info;
     return nullptr;
 }

@@ -3,16 +3,18 @@
 // written to memory or to a file made exclusively.
 #include "toolrunner/Download.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "com/registry.h"
+#include "com/utf8.h"
 #include "oxbase/JSONObject.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cwctype>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -27,14 +29,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr HRESULT kFileExists = HRESULT_FROM_WIN32(80); // ERROR_FILE_EXISTS
-
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring out(text);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return out;
-}
 
 bool ReadDword(const wchar_t* name, DWORD& value)
 {
@@ -114,9 +108,10 @@ bool HostAllowed(const std::string& host, const Settings& settings)
 {
     if (host.empty())
         return false;
-    const std::wstring wide = Lower(WideFromUtf8(host));
+    // Host names fold in ASCII only.
+    const std::wstring wide = WideFromUtf8(host);
     for (const std::wstring& allowed : settings.allowedHosts)
-        if (Lower(allowed) == wide)
+        if (kavo::EqualsNoCaseAscii(allowed, wide))
             return true;
     return false;
 }
@@ -175,10 +170,16 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-// One request; a redirect gives its target in next.
+using Clock = std::chrono::steady_clock;
+
+// One request, within the time left to the whole download; a redirect
+// gives its target in next.
 HRESULT Fetch(const std::string& url, const std::string& firstHost, const Credentials& credentials,
-              const Settings& settings, Sink& sink, std::string& next)
+              const Settings& settings, Clock::time_point deadline, Sink& sink, std::string& next)
 {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return kTimedOut;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
         return E_OUTOFMEMORY;
@@ -206,8 +207,9 @@ HRESULT Fetch(const std::string& url, const std::string& firstHost, const Creden
         const std::string ca = Utf8FromWide(settings.caFile);
         curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, settings.timeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, std::min(settings.timeoutSeconds, kConnectTimeoutSeconds));
+    const long connectLeft = static_cast<long>(std::min<long long>(left, kConnectTimeoutSeconds * 1000));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectLeft);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
@@ -239,6 +241,7 @@ HRESULT Fetch(const std::string& url, const std::string& firstHost, const Creden
 
 // The body of url into sink, redirects followed while each is allowed.
 // A redirect's own body is dropped, so the sink gets only the last answer's.
+// The time cap bounds the whole download, every redirect included.
 HRESULT Transfer(std::wstring_view url, const Credentials& credentials, Sink& sink)
 {
     const Settings settings = CurrentSettings();
@@ -249,11 +252,12 @@ HRESULT Transfer(std::wstring_view url, const Credentials& credentials, Sink& si
     if (!CurlReady())
         return kFailed;
     sink.cap = settings.maxBytes;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeoutSeconds);
     std::string current = Utf8FromWide(url);
     const std::string firstHost = HostOf(current);
     for (long hop = 0; hop <= kMaxRedirects; ++hop) {
         std::string next;
-        const HRESULT hr = Fetch(current, firstHost, credentials, settings, sink, next);
+        const HRESULT hr = Fetch(current, firstHost, credentials, settings, deadline, sink, next);
         if (FAILED(hr) || next.empty())
             return hr;
         if (!IsAllowed(WideFromUtf8(next), settings))
@@ -296,7 +300,7 @@ Settings CurrentSettings()
 
 bool IsAllowed(std::wstring_view url, const Settings& settings)
 {
-    if (!settings.enabled || url.size() < 8 || Lower(url.substr(0, 8)) != L"https://")
+    if (!settings.enabled || url.size() < 8 || !kavo::EqualsNoCaseAscii(url.substr(0, 8), L"https://"))
         return false;
     // Only text an address can hold: no control characters or blanks.
     if (HasControlCharacter(url) || url.find(L' ') != std::wstring_view::npos)

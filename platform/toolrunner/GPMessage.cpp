@@ -22,26 +22,57 @@ struct NumberedText {
     const wchar_t* text;
 };
 constexpr NumberedText kNumberedTexts[] = {
+    {309, L"The value is not a field."},
+    {793, L"The data element is not of a type that the parameter accepts."},
+    {794, L"The value is not a data element."},
     {795, L"The value is not an annotation feature class of the required kind."},
     {796, L"The item does not meet the item requirements of the parameter."},
     {797, L"The value is not an INFO item."},
+    {798, L"The areal unit is not known."},
+    {799, L"The value does not begin with a number."},
     {800, L"The value is not a member of the list %1."},
+    {801, L"The field mapping is not valid."},
     {803, L"None of the coverage's feature classes meets the feature class requirements of the parameter."},
     {804, L"The value is not a coverage."},
     {805, L"The feature class does not meet the feature class requirements of the parameter."},
     {806, L"The value is not a coverage feature class."},
+    {808, L"The dataset does not meet the dataset requirements of the parameter."},
+    {809, L"The value is not a dataset."},
+    {811, L"The value is not a feature class."},
+    {812, L"An entry of the field info is not valid."},
+    {813, L"The value is not a field info."},
+    {814, L"The file's extension is not one that the parameter accepts."},
+    {815, L"The value is not a file."},
+    {817, L"The linear unit is not known."},
     {818, L"A member of the list is not a valid value."},
+    {821, L"The text names no known random number generator."},
+    {823, L"The service address cannot be loaded."},
+    {826, L"The value is not a valid range of a minimum and a maximum."},
     {827, L"The value is not a valid date."},
     {828, L"The value is not a number."},
     {829, L"The value is not a valid envelope."},
+    {831, L"The event type is neither Point nor Line."},
+    {832, L"A line event needs a to-measure field."},
     {833, L"The value is not a valid line."},
     {834, L"The value is not a whole number."},
     {835, L"The value is not a valid point."},
     {836, L"The value is not a valid polygon."},
+    {837, L"The workspace is not of a type that the parameter accepts."},
+    {838, L"The value is not a workspace."},
     {854, L"The value is out of the range from %1 to %2."},
+    {888, L"The value is not a valid %1."},
     {891, L"The value is not a number or a linear distance."},
     {892, L"The value is outside the limits of the parameter."},
     {893, L"The value is empty, and the parameter requires one."},
+    {1665, L"The time does not begin with a number."},
+    {1666, L"The time unit is not known."},
+    {3911, L"The field type is not one of %1."},
+    {3913, L"The field is one of the excluded fields %1."},
+    {3914, L"The feature class's spatial index does not meet the requirement of the parameter."},
+    {3915, L"The feature class's M values do not meet the requirement of the parameter."},
+    {3916, L"The feature class's Z values do not meet the requirement of the parameter."},
+    {3917, L"The geometry type is not one of %1."},
+    {3918, L"The feature type is not one of %1."},
 };
 
 constexpr bool SortedByCode()
@@ -324,4 +355,12 @@ std::wstring FormatNumberedMessage(LONG code, std::span<const std::wstring_view>
         }
     }
     return out;
+}
+
+HRESULT SetMessageStatus(IGPMessage* message, HRESULT status, const wchar_t* description)
+{
+    RETURN_HR_IF_NULL(E_POINTER, message);
+    RETURN_IF_FAILED(message->put_Type(GPMessageTypeError));
+    RETURN_IF_FAILED(message->put_ErrorCode(status));
+    return kavo::Boundary([&] { return message->put_Description(BString(description).get()); });
 }

@@ -480,6 +480,75 @@ TEST_F(DataDomainsTest, DatasetAndWorkspaceFormsReadBackEqual)
     EXPECT_EQ(E_FAIL, LoadFrom(New<GPWorkspaceDomain, IUnknown>().get(), {0x01, 0x00, 0x03, 0, 0, 0, 1, 0, 0, 0}));
 }
 
+// A workspace type without a name cannot be written to XML: left out, the
+// domain would read back allowing what it refuses.
+TEST_F(DataDomainsTest, WorkspaceDomainXmlRefusesATypeWithoutAName)
+{
+    auto workspaces = New<GPWorkspaceDomain, IGPWorkspaceDomain>();
+    workspaces->AddType(1);
+    workspaces->AddType(7);
+    BString xml;
+    EXPECT_TRUE(FAILED(XmlSerializeObject(workspaces.get(), L"Domain", xml.put())));
+}
+
+// Each domain loaded from a stream that repeats a type, and one with its
+// filters off, read back from XML into a new domain and into one whose
+// filters are on and whose lists hold other types: equal both ways, the
+// same stream written.
+TEST_F(DataDomainsTest, XmlKeepsRepeatedTypesAndGivesFlagPairsLeftOutTheirDefaults)
+{
+    struct Case {
+        const char* label;
+        CLSID clsid;
+        teststreams::Bytes repeated; // the stream form of a list with a repeated type
+        std::function<void(IUnknown*)> use;
+    };
+    const Case cases[] = {
+        {"feature class", CLSID_GPFeatureClassDomain,
+         {4, 0, 2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+         [](IUnknown* d) {
+             auto domain = QueryAs<IGPFeatureClassDomain2>(d);
+             domain->AddGeometryType(1);
+             domain->SetFilterIndex(VARIANT_TRUE, VARIANT_TRUE);
+             domain->SetFilterHasZs(VARIANT_TRUE, VARIANT_TRUE);
+         }},
+        {"dataset", CLSID_GPDatasetDomain,
+         {1, 0, 2, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         [](IUnknown* d) {
+             auto domain = QueryAs<IGPDatasetDomain>(d);
+             domain->AddType(4);
+             domain->SetFilterVersioned(VARIANT_TRUE, VARIANT_TRUE);
+             domain->SetFilterCanVersion(VARIANT_TRUE, VARIANT_TRUE);
+         }},
+        {"workspace", CLSID_GPWorkspaceDomain, {1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         [](IUnknown* d) { QueryAs<IGPWorkspaceDomain>(d)->AddType(2); }},
+    };
+    const auto create = [](REFCLSID clsid) {
+        ComPtr<IUnknown> made;
+        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid, made.put_void()));
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto repeated = create(c.clsid);
+        ASSERT_EQ(S_OK, LoadFrom(repeated.get(), c.repeated));
+        auto off = create(c.clsid);
+        for (IUnknown* source : {repeated.get(), off.get()}) {
+            const std::wstring xml = XmlOf(source, L"Domain");
+            auto fresh = create(c.clsid);
+            auto used = create(c.clsid);
+            c.use(used.get());
+            for (IUnknown* read : {fresh.get(), used.get()}) {
+                ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read));
+                EXPECT_TRUE(Equal(source, read)) << xml;
+                EXPECT_TRUE(Equal(read, source)) << xml;
+                EXPECT_EQ(SavedBytes(source), SavedBytes(read));
+            }
+        }
+    }
+}
+
 TEST_F(DataDomainsTest, AssignReplacesTheListsAndEqualityIgnoresOrder)
 {
     auto source = New<GPWorkspaceDomain, IGPWorkspaceDomain>();

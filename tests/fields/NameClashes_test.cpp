@@ -129,10 +129,12 @@ protected:
             const Column& column = c.columns[static_cast<std::size_t>(k)];
             const Variant value = WrittenValue(column, k);
             const int at = OGR_F_GetFieldIndex(feature, column.name);
-            if (value.vt() == VT_BSTR)
-                OGR_F_SetFieldString(feature, at, ("v" + std::to_string(k)).c_str());
-            else
+            if (value.vt() == VT_BSTR) {
+                const std::string text = std::string("v").append(std::to_string(k));
+                OGR_F_SetFieldString(feature, at, text.c_str());
+            } else {
                 OGR_F_SetFieldDouble(feature, at, value.vt() == VT_I4 ? value.get().lVal : value.get().dblVal);
+            }
         }
         if (c.geometry != wkbNone) {
             char* wkt = const_cast<char*>(c.geometry == wkbPoint ? "POINT (1 2)" : "POLYGON ((0 0,2 0,2 2,0 0))");

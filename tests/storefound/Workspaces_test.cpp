@@ -91,15 +91,16 @@ TEST_F(WorkspaceTest, PathsThatAreNoLocalWorkspaceOfTheKindAreRefused)
         HRESULT status;
     };
     const HRESULT missing = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    for (const Case& c : {Case{&CLSID_SqlWorkspaceFactory, L"/vsicurl/http://example.invalid/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"/vsizip/" + Path(L"a.zip") + L"/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"https://example.invalid/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_TextFileWorkspaceFactory, L"CSV:" + Path(L"a.csv"), E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"GPKG:" + Path(L"a.gpkg") + L":t", E_INVALIDARG},
+    const HRESULT refused = STOREFOUND_E_PATH_REFUSED;
+    for (const Case& c : {Case{&CLSID_SqlWorkspaceFactory, L"/vsicurl/http://example.invalid/a.gpkg", refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"/vsizip/" + Path(L"a.zip") + L"/a.gpkg", refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"https://example.invalid/a.gpkg", refused},
+                          Case{&CLSID_TextFileWorkspaceFactory, L"CSV:" + Path(L"a.csv"), refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"GPKG:" + Path(L"a.gpkg") + L":t", refused},
                           Case{&CLSID_ShapefileWorkspaceFactory, L"", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, Path(L"not.gpkg"), missing},
+                          Case{&CLSID_SqlWorkspaceFactory, Path(L"not.gpkg"), STOREFOUND_E_WRONG_KIND},
                           Case{&CLSID_SqlWorkspaceFactory, Path(L"absent.gpkg"), missing},
-                          Case{&CLSID_FileGDBWorkspaceFactory, Path(), missing},
+                          Case{&CLSID_FileGDBWorkspaceFactory, Path(), STOREFOUND_E_WRONG_KIND},
                           Case{&CLSID_ShapefileWorkspaceFactory, Path(L"absent"), missing},
                           Case{&CLSID_InMemoryWorkspaceFactory, L"never_made", missing}}) {
         ComPtr<IWorkspace> workspace;

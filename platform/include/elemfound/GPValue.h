@@ -68,10 +68,12 @@ public:
     // IClone. Clone creates the value class and lets it Assign from this
     // one. Assign and IsEqual are the common part that the classes call
     // after their own: Assign takes the source's emptiness and marks this
-    // value modified; IsEqual compares emptiness.
+    // value modified; IsEqual compares emptiness. IsIdentical: whether the
+    // other is this very object (the same IUnknown); not for none.
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IPersistStream: the value class's identifier, S_OK while changed, the
     // size the class's own Save writes now. Load and Save read and write the
