@@ -37,8 +37,10 @@ public:
     // this one; E_FAIL when the class cannot be created.
     HRESULT Clone(IClone** copy) override;
 
-    // IPersistStream: the stored class identifier; S_OK while changed,
-    // S_FALSE when not; the size that the class's Save writes now.
+    // IPersistStream: the stored class identifier and the size that the
+    // class's Save writes now come from the base; IsDirty answers from
+    // changed_, which the domain classes set: S_OK while changed, S_FALSE
+    // when not.
     HRESULT IsDirty() override { return changed_ ? S_OK : S_FALSE; }
 
 protected:
