@@ -378,7 +378,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Load(stream));
             SHORT version = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
             RETURN_IF_FAILED(ReadText(stream, read.type));
             RETURN_IF_FAILED(ReadText(stream, read.name));
