@@ -108,7 +108,7 @@ HRESULT LayerType<K, Own, Version...>::ValidateDataType(IGPDataType* other, IGPM
 template <const LayerKind& K, class Own, template <const LayerKind&> class... Version>
 HRESULT LayerType<K, Own, Version...>::Accepts(IGPValue* value, bool& valid)
 {
-    valid = QueryAs<Own>(value) || (K.elementValue != GUID_NULL && layer_rules::Answers(value, K.elementValue));
+    valid = layer_rules::Answers(value, K.valueInterface) || (K.elementValue != GUID_NULL && layer_rules::Answers(value, K.elementValue));
     if (valid)
         return S_OK;
     if (K.holder != HolderRule::kNone) {
@@ -121,7 +121,7 @@ HRESULT LayerType<K, Own, Version...>::Accepts(IGPValue* value, bool& valid)
             const HRESULT asked = holder->get_Layer(held.put());
             if (K.holder == HolderRule::kAskHeldPassFailure && FAILED(asked))
                 return asked;
-            valid = !held || QueryAs<Own>(held.get());
+            valid = !held || layer_rules::Answers(held.get(), K.valueInterface);
             return S_OK;
         }
     }
