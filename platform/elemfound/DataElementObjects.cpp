@@ -17,8 +17,6 @@
 // layers are not persisted.
 #include "DataElementObjects.h"
 
-#include "../geometry/ShapeParts.h"
-
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
@@ -27,6 +25,7 @@
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/ShapeParts.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -401,7 +400,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Load(stream));
             SHORT version = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
             RETURN_IF_FAILED(ReadText(stream, read.type));
             RETURN_IF_FAILED(ReadText(stream, read.name));

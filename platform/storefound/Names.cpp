@@ -10,6 +10,7 @@
 #include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -52,8 +53,11 @@ HRESULT Identical(IClone* self, IClone* other, VARIANT_BOOL* identical)
 
 // The workspace name: the path (an in-memory workspace's name), the
 // factory's registered name and the kind text.
-class WorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName, IClone, IPersistStream,
-                                                            platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class WorkspaceName final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IWorkspaceName, IName, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_WorkspaceName>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IWorkspaceName
     HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
@@ -97,19 +101,12 @@ public:
     }
 
     // IPersistStream: version, path, registered name, kind text.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_WorkspaceName;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             std::wstring path, progId, category;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, path)) || FAILED(OxStreamReadText(stream, progId)) ||
                                      FAILED(OxStreamReadText(stream, category)));
@@ -122,16 +119,10 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, path_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, progId_));
         return OxStreamWriteText(stream, category_);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "WorkspaceName".
@@ -215,10 +206,13 @@ private:
 // A table name or a feature class name: the dataset's name within its
 // workspace name's workspace.
 template <bool FeatureClass>
-class DatasetName final : public platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
-                                                          platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class DatasetName final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<FeatureClass ? CLSID_FeatureClassName : CLSID_TableName>, platform::DirtyAnswer::Always,
+          platform::SizeAnswer::None> {
 public:
-    static constexpr const CLSID& kClass = FeatureClass ? CLSID_FeatureClassName : CLSID_TableName;
     static constexpr const wchar_t* kXmlType = FeatureClass ? L"FeatureClassName" : L"TableName";
 
     // IDatasetName
@@ -271,19 +265,12 @@ public:
 
     // IPersistStream: version, name, category, name string, workspace name
     // (a persisted workspace name object).
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = kClass;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             std::wstring name, category, nameString;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)) || FAILED(OxStreamReadText(stream, category)) ||
                                      FAILED(OxStreamReadText(stream, nameString)));
@@ -299,17 +286,11 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, name_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, category_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, nameString_));
         return SaveObject(stream, workspace_.get(), clearDirty);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "TableName" or "FeatureClassName".

@@ -358,7 +358,7 @@ HRESULT GPValueTableBase::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
     RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
     // The table takes its columns and records once all are read.
     return kavo::Boundary([&]() -> HRESULT {
@@ -646,7 +646,7 @@ HRESULT GPValueTableBase::CreateValueTable(IGPValueTable** table)
     RETURN_IF_NULL_OUT(table);
     *table = nullptr;
     ComPtr<IGPValueTable> made;
-    RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(valueClass_, made)) || !made);
+    RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(classId_, made)) || !made);
     *table = made.detach();
     return S_OK;
 }
