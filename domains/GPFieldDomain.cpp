@@ -41,8 +41,6 @@ constexpr wchar_t kNameSeparator[] = L" | ";
 // extended listing; no class of this library answers it.
 constexpr IID kExtendedFieldListing = MakeGuid("{2F135584-7063-4772-9F1C-144461876D2A}");
 
-VARIANT_BOOL Canonical(VARIANT_BOOL flag) noexcept { return flag ? VARIANT_TRUE : VARIANT_FALSE; }
-
 HRESULT NewConverter(ComPtr<IEnumNameConverter>& converter) noexcept
 {
     converter.reset();
