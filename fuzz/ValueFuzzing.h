@@ -4,6 +4,8 @@
 // compare.
 #pragma once
 
+#include "LayerFuzzing.h"
+
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
@@ -100,8 +102,21 @@ enum class Kind {
     ZDomain,
     MDomain,
     RecordSet,
+    // One kind per row of the layer kind table follows.
 };
-inline constexpr int kKindCount = 32;
+inline constexpr int kPlainKindCount = 32;
+inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
+
+// The layer kinds, and the row of the layer kind table each stands for.
+inline bool IsLayer(Kind kind) { return static_cast<int>(kind) >= kPlainKindCount; }
+inline const kavo::LayerKind& LayerKindOf(Kind kind)
+{
+    return *kavo::kLayerKinds[static_cast<int>(kind) - kPlainKindCount];
+}
+inline bool KeepsWhatItDoesNotWrite(Kind kind)
+{
+    return IsLayer(kind) && layerfuzzing::KeepsWhatItDoesNotWrite(LayerKindOf(kind));
+}
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -208,8 +223,10 @@ inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kK
 
 inline const wchar_t* XmlTypeName(Kind kind)
 {
+    if (IsLayer(kind))
+        return LayerKindOf(kind).value.name;
     // The hidden string writes itself as a string.
-    constexpr const wchar_t* names[kKindCount] = {
+    constexpr const wchar_t* names[kPlainKindCount] = {
         L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
@@ -234,6 +251,8 @@ ComPtr<IGPValue> Make()
 inline ComPtr<IGPValue> NewValue(Kind kind)
 {
     InstallClasses();
+    if (IsLayer(kind))
+        return layerfuzzing::NewLayer(LayerKindOf(kind));
     switch (kind) {
     case Kind::Boolean:
         return Make<kavo::GPBoolean>();
@@ -307,6 +326,10 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
 // interface.
 inline ComPtr<IGPValue> NewStartingValue(Kind kind)
 {
+    if (IsLayer(kind)) {
+        InstallClasses();
+        return layerfuzzing::NewStartingLayer(LayerKindOf(kind));
+    }
     ComPtr<IGPValue> value = NewValue(kind);
     HRESULT hr = E_FAIL;
     switch (kind) {

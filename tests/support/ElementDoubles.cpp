@@ -16,6 +16,7 @@
 #include "storefound/IField.h"
 #include "toolrunner/GPLayer.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kavo::testing {
@@ -212,6 +213,9 @@ public:
     HRESULT get_Layer(IGPLayer** layer) override
     {
         RETURN_IF_NULL_OUT(layer);
+        *layer = nullptr;
+        if (FAILED(spec_.layerStatus))
+            return spec_.layerStatus;
         *layer = QueryAs<IGPLayer>(spec_.layer.get()).detach();
         return S_OK;
     }
@@ -292,6 +296,49 @@ private:
     std::wstring name_;
 };
 
+// A data type that answers marker interfaces besides its own.
+class MarkedTypeDouble final : public IGPDataType {
+public:
+    explicit MarkedTypeDouble(std::vector<IID> markers) : markers_(std::move(markers)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        // A marker has IUnknown's slots only, so this object stands for it.
+        if (riid != IUnknown::iid && riid != IGPDataType::iid &&
+            std::find(markers_.begin(), markers_.end(), riid) == markers_.end())
+            return E_NOINTERFACE;
+        *ppv = static_cast<IGPDataType*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_DisplayName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_ControlCLSID(IUID**) override { return E_NOTIMPL; }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_HelpFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_HelpContext(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_MetadataFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT CreateValue(BSTR, IGPValue**) override { return E_NOTIMPL; }
+    HRESULT ValidateDataType(IGPDataType*, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT ValidateValue(IGPValue*, IGPDomain*, IGPMessage**) override { return E_NOTIMPL; }
+
+private:
+    virtual ~MarkedTypeDouble() = default;
+    std::vector<IID> markers_;
+    std::atomic<ULONG> references_{1};
+};
+
 class NamedTypeFactory final : public IClassFactory {
 public:
     explicit NamedTypeFactory(const wchar_t* name) : name_(name) {}
@@ -332,6 +379,11 @@ private:
 } // namespace
 
 IClassFactory* DataTypeNamed(const wchar_t* displayName) { return new NamedTypeFactory(displayName); }
+
+ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers)
+{
+    return ComPtr<IGPDataType>::attach(new MarkedTypeDouble(std::move(markers)));
+}
 
 ComPtr<IGPValue> MakeElement(ElementSpec spec)
 {

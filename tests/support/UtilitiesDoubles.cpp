@@ -164,6 +164,12 @@ public:
         *dataset = nullptr;
         return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
     }
+    HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override
+    {
+        RETURN_IF_NULL_OUT(dataset);
+        *dataset = nullptr;
+        return Call(Hooks(this, "GetDatasetOfLayerValue").getDatasetOfLayerValue, value, dataset);
+    }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {
         RETURN_IF_NULL_OUT(source);
