@@ -21,7 +21,7 @@ inline HRESULT WriteFlag(IStream* stream, VARIANT_BOOL flag) noexcept
 inline HRESULT ReadFlag(IStream* stream, VARIANT_BOOL& flag) noexcept
 {
     SHORT read = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read));
     flag = Canonical(read);
     return S_OK;
 }

@@ -104,7 +104,7 @@ HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)
 HRESULT GPDatasetDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
     RETURN_IF_FAILED(types_.Write(stream));
     RETURN_IF_FAILED(members::WriteStream(stream, *this, Flags(), kVersion, clearDirty));
     Saved(clearDirty);
@@ -115,7 +115,7 @@ HRESULT GPDatasetDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     RETURN_IF_FAILED(types_.Read(stream));
     // A stream cut off part-way keeps the flags read before its end.
     RETURN_IF_FAILED(members::ReadStream(stream, *this, Flags(), version, Keep::EachRead));

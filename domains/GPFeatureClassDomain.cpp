@@ -184,8 +184,7 @@ HRESULT GPFeatureClassDomain::ConvertToSupportedObject(kavoTerrixVersion, IUnkno
 
 HRESULT GPFeatureClassDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     return Boundary([&]() -> HRESULT {
         if (geometryTypes_.Count() == 0 && dataStoreTypes_.Count() > 0) {
             BrowseFilterList list;
@@ -207,7 +206,7 @@ HRESULT GPFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
     RETURN_IF_FAILED(geometryTypes_.Write(stream));
     RETURN_IF_FAILED(members::WriteStream(stream, *this, IndexFlags(), version, clearDirty));
     RETURN_IF_FAILED(members::WriteStream(stream, *this, MeasureFlags(), version, clearDirty));
@@ -223,7 +222,7 @@ HRESULT GPFeatureClassDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kNewestVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
     RETURN_IF_FAILED(geometryTypes_.Read(stream));
     RETURN_IF_FAILED(members::ReadStream(stream, *this, IndexFlags(), version, Keep::EachRead));
     filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;

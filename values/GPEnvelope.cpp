@@ -88,7 +88,7 @@ HRESULT GPEnvelope::GetExtent(kavoGPExtentEnum* kind, IEnvelope** envelope)
     RETURN_HR_IF(E_POINTER, !kind || !envelope);
     *kind = kavoGPExtentValue;
     *envelope = nullptr;
-    return envelope_->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(envelope));
+    return QueryTo<IEnvelope>(envelope_, envelope);
 }
 
 HRESULT GPEnvelope::IsEmpty(VARIANT_BOOL* empty)
@@ -107,8 +107,7 @@ HRESULT GPEnvelope::Empty()
 
 HRESULT GPEnvelope::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     VARIANT_BOOL empty = VARIANT_TRUE;
     envelope_->get_IsEmpty(&empty);
     if (empty)
@@ -142,7 +141,7 @@ HRESULT GPEnvelope::Deserialize(IXMLSerializeData* data)
         return S_OK;
     ComPtr<IUnknown> read;
     const HRESULT found = XmlReadObject(data, kExtentElement, L"Extent", read);
-    RETURN_HR_IF(E_FAIL, FAILED(found));
+    RETURN_FAIL_IF_FAILED(found);
     return putref_Envelope(QueryAs<IEnvelope>(read.get()).get());
 }
 

@@ -394,7 +394,7 @@ HRESULT WriteStream(IStream* stream, const Owner& owner, const List& list, SHORT
     return ForEach(list, [&](const auto& entry) -> HRESULT {
         if (version < entry.fromVersion)
             return S_OK;
-        RETURN_HR_IF(E_FAIL, FAILED(WriteEntry(stream, entry, owner.*entry.field, clearDirty)));
+        RETURN_FAIL_IF_FAILED(WriteEntry(stream, entry, owner.*entry.field, clearDirty));
         return S_OK;
     });
 }
@@ -419,7 +419,7 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
             };
             (one(entry, slot), ...);
         }, read);
-        RETURN_HR_IF(E_FAIL, FAILED(hr));
+        RETURN_FAIL_IF_FAILED(hr);
         if (keep == Keep::Whole)
             std::apply([&](auto&... slot) {
                 auto commit = [&](const auto& e, auto& value) {
@@ -457,7 +457,7 @@ HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
             return S_OK;
         typename std::decay_t<decltype(entry)>::Type value{};
         const HRESULT read = ReadOne(data, entry.element, value, entry.object);
-        RETURN_HR_IF(E_FAIL, FAILED(read));
+        RETURN_FAIL_IF_FAILED(read);
         Settle(entry, value);
         if (read == S_FALSE) {
             RETURN_HR_IF(E_FAIL, entry.absent == XmlAbsent::Fails);

@@ -16,7 +16,7 @@ HRESULT VariantValue::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     Variant read;
-    RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return read.Read(stream); })));
+    RETURN_FAIL_IF_FAILED(Boundary([&] { return read.Read(stream); }));
     value_ = std::move(read);
     return LoadComplete();
 }

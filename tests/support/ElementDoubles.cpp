@@ -24,8 +24,7 @@ namespace {
 
 HRESULT ArrayOf(const std::vector<ComPtr<IUnknown>>& elements, IArray** array)
 {
-    RETURN_IF_NULL_OUT(array);
-    *array = nullptr;
+    CLEAR_OUT_OR_RETURN(array);
     ComPtr<IArray> made;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
     for (const auto& element : elements)
@@ -57,8 +56,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         IUnknown* found = nullptr;
         const unsigned faces = spec_.faces;
         if (riid == IUnknown::iid || riid == IGPValue::iid)
@@ -138,8 +136,7 @@ public:
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.catalogPath, path); }
     HRESULT get_Children(IArray** children) override
     {
-        RETURN_IF_NULL_OUT(children);
-        *children = nullptr;
+        CLEAR_OUT_OR_RETURN(children);
         return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
     }
     HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
@@ -163,8 +160,7 @@ public:
     // IDEInfoTable
     HRESULT get_Items(IArray** items) override
     {
-        RETURN_IF_NULL_OUT(items);
-        *items = nullptr;
+        CLEAR_OUT_OR_RETURN(items);
         return spec_.hasItems ? ArrayOf(spec_.items, items) : S_OK;
     }
 
@@ -212,8 +208,7 @@ public:
     // IDELayer
     HRESULT get_Layer(IGPLayer** layer) override
     {
-        RETURN_IF_NULL_OUT(layer);
-        *layer = nullptr;
+        CLEAR_OUT_OR_RETURN(layer);
         if (FAILED(spec_.layerStatus))
             return spec_.layerStatus;
         *layer = QueryAs<IGPLayer>(spec_.layer.get()).detach();
@@ -226,8 +221,7 @@ public:
     }
     HRESULT get_TableView(IGPTableView** tableView) override
     {
-        RETURN_IF_NULL_OUT(tableView);
-        *tableView = nullptr;
+        CLEAR_OUT_OR_RETURN(tableView);
         return S_OK;
     }
     HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
@@ -303,8 +297,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         // A marker has IUnknown's slots only, so this object stands for it.
         if (riid != IUnknown::iid && riid != IGPDataType::iid &&
             std::find(markers_.begin(), markers_.end(), riid) == markers_.end())
@@ -344,8 +337,7 @@ public:
     explicit NamedTypeFactory(const wchar_t* name) : name_(name) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         if (riid != IUnknown::iid && riid != IClassFactory::iid)
             return E_NOINTERFACE;
         AddRef();
@@ -362,8 +354,7 @@ public:
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
         auto type = ComPtr<NamedTypeDouble>::attach(new NamedTypeDouble(name_));
         return type->QueryInterface(riid, ppv);
