@@ -42,6 +42,13 @@ void GPMap::ResetMembers() noexcept
     mapType_ = 0;
 }
 
+void GPMap::TakeUncopied(IUnknown* item) noexcept
+{
+    kavoCIMMapViewingMode mode = kavoCIMMapViewingModeMap;
+    if (auto map = QueryAs<IGPMap>(item); map && SUCCEEDED(map->get_ViewingMode(&mode)))
+        viewingMode_ = mode;
+}
+
 HRESULT GPMap::Describe(BSTR name, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);

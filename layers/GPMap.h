@@ -46,6 +46,8 @@ public:
     // The project's map of the name.
     static HRESULT FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
     void ResetMembers() noexcept;
+    // A map set from the project's map takes its viewing mode too.
+    void TakeUncopied(IUnknown* item) noexcept;
 
     // IGPDescribe: also "Type", "Basemap" for a basemap and "Map" otherwise.
     HRESULT Describe(BSTR name, VARIANT* value) override;

@@ -115,8 +115,10 @@ public:
         return Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(Empty());
             if (auto item = projectitem::Find(&D::FindInProject, text)) {
-                if (auto source = QueryAs<IClone>(item.get()); source && SUCCEEDED(this->Assign(source.get())))
+                if (auto source = QueryAs<IClone>(item.get()); source && SUCCEEDED(this->Assign(source.get()))) {
+                    Self().TakeUncopied(item.get());
                     return S_OK;
+                }
             }
             RETURN_IF_FAILED(Empty());
             RETURN_IF_FAILED(ProjectItemValue::put_NameString(text));
@@ -196,6 +198,10 @@ public:
         (void)ReplaceWithEmptyString(replacement);
         return S_OK;
     }
+
+    // What a value set from the project's item takes of it beyond a copy; a
+    // class with members that copies leave out restates it.
+    void TakeUncopied(IUnknown*) noexcept {}
 
     // Every member back to the value a new object holds; a class with
     // members of its own restates it.
