@@ -10,6 +10,7 @@
 
 #include "KeyFile.h"
 #include "LayerJob.h"
+#include "MapJob.h"
 
 #include "com/com.h"
 #include "com/utf8.h"
@@ -305,6 +306,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        is brought up to date with the tables at the paths.\n",
                err);
     PrintLayerJobUsage(err);
+    PrintMapJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
     PrintRecordSetJobUsage(err);
@@ -368,6 +370,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (MakesMaps(type.get()) && !parsed.documentVersion) {
+        ComPtr<IGPDomain> domain;
+        if (const int failed = MakeDomain(parsed.domains, domain, err))
+            return failed;
+        return RunMapValue(type.get(), text, domain.get(), out, err);
+    }
     if (parsed.documentVersion) {
         std::fputs("error: --document-version is for layer types\n", err);
         return kBadInput;

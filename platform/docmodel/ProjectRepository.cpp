@@ -122,6 +122,9 @@ HRESULT ReadText(IJSONReader* reader, std::wstring& text)
     RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONString);
     BString read;
     RETURN_IF_FAILED(reader->ReadValueText(read.put()));
+    // A name or path with a NUL in it would be cut short by the readers of
+    // plain strings.
+    RETURN_HR_IF(E_FAIL, read.view().find(L'\0') != std::wstring_view::npos);
     text.assign(read.view());
     return S_OK;
 }
@@ -336,18 +339,19 @@ HRESULT OpenHostProject(std::wstring_view path)
         RETURN_IF_FAILED(repository->OpenProject(text.get(), 0));
         auto project = repository.query<IVirtualCIMRepository>();
         RETURN_HR_IF(E_FAIL, !project);
-        const std::lock_guard lock(g_hostMutex);
-        g_hostProject = std::move(project);
+        UseHostProject(project.get());
         return S_OK;
     });
 }
 
-void CloseHostProject() noexcept
+void UseHostProject(IVirtualCIMRepository* project) noexcept
 {
-    ComPtr<IVirtualCIMRepository> dropped;
+    ComPtr<IVirtualCIMRepository> dropped(project);
     const std::lock_guard lock(g_hostMutex);
-    dropped = std::move(g_hostProject);
+    std::swap(dropped, g_hostProject);
 }
+
+void CloseHostProject() noexcept { UseHostProject(nullptr); }
 
 HRESULT GetHostProject(IVirtualCIMRepository** project)
 {

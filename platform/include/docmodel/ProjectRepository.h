@@ -85,6 +85,8 @@ namespace docmodel {
 // The open's status (the repository's), and the project held (none before
 // an open or after Close).
 HRESULT OpenHostProject(std::wstring_view path);
+// A project already read (a test's, a fuzz target's) as the host's.
+void UseHostProject(IVirtualCIMRepository* project) noexcept;
 void CloseHostProject() noexcept;
 HRESULT GetHostProject(IVirtualCIMRepository** project);
 
