@@ -90,8 +90,6 @@ HRESULT GPMap::Serialize(IXMLSerializeData* data)
 HRESULT GPMap::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(ProjectItemValue::Deserialize(data));
-    if (EmptyFlag())
-        return S_OK;
     return Boundary([&]() -> HRESULT {
         String word;
         RETURN_IF_FAILED(XmlReadString(data, kMapTypeElement, word));

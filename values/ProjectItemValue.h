@@ -15,8 +15,9 @@
 //   stream   version 1, the base's part, name string, path, thread id, then
 //            the class's own members; nothing for documents older than the
 //            newer line
-//   XML      the base's part, then "Namestring" and "Path" unless empty;
-//            the thread id is not written, and reading resets it to -1
+//   XML      the base's part, then "Namestring" and "Path" unless both
+//            are empty and the value is; the thread id is not written, and
+//            reading resets it to -1
 //   IClone   name string and path compared without regard to case (no
 //            string at all counts as the empty one); the thread id copied,
 //            not compared
@@ -181,8 +182,14 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         Self().ResetMembers();
-        return Base::Deserialize(data);
+        RETURN_IF_FAILED(GPValue::Deserialize(data));
+        return members::ReadXml(data, Self(), D::Members());
     }
+
+    // The members are written whenever they hold a text: a value that
+    // keeps a name without a path is empty, and its copies carry that
+    // emptiness, but its XML form still carries the name.
+    bool WritesMembers() const noexcept { return !this->EmptyFlag() || !nameString_.empty() || !path_.empty(); }
 
     // --- IDocumentVersionSupport: from version 101; an empty GPString
     // stands in below it ----------------------------------------------------

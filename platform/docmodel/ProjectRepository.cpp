@@ -185,7 +185,7 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
         }
     }
     RETURN_IF_FAILED(reader->SkipToken());
-    RETURN_HR_IF(E_FAIL, !named || !placed || fields.name.empty());
+    RETURN_HR_IF(E_FAIL, !named || !placed || fields.name.empty() || fields.path.empty());
     items.push_back(ComPtr<ICIMProjectItem>::attach(new CIMProjectItem(std::move(fields))));
     return S_OK;
 }

@@ -335,6 +335,16 @@ TEST_F(MapValues, XmlKeepsPathAndTypeAndReadsIntoUsedValues)
     ASSERT_EQ(S_OK, XmlDeserializeInto(emptyXml.c_str(), map.get()));
     EXPECT_EQ(L"", FieldsOf(map.get()).name);
     EXPECT_TRUE(IsEmptyValue(map.get()));
+    // A name the project does not know stays in the form of a copy too,
+    // which takes the empty state with it.
+    auto kept = MapOf(L"Harbour", S_FALSE);
+    ComPtr<IClone> keptCopy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(kept.get())->Clone(keptCopy.put()));
+    const std::wstring keptXml = XmlOf(keptCopy.get(), L"Map");
+    auto keptRead = Made<IGPValue>(CLSID_GPMap);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(keptXml.c_str(), keptRead.get()));
+    EXPECT_EQ(L"Harbour", TextOf(keptRead.get())) << Utf8FromWide(keptXml);
+    EXPECT_TRUE(Equal(keptRead.get(), kept.get()));
     // The layout keeps its path the same way.
     auto layout = Made<IGPValue>(CLSID_GPLayout);
     ComPtr<IGPMessage> message;

@@ -114,6 +114,8 @@ TEST(ProjectRepositoryTest, RefusesWhatIsNoLocalProjectFileAndKeepsWhatItHeld)
         {"an unknown type word", folder.Write(L"word.vmnd", R"({"maps": [{"name": "A", "path": "p", "type": "Atlas"}]})")},
         {"a map without a path", folder.Write(L"nopath.vmnd", R"({"maps": [{"name": "A"}]})")},
         {"an empty name", folder.Write(L"noname.vmnd", R"({"maps": [{"name": "", "path": "p"}]})")},
+        {"an empty path", folder.Write(L"emptypath.vmnd", R"({"layouts": [{"name": "L", "path": ""}]})")},
+        {"a NUL in a name", folder.Write(L"nul.vmnd", R"({"reports": [{"name": "R\u0000x", "path": "p"}]})")},
         {"a code beyond 32 bits", folder.Write(L"code.vmnd", R"({"maps": [{"name": "A", "path": "p", "definitionCode": 4294967296}]})")},
         {"a fraction for a code", folder.Write(L"frac.vmnd", R"({"maps": [{"name": "A", "path": "p", "definitionCode": 1.5}]})")},
         {"maps that are no list", folder.Write(L"list.vmnd", R"({"maps": {"name": "A", "path": "p"}})")},

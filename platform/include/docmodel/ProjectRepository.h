@@ -10,7 +10,7 @@
 //    "layouts": [{"name": "Layout1", "path": "CIMPATH=layout/layout1.xml"}],
 //    "reports": [{"name": "Report1", "path": "CIMPATH=report/report1.xml"}]}
 //
-// Every item needs a name and a path; a map's type and viewing mode are the
+// Every item needs a name and a path, neither empty nor holding a NUL; a map's type and viewing mode are the
 // words of docmodel/MapTypes.h (absent: 0, an unknown word refuses the file)
 // and its definition code a 32-bit integer (absent: -1). Members of other
 // names are passed over.
