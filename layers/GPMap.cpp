@@ -27,14 +27,6 @@ bool Answers(IUnknown* object, REFIID iid)
 
 // --- GPMap ----------------------------------------------------------------------------------
 
-HRESULT GPMap::FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item)
-{
-    ComPtr<IGPMap> map;
-    RETURN_IF_FAILED(utilities->GetMapCIMDefByName(name, nullptr, map.put()));
-    item = ComPtr<IUnknown>(map.get());
-    return S_OK;
-}
-
 void GPMap::ResetMembers() noexcept
 {
     ProjectItemValue::ResetMembers();
@@ -96,16 +88,6 @@ HRESULT GPMap::Deserialize(IXMLSerializeData* data)
         mapType_ = docmodel::MapTypeOfWord(word.view());
         return S_OK;
     });
-}
-
-// --- GPLayout -------------------------------------------------------------------------------
-
-HRESULT GPLayout::FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item)
-{
-    ComPtr<IGPLayout> layout;
-    RETURN_IF_FAILED(utilities->GetLayoutCIMDef(name, nullptr, layout.put()));
-    item = ComPtr<IUnknown>(layout.get());
-    return S_OK;
 }
 
 // --- The data types -------------------------------------------------------------------------

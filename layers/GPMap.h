@@ -44,7 +44,8 @@ public:
             });
     }
     // The project's map of the name.
-    static HRESULT FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
+    static constexpr projectitem::Finder FindInProject =
+        &projectitem::FindWith<IGPMap, &IGPUtilitiesImpl::GetMapCIMDefByName>;
     void ResetMembers() noexcept;
     // A map set from the project's map takes its viewing mode too.
     void TakeUncopied(IUnknown* item) noexcept;
@@ -84,7 +85,8 @@ public:
     static constexpr bool kXmlWritesType = false;
     static constexpr auto Members() { return ItemMembers(); }
     // The project's layout of the name.
-    static HRESULT FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
+    static constexpr projectitem::Finder FindInProject =
+        &projectitem::FindWith<IGPLayout, &IGPUtilitiesImpl::GetLayoutCIMDef>;
 
 private:
     ~GPLayout() override = default;
@@ -186,10 +188,10 @@ private:
 
 inline constexpr std::wstring_view kMapFileExtensions[] = {L".zozu", L".msd", L".vmnd"};
 inline constexpr std::wstring_view kLayoutFileExtensions[] = {L".pagx", L".vmnd"};
-inline constexpr ProjectItemTypeKind kMapItemKind{IGPMap::iid, kMapFileExtensions, &GPMap::FindInProject,
+inline constexpr ProjectItemTypeKind kMapItemKind{IGPMap::iid, kMapFileExtensions, GPMap::FindInProject,
                                                   kCIMItemKindMap};
-inline constexpr ProjectItemTypeKind kLayoutItemKind{IGPLayout::iid, kLayoutFileExtensions, &GPLayout::FindInProject,
-                                                     kCIMItemKindLayout};
+inline constexpr ProjectItemTypeKind kLayoutItemKind{IGPLayout::iid, kLayoutFileExtensions,
+                                                     GPLayout::FindInProject, kCIMItemKindLayout};
 
 using GPMapType = ProjectItemDataType<kGPMapTypeKind, IGPMapType, kMapItemKind>;
 using GPLayoutType = ProjectItemDataType<kGPLayoutTypeKind, IGPLayoutType, kLayoutItemKind>;

@@ -28,18 +28,10 @@ constexpr IID kDataElementTypeInterface = MakeGuid("{5CEA7586-5550-418A-A6CB-9B8
 
 ComPtr<IGPReport> ProjectReport(BSTR name)
 {
-    return QueryAs<IGPReport>(projectitem::Find(&GPReport::FindInProject, name).get());
+    return QueryAs<IGPReport>(projectitem::Find(GPReport::FindInProject, name).get());
 }
 
 } // namespace
-
-HRESULT GPReport::FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item)
-{
-    ComPtr<IGPReport> report;
-    RETURN_IF_FAILED(utilities->GetReportCIMDef(name, nullptr, report.put()));
-    item = ComPtr<IUnknown>(report.get());
-    return S_OK;
-}
 
 // --- GPReportType -------------------------------------------------------------------------
 

@@ -27,7 +27,8 @@ public:
 
     static constexpr auto Members() { return ItemMembers(); }
     // The project's report of the name.
-    static HRESULT FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
+    static constexpr projectitem::Finder FindInProject =
+        &projectitem::FindWith<IGPReport, &IGPUtilitiesImpl::GetReportCIMDef>;
 
 private:
     ~GPReport() override = default;

@@ -446,11 +446,16 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         table->get_RecordCount(&count);
         std::fprintf(out, "records:   %ld\n", static_cast<long>(count));
     }
-    if (FAILED(PrintXml(out, value.get(), L"Value")))
+    return PrintValidatedAndReloaded(type.get(), value.get(), domain.get(), out, err);
+}
+
+int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out, std::FILE* err)
+{
+    if (FAILED(PrintXml(out, value, L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
     ComPtr<IGPMessage> validation;
-    hr = type->ValidateValue(value.get(), domain.get(), validation.put());
+    const HRESULT hr = type->ValidateValue(value, domain, validation.put());
     const std::wstring problem = Problem(validation.get());
     if (FAILED(hr))
         std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(hr));
@@ -459,7 +464,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    return PrintReloaded(out, err, value.get());
+    return PrintReloaded(out, err, value);
 }
 
 } // namespace host

@@ -77,19 +77,7 @@ int RunMapValue(IGPDataType* type, const std::wstring& text, IGPDomain* domain, 
     VARIANT_BOOL empty = VARIANT_FALSE;
     if (SUCCEEDED(value->IsEmpty(&empty)) && empty && !value.query<IDataElement>())
         std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);
-    if (FAILED(PrintXml(out, value.get(), L"Value")))
-        std::fputs("xml:       (the value has no XML form)\n", out);
-
-    ComPtr<IGPMessage> validation;
-    hr = type->ValidateValue(value.get(), domain, validation.put());
-    const std::wstring problem = Problem(validation.get());
-    if (FAILED(hr))
-        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(hr));
-    else if (!problem.empty())
-        Print(out, "validated: no, ", problem);
-    else
-        std::fputs("validated: yes\n", out);
-    return PrintReloaded(out, err, value.get());
+    return PrintValidatedAndReloaded(type, value.get(), domain, out, err);
 }
 
 bool OpenProjectOption(std::vector<std::string_view>& words, std::FILE* err)

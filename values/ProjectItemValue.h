@@ -8,7 +8,7 @@
 // A class D derives from ProjectItemValue<D, Face>, Face being its own
 // interface with the six accessors of the three members, and states
 //
-//   static HRESULT FindInProject(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
+//   static constexpr projectitem::Finder FindInProject = &projectitem::FindWith<Face, &IGPUtilitiesImpl::...>;
 //   static constexpr auto Members() { return std::tuple_cat(ItemMembers(), std::tuple{...}); }
 //
 // Forms (the record frame's, values/RecordValue.h):
@@ -48,6 +48,16 @@ ComPtr<IGPUtilities4> Utilities();
 // lookup); none when there is no utilities object or nothing is found.
 using Finder = HRESULT (*)(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item);
 ComPtr<IUnknown> Find(Finder find, BSTR name);
+
+// A Finder over one of the utilities object's lookups of a kind.
+template <class Face, HRESULT (IGPUtilitiesImpl::*Lookup)(BSTR, IUnknown*, Face**)>
+HRESULT FindWith(IGPUtilitiesImpl* utilities, BSTR name, ComPtr<IUnknown>& item)
+{
+    ComPtr<Face> found;
+    RETURN_IF_FAILED((utilities->*Lookup)(name, nullptr, found.put()));
+    item = ComPtr<IUnknown>(found.get());
+    return S_OK;
+}
 
 // IGPValueExpression over the value's text.
 HRESULT ResolveValue(IGPValue* self, std::wstring_view text, IGPValueExpression* expression,
@@ -115,7 +125,7 @@ public:
         CLEAR_OUT_OR_RETURN(message);
         return Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(Empty());
-            if (auto item = projectitem::Find(&D::FindInProject, text)) {
+            if (auto item = projectitem::Find(D::FindInProject, text)) {
                 if (auto source = QueryAs<IClone>(item.get()); source && SUCCEEDED(this->Assign(source.get()))) {
                     Self().TakeUncopied(item.get());
                     return S_OK;
