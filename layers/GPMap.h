@@ -169,7 +169,7 @@ public:
         RETURN_HR_IF(E_POINTER, !value || !message);
         *message = nullptr;
         ComPtr<IGPValue> unpacked;
-        RETURN_IF_FAILED(GPDataType::UnpackValue(value, unpacked.put()));
+        RETURN_IF_FAILED(this->UnpackValue(value, unpacked.put()));
         if (projectitemtype::AcceptsValue(Item, unpacked.get())) {
             if (domain)
                 return domain->CheckValue(unpacked.get(), message);

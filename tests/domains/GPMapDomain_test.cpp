@@ -78,8 +78,9 @@ LONG CodeOf(IUnknown* domain, IGPValue* value)
     const CheckOutcome outcome = CheckWith(domain, value);
     EXPECT_TRUE(outcome.handedOut);
     EXPECT_EQ(outcome.code == 0 ? S_OK : S_FALSE, outcome.hr);
-    if (outcome.code != 0)
+    if (outcome.code != 0) {
         EXPECT_EQ(100, outcome.type);
+    }
     return outcome.code;
 }
 

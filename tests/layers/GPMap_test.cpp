@@ -211,8 +211,9 @@ TEST_F(MapValues, TheTypesMakeProjectItemsElementsOfProjectFilesOrKeptNames)
             EXPECT_EQ(c.text, path.str());
             EXPECT_EQ(GPCatalogPath(c.text).GetFile(), name.str());
         }
-        if (made == "kept")
+        if (made == "kept") {
             EXPECT_EQ(c.text, TextOf(value.get()));
+        }
         ComPtr<IGPMessage> message;
         EXPECT_EQ(S_OK, c.type->ValidateValue(value.get(), nullptr, message.put()));
         EXPECT_TRUE(SaysValid(message.get()));
