@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -161,6 +162,27 @@ TEST_F(LayerKinds, TypesTakeLayerFilesAndTheirElementTypes)
         EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
         for (const IID& elementType : elementTypes)
             EXPECT_EQ(row.kind->elementType == elementType, ValidType(type.get(), TypeAnswering({elementType}).get()));
+    }
+}
+
+// An element of a kind's data passes that kind's type alone; an element
+// that answers two kinds' markers passes both.
+TEST_F(LayerKinds, ValuesTakeTheElementsOfTheirKind)
+{
+    const std::vector<IID> elements[] = {{IDETin::iid}, {IDETerrain::iid}, {IDELasDataset::iid},
+                                         {IDETopology::iid}, {IDETin::iid, IDETopology::iid}};
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto type = row.type();
+        for (const auto& markers : elements) {
+            ElementSpec spec;
+            spec.faces = kDataElementFace;
+            spec.markers = markers;
+            const bool own = row.kind->elementValue != GUID_NULL &&
+                             std::find(markers.begin(), markers.end(), row.kind->elementValue) != markers.end();
+            EXPECT_EQ(own, ValidValue(type.get(), MakeElement(std::move(spec)).get())) << markers.size();
+        }
+        EXPECT_FALSE(ValidValue(type.get(), PlainValue().get()));
     }
 }
 
