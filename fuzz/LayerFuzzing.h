@@ -10,6 +10,7 @@
 #include "elemfound/LayerElements.h"
 #include "geometry/Geometry.h"
 #include "layers/LayerClasses.h"
+#include "layers/FeatureLayerKinds.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -21,7 +22,15 @@
 
 namespace layerfuzzing {
 
-inline constexpr int kLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
+// The plain kinds, then the feature kinds.
+inline constexpr int kPlainLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
+inline constexpr int kLayerKindCount = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+
+inline const kavo::LayerKind& LayerKindAt(int index)
+{
+    return index < kPlainLayerKindCount ? *kavo::kLayerKinds[index]
+                                        : *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+}
 
 inline void Require(bool condition, const char* what)
 {
