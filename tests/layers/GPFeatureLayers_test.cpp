@@ -12,6 +12,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IFIDSet.h"
+#include "layers/LayerChecks.h"
 #include "support/ElementDoubles.h"
 #include "support/DataFixtures.h"
 #include "support/ScopedClassList.h"
@@ -71,25 +72,6 @@ const KindRow kRows[] = {
 };
 #undef KIND_ROW
 
-bool SaysValid(IGPMessage* message)
-{
-    VARIANT_BOOL error = VARIANT_TRUE;
-    return message && SUCCEEDED(message->IsError(&error)) && !error;
-}
-
-bool ValidType(IGPDataType* type, IGPDataType* other)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateDataType(other, message.put()));
-    return SaysValid(message.get());
-}
-
-bool ValidValue(IGPDataType* type, IGPValue* value)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateValue(value, nullptr, message.put()));
-    return SaysValid(message.get());
-}
 
 bool Generic(const KindRow& row) { return row.kind == &kGPFeatureLayerKind; }
 

@@ -16,6 +16,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IFIDSet.h"
 #include "support/DataFixtures.h"
+#include "layers/LayerChecks.h"
 #include "support/ElementDoubles.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
@@ -100,25 +101,6 @@ const KindRow kRows[] = {
 #undef KIND_ROW
 
 // Whether a validation's message says valid.
-bool SaysValid(IGPMessage* message)
-{
-    VARIANT_BOOL error = VARIANT_TRUE;
-    return message && SUCCEEDED(message->IsError(&error)) && !error;
-}
-
-bool ValidType(IGPDataType* type, IGPDataType* other)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateDataType(other, message.put()));
-    return SaysValid(message.get());
-}
-
-bool ValidValue(IGPDataType* type, IGPValue* value)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateValue(value, nullptr, message.put()));
-    return SaysValid(message.get());
-}
 
 TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
 {
