@@ -87,9 +87,11 @@ TEST_F(FeatureLayers, TypesTakeTheirOwnKindLayerFilesAndNoOtherLayerType)
         EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
         EXPECT_EQ(Generic(row) || row.kind == &kGPRasterCatalogLayerKind,
                   ValidType(type.get(), TypeAnswering({IDEFeatureClassDataType::iid}).get()));
-        for (const KindRow& other : kRows)
-            if (&other != &row)
-                EXPECT_EQ(Generic(row), ValidType(type.get(), other.type().get())) << other.kind->value.name;
+        for (const KindRow& other : kRows) {
+            if (&other == &row)
+                continue;
+            EXPECT_EQ(Generic(row), ValidType(type.get(), other.type().get())) << other.kind->value.name;
+        }
     }
 }
 
