@@ -15,6 +15,7 @@
 #include "layers/LayerChecks.h"
 #include "support/ElementDoubles.h"
 #include "support/DataFixtures.h"
+#include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
@@ -328,6 +329,18 @@ TEST_F(FeatureLayers, CatalogChildrenCopyDeeplyAndCompareBothWays)
     EXPECT_FALSE(Equal(never.get(), catalog.get()));
     EXPECT_FALSE(Equal(catalog.get(), never.get()));
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(NamedLayer(L"x").get()).get()));
+
+    // Without a list to put it in, a child is not added.
+    auto orphan = NamedLayer(L"c");
+    {
+        ScopedClass refusing(CLSID_ArrayObject, ScopedClass::Refusing());
+        EXPECT_EQ(E_OUTOFMEMORY, QueryAs<IGPCompositeLayer>(never.get())->Add(QueryAs<IGPLayer>(orphan.get()).get()));
+    }
+    LONG count = -1;
+    EXPECT_EQ(S_OK, QueryAs<IGPCompositeLayer>(never.get())->get_Count(&count));
+    EXPECT_EQ(0, count);
+    ComPtr<IGPLayer> none;
+    EXPECT_EQ(S_FALSE, QueryAs<IGPCompositeLayer>(never.get())->get_Layer(0, none.put()));
 }
 
 TEST_F(FeatureLayers, EmptyAndXmlWithoutLayers)
