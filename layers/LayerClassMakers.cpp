@@ -2,9 +2,14 @@
 
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
+#include "layers/GPMap.h"
 
 namespace kavo {
 
+ClassMaker GPLayoutTypeClass() noexcept { return PlainClass<GPLayoutType>(); }
+ClassMaker GPLayoutClass() noexcept { return PlainClass<GPLayout>(); }
+ClassMaker GPMapTypeClass() noexcept { return PlainClass<GPMapType>(); }
+ClassMaker GPMapClass() noexcept { return PlainClass<GPMap>(); }
 ClassMaker GPLayerTypeClass() noexcept { return PlainClass<GPLayerType>(); }
 ClassMaker GPLayerClass() noexcept { return PlainClass<GPLayer>(); }
 ClassMaker GPCatalogDynamicGroupLayerClass() noexcept { return PlainClass<GPCatalogDynamicGroupLayer>(); }
@@ -51,6 +56,10 @@ ClassMaker GPOrientedImageryLayerTypeClass() noexcept { return PlainClass<GPOrie
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
+        GPLayoutTypeClass(),
+        GPLayoutClass(),
+        GPMapTypeClass(),
+        GPMapClass(),
         GPLayerTypeClass(),
         GPLayerClass(),
         GPCatalogDynamicGroupLayerClass(),

@@ -7,6 +7,7 @@
 #include "fields/GPFieldMapping.h"
 #include "framework/DataTypeClassIds.h"
 #include "layers/FeatureLayerKinds.h"
+#include "layers/GPMap.h"
 #include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
@@ -70,9 +71,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPPointTypeKind), // 10
     Row(kGPPolygonTypeKind), // 11
     Row(kGPLineTypeKind), // 12
-    Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
+    Row(kGPLayoutTypeKind), // 13
     Row(kGPReportTypeKind), // 14
-    Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
+    Row(kGPMapTypeKind), // 15
     Row(kGPLayerTypeKind), // 16
     Row(kGPFeatureLayerTypeKind), // 17
     Row(kGPTopologyLayerTypeKind), // 18
