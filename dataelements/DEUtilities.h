@@ -138,6 +138,7 @@ public:
     void RecordPathObject(const std::wstring& key, IUnknown* object);
     void RecordLayerFileMember(const std::wstring& key, const std::wstring& definitionPath);
     IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }
+    IPropertySet* operationProperties() const noexcept { return operationProperties_.get(); }
 
 private:
     ~DEUtilities() override;

@@ -468,9 +468,12 @@ void DEUtilities::AddToOpenedDatasetCache(const std::wstring& path, IUnknown* ob
         return;
     if (!runningInVyn_ && (RepositorySync::IsMainThread() || RepositorySync::IsCIMThread()))
         return;
+    // Document-model paths are no files; the standard form may have made
+    // them absolute, so the path itself is asked too.
     std::wstring standard = Standardized(path, true);
-    if (StartsWithNoCase(standard, L"CIMDEF=") || StartsWithNoCase(standard, L"CIMDATA="))
-        return;
+    for (const std::wstring_view text : {std::wstring_view(path), std::wstring_view(standard)})
+        if (StartsWithNoCase(text, L"CIMDEF=") || StartsWithNoCase(text, L"CIMDATA="))
+            return;
     standard = FoldedText(standard);
     if (standard.find(L".dbconn") != std::wstring::npos || standard.find(L".parquet") != std::wstring::npos)
         return;
