@@ -77,6 +77,22 @@ bool ReadDword(HKEY key, const wchar_t* name, DWORD& value)
     return true;
 }
 
+// Keeps a copy of the text; a null one as empty.
+HRESULT StoreText(std::wstring& member, BSTR text)
+{
+    return Boundary([&] {
+        member = BstrView(text);
+        return S_OK;
+    });
+}
+
+// Keeps the 16-bit value as given.
+HRESULT StoreFlag(VARIANT_BOOL& member, VARIANT_BOOL value)
+{
+    member = value;
+    return S_OK;
+}
+
 } // namespace
 
 DEUtilities::DEUtilities(IUnknown* outer) : Unknown(outer)
@@ -186,13 +202,7 @@ HRESULT DEUtilities::PopCurrentWorkspace()
     return S_OK;
 }
 
-HRESULT DEUtilities::put_FallbackWorkspaceA(BSTR path)
-{
-    return Boundary([&] {
-        fallbackWorkspaceA_ = BstrView(path);
-        return S_OK;
-    });
-}
+HRESULT DEUtilities::put_FallbackWorkspaceA(BSTR path) { return StoreText(fallbackWorkspaceA_, path); }
 
 HRESULT DEUtilities::HasFallbackWorkspaceA(VARIANT_BOOL* has)
 {
@@ -201,23 +211,11 @@ HRESULT DEUtilities::HasFallbackWorkspaceA(VARIANT_BOOL* has)
     return S_OK;
 }
 
-HRESULT DEUtilities::put_FallbackWorkspaceB(BSTR path)
-{
-    return Boundary([&] {
-        fallbackWorkspaceB_ = BstrView(path);
-        return S_OK;
-    });
-}
+HRESULT DEUtilities::put_FallbackWorkspaceB(BSTR path) { return StoreText(fallbackWorkspaceB_, path); }
 
 HRESULT DEUtilities::get_FallbackWorkspaceB(BSTR* path) { return CopyToBstr(fallbackWorkspaceB_, path); }
 
-HRESULT DEUtilities::put_FallbackWorkspaceC(BSTR path)
-{
-    return Boundary([&] {
-        fallbackWorkspaceC_ = BstrView(path);
-        return S_OK;
-    });
-}
+HRESULT DEUtilities::put_FallbackWorkspaceC(BSTR path) { return StoreText(fallbackWorkspaceC_, path); }
 
 HRESULT DEUtilities::get_FallbackWorkspaceC(BSTR* path) { return CopyToBstr(fallbackWorkspaceC_, path); }
 
@@ -250,29 +248,13 @@ HRESULT DEUtilities::get_OptionB(VARIANT_BOOL* option) { return CopyFlag(optionB
 HRESULT DEUtilities::get_OptionC(VARIANT_BOOL* option) { return CopyFlag(optionC_, option); }
 HRESULT DEUtilities::get_OptionD(VARIANT_BOOL* option) { return CopyFlag(optionD_, option); }
 
-HRESULT DEUtilities::put_OptionA(VARIANT_BOOL option)
-{
-    optionA_ = option;
-    return S_OK;
-}
+HRESULT DEUtilities::put_OptionA(VARIANT_BOOL option) { return StoreFlag(optionA_, option); }
 
-HRESULT DEUtilities::put_OptionB(VARIANT_BOOL option)
-{
-    optionB_ = option;
-    return S_OK;
-}
+HRESULT DEUtilities::put_OptionB(VARIANT_BOOL option) { return StoreFlag(optionB_, option); }
 
-HRESULT DEUtilities::put_OptionC(VARIANT_BOOL option)
-{
-    optionC_ = option;
-    return S_OK;
-}
+HRESULT DEUtilities::put_OptionC(VARIANT_BOOL option) { return StoreFlag(optionC_, option); }
 
-HRESULT DEUtilities::put_OptionD(VARIANT_BOOL option)
-{
-    optionD_ = option;
-    return S_OK;
-}
+HRESULT DEUtilities::put_OptionD(VARIANT_BOOL option) { return StoreFlag(optionD_, option); }
 
 HRESULT DEUtilities::putref_DataElementCache(IUnknown* cache)
 {

@@ -171,8 +171,9 @@ ComPtr<IWorkspace> OpenWorkspace(REFCLSID factoryClass, const std::wstring& path
     EXPECT_EQ(S_OK, OxCreateInstance(factoryClass, factory));
     ComPtr<IWorkspace> workspace;
     BString text(path);
-    if (factory)
+    if (factory) {
         EXPECT_EQ(S_OK, factory->OpenFromFile(text.get(), 0, workspace.put()));
+    }
     return workspace;
 }
 

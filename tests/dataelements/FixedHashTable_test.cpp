@@ -113,8 +113,9 @@ TEST(FixedHashTableTest, AgreesWithAReferenceModelOverARunOfOperations)
             const int* expected = model.Find(key);
             const int* found = table.Find(key);
             ASSERT_EQ(expected == nullptr, found == nullptr) << step;
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(*expected, *found);
+            }
             break;
         }
         default: {
