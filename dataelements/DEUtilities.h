@@ -108,6 +108,23 @@ public:
     HRESULT get_CachingSuspended(VARIANT_BOOL* suspended) override;
     HRESULT put_CachingSuspended(VARIANT_BOOL suspended) override;
 
+    // Catalog roots and connection names (CatalogRoots.cpp).
+    HRESULT GetConnectionFileRoot(BSTR path, BSTR* root) override;
+    HRESULT GetConnectionFileName(BSTR path, BSTR* name) override;
+    HRESULT GetFileOfPath(BSTR path, BSTR* file) override;
+    HRESULT GetParentOfPath(BSTR path, BSTR* parent) override;
+    // The file-system form of a catalog path that begins with a virtual
+    // catalog root or names a project item or an elevation source layer;
+    // any other path unchanged.
+    std::wstring ResolveCatalogPath(std::wstring path);
+    // The catalog form of a file-system path of a connection file or of one
+    // of the product's folders; any other path unchanged.
+    std::wstring MakeCatalogRootPath(std::wstring path);
+    // For "GDB\GDB\<item>\...": the path of the open project's
+    // geodatabase item of that name with the rest appended; any other path,
+    // or one that names no item, unchanged.
+    std::wstring ProjectItemToFileSystemPath(std::wstring path);
+
     // The object's own cache operations, which other operations of the
     // object call.
     void AddToOpenedDatasetCache(const std::wstring& path, IUnknown* object);
@@ -144,6 +161,12 @@ private:
     ~DEUtilities() override;
 
     void ReadSettings();
+    // The thread's utilities object, made on first need; null when it
+    // cannot be had.
+    IGPUtilitiesImpl* UtilitiesLink();
+    // A virtual catalog root's name, loaded by its resource number the
+    // first time it is needed.
+    const std::wstring& RootText(UINT id);
     void FindFolders();
     // The caches' parts.
     void EmptyNameCaches();
@@ -210,6 +233,7 @@ private:
     ComPtr<IPropertySet> operationProperties_;
     bool cacheResetInProgress_ = false;
     std::map<IUnknown*, ComPtr<IUnknown>> heldWorkspaces_;
+    std::map<UINT, std::wstring> rootTexts_;
 };
 
 } // namespace kavo
