@@ -10,6 +10,7 @@
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
+#include "CatalogRootCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "TableCommand.h"
@@ -73,6 +74,7 @@ void PrintUsage(std::FILE* err)
     host::PrintMainJobUsage(err);
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
+    host::PrintCatalogRootUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -256,7 +258,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     const bool registered = registerServer && SUCCEEDED(registerServer());
     const int result = command == "types"      ? host::RunTypes(out, err)
                        : command == "de-cache" ? host::RunCacheCommands(args, out, err)
-                                               : host::RunValue(args, out, err);
+                       : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                                                   : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
     CoRevokeInprocServer(path.c_str());
@@ -301,7 +304,7 @@ int main(int argc, char** argv)
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache";
+                       command == "de-cache" || command == "catalog-root";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
