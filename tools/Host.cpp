@@ -9,6 +9,8 @@
 // it calls the library's self-registration into the platform's in-memory
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
+#include "CacheCommand.h"
+#include "CatalogRootCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
@@ -73,6 +75,8 @@ void PrintUsage(std::FILE* err)
                err);
     host::PrintMainJobUsage(err);
     host::PrintTableUsage(err);
+    host::PrintCacheUsage(err);
+    host::PrintCatalogRootUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -254,7 +258,10 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
     auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
     const bool registered = registerServer && SUCCEEDED(registerServer());
-    const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    const int result = command == "types"      ? host::RunTypes(out, err)
+                       : command == "de-cache" ? host::RunCacheCommands(args, out, err)
+                       : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                                                   : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
     CoRevokeInprocServer(path.c_str());
@@ -307,7 +314,8 @@ int main(int argc, char** argv)
     }
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
-    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value";
+    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
+                       command == "de-cache" || command == "catalog-root";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
