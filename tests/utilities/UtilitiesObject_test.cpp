@@ -13,10 +13,10 @@
 #include "server/ClassFactory.h"
 #include "storefound/IWorkspace.h"
 #include "support/ScopedClass.h"
+#include "support/UtilitiesObjectFixture.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPMessageManager.h"
 #include "utilities/core/GPUtilities.h"
-#include "veltraxis/DEUtilitiesDefaults.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <gtest/gtest.h>
@@ -31,105 +31,13 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-// What the data element utilities double was told, on every thread.
-struct DataElementCalls {
-    std::vector<VARIANT_BOOL> runOnlyInMainThread;
-    std::vector<ULONG> resetLevels;
-    int pathCacheClears = 0;
-    VARIANT_BOOL hasFallback = VARIANT_FALSE;
-};
-DataElementCalls g_calls;
-std::atomic<int> g_dataElementObjects{0};
-
-class DataElementUtilitiesDouble final : public Unknown, public IDEUtilitiesDefaults, public IDEUtilitiesImplDefaults {
-    KAVO_INTERFACES(DataElementUtilitiesDouble, IDEUtilities, IDEUtilitiesImpl)
-
-public:
-    explicit DataElementUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_dataElementObjects; }
-
-    HRESULT put_RunGPOnlyInMainThread(VARIANT_BOOL flag) override
-    {
-        g_calls.runOnlyInMainThread.push_back(flag);
-        return S_OK;
-    }
-    HRESULT ResetCaches(ULONG level) override
-    {
-        g_calls.resetLevels.push_back(level);
-        return S_OK;
-    }
-    HRESULT ClearPathCache() override
-    {
-        ++g_calls.pathCacheClears;
-        return S_OK;
-    }
-    HRESULT HasFallbackWorkspaceA(VARIANT_BOOL* has) override
-    {
-        *has = g_calls.hasFallback;
-        return S_OK;
-    }
-
-private:
-    ~DataElementUtilitiesDouble() override { --g_dataElementObjects; }
-};
-
-// The per-user settings key, written for a test and removed afterwards.
-class ScopedSettings {
-public:
-    ScopedSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, kUtilitiesSettingsKey); }
-    ~ScopedSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, kUtilitiesSettingsKey); }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-    void Set(const wchar_t* name, DWORD type, const void* data, DWORD size)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kUtilitiesSettingsKey, 0, nullptr, 0, KEY_WRITE,
-                                                 nullptr, &key, nullptr));
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size));
-        RegCloseKey(key);
-    }
-    void SetNumber(const wchar_t* name, DWORD value) { Set(name, REG_DWORD, &value, sizeof value); }
-};
-
-// Lets the calling thread's utilities object go, then its data element
-// utilities, as a thread does before it ends.
-void ReleaseThreadObjects()
+template <class Face>
+ComPtr<Face> Face_()
 {
-    for (const CLSID* clsid : {&CLSID_GPUtilities, &CLSID_DEUtilities}) {
-        ComPtr<ISingleton> singleton;
-        if (SUCCEEDED(CoGetClassObject(*clsid, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid, singleton.put_void())))
-            singleton->ReleaseInstance();
-    }
+    ComPtr<Face> face;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
+    return face;
 }
-
-// A fresh utilities class for each test, so that the thread's object is
-// built anew; the data element utilities double stands for the real one.
-class UtilitiesObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_calls = {};
-        (void)platform::TakeDebugOutput();
-    }
-
-    ComPtr<GPUtilities> Object()
-    {
-        ComPtr<IGPUtilities4> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
-    }
-    template <class Face>
-    ComPtr<Face> Face_()
-    {
-        ComPtr<Face> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return face;
-    }
-
-    ScopedSettings settings_;
-    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DataElementUtilitiesDouble>()};
-    std::optional<ScopedClass> utilities_{std::in_place, CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
-};
 
 TEST_F(UtilitiesObjectTest, EachThreadHasItsOwnObject)
 {
@@ -137,7 +45,7 @@ TEST_F(UtilitiesObjectTest, EachThreadHasItsOwnObject)
     EXPECT_EQ(mine.get(), Face_<IUnknown>().get());
     std::thread([&] {
         EXPECT_NE(mine.get(), Face_<IUnknown>().get());
-        ReleaseThreadObjects();
+        ReleaseThreadUtilities();
     }).join();
 }
 
@@ -268,7 +176,7 @@ TEST_F(UtilitiesObjectTest, ReadsTheSettingsAsNumbersOnly)
         {1u, true, true, VARIANT_FALSE},
     };
     for (const Row& row : rows) {
-        ScopedSettings settings;
+        ScopedUtilitiesSettings settings;
         if (row.value && row.asText) {
             const wchar_t one[] = L"1";
             for (const wchar_t* name : {L"DisableGPCaching", L"RunGPOnlyInMainThread", L"SkipMapUpdateNonExistsDataPathnames"})
@@ -277,7 +185,7 @@ TEST_F(UtilitiesObjectTest, ReadsTheSettingsAsNumbersOnly)
             for (const wchar_t* name : {L"DisableGPCaching", L"RunGPOnlyInMainThread", L"SkipMapUpdateNonExistsDataPathnames"})
                 settings.SetNumber(name, *row.value);
         }
-        g_calls = {};
+        RecordedDataElementCalls() = {};
         ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
         std::thread([&] {
             auto object = Object();
@@ -291,9 +199,9 @@ TEST_F(UtilitiesObjectTest, ReadsTheSettingsAsNumbersOnly)
             // Only a setting of 1 is passed on to the data element utilities.
             const std::vector<VARIANT_BOOL> told =
                 row.onlyMainThread == VARIANT_TRUE ? std::vector<VARIANT_BOOL>{VARIANT_TRUE} : std::vector<VARIANT_BOOL>{};
-            EXPECT_EQ(told, g_calls.runOnlyInMainThread) << what;
+            EXPECT_EQ(told, RecordedDataElementCalls().runOnlyInMainThread) << what;
             object = nullptr;
-            ReleaseThreadObjects();
+            ReleaseThreadUtilities();
         }).join();
     }
 }
@@ -308,7 +216,7 @@ TEST_F(UtilitiesObjectTest, RecordsWhetherItsThreadIsTheMainOne)
     std::thread([&] {
         ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
         workerMain = Object()->Facts().mainThread;
-        ReleaseThreadObjects();
+        ReleaseThreadUtilities();
     }).join();
     FenwaCore::SetMainCIMThreadID(0);
     EXPECT_FALSE(workerMain);
@@ -354,7 +262,7 @@ TEST_F(UtilitiesObjectTest, ResetLevelsKeepWhatTheySay)
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(1));
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), RecordNames(object.get()));
     EXPECT_EQ((std::vector<LONG>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}), counts());
-    EXPECT_EQ(1, g_calls.pathCacheClears);
+    EXPECT_EQ(1, RecordedDataElementCalls().pathCacheClears);
 
     // A context reset with no context path keeps the records.
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(10));
@@ -370,20 +278,20 @@ TEST_F(UtilitiesObjectTest, ResetLevelsKeepWhatTheySay)
     state.keepCount = 0;
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(2));
     EXPECT_EQ(3u, RecordNames(object.get()).size());
-    EXPECT_TRUE(g_calls.resetLevels.empty());
-    EXPECT_EQ(1, g_calls.pathCacheClears);
+    EXPECT_TRUE(RecordedDataElementCalls().resetLevels.empty());
+    EXPECT_EQ(1, RecordedDataElementCalls().pathCacheClears);
 
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(1));
     EXPECT_TRUE(RecordNames(object.get()).empty());
     EXPECT_EQ(0, state.records.GetCapacity());
-    EXPECT_EQ(2, g_calls.pathCacheClears);
+    EXPECT_EQ(2, RecordedDataElementCalls().pathCacheClears);
 
     // Level 0 tells the data element utilities it used; after that it has
     // none to tell at level 1.
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(0));
-    EXPECT_EQ(std::vector<ULONG>{0}, g_calls.resetLevels);
+    EXPECT_EQ(std::vector<ULONG>{0}, RecordedDataElementCalls().resetLevels);
     EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(1));
-    EXPECT_EQ(2, g_calls.pathCacheClears);
+    EXPECT_EQ(2, RecordedDataElementCalls().pathCacheClears);
 }
 
 // The record cache is emptied by the resets that empty the object's caches.
@@ -524,7 +432,7 @@ TEST_F(UtilitiesObjectTest, KeepsTheAppHostFactoryOnlyOnTheDesktopMainThread)
         EXPECT_EQ(E_POINTER, worker->ForwardToAppHost(nullptr));
         EXPECT_EQ(1, g_factories); // made for the attempt, then dropped
         worker = nullptr;
-        ReleaseThreadObjects();
+        ReleaseThreadUtilities();
     }).join();
     FenwaCore::SetMainCIMThreadID(0);
 
@@ -630,11 +538,11 @@ TEST_F(UtilitiesObjectTest, WritesAShutdownLineAndEndsLeakFree)
         EXPECT_EQ(S_OK, object->GetInMemoryWorkspace(workspace.put()));
         workspace = nullptr;
         object = nullptr;
-        ReleaseThreadObjects();
+        ReleaseThreadUtilities();
     }).join();
     EXPECT_EQ(L"GPUtilities shutdown\n", platform::TakeDebugOutput());
-    EXPECT_EQ(0, g_dataElementObjects);
-    EXPECT_EQ(std::vector<ULONG>{0}, g_calls.resetLevels);
+    EXPECT_EQ(0, LiveDataElementDoubles());
+    EXPECT_EQ(std::vector<ULONG>{0}, RecordedDataElementCalls().resetLevels);
 }
 
 } // namespace

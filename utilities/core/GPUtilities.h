@@ -320,6 +320,8 @@ public:
     HRESULT UnregisterMapMember(IDataset* member) override;
     HRESULT UnregisterMapMemberAlt(IDataset* member) override;
     HRESULT SaveMapLayersToLayerFile(BSTR path, IDataset* member) override;
+    // The flags the data-layer and map-member methods read.
+    const UtilitiesOptions& Options() const noexcept { return options_; }
     // Whether a text was entered in the record cache (lower-cased).
     bool InRecordCache(std::wstring_view text) const;
 
