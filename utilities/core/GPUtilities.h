@@ -181,11 +181,12 @@ class GPUtilities final : public ConnectionPointContainer,
                           public IGPMessageManagerImplDefaults,
                           public IGPGraphUtilitiesDefaults,
                           public IGPMosaicDatasetUtilitiesDefaults,
-                          public IGPRasterUtilitiesDefaults {
+                          public IGPRasterUtilitiesDefaults,
+                          public IGPUtilitiesExtraDefaults {
     KAVO_INTERFACES(GPUtilities, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
                     IGPUtilitiesImpl, IGPUtilitiesUI, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
-                    IGPMosaicDatasetUtilities, IGPRasterUtilities, IConnectionPointContainer)
+                    IGPMosaicDatasetUtilities, IGPRasterUtilities, IConnectionPointContainer, IGPUtilitiesExtra)
     KAVO_IDENTITY(&CLSID_GPUtilities, L"GPUtilities")
 
 public:
@@ -203,6 +204,8 @@ public:
 
     // Construction
     const UtilitiesSettings& Settings() const noexcept { return settings_; }
+    // Whether the object caches, as the settings made it.
+    HRESULT get_CachingEnabled(VARIANT_BOOL* enabled) override;
     const ThreadFacts& Facts() const noexcept { return facts_; }
     // The state a reset works on, for the map-member and definition methods.
     UtilitiesState& State() noexcept { return state_; }

@@ -104,6 +104,8 @@ HRESULT GPUtilities::put_ThreadCapsuleFlagB(VARIANT_BOOL flag)
     return S_OK;
 }
 
+HRESULT GPUtilities::get_CachingEnabled(VARIANT_BOOL* enabled) { return Answer(Bool(settings_.cachingEnabled), enabled); }
+
 HRESULT GPUtilities::get_RunGPOnlyInMainThread(VARIANT_BOOL* flag)
 {
     return Answer(settings_.runOnlyInMainThread, flag);
