@@ -2,8 +2,11 @@
 // of values, the installation folder, the toolbox alias rows and the guard
 // of the script analysis flag.
 #include "com/locale.h"
+#include "com/safearray.h"
 #include "com/variant.h"
 #include "com/variant_convert.h"
+#include "host/DataLayerEntries.h"
+#include "oxbase/BString.h"
 #include "oxbase/KAVOSxS.h"
 #include "server/ClassFactory.h"
 #include "support/UtilitiesObjectFixture.h"
@@ -145,6 +148,124 @@ TEST_F(UtilitiesObjectTest, FlagGuardClearsTheScriptAnalysisFlagForItsScope)
     VARIANT_BOOL flag = VARIANT_FALSE;
     object->get_ScriptAnalysisFlag(&flag);
     EXPECT_EQ(VARIANT_BOOL(5), flag);
+}
+
+// The target of data-layer entries, recording how each came.
+class EntryTarget final : public Unknown, public IDataLayerEntryTarget {
+    KAVO_INTERFACES(EntryTarget, IDataLayerEntryTarget)
+
+public:
+    EntryTarget() : Unknown(nullptr) {}
+    HRESULT DeliverEntry(LONG id, BSTR first, BSTR second) override
+    {
+        calls.push_back(L"one " + std::to_wstring(id) + L" " + first + L" " + second);
+        return S_OK;
+    }
+    HRESULT DeliverEntriesA(LONG id, SAFEARRAY* first, SAFEARRAY* second, SAFEARRAY* members,
+                            SAFEARRAY* flags) override
+    {
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        const LONG index = 0;
+        SafeArrayGetElement(flags, &index, &flag);
+        calls.push_back(L"A " + std::to_wstring(id) + L" " + Text(first) + L" " + Text(second) + L" " + Member(members) +
+                        (flag == VARIANT_TRUE ? L" true" : L" false"));
+        return S_OK;
+    }
+    HRESULT DeliverEntriesB(LONG id, SAFEARRAY* first, SAFEARRAY* second, SAFEARRAY* members) override
+    {
+        calls.push_back(L"B " + std::to_wstring(id) + L" " + Text(first) + L" " + Text(second) + L" " + Member(members));
+        return S_OK;
+    }
+    std::vector<std::wstring> calls;
+    IUnknown* expectedMember = nullptr;
+
+private:
+    ~EntryTarget() override = default;
+    static std::wstring Text(SAFEARRAY* array)
+    {
+        BString text;
+        const LONG index = 0;
+        SafeArrayGetElement(array, &index, text.put());
+        return text.str();
+    }
+    std::wstring Member(SAFEARRAY* array) const
+    {
+        IUnknown* member = nullptr;
+        const LONG index = 0;
+        SafeArrayGetElement(array, &index, &member);
+        const bool same = member && member == expectedMember;
+        if (member)
+            member->Release();
+        return same ? L"member" : L"no member";
+    }
+};
+
+// An object of no entry kind.
+struct IPlainObject : IUnknown {
+    static constexpr IID iid = MakeGuid("{3B0D5F2E-8C1A-4E55-9D7B-2A6C4F1E9B30}");
+
+protected:
+    ~IPlainObject() = default;
+};
+
+template <class Kind>
+class KindObject final : public Unknown, public Kind {
+    KAVO_INTERFACES(KindObject, Kind)
+
+public:
+    KindObject() : Unknown(nullptr) {}
+
+private:
+    ~KindObject() override = default;
+};
+
+// Gives the member only when asked with the flag 1.
+class Project final : public Unknown, public IDataLayerProject {
+    KAVO_INTERFACES(Project, IDataLayerProject)
+
+public:
+    explicit Project(IUnknown* member) : Unknown(nullptr), member_(member) {}
+    HRESULT GetMemberOfObject(IUnknown*, LONG flag, IUnknown** member) override
+    {
+        *member = nullptr;
+        return flag == 1 ? member_.copy_to(member) : S_OK;
+    }
+
+private:
+    ~Project() override = default;
+    ComPtr<IUnknown> member_;
+};
+
+template <class T, class... Args>
+ComPtr<T> Made(Args&&... args)
+{
+    auto* object = new T(std::forward<Args>(args)...);
+    ComPtr<T> held(object);
+    object->Release();
+    return held;
+}
+
+TEST(DeliverDataLayerEntryTest, ArraysGoToObjectsOfEitherKindWithAProject)
+{
+    auto target = Made<EntryTarget>();
+    auto member = Made<KindObject<IDataLayerEntryKindB>>();
+    target->expectedMember = member->NonDelegatingUnknown();
+    auto project = Made<Project>(member->NonDelegatingUnknown());
+    auto kindA = Made<KindObject<IDataLayerEntryKindA>>();
+    auto kindB = Made<KindObject<IDataLayerEntryKindB>>();
+    auto plain = Made<KindObject<IPlainObject>>();
+    BString first(L"roads"), second(L"CIMPATH=map/roads.json");
+    IUnknown* targetUnknown = target->NonDelegatingUnknown();
+    DeliverDataLayerEntry(7, kindA->NonDelegatingUnknown(), first.get(), second.get(), targetUnknown, project.get());
+    DeliverDataLayerEntry(8, kindB->NonDelegatingUnknown(), first.get(), second.get(), targetUnknown, project.get());
+    DeliverDataLayerEntry(9, kindA->NonDelegatingUnknown(), first.get(), second.get(), targetUnknown, nullptr);
+    DeliverDataLayerEntry(10, plain->NonDelegatingUnknown(), first.get(), second.get(), targetUnknown, project.get());
+    DeliverDataLayerEntry(11, kindA->NonDelegatingUnknown(), first.get(), second.get(), nullptr, project.get());
+    EXPECT_EQ((std::vector<std::wstring>{L"A 7 roads CIMPATH=map/roads.json member true",
+                                         L"B 8 roads CIMPATH=map/roads.json member",
+                                         L"one 9 roads CIMPATH=map/roads.json",
+                                         L"one 10 roads CIMPATH=map/roads.json"}),
+              target->calls);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/locale.h"
+#include "com/safearray.h"
 #include "com/variant_convert.h"
+#include "host/DataLayerEntries.h"
 #include "oxbase/BString.h"
 #include "oxbase/KAVOSxS.h"
 #include "oxbase/OxCreateInstance.h"
@@ -34,6 +36,24 @@ HRESULT SetText(VARIANT* text, const std::wstring& value)
     text->bstrVal = made.detach();
     return S_OK;
 }
+
+// A one-element array of the type holding a copy of the value; null when
+// it cannot be made.
+struct SafeArrayOwner {
+    explicit SafeArrayOwner(VARTYPE vt, const void* value) : array(SafeArrayCreateVector(vt, 0, 1))
+    {
+        const LONG index = 0;
+        if (array && FAILED(SafeArrayPutElement(array, &index, value))) {
+            SafeArrayDestroy(array);
+            array = nullptr;
+        }
+    }
+    ~SafeArrayOwner() { SafeArrayDestroy(array); }
+    SafeArrayOwner(const SafeArrayOwner&) = delete;
+    SafeArrayOwner& operator=(const SafeArrayOwner&) = delete;
+
+    SAFEARRAY* array;
+};
 
 } // namespace
 
@@ -98,6 +118,36 @@ HRESULT VariantDateToText(VARIANT* text, const VARIANT* value)
         }
         return SetText(text, result);
     });
+}
+
+void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, IUnknown* target,
+                           IDataLayerProject* project)
+{
+    if (!target)
+        return;
+    auto kindA = QueryAs<IDataLayerEntryKindA>(object);
+    auto kindB = QueryAs<IDataLayerEntryKindB>(object);
+    auto entries = QueryAs<IDataLayerEntryTarget>(target);
+    if ((!kindA && !kindB) || !project) {
+        if (entries)
+            (void)entries->DeliverEntry(id, first, second);
+        return;
+    }
+    ComPtr<IUnknown> member;
+    if (FAILED(project->GetMemberOfObject(object, 0, member.put())) || !member)
+        (void)project->GetMemberOfObject(object, 1, member.put());
+    IUnknown* memberPointer = member.get();
+    const VARIANT_BOOL flag = VARIANT_TRUE;
+    const SafeArrayOwner firsts(VT_BSTR, &first);
+    const SafeArrayOwner seconds(VT_BSTR, &second);
+    const SafeArrayOwner members(VT_UNKNOWN, &memberPointer);
+    const SafeArrayOwner flags(VT_BOOL, &flag);
+    if (!entries || !firsts.array || !seconds.array || !members.array || !flags.array)
+        return;
+    if (kindA)
+        (void)entries->DeliverEntriesA(id, firsts.array, seconds.array, members.array, flags.array);
+    else
+        (void)entries->DeliverEntriesB(id, firsts.array, seconds.array, members.array);
 }
 
 } // namespace kavo

@@ -8,6 +8,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/String.h"
 
+struct IDataLayerProject;
 struct IGPUtilitiesImpl;
 
 namespace kavo {
@@ -48,5 +49,12 @@ void GetInstallDirectory(FileSystemPath& folder);
 // outside the dates the locale formats; any other value converted to text.
 // E_INVALIDARG for a null argument.
 HRESULT VariantDateToText(VARIANT* text, const VARIANT* value);
+
+// Hands the target one data-layer entry: in one call when the object is of
+// neither array kind or there is no project; otherwise as one-element
+// arrays of the two texts, the project's member for the object and, for
+// kind A, the flag VARIANT_TRUE. A null target gets nothing.
+void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, IUnknown* target,
+                           IDataLayerProject* project);
 
 } // namespace kavo
