@@ -87,8 +87,9 @@ TEST(VariantDateToTextTest, ConvertsOtherValuesAsVariants)
     VARIANT text;
     VariantInit(&text);
     EXPECT_EQ(converted, VariantDateToText(&text, &early));
-    if (SUCCEEDED(converted))
+    if (SUCCEEDED(converted)) {
         EXPECT_EQ(std::wstring(expected.bstrVal), std::wstring(text.bstrVal));
+    }
     VariantClear(&expected);
     VariantClear(&text);
 

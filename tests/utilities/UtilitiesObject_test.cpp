@@ -6,6 +6,7 @@
 #include "com/debugoutput.h"
 #include "com/registry.h"
 #include "host/AppHost.h"
+#include "toolrunner/GPAppHost.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
@@ -248,13 +249,13 @@ TEST_F(UtilitiesObjectTest, ResetLevelsKeepWhatTheySay)
             array->Add(nullptr);
     };
     auto counts = [&] {
-        std::vector<LONG> counts;
+        std::vector<LONG> found;
         for (auto& array : state.arrays) {
             LONG count = 0;
             array->get_Count(&count);
-            counts.push_back(count);
+            found.push_back(count);
         }
-        return counts;
+        return found;
     };
 
     fill();
@@ -383,8 +384,8 @@ TEST_F(UtilitiesObjectTest, TriesTheHostUIObjectOnce)
 
 // The application host factory and the host it hands out.
 std::atomic<int> g_factories{0};
-class AppHost final : public Unknown, public IGPAppHost {
-    KAVO_INTERFACES(AppHost, IGPAppHost)
+class AppHost final : public Unknown, public IAppHostBridge {
+    KAVO_INTERFACES(AppHost, IAppHostBridge)
 
 public:
     AppHost() : Unknown(nullptr) {}
@@ -395,12 +396,12 @@ private:
     ~AppHost() override = default;
 };
 
-class AppHostFactory final : public Unknown, public IGPAppHostFactory {
-    KAVO_INTERFACES(AppHostFactory, IGPAppHostFactory)
+class AppHostFactory final : public Unknown, public IAppHostFactory {
+    KAVO_INTERFACES(AppHostFactory, IAppHostFactory)
 
 public:
     explicit AppHostFactory(IUnknown* outer) : Unknown(outer) { ++g_factories; }
-    HRESULT CreateAppHost(IUnknown** host) override
+    HRESULT GetAppHost(IUnknown** host) override
     {
         if (!handsOut)
             return E_FAIL;

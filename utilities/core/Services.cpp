@@ -6,6 +6,7 @@
 #include "com/errors.h"
 #include "host/AppHost.h"
 #include "recordwork/FenwaCore.h"
+#include "toolrunner/GPAppHost.h"
 #include "utilities/core/CreateMember.h"
 #include "veltraxis/IDEUtilities.h"
 
@@ -85,19 +86,19 @@ bool GPUtilities::EnsureAppHost()
 {
     if (services_.appHost)
         return false;
-    auto factory = CreateMember<IGPAppHostFactory>(CLSID_AppHostFactory);
+    auto factory = CreateMember<IAppHostFactory>(CLSID_AppHostFactory);
     // Only the desktop edition's main thread keeps the factory.
     if (factory && facts_.mainThread && facts_.desktopEdition && services_.appHostFactory.get() != factory.get())
         services_.appHostFactory = ComPtr<IUnknown>(factory.get());
     if (factory)
-        (void)factory->CreateAppHost(services_.appHost.put());
+        (void)factory->GetAppHost(services_.appHost.put());
     return static_cast<bool>(services_.appHost);
 }
 
 HRESULT GPUtilities::ForwardToAppHost(IUnknown* argument)
 {
     (void)EnsureAppHost();
-    auto host = services_.appHost.query<IGPAppHost>();
+    auto host = services_.appHost.query<IAppHostBridge>();
     RETURN_HR_IF(E_POINTER, !host);
     return host->Forward(argument);
 }
@@ -105,7 +106,7 @@ HRESULT GPUtilities::ForwardToAppHost(IUnknown* argument)
 HRESULT GPUtilities::ActivateAppHost()
 {
     (void)EnsureAppHost();
-    auto host = services_.appHost.query<IGPAppHost>();
+    auto host = services_.appHost.query<IAppHostBridge>();
     RETURN_HR_IF(E_POINTER, !host);
     return host->Activate();
 }
@@ -116,7 +117,7 @@ HRESULT GPUtilities::GetAppHostInterface(IUnknown** host)
     (void)EnsureAppHost();
     *host = nullptr;
     RETURN_HR_IF(S_FALSE, !services_.appHost);
-    return services_.appHost->QueryInterface(IGPAppHost::iid, reinterpret_cast<void**>(host));
+    return services_.appHost->QueryInterface(IAppHostBridge::iid, reinterpret_cast<void**>(host));
 }
 
 HRESULT GPUtilities::QueryHostObjectA(IUnknown** object)

@@ -44,6 +44,20 @@ HRESULT HandOut(const ComPtr<IUnknown>& member, REFIID iid, IUnknown** out)
     return S_OK;
 }
 
+HRESULT KeepText(String& member, BSTR text)
+{
+    return Boundary([&] {
+        member = String(text);
+        return S_OK;
+    });
+}
+
+HRESULT HandOutText(const String& member, BSTR* text)
+{
+    CLEAR_OUT_OR_RETURN(text);
+    return CopyToBstr(member.str(), text);
+}
+
 VARIANT_BOOL Bool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
 } // namespace
@@ -147,33 +161,10 @@ HRESULT GPUtilities::put_DataElementOptionC(VARIANT_BOOL option)
     return S_OK;
 }
 
-HRESULT GPUtilities::put_ContextPath(BSTR path)
-{
-    return Boundary([&] {
-        options_.contextPath = String(path);
-        return S_OK;
-    });
-}
-
-HRESULT GPUtilities::get_ContextPath(BSTR* path)
-{
-    CLEAR_OUT_OR_RETURN(path);
-    return CopyToBstr(options_.contextPath.str(), path);
-}
-
-HRESULT GPUtilities::put_ContextName(BSTR name)
-{
-    return Boundary([&] {
-        options_.contextName = String(name);
-        return S_OK;
-    });
-}
-
-HRESULT GPUtilities::get_ContextName(BSTR* name)
-{
-    CLEAR_OUT_OR_RETURN(name);
-    return CopyToBstr(options_.contextName.str(), name);
-}
+HRESULT GPUtilities::put_ContextPath(BSTR path) { return KeepText(options_.contextPath, path); }
+HRESULT GPUtilities::get_ContextPath(BSTR* path) { return HandOutText(options_.contextPath, path); }
+HRESULT GPUtilities::put_ContextName(BSTR name) { return KeepText(options_.contextName, name); }
+HRESULT GPUtilities::get_ContextName(BSTR* name) { return HandOutText(options_.contextName, name); }
 
 HRESULT GPUtilities::get_IsRunningInHostApplication(VARIANT_BOOL* running)
 {

@@ -1,31 +1,12 @@
 // The host application's objects that the utilities object reaches when
-// the host has registered them: the application host factory and the host
-// it hands out, and the framework's document service.
+// the host has registered them: the host UI object, and the framework's
+// document and project services.
 #pragma once
 
 #include "com/unknown.h"
 
-inline constexpr CLSID CLSID_AppHostFactory = MakeGuid("{602B0005-0AD2-41F1-A831-C640D8586CAD}");
 // The host UI object, which answers the utilities object's UI face.
 inline constexpr CLSID CLSID_HostUI = MakeGuid("{51C0A408-7F26-4C55-9721-963A6C89CFF6}");
-
-struct IGPAppHostFactory : IUnknown {
-    static constexpr IID iid = MakeGuid("{1DA73E06-4C74-403C-BEAA-56C42D37A7CA}");
-    // The application host, with a reference added.
-    virtual HRESULT CreateAppHost(IUnknown** host) = 0;
-
-protected:
-    ~IGPAppHostFactory() = default;
-};
-
-struct IGPAppHost : IUnknown {
-    static constexpr IID iid = MakeGuid("{406FC33C-F2E1-4616-A43F-15C5A59E7D3E}");
-    virtual HRESULT Activate() = 0;
-    virtual HRESULT Forward(IUnknown* argument) = 0;
-
-protected:
-    ~IGPAppHost() = default;
-};
 
 // The framework's document service, found by its identifier.
 struct IGPDocumentService : IUnknown {
