@@ -205,6 +205,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),
         ClassRow(GPDistributedWorkerResultTypeClass()),
+        ClassRow(GPKnowledgeGraphUtilitiesClass()), // 284
     };
     return rows;
 }
