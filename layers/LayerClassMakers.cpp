@@ -1,5 +1,6 @@
 #include "layers/LayerClasses.h"
 
+#include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 
 namespace kavo {
@@ -29,6 +30,7 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -58,6 +60,7 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPDiagramLayerTypeClass(),
         GPElevationSurfaceLayerClass(),
         GPElevationSurfaceLayerTypeClass(),
+        GPCreateTilesClass(),
     };
     return makers;
 }

@@ -33,6 +33,7 @@ ClassMaker GPDiagramLayerClass() noexcept;
 ClassMaker GPDiagramLayerTypeClass() noexcept;
 ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+ClassMaker GPCreateTilesClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 std::span<const ClassMaker> LayerClassMakers() noexcept;

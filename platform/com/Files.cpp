@@ -67,3 +67,21 @@ BOOL SetCurrentDirectoryW(LPCWSTR path)
         return FALSE;
     }
 }
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    try {
+        if (::unlink(platform::SystemFromWide(path).c_str()) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        return FALSE;
+    }
+}

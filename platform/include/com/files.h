@@ -16,5 +16,8 @@ DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
 // Makes path the process's current working directory; FALSE on failure,
 // with GetLastError set (ERROR_FILE_NOT_FOUND for a missing folder).
 BOOL SetCurrentDirectoryW(LPCWSTR path);
+// Removes the file at path (a link itself, not what it names); FALSE on
+// failure, with GetLastError set (ERROR_FILE_NOT_FOUND when there is none).
+BOOL DeleteFileW(LPCWSTR path);
 
 } // extern "C"
