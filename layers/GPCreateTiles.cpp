@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kWorkListRoom = 100;
 constexpr int kWorkListGrowth = 100;
+// Past this room the list grows by half its room, so that a walk over very
+// many tiles stays linear.
+constexpr int kWorkListLinearRoom = 10'000;
 // A vertex in the file: x, y, then 1 for a marker.
 constexpr ULONG kVertexBytes = 2 * sizeof(double) + 1;
 constexpr ULONG kCountBytes = sizeof(std::int32_t);
@@ -101,8 +104,10 @@ bool TileWorkList::Next(LONG& tile)
 void TileWorkList::AppendHalves(LONG first, LONG second)
 {
     if (entries_->GetCapacity() - entries_->GetCount() <= 2) {
-        // A new block 100 entries larger, holding the entries not walked yet.
-        auto grown = std::make_unique<BaseArray<LONG>>(entries_->GetCapacity() + kWorkListGrowth);
+        // A new, larger block holding the entries not walked yet.
+        const int room = entries_->GetCapacity();
+        const int growth = room < kWorkListLinearRoom ? kWorkListGrowth : room / 2;
+        auto grown = std::make_unique<BaseArray<LONG>>(room + growth);
         for (int i = head_; i < entries_->GetCount(); ++i)
             grown->Add((*entries_)[i]);
         entries_ = std::move(grown);
@@ -465,13 +470,15 @@ HRESULT GPCreateTiles::Cut(LONG index, bool& cut)
     return S_OK;
 }
 
-// Moves a tile's vertices into a new block at the end of the file. A block
-// that is not written whole leaves the vertices in memory and the tile as
-// it was.
+// Moves a tile's vertices into a new block at the end of the file (a tile
+// without any has nothing to move). A block that is not written whole
+// leaves the vertices in memory and the tile as it was.
 HRESULT GPCreateTiles::Spill(Tile& tile)
 {
     if (tile.spilled)
         RETURN_IF_FAILED(ReadBack(tile));
+    if (tile.inMemoryCount == 0)
+        return S_OK;
     RETURN_HR_IF(E_OUTOFMEMORY, tile.inMemoryCount > kMaxBlockVertices);
     ULONGLONG position = 0;
     RETURN_IF_FAILED(SeekTo(stream_.get(), 0, STREAM_SEEK_END, &position));

@@ -75,8 +75,8 @@ struct TileFeature {
 };
 
 // The tiles a feature's walk looks at, first in first out. Its room starts
-// at 100 entries and grows by 100; entries already walked are dropped when
-// it grows.
+// at 100 entries and grows by 100 (by half once it holds 10,000); entries
+// already walked are dropped when it grows.
 class TileWorkList {
 public:
     TileWorkList();
