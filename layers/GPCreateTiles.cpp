@@ -161,10 +161,9 @@ HRESULT GPCreateTiles::Next(IEnvelope** tile)
 
 void GPCreateTiles::Discard() noexcept
 {
-    for (Tile* tile : tiles_)
-        delete tile;
     if (tiles_.GetCount() > 0)
         tiles_.Remove(tiles_.GetCount(), 0);
+    records_.clear();
     tileCount_ = 0;
     cursor_ = 0;
     spatialReference_.reset();
@@ -389,10 +388,11 @@ void GPCreateTiles::AddToTile(Tile& tile, const TileFeature& feature)
 
 HRESULT GPCreateTiles::NewTile(double x0, double y0, double x1, double y1)
 {
-    auto tile = std::make_unique<Tile>(x0, y0, x1, y1);
-    if (!tiles_.Add(tile.get()))
+    Tile& tile = records_.emplace_back(x0, y0, x1, y1);
+    if (!tiles_.Add(&tile)) {
+        records_.pop_back();
         return E_OUTOFMEMORY;
-    tile.release();
+    }
     ++tileCount_;
     return S_OK;
 }

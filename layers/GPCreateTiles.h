@@ -14,6 +14,7 @@
 #include "oxbase/String.h"
 #include "veltraxis/IGPCreateTiles.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,7 @@ struct Tile {
     // Made with room for 8 on the first vertex.
     std::unique_ptr<BaseArray<TileVertex*>> vertices;
 
-    Tile(double x0, double y0, double x1, double y1) : xmin(x0), ymin(y0), xmax(x1), ymax(y1) {}
+    Tile(double x0, double y0, double x1, double y1) noexcept : xmin(x0), ymin(y0), xmax(x1), ymax(y1) {}
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
@@ -136,6 +137,8 @@ private:
     HRESULT ReadBack(Tile& tile);
 
     BaseArray<Tile*> tiles_{8};
+    // Where the tile records live; they never move while the start lasts.
+    std::deque<Tile> records_;
     LONG tileCount_ = 0;
     ComPtr<IFileStream> file_;
     ComPtr<IStream> stream_;

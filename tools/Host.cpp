@@ -12,6 +12,7 @@
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "TableCommand.h"
+#include "TilesCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -71,6 +72,7 @@ void PrintUsage(std::FILE* err)
                err);
     host::PrintMainJobUsage(err);
     host::PrintTableUsage(err);
+    host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -252,7 +254,9 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
     auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
     const bool registered = registerServer && SUCCEEDED(registerServer());
-    const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    const int result = command == "types"   ? host::RunTypes(out, err)
+                       : command == "tiles" ? host::RunTiles(args, out, err)
+                                            : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
     CoRevokeInprocServer(path.c_str());
@@ -296,7 +300,8 @@ int main(int argc, char** argv)
     }
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
-    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value";
+    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
+                       command == "tiles";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -1,16 +1,18 @@
-// The geometry library's shapes: envelope, point, polyline and polygon. Each
-// keeps its vertices (none while empty; an envelope's two corners, minimum
-// then maximum; a point's one) and its spatial reference; Boost.Geometry
-// measures and relates them, PROJ projects them.
+// The geometry library's shapes: envelope, point, multipoint, polyline and
+// polygon. Each keeps its vertices (none while empty; an envelope's two
+// corners, minimum then maximum; a point's one), a polyline's or polygon's
+// part breaks, and its spatial reference; Boost.Geometry measures and
+// relates them, PROJ projects them.
 //
 // Stream form: a 16-bit version (1, or 2 for a polyline or polygon of
 // several parts), the 32-bit vertex count, x and y of each vertex as
 // doubles, in version 2 the 32-bit count of part breaks and the index of
-// each part's first vertex after the first part's, then the spatial
-// reference in the object form (null for none). XML form: the type "Envelope", "Point", "Polyline" or
-// "Polygon"; an envelope's "XMin", "YMin", "XMax", "YMax", a point's "X",
-// "Y", a polyline's or polygon's "X" and "Y" children in vertex order; then
-// "SpatialReference" when there is one.
+// the first vertex of each part after the first, then the spatial reference
+// in the object form (null for none). XML form: the type "Envelope",
+// "Point", "Multipoint", "Polyline" or "Polygon"; an envelope's "XMin",
+// "YMin", "XMax", "YMax", a point's "X", "Y", the others' "X" and "Y"
+// children in vertex order and a "PartStart" child for each part after the
+// first; then "SpatialReference" when there is one.
 #include "geometry/ShapeParts.h"
 
 #include "com/PlatformObject.h"
@@ -42,6 +44,8 @@ namespace bg = boost::geometry;
 
 constexpr SHORT kShapeVersion = 1;
 constexpr SHORT kPartsVersion = 2;
+// The XML child that gives the first vertex of each part after the first.
+constexpr wchar_t kPartStartElement[] = L"PartStart";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The most vertices a stream or an XML element may give one shape.
 constexpr LONG kMaxVertices = 1 << 24;
@@ -259,6 +263,8 @@ public:
                     RETURN_IF_FAILED(AddDouble(data, L"X", v.x()));
                     RETURN_IF_FAILED(AddDouble(data, L"Y", v.y()));
                 }
+                for (LONG start : breaks_)
+                    RETURN_IF_FAILED(data->AddInteger(BString(kPartStartElement).get(), start));
             }
             return WriteSpatialReference(data, spatialReference_.get());
         });
@@ -268,13 +274,17 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, data);
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
+            std::vector<LONG> breaks;
             if constexpr (requires { Derived::kNames; })
                 RETURN_IF_FAILED(ReadNamedCoordinates(data, vertices));
             else
-                RETURN_IF_FAILED(ReadVertexChildren(data, vertices));
+                RETURN_IF_FAILED(ReadVertexChildren(data, vertices, breaks));
+            RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(ReadSpatialReference(data, spatialReference));
             vertices_ = std::move(vertices);
+            breaks_ = std::move(breaks);
+            pendingBreak_ = false;
             spatialReference_ = std::move(spatialReference);
             return S_OK;
         });
@@ -384,18 +394,27 @@ private:
         return S_OK;
     }
 
-    // "X" and "Y" children in pairs, in document order; other children are
-    // passed over.
-    static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices)
+    // "X" and "Y" children in pairs, in document order, and the "PartStart"
+    // children; other children are passed over.
+    static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices,
+                                      std::vector<LONG>& breaks)
     {
         LONG children = 0;
         RETURN_IF_FAILED(data->GetElementCount(&children));
         vertices.clear();
+        breaks.clear();
         bool haveX = false;
         double x = 0;
         for (LONG i = 0; i < children; ++i) {
             BString name;
             RETURN_IF_FAILED(data->GetElementName(i, name.put()));
+            if (name.view() == kPartStartElement) {
+                LONG start = 0;
+                RETURN_IF_FAILED(data->ReadInteger(i, &start));
+                RETURN_HR_IF(E_FAIL, static_cast<LONG>(breaks.size()) >= kMaxVertices);
+                breaks.push_back(start);
+                continue;
+            }
             const bool isX = name.view() == L"X";
             if (!isX && name.view() != L"Y")
                 continue;

@@ -15,6 +15,7 @@
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/ShapeParts.h"
+#include "storefound/FeatureClassWriting.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
@@ -261,14 +262,17 @@ bool IsShapeKind(LONG type)
            type == kavoGeometryPolygon;
 }
 
-// A feature's shape: the kind of its geometry (the class's for none), x and
-// y only, curves replaced by straight segments of at most one degree.
+// A feature's shape: the kind of its geometry (for an empty or missing one
+// that of its class, or an empty point when the class has no one kind), x
+// and y only, curves replaced by straight segments of at most one degree.
 // E_NOTIMPL for a kind the geometry library does not keep.
 HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference* spatialReference, IGeometry** shape)
 {
     LONG type = ShapeTypeOfShape(geometry);
+    if (type == kavoGeometryNull && geometry)
+        type = ShapeTypeOf(OGR_G_GetGeometryType(geometry));
     if (type == kavoGeometryNull)
-        type = classType;
+        type = IsShapeKind(classType) ? classType : kavoGeometryPoint;
     RETURN_HR_IF(E_NOTIMPL, !IsShapeKind(type));
     ShapeVertices read;
     if (geometry && OGR_G_HasCurveGeometry(geometry, TRUE)) {
@@ -1215,3 +1219,98 @@ HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept
 }
 
 } // namespace storefound
+
+namespace {
+
+// The OGR geometry of a shape of the geometry library.
+HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
+{
+    kavoGeometryType type = kavoGeometryNull;
+    RETURN_IF_FAILED(shape->get_GeometryType(&type));
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
+    platform::geometry::ShapeCoordinates coordinates;
+    if (empty == VARIANT_FALSE)
+        RETURN_IF_FAILED(platform::geometry::ReadShape(shape, coordinates));
+    const auto& vertices = coordinates.vertices;
+    std::vector<std::size_t> starts;
+    if (auto parts = QueryAs<IGeometryCollection>(shape); parts && type != kavoGeometryMultipoint) {
+        LONG count = 0;
+        RETURN_IF_FAILED(parts->get_GeometryCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            LONG start = 0;
+            RETURN_IF_FAILED(parts->QueryPartStart(i, &start));
+            starts.push_back(static_cast<std::size_t>(start));
+        }
+    }
+    auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : vertices.size(); };
+    switch (type) {
+    case kavoGeometryPoint:
+        made = OGR_G_CreateGeometry(wkbPoint);
+        if (!vertices.empty())
+            OGR_G_SetPoint_2D(made, 0, vertices[0].x(), vertices[0].y());
+        return S_OK;
+    case kavoGeometryMultipoint:
+        made = OGR_G_CreateGeometry(wkbMultiPoint);
+        for (const auto& v : vertices) {
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, v.x(), v.y());
+            OGR_G_AddGeometryDirectly(made, point);
+        }
+        return S_OK;
+    case kavoGeometryPolyline:
+        made = OGR_G_CreateGeometry(wkbMultiLineString);
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            OGRGeometryH path = OGR_G_CreateGeometry(wkbLineString);
+            for (std::size_t i = starts[p]; i < partEnd(p); ++i)
+                OGR_G_AddPoint_2D(path, vertices[i].x(), vertices[i].y());
+            OGR_G_AddGeometryDirectly(made, path);
+        }
+        return S_OK;
+    case kavoGeometryPolygon: {
+        made = OGR_G_CreateGeometry(wkbMultiPolygon);
+        if (starts.empty())
+            return S_OK;
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            for (std::size_t i = starts[p]; i < partEnd(p); ++i)
+                OGR_G_AddPoint_2D(ring, vertices[i].x(), vertices[i].y());
+            OGR_G_AddPoint_2D(ring, vertices[starts[p]].x(), vertices[starts[p]].y());
+            OGR_G_AddGeometryDirectly(polygon, ring);
+        }
+        OGR_G_AddGeometryDirectly(made, polygon);
+        return S_OK;
+    }
+    default:
+        return E_INVALIDARG;
+    }
+}
+
+} // namespace
+
+HRESULT AddFeatureShape(IFeatureClass* featureClass, IGeometry* shape)
+{
+    RETURN_HR_IF_NULL(E_POINTER, shape);
+    auto table = QueryAs<ITable>(featureClass);
+    RETURN_HR_IF_NULL(E_INVALIDARG, table);
+    auto* object = dynamic_cast<storefound::TableObject*>(table.get());
+    RETURN_HR_IF(E_INVALIDARG, !object || !object->HasShape());
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
+    RETURN_IF_FAILED(object->Writable());
+    return kavo::Boundary([&]() -> HRESULT {
+        OGRGeometryH geometry = nullptr;
+        const HRESULT converted = OgrGeometryOf(shape, geometry);
+        if (FAILED(converted)) {
+            if (geometry)
+                OGR_G_DestroyGeometry(geometry);
+            return converted;
+        }
+        object->Disturbed();
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(object->layer()));
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        const OGRErr written = OGR_L_CreateFeature(object->layer(), feature);
+        OGR_F_Destroy(feature);
+        return written == OGRERR_NONE ? S_OK : E_FAIL;
+    });
+}
