@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t head = bytes.Byte();
         const std::size_t kind = head & 3u;
         const std::size_t count = 1 + bytes.Byte() % 8;
-        std::vector<platform::geometry::Vertex> vertices;
+        std::vector<std::pair<double, double>> vertices;
         for (std::size_t v = 0; v < (kind == 0 ? 1 : count); ++v) {
             const double x = bytes.Coordinate();
             vertices.emplace_back(x, bytes.Coordinate());
@@ -137,13 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                       : CLSID_Polygon,
                                           shape) == S_OK);
         if (kind == 0) {
-            STORE_FUZZ_CHECK(shape.query<IPoint>()->PutCoords(vertices[0].x(), vertices[0].y()) == S_OK);
+            STORE_FUZZ_CHECK(shape.query<IPoint>()->PutCoords(vertices[0].first, vertices[0].second) == S_OK);
         } else {
             auto points = shape.query<IPointCollection>();
             for (std::size_t v = 0; v < vertices.size(); ++v) {
                 if (v == vertices.size() / 2 && (head & 16u))
                     shape.query<IGeometryCollection>()->BeginPart();
-                STORE_FUZZ_CHECK(points->AddPointCoords(vertices[v].x(), vertices[v].y()) == S_OK);
+                STORE_FUZZ_CHECK(points->AddPointCoords(vertices[v].first, vertices[v].second) == S_OK);
             }
         }
         STORE_FUZZ_CHECK(AddFeatureShape(classes[kind].get(), shape.get()) == S_OK);

@@ -280,7 +280,8 @@ HRESULT GPCreateTiles::AddInput(IFeatureClass* input, TileWorkList& work, TileFe
         ComPtr<IGeometry> shape;
         RETURN_IF_FAILED(row->get_Shape(shape.put()));
         RETURN_HR_IF_NULL(E_FAIL, shape);
-        RETURN_IF_FAILED(shape->Project(spatialReference_.get()));
+        if (spatialReference_)
+            RETURN_IF_FAILED(shape->Project(spatialReference_.get()));
         RETURN_IF_FAILED(ReadFeature(shape.get(), multipoint, feature));
         // A feature without vertices, or with an undefined envelope, meets
         // no tile.

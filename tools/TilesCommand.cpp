@@ -3,6 +3,7 @@
 #include "TableCommand.h"
 
 #include "com/com_ptr.h"
+#include "com/errors.h"
 #include "com/registry.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"

@@ -1,7 +1,9 @@
 // Feature cursors and the shapes of features, read from files GDAL writes.
 #include "StorefoundFixture.h"
 
+#include "elemfound/Clone.h"
 #include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 
 #include <gdal.h>
@@ -57,7 +59,7 @@ protected:
         }
         OGRLayerH table = GDALDatasetCreateLayer(dataset, "notes", nullptr, wkbNone, nullptr);
         OGRFeatureH row = OGR_F_Create(OGR_L_GetLayerDefn(table));
-        OGR_L_CreateFeature(table, row);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(table, row));
         OGR_F_Destroy(row);
         OSRDestroySpatialReference(utm);
         GDALClose(dataset);
