@@ -176,7 +176,7 @@ int RunTiles(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         std::size_t inside = 0;
         for (const Point& p : vertices)
             inside += box[0] <= p.x && p.x <= box[2] && box[1] <= p.y && p.y <= box[3] ? 1 : 0;
-        std::fprintf(out, "tile %ld: %.17g %.17g %.17g %.17g, %zu vertices\n", static_cast<long>(++count), box[0],
+        std::fprintf(out, "tile %ld: %.15g %.15g %.15g %.15g, vertices: %zu\n", static_cast<long>(++count), box[0],
                      box[1], box[2], box[3], inside);
     }
     if (FAILED(hr)) {
