@@ -1,6 +1,8 @@
 // The tile cursor over 200,000 line features of ten vertices each in a
 // GeoPackage written once with GDAL, with a budget that gives about 64
 // tiles, against reading the same features' vertices straight through OGR.
+#include "layers/GPCreateTiles.h"
+
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/registry.h"
@@ -107,9 +109,8 @@ void TileCursorLibrary(benchmark::State& state)
 
     long tiles = 0;
     for (auto _ : state) {
-        ComPtr<IGPCreateTiles> cursor;
-        CoCreateInstance(CLSID_GPCreateTiles, nullptr, CLSCTX_INPROC_SERVER, IGPCreateTiles::iid, cursor.put_void());
-        if (!cursor || FAILED(cursor->Create(inputs.get()))) {
+        auto cursor = ComPtr<kavo::GPCreateTiles>::attach(new kavo::GPCreateTiles(nullptr));
+        if (FAILED(cursor->Create(inputs.get()))) {
             state.SkipWithError("the tiles are not made");
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 #include "com/files.h"
+#include "elemfound/Clone.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
@@ -65,20 +66,15 @@ Tile::~Tile() { FreeVertices(); }
 bool Tile::AddVertex(const TileVertex& vertex)
 {
     if (!vertices)
-        vertices = std::make_unique<BaseArray<TileVertex*>>(8);
-    auto owned = std::make_unique<TileVertex>(vertex);
-    if (!vertices->Add(owned.get()))
+        vertices = std::make_unique<BaseArray<TileVertex>>(8);
+    if (!vertices->Add(vertex))
         return false;
-    owned.release();
     ++inMemoryCount;
     return true;
 }
 
 void Tile::FreeVertices() noexcept
 {
-    if (vertices)
-        for (TileVertex* vertex : *vertices)
-            delete vertex;
     vertices.reset();
     inMemoryCount = 0;
 }
@@ -271,6 +267,10 @@ HRESULT GPCreateTiles::AddInput(IFeatureClass* input, TileWorkList& work, TileFe
     LONG shapeType = kavoGeometryNull;
     RETURN_IF_FAILED(input->get_ShapeType(&shapeType));
     const bool multipoint = shapeType == kMultipointShape;
+    // The shapes of one class mostly share one spatial reference object:
+    // once it is found equal to the common one, its shapes need no
+    // projection.
+    ComPtr<ISpatialReference> sameReference;
     while (true) {
         ComPtr<IFeature> row;
         const HRESULT next = cursor->NextFeature(row.put());
@@ -280,8 +280,7 @@ HRESULT GPCreateTiles::AddInput(IFeatureClass* input, TileWorkList& work, TileFe
         ComPtr<IGeometry> shape;
         RETURN_IF_FAILED(row->get_Shape(shape.put()));
         RETURN_HR_IF_NULL(E_FAIL, shape);
-        if (spatialReference_)
-            RETURN_IF_FAILED(shape->Project(spatialReference_.get()));
+        RETURN_IF_FAILED(ProjectShape(shape.get(), sameReference));
         RETURN_IF_FAILED(ReadFeature(shape.get(), multipoint, feature));
         // A feature without vertices, or with an undefined envelope, meets
         // no tile.
@@ -290,6 +289,24 @@ HRESULT GPCreateTiles::AddInput(IFeatureClass* input, TileWorkList& work, TileFe
             continue;
         RETURN_IF_FAILED(AddFeature(feature, work));
     }
+}
+
+HRESULT GPCreateTiles::ProjectShape(IGeometry* shape, ComPtr<ISpatialReference>& sameReference)
+{
+    if (!spatialReference_)
+        return S_OK;
+    ComPtr<ISpatialReference> reference;
+    RETURN_IF_FAILED(shape->get_SpatialReference(reference.put()));
+    if (reference && reference.get() == sameReference.get())
+        return S_OK;
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    auto mine = QueryAs<IClone>(reference.get());
+    auto common = QueryAs<IClone>(spatialReference_.get());
+    if (mine && common && SUCCEEDED(mine->IsEqual(common.get(), &equal)) && equal == VARIANT_TRUE) {
+        sameReference = std::move(reference);
+        return S_OK;
+    }
+    return shape->Project(spatialReference_.get());
 }
 
 HRESULT GPCreateTiles::ReadFeature(IUnknown* shapeObject, bool multipoint, TileFeature& feature)
@@ -330,8 +347,8 @@ HRESULT GPCreateTiles::ReadFeature(IUnknown* shapeObject, bool multipoint, TileF
     return envelope->QueryCoords(&feature.xmin, &feature.ymin, &feature.xmax, &feature.ymax);
 }
 
-// Walks the tiles the feature meets, from the first tile down through the
-// halves of cut ones, cutting a tile the feature would take past the budget
+// Walks the tiles the feature's envelope meets, from the first tile down
+// through the halves of cut ones, cutting a tile the feature would take past the budget
 // and adding the feature where it fits. After a cut both halves join the
 // walk, so that the feature lands in the halves it meets.
 HRESULT GPCreateTiles::AddFeature(const TileFeature& feature, TileWorkList& work)
@@ -340,13 +357,15 @@ HRESULT GPCreateTiles::AddFeature(const TileFeature& feature, TileWorkList& work
     LONG index = 0;
     while (work.Next(index)) {
         Tile& tile = *tiles_[index];
+        // A tile the feature's envelope does not meet is passed over, and so
+        // are the halves of a split one, which lie inside it.
+        if (tile.xmin > feature.xmax || tile.ymin > feature.ymax || feature.xmin > tile.xmax ||
+            feature.ymin > tile.ymax)
+            continue;
         if (tile.split) {
             work.AppendHalves(tile.firstHalf, tile.secondHalf);
             continue;
         }
-        if (tile.xmin > feature.xmax || tile.ymin > feature.ymax || feature.xmin > tile.xmax ||
-            feature.ymin > tile.ymax)
-            continue;
         LONG inside = 0;
         for (const TileVertex& vertex : feature.vertices)
             inside += tile.Holds(vertex.x, vertex.y) ? 1 : 0;
@@ -435,7 +454,7 @@ HRESULT GPCreateTiles::Cut(LONG index, bool& cut)
 
     bool allInBoth = tile->inMemoryCount > 0;
     for (int i = 0; allInBoth && i < tile->inMemoryCount; ++i) {
-        const TileVertex& vertex = *(*tile->vertices)[i];
+        const TileVertex& vertex = (*tile->vertices)[i];
         allInBoth = vertex.marker || (upper.Holds(vertex.x, vertex.y) && lower.Holds(vertex.x, vertex.y));
     }
     if (allInBoth) {
@@ -446,20 +465,17 @@ HRESULT GPCreateTiles::Cut(LONG index, bool& cut)
 
     tile->split = 1;
     for (int i = 0; i < tile->inMemoryCount; ++i) {
-        TileVertex* vertex = (*tile->vertices)[i];
-        (*tile->vertices)[i] = nullptr;
-        const bool toFirst = vertex->marker || upper.Holds(vertex->x, vertex->y);
-        const bool toSecond = vertex->marker || lower.Holds(vertex->x, vertex->y);
-        const LONG weight = vertex->marker ? kMarkerWeight : 1;
-        const TileVertex copy = *vertex;
-        delete vertex;
+        const TileVertex vertex = (*tile->vertices)[i];
+        const bool toFirst = vertex.marker || upper.Holds(vertex.x, vertex.y);
+        const bool toSecond = vertex.marker || lower.Holds(vertex.x, vertex.y);
+        const LONG weight = vertex.marker ? kMarkerWeight : 1;
         if (toFirst) {
-            if (!upper.AddVertex(copy))
+            if (!upper.AddVertex(vertex))
                 return E_OUTOFMEMORY;
             upper.vertexCount += weight;
         }
         if (toSecond) {
-            if (!lower.AddVertex(copy))
+            if (!lower.AddVertex(vertex))
                 return E_OUTOFMEMORY;
             lower.vertexCount += weight;
         }
@@ -489,7 +505,7 @@ HRESULT GPCreateTiles::Spill(Tile& tile)
     BYTE* at = block.data();
     PutNumber(at, &count, sizeof(count));
     for (int i = 0; i < tile.inMemoryCount; ++i) {
-        const TileVertex& vertex = *(*tile.vertices)[i];
+        const TileVertex& vertex = (*tile.vertices)[i];
         PutNumber(at, &vertex.x, sizeof(vertex.x));
         PutNumber(at, &vertex.y, sizeof(vertex.y));
         *at++ = vertex.marker ? 1 : 0;
@@ -516,23 +532,23 @@ HRESULT GPCreateTiles::ReadBack(Tile& tile)
     const ULONGLONG blockBytes = kCountBytes + static_cast<ULONGLONG>(tile.blockCount) * kVertexBytes;
     RETURN_HR_IF(STG_E_READFAULT, tile.filePosition > size || size - tile.filePosition < blockBytes);
     RETURN_IF_FAILED(SeekTo(stream_.get(), static_cast<LONGLONG>(tile.filePosition), STREAM_SEEK_SET));
-    std::int32_t count = 0;
+    std::vector<BYTE> block(static_cast<std::size_t>(blockBytes));
     ULONG read = 0;
-    RETURN_IF_FAILED(sequential_->Read(&count, kCountBytes, &read));
-    RETURN_HR_IF(STG_E_READFAULT, read != kCountBytes || count != tile.blockCount);
+    RETURN_IF_FAILED(sequential_->Read(block.data(), static_cast<ULONG>(block.size()), &read));
+    RETURN_HR_IF(STG_E_READFAULT, read != block.size());
+    std::int32_t count = 0;
+    std::memcpy(&count, block.data(), kCountBytes);
+    RETURN_HR_IF(STG_E_READFAULT, count != tile.blockCount);
     if (count != 0) {
-        std::vector<BYTE> block(static_cast<std::size_t>(count) * kVertexBytes);
-        RETURN_IF_FAILED(sequential_->Read(block.data(), static_cast<ULONG>(block.size()), &read));
-        RETURN_HR_IF(STG_E_READFAULT, read != block.size());
         const int needed = tile.inMemoryCount + count;
         if (!tile.vertices || tile.vertices->GetCapacity() < needed) {
-            auto rebuilt = std::make_unique<BaseArray<TileVertex*>>(needed);
+            auto rebuilt = std::make_unique<BaseArray<TileVertex>>(needed);
             if (tile.vertices)
-                for (TileVertex* vertex : *tile.vertices)
+                for (const TileVertex& vertex : *tile.vertices)
                     rebuilt->Add(vertex);
             tile.vertices = std::move(rebuilt);
         }
-        const BYTE* at = block.data();
+        const BYTE* at = block.data() + kCountBytes;
         for (std::int32_t i = 0; i < count; ++i) {
             TileVertex vertex;
             std::memcpy(&vertex.x, at, sizeof(double));

@@ -19,12 +19,13 @@
 #include <vector>
 
 struct IFeatureClass;
+struct IGeometry;
 struct ISpatialReference;
 
 namespace kavo {
 
-// One vertex of a tile, in a block of its own. A marker stands for a
-// feature that met the tile without a vertex in it.
+// One vertex of a tile. A marker stands for a feature that met the tile
+// without a vertex in it.
 struct TileVertex {
     double x = 0;
     double y = 0;
@@ -50,8 +51,9 @@ struct Tile {
     ULONGLONG filePosition = 0;
     // The vertex count of the latest block, which a read back must find.
     LONG blockCount = 0;
-    // Made with room for 8 on the first vertex.
-    std::unique_ptr<BaseArray<TileVertex*>> vertices;
+    // Made with room for 8 on the first vertex; the vertices are held in
+    // the list's block itself, which spares an allocation per vertex.
+    std::unique_ptr<BaseArray<TileVertex>> vertices;
 
     Tile(double x0, double y0, double x1, double y1) noexcept : xmin(x0), ymin(y0), xmax(x1), ymax(y1) {}
     ~Tile();
@@ -59,7 +61,7 @@ struct Tile {
     Tile& operator=(const Tile&) = delete;
 
     bool Holds(double x, double y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
-    // Adds a vertex of its own to the list; false when there is no room.
+    // Adds a vertex to the list; false when there is no room.
     bool AddVertex(const TileVertex& vertex);
     void FreeVertices() noexcept;
 };
@@ -127,6 +129,7 @@ private:
     HRESULT OpenFile();
     HRESULT CommonExtent(IArray* inputs, std::vector<ComPtr<IFeatureClass>>& classes, double box[4]);
     HRESULT AddInput(IFeatureClass* input, TileWorkList& work, TileFeature& feature);
+    HRESULT ProjectShape(IGeometry* shape, ComPtr<ISpatialReference>& sameReference);
     HRESULT ReadFeature(IUnknown* shapeObject, bool multipoint, TileFeature& feature);
     HRESULT AddFeature(const TileFeature& feature, TileWorkList& work);
     // Cuts the tile; cut is false when the cut was abandoned or not allowed.

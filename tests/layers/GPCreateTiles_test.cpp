@@ -281,7 +281,7 @@ TEST_F(CreateTilesTest, HalvesLieWhereTheirOrderSays)
     // The marker tile holds one marker and no vertex of the data.
     const kavo::Tile& marked = tiles->TileAt(3);
     ASSERT_EQ(marked.inMemoryCount, 1);
-    EXPECT_TRUE((*marked.vertices)[0]->marker);
+    EXPECT_TRUE((*marked.vertices)[0].marker);
 }
 
 // Every feature's envelope meets a handed-out tile that counts it: the

@@ -152,4 +152,53 @@ TEST_F(FeaturesTest, TablesHaveNoFeaturesAndLeftOutShapesAreNone)
     EXPECT_EQ(E_FAIL, feature->get_Shape(shape.put()));
 }
 
+// A shapefile and a file geodatabase give their parts too.
+TEST_F(FeaturesTest, FolderAndGeodatabaseShapesKeepTheirParts)
+{
+    struct Source {
+        const char* driver;
+        const char* file;
+        const CLSID* factory;
+        const wchar_t* workspace;
+        const wchar_t* name;
+    };
+    const Source sources[] = {
+        {"ESRI Shapefile", "rings.shp", &CLSID_ShapefileWorkspaceFactory, L"", L"rings"},
+        {"OpenFileGDB", "rings.gdb", &CLSID_FileGDBWorkspaceFactory, L"rings.gdb", L"rings"},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.driver);
+        GDALAllRegister();
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName(source.driver), Utf8Path(source.file).c_str(), 0, 0, 0,
+                                          GDT_Unknown, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "rings", nullptr, wkbMultiPolygon, nullptr);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRGeometryH shape = nullptr;
+        char* text = const_cast<char*>("MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 2)),((20 20,20 21,21 21,20 20)))");
+        ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, nullptr, &shape));
+        OGR_F_SetGeometryDirectly(feature, shape);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+        GDALClose(dataset);
+
+        ComPtr<IWorkspace> workspace = Open(*source.factory, Path(source.workspace));
+        ComPtr<IFeatureClass> featureClass;
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(source.name).get(),
+                                                                                 featureClass.put()));
+        ComPtr<IFeatureCursor> cursor;
+        ASSERT_EQ(S_OK, featureClass->Search(nullptr, VARIANT_TRUE, cursor.put()));
+        ComPtr<IFeature> read;
+        ASSERT_EQ(S_OK, cursor->NextFeature(read.put()));
+        ComPtr<IGeometry> polygon;
+        ASSERT_EQ(S_OK, read->get_Shape(polygon.put()));
+        LONG parts = 0;
+        LONG points = 0;
+        polygon.query<IGeometryCollection>()->get_GeometryCount(&parts);
+        polygon.query<IPointCollection>()->get_PointCount(&points);
+        EXPECT_EQ(parts, 3);
+        EXPECT_EQ(points, 10);
+    }
+}
+
 } // namespace
