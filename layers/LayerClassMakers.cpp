@@ -2,9 +2,14 @@
 
 #include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
+#include "layers/GPMap.h"
 
 namespace kavo {
 
+ClassMaker GPLayoutTypeClass() noexcept { return PlainClass<GPLayoutType>(); }
+ClassMaker GPLayoutClass() noexcept { return PlainClass<GPLayout>(); }
+ClassMaker GPMapTypeClass() noexcept { return PlainClass<GPMapType>(); }
+ClassMaker GPMapClass() noexcept { return PlainClass<GPMap>(); }
 ClassMaker GPLayerTypeClass() noexcept { return PlainClass<GPLayerType>(); }
 ClassMaker GPLayerClass() noexcept { return PlainClass<GPLayer>(); }
 ClassMaker GPCatalogDynamicGroupLayerClass() noexcept { return PlainClass<GPCatalogDynamicGroupLayer>(); }
@@ -35,6 +40,10 @@ ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
+        GPLayoutTypeClass(),
+        GPLayoutClass(),
+        GPMapTypeClass(),
+        GPMapClass(),
         GPLayerTypeClass(),
         GPLayerClass(),
         GPCatalogDynamicGroupLayerClass(),
