@@ -1,6 +1,7 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
 
@@ -35,6 +36,7 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -101,6 +103,7 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPCreateTilesClass(),
     };
     return makers;
 }

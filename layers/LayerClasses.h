@@ -37,6 +37,7 @@ ClassMaker GPDiagramLayerClass() noexcept;
 ClassMaker GPDiagramLayerTypeClass() noexcept;
 ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+ClassMaker GPCreateTilesClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 ClassMaker GPFeatureLayerClass() noexcept;

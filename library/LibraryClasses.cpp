@@ -200,6 +200,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
+        ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),

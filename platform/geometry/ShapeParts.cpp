@@ -136,7 +136,7 @@ bool Covers(const Ring& container, const ShapeCoordinates& shape)
 
 bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b)
 {
-    if (!a || !b)
+    if (!a || !b || a == b)
         return a == b;
     auto clone = QueryAs<IClone>(a);
     auto other = QueryAs<IClone>(b);

@@ -151,4 +151,21 @@ TEST_F(HostDataTest, ARecordSetAddressWithAQueryIsRefusedBeforeAnythingIsMade)
     EXPECT_NE(std::string::npos, run.output.find("0x80070005")) << run.output;
 }
 
+// The tiles of feature classes for a memory the run names: each with its
+// vertices, then the count.
+TEST_F(HostDataTest, TilesPrintEachTileAndTheirCount)
+{
+    WriteLayers("GPKG", Path("spots.gpkg"),
+                {{"spots", wkbPoint, {{"name", OFTString}}, {"POINT (0 0)", "POINT (1 1)", "POINT (2 2)"}}});
+    HostRun run = Host("", {"tiles", Path("spots.gpkg") + "/spots", "--memory", "1500"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tile 1: -0.002 1 2.002 2.002, vertices: 2\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tile 2: -0.002 -0.002 2.002 1, vertices: 1\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tiles: 2\n")) << run.output;
+    run = Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor", "100", "--memory", "1500"});
+    EXPECT_NE(std::string::npos, run.output.find("tiles: 1\n")) << run.output;
+    EXPECT_NE(0, Host("", {"tiles", Path("nc.gpkg") + "/absent"}).code);
+    EXPECT_EQ(2, Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor"}).code);
+}
+
 } // namespace
