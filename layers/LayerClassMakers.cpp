@@ -1,6 +1,7 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPLayers.h"
+#include "layers/GPRasterLayer.h"
 
 namespace kavo {
 
@@ -29,6 +30,8 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
+ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -58,6 +61,8 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPDiagramLayerTypeClass(),
         GPElevationSurfaceLayerClass(),
         GPElevationSurfaceLayerTypeClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
     };
     return makers;
 }

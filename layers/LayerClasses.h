@@ -33,6 +33,8 @@ ClassMaker GPDiagramLayerClass() noexcept;
 ClassMaker GPDiagramLayerTypeClass() noexcept;
 ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+ClassMaker GPRasterLayerClass() noexcept;
+ClassMaker GPRasterLayerTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 std::span<const ClassMaker> LayerClassMakers() noexcept;

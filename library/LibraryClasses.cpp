@@ -173,6 +173,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRasterLayerClass()), // 219
+        ClassRow(GPRasterLayerTypeClass()),
         ClassRow(GPRecordSetClass()), // 221
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPDataFileClass()), // 229
