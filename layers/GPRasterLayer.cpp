@@ -599,9 +599,11 @@ HRESULT GPRasterLayerType::ValidateValue(IGPValue* value, IGPDomain* domain, IGP
     bool valid = AnswersFace(candidate, IDERasterBand::iid);
     if (!valid) {
         if (auto holder = QueryAs<IGPLayerHolder>(candidate)) {
+            // A holder that cannot say what it holds holds none.
             ComPtr<IGPLayer> held;
-            valid = SUCCEEDED(holder->get_Layer(held.put())) &&
-                    (!held || AnswersFace(held.get(), IGPRasterLayer2::iid));
+            if (FAILED(holder->get_Layer(held.put())))
+                held.reset();
+            valid = !held || AnswersFace(held.get(), IGPRasterLayer2::iid);
         } else if (auto surface = QueryAs<IGPElevationSurfaceLayer>(candidate)) {
             LONG type = -1;
             valid = SUCCEEDED(surface->get_SurfaceType(&type)) && type == 12;
