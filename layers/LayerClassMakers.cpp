@@ -2,6 +2,7 @@
 
 #include "layers/GPLayers.h"
 #include "layers/GPRasterLayer.h"
+#include "layers/GPRasterSchema.h"
 
 namespace kavo {
 
@@ -32,6 +33,7 @@ ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevati
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
 ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
 ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
+ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -63,6 +65,7 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPElevationSurfaceLayerTypeClass(),
         GPRasterLayerClass(),
         GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
     };
     return makers;
 }

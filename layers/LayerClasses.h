@@ -35,6 +35,7 @@ ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
 ClassMaker GPRasterLayerClass() noexcept;
 ClassMaker GPRasterLayerTypeClass() noexcept;
+ClassMaker GPRasterSchemaClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 std::span<const ClassMaker> LayerClassMakers() noexcept;

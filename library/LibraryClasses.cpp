@@ -162,6 +162,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPParameterClass()), // 204
         ClassRow(GPFeatureSchemaClass()), // 205
         ClassRow(GPTableSchemaClass()),
+        ClassRow(GPRasterSchemaClass()), // 207
         ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
