@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <gdal.h>
+#include <ogr_api.h>
 #include <ogr_srs_api.h>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,38 @@ RasterSamples WriteRasterSamples(const ScopedFolder& folder)
     samples.geoPackage = (root / "tiles.gpkg").wstring();
     samples.vrt = (root / "mosaic.vrt").wstring();
     return samples;
+}
+
+// A GeoPackage of polygon layers, each one rectangle, written with OGR.
+void WriteRectangles(const std::filesystem::path& path, std::initializer_list<Rectangle> layers, int epsg)
+{
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GPKG");
+    ASSERT_NE(nullptr, driver);
+    GDALDatasetH dataset = GDALCreate(driver, path.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(nullptr, dataset);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OGRERR_NONE, OSRImportFromEPSG(srs, epsg));
+    for (const Rectangle& rectangle : layers) {
+        const char* name = rectangle.name;
+        const auto& box = rectangle.box;
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, name, srs, wkbPolygon, nullptr);
+        ASSERT_NE(nullptr, layer);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+        OGR_G_AddPoint_2D(ring, box[0], box[1]);
+        OGR_G_AddPoint_2D(ring, box[2], box[1]);
+        OGR_G_AddPoint_2D(ring, box[2], box[3]);
+        OGR_G_AddPoint_2D(ring, box[0], box[3]);
+        OGR_G_AddPoint_2D(ring, box[0], box[1]);
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        OGR_G_AddGeometryDirectly(polygon, ring);
+        OGR_F_SetGeometryDirectly(feature, polygon);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    OSRDestroySpatialReference(srs);
+    GDALClose(dataset);
 }
 
 } // namespace kavo::testing

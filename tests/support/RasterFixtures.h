@@ -6,6 +6,9 @@
 
 #include "support/GeoTiff.h"
 
+#include <array>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace kavo::testing {
@@ -30,5 +33,13 @@ struct RasterSamples {
 
 // Writes the samples into the folder (once per folder).
 RasterSamples WriteRasterSamples(const ScopedFolder& folder);
+
+// A GeoPackage of polygon layers in an EPSG coordinate system, each holding
+// one rectangle (xMin, yMin, xMax, yMax).
+struct Rectangle {
+    const char* name;
+    std::array<double, 4> box;
+};
+void WriteRectangles(const std::filesystem::path& path, std::initializer_list<Rectangle> layers, int epsg);
 
 } // namespace kavo::testing
