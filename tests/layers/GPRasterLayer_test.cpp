@@ -16,6 +16,7 @@
 #include "storefound/IField.h"
 #include "support/ElementDoubles.h"
 #include "support/RasterFixtures.h"
+#include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
@@ -400,6 +401,22 @@ TEST_F(RasterLayers, ValidationTakesRastersBandsSurfacesOfTypeTwelveAndRasterHol
     // everything but image services.
     ScopedEnableInGPTContext inTool;
     EXPECT_TRUE(Valid(NewLayer().get()));
+}
+
+TEST_F(RasterLayers, WithoutARasterServiceNothingIsCalledAndTheAnswerIsFail)
+{
+    ScopedClass refusing{CLSID_RasterService, ScopedClass::Refusing()};
+    auto created = Created(samples_.landcover, E_FAIL);
+    EXPECT_FALSE(created);
+    auto layer = NewLayer();
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterDataset, element));
+    EXPECT_EQ(E_FAIL, QueryAs<IGPLayer>(layer.get())->putref_DataElement(element.get()));
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(E_FAIL, QueryAs<IGPValue>(layer.get())->SetAsText(BString(samples_.dem).get(), message.put()));
+    ComPtr<IDataElement> none;
+    EXPECT_EQ(S_OK, QueryAs<IGPLayer>(layer.get())->get_DataElement(none.put()));
+    EXPECT_FALSE(none);
 }
 
 TEST_F(RasterLayers, TypeRecordAndDataTypes)
