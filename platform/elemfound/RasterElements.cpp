@@ -207,13 +207,7 @@ public:
         fields_.children = ComPtr<IArray>(children);
         return S_OK;
     }
-    HRESULT GetExtension(BSTR* extension) override
-    {
-        const std::wstring_view path = fields_.catalogPath;
-        const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
-        const std::size_t point = file.find_last_of(L'.');
-        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
-    }
+    HRESULT GetExtension(BSTR* extension) override { return CopyExtensionOfPath(fields_.catalogPath, extension); }
 
     // IDEGeoDataset
     HRESULT get_Extent(IEnvelope** extent) override

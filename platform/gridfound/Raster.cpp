@@ -3,6 +3,7 @@
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gridfound {
@@ -108,14 +111,11 @@ HRESULT ReadAttributeTable(GDALDatasetH dataset, RasterFacts& facts)
     return S_OK;
 }
 
-// The spatial reference of the dataset's WKT; none when it has none or the
+// The spatial reference of a WKT text through the factory; none when the
 // text does not read.
-ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
+ComPtr<ISpatialReference> ParseSpatialReference(const char* wkt)
 {
     ComPtr<ISpatialReference> result;
-    const char* wkt = GDALGetProjectionRef(dataset);
-    if (!wkt || !*wkt)
-        return result;
     ComPtr<ISpatialReferenceFactory> factory;
     if (FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory)))
         return result;
@@ -123,6 +123,54 @@ ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
     if (FAILED(factory->CreateFromText(text.get(), result.put(), nullptr)))
         result.reset();
     return result;
+}
+
+// Reading a WKT text costs far more than reading the raster that holds it,
+// and the rasters of one folder mostly share theirs: the last texts read
+// are kept (a few, for the process), and each raster gets a copy of its
+// own.
+class ParsedReferences {
+public:
+    ComPtr<ISpatialReference> CopyFor(const char* wkt)
+    {
+        ComPtr<ISpatialReference> parsed;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            for (const auto& [text, reference] : entries_)
+                if (text == wkt)
+                    parsed = reference;
+        }
+        if (!parsed) {
+            parsed = ParseSpatialReference(wkt);
+            if (!parsed)
+                return parsed;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (entries_.size() >= kKept)
+                entries_.erase(entries_.begin());
+            entries_.emplace_back(wkt, parsed);
+        }
+        ComPtr<ISpatialReference> copy;
+        if (FAILED(CopyOf(parsed.get(), copy)))
+            copy.reset();
+        return copy;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::mutex lock_;
+    std::vector<std::pair<std::string, ComPtr<ISpatialReference>>> entries_;
+};
+
+// The spatial reference of the dataset's WKT; none when it has none or the
+// text does not read.
+ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
+{
+    // Kept for the process's life, past the static objects' destruction.
+    static ParsedReferences* const parsed = new ParsedReferences();
+    const char* wkt = GDALGetProjectionRef(dataset);
+    if (!wkt || !*wkt)
+        return {};
+    return parsed->CopyFor(wkt);
 }
 
 // The geotransform's corners (a rotated grid by the bounds of its four

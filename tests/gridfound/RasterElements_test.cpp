@@ -33,17 +33,6 @@ namespace {
 
 class RasterElements : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder_ = new ScopedFolder();
-        samples_ = WriteRasterSamples(*folder_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder_;
-        folder_ = nullptr;
-    }
-
     static ComPtr<IDataElement> Element(const std::wstring& path)
     {
         ComPtr<IDataElement> element;
@@ -86,12 +75,8 @@ protected:
         return named;
     }
 
-    static ScopedFolder* folder_;
-    static RasterSamples samples_;
+    const RasterSamples& samples_ = SharedRasterSamples();
 };
-
-ScopedFolder* RasterElements::folder_ = nullptr;
-RasterSamples RasterElements::samples_;
 
 TEST_F(RasterElements, EachFormatGivesItsBandsWithCellSizeAndIntegerFlag)
 {
@@ -172,7 +157,7 @@ TEST_F(RasterElements, TheAttributeTableOfBandOneIsATableOfItsColumns)
 
 TEST_F(RasterElements, IndirectAndMissingRastersAreNotOpened)
 {
-    for (const std::wstring& path : {samples_.vrt, (folder_->path() / "missing.tif").wstring(),
+    for (const std::wstring& path : {samples_.vrt, (samples_.folder / "missing.tif").wstring(),
                                      std::wstring(L"/vsicurl/http://127.0.0.1/a.tif"), std::wstring()}) {
         SCOPED_TRACE(::testing::PrintToString(path));
         ComPtr<IDataElement> element;

@@ -40,63 +40,12 @@ const ListedClass kClasses[] = {
     Listed<GPElevationSurfaceLayer>(),
 };
 
-// A band element of the given cell size and integer flag.
-class BandDouble final : public platform::PlatformObject<IDataElement, IDEGeoDataset, IDERasterBand> {
+// A raster element of one face (the band or the dataset face) with
+// children and an extent the test sets.
+template <class Face>
+class RasterElementDouble : public platform::PlatformObject<IDataElement, IDEGeoDataset, Face> {
 public:
-    BandDouble(double width, double height, bool integer) : width_(width), height_(height), integer_(integer) {}
-
-    HRESULT get_Type(BSTR* type) override { return CopyToBstr(L"DERasterBand", type); }
-    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(L"/data/bands/Band", path); }
-    HRESULT put_CatalogPath(BSTR) override { return S_OK; }
-    HRESULT get_Children(IArray** children) override { return children_.copy_to(children); }
-    HRESULT putref_Children(IArray* children) override
-    {
-        children_ = ComPtr<IArray>(children);
-        return S_OK;
-    }
-    HRESULT GetExtension(BSTR* extension) override { return CopyToBstr(L"", extension); }
-    HRESULT get_Extent(IEnvelope** extent) override { return extent_.copy_to(extent); }
-    HRESULT putref_Extent(IEnvelope* extent) override
-    {
-        extent_ = ComPtr<IEnvelope>(extent);
-        return S_OK;
-    }
-    HRESULT get_SpatialReference(ISpatialReference** reference) override
-    {
-        CLEAR_OUT_OR_RETURN(reference);
-        return S_OK;
-    }
-    HRESULT putref_SpatialReference(ISpatialReference*) override { return S_OK; }
-    HRESULT get_MeanCellHeight(double* height) override
-    {
-        *height = height_;
-        return S_OK;
-    }
-    HRESULT get_MeanCellWidth(double* width) override
-    {
-        *width = width_;
-        return S_OK;
-    }
-    HRESULT get_IsInteger(VARIANT_BOOL* integer) override
-    {
-        *integer = integer_ ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-
-private:
-    ~BandDouble() override = default;
-    double width_, height_;
-    bool integer_;
-    ComPtr<IArray> children_;
-    ComPtr<IEnvelope> extent_;
-};
-
-// A raster dataset element whose children are the bands given.
-class RasterDouble final : public platform::PlatformObject<IDataElement, IDEGeoDataset, IDERasterDataset> {
-public:
-    explicit RasterDouble(LONG bands) : bands_(bands) {}
-
-    HRESULT get_Type(BSTR* type) override { return CopyToBstr(L"DERasterDataset", type); }
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(L"DERasterDouble", type); }
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(L"/data/bands", path); }
     HRESULT put_CatalogPath(BSTR) override { return S_OK; }
     HRESULT get_Children(IArray** children) override { return children_.copy_to(children); }
@@ -118,6 +67,47 @@ public:
         return S_OK;
     }
     HRESULT putref_SpatialReference(ISpatialReference*) override { return S_OK; }
+
+protected:
+    ~RasterElementDouble() override = default;
+
+private:
+    ComPtr<IArray> children_;
+    ComPtr<IEnvelope> extent_;
+};
+
+// A band element of the given cell size and integer flag.
+class BandDouble final : public RasterElementDouble<IDERasterBand> {
+public:
+    BandDouble(double width, double height, bool integer) : width_(width), height_(height), integer_(integer) {}
+
+    HRESULT get_MeanCellHeight(double* height) override
+    {
+        *height = height_;
+        return S_OK;
+    }
+    HRESULT get_MeanCellWidth(double* width) override
+    {
+        *width = width_;
+        return S_OK;
+    }
+    HRESULT get_IsInteger(VARIANT_BOOL* integer) override
+    {
+        *integer = integer_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+private:
+    ~BandDouble() override = default;
+    double width_, height_;
+    bool integer_;
+};
+
+// A raster dataset element of a band count, its bands the children given.
+class RasterDouble final : public RasterElementDouble<IDERasterDataset> {
+public:
+    explicit RasterDouble(LONG bands) : bands_(bands) {}
+
     HRESULT get_BandCount(LONG* count) override
     {
         *count = bands_;
@@ -127,8 +117,6 @@ public:
 private:
     ~RasterDouble() override = default;
     LONG bands_;
-    ComPtr<IArray> children_;
-    ComPtr<IEnvelope> extent_;
 };
 
 // A layer definition of the kind a raster layer refuses.
@@ -139,17 +127,6 @@ class RefusedDefinition final
 
 class RasterLayers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder_ = new ScopedFolder();
-        samples_ = WriteRasterSamples(*folder_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder_;
-        folder_ = nullptr;
-    }
-
     static ComPtr<IGPRasterLayer2> NewLayer() { return New<GPRasterLayer, IGPRasterLayer2>(); }
     static ComPtr<IGPDataType> NewType() { return New<GPRasterLayerType, IGPDataType>(); }
     static ComPtr<IGPRasterLayer2> Created(const std::wstring& text, HRESULT expected = S_OK)
@@ -204,12 +181,8 @@ protected:
 
     ScopedValueClasses values_;
     ScopedClassList classes_{kClasses};
-    static ScopedFolder* folder_;
-    static RasterSamples samples_;
+    const RasterSamples& samples_ = SharedRasterSamples();
 };
-
-ScopedFolder* RasterLayers::folder_ = nullptr;
-RasterSamples RasterLayers::samples_;
 
 TEST_F(RasterLayers, BandsGiveTheLargestCellSizesAndTheFirstBandTheIntegerFlag)
 {

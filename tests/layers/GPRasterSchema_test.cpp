@@ -35,8 +35,9 @@ using Box = std::array<double, 4>;
 Box BoxOf(IEnvelope* envelope)
 {
     Box box{};
-    if (envelope)
+    if (envelope) {
         EXPECT_EQ(S_OK, envelope->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    }
     return box;
 }
 

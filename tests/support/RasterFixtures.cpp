@@ -101,6 +101,7 @@ RasterSamples WriteRasterSamples(const ScopedFolder& folder)
             GDALClose(vrt);
         GDALClose(source);
     }
+    samples.folder = root;
     samples.landcover = (root / "landcover.tif").wstring();
     samples.dem = (root / "dem.tif").wstring();
     samples.imagine = (root / "grid.img").wstring();
@@ -139,6 +140,13 @@ void WriteRectangles(const std::filesystem::path& path, std::initializer_list<Re
     }
     OSRDestroySpatialReference(srs);
     GDALClose(dataset);
+}
+
+const RasterSamples& SharedRasterSamples()
+{
+    static const ScopedFolder folder;
+    static const RasterSamples samples = WriteRasterSamples(folder);
+    return samples;
 }
 
 } // namespace kavo::testing

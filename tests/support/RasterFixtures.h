@@ -14,6 +14,7 @@
 namespace kavo::testing {
 
 struct RasterSamples {
+    std::filesystem::path folder;
     // landcover.tif: 6 x 4 cells of 30 m from (500000, 4000120), EPSG:32633,
     // bytes, with the attribute table "Value" (integer), "Count" (integer),
     // "Class" (text) of three rows.
@@ -33,6 +34,9 @@ struct RasterSamples {
 
 // Writes the samples into the folder (once per folder).
 RasterSamples WriteRasterSamples(const ScopedFolder& folder);
+// The samples of the whole test program, written on first use into a
+// folder removed at its end.
+const RasterSamples& SharedRasterSamples();
 
 // A GeoPackage of polygon layers in an EPSG coordinate system, each holding
 // one rectangle (xMin, yMin, xMax, yMax).
