@@ -1,6 +1,7 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPLayers.h"
+#include "layers/GPRasterData.h"
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
 
@@ -34,6 +35,8 @@ ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPEle
 ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
 ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
 ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
+ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
+ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -66,6 +69,8 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPRasterLayerClass(),
         GPRasterLayerTypeClass(),
         GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
     };
     return makers;
 }

@@ -36,6 +36,8 @@ ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
 ClassMaker GPRasterLayerClass() noexcept;
 ClassMaker GPRasterLayerTypeClass() noexcept;
 ClassMaker GPRasterSchemaClass() noexcept;
+ClassMaker GPRasterDataClass() noexcept;
+ClassMaker GPRasterDataTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 std::span<const ClassMaker> LayerClassMakers() noexcept;

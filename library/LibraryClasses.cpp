@@ -178,6 +178,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRasterLayerTypeClass()),
         ClassRow(GPRecordSetClass()), // 221
         ClassRow(GPRecordSetTypeClass()),
+        ClassRow(GPRasterDataClass()), // 223
+        ClassRow(GPRasterDataTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
