@@ -1,12 +1,17 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPLayers.h"
+#include "layers/GPMap.h"
 #include "layers/GPRasterData.h"
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
 
 namespace kavo {
 
+ClassMaker GPLayoutTypeClass() noexcept { return PlainClass<GPLayoutType>(); }
+ClassMaker GPLayoutClass() noexcept { return PlainClass<GPLayout>(); }
+ClassMaker GPMapTypeClass() noexcept { return PlainClass<GPMapType>(); }
+ClassMaker GPMapClass() noexcept { return PlainClass<GPMap>(); }
 ClassMaker GPLayerTypeClass() noexcept { return PlainClass<GPLayerType>(); }
 ClassMaker GPLayerClass() noexcept { return PlainClass<GPLayer>(); }
 ClassMaker GPCatalogDynamicGroupLayerClass() noexcept { return PlainClass<GPCatalogDynamicGroupLayer>(); }
@@ -41,6 +46,10 @@ ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
+        GPLayoutTypeClass(),
+        GPLayoutClass(),
+        GPMapTypeClass(),
+        GPMapClass(),
         GPLayerTypeClass(),
         GPLayerClass(),
         GPCatalogDynamicGroupLayerClass(),
