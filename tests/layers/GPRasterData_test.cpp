@@ -45,8 +45,9 @@ protected:
         ComPtr<IGDSData> data;
         EXPECT_EQ(S_OK, value->get_Data(data.put()));
         ULONG size = 0;
-        if (data)
+        if (data) {
             EXPECT_EQ(S_OK, data->get_Size(&size));
+        }
         return size;
     }
 
