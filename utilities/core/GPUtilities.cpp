@@ -2,6 +2,7 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
@@ -163,14 +164,18 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
     return Boundary([&] {
+        // Through the system's bytes: the path's own wide conversions follow
+        // the locale and refuse names beyond ASCII in the C locale.
         std::error_code failed;
-        const std::filesystem::path absolute = std::filesystem::absolute(std::wstring_view(path, SysStringLen(path)), failed);
+        const std::filesystem::path absolute = std::filesystem::absolute(
+            platform::SystemFromWide(std::wstring_view(path, SysStringLen(path))), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
-        const HRESULT table = CreateTableElement(absolute.wstring().c_str(), element);
+        const std::wstring native = platform::WideFromSystem(absolute.native());
+        const HRESULT table = CreateTableElement(native.c_str(), element);
         if (SUCCEEDED(table))
             return table;
         ComPtr<IDataElement> raster;
-        if (FAILED(elemfound::CreateRasterElement(absolute.wstring(), raster.put())))
+        if (FAILED(elemfound::CreateRasterElement(native, raster.put())))
             return table;
         *element = raster.detach();
         return S_OK;
