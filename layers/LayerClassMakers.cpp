@@ -4,6 +4,9 @@
 #include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterData.h"
+#include "layers/GPRasterLayer.h"
+#include "layers/GPRasterSchema.h"
 
 namespace kavo {
 
@@ -37,6 +40,11 @@ ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayer
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
 ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
+ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
+ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
+ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
+ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
+ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -104,6 +112,11 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
         GPCreateTilesClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
     };
     return makers;
 }

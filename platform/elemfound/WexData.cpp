@@ -253,6 +253,7 @@ private:
 // for its type.
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_WexData, &platform::CreatePlatformObject<WexData>)) &&
-    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_WexData));
+    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_WexData)) &&
+    SUCCEEDED(RegisterXmlType(L"ZOVData", CLSID_WexData));
 
 } // namespace
