@@ -163,14 +163,6 @@ protected:
     }
 };
 
-// A member list entry that no getter of the class's interface hands out
-// alone: written and read, neither copied nor compared by the walks.
-template <class Owner, class M>
-constexpr auto StoredMember(const wchar_t* element, M Owner::*field)
-{
-    return Member<Owner, M, IUnknown, M>{element, field, nullptr};
-}
-
 // --- IGPDomain::CheckValue ------------------------------------------------
 
 // Creates the platform's message object, hands it out in *message as

@@ -207,6 +207,14 @@ constexpr Member<Owner, M, Face, A> MemberOf(const wchar_t* element, M Owner::*f
     return {element, field, get};
 }
 
+// A member list entry that no getter of the class's interface hands out
+// alone: written and read, neither copied nor compared by the walks.
+template <class Owner, class M>
+constexpr auto StoredMember(const wchar_t* element, M Owner::*field)
+{
+    return Member<Owner, M, IUnknown, M>{element, field, nullptr};
+}
+
 namespace members {
 
 // --- One member -------------------------------------------------------------
