@@ -189,14 +189,7 @@ HRESULT GPDramiqItemDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPDramiqItemDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kDomainVersion));
-    RETURN_IF_FAILED(itemTypes_.Write(stream));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, coverageFeatureClassType_));
-    for (const VARIANT_BOOL flag : {filterIndex_, filterIndexType_, showRedefined_, showPseudo_})
-        RETURN_IF_FAILED(WriteFlag(stream, flag));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kDomainVersion, *this, Members());
 }
 
 HRESULT GPDramiqItemDomain::Load(IStream* stream)
@@ -204,11 +197,10 @@ HRESULT GPDramiqItemDomain::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kDomainVersion, version));
+    // A stream cut off part-way keeps what was read before its end, the
+    // rest at the defaults.
     SetDefaults();
-    RETURN_IF_FAILED(itemTypes_.Read(stream, EnumerationList::Repeats::ReadOnce));
-    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, coverageFeatureClassType_));
-    for (VARIANT_BOOL* flag : {&filterIndex_, &filterIndexType_, &showRedefined_, &showPseudo_})
-        RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, Members(), version, Keep::EachRead));
     changed_ = false;
     return S_OK;
 }
@@ -263,53 +255,12 @@ HRESULT GPDramiqItemDomain::Assign(IClone* source)
     SetChanged();
     if (IsSameObject(other.get(), ControllingUnknown()))
         return S_OK;
-    LONG count = 0;
-    LONG type = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    VARIANT_BOOL filterType = VARIANT_FALSE;
-    VARIANT_BOOL redefined = VARIANT_TRUE;
-    VARIANT_BOOL pseudo = VARIANT_TRUE;
-    RETURN_IF_FAILED(other->get_ItemTypeCount(&count));
-    RETURN_IF_FAILED(other->get_CoverageFeatureClassType(&type));
-    RETURN_IF_FAILED(other->get_FilterIndex(&filter));
-    RETURN_IF_FAILED(other->get_FilterIndexType(&filterType));
-    RETURN_IF_FAILED(other->get_ShowRedefined(&redefined));
-    RETURN_IF_FAILED(other->get_ShowPseudo(&pseudo));
-    itemTypes_.Clear();
-    RETURN_IF_FAILED(itemTypes_.AddEach(count, [&](LONG i, LONG* value) { return other->get_ItemType(i, value); }));
-    coverageFeatureClassType_ = type;
-    filterIndex_ = Canonical(filter);
-    filterIndexType_ = Canonical(filterType);
-    showRedefined_ = Canonical(redefined);
-    showPseudo_ = Canonical(pseudo);
-    return S_OK;
+    return members::CopyFrom(other.get(), *this, Members());
 }
 
 HRESULT GPDramiqItemDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPDramiqItemDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    LONG count = 0;
-    LONG type = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    VARIANT_BOOL filterType = VARIANT_FALSE;
-    VARIANT_BOOL redefined = VARIANT_FALSE;
-    VARIANT_BOOL pseudo = VARIANT_FALSE;
-    RETURN_IF_FAILED(domain->get_ItemTypeCount(&count));
-    RETURN_IF_FAILED(domain->get_CoverageFeatureClassType(&type));
-    RETURN_IF_FAILED(domain->get_FilterIndex(&filter));
-    RETURN_IF_FAILED(domain->get_FilterIndexType(&filterType));
-    RETURN_IF_FAILED(domain->get_ShowRedefined(&redefined));
-    RETURN_IF_FAILED(domain->get_ShowPseudo(&pseudo));
-    bool holds = false;
-    RETURN_IF_FAILED(
-        itemTypes_.HoldsEach(count, [&](LONG i, LONG* value) { return domain->get_ItemType(i, value); }, holds));
-    const bool same = holds && type == coverageFeatureClassType_ && IsTrue(filter) == IsTrue(filterIndex_) &&
-                      IsTrue(filterType) == IsTrue(filterIndexType_) && IsTrue(redefined) == IsTrue(showRedefined_) &&
-                      IsTrue(pseudo) == IsTrue(showPseudo_);
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPDramiqItemDomain>(other, equal, *this, Members());
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // choice list, which offers those items as a coded-value domain.
 #pragma once
 
+#include "domains/DomainFlags.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "toolrunner/GPChoiceList.h"
@@ -35,6 +36,24 @@ class GPDramiqItemDomain final : public Domain, public IGPDramiqItemDomain {
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDramiqItemDomain, L"GPDramiqItemDomain"};
     explicit GPDramiqItemDomain(IUnknown* outer) : Domain(outer, CLSID_GPDramiqItemDomain) {}
+
+    // The stream form, copy and comparison: the types (each held once),
+    // the coverage feature class type and the four flags.
+    static constexpr auto Members()
+    {
+        using Face = IGPDramiqItemDomain;
+        using Self = GPDramiqItemDomain;
+        return std::tuple{
+            ListOf(&Self::itemTypes_, &Face::get_ItemTypeCount, &Face::get_ItemType)
+                .Reading(EnumerationList::Repeats::ReadOnce)
+                .CopiedBy(ListRule::EachOnce),
+            MemberOf(nullptr, &Self::coverageFeatureClassType_, &Face::get_CoverageFeatureClassType),
+            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex),
+            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType),
+            FlagMember(L"ShowRedefined", &Self::showRedefined_, &Face::get_ShowRedefined),
+            FlagMember(L"ShowPseudo", &Self::showPseudo_, &Face::get_ShowPseudo),
+        };
+    }
 
     // IGPDramiqItemDomain
     HRESULT get_ItemTypeCount(LONG* count) override { return itemTypes_.get_Count(count); }
