@@ -7,8 +7,8 @@
 // support object.
 #pragma once
 
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/StreamHelpers.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"

@@ -4,7 +4,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPValue.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"

@@ -1,9 +1,9 @@
 #include "framework/GPEnvironment.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"

@@ -1,9 +1,9 @@
 #include "tables/GPKeyValue.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/JSONReader.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"

@@ -1,7 +1,7 @@
 #include "tables/GPMultiValue.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"

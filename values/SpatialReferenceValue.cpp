@@ -2,12 +2,12 @@
 
 #include "com/locale.h"
 #include "com/variant_convert.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"

@@ -1,6 +1,6 @@
 #include "toolrunner/GPParameterBase.h"
 
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 
 #include "com/PlatformObject.h"
 #include "com/errors.h"

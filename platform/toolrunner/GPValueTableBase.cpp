@@ -2,7 +2,7 @@
 
 #include "ValueTableText.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"

@@ -1,7 +1,7 @@
 #include "support/ElementDoubles.h"
 
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"

@@ -2,8 +2,8 @@
 // base class GPDataType, from which every data type class derives.
 #pragma once
 
-#include "elemfound/Clone.h"
 #include "elemfound/GPName.h"
+#include "oxbase/Clone.h"
 #include "toolrunner/IGPValueUISupport.h"
 
 #include <span>

@@ -4,8 +4,8 @@
 
 #include "com/stream.h"
 #include "com/unknown.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
 
 struct IGPValue;
