@@ -16,7 +16,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kDomainVersion = 1;
-constexpr SHORT kChoiceListVersion = 1;
 
 constexpr wchar_t kCoverageFeatureClassTypeElement[] = L"CoverageFeatureClassType";
 constexpr wchar_t kFilterIndexElement[] = L"FilterIndex";
@@ -319,63 +318,6 @@ HRESULT GPDramiqItemChoiceList::GetChoices(IArray* dependencies, IGPDomain* doma
             *choices = codes.detach();
         return S_OK;
     });
-}
-
-HRESULT GPDramiqItemChoiceList::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, Identity); }
-
-HRESULT GPDramiqItemChoiceList::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Load(IStream* stream)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kChoiceListVersion, version));
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
-    if (clearDirty)
-        changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Clone(IClone** copy)
-{
-    CLEAR_OUT_OR_RETURN(copy);
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPDramiqItemChoiceList, created)) || !created);
-    RETURN_IF_FAILED(created->Assign(this));
-    *copy = created.detach();
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Assign(IClone* source)
-{
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    RETURN_IF_NULL_OUT(identical);
-    *identical = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    return IsIdenticalObject(ControllingUnknown(), other, identical);
 }
 
 } // namespace kavo

@@ -10,7 +10,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 
 #include <span>
 

@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 #include "elemfound/GPName.h"
+#include "elemfound/IGPVariable.h"
 #include "oxbase/BString.h"
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
@@ -10,7 +11,6 @@
 #include "oxbase/StringArrayObject.h"
 #include "oxbase/UID.h"
 #include "server/EnumBSTR.h"
-#include "toolrunner/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 

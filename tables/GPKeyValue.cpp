@@ -1,6 +1,7 @@
 #include "tables/GPKeyValue.h"
 
 #include "com/errors.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/CloneHelpers.h"
@@ -11,7 +12,6 @@
 #include "oxbase/StringArrayObject.h"
 #include "tables/KeyValueText.h"
 #include "toolrunner/GPMessage.h"
-#include "toolrunner/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 

@@ -17,7 +17,7 @@
 #include "toolrunner/GPValueArrayObject.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/GeoprocessingStrings.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/EnumInterfaces.h"

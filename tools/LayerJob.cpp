@@ -6,12 +6,12 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "oxbase/BString.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
-#include "toolrunner/GPLayer.h"
 #include "toolrunner/GPMessage.h"
 
 #include <charconv>

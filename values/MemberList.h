@@ -26,7 +26,9 @@
 //   List     a list of 32-bit values (ListOf): the list's own stream form;
 //            read from another object through its count and item getters,
 //            copied entry by entry and compared in any order; its XML form
-//            (names, not numbers) stays the class's
+//            (names, not numbers) stays the class's. A list the class
+//            copies and compares itself (StoredList) has its stream form
+//            only
 //
 // Cut-off input: ReadStream reads every member first and keeps none of them
 // unless all were read (Keep::Whole), or keeps each as it is read
@@ -288,6 +290,39 @@ constexpr ListMember<Owner, L, Face> ListOf(L Owner::*field, HRESULT (Face::*cou
     return {field, count, item};
 }
 
+// A list with its own stream form (Write, Read) that only the stream walks
+// move: the class copies, compares and writes to XML itself.
+template <class L>
+concept StreamedList = requires(L& list, const L& held, IStream* stream) {
+    { held.Write(stream) } -> std::same_as<HRESULT>;
+    { list.Read(stream) } -> std::same_as<HRESULT>;
+};
+
+template <class Owner, StreamedList L>
+struct StoredListMember {
+    using OwnerType = Owner;
+    using Type = L;
+    using FaceType = IUnknown;
+
+    L Owner::*field;
+    // The stream form holds the list from this version of the class on.
+    SHORT fromVersion = 0;
+    static constexpr const wchar_t* element = nullptr;
+
+    constexpr StoredListMember From(SHORT version) const
+    {
+        StoredListMember m = *this;
+        m.fromVersion = version;
+        return m;
+    }
+};
+
+template <class Owner, StreamedList L>
+constexpr StoredListMember<Owner, L> StoredList(L Owner::*field)
+{
+    return {field};
+}
+
 namespace members {
 
 // --- One member -------------------------------------------------------------
@@ -371,6 +406,15 @@ template <class Owner, class L, class Face>
 struct IsList<ListMember<Owner, L, Face>> : std::true_type {};
 template <class E>
 inline constexpr bool kIsList = IsList<std::decay_t<E>>::value;
+template <class E>
+struct IsStoredList : std::false_type {};
+template <class Owner, class L>
+struct IsStoredList<StoredListMember<Owner, L>> : std::true_type {};
+template <class E>
+inline constexpr bool kIsStoredList = IsStoredList<std::decay_t<E>>::value;
+// Read in place by the stream's walk, passed by by the XML walks.
+template <class E>
+inline constexpr bool kInPlace = kIsList<E> || kIsStoredList<E>;
 
 // What a stream's reading holds of an entry until the members are kept:
 // the member's value; nothing for a list, which is read in place.
@@ -381,6 +425,10 @@ struct Slot {
 };
 template <class Owner, class L, class Face>
 struct Slot<ListMember<Owner, L, Face>> {
+    using Type = ReadInPlace;
+};
+template <class Owner, class L>
+struct Slot<StoredListMember<Owner, L>> {
     using Type = ReadInPlace;
 };
 template <class E>
@@ -452,7 +500,7 @@ void Settle(const E& entry, typename E::Type& value) noexcept
 template <class E>
 HRESULT WriteEntry(IStream* stream, const E& entry, const typename E::Type& value, BOOL clearDirty)
 {
-    if constexpr (kIsList<E>) {
+    if constexpr (kInPlace<E>) {
         return value.Write(stream);
     } else {
         if constexpr (std::is_same_v<typename E::Type, VARIANT_BOOL>) {
@@ -570,7 +618,9 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
             auto one = [&](const auto& e, auto& value) {
                 if (FAILED(hr) || version < e.fromVersion)
                     return;
-                if constexpr (kIsList<decltype(e)>) {
+                if constexpr (kIsStoredList<decltype(e)>) {
+                    hr = (owner.*e.field).Read(stream);
+                } else if constexpr (kIsList<decltype(e)>) {
                     hr = (owner.*e.field).Read(stream, e.repeats);
                 } else {
                     hr = ReadEntry(stream, e, value);
@@ -584,7 +634,7 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
         if (keep == Keep::Whole)
             std::apply([&](auto&... slot) {
                 auto commit = [&](const auto& e, auto& value) {
-                    if constexpr (!kIsList<decltype(e)>) {
+                    if constexpr (!kInPlace<decltype(e)>) {
                         if (version >= e.fromVersion)
                             owner.*e.field = std::move(value);
                     }
@@ -602,7 +652,7 @@ HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return ForEach(list, [&](const auto& entry) -> HRESULT {
-        if constexpr (kIsList<decltype(entry)>)
+        if constexpr (kInPlace<decltype(entry)>)
             return S_OK;
         else if (!entry.element)
             return S_OK;
@@ -617,7 +667,7 @@ HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
 template <class E, class Owner>
 HRESULT ReadXmlEntry(IXMLSerializeData* data, Owner& owner, const E& entry)
 {
-    if constexpr (kIsList<E>) {
+    if constexpr (kInPlace<E>) {
         return S_OK;
     } else {
         if (!entry.element)
@@ -651,6 +701,10 @@ struct Theirs {
 template <class Owner, class L, class Face>
 struct Theirs<ListMember<Owner, L, Face>> {
     using Type = std::vector<LONG>;
+};
+template <class Owner, class L>
+struct Theirs<StoredListMember<Owner, L>> {
+    using Type = ReadInPlace;
 };
 template <class E>
 using TheirsOf = typename Theirs<std::decay_t<E>>::Type;
@@ -695,19 +749,23 @@ HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
         HRESULT hr = S_OK;
         std::apply([&](auto&... held) {
             auto one = [&](const auto& e, auto& h) {
-                if (FAILED(hr) || !Copied(e))
-                    return;
-                auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
-                hr = face ? ReadTheirs(e, face.get(), h) : E_INVALIDARG;
+                if constexpr (!kIsStoredList<decltype(e)>) {
+                    if (FAILED(hr) || !Copied(e))
+                        return;
+                    auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
+                    hr = face ? ReadTheirs(e, face.get(), h) : E_INVALIDARG;
+                }
             };
             (one(entry, held), ...);
         }, theirs);
         RETURN_IF_FAILED(hr);
         std::apply([&](auto&... held) {
             auto take = [&](const auto& e, auto& h) {
-                if (!Copied(e))
+                if constexpr (kIsStoredList<decltype(e)>) {
                     return;
-                if constexpr (kIsList<decltype(e)>) {
+                } else if (!Copied(e)) {
+                    return;
+                } else if constexpr (kIsList<decltype(e)>) {
                     const HRESULT taken = TakeList(owner.*e.field, h, e.rule);
                     if (FAILED(taken) && SUCCEEDED(hr))
                         hr = taken;
@@ -727,24 +785,24 @@ HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
 // through its face and compared, in list order; same is false at the first
 // difference or when the other has no face (S_OK), and a getter's failure
 // is the answer.
-template <class Owner, class List>
-HRESULT SameAs(IUnknown* other, const Owner& owner, const List& list, bool& same)
+template <class E, class Owner>
+HRESULT SameEntry(IUnknown* other, const Owner& owner, const E& entry, bool& differs)
 {
-    same = false;
-    bool differs = false;
-    RETURN_IF_FAILED(ForEach(list, [&](const auto& entry) -> HRESULT {
+    if constexpr (kIsStoredList<E>) {
+        return S_OK;
+    } else {
         if (differs || !Compared(entry))
             return S_OK;
-        auto face = QueryAs<typename std::decay_t<decltype(entry)>::FaceType>(other);
+        auto face = QueryAs<typename E::FaceType>(other);
         if (!face) {
             differs = true;
             return S_OK;
         }
-        TheirsOf<decltype(entry)> theirs;
+        TheirsOf<E> theirs;
         RETURN_IF_FAILED(ReadTheirs(entry, face.get(), theirs));
         bool sameOne = false;
         RETURN_IF_FAILED(Boundary([&] {
-            if constexpr (kIsList<decltype(entry)>)
+            if constexpr (kIsList<E>)
                 sameOne = SameList(owner.*entry.field, std::move(theirs), entry.rule);
             else
                 sameOne = SameOne(entry, owner.*entry.field, theirs);
@@ -752,7 +810,14 @@ HRESULT SameAs(IUnknown* other, const Owner& owner, const List& list, bool& same
         }));
         differs = !sameOne;
         return S_OK;
-    }));
+    }
+}
+template <class Owner, class List>
+HRESULT SameAs(IUnknown* other, const Owner& owner, const List& list, bool& same)
+{
+    same = false;
+    bool differs = false;
+    RETURN_IF_FAILED(ForEach(list, [&](const auto& entry) { return SameEntry(other, owner, entry, differs); }));
     same = !differs;
     return S_OK;
 }

@@ -21,6 +21,7 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -33,7 +34,6 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
 
 #include <span>
 

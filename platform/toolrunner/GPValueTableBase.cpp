@@ -13,7 +13,7 @@
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPValueArrayObject.h"
 #include "toolrunner/GPValueResolver.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "toolrunner/IGPValueTableTypeName.h"
 #include "veltraxis/IGPCompositeDomain.h"
 #include "toolrunner/GPDomain.h"

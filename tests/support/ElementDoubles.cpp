@@ -14,7 +14,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 
 #include <algorithm>
 #include <atomic>

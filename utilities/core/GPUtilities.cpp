@@ -5,13 +5,13 @@
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/TableElement.h"
 #include "oxbase/BString.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPValueTable.h"
-#include "toolrunner/IGPVariable.h"
 #include "veltraxis/IGPEnvironment.h"
 
 #include <filesystem>

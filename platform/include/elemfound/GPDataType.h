@@ -3,8 +3,8 @@
 #pragma once
 
 #include "elemfound/GPName.h"
+#include "elemfound/IGPValueUISupport.h"
 #include "oxbase/Clone.h"
-#include "toolrunner/IGPValueUISupport.h"
 
 #include <span>
 #include <string>
