@@ -113,14 +113,8 @@ HRESULT GPCoverageFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPCoverageFeatureClassDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kFeatureClassDomainVersion, version));
     // A version 1 stream has no topology pair: it reads as the defaults.
-    SetDefaults();
-    RETURN_IF_FAILED(members::ReadStream(stream, *this, Members(), version, Keep::EachRead));
-    changed_ = false;
-    return S_OK;
+    return LoadMembers(stream, kFeatureClassDomainVersion, *this, Members(), Keep::EachRead, [&] { SetDefaults(); });
 }
 
 HRESULT GPCoverageFeatureClassDomain::Serialize(IXMLSerializeData* data)
@@ -157,12 +151,7 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPCoverageFeatureClassDomain::Assign(IClone* source)
 {
-    ComPtr<IGPCoverageFeatureClassDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    if (IsSameObject(other.get(), ControllingUnknown()))
-        return S_OK;
-    return members::CopyFrom(other.get(), *this, Members());
+    return AssignMembers<IGPCoverageFeatureClassDomain>(source, *this, Members(), Marks::First);
 }
 
 HRESULT GPCoverageFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)

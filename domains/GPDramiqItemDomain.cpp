@@ -193,15 +193,9 @@ HRESULT GPDramiqItemDomain::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPDramiqItemDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kDomainVersion, version));
     // A stream cut off part-way keeps what was read before its end, the
     // rest at the defaults.
-    SetDefaults();
-    RETURN_IF_FAILED(members::ReadStream(stream, *this, Members(), version, Keep::EachRead));
-    changed_ = false;
-    return S_OK;
+    return LoadMembers(stream, kDomainVersion, *this, Members(), Keep::EachRead, [&] { SetDefaults(); });
 }
 
 HRESULT GPDramiqItemDomain::Serialize(IXMLSerializeData* data)
@@ -249,12 +243,7 @@ HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPDramiqItemDomain::Assign(IClone* source)
 {
-    ComPtr<IGPDramiqItemDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    if (IsSameObject(other.get(), ControllingUnknown()))
-        return S_OK;
-    return members::CopyFrom(other.get(), *this, Members());
+    return AssignMembers<IGPDramiqItemDomain>(source, *this, Members(), Marks::First);
 }
 
 HRESULT GPDramiqItemDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
