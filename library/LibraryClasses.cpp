@@ -100,13 +100,31 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldMappingTypeClass()),
         ClassRow(GPFieldMapClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
+        ClassRow(GPLayoutTypeClass()), // 79
+        ClassRow(GPLayoutClass()), // 80
         ClassRow(GPReportTypeClass()), // 81
         ClassRow(GPReportClass()),
+        ClassRow(GPMapTypeClass()), // 83
+        ClassRow(GPMapClass()), // 84
         ClassRow(GPLayerTypeClass()), // 85
         ClassRow(GPLayerClass()), // 86
+        ClassRow(GPFeatureLayerClass()), // 87
+        ClassRow(GPFeatureLayerTypeClass()), // 88
+        ClassRow(GPRasterCatalogLayerClass()), // 89
+        ClassRow(GPRasterCatalogLayerTypeClass()), // 90
+        ClassRow(GPAnnotationLayerClass()), // 91
+        ClassRow(GPAnnotationLayerTypeClass()), // 92
+        ClassRow(GP3DObjectFeatureLayerClass()), // 93
+        ClassRow(GP3DObjectFeatureLayerTypeClass()), // 94
+        ClassRow(GPCatalogLayerClass()), // 95
+        ClassRow(GPCatalogLayerTypeClass()), // 96
         ClassRow(GPCatalogDynamicGroupLayerClass()), // 97
         ClassRow(GPGraphicsLayerClass()), // 98
         ClassRow(GPGraphicsLayerTypeClass()), // 99
+        ClassRow(GPDimensionLayerClass()), // 100
+        ClassRow(GPDimensionLayerTypeClass()), // 101
+        ClassRow(GPSubtypeLayerClass()), // 102
+        ClassRow(GPSubtypeLayerTypeClass()), // 103
         ClassRow(GPSubtypeTableClass()), // 104
         ClassRow(GPSubtypeTableTypeClass()),
         ClassRow(GPTopologyLayerClass()), // 110
@@ -133,6 +151,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPElevationSurfaceLayerTypeClass()), // 161
         ClassRow(GPTableViewClass()), // 162
         ClassRow(GPTableViewTypeClass()),
+        ClassRow(GPOrientedImageryLayerClass()), // 164
+        ClassRow(GPOrientedImageryLayerTypeClass()), // 165
         ClassRow(GPKeyValueClass()), // 166
         ClassRow(GPKeyValueTypeClass()),
         ClassRow(GPKeyValuePairClass()),
@@ -146,6 +166,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDatasetDomainClass()), // 176
         ClassRow(GPFeatureClassDomainClass()),
         ClassRow(GPUnitDomainClass()), // 178
+        ClassRow(GPMapDomainClass()), // 179
+        ClassRow(GPLayoutDomainClass()), // 180
         ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183
