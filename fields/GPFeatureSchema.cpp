@@ -3,7 +3,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "fields/SchemaFields.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "com/com_ptr.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "storefound/IField.h"
 #include "toolrunner/GPSchemaBase.h"
 #include "veltraxis/IGPUtilities.h"

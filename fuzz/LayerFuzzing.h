@@ -7,6 +7,7 @@
 #include "com/activation.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/LayerElements.h"
 #include "geometry/Geometry.h"
 #include "layers/LayerClasses.h"
@@ -14,7 +15,6 @@
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/GPLayer.h"
 
 #include <cstdio>
 #include <cstdlib>

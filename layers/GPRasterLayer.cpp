@@ -2,7 +2,7 @@
 
 #include "com/casefold.h"
 #include "docmodel/CIMDefinitions.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/RasterKinds.h"
 #include "oxbase/ObjectStream.h"

@@ -3,7 +3,7 @@
 #include "fields/SchemaFields.h"
 
 #include "com/casefold.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterKinds.h"

@@ -23,6 +23,7 @@
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -35,7 +36,6 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
 
 #include <span>
 

@@ -6,10 +6,10 @@
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
-#include "toolrunner/GPLayer.h"
 
 #include <string>
 

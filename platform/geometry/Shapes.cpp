@@ -17,7 +17,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/PersistentObject.h"
 #include "geometry/ShapeExport.h"

@@ -3,7 +3,7 @@
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"

@@ -24,7 +24,7 @@
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "veltraxis/IGxFilterInfo.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "com/com_ptr.h"
 #include "com/stream.h"
-#include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "oxbase/IXMLSerialize.h"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
