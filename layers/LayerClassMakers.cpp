@@ -2,6 +2,7 @@
 
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPNetworkDatasetLayer.h"
 
 namespace kavo {
 
@@ -22,6 +23,9 @@ ClassMaker GPTerrainLayerClass() noexcept { return PlainClass<GPTerrainLayer>();
 ClassMaker GPTerrainLayerTypeClass() noexcept { return PlainClass<GPTerrainLayerType>(); }
 ClassMaker GPLasDatasetLayerClass() noexcept { return PlainClass<GPLasDatasetLayer>(); }
 ClassMaker GPLasDatasetLayerTypeClass() noexcept { return PlainClass<GPLasDatasetLayerType>(); }
+ClassMaker GPNetworkDatasetLayerClass() noexcept { return PlainClass<GPNetworkDatasetLayer>(); }
+ClassMaker GPNetworkDatasetLayerTypeClass() noexcept { return PlainClass<GPNetworkDatasetLayerType>(); }
+ClassMaker GPNetworkDataSourceTypeClass() noexcept { return PlainClass<GPNetworkDataSourceType>(); }
 ClassMaker GPInternetTiledLayerClass() noexcept { return PlainClass<GPInternetTiledLayer>(); }
 ClassMaker GPInternetTiledLayerTypeClass() noexcept { return PlainClass<GPInternetTiledLayerType>(); }
 ClassMaker GPMapServerLayerClass() noexcept { return PlainClass<GPMapServerLayer>(); }
@@ -55,6 +59,9 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPTerrainLayerTypeClass(),
         GPLasDatasetLayerClass(),
         GPLasDatasetLayerTypeClass(),
+        GPNetworkDatasetLayerClass(),
+        GPNetworkDatasetLayerTypeClass(),
+        GPNetworkDataSourceTypeClass(),
         GPInternetTiledLayerClass(),
         GPInternetTiledLayerTypeClass(),
         GPMapServerLayerClass(),

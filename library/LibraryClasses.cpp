@@ -123,6 +123,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTerrainLayerTypeClass()), // 121
         ClassRow(GPLasDatasetLayerClass()), // 122
         ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPNetworkDatasetLayerClass()), // 124
+        ClassRow(GPNetworkDatasetLayerTypeClass()), // 125
+        ClassRow(GPNetworkDataSourceTypeClass()), // 126
         ClassRow(GPInternetTiledLayerClass()), // 138
         ClassRow(GPInternetTiledLayerTypeClass()), // 139
         ClassRow(GPMapServerLayerClass()), // 140

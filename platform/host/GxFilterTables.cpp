@@ -24,6 +24,7 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTerrains, L"Terrains"},
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
+    {&CLSID_GxFilterNetworkDatasets, L"Network Datasets"},
 };
 
 template <size_t Row>

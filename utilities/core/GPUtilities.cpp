@@ -8,6 +8,7 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/TableElement.h"
+#include "netanalysis/NetworkDataset.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/INames.h"
@@ -162,6 +163,9 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
         std::error_code failed;
         const std::filesystem::path absolute = std::filesystem::absolute(std::wstring_view(path, SysStringLen(path)), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
+        // A network folder is a network dataset; anything else a table.
+        if (netanalysis::IsNetworkFolder(absolute.wstring()))
+            return netanalysis::OpenNetworkFolder(absolute.wstring(), element);
         return CreateTableElement(absolute.wstring().c_str(), element);
     });
 }

@@ -16,5 +16,8 @@ DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
 // Makes path the process's current working directory; FALSE on failure,
 // with GetLastError set (ERROR_FILE_NOT_FOUND for a missing folder).
 BOOL SetCurrentDirectoryW(LPCWSTR path);
+// Whether the text is an address: a scheme of letters followed by "://"
+// ("https://host/..."), or one starting "file:". FALSE for null.
+BOOL PathIsURLW(LPCWSTR path);
 
 } // extern "C"
