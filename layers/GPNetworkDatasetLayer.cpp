@@ -90,7 +90,7 @@ HRESULT GPNetworkDataSourceType::CreateValue(BSTR text, IGPValue** value)
     if (SUCCEEDED(connector->Connect(text, 0, 0, nullptr, connection.put()))) {
         ComPtr<IDataElement> connected;
         RETURN_IF_FAILED(connector->GetDataElement(connection.get(), connected.put()));
-        element = std::move(connected);
+        element = connected.query<IUnknown>();
     } else if (auto flag = QueryAs<IDENetworkServiceFlag>(element.get())) {
         RETURN_IF_FAILED(flag->put_IsService(VARIANT_TRUE));
     }
