@@ -39,13 +39,12 @@ const ListedClass kClasses[] = {
 };
 
 class NetworkLayers : public ::testing::Test {
+    ScopedValueClasses values_;
+    ScopedClassList classes_{kClasses};
+
 protected:
     ComPtr<IGPDataType> source_ = New<GPNetworkDataSourceType, IGPDataType>();
     ComPtr<IGPDataType> layerType_ = New<GPNetworkDatasetLayerType, IGPDataType>();
-
-private:
-    ScopedValueClasses values_;
-    ScopedClassList classes_{kClasses};
 };
 
 struct Message {
@@ -74,7 +73,8 @@ ComPtr<IGPValue> StringValue(const std::wstring& text)
 {
     ComPtr<IGPValue> value;
     EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPString, value));
-    EXPECT_EQ(S_OK, value->SetAsText(BString(text).get(), nullptr));
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, value->SetAsText(BString(text).get(), message.put()));
     return value;
 }
 

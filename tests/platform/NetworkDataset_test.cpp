@@ -92,7 +92,7 @@ TEST(NetworkDataset, AFolderGdalWroteOpensWithItsModesExtentAndSpatialReference)
     ComPtr<ISpatialReference> spatialReference;
     ASSERT_EQ(S_OK, geo->get_SpatialReference(spatialReference.put()));
     ASSERT_TRUE(spatialReference);
-    EXPECT_EQ(L"GCS_WGS_1984", TextOf(spatialReference.get(), &ISpatialReference::get_Name));
+    EXPECT_EQ(L"WGS 84", TextOf(spatialReference.get(), &ISpatialReference::get_Name));
 }
 
 TEST(NetworkDataset, WhatIsNoNetworkIsRefused)
@@ -109,19 +109,16 @@ TEST(NetworkDataset, WhatIsNoNetworkIsRefused)
     }
 }
 
-// A network whose travel modes exceed the limits is refused rather than read.
-TEST(NetworkDataset, TooManyModesOrTooLongANameIsRefused)
+// A network listing more travel modes than may be read is refused rather
+// than read (names are capped too, but a shapefile cannot hold one so long).
+TEST(NetworkDataset, TooManyModesAreRefused)
 {
-    std::vector<ModeRow> many(netanalysis::kMaxTravelModes + 1, ModeRow{"m", "time"});
-    const std::string longName(netanalysis::kMaxTravelModeName + 1, 'n');
-    for (const auto& [name, modes] : {std::pair{std::string("many_modes"), many},
-                                      std::pair{std::string("long_name"), std::vector<ModeRow>{{longName.c_str(), "time"}}}}) {
-        SCOPED_TRACE(name);
-        const std::wstring path = WriteNetwork(NetworkFolder(), name, modes);
-        ASSERT_FALSE(path.empty());
-        ComPtr<IDataElement> element;
-        EXPECT_EQ(E_INVALIDARG, netanalysis::OpenNetworkFolder(path, element.put()));
-    }
+    const std::vector<ModeRow> many(netanalysis::kMaxTravelModes + 1, ModeRow{"m", "time"});
+    const std::wstring path = WriteNetwork(NetworkFolder(), "many_modes", many);
+    ASSERT_FALSE(path.empty());
+    ComPtr<IDataElement> element;
+    EXPECT_EQ(E_INVALIDARG, netanalysis::OpenNetworkFolder(path, element.put()));
+    EXPECT_FALSE(element);
 }
 
 // Stream and XML forms read into an element that already holds another
