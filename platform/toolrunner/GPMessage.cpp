@@ -67,6 +67,8 @@ constexpr NumberedText kNumberedTexts[] = {
     {893, L"The value is empty, and the parameter requires one."},
     {1665, L"The time does not begin with a number."},
     {1666, L"The time unit is not known."},
+    {1689, L"The value is not a map."},
+    {1690, L"The map is not of a type or viewing mode that the parameter accepts."},
     {2982, L"The address %1 is not that of a network data service."},
     {2983, L"The network data service cannot be opened: %1."},
     {3069, L"The travel mode's units are not among those the parameter accepts."},

@@ -2,6 +2,7 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
@@ -160,13 +161,17 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
     return Boundary([&] {
+        // Through the system's bytes: the path's own wide conversions follow
+        // the locale and refuse names beyond ASCII in the C locale.
         std::error_code failed;
-        const std::filesystem::path absolute = std::filesystem::absolute(std::wstring_view(path, SysStringLen(path)), failed);
+        const std::filesystem::path absolute = std::filesystem::absolute(
+            platform::SystemFromWide(std::wstring_view(path, SysStringLen(path))), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
+        const std::wstring wide = platform::WideFromSystem(absolute.native());
         // A network folder is a network dataset; anything else a table.
-        if (netanalysis::IsNetworkFolder(absolute.wstring()))
-            return netanalysis::OpenNetworkFolder(absolute.wstring(), element);
-        return CreateTableElement(absolute.wstring().c_str(), element);
+        if (netanalysis::IsNetworkFolder(wide))
+            return netanalysis::OpenNetworkFolder(wide, element);
+        return CreateTableElement(wide.c_str(), element);
     });
 }
 
