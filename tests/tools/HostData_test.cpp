@@ -2,6 +2,7 @@
 // failed opens that say why.
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
+#include "support/NetworkFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,26 @@ TEST_F(HostDataTest, ALayerOfAPathHoldsItsFeatureClass)
     EXPECT_NE(std::string::npos, run.output.find("element:   " + path + " (")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("extent:    0 0 10 5\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("kept:")) << run.output;
+}
+
+// A network folder prints its element and its travel modes; a service
+// address with no host allowed gives a flagged element and 2982.
+TEST_F(HostDataTest, NetworkDataSourcesShowTheirTravelModes)
+{
+    ASSERT_FALSE(kavo::testing::WriteNetwork(folder_.path().string(), "streets_net", kavo::testing::ThreeModes()).empty());
+    const HostRun run = Host("", {"value", "GPNetworkDataSource", Path("streets_net")});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("element:   " + Path("streets_net") + " (DENetworkDataset)"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("mode:      Driving Time (time)\nmode:      Walking Distance (distance)\n"
+                                                 "mode:      Trucking (other)\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("validated: yes")) << run.output;
+
+    const HostRun service = Host("", {"value", "GPNetworkDataSource", "https://127.0.0.1:8443/NAServer"});
+    EXPECT_EQ(0, service.code) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("service:   yes")) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("2982")) << service.output;
 }
 
 // A feature layer shows its feature class and what its table view face
