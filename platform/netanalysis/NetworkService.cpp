@@ -61,8 +61,16 @@ namespace {
 
 using netanalysis::TravelModeEntry;
 
+// The connection's own face, by which the connector knows its connections.
+struct INetworkConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{E18CE51F-10BE-5393-B822-EFA1925726D8}");
+
+protected:
+    ~INetworkConnection() = default;
+};
+
 // What a connection read: the service's address, name and travel modes.
-class NetworkConnection final : public platform::PlatformObject<> {
+class NetworkConnection final : public platform::PlatformObject<INetworkConnection> {
 public:
     std::wstring address;
     std::wstring name;
@@ -123,7 +131,7 @@ public:
                     RETURN_IF_FAILED(CopyToBstr(reason, errorText));
                 return hr;
             }
-            *connection = made.get();
+            *connection = static_cast<INetworkConnection*>(made.get());
             (*connection)->AddRef();
             return S_OK;
         });
@@ -132,7 +140,8 @@ public:
     HRESULT GetDataElement(IUnknown* connection, IDataElement** element) override
     {
         CLEAR_OUT_OR_RETURN(element);
-        const auto* read = dynamic_cast<NetworkConnection*>(connection);
+        const auto face = QueryAs<INetworkConnection>(connection);
+        const auto* read = dynamic_cast<NetworkConnection*>(face.get());
         RETURN_HR_IF_NULL(E_INVALIDARG, read);
         return netanalysis::NewServiceElement(read->address, read->name, read->modes, element);
     }

@@ -56,8 +56,9 @@ protected:
     static ComPtr<IGPNetworkTravelModeDomain> Domain(std::vector<LONG> types)
     {
         auto domain = New<GPNetworkTravelModeDomain, IGPNetworkTravelModeDomain>();
-        for (LONG type : types)
+        for (LONG type : types) {
             EXPECT_EQ(S_OK, domain->AddUnitType(type));
+        }
         return domain;
     }
     static std::vector<LONG> TypesOf(IGPNetworkTravelModeDomain* domain)
@@ -78,8 +79,9 @@ protected:
         auto list = New<GPNetworkTravelModeChoiceList, IGPChoiceList>();
         ComPtr<IArray> dependencies;
         EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, dependencies));
-        if (dependency)
+        if (dependency) {
             EXPECT_EQ(S_OK, dependencies->Add(dependency));
+        }
         ComPtr<IGPCodedValueDomain> choices;
         EXPECT_EQ(expected, list->GetChoices(dependencies.get(), domain, choices.put()));
         if (!choices)
