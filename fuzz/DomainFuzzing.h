@@ -19,6 +19,7 @@
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPMapDomain.h"
+#include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
@@ -80,6 +81,8 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPWorkspaceDomain>(),
     Kind<kavo::GPMapDomain>(),
     Kind<kavo::GPLayoutDomain>(),
+    Kind<kavo::GPNetworkTravelModeDomain>(),
+    Kind<kavo::GPNetworkTravelModeChoiceList>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

@@ -7,6 +7,7 @@
 #include "layers/GPRasterData.h"
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
+#include "layers/GPNetworkDatasetLayer.h"
 
 namespace kavo {
 
@@ -27,6 +28,9 @@ ClassMaker GPTerrainLayerClass() noexcept { return PlainClass<GPTerrainLayer>();
 ClassMaker GPTerrainLayerTypeClass() noexcept { return PlainClass<GPTerrainLayerType>(); }
 ClassMaker GPLasDatasetLayerClass() noexcept { return PlainClass<GPLasDatasetLayer>(); }
 ClassMaker GPLasDatasetLayerTypeClass() noexcept { return PlainClass<GPLasDatasetLayerType>(); }
+ClassMaker GPNetworkDatasetLayerClass() noexcept { return PlainClass<GPNetworkDatasetLayer>(); }
+ClassMaker GPNetworkDatasetLayerTypeClass() noexcept { return PlainClass<GPNetworkDatasetLayerType>(); }
+ClassMaker GPNetworkDataSourceTypeClass() noexcept { return PlainClass<GPNetworkDataSourceType>(); }
 ClassMaker GPInternetTiledLayerClass() noexcept { return PlainClass<GPInternetTiledLayer>(); }
 ClassMaker GPInternetTiledLayerTypeClass() noexcept { return PlainClass<GPInternetTiledLayerType>(); }
 ClassMaker GPMapServerLayerClass() noexcept { return PlainClass<GPMapServerLayer>(); }
@@ -83,6 +87,9 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPTerrainLayerTypeClass(),
         GPLasDatasetLayerClass(),
         GPLasDatasetLayerTypeClass(),
+        GPNetworkDatasetLayerClass(),
+        GPNetworkDatasetLayerTypeClass(),
+        GPNetworkDataSourceTypeClass(),
         GPInternetTiledLayerClass(),
         GPInternetTiledLayerTypeClass(),
         GPMapServerLayerClass(),

@@ -137,6 +137,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTerrainLayerTypeClass()), // 121
         ClassRow(GPLasDatasetLayerClass()), // 122
         ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPNetworkDatasetLayerClass()), // 124
+        ClassRow(GPNetworkDatasetLayerTypeClass()), // 125
+        ClassRow(GPNetworkDataSourceTypeClass()), // 126
+        ClassRow(GPNetworkTravelModeDomainClass()), // 127
         ClassRow(GPInternetTiledLayerClass()), // 138
         ClassRow(GPInternetTiledLayerTypeClass()), // 139
         ClassRow(GPMapServerLayerClass()), // 140
@@ -180,6 +184,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPNumericDomainClass()), // 200
         ClassRow(GPFieldChoiceListClass()), // 201
+        ClassRow(GPNetworkTravelModeChoiceListClass()), // 202
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
         ClassRow(GPFeatureSchemaClass()), // 205

@@ -11,6 +11,7 @@
 #include "KeyFile.h"
 #include "LayerJob.h"
 #include "MapJob.h"
+#include "NetworkJob.h"
 
 #include "com/com.h"
 #include "com/utf8.h"
@@ -360,6 +361,7 @@ void PrintMainJobUsage(std::FILE* err)
                err);
     PrintLayerJobUsage(err);
     PrintMapJobUsage(err);
+    PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
     PrintRecordSetJobUsage(err);
@@ -435,6 +437,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
 
+    if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
+        return RunNetworkValue(type.get(), text, out, err);
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
     if (MakesMaps(type.get()) && !parsed.documentVersion) {

@@ -26,6 +26,7 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTopologies, L"Topologies"},
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
     {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
+    {&CLSID_GxFilterNetworkDatasets, L"Network Datasets"},
 };
 
 template <size_t Row>

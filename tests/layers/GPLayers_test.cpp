@@ -3,6 +3,7 @@
 // written with GDAL through stream and XML; the elevation surface and LAS
 // dataset layers' own members.
 #include "layers/GPLayers.h"
+#include "layers/GPNetworkDatasetLayer.h"
 
 #include "com/stream.h"
 #include "docmodel/DataConnection.h"
@@ -59,6 +60,8 @@ const ListedClass kClasses[] = {
     Listed<GPMapServerLayerType>(),
     Listed<GPRasterLayer>(),
     Listed<GPRasterLayerType>(),
+    Listed<GPNetworkDatasetLayer>(),
+    Listed<GPNetworkDatasetLayerType>(),
     Listed<GPTerrainLayer>(),
     Listed<GPTerrainLayerType>(),
     Listed<GPTinLayer>(),
@@ -98,7 +101,7 @@ ComPtr<IGPDataType> NewType()
 const KindRow kRows[] = {
     KIND_ROW(GPLayer),         KIND_ROW(GP3DTilesLayer),      KIND_ROW(GPDiagramLayer),
     KIND_ROW(GPElevationSurfaceLayer), KIND_ROW(GPGraphicsLayer), KIND_ROW(GPInternetTiledLayer),
-    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPRasterLayer), KIND_ROW(GPTerrainLayer),
+    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPNetworkDatasetLayer), KIND_ROW(GPRasterLayer), KIND_ROW(GPTerrainLayer),
     KIND_ROW(GPTinLayer),      KIND_ROW(GPTopologyLayer),     KIND_ROW(GPVectorLayer),
 };
 #undef KIND_ROW
@@ -142,7 +145,8 @@ TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
 // generic one, which takes only layer types.
 TEST_F(LayerKinds, TypesTakeLayerFilesAndTheirElementTypes)
 {
-    const IID elementTypes[] = {IDETinType::iid, IDETerrainType::iid, IDELasDatasetType::iid, IDETopologyType::iid};
+    const IID elementTypes[] = {IDETinType::iid, IDETerrainType::iid, IDELasDatasetType::iid, IDETopologyType::iid,
+                               IDENetworkDatasetType::iid};
     for (const KindRow& row : kRows) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
         auto type = row.type();

@@ -3,6 +3,7 @@
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 #include "support/RasterFixtures.h"
+#include "support/NetworkFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,26 @@ TEST_F(HostDataTest, AFieldMappingTellsItsSources)
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("<field name='NAME' type='4' length='12'/>")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("<field name='CODE' type='4' length='0'/>")) << run.output;
+}
+
+// A network folder prints its element and its travel modes; a service
+// address with no host allowed gives a flagged element and 2982.
+TEST_F(HostDataTest, NetworkDataSourcesShowTheirTravelModes)
+{
+    ASSERT_FALSE(kavo::testing::WriteNetwork(folder_.path().string(), "streets_net", kavo::testing::ThreeModes()).empty());
+    const HostRun run = Host("", {"value", "GPNetworkDataSource", Path("streets_net")});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("element:   " + Path("streets_net") + " (DENetworkDataset)"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("mode:      Driving Time (time)\nmode:      Walking Distance (distance)\n"
+                                                 "mode:      Trucking (other)\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("validated: yes")) << run.output;
+
+    const HostRun service = Host("", {"value", "GPNetworkDataSource", "https://127.0.0.1:8443/NAServer"});
+    EXPECT_EQ(0, service.code) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("service:   yes")) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("2982")) << service.output;
 }
 
 // A feature layer shows its feature class and what its table view face

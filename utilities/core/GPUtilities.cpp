@@ -11,6 +11,7 @@
 #include "elemfound/RasterElements.h"
 #include "elemfound/IGPVariable.h"
 #include "elemfound/TableElement.h"
+#include "netanalysis/NetworkDataset.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
@@ -165,6 +166,10 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
             platform::SystemFromWide(std::wstring_view(path, SysStringLen(path))), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
         const std::wstring native = platform::WideFromSystem(absolute.native());
+        // A network folder is a network dataset; anything else a table, or
+        // else a raster.
+        if (netanalysis::IsNetworkFolder(native))
+            return netanalysis::OpenNetworkFolder(native, element);
         const HRESULT table = CreateTableElement(native.c_str(), element);
         if (SUCCEEDED(table))
             return table;
