@@ -1,5 +1,6 @@
 #include "layers/LayerClasses.h"
 
+#include "layers/CompositeLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
@@ -53,6 +54,17 @@ ClassMaker GPSubtypeLayerTypeClass() noexcept { return PlainClass<GPSubtypeLayer
 ClassMaker GPOrientedImageryLayerClass() noexcept { return PlainClass<GPOrientedImageryLayer>(); }
 ClassMaker GPOrientedImageryLayerTypeClass() noexcept { return PlainClass<GPOrientedImageryLayerType>(); }
 
+ClassMaker GPGroupLayerClass() noexcept { return PlainClass<GPGroupLayer>(); }
+ClassMaker GPGroupLayerTypeClass() noexcept { return PlainClass<GPGroupLayerType>(); }
+ClassMaker GPBuildingLayerClass() noexcept { return PlainClass<GPBuildingLayer>(); }
+ClassMaker GPBuildingLayerTypeClass() noexcept { return PlainClass<GPBuildingLayerType>(); }
+ClassMaker GPBuildingDisciplineLayerClass() noexcept { return PlainClass<GPBuildingDisciplineLayer>(); }
+ClassMaker GPBuildingDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingDisciplineLayerType>(); }
+ClassMaker GPBuildingSceneLayerClass() noexcept { return PlainClass<GPBuildingSceneLayer>(); }
+ClassMaker GPBuildingSceneLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneLayerType>(); }
+ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayer>(); }
+ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayerType>(); }
+
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
@@ -101,6 +113,16 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPGroupLayerClass(),
+        GPGroupLayerTypeClass(),
+        GPBuildingLayerClass(),
+        GPBuildingLayerTypeClass(),
+        GPBuildingDisciplineLayerClass(),
+        GPBuildingDisciplineLayerTypeClass(),
+        GPBuildingSceneLayerClass(),
+        GPBuildingSceneLayerTypeClass(),
+        GPBuildingSceneDisciplineLayerClass(),
+        GPBuildingSceneDisciplineLayerTypeClass(),
     };
     return makers;
 }

@@ -55,6 +55,16 @@ ClassMaker GPSubtypeLayerClass() noexcept;
 ClassMaker GPSubtypeLayerTypeClass() noexcept;
 ClassMaker GPOrientedImageryLayerClass() noexcept;
 ClassMaker GPOrientedImageryLayerTypeClass() noexcept;
+ClassMaker GPGroupLayerClass() noexcept;
+ClassMaker GPGroupLayerTypeClass() noexcept;
+ClassMaker GPBuildingLayerClass() noexcept;
+ClassMaker GPBuildingLayerTypeClass() noexcept;
+ClassMaker GPBuildingDisciplineLayerClass() noexcept;
+ClassMaker GPBuildingDisciplineLayerTypeClass() noexcept;
+ClassMaker GPBuildingSceneLayerClass() noexcept;
+ClassMaker GPBuildingSceneLayerTypeClass() noexcept;
+ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept;
+ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

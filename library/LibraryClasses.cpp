@@ -129,6 +129,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSubtypeTableTypeClass()),
         ClassRow(GPTopologyLayerClass()), // 110
         ClassRow(GPTopologyLayerTypeClass()), // 111
+        ClassRow(GPGroupLayerClass()), // 112
+        ClassRow(GPGroupLayerTypeClass()), // 113
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPTinLayerClass()), // 118
@@ -147,6 +149,14 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPVectorLayerTypeClass()), // 147
         ClassRow(GPDiagramLayerClass()), // 148
         ClassRow(GPDiagramLayerTypeClass()), // 149
+        ClassRow(GPBuildingLayerClass()), // 152
+        ClassRow(GPBuildingLayerTypeClass()), // 153
+        ClassRow(GPBuildingDisciplineLayerClass()), // 154
+        ClassRow(GPBuildingDisciplineLayerTypeClass()), // 155
+        ClassRow(GPBuildingSceneLayerClass()), // 156
+        ClassRow(GPBuildingSceneLayerTypeClass()), // 157
+        ClassRow(GPBuildingSceneDisciplineLayerClass()), // 158
+        ClassRow(GPBuildingSceneDisciplineLayerTypeClass()), // 159
         ClassRow(GPElevationSurfaceLayerClass()), // 160
         ClassRow(GPElevationSurfaceLayerTypeClass()), // 161
         ClassRow(GPTableViewClass()), // 162

@@ -1,0 +1,69 @@
+// The composite layer kinds: layer values that hold child layers, on the
+// layer kind record, the plain leaf pair and the shared child list. The
+// group and building kinds accept their own layers, layer types and
+// holders of none or their own layers; they copy and compare with any
+// composite value, without a kind check.
+#pragma once
+
+#include "framework/DataTypeClassIds.h"
+#include "layers/GPFeatureLayers.h"
+#include "veltraxis/ICompositeLayerKinds.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPGroupLayer = MakeGuid("{10957268-803E-4CB4-BD9C-C2B660B98BDF}");
+inline constexpr CLSID CLSID_GPBuildingLayer = MakeGuid("{34088CD4-C184-4C11-BE6B-90D0246C5740}");
+inline constexpr CLSID CLSID_GPBuildingDisciplineLayer = MakeGuid("{C7487647-C173-47A5-BBED-FA6E17230889}");
+inline constexpr CLSID CLSID_GPBuildingSceneLayer = MakeGuid("{8CC5F9F0-3B05-4912-B72F-F94A419C9D45}");
+inline constexpr CLSID CLSID_GPBuildingSceneDisciplineLayer = MakeGuid("{582CB2C4-5C92-4974-933C-8B719A26EBE3}");
+
+inline constexpr ClassIdentity kGPGroupLayerIdentity{.clsid = &CLSID_GPGroupLayer, .name = L"GPGroupLayer", .dataTypeClass = &CLSID_GPGroupLayerType};
+inline constexpr DataTypeKind kGPGroupLayerTypeKind{{&CLSID_GPGroupLayerType, L"GPGroupLayerType", nullptr, nullptr, 4730}, &kGPGroupLayerIdentity, 4730, 4731, 4732, kLayerControlClass, IGPGroupLayerType::iid, IGPGroupLayer::iid};
+inline constexpr LayerKind kGPGroupLayerKind{.value = kGPGroupLayerIdentity, .valueInterface = IGPGroupLayer::iid, .type = &kGPGroupLayerTypeKind, .ownCopy = false, .filters = FilterRule::kBaseFilters};
+
+inline constexpr ClassIdentity kGPBuildingLayerIdentity{.clsid = &CLSID_GPBuildingLayer, .name = L"GPBuildingLayer", .dataTypeClass = &CLSID_GPBuildingLayerType};
+inline constexpr DataTypeKind kGPBuildingLayerTypeKind{{&CLSID_GPBuildingLayerType, L"GPBuildingLayerType", nullptr, nullptr, 4136}, &kGPBuildingLayerIdentity, 4136, 4135, 4134, kLayerControlClass, IGPBuildingLayerType::iid, IGPBuildingLayer::iid};
+inline constexpr LayerKind kGPBuildingLayerKind{.value = kGPBuildingLayerIdentity, .valueInterface = IGPBuildingLayer::iid, .type = &kGPBuildingLayerTypeKind, .ownCopy = false, .filters = FilterRule::kNoFilters};
+
+inline constexpr ClassIdentity kGPBuildingDisciplineLayerIdentity{.clsid = &CLSID_GPBuildingDisciplineLayer, .name = L"GPBuildingDisciplineLayer", .dataTypeClass = &CLSID_GPBuildingDisciplineLayerType};
+inline constexpr DataTypeKind kGPBuildingDisciplineLayerTypeKind{{&CLSID_GPBuildingDisciplineLayerType, L"GPBuildingDisciplineLayerType", nullptr, nullptr, 4137}, &kGPBuildingDisciplineLayerIdentity, 4137, 4138, 4139, kLayerControlClass, IGPBuildingDisciplineLayerType::iid, IGPBuildingDisciplineLayer::iid};
+inline constexpr LayerKind kGPBuildingDisciplineLayerKind{.value = kGPBuildingDisciplineLayerIdentity, .valueInterface = IGPBuildingDisciplineLayer::iid, .type = &kGPBuildingDisciplineLayerTypeKind, .ownCopy = false, .filters = FilterRule::kNoFilters};
+
+inline constexpr ClassIdentity kGPBuildingSceneLayerIdentity{.clsid = &CLSID_GPBuildingSceneLayer, .name = L"GPBuildingSceneLayer", .dataTypeClass = &CLSID_GPBuildingSceneLayerType};
+inline constexpr DataTypeKind kGPBuildingSceneLayerTypeKind{{&CLSID_GPBuildingSceneLayerType, L"GPBuildingSceneLayerType", nullptr, nullptr, 4146}, &kGPBuildingSceneLayerIdentity, 4146, 4145, 4147, kLayerControlClass, IGPBuildingSceneLayerType::iid, IGPBuildingSceneLayer::iid};
+inline constexpr LayerKind kGPBuildingSceneLayerKind{.value = kGPBuildingSceneLayerIdentity, .valueInterface = IGPBuildingSceneLayer::iid, .type = &kGPBuildingSceneLayerTypeKind, .ownCopy = false, .filters = FilterRule::kNoFilters};
+
+inline constexpr ClassIdentity kGPBuildingSceneDisciplineLayerIdentity{.clsid = &CLSID_GPBuildingSceneDisciplineLayer, .name = L"GPBuildingSceneDisciplineLayer", .dataTypeClass = &CLSID_GPBuildingSceneDisciplineLayerType};
+inline constexpr DataTypeKind kGPBuildingSceneDisciplineLayerTypeKind{{&CLSID_GPBuildingSceneDisciplineLayerType, L"GPBuildingSceneDisciplineLayerType", nullptr, nullptr, 4149}, &kGPBuildingSceneDisciplineLayerIdentity, 4149, 4148, 4150, kLayerControlClass, IGPBuildingSceneDisciplineLayerType::iid, IGPBuildingSceneDisciplineLayer::iid};
+inline constexpr LayerKind kGPBuildingSceneDisciplineLayerKind{.value = kGPBuildingSceneDisciplineLayerIdentity, .valueInterface = IGPBuildingSceneDisciplineLayer::iid, .type = &kGPBuildingSceneDisciplineLayerTypeKind, .ownCopy = false, .filters = FilterRule::kNoFilters};
+
+// Every composite layer kind built, in the order of their class names.
+inline constexpr const LayerKind* kCompositeLayerKinds[] = {
+    &kGPBuildingDisciplineLayerKind, &kGPBuildingLayerKind, &kGPBuildingSceneDisciplineLayerKind,
+    &kGPBuildingSceneLayerKind,      &kGPGroupLayerKind,
+};
+
+// The composite types' face: answers IGPCompositeLayerType.
+template <const LayerKind&>
+class CompositeTypeFace : public IGPCompositeLayerType {
+protected:
+    ~CompositeTypeFace() = default;
+};
+
+// The value of a composite kind: its leaf, over the shared child list,
+// with the layer base's part before the children.
+template <const LayerKind& K, class Own>
+using CompositeLayerValue = CompositeLayer<LayerValue<K, Own>, true, false>;
+
+using GPGroupLayer = CompositeLayerValue<kGPGroupLayerKind, IGPGroupLayer>;
+using GPGroupLayerType = LayerType<kGPGroupLayerKind, IGPGroupLayerType, CompositeTypeFace>;
+using GPBuildingLayer = CompositeLayerValue<kGPBuildingLayerKind, IGPBuildingLayer>;
+using GPBuildingLayerType = LayerType<kGPBuildingLayerKind, IGPBuildingLayerType, CompositeTypeFace>;
+using GPBuildingDisciplineLayer = CompositeLayerValue<kGPBuildingDisciplineLayerKind, IGPBuildingDisciplineLayer>;
+using GPBuildingDisciplineLayerType = LayerType<kGPBuildingDisciplineLayerKind, IGPBuildingDisciplineLayerType, CompositeTypeFace>;
+using GPBuildingSceneLayer = CompositeLayerValue<kGPBuildingSceneLayerKind, IGPBuildingSceneLayer>;
+using GPBuildingSceneLayerType = LayerType<kGPBuildingSceneLayerKind, IGPBuildingSceneLayerType, CompositeTypeFace>;
+using GPBuildingSceneDisciplineLayer = CompositeLayerValue<kGPBuildingSceneDisciplineLayerKind, IGPBuildingSceneDisciplineLayer>;
+using GPBuildingSceneDisciplineLayerType = LayerType<kGPBuildingSceneDisciplineLayerKind, IGPBuildingSceneDisciplineLayerType, CompositeTypeFace>;
+
+} // namespace kavo

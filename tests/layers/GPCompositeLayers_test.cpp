@@ -1,0 +1,258 @@
+// The composite layer kinds over their kind table: which types and values
+// each accepts, their child layers through the list, streams and XML, and
+// copies between kinds.
+#include "layers/CompositeLayerKinds.h"
+
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+#include "layers/GPLayers.h"
+#include "oxbase/BString.h"
+#include "layers/LayerChecks.h"
+#include "support/ElementDoubles.h"
+#include "support/ScopedClassList.h"
+#include "support/ValueClasses.h"
+#include "support/ValueProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+const ListedClass kClasses[] = {
+    Listed<GPLayer>(),
+    Listed<GPLayerType>(),
+    Listed<GPFeatureLayer>(),
+    Listed<GPFeatureLayerType>(),
+    Listed<GPCatalogLayer>(),
+    Listed<GPGroupLayer>(),
+    Listed<GPGroupLayerType>(),
+    Listed<GPBuildingLayer>(),
+    Listed<GPBuildingLayerType>(),
+    Listed<GPBuildingDisciplineLayer>(),
+    Listed<GPBuildingDisciplineLayerType>(),
+    Listed<GPBuildingSceneLayer>(),
+    Listed<GPBuildingSceneLayerType>(),
+    Listed<GPBuildingSceneDisciplineLayer>(),
+    Listed<GPBuildingSceneDisciplineLayerType>(),
+};
+
+class CompositeLayers : public ::testing::Test {
+private:
+    ScopedValueClasses values_;
+    ScopedClassList classes_{kClasses};
+};
+
+struct KindRow {
+    const LayerKind* kind;
+    ComPtr<IGPValue> (*value)();
+    ComPtr<IGPDataType> (*type)();
+};
+
+#define KIND_ROW(Name) KindRow{&k##Name##Kind, &New<Name, IGPValue>, &New<Name##Type, IGPDataType>}
+const KindRow kRows[] = {
+    KIND_ROW(GPGroupLayer),         KIND_ROW(GPBuildingLayer),
+    KIND_ROW(GPBuildingDisciplineLayer), KIND_ROW(GPBuildingSceneLayer),
+    KIND_ROW(GPBuildingSceneDisciplineLayer),
+};
+#undef KIND_ROW
+
+ComPtr<IGPValue> Holding(IUnknown* layer, HRESULT status = S_OK)
+{
+    ElementSpec spec;
+    spec.faces = kLayerHolderFace;
+    spec.layer = ComPtr<IUnknown>(layer);
+    spec.layerStatus = status;
+    return MakeElement(std::move(spec));
+}
+
+TEST_F(CompositeLayers, TypesTakeTheirOwnKindAndLayerTypesOnly)
+{
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto type = row.type();
+        EXPECT_TRUE(QueryAs<IGPCompositeLayerType>(type.get()));
+        EXPECT_TRUE(ValidType(type.get(), row.type().get()));
+        EXPECT_TRUE(ValidType(type.get(), TypeAnswering({IDELayerType::iid}).get()));
+        EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
+        EXPECT_FALSE(ValidType(type.get(), New<GPFeatureLayerType, IGPDataType>().get()));
+        for (const KindRow& other : kRows)
+            if (&other != &row)
+                EXPECT_FALSE(ValidType(type.get(), other.type().get())) << other.kind->value.name;
+    }
+}
+
+TEST_F(CompositeLayers, ValuesByKindAndHolders)
+{
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto type = row.type();
+        auto own = row.value();
+        EXPECT_TRUE(ValidValue(type.get(), own.get()));
+        EXPECT_FALSE(ValidValue(type.get(), New<GPFeatureLayer, IGPValue>().get()));
+        EXPECT_FALSE(ValidValue(type.get(), PlainValue().get()));
+        // Holders of none or of an own layer pass; of another kind not; a
+        // failing ask is not looked at.
+        EXPECT_TRUE(ValidValue(type.get(), Holding(nullptr).get()));
+        EXPECT_TRUE(ValidValue(type.get(), Holding(own.get()).get()));
+        EXPECT_TRUE(ValidValue(type.get(), Holding(nullptr, E_FAIL).get()));
+        for (const KindRow& other : kRows)
+            if (&other != &row) {
+                EXPECT_FALSE(ValidValue(type.get(), other.value().get())) << other.kind->value.name;
+                EXPECT_FALSE(ValidValue(type.get(), Holding(other.value().get()).get())) << other.kind->value.name;
+            }
+        // Group types keep the base's browse filters; the building kinds
+        // give no list.
+        ComPtr<IArray> filters;
+        EXPECT_EQ(S_OK, QueryAs<IGxFilterInfo>(type.get())->get_OpenGxObjectFilters(filters.put()));
+        EXPECT_EQ(row.kind == &kGPGroupLayerKind, filters != nullptr);
+        // No composite kind here answers a document-version interface.
+        EXPECT_FALSE(QueryAs<IDocumentVersionSupport>(own.get()));
+        EXPECT_FALSE(QueryAs<IDocumentVersionSupportGEN>(own.get()));
+        EXPECT_FALSE(QueryAs<IDocumentVersionSupport>(type.get()));
+    }
+}
+
+ComPtr<IGPValue> NamedLayer(const wchar_t* name)
+{
+    auto layer = New<GPFeatureLayer, IGPValue>();
+    QueryAs<IGPLayer>(layer.get())->put_NameString(BString(name).get());
+    return layer;
+}
+
+template <class T = GPGroupLayer>
+ComPtr<IGPValue> GroupOf(std::initializer_list<const wchar_t*> names)
+{
+    auto group = New<T, IGPValue>();
+    auto composite = QueryAs<IGPCompositeLayer>(group.get());
+    for (const wchar_t* name : names)
+        EXPECT_EQ(S_OK, composite->Add(QueryAs<IGPLayer>(NamedLayer(name).get()).get()));
+    return group;
+}
+
+std::vector<std::wstring> ChildNames(IGPValue* value)
+{
+    std::vector<std::wstring> names;
+    auto composite = QueryAs<IGPCompositeLayer>(value);
+    LONG count = 0;
+    composite->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPLayer> child;
+        EXPECT_EQ(S_OK, composite->get_Layer(i, child.put()));
+        names.push_back(TextOf(child.get(), &IGPLayer::get_NameString));
+    }
+    return names;
+}
+
+TEST_F(CompositeLayers, ChildrenFollowTheLayerPartInStreamsAndXml)
+{
+    auto group = GroupOf({L"a", L"b"});
+    QueryAs<IGPLayer>(group.get())->put_NameString(BString(L"Transport").get());
+    const teststreams::Bytes bytes = SavedBytes(group.get());
+    // Version 1, then the layer base's part: an empty group's form is the
+    // version, a layer base part and a zero count.
+    auto empty = New<GPGroupLayer, IGPValue>();
+    const teststreams::Bytes emptyBytes = SavedBytes(empty.get());
+    ASSERT_GT(emptyBytes.size(), 6u);
+    EXPECT_EQ((teststreams::Bytes{1, 0}), teststreams::Bytes(emptyBytes.begin(), emptyBytes.begin() + 2));
+    EXPECT_EQ((teststreams::Bytes{0, 0, 0, 0}), teststreams::Bytes(emptyBytes.end() - 4, emptyBytes.end()));
+
+    // Read into a used group, a group of another kind of the same form and
+    // from version 0.
+    auto loaded = GroupOf({L"old"});
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), ChildNames(loaded.get()));
+    EXPECT_EQ(L"Transport", TextOf(QueryAs<IGPLayer>(loaded.get()).get(), &IGPLayer::get_NameString));
+    EXPECT_TRUE(Equal(loaded.get(), group.get()));
+    EXPECT_TRUE(Equal(group.get(), loaded.get()));
+    auto zero = bytes;
+    zero[0] = 0;
+    auto fromZero = New<GPBuildingLayer, IGPValue>();
+    ASSERT_EQ(S_OK, LoadFrom(fromZero.get(), zero));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), ChildNames(fromZero.get()));
+
+    // Version 2 and a cut stream fail and leave no children.
+    auto two = bytes;
+    two[0] = 2;
+    auto refused = GroupOf({L"old"});
+    EXPECT_EQ(E_FAIL, LoadFrom(refused.get(), two));
+    EXPECT_EQ(E_FAIL, LoadFrom(refused.get(), teststreams::Bytes(bytes.begin(), bytes.end() - 3)));
+    EXPECT_TRUE(ChildNames(refused.get()).empty());
+    EXPECT_EQ(E_POINTER, QueryAs<IPersistStream>(refused.get())->Load(nullptr));
+
+    // XML names the class and carries "Layers"; a layer without children
+    // leaves it out, and reading that drops the reader's children.
+    const std::wstring xml = XmlOf(group.get(), L"Value");
+    EXPECT_NE(std::wstring::npos, xml.find(L"GPGroupLayer"));
+    EXPECT_NE(std::wstring::npos, xml.find(L"Layers"));
+    auto fromXml = GroupOf({L"old"});
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), ChildNames(fromXml.get()));
+    EXPECT_TRUE(Equal(fromXml.get(), group.get()));
+    auto named = New<GPGroupLayer, IGPValue>();
+    QueryAs<IGPLayer>(named.get())->put_NameString(BString(L"n").get());
+    const std::wstring bare = XmlOf(named.get(), L"Value");
+    EXPECT_EQ(std::wstring::npos, bare.find(L"Layers"));
+    auto drops = GroupOf({L"old"});
+    ASSERT_EQ(S_OK, XmlDeserializeInto(bare.c_str(), drops.get()));
+    EXPECT_TRUE(ChildNames(drops.get()).empty());
+}
+
+TEST_F(CompositeLayers, GroupsOfGroupsAndNestingLimit)
+{
+    auto inner = GroupOf({L"a"});
+    auto outer = GroupOf<GPBuildingSceneLayer>({L"b"});
+    ASSERT_EQ(S_OK, QueryAs<IGPCompositeLayer>(outer.get())->Add(QueryAs<IGPLayer>(inner.get()).get()));
+    auto loaded = New<GPBuildingSceneLayer, IGPValue>();
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(outer.get())));
+    ComPtr<IGPLayer> child;
+    ASSERT_EQ(S_OK, QueryAs<IGPCompositeLayer>(loaded.get())->get_Layer(1, child.put()));
+    ASSERT_TRUE(QueryAs<IGPGroupLayer>(child.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"a"}), ChildNames(QueryAs<IGPValue>(child.get()).get()));
+
+    auto nest = [](int depth) {
+        ComPtr<IGPValue> layer = New<GPGroupLayer, IGPValue>();
+        for (int i = 0; i < depth; ++i) {
+            auto next = New<GPGroupLayer, IGPValue>();
+            QueryAs<IGPCompositeLayer>(next.get())->Add(QueryAs<IGPLayer>(layer.get()).get());
+            layer = next;
+        }
+        return layer;
+    };
+    EXPECT_EQ(S_OK, LoadFrom(New<GPGroupLayer, IGPValue>().get(), SavedBytes(nest(kMaxLayerNesting - 1).get())));
+    EXPECT_EQ(E_FAIL, LoadFrom(New<GPGroupLayer, IGPValue>().get(), SavedBytes(nest(kMaxLayerNesting + 1).get())));
+}
+
+TEST_F(CompositeLayers, AssignBetweenKindsCopiesChildrenDeeply)
+{
+    auto group = GroupOf({L"a", L"b"});
+    // Any composite value is a source, the catalog layer too; a plain
+    // layer is not.
+    auto building = GroupOf<GPBuildingLayer>({L"old"});
+    ASSERT_EQ(S_OK, QueryAs<IClone>(building.get())->Assign(QueryAs<IClone>(group.get()).get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), ChildNames(building.get()));
+    EXPECT_TRUE(Equal(building.get(), group.get()));
+    EXPECT_TRUE(Equal(group.get(), building.get()));
+    ComPtr<IGPLayer> child;
+    ASSERT_EQ(S_OK, QueryAs<IGPCompositeLayer>(building.get())->get_Layer(0, child.put()));
+    ASSERT_EQ(S_OK, child->put_NameString(BString(L"changed").get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), ChildNames(group.get()));
+    EXPECT_FALSE(Equal(building.get(), group.get()));
+
+    auto catalog = New<GPCatalogLayer, IGPValue>();
+    QueryAs<IGPCompositeLayer>(catalog.get())->Add(QueryAs<IGPLayer>(NamedLayer(L"c").get()).get());
+    ASSERT_EQ(S_OK, QueryAs<IClone>(group.get())->Assign(QueryAs<IClone>(catalog.get()).get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"c"}), ChildNames(group.get()));
+    EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(group.get())->Assign(QueryAs<IClone>(NamedLayer(L"x").get()).get()));
+    EXPECT_FALSE(Equal(group.get(), NamedLayer(L"x").get()));
+
+    // Empty clears the children.
+    ASSERT_EQ(S_OK, group->Empty());
+    EXPECT_TRUE(ChildNames(group.get()).empty());
+    EXPECT_TRUE(Equal(group.get(), New<GPGroupLayer, IGPValue>().get()));
+}
+
+} // namespace
