@@ -1,12 +1,15 @@
 // The composite layer kinds: layer values that hold child layers, on the
-// layer kind record, the plain leaf pair and the shared child list. The
-// group and building kinds accept their own layers, layer types and
-// holders of none or their own layers; they copy and compare with any
-// composite value, without a kind check.
+// layer kind record, the plain leaf pair and the shared child list. Each
+// kind accepts its own layers, layer types and holders of none or its own
+// layers (the generic composite kind: any composite layer and type); the
+// voxel layer copies and compares only with its own kind, the others with
+// any composite value.
 #pragma once
 
 #include "framework/DataTypeClassIds.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPLayers.h"
 #include "veltraxis/ICompositeLayerKinds.h"
 
 namespace kavo {
@@ -16,6 +19,24 @@ inline constexpr CLSID CLSID_GPBuildingLayer = MakeGuid("{34088CD4-C184-4C11-BE6
 inline constexpr CLSID CLSID_GPBuildingDisciplineLayer = MakeGuid("{C7487647-C173-47A5-BBED-FA6E17230889}");
 inline constexpr CLSID CLSID_GPBuildingSceneLayer = MakeGuid("{8CC5F9F0-3B05-4912-B72F-F94A419C9D45}");
 inline constexpr CLSID CLSID_GPBuildingSceneDisciplineLayer = MakeGuid("{582CB2C4-5C92-4974-933C-8B719A26EBE3}");
+inline constexpr CLSID CLSID_GPCompositeLayer = MakeGuid("{22994B51-C6BA-41FF-ABE6-549615441E3F}");
+inline constexpr CLSID CLSID_GPKMLLayer = MakeGuid("{EE72C42A-C20B-4F33-8817-510C284772E1}");
+inline constexpr CLSID CLSID_GPVoxelLayer = MakeGuid("{BF96F051-68F1-4250-BD2B-433635DDB6DA}");
+
+inline constexpr ClassIdentity kGPCompositeLayerIdentity{.clsid = &CLSID_GPCompositeLayer, .name = L"GPCompositeLayer", .dataTypeClass = &CLSID_GPCompositeLayerType};
+inline constexpr DataTypeKind kGPCompositeLayerTypeKind{{&CLSID_GPCompositeLayerType, L"GPCompositeLayerType", nullptr, nullptr, 4733}, &kGPCompositeLayerIdentity, 4733, 4734, 4732, kLayerControlClass, IGPCompositeLayerType::iid, IGPCompositeLayer::iid};
+inline constexpr LayerKind kGPCompositeLayerKind{.value = kGPCompositeLayerIdentity, .valueInterface = IGPCompositeLayer::iid, .type = &kGPCompositeLayerTypeKind, .ownCopy = false, .supportedFrom = 2, .ownFilters = kLayerFileFilters};
+
+// The KML layer value is supported from document version 103, its type
+// from 4.
+inline constexpr ClassIdentity kGPKMLLayerIdentity{.clsid = &CLSID_GPKMLLayer, .name = L"GPKMLLayer", .dataTypeClass = &CLSID_GPKMLLayerType};
+inline constexpr DataTypeKind kGPKMLLayerTypeKind{{&CLSID_GPKMLLayerType, L"GPKMLLayerType", nullptr, nullptr, 4824}, &kGPKMLLayerIdentity, 4824, 4825, 4826, kLayerControlClass, IGPKMLLayerType::iid, IGPKMLLayer::iid};
+inline constexpr LayerKind kGPKMLLayerKind{.value = kGPKMLLayerIdentity, .valueInterface = IGPKMLLayer::iid, .type = &kGPKMLLayerTypeKind, .elementType = IDEFileType::iid, .elementValue = IDEFileType::iid, .ownCopy = false, .supportedFrom = 103, .filters = FilterRule::kNoFilters};
+inline constexpr LayerKind kGPKMLLayerTypeVersions{.value = kGPKMLLayerIdentity, .valueInterface = IGPKMLLayer::iid, .type = &kGPKMLLayerTypeKind, .supportedFrom = 4};
+
+inline constexpr ClassIdentity kGPVoxelLayerIdentity{.clsid = &CLSID_GPVoxelLayer, .name = L"GPVoxelLayer", .dataTypeClass = &CLSID_GPVoxelLayerType};
+inline constexpr DataTypeKind kGPVoxelLayerTypeKind{{&CLSID_GPVoxelLayerType, L"GPVoxelLayerType", nullptr, nullptr, 4845}, &kGPVoxelLayerIdentity, 4845, 4846, 4844, kLayerControlClass, IGPVoxelLayerType::iid, IGPVoxelLayer::iid};
+inline constexpr LayerKind kGPVoxelLayerKind{.value = kGPVoxelLayerIdentity, .valueInterface = IGPVoxelLayer::iid, .type = &kGPVoxelLayerTypeKind, .supportedFrom = 4, .ownFilters = kLayerFileFilters};
 
 inline constexpr ClassIdentity kGPGroupLayerIdentity{.clsid = &CLSID_GPGroupLayer, .name = L"GPGroupLayer", .dataTypeClass = &CLSID_GPGroupLayerType};
 inline constexpr DataTypeKind kGPGroupLayerTypeKind{{&CLSID_GPGroupLayerType, L"GPGroupLayerType", nullptr, nullptr, 4730}, &kGPGroupLayerIdentity, 4730, 4731, 4732, kLayerControlClass, IGPGroupLayerType::iid, IGPGroupLayer::iid};
@@ -40,7 +61,8 @@ inline constexpr LayerKind kGPBuildingSceneDisciplineLayerKind{.value = kGPBuild
 // Every composite layer kind built, in the order of their class names.
 inline constexpr const LayerKind* kCompositeLayerKinds[] = {
     &kGPBuildingDisciplineLayerKind, &kGPBuildingLayerKind, &kGPBuildingSceneDisciplineLayerKind,
-    &kGPBuildingSceneLayerKind,      &kGPGroupLayerKind,
+    &kGPBuildingSceneLayerKind,      &kGPCompositeLayerKind,          &kGPGroupLayerKind,
+    &kGPKMLLayerKind,                &kGPVoxelLayerKind,
 };
 
 // The composite types' face: answers IGPCompositeLayerType.
@@ -50,10 +72,17 @@ protected:
     ~CompositeTypeFace() = default;
 };
 
+// The KML type's document-version answers, at the type's own threshold.
+template <const LayerKind&>
+class KMLTypeVersionSupport : public TerrainTypeVersionSupport<kGPKMLLayerTypeVersions> {
+protected:
+    ~KMLTypeVersionSupport() = default;
+};
+
 // The value of a composite kind: its leaf, over the shared child list,
 // with the layer base's part before the children.
-template <const LayerKind& K, class Own>
-using CompositeLayerValue = CompositeLayer<LayerValue<K, Own>, true, false>;
+template <const LayerKind& K, class Own, template <const LayerKind&> class... Version>
+using CompositeLayerValue = CompositeLayer<LayerValue<K, Own, Version...>, true, false>;
 
 using GPGroupLayer = CompositeLayerValue<kGPGroupLayerKind, IGPGroupLayer>;
 using GPGroupLayerType = LayerType<kGPGroupLayerKind, IGPGroupLayerType, CompositeTypeFace>;
@@ -65,5 +94,13 @@ using GPBuildingSceneLayer = CompositeLayerValue<kGPBuildingSceneLayerKind, IGPB
 using GPBuildingSceneLayerType = LayerType<kGPBuildingSceneLayerKind, IGPBuildingSceneLayerType, CompositeTypeFace>;
 using GPBuildingSceneDisciplineLayer = CompositeLayerValue<kGPBuildingSceneDisciplineLayerKind, IGPBuildingSceneDisciplineLayer>;
 using GPBuildingSceneDisciplineLayerType = LayerType<kGPBuildingSceneDisciplineLayerKind, IGPBuildingSceneDisciplineLayerType, CompositeTypeFace>;
+// The generic composite kind names no own interface: IGPCompositeLayer
+// and IGPCompositeLayerType identify it.
+using GPCompositeLayer = CompositeLayerValue<kGPCompositeLayerKind, IGPLayer, TerrainValueVersionSupport>;
+using GPCompositeLayerType = LayerType<kGPCompositeLayerKind, IGPCompositeLayerType>;
+using GPKMLLayer = CompositeLayerValue<kGPKMLLayerKind, IGPKMLLayer, TerrainValueVersionSupport>;
+using GPKMLLayerType = LayerType<kGPKMLLayerKind, IGPKMLLayerType, CompositeTypeFace, KMLTypeVersionSupport>;
+using GPVoxelLayer = CompositeLayerValue<kGPVoxelLayerKind, IGPVoxelLayer, TerrainValueVersionSupport>;
+using GPVoxelLayerType = LayerType<kGPVoxelLayerKind, IGPVoxelLayerType, CompositeTypeFace>;
 
 } // namespace kavo

@@ -117,8 +117,10 @@ HRESULT CompositeLayer<V, E, C>::Assign(IClone* source)
     RETURN_IF_FAILED(composite->get_Children(theirs.put()));
     ComPtr<IArray> copy;
     RETURN_IF_FAILED(composite_rules::CopyChildren(theirs.get(), copy));
+    // The leaf's checks come first: a refused source leaves the children.
+    RETURN_IF_FAILED(V::Assign(source));
     children_ = std::move(copy);
-    return V::Assign(source);
+    return S_OK;
 }
 
 template <class V, bool E, bool C>

@@ -1,6 +1,7 @@
 #include "layers/GPLayers.h"
 
 #include "elemfound/CloneHelpers.h"
+#include "layers/CompositeLayerKinds.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -221,6 +222,10 @@ HRESULT TerrainTypeVersionSupport<K>::ConvertToSupportedObject(kavoTerrixVersion
 
 template class TerrainValueVersionSupport<kGPTerrainLayerKind>;
 template class TerrainTypeVersionSupport<kGPTerrainLayerKind>;
+template class TerrainValueVersionSupport<kGPCompositeLayerKind>;
+template class TerrainValueVersionSupport<kGPKMLLayerKind>;
+template class TerrainValueVersionSupport<kGPVoxelLayerKind>;
+template class TerrainTypeVersionSupport<kGPKMLLayerTypeVersions>;
 
 // --- LAS dataset layer -----------------------------------------------------------------------
 

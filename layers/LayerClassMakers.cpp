@@ -65,6 +65,13 @@ ClassMaker GPBuildingSceneLayerTypeClass() noexcept { return PlainClass<GPBuildi
 ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayer>(); }
 ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayerType>(); }
 
+ClassMaker GPCompositeLayerClass() noexcept { return PlainClass<GPCompositeLayer>(); }
+ClassMaker GPCompositeLayerTypeClass() noexcept { return PlainClass<GPCompositeLayerType>(); }
+ClassMaker GPKMLLayerClass() noexcept { return PlainClass<GPKMLLayer>(); }
+ClassMaker GPKMLLayerTypeClass() noexcept { return PlainClass<GPKMLLayerType>(); }
+ClassMaker GPVoxelLayerClass() noexcept { return PlainClass<GPVoxelLayer>(); }
+ClassMaker GPVoxelLayerTypeClass() noexcept { return PlainClass<GPVoxelLayerType>(); }
+
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
@@ -123,6 +130,12 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPBuildingSceneLayerTypeClass(),
         GPBuildingSceneDisciplineLayerClass(),
         GPBuildingSceneDisciplineLayerTypeClass(),
+        GPCompositeLayerClass(),
+        GPCompositeLayerTypeClass(),
+        GPKMLLayerClass(),
+        GPKMLLayerTypeClass(),
+        GPVoxelLayerClass(),
+        GPVoxelLayerTypeClass(),
     };
     return makers;
 }

@@ -65,6 +65,12 @@ ClassMaker GPBuildingSceneLayerClass() noexcept;
 ClassMaker GPBuildingSceneLayerTypeClass() noexcept;
 ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept;
 ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept;
+ClassMaker GPCompositeLayerClass() noexcept;
+ClassMaker GPCompositeLayerTypeClass() noexcept;
+ClassMaker GPKMLLayerClass() noexcept;
+ClassMaker GPKMLLayerTypeClass() noexcept;
+ClassMaker GPVoxelLayerClass() noexcept;
+ClassMaker GPVoxelLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

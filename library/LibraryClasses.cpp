@@ -131,6 +131,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTopologyLayerTypeClass()), // 111
         ClassRow(GPGroupLayerClass()), // 112
         ClassRow(GPGroupLayerTypeClass()), // 113
+        ClassRow(GPCompositeLayerClass()), // 114
+        ClassRow(GPCompositeLayerTypeClass()), // 115
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPTinLayerClass()), // 118
@@ -139,6 +141,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTerrainLayerTypeClass()), // 121
         ClassRow(GPLasDatasetLayerClass()), // 122
         ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPVoxelLayerClass()), // 136
+        ClassRow(GPVoxelLayerTypeClass()), // 137
         ClassRow(GPInternetTiledLayerClass()), // 138
         ClassRow(GPInternetTiledLayerTypeClass()), // 139
         ClassRow(GPMapServerLayerClass()), // 140
@@ -149,6 +153,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPVectorLayerTypeClass()), // 147
         ClassRow(GPDiagramLayerClass()), // 148
         ClassRow(GPDiagramLayerTypeClass()), // 149
+        ClassRow(GPKMLLayerClass()), // 150
+        ClassRow(GPKMLLayerTypeClass()), // 151
         ClassRow(GPBuildingLayerClass()), // 152
         ClassRow(GPBuildingLayerTypeClass()), // 153
         ClassRow(GPBuildingDisciplineLayerClass()), // 154

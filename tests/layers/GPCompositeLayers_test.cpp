@@ -12,6 +12,7 @@
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
+#include "values/GPString.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,12 @@ const ListedClass kClasses[] = {
     Listed<GPBuildingSceneLayerType>(),
     Listed<GPBuildingSceneDisciplineLayer>(),
     Listed<GPBuildingSceneDisciplineLayerType>(),
+    Listed<GPCompositeLayer>(),
+    Listed<GPCompositeLayerType>(),
+    Listed<GPKMLLayer>(),
+    Listed<GPKMLLayerType>(),
+    Listed<GPVoxelLayer>(),
+    Listed<GPVoxelLayerType>(),
 };
 
 class CompositeLayers : public ::testing::Test {
@@ -56,9 +63,13 @@ struct KindRow {
 const KindRow kRows[] = {
     KIND_ROW(GPGroupLayer),         KIND_ROW(GPBuildingLayer),
     KIND_ROW(GPBuildingDisciplineLayer), KIND_ROW(GPBuildingSceneLayer),
-    KIND_ROW(GPBuildingSceneDisciplineLayer),
+    KIND_ROW(GPBuildingSceneDisciplineLayer), KIND_ROW(GPCompositeLayer),
+    KIND_ROW(GPKMLLayer),           KIND_ROW(GPVoxelLayer),
 };
 #undef KIND_ROW
+
+// The generic composite kind takes every composite layer and type.
+bool Generic(const KindRow& row) { return row.kind == &kGPCompositeLayerKind; }
 
 ComPtr<IGPValue> Holding(IUnknown* layer, HRESULT status = S_OK)
 {
@@ -79,9 +90,11 @@ TEST_F(CompositeLayers, TypesTakeTheirOwnKindAndLayerTypesOnly)
         EXPECT_TRUE(ValidType(type.get(), TypeAnswering({IDELayerType::iid}).get()));
         EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
         EXPECT_FALSE(ValidType(type.get(), New<GPFeatureLayerType, IGPDataType>().get()));
+        // Files for the KML type only.
+        EXPECT_EQ(row.kind == &kGPKMLLayerKind, ValidType(type.get(), TypeAnswering({IDEFileType::iid}).get()));
         for (const KindRow& other : kRows)
             if (&other != &row)
-                EXPECT_FALSE(ValidType(type.get(), other.type().get())) << other.kind->value.name;
+                EXPECT_EQ(Generic(row), ValidType(type.get(), other.type().get())) << other.kind->value.name;
     }
 }
 
@@ -101,18 +114,52 @@ TEST_F(CompositeLayers, ValuesByKindAndHolders)
         EXPECT_TRUE(ValidValue(type.get(), Holding(nullptr, E_FAIL).get()));
         for (const KindRow& other : kRows)
             if (&other != &row) {
-                EXPECT_FALSE(ValidValue(type.get(), other.value().get())) << other.kind->value.name;
-                EXPECT_FALSE(ValidValue(type.get(), Holding(other.value().get()).get())) << other.kind->value.name;
+                EXPECT_EQ(Generic(row), ValidValue(type.get(), other.value().get())) << other.kind->value.name;
+                EXPECT_EQ(Generic(row), ValidValue(type.get(), Holding(other.value().get()).get()))
+                    << other.kind->value.name;
             }
-        // Group types keep the base's browse filters; the building kinds
-        // give no list.
+        ElementSpec file;
+        file.markers = {IDEFileType::iid};
+        EXPECT_EQ(row.kind == &kGPKMLLayerKind, ValidValue(type.get(), MakeElement(std::move(file)).get()));
+        // The group, generic and voxel types give lists; the building kinds
+        // and KML none.
         ComPtr<IArray> filters;
         EXPECT_EQ(S_OK, QueryAs<IGxFilterInfo>(type.get())->get_OpenGxObjectFilters(filters.put()));
-        EXPECT_EQ(row.kind == &kGPGroupLayerKind, filters != nullptr);
-        // No composite kind here answers a document-version interface.
-        EXPECT_FALSE(QueryAs<IDocumentVersionSupport>(own.get()));
-        EXPECT_FALSE(QueryAs<IDocumentVersionSupportGEN>(own.get()));
-        EXPECT_FALSE(QueryAs<IDocumentVersionSupport>(type.get()));
+        const bool listed = row.kind == &kGPGroupLayerKind || Generic(row) || row.kind == &kGPVoxelLayerKind;
+        EXPECT_EQ(listed, filters != nullptr);
+    }
+}
+
+// The document version each value, and each type, is supported from; 0:
+// it answers no document-version interface.
+TEST_F(CompositeLayers, DocumentVersionThresholds)
+{
+    const struct {
+        const KindRow* row;
+        kavoTerrixVersion value, type;
+    } cases[] = {
+        {&kRows[0], 0, 0}, {&kRows[1], 0, 0}, {&kRows[5], 2, 0}, {&kRows[6], 103, 4}, {&kRows[7], 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.row->kind->value.name)));
+        auto value = c.row->value();
+        auto type = c.row->type();
+        for (auto [object, from] : {std::pair<IUnknown*, kavoTerrixVersion>{value.get(), c.value}, {type.get(), c.type}}) {
+            auto support = QueryAs<IDocumentVersionSupport>(object);
+            EXPECT_FALSE(QueryAs<IDocumentVersionSupportGEN>(object));
+            ASSERT_EQ(from != 0, support != nullptr);
+            if (!support)
+                continue;
+            VARIANT_BOOL supported = VARIANT_TRUE;
+            EXPECT_EQ(S_OK, support->IsSupportedAtVersion(from - 1, &supported));
+            EXPECT_FALSE(supported);
+            EXPECT_EQ(S_OK, support->IsSupportedAtVersion(from, &supported));
+            EXPECT_TRUE(supported);
+            ComPtr<IUnknown> standIn;
+            EXPECT_EQ(S_OK, support->ConvertToSupportedObject(from - 1, standIn.put()));
+            EXPECT_TRUE(object == value.get() ? QueryAs<IGPString>(standIn.get()) != nullptr
+                                               : QueryAs<IGPDataType>(standIn.get()) != nullptr);
+        }
     }
 }
 
@@ -248,6 +295,17 @@ TEST_F(CompositeLayers, AssignBetweenKindsCopiesChildrenDeeply)
     EXPECT_EQ((std::vector<std::wstring>{L"c"}), ChildNames(group.get()));
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(group.get())->Assign(QueryAs<IClone>(NamedLayer(L"x").get()).get()));
     EXPECT_FALSE(Equal(group.get(), NamedLayer(L"x").get()));
+
+    // The voxel layer takes its own kind only; a refused source leaves its
+    // children.
+    auto voxel = GroupOf<GPVoxelLayer>({L"v"});
+    EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(voxel.get())->Assign(QueryAs<IClone>(building.get()).get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"v"}), ChildNames(voxel.get()));
+    EXPECT_FALSE(Equal(voxel.get(), GroupOf({L"v"}).get()));
+    auto voxelCopy = New<GPVoxelLayer, IGPValue>();
+    ASSERT_EQ(S_OK, QueryAs<IClone>(voxelCopy.get())->Assign(QueryAs<IClone>(voxel.get()).get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"v"}), ChildNames(voxelCopy.get()));
+    EXPECT_TRUE(Equal(voxelCopy.get(), voxel.get()));
 
     // Empty clears the children.
     ASSERT_EQ(S_OK, group->Empty());
