@@ -2,12 +2,13 @@
 // layer kind record, the plain leaf pair and the shared child list. Each
 // kind accepts its own layers, layer types and holders of none or its own
 // layers (the generic composite kind: any composite layer and type); the
-// voxel layer copies and compares only with its own kind, the others with
+// fabric and voxel layers copy and compare only with their own kind, the others with
 // any composite value.
 #pragma once
 
 #include "framework/DataTypeClassIds.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/FabricElements.h"
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "veltraxis/ICompositeLayerKinds.h"
@@ -22,6 +23,19 @@ inline constexpr CLSID CLSID_GPBuildingSceneDisciplineLayer = MakeGuid("{582CB2C
 inline constexpr CLSID CLSID_GPCompositeLayer = MakeGuid("{22994B51-C6BA-41FF-ABE6-549615441E3F}");
 inline constexpr CLSID CLSID_GPKMLLayer = MakeGuid("{EE72C42A-C20B-4F33-8817-510C284772E1}");
 inline constexpr CLSID CLSID_GPVoxelLayer = MakeGuid("{BF96F051-68F1-4250-BD2B-433635DDB6DA}");
+inline constexpr CLSID CLSID_GPCadastralFabricLayer = MakeGuid("{6F5D8DFB-A04B-4741-8823-90EF1C56FDF1}");
+inline constexpr CLSID CLSID_GPParcelLayer = MakeGuid("{DEEB8EE6-AE2C-4983-A14D-6E87734ACD62}");
+
+inline constexpr CLSID kCadastralFabricFilters[] = {CLSID_GxFilterCadastralFabrics, CLSID_GxFilterLayers};
+inline constexpr CLSID kParcelFabricFilters[] = {CLSID_GxFilterParcelFabrics, CLSID_GxFilterLayers};
+
+inline constexpr ClassIdentity kGPCadastralFabricLayerIdentity{.clsid = &CLSID_GPCadastralFabricLayer, .name = L"GPCadastralFabricLayer", .dataTypeClass = &CLSID_GPCadastralFabricLayerType};
+inline constexpr DataTypeKind kGPCadastralFabricLayerTypeKind{{&CLSID_GPCadastralFabricLayerType, L"GPCadastralFabricLayerType", nullptr, nullptr, 4805}, &kGPCadastralFabricLayerIdentity, 4805, 4806, 4803, kLayerControlClass, IGPCadastralFabricLayerType::iid, IGPCadastralFabricLayer::iid};
+inline constexpr LayerKind kGPCadastralFabricLayerKind{.value = kGPCadastralFabricLayerIdentity, .valueInterface = IGPCadastralFabricLayer::iid, .type = &kGPCadastralFabricLayerTypeKind, .elementType = IDECadastralFabricType::iid, .elementValue = IDECadastralFabric::iid, .supportedFrom = 4, .ownFilters = kCadastralFabricFilters};
+
+inline constexpr ClassIdentity kGPParcelLayerIdentity{.clsid = &CLSID_GPParcelLayer, .name = L"GPParcelLayer", .dataTypeClass = &CLSID_GPParcelLayerType};
+inline constexpr DataTypeKind kGPParcelLayerTypeKind{{&CLSID_GPParcelLayerType, L"GPParcelLayerType", nullptr, nullptr, 4833}, &kGPParcelLayerIdentity, 4833, 4128, 4832, kLayerControlClass, IGPParcelLayerType::iid, IGPParcelLayer::iid};
+inline constexpr LayerKind kGPParcelLayerKind{.value = kGPParcelLayerIdentity, .valueInterface = IGPParcelLayer::iid, .type = &kGPParcelLayerTypeKind, .elementType = IDEParcelFabricType::iid, .elementValue = IDEParcelFabric::iid, .supportedFrom = 4, .ownFilters = kParcelFabricFilters};
 
 inline constexpr ClassIdentity kGPCompositeLayerIdentity{.clsid = &CLSID_GPCompositeLayer, .name = L"GPCompositeLayer", .dataTypeClass = &CLSID_GPCompositeLayerType};
 inline constexpr DataTypeKind kGPCompositeLayerTypeKind{{&CLSID_GPCompositeLayerType, L"GPCompositeLayerType", nullptr, nullptr, 4733}, &kGPCompositeLayerIdentity, 4733, 4734, 4732, kLayerControlClass, IGPCompositeLayerType::iid, IGPCompositeLayer::iid};
@@ -61,8 +75,9 @@ inline constexpr LayerKind kGPBuildingSceneDisciplineLayerKind{.value = kGPBuild
 // Every composite layer kind built, in the order of their class names.
 inline constexpr const LayerKind* kCompositeLayerKinds[] = {
     &kGPBuildingDisciplineLayerKind, &kGPBuildingLayerKind, &kGPBuildingSceneDisciplineLayerKind,
-    &kGPBuildingSceneLayerKind,      &kGPCompositeLayerKind,          &kGPGroupLayerKind,
-    &kGPKMLLayerKind,                &kGPVoxelLayerKind,
+    &kGPBuildingSceneLayerKind,      &kGPCadastralFabricLayerKind,    &kGPCompositeLayerKind,
+    &kGPGroupLayerKind,              &kGPKMLLayerKind,                &kGPParcelLayerKind,
+    &kGPVoxelLayerKind,
 };
 
 // The composite types' face: answers IGPCompositeLayerType.
@@ -100,6 +115,10 @@ using GPCompositeLayer = CompositeLayerValue<kGPCompositeLayerKind, IGPLayer, Te
 using GPCompositeLayerType = LayerType<kGPCompositeLayerKind, IGPCompositeLayerType>;
 using GPKMLLayer = CompositeLayerValue<kGPKMLLayerKind, IGPKMLLayer, TerrainValueVersionSupport>;
 using GPKMLLayerType = LayerType<kGPKMLLayerKind, IGPKMLLayerType, CompositeTypeFace, KMLTypeVersionSupport>;
+using GPCadastralFabricLayer = CompositeLayerValue<kGPCadastralFabricLayerKind, IGPCadastralFabricLayer, TerrainValueVersionSupport>;
+using GPCadastralFabricLayerType = LayerType<kGPCadastralFabricLayerKind, IGPCadastralFabricLayerType, CompositeTypeFace>;
+using GPParcelLayer = CompositeLayerValue<kGPParcelLayerKind, IGPParcelLayer, TerrainValueVersionSupport>;
+using GPParcelLayerType = LayerType<kGPParcelLayerKind, IGPParcelLayerType, CompositeTypeFace>;
 using GPVoxelLayer = CompositeLayerValue<kGPVoxelLayerKind, IGPVoxelLayer, TerrainValueVersionSupport>;
 using GPVoxelLayerType = LayerType<kGPVoxelLayerKind, IGPVoxelLayerType, CompositeTypeFace>;
 

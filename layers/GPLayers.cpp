@@ -225,6 +225,8 @@ template class TerrainTypeVersionSupport<kGPTerrainLayerKind>;
 template class TerrainValueVersionSupport<kGPCompositeLayerKind>;
 template class TerrainValueVersionSupport<kGPKMLLayerKind>;
 template class TerrainValueVersionSupport<kGPVoxelLayerKind>;
+template class TerrainValueVersionSupport<kGPCadastralFabricLayerKind>;
+template class TerrainValueVersionSupport<kGPParcelLayerKind>;
 template class TerrainTypeVersionSupport<kGPKMLLayerTypeVersions>;
 
 // --- LAS dataset layer -----------------------------------------------------------------------

@@ -72,6 +72,11 @@ ClassMaker GPKMLLayerTypeClass() noexcept { return PlainClass<GPKMLLayerType>();
 ClassMaker GPVoxelLayerClass() noexcept { return PlainClass<GPVoxelLayer>(); }
 ClassMaker GPVoxelLayerTypeClass() noexcept { return PlainClass<GPVoxelLayerType>(); }
 
+ClassMaker GPCadastralFabricLayerClass() noexcept { return PlainClass<GPCadastralFabricLayer>(); }
+ClassMaker GPCadastralFabricLayerTypeClass() noexcept { return PlainClass<GPCadastralFabricLayerType>(); }
+ClassMaker GPParcelLayerClass() noexcept { return PlainClass<GPParcelLayer>(); }
+ClassMaker GPParcelLayerTypeClass() noexcept { return PlainClass<GPParcelLayerType>(); }
+
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
@@ -136,6 +141,10 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPKMLLayerTypeClass(),
         GPVoxelLayerClass(),
         GPVoxelLayerTypeClass(),
+        GPCadastralFabricLayerClass(),
+        GPCadastralFabricLayerTypeClass(),
+        GPParcelLayerClass(),
+        GPParcelLayerTypeClass(),
     };
     return makers;
 }

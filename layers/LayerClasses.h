@@ -71,6 +71,10 @@ ClassMaker GPKMLLayerClass() noexcept;
 ClassMaker GPKMLLayerTypeClass() noexcept;
 ClassMaker GPVoxelLayerClass() noexcept;
 ClassMaker GPVoxelLayerTypeClass() noexcept;
+ClassMaker GPCadastralFabricLayerClass() noexcept;
+ClassMaker GPCadastralFabricLayerTypeClass() noexcept;
+ClassMaker GPParcelLayerClass() noexcept;
+ClassMaker GPParcelLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

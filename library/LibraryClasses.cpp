@@ -141,6 +141,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTerrainLayerTypeClass()), // 121
         ClassRow(GPLasDatasetLayerClass()), // 122
         ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPCadastralFabricLayerClass()), // 132
+        ClassRow(GPCadastralFabricLayerTypeClass()), // 133
+        ClassRow(GPParcelLayerClass()), // 134
+        ClassRow(GPParcelLayerTypeClass()), // 135
         ClassRow(GPVoxelLayerClass()), // 136
         ClassRow(GPVoxelLayerTypeClass()), // 137
         ClassRow(GPInternetTiledLayerClass()), // 138

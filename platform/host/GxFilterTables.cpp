@@ -25,6 +25,9 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
+    {&CLSID_GxFilterCadastralFabrics, L"Cadastral Fabrics"},
+    {&CLSID_GxFilterParcelFabrics, L"Parcel Fabrics"},
+    {&CLSID_GxFilterMosaicDatasets, L"Mosaic Datasets"},
 };
 
 template <size_t Row>

@@ -45,6 +45,10 @@ const ListedClass kClasses[] = {
     Listed<GPKMLLayerType>(),
     Listed<GPVoxelLayer>(),
     Listed<GPVoxelLayerType>(),
+    Listed<GPCadastralFabricLayer>(),
+    Listed<GPCadastralFabricLayerType>(),
+    Listed<GPParcelLayer>(),
+    Listed<GPParcelLayerType>(),
 };
 
 class CompositeLayers : public ::testing::Test {
@@ -65,6 +69,18 @@ const KindRow kRows[] = {
     KIND_ROW(GPBuildingDisciplineLayer), KIND_ROW(GPBuildingSceneLayer),
     KIND_ROW(GPBuildingSceneDisciplineLayer), KIND_ROW(GPCompositeLayer),
     KIND_ROW(GPKMLLayer),           KIND_ROW(GPVoxelLayer),
+    KIND_ROW(GPCadastralFabricLayer), KIND_ROW(GPParcelLayer),
+};
+
+// The element type and element each kind takes besides its own layers.
+struct ElementFaces {
+    const LayerKind* kind;
+    IID type, element;
+};
+const ElementFaces kElementFaces[] = {
+    {&kGPKMLLayerKind, IDEFileType::iid, IDEFileType::iid},
+    {&kGPCadastralFabricLayerKind, IDECadastralFabricType::iid, IDECadastralFabric::iid},
+    {&kGPParcelLayerKind, IDEParcelFabricType::iid, IDEParcelFabric::iid},
 };
 #undef KIND_ROW
 
@@ -90,8 +106,9 @@ TEST_F(CompositeLayers, TypesTakeTheirOwnKindAndLayerTypesOnly)
         EXPECT_TRUE(ValidType(type.get(), TypeAnswering({IDELayerType::iid}).get()));
         EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
         EXPECT_FALSE(ValidType(type.get(), New<GPFeatureLayerType, IGPDataType>().get()));
-        // Files for the KML type only.
-        EXPECT_EQ(row.kind == &kGPKMLLayerKind, ValidType(type.get(), TypeAnswering({IDEFileType::iid}).get()));
+        // Each element type for its kind only.
+        for (const ElementFaces& faces : kElementFaces)
+            EXPECT_EQ(row.kind == faces.kind, ValidType(type.get(), TypeAnswering({faces.type}).get()));
         for (const KindRow& other : kRows)
             if (&other != &row)
                 EXPECT_EQ(Generic(row), ValidType(type.get(), other.type().get())) << other.kind->value.name;
@@ -118,15 +135,23 @@ TEST_F(CompositeLayers, ValuesByKindAndHolders)
                 EXPECT_EQ(Generic(row), ValidValue(type.get(), Holding(other.value().get()).get()))
                     << other.kind->value.name;
             }
-        ElementSpec file;
-        file.markers = {IDEFileType::iid};
-        EXPECT_EQ(row.kind == &kGPKMLLayerKind, ValidValue(type.get(), MakeElement(std::move(file)).get()));
-        // The group, generic and voxel types give lists; the building kinds
-        // and KML none.
+        for (const ElementFaces& faces : kElementFaces) {
+            ElementSpec element;
+            element.markers = {faces.element};
+            EXPECT_EQ(row.kind == faces.kind, ValidValue(type.get(), MakeElement(std::move(element)).get()));
+        }
+        // The building kinds and KML give no list; the fabrics theirs
+        // before the layer file filter.
         ComPtr<IArray> filters;
         EXPECT_EQ(S_OK, QueryAs<IGxFilterInfo>(type.get())->get_OpenGxObjectFilters(filters.put()));
-        const bool listed = row.kind == &kGPGroupLayerKind || Generic(row) || row.kind == &kGPVoxelLayerKind;
+        const bool listed = row.kind == &kGPGroupLayerKind || Generic(row) || row.kind == &kGPVoxelLayerKind ||
+                            row.kind == &kGPCadastralFabricLayerKind || row.kind == &kGPParcelLayerKind;
         EXPECT_EQ(listed, filters != nullptr);
+        LONG count = 0;
+        if (filters && row.kind == &kGPParcelLayerKind) {
+            EXPECT_EQ(S_OK, filters->get_Count(&count));
+            EXPECT_EQ(2, count);
+        }
     }
 }
 
@@ -138,7 +163,8 @@ TEST_F(CompositeLayers, DocumentVersionThresholds)
         const KindRow* row;
         kavoTerrixVersion value, type;
     } cases[] = {
-        {&kRows[0], 0, 0}, {&kRows[1], 0, 0}, {&kRows[5], 2, 0}, {&kRows[6], 103, 4}, {&kRows[7], 4, 0},
+        {&kRows[0], 0, 0}, {&kRows[1], 0, 0}, {&kRows[5], 2, 0}, {&kRows[6], 103, 4}, {&kRows[7], 4, 0}, {&kRows[8], 4, 0},
+        {&kRows[9], 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.row->kind->value.name)));

@@ -368,7 +368,7 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 // that lands, or one that goes missing, shows here.
 constexpr struct {
     std::size_t first, last;
-} kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 123}, {136, 141}, {144, 186},
+} kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 123}, {132, 141}, {144, 186},
                        {194, 194}, {197, 201}, {203, 206}, {208, 218}, {221, 222}, {229, 230}, {233, 233},
                        {280, 283}};
 
