@@ -1,8 +1,12 @@
 #include "layers/GPLayers.h"
 
+<<<<<<< HEAD
 #include "elemfound/CloneHelpers.h"
 #include "layers/CompositeLayerKinds.h"
+=======
+>>>>>>> main
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPString.h"

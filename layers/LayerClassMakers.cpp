@@ -2,8 +2,12 @@
 
 #include "layers/CompositeLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterData.h"
+#include "layers/GPRasterLayer.h"
+#include "layers/GPRasterSchema.h"
 
 namespace kavo {
 
@@ -36,6 +40,12 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
+ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
+ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
+ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
+ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
+ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -125,6 +135,7 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+<<<<<<< HEAD
         GPGroupLayerClass(),
         GPGroupLayerTypeClass(),
         GPBuildingLayerClass(),
@@ -145,6 +156,14 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPCadastralFabricLayerTypeClass(),
         GPParcelLayerClass(),
         GPParcelLayerTypeClass(),
+=======
+        GPCreateTilesClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
+>>>>>>> main
     };
     return makers;
 }

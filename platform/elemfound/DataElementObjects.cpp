@@ -22,6 +22,8 @@
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -34,7 +36,6 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
 
 #include <span>
 
@@ -305,14 +306,41 @@ public:
     {
         return Store(fields_.childrenExpanded, expanded != VARIANT_FALSE);
     }
-    // The extension of the catalog path's last name, without its point.
-    HRESULT GetExtension(BSTR* extension) override
+    HRESULT get_MetadataRetrieved(VARIANT_BOOL* retrieved) override
     {
-        const std::wstring_view path = fields_.catalogPath;
-        const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
-        const std::size_t point = file.find_last_of(L'.');
-        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+        return OutFlag(fields_.metadataRetrieved, retrieved);
     }
+    HRESULT put_MetadataRetrieved(VARIANT_BOOL retrieved) override
+    {
+        return Store(fields_.metadataRetrieved, retrieved != VARIANT_FALSE);
+    }
+    HRESULT get_FullPropsRetrieved(VARIANT_BOOL* retrieved) override
+    {
+        return OutFlag(fields_.fullProperties, retrieved);
+    }
+    HRESULT put_FullPropsRetrieved(VARIANT_BOOL retrieved) override
+    {
+        return Store(fields_.fullProperties, retrieved != VARIANT_FALSE);
+    }
+    HRESULT GetPath(BSTR* path) override
+    {
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetPath(false), path); });
+    }
+    HRESULT GetFile(BSTR* file) override
+    {
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetFile(), file); });
+    }
+    HRESULT GetBaseName(BSTR* name) override
+    {
+        return kavo::Boundary([&] {
+            std::wstring file = GPCatalogPath(fields_.catalogPath).GetFile();
+            if (const std::size_t point = file.find_last_of(L'.'); point != std::wstring::npos && point > 0)
+                file.erase(point);
+            return CopyToBstr(file, name);
+        });
+    }
+    // The extension of the catalog path's last name, without its point.
+    HRESULT GetExtension(BSTR* extension) override { return CopyExtensionOfPath(fields_.catalogPath, extension); }
 
     // IDEFeatureClass
     HRESULT get_ShapeType(LONG* type) override { return OutNumber(fields_.shapeType, type); }
@@ -595,6 +623,13 @@ ElementFields* FieldsOfElement(IUnknown* element) noexcept
     const auto value = QueryAs<IGPValue>(element);
     auto* object = dynamic_cast<ElementObject*>(value.get());
     return object ? &object->fields() : nullptr;
+}
+
+HRESULT CopyExtensionOfPath(std::wstring_view path, BSTR* extension)
+{
+    const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
+    const std::size_t point = file.find_last_of(L'.');
+    return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
 }
 
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept

@@ -7,8 +7,8 @@
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
@@ -419,7 +419,7 @@ HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspace
         RETURN_IF_FAILED(made->put_PathName(BString(path).get()));
         RETURN_IF_FAILED(made->put_WorkspaceFactoryProgID(BString(info.progId).get()));
         std::wstring category = info.category;
-        if (kind == WorkspaceKind::InMemory)
+        if (IsMemoryKind(kind))
             category += path;
         RETURN_IF_FAILED(made->put_Category(BString(category).get()));
         *name = static_cast<IWorkspaceName*>(made.detach());

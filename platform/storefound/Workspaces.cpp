@@ -12,12 +12,15 @@
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
+#include "geometry/Geometry.h"
+#include "storefound/FeatureClassWriting.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -222,6 +225,53 @@ public:
             return MakeTable(std::move(source), table);
         });
     }
+    // A new layer of one geometry type, without attribute fields.
+    HRESULT CreateFeatureLayer(BSTR name, LONG shapeType, LONG epsgCode, ITable** table)
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_NOTIMPL, IsFolder());
+        RETURN_HR_IF(E_UNEXPECTED, path_.empty() || !dataset_);
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, !IsTableName(text));
+        OGRwkbGeometryType geometry = wkbUnknown;
+        switch (shapeType) {
+        case kavoGeometryPoint: geometry = wkbPoint; break;
+        case kavoGeometryMultipoint: geometry = wkbMultiPoint; break;
+        case kavoGeometryPolyline: geometry = wkbMultiLineString; break;
+        case kavoGeometryPolygon: geometry = wkbMultiPolygon; break;
+        default: return E_INVALIDARG;
+        }
+        return kavo::Boundary([&]() -> HRESULT {
+            LayerSource probe;
+            RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            RETURN_IF_FAILED(dataset_->MakeWritable());
+            OGRSpatialReferenceH reference = nullptr;
+            if (epsgCode != 0) {
+                reference = OSRNewSpatialReference(nullptr);
+                if (OSRImportFromEPSG(reference, epsgCode) != OGRERR_NONE) {
+                    OSRRelease(reference);
+                    return E_INVALIDARG;
+                }
+                OSRSetAxisMappingStrategy(reference, OAMS_TRADITIONAL_GIS_ORDER);
+            }
+            CPLStringList options;
+            if (kind_ != WorkspaceKind::InMemory)
+                options.SetNameValue("FID", "OBJECTID");
+            OGRLayerH layer = GDALDatasetCreateLayer(dataset_->handle(), Utf8FromWide(text).c_str(), reference,
+                                                     geometry, options.List());
+            if (reference)
+                OSRRelease(reference);
+            RETURN_HR_IF(E_FAIL, !layer);
+            LayerSource source;
+            source.kind = kind_;
+            source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
+            source.dataset = dataset_;
+            source.layer = layer;
+            return MakeTable(std::move(source), table);
+        });
+    }
+
     HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override
     {
         CLEAR_OUT_OR_RETURN(featureClass);
@@ -234,7 +284,7 @@ public:
     HRESULT get_Name(BSTR* name) override
     {
         const fs::path path(utf8Path_);
-        return BString(kind_ == WorkspaceKind::InMemory ? path_ : FromUtf8(path.filename().c_str())).copy_to(name);
+        return BString(IsMemoryKind(kind_) ? path_ : FromUtf8(path.filename().c_str())).copy_to(name);
     }
     HRESULT get_FullName(IName** name) override
     {
@@ -256,7 +306,13 @@ public:
         *workspace = static_cast<IWorkspace*>(ComPtr<WorkspaceObject>(this).detach());
         return S_OK;
     }
-    HRESULT Delete() override { return E_NOTIMPL; }
+    // A memory workspace goes with its tables: the next open of its name
+    // finds nothing. Workspaces on disk are not deleted here.
+    HRESULT Delete() override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !IsMemoryKind(kind_));
+        return DropMemoryDataset(kind_, path_);
+    }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
 
 private:
@@ -394,7 +450,7 @@ private:
     // saying which and why.
     HRESULT ColumnsOf(IFields* fields, std::vector<NewColumn>& columns, std::wstring& oidName)
     {
-        const bool copies = kind_ == WorkspaceKind::InMemory;
+        const bool copies = IsMemoryKind(kind_);
         const LONG maxLength = copies ? std::numeric_limits<LONG>::max() : Info(kind_).rules.maxFieldName;
         const bool identifiersOnly = !copies && Info(kind_).rules.identifiersOnly;
         LONG count = 0;
@@ -532,7 +588,7 @@ private:
             RETURN_IF_FAILED(AdoptDataset(created, dataset));
             source.file = layerName + extension;
             options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
-        } else if (kind_ != WorkspaceKind::InMemory) {
+        } else if (!IsMemoryKind(kind_)) {
             options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
         const std::string utf8Name = Utf8FromWide(layerName);
@@ -609,10 +665,17 @@ private:
 
 // The calling thread's in-memory datasets, by lower-cased name; dropped
 // with the thread.
+// Keyed by the kind's number and the folded name, so that the kinds keep
+// names of their own.
 std::map<std::wstring, DatasetRef>& MemoryDatasets()
 {
     thread_local std::map<std::wstring, DatasetRef> datasets;
     return datasets;
+}
+
+std::wstring MemoryKey(WorkspaceKind kind, std::wstring_view name)
+{
+    return std::to_wstring(static_cast<int>(kind)) + L":" + kavo::FoldedText(name);
 }
 
 // The two kinds a field check can be asked for without a workspace.
@@ -675,23 +738,23 @@ HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind)
     return S_OK;
 }
 
-HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+HRESULT FindMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset)
 {
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const auto found = datasets.find(kavo::FoldedText(name));
+        const auto found = datasets.find(MemoryKey(kind, name));
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), found == datasets.end());
         dataset = found->second;
         return S_OK;
     });
 }
 
-HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+HRESULT CreateMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset)
 {
     EnsureGdal();
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const std::wstring key = kavo::FoldedText(name);
+        const std::wstring key = MemoryKey(kind, name);
         RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, datasets.count(key) != 0);
         GDALDriverH driver = GDALGetDriverByName(Info(WorkspaceKind::InMemory).driver);
         RETURN_HR_IF(E_UNEXPECTED, !driver);
@@ -699,6 +762,19 @@ HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
         RETURN_HR_IF(E_FAIL, !created);
         RETURN_IF_FAILED(AdoptDataset(created, dataset));
         datasets.emplace(key, dataset);
+        return S_OK;
+    });
+}
+
+HRESULT DropMemoryDataset(WorkspaceKind kind, std::wstring_view name)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        auto& datasets = MemoryDatasets();
+        const auto found = datasets.find(MemoryKey(kind, name));
+        RETURN_HR_IF(S_FALSE, found == datasets.end());
+        // Objects still holding the dataset keep it until they go; the name
+        // no longer finds it, so the next workspace of the name is empty.
+        datasets.erase(found);
         return S_OK;
     });
 }
@@ -728,3 +804,15 @@ const KindInfo* FindKindByProgId(std::wstring_view progId)
 }
 
 } // namespace storefound
+
+HRESULT CreateFeatureClass(IWorkspace* workspace, BSTR name, LONG shapeType, LONG epsgCode,
+                           IFeatureClass** featureClass)
+{
+    CLEAR_OUT_OR_RETURN(featureClass);
+    const auto face = QueryAs<IFeatureWorkspace>(workspace);
+    auto* object = dynamic_cast<storefound::WorkspaceObject*>(face.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(object->CreateFeatureLayer(name, shapeType, epsgCode, table.put()));
+    return QueryTo<IFeatureClass>(table, featureClass);
+}

@@ -369,8 +369,8 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 constexpr struct {
     std::size_t first, last;
 } kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 123}, {132, 141}, {144, 186},
-                       {194, 194}, {197, 201}, {203, 206}, {208, 218}, {221, 222}, {229, 230}, {233, 233},
-                       {280, 283}};
+                       {194, 194}, {197, 201}, {203, 224}, {229, 230}, {233, 233}, {267, 267}, {270, 270},
+                       {280, 284}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)
 {

@@ -4,8 +4,8 @@
 #include "com/categories.h"
 #include "com/errorinfo.h"
 #include "com/memory.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/UID.h"
 #include "storefound/IFieldChecker.h"
@@ -233,7 +233,7 @@ TEST_F(WorkspaceTest, TheFactoriesRegisterInTheirCategoryWithTheirNames)
     CLSID found[16];
     ULONG count = 0;
     EXPECT_EQ(EnumClassesOfCategory(CATID_WorkspaceFactories, found, 16, &count), S_OK);
-    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(count, 7u); // every kind, the three memory kinds among them
     LPOLESTR progId = nullptr;
     ASSERT_EQ(ProgIDFromCLSID(CLSID_ShapefileWorkspaceFactory, &progId), S_OK);
     EXPECT_NE(std::wstring(progId).find(L"ShapefileWorkspaceFactory"), std::wstring::npos);

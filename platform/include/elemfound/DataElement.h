@@ -16,10 +16,14 @@
 // |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
 // |                 | 9-10  | get_Children (an IArray, or none),         |
 // |                 |       | putref_Children                            |
-// |                 | 13-19 | reserved (retrieval flags, path parts)     |
+// |                 | 13-16 | get/put_MetadataRetrieved,                 |
+// |                 |       | get/put_FullPropsRetrieved                 |
+// |                 | 17-19 | GetPath, GetFile, GetBaseName              |
 // |                 | 20    | GetExtension                               |
 // |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
 // | IDataElement-   | 3     | get_FullName (the data's name object)      |
+// | Impl            | 4-7   | putref_FullName, get/putref_FullParentName,|
+// |                 |       | SetCatalogPath                             |
 // | Impl            |       |                                            |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
@@ -72,13 +76,17 @@ struct IDataElement : IUnknown {
     // mark answers E_NOTIMPL.
     virtual HRESULT get_ChildrenExpanded(VARIANT_BOOL*) { return E_NOTIMPL; }
     virtual HRESULT put_ChildrenExpanded(VARIANT_BOOL) { return E_NOTIMPL; }
-    VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
-    VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
-    VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
-    VELTRAXIS_RESERVED_SLOT(PutFullPropsRetrieved)
-    VELTRAXIS_RESERVED_SLOT(GetPath)
-    VELTRAXIS_RESERVED_SLOT(GetFile)
-    VELTRAXIS_RESERVED_SLOT(GetBaseName)
+    // Whether the metadata and the full properties were read; an element
+    // that does not keep the marks answers E_NOTIMPL.
+    virtual HRESULT get_MetadataRetrieved(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_MetadataRetrieved(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT get_FullPropsRetrieved(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_FullPropsRetrieved(VARIANT_BOOL) { return E_NOTIMPL; }
+    // The catalog path's folder part, its last name, and that name without
+    // its extension ("\" or "/" separates names).
+    virtual HRESULT GetPath(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT GetFile(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT GetBaseName(BSTR*) { return E_NOTIMPL; }
     // The extension of the catalog path's last name ("\" or "/" separates
     // names), without its point and with its case kept; empty without one.
     virtual HRESULT GetExtension(BSTR* extension) = 0;
@@ -92,6 +100,13 @@ protected:
 struct IDataElementImpl : IUnknown {
     static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
     virtual HRESULT get_FullName(IName** name) = 0;
+    // The data's name object and its parent's, and the catalog path set
+    // without changing the name; an element that keeps none of them
+    // answers E_NOTIMPL.
+    virtual HRESULT putref_FullName(IName*) { return E_NOTIMPL; }
+    virtual HRESULT get_FullParentName(IName**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FullParentName(IName*) { return E_NOTIMPL; }
+    virtual HRESULT SetCatalogPath(BSTR) { return E_NOTIMPL; }
 
 protected:
     ~IDataElementImpl() = default;
@@ -226,13 +241,17 @@ inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C
 // and IDEDbaseTable.
 inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
 inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// The raster dataset element and its bands' elements (elemfound/RasterElements.h).
+inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
+inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");
 // Every element class above, for readers that accept only data elements.
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
                                                     CLSID_DETable,     CLSID_DEWorkspace,
                                                     CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
                                                     CLSID_DEDbaseTable, CLSID_DETin,
                                                     CLSID_DETerrain,   CLSID_DELasDataset,
-                                                    CLSID_DETopology};
+                                                    CLSID_DETopology,  CLSID_DERasterDataset,
+                                                    CLSID_DERasterBand};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
