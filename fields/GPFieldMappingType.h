@@ -12,7 +12,7 @@
 #pragma once
 
 #include "fields/GPFieldMapping.h"
-#include "toolrunner/IGPValueUISupport.h"
+#include "elemfound/IGPValueUISupport.h"
 #include "veltraxis/IGPUtilities.h"
 
 namespace kavo {

@@ -2,7 +2,7 @@
 
 #include "com/errors.h"
 #include "com/files.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"

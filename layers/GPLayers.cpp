@@ -1,10 +1,6 @@
 #include "layers/GPLayers.h"
 
-<<<<<<< HEAD
-#include "elemfound/CloneHelpers.h"
 #include "layers/CompositeLayerKinds.h"
-=======
->>>>>>> main
 #include "oxbase/ArrayObject.h"
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"

@@ -135,7 +135,12 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
-<<<<<<< HEAD
+        GPCreateTilesClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
         GPGroupLayerClass(),
         GPGroupLayerTypeClass(),
         GPBuildingLayerClass(),
@@ -156,14 +161,6 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPCadastralFabricLayerTypeClass(),
         GPParcelLayerClass(),
         GPParcelLayerTypeClass(),
-=======
-        GPCreateTilesClass(),
-        GPRasterLayerClass(),
-        GPRasterLayerTypeClass(),
-        GPRasterSchemaClass(),
-        GPRasterDataClass(),
-        GPRasterDataTypeClass(),
->>>>>>> main
     };
     return makers;
 }

@@ -28,7 +28,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPDataTypeFactory.h"
-#include "toolrunner/IGPValueUISupport.h"
+#include "elemfound/IGPValueUISupport.h"
 #include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"
 

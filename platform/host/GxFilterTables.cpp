@@ -25,13 +25,10 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
-<<<<<<< HEAD
+    {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
     {&CLSID_GxFilterCadastralFabrics, L"Cadastral Fabrics"},
     {&CLSID_GxFilterParcelFabrics, L"Parcel Fabrics"},
     {&CLSID_GxFilterMosaicDatasets, L"Mosaic Datasets"},
-=======
-    {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
->>>>>>> main
 };
 
 template <size_t Row>

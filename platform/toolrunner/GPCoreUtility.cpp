@@ -19,7 +19,7 @@
 #include "gridscope/GeoUtil.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/GPMessage.h"
 
 namespace {

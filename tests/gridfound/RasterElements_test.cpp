@@ -5,7 +5,7 @@
 #include "elemfound/RasterElements.h"
 
 #include "com/com.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/RasterKinds.h"

@@ -1,7 +1,7 @@
 // Feature cursors and the shapes of features, read from files GDAL writes.
 #include "StorefoundFixture.h"
 
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"

@@ -16,7 +16,7 @@
 #include "storefound/IField.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
