@@ -10,6 +10,7 @@
 #include "elemfound/GPLayer.h"
 #include "elemfound/LayerElements.h"
 #include "geometry/Geometry.h"
+#include "layers/CompositeLayerKinds.h"
 #include "layers/LayerClasses.h"
 #include "layers/FeatureLayerKinds.h"
 #include "layers/LayerKinds.h"
@@ -22,14 +23,18 @@
 
 namespace layerfuzzing {
 
-// The plain kinds, then the feature kinds.
+// The plain kinds, then the feature kinds, then the composite kinds.
 inline constexpr int kPlainLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
-inline constexpr int kLayerKindCount = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+inline constexpr int kFeatureLayerKindEnd = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+inline constexpr int kLayerKindCount = kFeatureLayerKindEnd + static_cast<int>(std::size(kavo::kCompositeLayerKinds));
 
 inline const kavo::LayerKind& LayerKindAt(int index)
 {
-    return index < kPlainLayerKindCount ? *kavo::kLayerKinds[index]
-                                        : *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+    if (index < kPlainLayerKindCount)
+        return *kavo::kLayerKinds[index];
+    if (index < kFeatureLayerKindEnd)
+        return *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+    return *kavo::kCompositeLayerKinds[index - kFeatureLayerKindEnd];
 }
 
 inline void Require(bool condition, const char* what)

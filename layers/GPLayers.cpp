@@ -1,5 +1,6 @@
 #include "layers/GPLayers.h"
 
+#include "layers/CompositeLayerKinds.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
@@ -221,6 +222,12 @@ HRESULT TerrainTypeVersionSupport<K>::ConvertToSupportedObject(kavoTerrixVersion
 
 template class TerrainValueVersionSupport<kGPTerrainLayerKind>;
 template class TerrainTypeVersionSupport<kGPTerrainLayerKind>;
+template class TerrainValueVersionSupport<kGPCompositeLayerKind>;
+template class TerrainValueVersionSupport<kGPKMLLayerKind>;
+template class TerrainValueVersionSupport<kGPVoxelLayerKind>;
+template class TerrainValueVersionSupport<kGPCadastralFabricLayerKind>;
+template class TerrainValueVersionSupport<kGPParcelLayerKind>;
+template class TerrainTypeVersionSupport<kGPKMLLayerTypeVersions>;
 
 // --- LAS dataset layer -----------------------------------------------------------------------
 

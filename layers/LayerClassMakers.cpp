@@ -1,5 +1,6 @@
 #include "layers/LayerClasses.h"
 
+#include "layers/CompositeLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
@@ -67,6 +68,29 @@ ClassMaker GPSubtypeLayerTypeClass() noexcept { return PlainClass<GPSubtypeLayer
 ClassMaker GPOrientedImageryLayerClass() noexcept { return PlainClass<GPOrientedImageryLayer>(); }
 ClassMaker GPOrientedImageryLayerTypeClass() noexcept { return PlainClass<GPOrientedImageryLayerType>(); }
 
+ClassMaker GPGroupLayerClass() noexcept { return PlainClass<GPGroupLayer>(); }
+ClassMaker GPGroupLayerTypeClass() noexcept { return PlainClass<GPGroupLayerType>(); }
+ClassMaker GPBuildingLayerClass() noexcept { return PlainClass<GPBuildingLayer>(); }
+ClassMaker GPBuildingLayerTypeClass() noexcept { return PlainClass<GPBuildingLayerType>(); }
+ClassMaker GPBuildingDisciplineLayerClass() noexcept { return PlainClass<GPBuildingDisciplineLayer>(); }
+ClassMaker GPBuildingDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingDisciplineLayerType>(); }
+ClassMaker GPBuildingSceneLayerClass() noexcept { return PlainClass<GPBuildingSceneLayer>(); }
+ClassMaker GPBuildingSceneLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneLayerType>(); }
+ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayer>(); }
+ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayerType>(); }
+
+ClassMaker GPCompositeLayerClass() noexcept { return PlainClass<GPCompositeLayer>(); }
+ClassMaker GPCompositeLayerTypeClass() noexcept { return PlainClass<GPCompositeLayerType>(); }
+ClassMaker GPKMLLayerClass() noexcept { return PlainClass<GPKMLLayer>(); }
+ClassMaker GPKMLLayerTypeClass() noexcept { return PlainClass<GPKMLLayerType>(); }
+ClassMaker GPVoxelLayerClass() noexcept { return PlainClass<GPVoxelLayer>(); }
+ClassMaker GPVoxelLayerTypeClass() noexcept { return PlainClass<GPVoxelLayerType>(); }
+
+ClassMaker GPCadastralFabricLayerClass() noexcept { return PlainClass<GPCadastralFabricLayer>(); }
+ClassMaker GPCadastralFabricLayerTypeClass() noexcept { return PlainClass<GPCadastralFabricLayerType>(); }
+ClassMaker GPParcelLayerClass() noexcept { return PlainClass<GPParcelLayer>(); }
+ClassMaker GPParcelLayerTypeClass() noexcept { return PlainClass<GPParcelLayerType>(); }
+
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
@@ -124,6 +148,26 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPRasterSchemaClass(),
         GPRasterDataClass(),
         GPRasterDataTypeClass(),
+        GPGroupLayerClass(),
+        GPGroupLayerTypeClass(),
+        GPBuildingLayerClass(),
+        GPBuildingLayerTypeClass(),
+        GPBuildingDisciplineLayerClass(),
+        GPBuildingDisciplineLayerTypeClass(),
+        GPBuildingSceneLayerClass(),
+        GPBuildingSceneLayerTypeClass(),
+        GPBuildingSceneDisciplineLayerClass(),
+        GPBuildingSceneDisciplineLayerTypeClass(),
+        GPCompositeLayerClass(),
+        GPCompositeLayerTypeClass(),
+        GPKMLLayerClass(),
+        GPKMLLayerTypeClass(),
+        GPVoxelLayerClass(),
+        GPVoxelLayerTypeClass(),
+        GPCadastralFabricLayerClass(),
+        GPCadastralFabricLayerTypeClass(),
+        GPParcelLayerClass(),
+        GPParcelLayerTypeClass(),
     };
     return makers;
 }

@@ -64,6 +64,26 @@ ClassMaker GPSubtypeLayerClass() noexcept;
 ClassMaker GPSubtypeLayerTypeClass() noexcept;
 ClassMaker GPOrientedImageryLayerClass() noexcept;
 ClassMaker GPOrientedImageryLayerTypeClass() noexcept;
+ClassMaker GPGroupLayerClass() noexcept;
+ClassMaker GPGroupLayerTypeClass() noexcept;
+ClassMaker GPBuildingLayerClass() noexcept;
+ClassMaker GPBuildingLayerTypeClass() noexcept;
+ClassMaker GPBuildingDisciplineLayerClass() noexcept;
+ClassMaker GPBuildingDisciplineLayerTypeClass() noexcept;
+ClassMaker GPBuildingSceneLayerClass() noexcept;
+ClassMaker GPBuildingSceneLayerTypeClass() noexcept;
+ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept;
+ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept;
+ClassMaker GPCompositeLayerClass() noexcept;
+ClassMaker GPCompositeLayerTypeClass() noexcept;
+ClassMaker GPKMLLayerClass() noexcept;
+ClassMaker GPKMLLayerTypeClass() noexcept;
+ClassMaker GPVoxelLayerClass() noexcept;
+ClassMaker GPVoxelLayerTypeClass() noexcept;
+ClassMaker GPCadastralFabricLayerClass() noexcept;
+ClassMaker GPCadastralFabricLayerTypeClass() noexcept;
+ClassMaker GPParcelLayerClass() noexcept;
+ClassMaker GPParcelLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

@@ -27,6 +27,9 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
     {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
     {&CLSID_GxFilterNetworkDatasets, L"Network Datasets"},
+    {&CLSID_GxFilterCadastralFabrics, L"Cadastral Fabrics"},
+    {&CLSID_GxFilterParcelFabrics, L"Parcel Fabrics"},
+    {&CLSID_GxFilterMosaicDatasets, L"Mosaic Datasets"},
 };
 
 template <size_t Row>
