@@ -7,7 +7,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/ILayerKinds.h"

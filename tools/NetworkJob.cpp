@@ -7,7 +7,7 @@
 #include "netanalysis/NetworkDataset.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/GPMessage.h"
 #include "veltraxis/ILayerKinds.h"
 
