@@ -109,9 +109,11 @@ TEST_F(CompositeLayers, TypesTakeTheirOwnKindAndLayerTypesOnly)
         // Each element type for its kind only.
         for (const ElementFaces& faces : kElementFaces)
             EXPECT_EQ(row.kind == faces.kind, ValidType(type.get(), TypeAnswering({faces.type}).get()));
-        for (const KindRow& other : kRows)
-            if (&other != &row)
+        for (const KindRow& other : kRows) {
+            if (&other != &row) {
                 EXPECT_EQ(Generic(row), ValidType(type.get(), other.type().get())) << other.kind->value.name;
+            }
+        }
     }
 }
 
