@@ -65,6 +65,12 @@ HRESULT SpatialReferenceOf(IUnknown* dataset, bool hasZ, bool hasM, ComPtr<ISpat
     return S_OK;
 }
 
+// The catalog path of a dataset of the workspace at the path.
+std::wstring PathInWorkspace(const BString& workspacePath, const std::wstring& last)
+{
+    return workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+}
+
 HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
 {
     BString name;
@@ -88,7 +94,7 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     filled.name = std::wstring(name.view());
     filled.workspaceType = workspaceType;
     const std::wstring& last = file.empty() ? filled.name : file;
-    filled.catalogPath = workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+    filled.catalogPath = PathInWorkspace(workspacePath, last);
     filled.fullProperties = true;
     const auto featureClass = QueryAs<IFeatureClass>(dataset);
     filled.type = featureClass ? L"DEFeatureClass" : L"DETable";
@@ -153,8 +159,7 @@ HRESULT FillFromName(IDatasetName* name, ElementFields& fields)
     ElementFields filled;
     filled.name = std::wstring(text.view());
     filled.workspaceType = workspaceType;
-    filled.catalogPath =
-        workspacePath.empty() ? filled.name : std::wstring(workspacePath.view()) + L"/" + filled.name;
+    filled.catalogPath = PathInWorkspace(workspacePath, filled.name);
     filled.type = datasetType == kavoDTFeatureClass ? L"DEFeatureClass" : L"DETable";
     filled.datasetType = datasetType;
     fields = std::move(filled);
