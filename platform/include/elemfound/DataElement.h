@@ -37,8 +37,12 @@
 // | IDELayer        | 3-6   | get_Layer, putref_Layer, get_TableView,    |
 // |                 |       | putref_TableView                           |
 // | IDataElement-   | 3     | CreateDataElement (workspace, options, out)|
-// | Builder         | 4-6   | reserved (6: from a dataset name)          |
+// | Builder         | 4-5   | reserved                                   |
+// |                 | 6     | FillDataElementFromName (name, options,    |
+// |                 |       | element)                                   |
 // |                 | 7     | FillDataElement (dataset, options, element)|
+// | IDataElement-   | 3-12  | reserved                                   |
+// | Builder2        | 13    | FillTableElement (table, element)          |
 #pragma once
 
 #include "com/unknown.h"
@@ -49,6 +53,8 @@
 struct IArray;
 struct IDEBrowseOptions;
 struct IDataset;
+struct IDatasetName;
+struct IGeoDataset;
 struct IGPLayer;
 struct IName;
 struct IGPTableView;
@@ -265,7 +271,15 @@ struct IDataElementBuilder : IUnknown {
     virtual HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) = 0;
     VELTRAXIS_RESERVED_SLOT(Builder4)
     VELTRAXIS_RESERVED_SLOT(Builder5)
-    VELTRAXIS_RESERVED_SLOT(FillDataElementFromName)
+    // Fills a feature class or table element from a dataset name without
+    // opening the data: name, catalog path (the workspace name's path and
+    // the name), dataset type and, when the workspace name gives one, the
+    // workspace type. The full properties are not read. E_POINTER for a
+    // null argument, E_INVALIDARG for an element of another kind or of
+    // another platform, or for a name of neither a table nor a feature
+    // class.
+    virtual HRESULT FillDataElementFromName(IDatasetName* name, IDEBrowseOptions* options,
+                                            IDataElement* element) = 0;
     // Fills a feature class or table element of this platform from an open
     // table: name, catalog path, dataset type (5 with a shape field, 10
     // without), and for a feature class its shape type, feature type 1,
@@ -279,4 +293,27 @@ struct IDataElementBuilder : IUnknown {
 
 protected:
     ~IDataElementBuilder() = default;
+};
+
+// The filler's second face.
+struct IDataElementBuilder2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{3F42F9C5-4A08-4F47-AFE3-58BAB0C99534}");
+    VELTRAXIS_RESERVED_SLOT(Builder2_3)
+    VELTRAXIS_RESERVED_SLOT(Builder2_4)
+    VELTRAXIS_RESERVED_SLOT(Builder2_5)
+    VELTRAXIS_RESERVED_SLOT(Builder2_6)
+    VELTRAXIS_RESERVED_SLOT(Builder2_7)
+    VELTRAXIS_RESERVED_SLOT(Builder2_8)
+    VELTRAXIS_RESERVED_SLOT(Builder2_9)
+    VELTRAXIS_RESERVED_SLOT(Builder2_10)
+    VELTRAXIS_RESERVED_SLOT(Builder2_11)
+    VELTRAXIS_RESERVED_SLOT(Builder2_12)
+    // Fills a table or feature class element from an open table, given by
+    // its geographic-dataset face, as FillDataElement fills it from the
+    // table's IDataset. E_POINTER for a null argument, E_INVALIDARG for a
+    // table without IDataset or an element that FillDataElement refuses.
+    virtual HRESULT FillTableElement(IGeoDataset* table, IDataElement* element) = 0;
+
+protected:
+    ~IDataElementBuilder2() = default;
 };
