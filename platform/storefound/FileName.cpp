@@ -4,7 +4,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/GPName.h"
+#include "oxbase/IName.h"
 #include "oxbase/BString.h"
 
 #include <string>
