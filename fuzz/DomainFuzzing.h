@@ -22,7 +22,7 @@
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"

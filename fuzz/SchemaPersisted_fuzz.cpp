@@ -1,10 +1,12 @@
-// Reads a table, feature class or container schema from arbitrary bytes:
+// Reads a table, feature class, container or raster schema from arbitrary bytes:
 // the first byte picks the schema and the form (IPersistStream::Load, or
 // IXMLSerialize::Deserialize of a whole document or of the raw content of
 // the schema's element). No exception may escape, the status must be a
 // documented one, and a schema that was read writes itself in that form,
 // which reads into a fresh schema as an equal one.
 #include "SchemaFuzzing.h"
+
+#include <iterator>
 
 namespace {
 
@@ -18,8 +20,9 @@ constexpr SchemaKind kSchemas[] = {
     {&kavo::CLSID_GPTableSchema, L"GPTableSchema", false},
     {&kavo::CLSID_GPFeatureSchema, L"GPFeatureSchema", false},
     {&kavo::CLSID_GPContainerSchema, L"GPContainerSchema", true},
+    {&kavo::CLSID_GPRasterSchema, L"GPRasterSchema", false},
 };
-constexpr int kSchemaCount = 3;
+constexpr int kSchemaCount = static_cast<int>(std::size(kSchemas));
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "layers/GPLayers.h"
 
-#include "elemfound/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPString.h"

@@ -1,8 +1,12 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterData.h"
+#include "layers/GPRasterLayer.h"
+#include "layers/GPRasterSchema.h"
 
 namespace kavo {
 
@@ -35,6 +39,12 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
+ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
+ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
+ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
+ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
+ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -101,6 +111,12 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPCreateTilesClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
     };
     return makers;
 }

@@ -37,6 +37,12 @@ ClassMaker GPDiagramLayerClass() noexcept;
 ClassMaker GPDiagramLayerTypeClass() noexcept;
 ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+ClassMaker GPCreateTilesClass() noexcept;
+ClassMaker GPRasterLayerClass() noexcept;
+ClassMaker GPRasterLayerTypeClass() noexcept;
+ClassMaker GPRasterSchemaClass() noexcept;
+ClassMaker GPRasterDataClass() noexcept;
+ClassMaker GPRasterDataTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 ClassMaker GPFeatureLayerClass() noexcept;

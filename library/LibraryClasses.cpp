@@ -184,6 +184,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPParameterClass()), // 204
         ClassRow(GPFeatureSchemaClass()), // 205
         ClassRow(GPTableSchemaClass()),
+        ClassRow(GPRasterSchemaClass()), // 207
         ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
@@ -195,11 +196,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRasterLayerClass()), // 219
+        ClassRow(GPRasterLayerTypeClass()),
         ClassRow(GPRecordSetClass()), // 221
         ClassRow(GPRecordSetTypeClass()),
+        ClassRow(GPRasterDataClass()), // 223
+        ClassRow(GPRasterDataTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
+        ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),

@@ -25,6 +25,7 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
+    {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
 };
 
 template <size_t Row>

@@ -6,6 +6,7 @@
 
 #include "com/stream.h"
 #include "docmodel/DataConnection.h"
+#include "layers/GPRasterLayer.h"
 #include "elemfound/XMLVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
@@ -23,7 +24,7 @@
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "veltraxis/IGxFilterInfo.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ const ListedClass kClasses[] = {
     Listed<GPLasDatasetLayerType>(),
     Listed<GPMapServerLayer>(),
     Listed<GPMapServerLayerType>(),
+    Listed<GPRasterLayer>(),
+    Listed<GPRasterLayerType>(),
     Listed<GPTerrainLayer>(),
     Listed<GPTerrainLayerType>(),
     Listed<GPTinLayer>(),
@@ -95,7 +98,7 @@ ComPtr<IGPDataType> NewType()
 const KindRow kRows[] = {
     KIND_ROW(GPLayer),         KIND_ROW(GP3DTilesLayer),      KIND_ROW(GPDiagramLayer),
     KIND_ROW(GPElevationSurfaceLayer), KIND_ROW(GPGraphicsLayer), KIND_ROW(GPInternetTiledLayer),
-    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPTerrainLayer),
+    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPRasterLayer), KIND_ROW(GPTerrainLayer),
     KIND_ROW(GPTinLayer),      KIND_ROW(GPTopologyLayer),     KIND_ROW(GPVectorLayer),
 };
 #undef KIND_ROW

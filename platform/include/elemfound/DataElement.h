@@ -241,13 +241,17 @@ inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C
 // and IDEDbaseTable.
 inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
 inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// The raster dataset element and its bands' elements (elemfound/RasterElements.h).
+inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
+inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");
 // Every element class above, for readers that accept only data elements.
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
                                                     CLSID_DETable,     CLSID_DEWorkspace,
                                                     CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
                                                     CLSID_DEDbaseTable, CLSID_DETin,
                                                     CLSID_DETerrain,   CLSID_DELasDataset,
-                                                    CLSID_DETopology};
+                                                    CLSID_DETopology,  CLSID_DERasterDataset,
+                                                    CLSID_DERasterBand};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");

@@ -14,6 +14,8 @@ inline constexpr CLSID CLSID_GxFilterTins = MakeGuid("{B9EA9FDC-1AB7-11D3-9F55-0
 inline constexpr CLSID CLSID_GxFilterTopologies = MakeGuid("{E9F5D571-12DC-47AE-9048-6666D8C95014}");
 // Shows raster catalogs.
 inline constexpr CLSID CLSID_GxFilterRasterCatalogs = MakeGuid("{5517B69B-6714-4DF3-AA43-4283382DA5C3}");
+// Shows raster datasets.
+inline constexpr CLSID CLSID_GxFilterRasterDatasets = MakeGuid("{B9EA9FDB-1AB7-11D3-9F55-00C04F6BC69E}");
 
 // What a filter shows, as the dialog lists it. Its identifier is the
 // project's name-based one.

@@ -26,11 +26,11 @@
 // |                | 9    | putref_WorkspaceName                        |
 // |                | 10   | get_SubsetNames                             |
 // |                | 11   | get_Category                                |
-// IName (elemfound/GPName.h): 3 put_NameString, 4 get_NameString, 5 Open.
+// IName (oxbase/IName.h): 3 put_NameString, 4 get_NameString, 5 Open.
 #pragma once
 
 #include "com/unknown.h"
-#include "elemfound/GPName.h"
+#include "oxbase/IName.h"
 #include "storefound/IWorkspace.h"
 #include "veltraxis/ReservedSlot.h"
 
