@@ -120,6 +120,9 @@ struct UtilitiesServices {
     // since its last full reset. It keeps no reference: that object keeps
     // one on this one, and each use obtains the thread's instance.
     bool dataElementUtilitiesUsed = false;
+    // Whether the instance used was the library's own, which can be gone
+    // (released at unload) before this object goes.
+    bool dataElementUtilitiesOwn = false;
 };
 
 // The message manager both message faces pass their calls on to.
@@ -233,6 +236,9 @@ public:
     // cannot be had.
     ComPtr<IDEUtilities> DataElementUtilities();
     ComPtr<IDEUtilitiesImpl> DataElementUtilitiesImpl();
+    // The internal face of the thread's instance when this object used it
+    // and it is still there; null otherwise (nothing is made anew).
+    ComPtr<IDEUtilitiesImpl> UsedDataElementUtilitiesImpl();
 
     // Messages
     HRESULT GetMessage(LONG number, BSTR* text) override;
