@@ -1,7 +1,8 @@
 // The base of the choice lists, which hold nothing of their own: the class
 // D names its identity and interfaces and answers GetChoices; its stream
 // form is the version (1) alone, its XML form the type alone, and any two
-// of a kind are equal.
+// of a kind are equal. A class that loads any version up to 1, however low,
+// says so with kLoadsAnyOlderVersion = true.
 #pragma once
 
 #include "com/errors.h"
@@ -32,7 +33,10 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         SHORT version = 0;
-        RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
+        if constexpr (D::kLoadsAnyOlderVersion)
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > kVersion);
+        else
+            RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
         changed_ = false;
         return S_OK;
     }
@@ -76,6 +80,8 @@ public:
     }
 
 protected:
+    static constexpr bool kLoadsAnyOlderVersion = false;
+
     explicit ChoiceList(IUnknown* outer) noexcept : Unknown(outer) {}
     ~ChoiceList() override = default;
 

@@ -31,7 +31,6 @@ constexpr std::array<std::wstring_view, 3> kUnitTypeWords{
 constexpr std::array<SaveVersionEntry, 11> kNewerLineVersions{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1};
 constexpr std::array<SaveVersionEntry, 1> kOlderLineVersions{-1};
 constexpr SHORT kDomainVersion = 1;
-constexpr SHORT kChoiceListVersion = 1;
 constexpr kavoTerrixVersion kSupportedFrom = 205;
 
 // A value outside 0 to 2 is written as the word of 0.
@@ -236,64 +235,6 @@ HRESULT GPNetworkTravelModeChoiceList::GetChoices(IArray* dependencies, IGPDomai
         }
         return QueryTo<IGPCodedValueDomain>(coded, choices);
     });
-}
-
-HRESULT GPNetworkTravelModeChoiceList::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, Identity); }
-
-HRESULT GPNetworkTravelModeChoiceList::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    return S_OK;
-}
-
-// Any version up to 1 is taken, read as signed.
-HRESULT GPNetworkTravelModeChoiceList::Load(IStream* stream)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > kChoiceListVersion);
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPNetworkTravelModeChoiceList::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
-    if (clearDirty)
-        changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPNetworkTravelModeChoiceList::Clone(IClone** copy)
-{
-    CLEAR_OUT_OR_RETURN(copy);
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPNetworkTravelModeChoiceList, created)) || !created);
-    RETURN_IF_FAILED(created->Assign(this));
-    *copy = created.detach();
-    return S_OK;
-}
-
-HRESULT GPNetworkTravelModeChoiceList::Assign(IClone* source)
-{
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    return S_OK;
-}
-
-HRESULT GPNetworkTravelModeChoiceList::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPNetworkTravelModeChoiceList::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    RETURN_IF_NULL_OUT(identical);
-    *identical = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    return IsIdenticalObject(ControllingUnknown(), other, identical);
 }
 
 } // namespace kavo

@@ -4,6 +4,7 @@
 // first dependency value.
 #pragma once
 
+#include "domains/ChoiceList.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "elemfound/DocumentVersionSupport.h"
@@ -58,37 +59,21 @@ private:
     ~GPNetworkTravelModeDomain() override = default;
 };
 
-class GPNetworkTravelModeChoiceList final : public Unknown,
-                                            public IXMLSerialize,
-                                            public IClone,
-                                            public IPersistStream,
-                                            public IGPChoiceList {
+class GPNetworkTravelModeChoiceList final : public ChoiceList<GPNetworkTravelModeChoiceList> {
     KAVO_INTERFACES(GPNetworkTravelModeChoiceList, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IGPChoiceList)
     KAVO_IDENTITY(&CLSID_GPNetworkTravelModeChoiceList, L"GPNetworkTravelModeChoiceList")
 
-    bool changed_ = false;
-
 public:
-    explicit GPNetworkTravelModeChoiceList(IUnknown* outer) noexcept : Unknown(outer) {}
+    // Any stream version up to 1 is taken, read as signed.
+    static constexpr bool kLoadsAnyOlderVersion = true;
+
+    explicit GPNetworkTravelModeChoiceList(IUnknown* outer) noexcept : ChoiceList(outer) {}
 
     // The travel modes of the first dependency's network dataset as codes
     // named by the modes; with a travel-mode domain, only those it takes.
     // S_FALSE, and no list, without a dependency, a network dataset or modes.
     HRESULT GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices) override;
-
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-    HRESULT IsDirty() override { return changed_ ? S_OK : S_FALSE; }
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return S_OK; }
-
-    // Stateless: any two are equal.
-    HRESULT Clone(IClone** copy) override;
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPNetworkTravelModeChoiceList() override = default;
