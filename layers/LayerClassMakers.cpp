@@ -5,6 +5,7 @@
 #include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterBuilder.h"
 #include "layers/GPRasterData.h"
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
@@ -50,6 +51,8 @@ ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerTy
 ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
 ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
 ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
+ClassMaker GPRasterBuilderClass() noexcept { return PlainClass<GPRasterBuilder>(); }
+ClassMaker GPRasterBuilderTypeClass() noexcept { return PlainClass<GPRasterBuilderType>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -148,6 +151,8 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPRasterSchemaClass(),
         GPRasterDataClass(),
         GPRasterDataTypeClass(),
+        GPRasterBuilderClass(),
+        GPRasterBuilderTypeClass(),
         GPGroupLayerClass(),
         GPGroupLayerTypeClass(),
         GPBuildingLayerClass(),

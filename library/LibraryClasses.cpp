@@ -229,6 +229,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRasterDataTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPRasterBuilderClass()), // 231
+        ClassRow(GPRasterBuilderTypeClass()),
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
