@@ -46,6 +46,8 @@ ClassMaker GPRasterLayerTypeClass() noexcept;
 ClassMaker GPRasterSchemaClass() noexcept;
 ClassMaker GPRasterDataClass() noexcept;
 ClassMaker GPRasterDataTypeClass() noexcept;
+ClassMaker GPRasterDataLayerClass() noexcept;
+ClassMaker GPRasterDataLayerTypeClass() noexcept;
 ClassMaker GPRasterBuilderClass() noexcept;
 ClassMaker GPRasterBuilderTypeClass() noexcept;
 

@@ -227,6 +227,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPRasterDataClass()), // 223
         ClassRow(GPRasterDataTypeClass()),
+        ClassRow(GPRasterDataLayerClass()), // 227
+        ClassRow(GPRasterDataLayerTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPRasterBuilderClass()), // 231
