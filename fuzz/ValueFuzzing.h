@@ -15,7 +15,10 @@
 #include "elemfound/WexData.h"
 #include "framework/GPDistributedWorker.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterBuilder.h"
 #include "layers/GPRasterData.h"
+#include "layers/GPRasterDataLayer.h"
+#include "docmodel/CIMLayerDefinition.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -107,9 +110,11 @@ enum class Kind {
     Map,
     Layout,
     RasterData,
+    RasterDataLayer,
+    RasterBuilder,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 35;
+inline constexpr int kPlainKindCount = 37;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -199,12 +204,15 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPEnvelope>(),
                                       new kavo::ClassFactory<kavo::GPExtent>(),
                                       new kavo::ClassFactory<kavo::GPCoordinateSystem>(),
-                                      new kavo::ClassFactory<kavo::GPRasterData>()};
+                                      new kavo::ClassFactory<kavo::GPRasterData>(),
+                                      new kavo::ClassFactory<kavo::GPRasterDataLayer>(),
+                                      new kavo::ClassFactory<kavo::GPRasterBuilder>()};
         const CLSID* ids[] = {&CLSID_GPParseString,       &CLSID_GPMap,            &CLSID_GPLayout,
                               &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
                               &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
                               &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem,
-                              &kavo::CLSID_GPRasterData};
+                              &kavo::CLSID_GPRasterData, &kavo::CLSID_GPRasterDataLayer,
+                              &kavo::CLSID_GPRasterBuilder};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
             CoRegisterPlatformClass(*ids[i], factories[i]);
             factories[i]->Release();
@@ -248,7 +256,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData",
+        L"GPRasterDataLayer", L"GPRasterBuilder"};
     return names[static_cast<int>(kind)];
 }
 
@@ -338,6 +347,10 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPLayout>();
     case Kind::RasterData:
         return Make<kavo::GPRasterData>();
+    case Kind::RasterDataLayer:
+        return Make<kavo::GPRasterDataLayer>();
+    case Kind::RasterBuilder:
+        return Make<kavo::GPRasterBuilder>();
     }
     std::abort();
 }
@@ -514,6 +527,24 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = QueryAs<IGPRasterData>(value.get())->putref_Data(data.get());
         if (SUCCEEDED(hr))
             hr = QueryAs<IGPRasterData>(value.get())->put_Format(format.get());
+        break;
+    }
+    case Kind::RasterDataLayer: {
+        ComPtr<IGDSData> data;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_WexData, data) == S_OK);
+        const BYTE bytes[] = {0x49, 0x49, 0x2A, 0};
+        VALUE_FUZZ_CHECK(data->SetBytes(4, bytes) == S_OK);
+        ComPtr<ICIMLayerDefinition> definition;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_CIMLayerDefinition, definition) == S_OK);
+        VALUE_FUZZ_CHECK(definition->put_Name(BString(L"old").get()) == S_OK);
+        hr = QueryAs<IGPRasterData>(value.get())->putref_Data(data.get());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPLayerDescription>(value.get())->putref_LayerDescription(definition.get());
+        break;
+    }
+    case Kind::RasterBuilder: {
+        ComPtr<IGPMessage> message;
+        hr = value->SetAsText(BString(L"GTiff").get(), message.put());
         break;
     }
     }

@@ -13,7 +13,6 @@ namespace {
 constexpr kavoTerrixVersion kSupportedFrom = 4;
 // The newest stream an older build wrote: one more 16-bit item.
 constexpr SHORT kNewestReadVersion = 2;
-constexpr LONG kMessageNoRasterType = 822;
 
 // The builder a raster type's name opens; none when it opens none.
 HRESULT OpenBuilder(BSTR text, ComPtr<IRasterBuilder>& builder)

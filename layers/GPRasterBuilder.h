@@ -24,6 +24,8 @@ namespace kavo {
 inline constexpr CLSID CLSID_GPRasterBuilder = MakeGuid("{2FCC620C-1C8C-4A96-A0F9-465B4AA3EA7A}");
 // The dialog control of the raster type.
 inline constexpr CLSID kRasterBuilderControlClass = MakeGuid("{E91BE068-D021-4D86-8D5C-52082DC18316}");
+// The error of a text that names no raster type.
+inline constexpr LONG kMessageNoRasterType = 822;
 
 class GPRasterBuilder final : public RecordValue<GPRasterBuilder>,
                               public IGPRasterBuilder,

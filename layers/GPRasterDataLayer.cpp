@@ -242,8 +242,11 @@ HRESULT GPRasterDataLayer::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     (void)GPValue::Deserialize(data);
-    if (EmptyFlag())
+    if (EmptyFlag()) {
+        ResetDataPart();
+        description_.reset();
         return S_OK;
+    }
     RETURN_FAIL_IF_FAILED(members::ReadXml(data, *this, Members()));
     ComPtr<IUnknown> description;
     RETURN_FAIL_IF_FAILED(XmlReadObject(data, kDescriptionElement, kLegacyDrawingDescriptionXmlType, description));

@@ -58,6 +58,16 @@ public:
         return Empty();
     }
 
+    // IXMLSerialize: the form of an empty value holds neither data nor
+    // format, so reading one leaves a new value's part.
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        const HRESULT read = RecordValue<D>::Deserialize(data);
+        if (SUCCEEDED(read) && this->EmptyFlag())
+            ResetDataPart();
+        return read;
+    }
+
     // IGPRasterData. The setters mark the value changed.
     HRESULT get_Data(IGDSData** data) override { return this->Get(data_, data); }
     HRESULT putref_Data(IGDSData* data) override { return this->Put(data_, data); }
@@ -78,8 +88,15 @@ protected:
         return XmlWriteString(data, L"Format", format_);
     }
 
+    void ResetDataPart()
+    {
+        data_.reset();
+        format_ = String(kDefaultFormat);
+    }
+
+    static constexpr wchar_t kDefaultFormat[] = L"tif";
     ComPtr<IGDSData> data_;
-    String format_{L"tif"};
+    String format_{kDefaultFormat};
 };
 
 } // namespace kavo

@@ -282,6 +282,30 @@ TEST_F(RasterDataLayerValues, StoredFormsLoadOnlyDescriptionClassesAndKnownTexts
     EXPECT_TRUE(QueryAs<ILegacyDrawingDescription>(copy.get()));
 }
 
+TEST_F(RasterDataLayerValues, BothRasterKindsReadAnEmptyValuesXmlAsANewValue)
+{
+    const auto empty = NewLayer();
+    ASSERT_EQ(S_OK, QueryAs<IGPValue>(empty.get())->Empty());
+    const std::wstring layerXml = XmlOf(empty.get(), L"Value");
+    auto layer = LayerWith(LayerDefinition(L"dem").get());
+    ASSERT_EQ(S_OK, XmlDeserializeInto(layerXml.c_str(), layer.get()));
+    EXPECT_TRUE(IsEmptyValue(layer.get()));
+    EXPECT_FALSE(DescriptionOf(layer.get()));
+    EXPECT_TRUE(Equal(layer.get(), NewLayer().get()));
+
+    auto data = New<GPRasterData, IGPRasterData>();
+    ASSERT_EQ(S_OK, QueryAs<IGPValue>(data.get())->Empty());
+    const std::wstring dataXml = XmlOf(data.get(), L"Value");
+    auto used = New<GPRasterData, IGPRasterData>();
+    ComPtr<IGDSData> held;
+    ASSERT_EQ(S_OK, QueryAs<IGPRasterData>(LayerWith(nullptr).get())->get_Data(held.put()));
+    ASSERT_EQ(S_OK, used->putref_Data(held.get()));
+    ASSERT_EQ(S_OK, used->put_Format(BString(L"img").get()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(dataXml.c_str(), used.get()));
+    EXPECT_TRUE(IsEmptyValue(used.get()));
+    EXPECT_EQ(L"tif", TextOf(used.get(), &IGPRasterData::get_Format));
+}
+
 TEST_F(RasterDataLayerValues, TheTypePassesForARasterDataType)
 {
     auto type = New<GPRasterDataLayerType, IGPDataType>();
