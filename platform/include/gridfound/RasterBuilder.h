@@ -10,7 +10,6 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
 
 #include <string>
 #include <string_view>
@@ -35,7 +34,8 @@ inline constexpr CLSID CLSID_RasterBuilder = MakeGuid("{7CE3837C-DED9-5E73-BD4C-
 
 struct IRasterBuilder : IUnknown {
     static constexpr IID iid = MakeGuid("{E5EEA64C-91C9-4DCA-B16A-516AF8A0CA0B}");
-    VELTRAXIS_RESERVED_SLOT(RasterBuilder3)
+    // Slot 3 is reserved.
+    virtual HRESULT Reserved_RasterBuilder3() { return E_NOTIMPL; }
     // A new name object of the builder's raster type.
     virtual HRESULT get_RasterTypeName(IRasterTypeName** name) = 0;
 
