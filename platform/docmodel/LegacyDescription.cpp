@@ -33,6 +33,19 @@ using LegacyObject =
                                                         IXMLSerialize>,
                                platform::FixedClass<Class>, platform::DirtyAnswer::Always, platform::SizeAnswer::Measured>;
 
+// A stream form's reading: the version, then what read takes; E_POINTER for
+// a null stream, E_FAIL for a version this build does not know.
+template <class Read>
+HRESULT LoadVersioned(IStream* stream, Read read)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    return kavo::Boundary([&]() -> HRESULT {
+        SHORT version = 0;
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
+        return read();
+    });
+}
+
 HRESULT SetXmlType(IXMLSerializeData* data, const wchar_t* type)
 {
     RETURN_IF_FAILED(data->SetTypeName(BString(type).get()));
@@ -72,10 +85,7 @@ public:
 
     HRESULT Load(IStream* stream) override
     {
-        RETURN_HR_IF_NULL(E_POINTER, stream);
-        return kavo::Boundary([&]() -> HRESULT {
-            SHORT version = 0;
-            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
+        return LoadVersioned(stream, [&]() -> HRESULT {
             String text;
             RETURN_FAIL_IF_FAILED(text.Read(stream));
             text_ = std::move(text);
@@ -145,10 +155,7 @@ public:
 
     HRESULT Load(IStream* stream) override
     {
-        RETURN_HR_IF_NULL(E_POINTER, stream);
-        return kavo::Boundary([&]() -> HRESULT {
-            SHORT version = 0;
-            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
+        return LoadVersioned(stream, [&]() -> HRESULT {
             LONG count = 0;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0 || count > kLegacyPartListMaxItems);
             std::vector<ComPtr<ILegacyTextHolder>> items;
@@ -217,10 +224,7 @@ class LegacyHolder : public LegacyObject<Face, Class> {
 public:
     HRESULT Load(IStream* stream) override
     {
-        RETURN_HR_IF_NULL(E_POINTER, stream);
-        return kavo::Boundary([&]() -> HRESULT {
-            SHORT version = 0;
-            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
+        return LoadVersioned(stream, [&]() -> HRESULT {
             static constexpr CLSID kChildClasses[] = {ChildClass};
             ComPtr<Child> child;
             RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kChildClasses), child));
