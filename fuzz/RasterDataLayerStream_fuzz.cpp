@@ -36,11 +36,15 @@ void Rewind(IStream* stream) { VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, S
 // form, the 16 of a null object in the older).
 std::vector<BYTE> Prefix(kavoTerrixVersion document)
 {
-    ComPtr<IGPValue> value = Fixed(Kind::RasterDataLayer);
+    ComPtr<IGPValue> value = NewStartingValue(Kind::RasterDataLayer);
     VALUE_FUZZ_CHECK(QueryAs<IGPLayerDescription>(value.get())->putref_LayerDescription(nullptr) == S_OK);
     ComPtr<IStream> stream = NewStream(document);
     VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE) == S_OK);
-    std::vector<BYTE> bytes = AllBytes(stream.get());
+    STATSTG stat{};
+    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
+    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    Rewind(stream.get());
+    VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr) == S_OK);
     bytes.resize(bytes.size() - (document == kNewerDocument ? 4 : 16));
     return bytes;
 }
@@ -95,9 +99,9 @@ ComPtr<IStream> StreamOf(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        InstallValueClasses();
+        InstallClasses();
         ComPtr<IStream> stream = StreamOf(data, size);
-        ComPtr<IGPValue> value = Fixed(Kind::RasterDataLayer);
+        ComPtr<IGPValue> value = NewStartingValue(Kind::RasterDataLayer);
         const HRESULT loaded = QueryAs<IPersistStream>(value.get())->Load(stream.get());
         VALUE_FUZZ_CHECK(loaded == S_OK || loaded == E_FAIL || loaded == E_OUTOFMEMORY);
         if (loaded != S_OK)
@@ -106,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ComPtr<IStream> saved = NewStream(document);
             VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Save(saved.get(), TRUE) == S_OK);
             Rewind(saved.get());
-            ComPtr<IGPValue> read = Make<kavo::GPRasterDataLayer>();
+            ComPtr<IGPValue> read = NewValue(Kind::RasterDataLayer);
             VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(read.get())->Load(saved.get()) == S_OK);
-            VALUE_FUZZ_CHECK(Equal(read.get(), value.get()));
-            VALUE_FUZZ_CHECK(Equal(value.get(), read.get()));
+            VALUE_FUZZ_CHECK(SameValue(read.get(), value.get()));
+            VALUE_FUZZ_CHECK(SameValue(value.get(), read.get()));
         }
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

@@ -43,7 +43,7 @@ public:
     {
         return std::tuple{
             MemberOf(L"RasterBuilder", &GPRasterBuilder::builder_, &IGPRasterBuilder::get_RasterBuilder)
-                .Objects({.accepted = kBuilderClasses, .xmlType = L"RasterBuilder"})
+                .Objects({.accepted = kBuilderClasses, .xmlType = L"RasterBuilder", .exactXmlType = true})
                 .WhenAbsent(XmlAbsent::Empties),
         };
     }

@@ -129,6 +129,21 @@ ComPtr<IUnknown> CopyOfDescription(IUnknown* description)
     return copy;
 }
 
+// Only a document-model layer definition or an older description is read
+// as a description: a child naming any other XML type is refused (E_FAIL)
+// before anything is made of it.
+HRESULT CheckDescriptionType(IXMLSerializeData* data)
+{
+    LONG index = -1;
+    if (data->FindElement(BString(kDescriptionElement).get(), &index) != S_OK)
+        return S_OK;
+    BString typeNamespace, type;
+    RETURN_FAIL_IF_FAILED(data->GetElementType(index, typeNamespace.put(), type.put()));
+    const std::wstring_view named = type.view();
+    return named.empty() || named == kLegacyDrawingDescriptionXmlType || named == kCIMLayerDefinitionXmlType ? S_OK
+                                                                                                          : E_FAIL;
+}
+
 bool IsRasterDataLayer(IUnknown* object)
 {
     return QueryAs<IGPRasterDataLayer>(object) && QueryAs<IGPLayerDescription>(object) &&
@@ -248,9 +263,9 @@ HRESULT GPRasterDataLayer::Deserialize(IXMLSerializeData* data)
         return S_OK;
     }
     RETURN_FAIL_IF_FAILED(members::ReadXml(data, *this, Members()));
+    RETURN_FAIL_IF_FAILED(CheckDescriptionType(data));
     ComPtr<IUnknown> description;
     RETURN_FAIL_IF_FAILED(XmlReadObject(data, kDescriptionElement, kLegacyDrawingDescriptionXmlType, description));
-    // Only a document-model object or an older description is a description.
     RETURN_HR_IF(E_FAIL, description && !IsDocumentModelObject(description.get()) &&
                              !QueryAs<ILegacyDrawingDescription>(description.get()));
     description_ = std::move(description);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -272,6 +273,13 @@ TEST_F(RasterDataLayerValues, StoredFormsLoadOnlyDescriptionClassesAndKnownTexts
     ASSERT_EQ(S_OK, String(L"<!DOCTYPE x [<!ENTITY e 'e'>]><CIMLayerDefinition/>").Write(textStream.get()));
     ASSERT_EQ(S_OK, LoadFrom(read.get(), teststreams::AllBytes(textStream.get())));
     EXPECT_FALSE(DescriptionOf(read.get()));
+
+    // XML whose description names another kind of object.
+    std::wstring xml = XmlOf(LayerWith(LayerDefinition(L"dem").get()).get(), L"Value");
+    const std::size_t type = xml.find(L"typens:CIMLayerDefinition");
+    ASSERT_NE(std::wstring::npos, type);
+    xml.replace(type, std::wcslen(L"typens:CIMLayerDefinition"), L"typens:GPRecordSet");
+    EXPECT_EQ(E_FAIL, XmlDeserializeInto(xml.c_str(), NewLayer().get()));
 
     // A stream copy refuses what has no stream form and copies an older
     // description with an empty list.
