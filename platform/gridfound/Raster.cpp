@@ -44,8 +44,11 @@ constexpr const char* kRasterDrivers[] = {
 // What a raster keeps of its dataset.
 struct RasterFacts {
     std::wstring path;
-    // The path as GDAL opens it.
+    // The path as GDAL opens it, and the files beside it that GDAL opens it
+    // with (none for a folder: GDAL reads the folder).
     std::string localPath;
+    std::vector<std::string> siblings;
+    bool folder = false;
     LONG width = 0;
     LONG height = 0;
     LONG bands = 0;
@@ -180,11 +183,10 @@ ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
 
 // The raster dataset at a local path, opened read-only through the
 // allow-list and closed when the holder goes; null when GDAL opens none.
+// A file's siblings, as the path's check listed them, spare GDAL reading
+// the folder again.
 struct OpenDataset {
-    explicit OpenDataset(const std::string& localPath)
-        : dataset(GDALOpenEx(localPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kRasterDrivers, nullptr, nullptr))
-    {
-    }
+    explicit OpenDataset(const RasterFacts& facts) : dataset(Open(facts)) {}
     ~OpenDataset()
     {
         if (dataset)
@@ -192,6 +194,19 @@ struct OpenDataset {
     }
     OpenDataset(const OpenDataset&) = delete;
     OpenDataset& operator=(const OpenDataset&) = delete;
+
+    static GDALDatasetH Open(const RasterFacts& facts)
+    {
+        std::vector<const char*> siblings;
+        if (!facts.folder) {
+            siblings.reserve(facts.siblings.size() + 1);
+            for (const std::string& name : facts.siblings)
+                siblings.push_back(name.c_str());
+            siblings.push_back(nullptr);
+        }
+        return GDALOpenEx(facts.localPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kRasterDrivers, nullptr,
+                          facts.folder ? nullptr : siblings.data());
+    }
 
     GDALDatasetH dataset;
 };
@@ -296,7 +311,7 @@ private:
         std::call_once(spatialReferenceRead_, [&] {
             (void)kavo::Boundary([&] {
                 storefound::EnsureGdal();
-                const OpenDataset opened(facts_.localPath);
+                const OpenDataset opened(facts_);
                 if (opened.dataset)
                     spatialReference_ = SpatialReferenceOf(opened.dataset);
                 return S_OK;
@@ -320,15 +335,17 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
         RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
         // A file, or a folder for the grids kept as one, with no pipe or
         // device among the files GDAL reads with it, which it would wait on.
-        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER,
-                     FAILED(storefound::CheckDataset(utf8, false)) && FAILED(storefound::CheckDataset(utf8, true)));
-        storefound::EnsureGdal();
-        const OpenDataset opened(utf8);
-        GDALDatasetH dataset = opened.dataset;
-        RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
         RasterFacts facts;
         facts.path = std::wstring(path);
         facts.localPath = utf8;
+        if (FAILED(storefound::CheckDataset(utf8, false, facts.siblings))) {
+            RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER, FAILED(storefound::CheckDataset(utf8, true)));
+            facts.folder = true;
+        }
+        storefound::EnsureGdal();
+        const OpenDataset opened(facts);
+        GDALDatasetH dataset = opened.dataset;
+        RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
         facts.width = GDALGetRasterXSize(dataset);
         facts.height = GDALGetRasterYSize(dataset);
         facts.bands = GDALGetRasterCount(dataset);

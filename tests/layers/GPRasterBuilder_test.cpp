@@ -9,6 +9,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
+#include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
@@ -100,6 +101,14 @@ TEST_F(RasterBuilderValues, ANameThatOpensNoBuilderLeavesTheValueEmptyWith822)
         EXPECT_TRUE(IsEmptyValue(value.get()));
         EXPECT_EQ(L"", TextOf(value.get()));
     }
+
+    // Without the raster type name object the reading fails and leaves
+    // the value empty.
+    auto value = BuilderOf(L"GTiff");
+    const ScopedClass refusing(CLSID_RasterTypeName, ScopedClass::Refusing());
+    LONG code = 0;
+    EXPECT_EQ(E_FAIL, SetText(value.get(), L"GTiff", code));
+    EXPECT_TRUE(IsEmptyValue(value.get()));
 }
 
 TEST_F(RasterBuilderValues, StreamsOfVersionsZeroToTwoReadAndNewerOnesFail)
