@@ -23,6 +23,7 @@
 #include <ogr_srs_api.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -204,8 +205,12 @@ void TileCursorPeakMemory(benchmark::State& state)
     }
     state.counters["ogr_read_peak_MiB"] = static_cast<double>(ogrPeak) / kMiB;
     RegDeleteTreeW(HKEY_CURRENT_USER, kMemorySettingsPath);
-    if (static_cast<double>(peak) > budget + workList)
-        state.SkipWithError("the walk's peak live bytes pass the budget and the work list");
+    if (static_cast<double>(peak) > budget + workList) {
+        char said[160];
+        std::snprintf(said, sizeof said, "the walk's peak of %.1f MiB passes the budget of %.1f MiB and the work list",
+                      static_cast<double>(peak) / kMiB, budget / kMiB);
+        state.SkipWithError(said);
+    }
 }
 BENCHMARK(TileCursorPeakMemory)->Name("TileCursor/PeakMemory")->Unit(benchmark::kMillisecond)->Iterations(1);
 

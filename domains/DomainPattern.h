@@ -183,6 +183,62 @@ protected:
     }
 };
 
+// A domain without members of its own: its stream form is its version
+// alone, its XML form its type alone (a read marks it changed), and it
+// copies from and compares equal to any domain that answers Own.
+template <class Own>
+class MemberlessDomain : public Domain {
+public:
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        SHORT version = 0;
+        RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, version_, version));
+        changed_ = false;
+        return S_OK;
+    }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version_));
+        Saved(clearDirty);
+        return S_OK;
+    }
+    HRESULT Serialize(IXMLSerializeData* data) override { return SetDomainXmlType(data, identity_); }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        SetChanged();
+        return S_OK;
+    }
+    HRESULT Assign(IClone* source) override
+    {
+        ComPtr<Own> other;
+        RETURN_IF_FAILED(AssignSource(source, other));
+        SetChanged();
+        return S_OK;
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        ComPtr<Own> domain;
+        if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+            return hr;
+        *equal = VARIANT_TRUE;
+        return S_OK;
+    }
+
+protected:
+    // identity names the XML type; version is the one stream version.
+    MemberlessDomain(IUnknown* outer, const ClassIdentity& identity, SHORT version) noexcept
+        : Domain(outer, *identity.clsid), identity_(identity), version_(version)
+    {
+    }
+
+private:
+    const ClassIdentity& identity_;
+    SHORT version_;
+};
+
 // --- IGPDomain::CheckValue ------------------------------------------------
 
 // Creates the platform's message object, hands it out in *message as

@@ -27,7 +27,6 @@ constexpr std::array<std::wstring_view, 5> kSceneLayerTypeNames{
 constexpr std::array<SaveVersionEntry, 17> kNewerLineVersions{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
 constexpr std::array<SaveVersionEntry, 1> kOlderLineVersions{1};
 constexpr SHORT kNewestVersion = 2;
-constexpr SHORT kSubLayerVersion = 1;
 
 constexpr BrowseFilterRow kFilterRows[] = {
     {kavoSceneLayerTypeIntegratedMesh, {L"sceneServiceLayerAndSlpkFiles"}},
@@ -86,45 +85,6 @@ HRESULT SceneDomainVersionSupport::ConvertToSupportedObject(kavoTerrixVersion, I
 HRESULT GPSceneServiceLayerDomain::GetFeatureClasses(IGPValue* value, IArray** featureClasses)
 {
     return PassingChildrenOf<IDEGdbFeatureClass3>(value, [](IDEGdbFeatureClass3*) { return true; }, featureClasses);
-}
-
-HRESULT GPSceneServiceLayerDomain::get_AcceptWhenCleared(VARIANT_BOOL* accept)
-{
-    RETURN_IF_NULL_OUT(accept);
-    *accept = acceptWhenCleared_;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceLayerDomain::put_AcceptWhenCleared(VARIANT_BOOL accept)
-{
-    acceptWhenCleared_ = accept;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceLayerDomain::get_RequireLinkedObject(VARIANT_BOOL* require)
-{
-    RETURN_IF_NULL_OUT(require);
-    *require = requireLinkedObject_;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceLayerDomain::put_RequireLinkedObject(VARIANT_BOOL require)
-{
-    requireLinkedObject_ = require;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceLayerDomain::get_AcceptWhenSet(VARIANT_BOOL* accept)
-{
-    RETURN_IF_NULL_OUT(accept);
-    *accept = acceptWhenSet_;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceLayerDomain::put_AcceptWhenSet(VARIANT_BOOL accept)
-{
-    acceptWhenSet_ = accept;
-    return S_OK;
 }
 
 LONG GPSceneServiceLayerDomain::TypeVerdict(LONG type) const noexcept
@@ -325,50 +285,6 @@ HRESULT GPSceneServiceSubLayerDomain::get_OpenGxObjectFilters(IArray** filters)
     RETURN_IF_FAILED(list.Start());
     RETURN_IF_FAILED(list.AddFilter(kSubLayerFilter));
     return list.HandOut(filters, true);
-}
-
-HRESULT GPSceneServiceSubLayerDomain::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_IF_FAILED(WriteStreamVersion(stream, kSubLayerVersion));
-    Saved(clearDirty);
-    return S_OK;
-}
-
-HRESULT GPSceneServiceSubLayerDomain::Load(IStream* stream)
-{
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, kSubLayerVersion, version));
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPSceneServiceSubLayerDomain::Serialize(IXMLSerializeData* data)
-{
-    return SetDomainXmlType(data, Identity);
-}
-
-HRESULT GPSceneServiceSubLayerDomain::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPSceneServiceSubLayerDomain::Assign(IClone* source)
-{
-    ComPtr<IGPSceneServiceSubLayerDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPSceneServiceSubLayerDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    ComPtr<IGPSceneServiceSubLayerDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    *equal = VARIANT_TRUE;
-    return S_OK;
 }
 
 } // namespace kavo

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "domains/BrowseFilters.h"
+#include "domains/DomainFlags.h"
 #include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
 #include "elemfound/DocumentVersionSupport.h"
@@ -56,12 +57,12 @@ public:
     // The feature classes among the children of the value's data element.
     HRESULT GetFeatureClasses(IGPValue* value, IArray** featureClasses) override;
     // The flag setters leave the changed flag alone.
-    HRESULT get_AcceptWhenCleared(VARIANT_BOOL* accept) override;
-    HRESULT put_AcceptWhenCleared(VARIANT_BOOL accept) override;
-    HRESULT get_RequireLinkedObject(VARIANT_BOOL* require) override;
-    HRESULT put_RequireLinkedObject(VARIANT_BOOL require) override;
-    HRESULT get_AcceptWhenSet(VARIANT_BOOL* accept) override;
-    HRESULT put_AcceptWhenSet(VARIANT_BOOL accept) override;
+    HRESULT get_AcceptWhenCleared(VARIANT_BOOL* accept) override { return HandOutFlag(acceptWhenCleared_, accept); }
+    HRESULT put_AcceptWhenCleared(VARIANT_BOOL accept) override { return Store(acceptWhenCleared_, accept); }
+    HRESULT get_RequireLinkedObject(VARIANT_BOOL* require) override { return HandOutFlag(requireLinkedObject_, require); }
+    HRESULT put_RequireLinkedObject(VARIANT_BOOL require) override { return Store(requireLinkedObject_, require); }
+    HRESULT get_AcceptWhenSet(VARIANT_BOOL* accept) override { return HandOutFlag(acceptWhenSet_, accept); }
+    HRESULT put_AcceptWhenSet(VARIANT_BOOL accept) override { return Store(acceptWhenSet_, accept); }
 
     // The scene layer the utilities object gives for the value: its type
     // must be listed (when any is), then its flag state accepted; a point
@@ -86,6 +87,11 @@ public:
 
 private:
     ~GPSceneServiceLayerDomain() override = default;
+    static HRESULT Store(VARIANT_BOOL& flag, VARIANT_BOOL value) noexcept
+    {
+        flag = value;
+        return S_OK;
+    }
     // The verdict on a layer of a type: 0 taken, else the message number.
     LONG TypeVerdict(LONG type) const noexcept;
     // The verdict on a scene layer's flag state; the failing read of the
@@ -93,7 +99,7 @@ private:
     HRESULT FlagVerdict(ISceneLayer* layer, LONG& verdict) const;
 };
 
-class GPSceneServiceSubLayerDomain final : public Domain,
+class GPSceneServiceSubLayerDomain final : public MemberlessDomain<IGPSceneServiceSubLayerDomain>,
                                            public IGPSceneServiceSubLayerDomain,
                                            public SaveFiltersAsOpen,
                                            public SceneDomainVersionSupport {
@@ -103,22 +109,15 @@ class GPSceneServiceSubLayerDomain final : public Domain,
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPSceneServiceSubLayerDomain, L"GPSceneServiceSubLayerDomain"};
-    explicit GPSceneServiceSubLayerDomain(IUnknown* outer) : Domain(outer, CLSID_GPSceneServiceSubLayerDomain) {}
+    explicit GPSceneServiceSubLayerDomain(IUnknown* outer) : MemberlessDomain(outer, Identity, 1) {}
 
     // A layer that is no scene service layer: 966 with its text; a value
     // that is no layer: S_FALSE with nothing said.
     HRESULT CheckValue(IGPValue* value, IGPMessage** message) override;
     HRESULT get_OpenGxObjectFilters(IArray** filters) override;
 
-    // Stream form: the version (1) alone. XML form: the type alone.
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // Any sublayer domain copies and compares equal.
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    // Stream form: the version (1) alone. XML form: the type alone. Any
+    // sublayer domain copies and compares equal.
 
 private:
     ~GPSceneServiceSubLayerDomain() override = default;
