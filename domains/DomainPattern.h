@@ -88,6 +88,14 @@ protected:
     Domain(IUnknown* outer, REFCLSID classId) noexcept : Unknown(outer), GPDomain(classId) {}
 
     void SetChanged() noexcept { changed_ = true; }
+
+    // IGPDomain::CheckValue's frame: the message set to none (E_POINTER for
+    // a null out), the value unpacked, a new message object handed out
+    // (E_FAIL when it cannot be made), then check(IGPValue* unpacked,
+    // IGPMessage* message, IGPMessageCode* code) gives the answer. No
+    // exception leaves.
+    template <class Check>
+    HRESULT CheckUnpacked(IGPValue* value, IGPMessage** message, Check check) noexcept;
     // The end of every successful Save.
     void Saved(BOOL clearDirty) noexcept
     {
@@ -245,6 +253,19 @@ private:
 // IGPMessage and gives its IGPMessageCode part in code. E_POINTER for a null
 // out; E_FAIL when the object cannot be created.
 HRESULT NewDomainMessage(IGPMessage** message, ComPtr<IGPMessageCode>& code) noexcept;
+
+template <class Check>
+HRESULT Domain::CheckUnpacked(IGPValue* value, IGPMessage** message, Check check) noexcept
+{
+    CLEAR_OUT_OR_RETURN(message);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IGPValue> unpacked;
+        RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
+        ComPtr<IGPMessageCode> code;
+        RETURN_IF_FAILED(NewDomainMessage(message, code));
+        return check(unpacked.get(), *message, code.get());
+    });
+}
 
 // A value outside the domain: the numbered error (type 100) with its
 // argument, if any, on the message; S_FALSE, or the setter's failure.

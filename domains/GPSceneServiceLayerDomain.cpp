@@ -117,16 +117,11 @@ HRESULT GPSceneServiceLayerDomain::FlagVerdict(ISceneLayer* layer, LONG& verdict
 
 HRESULT GPSceneServiceLayerDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    CLEAR_OUT_OR_RETURN(message);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> unpacked;
-        RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
-        ComPtr<IGPMessageCode> code;
-        RETURN_IF_FAILED(NewDomainMessage(message, code));
+    const auto check = [&](IGPValue* unpacked, IGPMessage* handedOut, IGPMessageCode* code) -> HRESULT {
         ComPtr<IGPUtilities4> utilities = ThreadUtilities();
         RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
         ComPtr<IUnknown> dataset;
-        RETURN_IF_FAILED(utilities->GetDatasetOfLayerValue(unpacked.get(), dataset.put()));
+        RETURN_IF_FAILED(utilities->GetDatasetOfLayerValue(unpacked, dataset.put()));
         RETURN_HR_IF_NULL(E_FAIL, dataset);
         LONG verdict = 0;
         if (auto scene = QueryAs<ISceneLayer>(dataset.get())) {
@@ -140,8 +135,9 @@ HRESULT GPSceneServiceLayerDomain::CheckValue(IGPValue* value, IGPMessage** mess
         } else {
             return E_FAIL;
         }
-        return verdict == 0 ? AcceptValue(*message) : RejectValueWithoutArgument(code.get(), verdict);
-    });
+        return verdict == 0 ? AcceptValue(handedOut) : RejectValueWithoutArgument(code, verdict);
+    };
+    return CheckUnpacked(value, message, check);
 }
 
 HRESULT GPSceneServiceLayerDomain::get_OpenGxObjectFilters(IArray** filters)
@@ -262,19 +258,14 @@ HRESULT GPSceneServiceLayerDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 HRESULT GPSceneServiceSubLayerDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    CLEAR_OUT_OR_RETURN(message);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IGPValue> unpacked;
-        RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
-        ComPtr<IGPMessageCode> code;
-        RETURN_IF_FAILED(NewDomainMessage(message, code));
-        if (!QueryAs<IGPLayer>(unpacked.get()))
+    return CheckUnpacked(value, message, [](IGPValue* unpacked, IGPMessage*, IGPMessageCode* code) -> HRESULT {
+        if (!QueryAs<IGPLayer>(unpacked))
             return S_FALSE;
-        if (QueryAs<IGPSceneServiceLayer>(unpacked.get()))
+        if (QueryAs<IGPSceneServiceLayer>(unpacked))
             return S_OK;
         BString text;
         RETURN_IF_FAILED(unpacked->GetAsText(text.put()));
-        return RejectValue(code.get(), kNotASceneServiceLayerMessage, text.view());
+        return RejectValue(code, kNotASceneServiceLayerMessage, text.view());
     });
 }
 

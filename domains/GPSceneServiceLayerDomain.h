@@ -59,7 +59,10 @@ public:
     // The flag setters leave the changed flag alone.
     HRESULT get_AcceptWhenCleared(VARIANT_BOOL* accept) override { return HandOutFlag(acceptWhenCleared_, accept); }
     HRESULT put_AcceptWhenCleared(VARIANT_BOOL accept) override { return Store(acceptWhenCleared_, accept); }
-    HRESULT get_RequireLinkedObject(VARIANT_BOOL* require) override { return HandOutFlag(requireLinkedObject_, require); }
+    HRESULT get_RequireLinkedObject(VARIANT_BOOL* require) override
+    {
+        return HandOutFlag(requireLinkedObject_, require);
+    }
     HRESULT put_RequireLinkedObject(VARIANT_BOOL require) override { return Store(requireLinkedObject_, require); }
     HRESULT get_AcceptWhenSet(VARIANT_BOOL* accept) override { return HandOutFlag(acceptWhenSet_, accept); }
     HRESULT put_AcceptWhenSet(VARIANT_BOOL accept) override { return Store(acceptWhenSet_, accept); }
