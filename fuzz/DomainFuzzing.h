@@ -22,6 +22,7 @@
 #include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPSceneServiceLayerDomain.h"
 #include "domains/GPUnitDomain.h"
 #include "oxbase/Clone.h"
 #include "elemfound/XmlSerialize.h"
@@ -83,6 +84,8 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPLayoutDomain>(),
     Kind<kavo::GPNetworkTravelModeDomain>(),
     Kind<kavo::GPNetworkTravelModeChoiceList>(),
+    Kind<kavo::GPSceneServiceLayerDomain>(),
+    Kind<kavo::GPSceneServiceSubLayerDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 
