@@ -1,8 +1,9 @@
 // What the value fuzz targets share: the value classes they drive, picked
-// by a byte of the input, a fixed starting value per class, checks that
-// abort with the failing line, and the readings of a value that the checks
-// compare.
+// by a byte of the input, a fixed starting value per class, and the
+// readings of a value that the checks compare.
 #pragma once
+
+#include "FuzzTarget.h"
 
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
@@ -58,14 +59,9 @@
 
 namespace valuefuzzing {
 
-inline void CheckAt(bool condition, const char* what, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-        std::abort();
-    }
-}
-#define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
+#define VALUE_FUZZ_CHECK(condition) FUZZ_CHECK(condition)
+
+using fuzztarget::SavedBytes;
 
 enum class Kind {
     Boolean,
@@ -303,6 +299,40 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
     std::abort();
 }
 
+inline ComPtr<IRecordSetJSONConverter> RecordSetConverter()
+{
+    ComPtr<IRecordSetJSONConverter> converter;
+    VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                      IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
+    return converter;
+}
+
+// The records of a text of the records' JSON form, which must read.
+inline ComPtr<IRecordSet> RecordsOfJson(const wchar_t* json)
+{
+    ComPtr<IRecordSet> records;
+    VALUE_FUZZ_CHECK(RecordSetConverter()->ReadRecordSet(BString(json).get(), records.put()) == S_OK);
+    return records;
+}
+
+// Record sets in the records' JSON form, for seeds: every field type the
+// form reads and those it leaves out, with values, nulls, a member that
+// names no field, an object-id field of another name, and no records.
+inline constexpr const wchar_t* kSampleRecordSets[] = {
+    LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","alias":"Full name","length":20},)"
+    LR"({"name":"Count","type":"Integer"},{"name":"Small","type":"SmallInteger"},{"name":"Big","type":"BigInteger"}],)"
+    LR"("records":[{"OBJECTID":1,"Name":"Ann","Count":7,"Small":-2,"Big":9007199254740993},)"
+    LR"({"OBJECTID":2,"Name":"Bj\u00f6rn","Count":null,"Other":true}]})",
+    LR"({"fields":[{"name":"Ratio","type":"Single"},{"name":"Size","type":"Double"},{"name":"When","type":"Date"},)"
+    LR"({"name":"Day","type":"DateOnly"},{"name":"Time","type":"TimeOnly"},{"name":"Stamp","type":"TimestampOffset"}],)"
+    LR"("records":[{"Ratio":0.5,"Size":-1.25e10,"When":45000.25,"Day":45000,"Time":0.75,"Stamp":45000.5},{}]})",
+    LR"({"fields":[{"name":"Key","type":"GUID"},{"name":"Global","type":"GlobalID"},{"name":"Doc","type":"XML"},)"
+    LR"({"name":"Shape","type":"Geometry"},{"name":"Bytes","type":"Blob"},{"name":"Image","type":"Raster"}],)"
+    LR"("records":[{"Key":"{9A2E1D43-5B7C-4F10-8E6A-0C1B2D3E4F50}","Doc":"<a/>"}]})",
+    LR"({"objectIdFieldName":"FID","fields":[{"name":"FID","type":"OID"},{"name":"Note","type":"String"}]})",
+    LR"({"fields":[],"records":[]})",
+};
+
 // A new value of the kind holding a fixed value, set through its own
 // interface.
 inline ComPtr<IGPValue> NewStartingValue(Kind kind)
@@ -431,17 +461,13 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::RandomNumberGenerator:
         hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
         break;
-    case Kind::RecordSet: {
-        ComPtr<IRecordSetJSONConverter> converter;
-        ComPtr<IRecordSet> records;
-        BString json(LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":20}],)"
-                     LR"("records":[{"Name":"old"}]})");
-        VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
-                                          IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
-        VALUE_FUZZ_CHECK(converter->ReadRecordSet(json.get(), records.put()) == S_OK);
-        hr = QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(records.get());
+    case Kind::RecordSet:
+        hr = QueryAs<IGPRecordSet2>(value.get())
+                 ->putref_RecordSet(RecordsOfJson(LR"({"fields":[{"name":"OBJECTID","type":"OID"},)"
+                                                  LR"({"name":"Name","type":"String","length":20}],)"
+                                                  LR"("records":[{"Name":"old"}]})")
+                                        .get());
         break;
-    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -510,22 +536,6 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
         return true;
     // An infinity reads back as not-a-number, as its text says.
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
-}
-
-// The object's stream form, as a fresh memory stream holds it.
-inline std::vector<BYTE> SavedBytes(IUnknown* value)
-{
-    ComPtr<IStream> stream;
-    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
-    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value)->Save(stream.get(), FALSE) == S_OK);
-    STATSTG stat{};
-    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
-    ULONG read = 0;
-    if (!bytes.empty())
-        VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
-    return bytes;
 }
 
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every
