@@ -97,6 +97,13 @@ public:
         words_.push_back(std::move(bytes));
     }
 
+    // A class identifier as stored forms write it.
+    void Word(const CLSID& clsid)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&clsid);
+        Word(Bytes(bytes, bytes + sizeof clsid));
+    }
+
     // Replaces the folder's inputs and writes the dictionary beside it.
     void Write(const std::filesystem::path& folder) const
     {

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace valuefuzzing;
-using fuzztarget::Bytes;
 using fuzztarget::Text;
 
 // The input's file in a folder of the run's own, removed at exit.
@@ -76,11 +75,8 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     // The stored form of the value and of its records; the class
     // identifiers they start with.
     seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat"});
-    for (const CLSID* clsid : {&kavo::CLSID_GPRecordSet, &CLSID_RecordSet, &CLSID_QueryFilter, &CLSID_Fields,
-                               &CLSID_Field}) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(clsid);
-        seeds.Word(Bytes(bytes, bytes + sizeof(CLSID)));
-    }
+    for (const CLSID& clsid : {kavo::CLSID_GPRecordSet, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
+        seeds.Word(clsid);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

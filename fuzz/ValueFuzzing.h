@@ -538,6 +538,75 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
 }
 
+// Texts that values of a kind read, for seeds beside the starting value.
+struct SampleText {
+    Kind kind;
+    const wchar_t* text;
+};
+inline constexpr SampleText kSampleTexts[] = {
+    {Kind::Boolean, L"false"},
+    {Kind::String, L"two 'quoted' words"},
+    {Kind::Double, L"-1.5e-300"},
+    {Kind::Long, L"-2147483648"},
+    {Kind::LinearUnit, L"12.5 Kilometers"},
+    {Kind::ArealUnit, L"3 SquareMiles"},
+    {Kind::TimeUnit, L"1.5 Hours"},
+    {Kind::Date, L"12/31/1999 11:59:59 PM"},
+    {Kind::Point, L"1.5 -2"},
+    {Kind::Line, L"0 0;1 1;2 0"},
+    {Kind::Polygon, L"0 0;0 1;1 1;0 0"},
+    {Kind::Envelope, L"-10 -5 100 50"},
+    {Kind::Extent, L"MINOF"},
+    {Kind::Extent, L"0 0 10 20"},
+    {Kind::CellSize, L"30 40"},
+    {Kind::RouteMeasureEventProperties, L"RID; Point; MEAS"},
+    {Kind::SQLExpression, L"\"NAME\" = 'x' AND \"COUNT\" > 2"},
+    {Kind::CalculatorExpression, L"!SHAPE.AREA! * 2"},
+    {Kind::RandomNumberGenerator, L"7 MERSENNE_TWISTER"},
+    {Kind::XYDomain, L"-100 -200 1000 2000"},
+    {Kind::ZDomain, L"0 10"},
+    {Kind::PairwiseWeightsTable, L"Variables A B 2; Weights A 0.6; B 0.4"},
+};
+
+// Values of the kind for seeds: a new one, the starting value, and those
+// read from the kind's sample texts, where its reader takes them.
+inline std::vector<ComPtr<IGPValue>> SampleValues(Kind kind)
+{
+    std::vector<ComPtr<IGPValue>> values{NewValue(kind), NewStartingValue(kind)};
+    for (const SampleText& sample : kSampleTexts) {
+        if (sample.kind != kind)
+            continue;
+        ComPtr<IGPValue> value = NewValue(kind);
+        ComPtr<IGPMessage> message;
+        LONG code = 0;
+        if (value->SetAsText(BString(sample.text).get(), message.put()) == S_OK &&
+            (!message || (message->get_ErrorCode(&code) == S_OK && code == 0)))
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// The words of the values' stored and XML forms: their type names and the
+// members their elements hold.
+inline void AddXmlWords(fuzztarget::Seeds& seeds, fuzztarget::Text form)
+{
+    for (int kind = 0; kind < kKindCount; ++kind)
+        seeds.Words(form, {XmlTypeName(static_cast<Kind>(kind))});
+    seeds.Words(form, {L"xsi:type=\"typens:", L"<IsEmpty>", L"</IsEmpty>", L"<Value>", L"</Value>", L"true",
+                       L"false", L"xsi:nil=\"true\"", L"&amp;", L"&#xD;", L"<![CDATA["});
+}
+
+// The class identifiers that the values' stored forms hold for the objects
+// they nest.
+inline void AddStoredWords(fuzztarget::Seeds& seeds)
+{
+    for (const CLSID& clsid : kSpatialReferenceClasses)
+        seeds.Word(clsid);
+    for (const CLSID& clsid : {kavo::CLSID_GPPoint, CLSID_WexData, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields,
+                               CLSID_Field, CLSID_PropertySet})
+        seeds.Word(clsid);
+}
+
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every
 // character of the basic plane, separators and blanks come up.
 inline std::wstring WideFromBytes(const std::uint8_t* data, std::size_t size)

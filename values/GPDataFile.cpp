@@ -178,7 +178,7 @@ HRESULT GPDataFile::Deserialize(IXMLSerializeData* data)
     RETURN_HR_IF_NULL(E_POINTER, data);
     RETURN_IF_FAILED(GPValue::Deserialize(data));
     if (EmptyFlag())
-        return S_OK;
+        return Empty(); // an empty element holds no data from before
     return Boundary([&]() -> HRESULT {
         // Only the data object's own type is created from the element.
         ComPtr<IUnknown> object;
