@@ -97,6 +97,39 @@ ComPtr<IGPVariable> StartingVariable()
 
 } // namespace
 
+// The stored form (first byte even) and XML (odd) of variables: the
+// starting one, and ones of each installed type holding a value, derived
+// or not.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    std::vector<ComPtr<IGPVariable>> variables{StartingVariable()};
+    struct Sample {
+        const CLSID* type;
+        const wchar_t* text;
+    };
+    for (const Sample& sample : {Sample{&kavo::CLSID_GPStringType, L"a <b> & 'c'"},
+                                 Sample{&kavo::CLSID_GPDoubleType, L"-2.5"},
+                                 Sample{&kavo::CLSID_GPDateType, L"1/2/2003 4:05:06 AM"},
+                                 Sample{&kavo::CLSID_GPVariantType, L"7"}}) {
+        ComPtr<IGPDataType> type;
+        VALUE_FUZZ_CHECK(OxCreateInstance(*sample.type, type) == S_OK);
+        ComPtr<IGPValue> value;
+        VALUE_FUZZ_CHECK(type->CreateValue(BString(sample.text).get(), value.put()) == S_OK);
+        auto variable = StartingVariable();
+        VALUE_FUZZ_CHECK(variable->putref_DataType(type.get()) == S_OK);
+        VALUE_FUZZ_CHECK(variable->putref_Value(value.get()) == S_OK);
+        VALUE_FUZZ_CHECK(variable->put_Derived(variables.size() % 2 ? VARIANT_TRUE : VARIANT_FALSE) == S_OK);
+        variables.push_back(variable);
+    }
+    for (const ComPtr<IGPVariable>& variable : variables) {
+        seeds.Add(0, SavedBytes(variable.get()));
+        seeds.Add(1, fuzztarget::Text::Characters, fuzztarget::XmlOf(variable.get(), L"Variable"));
+    }
+    AddXmlWords(seeds, fuzztarget::Text::Characters);
+    seeds.Words(fuzztarget::Text::Characters, {L"GPVariable", L"<Name>", L"<Derived>", L"<DataType", L"GPStringType",
+                                               L"GPDoubleType", L"GPDateType", L"GPVariantType"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || !g_installed)
