@@ -1,12 +1,16 @@
 // The benchmark program's main: runs every benchmark, then prints each
 // library benchmark's time as a ratio to its baseline. A pair is named
-// "<Group>/Library" and "<Group>/Baseline".
+// "<Group>/Library" and "<Group>/Baseline". With repetitions
+// (--benchmark_repetitions=9, best with
+// --benchmark_enable_random_interleaving=true on a busy machine) the ratio
+// is of the medians.
 #include "benchmarks/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +21,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_.insert(name);
+            else if (run.run_type != Run::RT_Iteration || medians_.count(name))
+                continue;
+            times_[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -59,6 +70,8 @@ private:
     }
 
     std::map<std::string, double> times_;
+    // The benchmarks whose time is their median.
+    std::set<std::string> medians_;
 };
 
 } // namespace

@@ -63,10 +63,11 @@ HRESULT EnumerationList::Write(IStream* stream) const noexcept
 HRESULT EnumerationList::Read(IStream* stream, Repeats repeats) noexcept
 {
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    // A negative count is refused with the list unchanged. Any other count
+    // comes from the stream: nothing is reserved by it, and a read past the
+    // end ends the load, keeping what was read.
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, 0));
     Clear();
-    // The count comes from the stream: nothing is reserved by it, and a
-    // read past the end ends the load.
     for (LONG i = 0; i < count; ++i) {
         LONG value = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));

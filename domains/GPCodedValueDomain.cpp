@@ -415,7 +415,7 @@ HRESULT GPCodedValueDomain::Load(IStream* stream)
         SHORT version = 0;
         RETURN_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
         LONG nameCount = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, nameCount)));
+        RETURN_IF_FAILED(OxStreamReadCount(stream, nameCount, kOxStreamLeastTextBytes));
         Empty();
         // The counts come from the stream: nothing is reserved by them, and
         // a read past the end ends the load.
@@ -426,7 +426,7 @@ HRESULT GPCodedValueDomain::Load(IStream* stream)
             names.push_back(std::move(name));
         }
         LONG valueCount = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, valueCount)));
+        RETURN_IF_FAILED(OxStreamReadCount(stream, valueCount, kOxStreamLeastObjectBytes));
         for (LONG i = 0; i < valueCount; ++i) {
             ComPtr<IGPValue> value;
             if (FAILED(LoadObject(stream, value))) {

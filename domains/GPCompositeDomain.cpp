@@ -142,7 +142,7 @@ HRESULT GPCompositeDomain::Load(IStream* stream)
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes));
     RemoveAllDomains();
     // The count comes from the stream: nothing is reserved by it, and a
     // read past the end ends the load with the members read so far.

@@ -158,9 +158,9 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
     SetDefaults();
     ComPtr<IInfoNameConverter> converter;
     RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(ReadTypeArray(data, types_, [&](BSTR name, LONG* type) {
-        return converter->CoverageFeatureClassTypeFromName(name, type);
-    }));
+    RETURN_IF_FAILED(ReadTypeArray(
+        data, types_, [&](BSTR name, LONG* type) { return converter->CoverageFeatureClassTypeFromName(name, type); },
+        kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
     RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, kFilterTopologyElement, filterTopology_)));
     RETURN_HR_IF(E_FAIL, FAILED(XmlReadLong(data, kFilterTopologyTypeElement, filterTopologyType_)));
     return S_OK;

@@ -148,6 +148,9 @@ HRESULT GPDatasetDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(ReadTypeArray(data, types_, [&](BSTR name, LONG* type) {
         return converter->DatasetTypeFromName(name, type);
     }));
+    // Flag pairs the element leaves out (the writer leaves out those that
+    // are off) are the defaults.
+    filterVersioned_ = filterVersionedType_ = filterCanVersion_ = filterCanVersionType_ = VARIANT_FALSE;
     RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterVersioned", filterVersioned_)) ||
                              FAILED(ReadFlagMember(data, L"FilterVersionedType", filterVersionedType_)) ||
                              FAILED(ReadFlagMember(data, L"FilterCanVersion", filterCanVersion_)) ||

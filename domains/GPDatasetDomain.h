@@ -60,7 +60,8 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
     // XML form: type "GPDatasetDomain"; "TypeArray" (with types); each flag
-    // pair only when its filter is on.
+    // pair only when its filter is on. Reading keeps repeated types, as the
+    // stream does, and gives a pair left out its defaults.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

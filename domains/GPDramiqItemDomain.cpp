@@ -242,8 +242,9 @@ HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
     SetDefaults();
     ComPtr<IInfoNameConverter> converter;
     RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(ReadTypeArray(data, itemTypes_,
-                                   [&](BSTR name, LONG* type) { return converter->ItemTypeFromName(name, type); }));
+    RETURN_IF_FAILED(ReadTypeArray(
+        data, itemTypes_, [&](BSTR name, LONG* type) { return converter->ItemTypeFromName(name, type); },
+        kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
     String typeName;
     if (XmlReadString(data, kCoverageFeatureClassTypeElement, typeName) == S_OK) {
         LONG type = 0;

@@ -314,6 +314,9 @@ HRESULT GPFeatureClassDomain::Deserialize(IXMLSerializeData* data)
             data, featureTypes_, [&](BSTR name, LONG* type) { return converter->FeatureTypeFromName(name, type); },
             kFeatureTypeArray));
         RETURN_IF_FAILED(ReadDataStoreTypes(data));
+        // Flag pairs the element leaves out (the writer leaves out those
+        // that are off) are the defaults.
+        filterIndex_ = filterIndexType_ = VARIANT_FALSE;
         RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterIndex", filterIndex_)) ||
                                  FAILED(ReadFlagMember(data, L"FilterIndexType", filterIndexType_)));
         filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;

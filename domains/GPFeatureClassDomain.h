@@ -103,7 +103,8 @@ public:
     // "FeatureTypeArray" and a second "TypeArray" for the data store types
     // ("kavoDataStoreCatalogLayer" for a type other than 0, an empty text
     // for 0), each only with types; each flag pair only when its filter is
-    // on.
+    // on. Reading keeps repeated types, as the stream does, and gives a
+    // pair left out its defaults.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

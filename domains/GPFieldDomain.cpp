@@ -431,9 +431,11 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(ReadStringArray(data, kExcludeArray, texts));
         for (const std::wstring& text : texts)
             RETURN_IF_FAILED(excludedNames_.Append(text));
+        // A flag the element leaves out is the default one (false), as the
+        // writer leaves out the index pair that is off.
         for (auto [name, member] : {std::pair{kFilterIndex, &filterIndex_}, std::pair{kFilterIndexType, &filterIndexType_},
                                     std::pair{kUseRasterFields, &useRasterFields_}}) {
-            VARIANT_BOOL flag = *member;
+            VARIANT_BOOL flag = VARIANT_FALSE;
             RETURN_HR_IF(E_FAIL, FAILED(XmlReadBool(data, name, flag)));
             *member = Canonical(flag);
         }

@@ -78,7 +78,9 @@ public:
     // XML form: type "GPFieldDomain"; the string arrays "TypeArray" (the
     // converter's names of the types it can name), "KeyFieldArray" and
     // "ExcludeFieldArray" when not empty; "FilterIndex" and
-    // "FilterIndexType" when FilterIndex is set; "UseRasterFields".
+    // "FilterIndexType" when FilterIndex is set; "UseRasterFields". Reading
+    // keeps repeated types, as the stream does, and gives a flag left out
+    // its default.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

@@ -78,7 +78,14 @@ HRESULT GPWorkspaceDomain::Serialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
     ComPtr<IEnumNameConverter> converter;
     RETURN_IF_FAILED(NewEnumNameConverter(converter));
-    return WriteTypeArray(data, types_, [&](LONG type, BSTR* name) { return converter->WorkspaceTypeName(type, name); });
+    const auto nameOf = [&](LONG type, BSTR* name) { return converter->WorkspaceTypeName(type, name); };
+    // A type without a name fails the write: left out, the domain would read
+    // back allowing types this one refuses.
+    for (const LONG type : types_) {
+        BString name;
+        RETURN_HR_IF(E_FAIL, FAILED(nameOf(type, name.put())) || name.empty());
+    }
+    return WriteTypeArray(data, types_, nameOf);
 }
 
 HRESULT GPWorkspaceDomain::Deserialize(IXMLSerializeData* data)

@@ -44,7 +44,8 @@ public:
     HRESULT CheckValue(IGPValue* value, IGPMessage** message) override;
 
     // Stream form: version 1 and the types. XML form: type
-    // "GPWorkspaceDomain" and "TypeArray" (with types).
+    // "GPWorkspaceDomain" and "TypeArray" (with types). Both keep repeated
+    // types.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
     HRESULT Serialize(IXMLSerializeData* data) override;

@@ -82,10 +82,11 @@ HRESULT TextList::Write(IStream* stream) const noexcept
 HRESULT TextList::Read(IStream* stream) noexcept
 {
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    // A negative count is refused with the list unchanged. Any other count
+    // comes from the stream: nothing is reserved by it, and a read past the
+    // end ends the load, keeping what was read.
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, 0));
     Clear();
-    // The count comes from the stream: nothing is reserved by it, and a
-    // read past the end ends the load.
     return Boundary([&]() -> HRESULT {
         for (LONG i = 0; i < count; ++i) {
             String text;

@@ -23,15 +23,17 @@ HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, Na
                        const wchar_t* element = kTypeArrayElement) noexcept;
 
 // Adds to the list, in order, each type the member names (a repeated name
-// is read once); codeOf(BSTR, LONG*) is the converter's reading operation.
-// S_OK when the member is absent; E_FAIL when it cannot be read as a
-// string array.
+// kept, or read once where the domain's stream form reads repeats once);
+// codeOf(BSTR, LONG*) is the converter's reading operation. S_OK when the
+// member is absent; E_FAIL when it cannot be read as a string array.
 template <class CodeOf>
 HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf,
-                      const wchar_t* element = kTypeArrayElement) noexcept;
+                      const wchar_t* element = kTypeArrayElement,
+                      EnumerationList::Repeats repeats = EnumerationList::Repeats::Kept) noexcept;
 // The same from a string array already read.
 template <class CodeOf>
-HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf) noexcept;
+HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf,
+                      EnumerationList::Repeats repeats = EnumerationList::Repeats::Kept) noexcept;
 
 // The string array behind these: a new one; writing it as the member;
 // reading the member (S_FALSE when absent; an object that is no string
@@ -61,15 +63,17 @@ HRESULT WriteTypeArray(IXMLSerializeData* data, const EnumerationList& types, Na
 }
 
 template <class CodeOf>
-HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf, const wchar_t* element) noexcept
+HRESULT ReadTypeArray(IXMLSerializeData* data, EnumerationList& types, CodeOf codeOf, const wchar_t* element,
+                      EnumerationList::Repeats repeats) noexcept
 {
     ComPtr<IStringArray> array;
     RETURN_IF_FAILED(ReadTypeNameArray(data, array, element));
-    return array ? AddTypesNamed(array.get(), types, codeOf) : S_OK;
+    return array ? AddTypesNamed(array.get(), types, codeOf, repeats) : S_OK;
 }
 
 template <class CodeOf>
-HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf) noexcept
+HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf,
+                      EnumerationList::Repeats repeats) noexcept
 {
     LONG count = 0;
     RETURN_IF_FAILED(names->get_Count(&count));
@@ -77,7 +81,9 @@ HRESULT AddTypesNamed(IStringArray* names, EnumerationList& types, CodeOf codeOf
         BString name;
         RETURN_IF_FAILED(names->get_Element(i, name.put()));
         LONG type = 0;
-        if (SUCCEEDED(codeOf(name.get(), &type)) && !types.Contains(type))
+        if (FAILED(codeOf(name.get(), &type)))
+            continue;
+        if (repeats == EnumerationList::Repeats::Kept || !types.Contains(type))
             RETURN_IF_FAILED(types.Append(type));
     }
     return S_OK;

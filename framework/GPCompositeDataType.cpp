@@ -32,8 +32,9 @@ constexpr wchar_t kDisplayNameSeparator[] = L" or ";
 // A type whose values stand for text as a string's do: tried, but kept only
 // when no later member accepts the text.
 constexpr IID kTextLikeType = MakeGuid("{A60642F3-A6CC-472C-AAED-1BD5C0248E1F}");
-// Raster layer types, whose refusal with message 1491 outweighs the other
-// members' messages.
+// Raster layer types, whose refusal with message 1491 ends the list of
+// messages (only the refusals of members that accept the kind of value
+// outweigh it).
 constexpr IID kRasterLayerTypes[] = {
     MakeGuid("{B2297CCA-6E6D-4C7B-B20B-53F457FB85AC}"), // IGPRasterLayerType
     MakeGuid("{4A4A7C1E-7133-456B-85CF-47724861D8A3}"),
@@ -278,7 +279,6 @@ HRESULT GPCompositeDataType::ValidateValue(IGPValue* value, IGPDomain* domain, I
         if (rasterRefusal) {
             RETURN_IF_FAILED(main->RemoveAll());
             RETURN_IF_FAILED(main->AddMessage(memberMessage.get()));
-            kindAccepted.reset();
             break;
         }
         if (acceptsKind) {
@@ -450,7 +450,7 @@ HRESULT GPCompositeDataTypeName::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, version));
-    RETURN_HR_IF(E_FAIL, version > kNameVersion);
+    RETURN_HR_IF(E_FAIL, version < 0 || version > kNameVersion);
     LONG count = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
     RemoveAllNames();

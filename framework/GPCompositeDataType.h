@@ -50,8 +50,9 @@ public:
     // nothing, else the last member's.
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     // The message of the first member that accepts the value, else a list of
-    // the members' messages, those of members that accept the kind of value
-    // first.
+    // the members' messages; a raster layer member's refusal 1491 ends the
+    // list there. The refusals of members that accept the kind of value,
+    // when there are any, replace the list.
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
 
     // IGxFilterInfo: the members' filters in order; null when there are none.
@@ -103,7 +104,8 @@ public:
     HRESULT RemoveDataTypeName(LONG index) override;
 
     // Stream form, version 1: the count, then the names as objects. A newer
-    // version is refused. Loading leaves the name marked changed.
+    // or a negative version is refused. Loading leaves the name marked
+    // changed.
     HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;

@@ -12,7 +12,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cwctype>
+#include <cwchar>
 
 namespace kavo {
 namespace {
@@ -23,17 +23,23 @@ constexpr int kReservedSlots = 88;
 // one comparison without regard to case folds it: the row names are ASCII,
 // so another character counts only when it folds to an ASCII one (the
 // Kelvin sign to "k"). kNoRowCharacter for one that matches no row's.
+// Simple case folding changes only A-Z among ASCII characters, so those are
+// folded here and only the others are asked of the full folding.
 constexpr wchar_t kNoRowCharacter = 0xFFFF;
 
 wchar_t FoldNameCharacter(wchar_t c) noexcept
 {
+    if (static_cast<std::uint32_t>(c) < 0x80)
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
     const wchar_t folded = FoldCase(c);
     return static_cast<std::uint32_t>(folded) < 0x80 ? folded : kNoRowCharacter;
 }
 
 // The descriptor rows by their case-folded names: an open-addressing table
-// built once for the process, so that a lookup hashes the name once and
-// allocates nothing. Among rows whose names fold alike the first is kept.
+// built once for the process. A lookup hashes the name's length and four of
+// its characters folded, then compares the whole name with the rows of that
+// hash only, folding it only when it is not written as the row writes it;
+// it allocates nothing. Among rows whose names fold alike the first is kept.
 class RowIndex {
 public:
     static const RowIndex& Instance()
@@ -45,24 +51,18 @@ public:
     // The row of the name (up to its first zero character), or -1.
     int Find(const wchar_t* name) const noexcept
     {
-        wchar_t folded[kLongestName];
-        std::uint32_t hash = kHashBasis;
-        std::size_t length = 0;
-        for (; name[length] != L'\0'; ++length) {
-            if (length == kLongestName)
-                return -1;
-            const wchar_t c = FoldNameCharacter(name[length]);
-            if (c == kNoRowCharacter)
-                return -1;
-            folded[length] = c;
-            hash = (hash ^ static_cast<std::uint32_t>(c)) * kHashPrime;
-        }
-        const auto rows = DataTypeDescriptors();
+        const std::size_t length = std::wcslen(name);
+        if (length > kLongestName)
+            return -1;
+        std::uint32_t hash = 0;
+        if (!KeyHash(name, length, hash))
+            return -1;
         for (std::size_t at = hash & kSlotMask;; at = (at + 1) & kSlotMask) {
             const Slot& slot = slots_[at];
             if (slot.row < 0)
                 return -1;
-            if (slot.hash == hash && FoldsTo(rows[static_cast<std::size_t>(slot.row)].name, folded, length))
+            const auto row = static_cast<std::size_t>(slot.row);
+            if (slot.hash == hash && slot.length == length && Matches(name, row, length))
                 return slot.row;
         }
     }
@@ -71,40 +71,86 @@ private:
     static constexpr std::size_t kLongestName = 64;
     static constexpr std::size_t kSlots = 256; // at least twice the rows
     static constexpr std::size_t kSlotMask = kSlots - 1;
-    static constexpr std::uint32_t kHashBasis = 2166136261u;
-    static constexpr std::uint32_t kHashPrime = 16777619u;
+    static constexpr std::size_t kMaxRows = kSlots / 2;
 
     struct Slot {
         std::uint32_t hash = 0;
+        std::uint32_t length = 0;
         int row = -1;
     };
+    using FoldedName = std::array<char, kLongestName>;
 
     RowIndex() noexcept
     {
         const auto rows = DataTypeDescriptors();
-        for (std::size_t row = 0; row < rows.size() && row < kSlots / 2; ++row) {
+        for (std::size_t row = 0; row < rows.size() && row < kMaxRows; ++row) {
             const wchar_t* name = rows[row].name;
             if (Find(name) >= 0)
                 continue;
-            std::uint32_t hash = kHashBasis;
-            for (const wchar_t* c = name; *c != L'\0'; ++c)
-                hash = (hash ^ static_cast<std::uint32_t>(FoldNameCharacter(*c))) * kHashPrime;
+            // A name no lookup could match (too long, or with a character
+            // that folds to no ASCII one) is left out.
+            const std::size_t length = std::wcslen(name);
+            std::uint32_t hash = 0;
+            if (length > kLongestName || !KeyHash(name, length, hash) || !Fold(name, length, foldedNames_[row]))
+                continue;
             std::size_t at = hash & kSlotMask;
             while (slots_[at].row >= 0)
                 at = (at + 1) & kSlotMask;
-            slots_[at] = Slot{hash, static_cast<int>(row)};
+            slots_[at] = Slot{hash, static_cast<std::uint32_t>(length), static_cast<int>(row)};
         }
     }
 
-    static bool FoldsTo(const wchar_t* rowName, const wchar_t* folded, std::size_t length) noexcept
+    // The hash of the length and the first, third, middle and last
+    // characters folded (any of them twice in a short name); false when one
+    // of them matches no row's. These tell the rows' names apart.
+    static bool KeyHash(const wchar_t* name, std::size_t length, std::uint32_t& hash) noexcept
     {
-        for (std::size_t i = 0; i < length; ++i)
-            if (rowName[i] == L'\0' || FoldNameCharacter(rowName[i]) != folded[i])
+        if (length == 0)
+            return false;
+        const std::size_t last = length - 1;
+        const wchar_t first = FoldNameCharacter(name[0]);
+        const wchar_t third = FoldNameCharacter(name[last < 2 ? last : 2]);
+        const wchar_t middle = FoldNameCharacter(name[length / 2]);
+        const wchar_t end = FoldNameCharacter(name[last]);
+        if (first == kNoRowCharacter || third == kNoRowCharacter || middle == kNoRowCharacter ||
+            end == kNoRowCharacter)
+            return false;
+        std::uint32_t mixed = static_cast<std::uint32_t>(length);
+        for (const wchar_t c : {first, third, middle, end})
+            mixed = mixed * 131u + static_cast<std::uint32_t>(c);
+        mixed ^= mixed >> 15;
+        mixed *= 0x2C1B3C6Du;
+        hash = mixed ^ (mixed >> 12);
+        return true;
+    }
+
+    static bool Fold(const wchar_t* name, std::size_t length, FoldedName& folded) noexcept
+    {
+        for (std::size_t i = 0; i < length; ++i) {
+            const wchar_t c = FoldNameCharacter(name[i]);
+            if (c == kNoRowCharacter)
                 return false;
-        return rowName[length] == L'\0';
+            folded[i] = static_cast<char>(c);
+        }
+        return true;
+    }
+
+    // Whether the name equals the row's name of the same length without
+    // regard to case: at once when it is written as the row writes it, else
+    // folded (a character that matches no row's never equals a folded one).
+    bool Matches(const wchar_t* name, std::size_t row, std::size_t length) const noexcept
+    {
+        if (std::wmemcmp(name, DataTypeDescriptors()[row].name, length) == 0)
+            return true;
+        const FoldedName& folded = foldedNames_[row];
+        for (std::size_t i = 0; i < length; ++i)
+            if (FoldNameCharacter(name[i]) != static_cast<wchar_t>(folded[i]))
+                return false;
+        return true;
     }
 
     std::array<Slot, kSlots> slots_{};
+    std::array<FoldedName, kMaxRows> foldedNames_{};
 };
 
 // A row text from the string table for the name object.

@@ -70,11 +70,35 @@ HRESULT SameMember(IUnknown* own, IUnknown* other, bool& same)
     return S_OK;
 }
 
-bool SameText(const String& own, IGPEnvironment* other, HRESULT (IGPEnvironment::*get)(BSTR*), HRESULT& hr)
+// Whether both getters answer the same text, without regard to case.
+bool SameText(IGPEnvironment* own, IGPEnvironment* other, HRESULT (IGPEnvironment::*get)(BSTR*), HRESULT& hr)
 {
-    BString text;
-    hr = (other->*get)(text.put());
-    return SUCCEEDED(hr) && own.EqualsNoCase(text.view());
+    BString mine;
+    BString theirs;
+    hr = (own->*get)(mine.put());
+    if (SUCCEEDED(hr))
+        hr = (other->*get)(theirs.put());
+    return SUCCEEDED(hr) && String(mine.view()).EqualsNoCase(theirs.view());
+}
+
+// The texts the environment's dependency getter hands out, in order.
+HRESULT DependenciesOf(IGPEnvironment* environment, std::vector<BString>& texts)
+{
+    texts.clear();
+    ComPtr<IEnumBSTR> dependencies;
+    RETURN_IF_FAILED(environment->get_ParameterDependencies(dependencies.put()));
+    for (BString text; dependencies && dependencies->Next(text.put()) == S_OK;)
+        texts.push_back(std::move(text));
+    return S_OK;
+}
+
+VARIANT_BOOL AlteredOf(IGPEnvironment* environment)
+{
+    VARIANT_BOOL altered = VARIANT_FALSE;
+    if (auto flag = QueryAs<IGPEnvironmentImpl2>(environment))
+        if (FAILED(flag->get_Altered(&altered)))
+            altered = VARIANT_FALSE;
+    return altered ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 HRESULT ReadString(IStream* stream, String& text) { return text.Read(stream) == S_OK ? S_OK : E_FAIL; }
@@ -455,23 +479,28 @@ HRESULT GPEnvironment::Save(IStream* stream, BOOL clearDirty)
         ComPtr<IGPDomain> domain;
         RETURN_HR_IF(E_FAIL, FAILED(get_Domain(domain.put())) || FAILED(SaveObject(stream, domain.get(), clearDirty)));
         RETURN_HR_IF(E_FAIL, FAILED(get_Category(text.put())) || FAILED(OxStreamWriteText(stream, text.view())));
-        ComPtr<IGPDataType> type = dataType_;
-        if (base_)
-            RETURN_HR_IF(E_FAIL, FAILED(base_->get_DataType(type.put())));
+        // What the getters answer: a linked environment's base, the value's
+        // data type when none is set.
+        ComPtr<IGPDataType> type;
+        RETURN_HR_IF(E_FAIL, FAILED(get_DataType(type.put())));
         ComPtr<IName> name;
         if (type)
             RETURN_HR_IF(E_FAIL, FAILED(type->get_FullName(name.put())));
         RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, name.get(), clearDirty)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, displayOrder_)));
+        LONG order = -1;
+        RETURN_HR_IF(E_FAIL, FAILED(get_DisplayOrder(&order)) || FAILED(OxStreamWrite(stream, order)));
         if (clearDirty)
             dirty_ = false;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, control_)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(dependencies_.GetCount()))));
-        for (BSTR dependency : dependencies_)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, BstrView(dependency))));
+        auto self = static_cast<IGPEnvironment*>(this);
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, ControlOf(self))));
+        std::vector<BString> dependencies;
+        RETURN_HR_IF(E_FAIL, FAILED(DependenciesOf(self, dependencies)));
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(dependencies.size()))));
+        for (const BString& dependency : dependencies)
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, dependency.view())));
         RETURN_HR_IF(E_FAIL, FAILED(get_MetadataFile(text.put())) || FAILED(OxStreamWriteText(stream, text.view())));
         if (version >= 8)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(altered_ ? VARIANT_TRUE : VARIANT_FALSE))));
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(AlteredOf(self)))));
         return S_OK;
     });
 }
@@ -483,31 +512,46 @@ HRESULT GPEnvironment::GetSizeMax(ULARGE_INTEGER*) { return E_NOTIMPL; }
 HRESULT GPEnvironment::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
+    // What the getters answer, so that a linked environment writes its
+    // base's state; the namespace is the environment's own.
     return Boundary([&]() -> HRESULT {
+        const auto text = [&](HRESULT (GPEnvironment::*get)(BSTR*)) {
+            BString read;
+            (this->*get)(read.put());
+            return String(read.view());
+        };
         SetXmlType(data, kXmlType);
         XmlWriteString(data, L"Namespace", namespace_);
-        XmlWriteString(data, L"Name", name_);
-        XmlWriteString(data, L"DisplayName", displayName_);
-        XmlWriteString(data, L"Category", category_);
-        if (value_)
-            XmlWriteObject(data, L"Value", value_.get());
-        if (domain_)
-            XmlWriteObject(data, L"Domain", domain_.get());
+        XmlWriteString(data, L"Name", text(&GPEnvironment::get_Name));
+        XmlWriteString(data, L"DisplayName", text(&GPEnvironment::get_DisplayName));
+        XmlWriteString(data, L"Category", text(&GPEnvironment::get_Category));
+        ComPtr<IGPValue> value;
+        if (SUCCEEDED(get_Value(value.put())) && value)
+            XmlWriteObject(data, L"Value", value.get());
+        ComPtr<IGPDomain> domain;
+        if (SUCCEEDED(get_Domain(domain.put())) && domain)
+            XmlWriteObject(data, L"Domain", domain.get());
+        ComPtr<IGPDataType> type;
         ComPtr<IName> typeName;
-        if (dataType_ && SUCCEEDED(dataType_->get_FullName(typeName.put())) && typeName)
+        if (SUCCEEDED(get_DataType(type.put())) && type && SUCCEEDED(type->get_FullName(typeName.put())) && typeName)
             XmlWriteObject(data, L"DataTypeName", typeName.get());
-        XmlWriteLongAsDouble(data, L"DisplayOrder", displayOrder_);
+        LONG order = -1;
+        get_DisplayOrder(&order);
+        XmlWriteLongAsDouble(data, L"DisplayOrder", order);
         ComPtr<IUID> control;
         get_ControlCLSID(control.put());
         XmlWriteObject(data, L"ControlCLSID", control.get());
+        auto self = static_cast<IGPEnvironment*>(this);
+        std::vector<BString> texts;
         ComPtr<IStringArray> dependencies;
-        if (SUCCEEDED(OxCreateInstance(CLSID_StringArrayObject, dependencies)) && dependencies) {
-            for (BSTR dependency : dependencies_)
-                dependencies->Add(dependency);
+        if (SUCCEEDED(DependenciesOf(self, texts)) && SUCCEEDED(OxCreateInstance(CLSID_StringArrayObject, dependencies)) &&
+            dependencies) {
+            for (const BString& dependency : texts)
+                dependencies->Add(dependency.get());
             XmlWriteObject(data, L"ParamDependencyArray", dependencies.get());
         }
-        XmlWriteString(data, L"MetadataFile", metadataFile_);
-        XmlWriteBool(data, L"Altered", altered_);
+        XmlWriteString(data, L"MetadataFile", text(&GPEnvironment::get_MetadataFile));
+        XmlWriteBool(data, L"Altered", AlteredOf(self));
         return S_OK;
     });
 }
@@ -598,13 +642,10 @@ HRESULT GPEnvironment::Assign(IClone* source)
             ComPtr<IUID> uid;
             RETURN_IF_FAILED(other->get_ControlCLSID(uid.put()));
             control = GuidOf(uid.get());
-            ComPtr<IEnumBSTR> texts;
-            RETURN_IF_FAILED(other->get_ParameterDependencies(texts.put()));
+            RETURN_IF_FAILED(DependenciesOf(other.get(), dependencies));
             RETURN_IF_FAILED(other->get_MetadataFile(metadataFile.put()));
             if (auto flag = QueryAs<IGPEnvironmentImpl2>(other.get()))
                 RETURN_IF_FAILED(flag->get_Altered(&altered));
-            for (BString text; texts && texts->Next(text.put()) == S_OK;)
-                dependencies.push_back(std::move(text));
         }
         name_ = name.view();
         displayName_ = displayName.view();
@@ -625,6 +666,9 @@ HRESULT GPEnvironment::Assign(IClone* source)
     });
 }
 
+// Both sides as their getters answer them, so that the comparison holds
+// both ways: a linked environment compares as its base, one without a data
+// type as its value's.
 HRESULT GPEnvironment::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);
@@ -632,32 +676,38 @@ HRESULT GPEnvironment::IsEqual(IClone* other, VARIANT_BOOL* equal)
     auto theirs = QueryAs<IGPEnvironment>(other);
     if (!theirs)
         return S_OK;
+    auto self = static_cast<IGPEnvironment*>(this);
     return Boundary([&]() -> HRESULT {
         HRESULT hr = S_OK;
-        if (!SameText(name_, theirs.get(), &IGPEnvironment::get_Name, hr) ||
-            !SameText(displayName_, theirs.get(), &IGPEnvironment::get_DisplayName, hr) ||
-            !SameText(category_, theirs.get(), &IGPEnvironment::get_Category, hr))
+        if (!SameText(self, theirs.get(), &IGPEnvironment::get_Name, hr) ||
+            !SameText(self, theirs.get(), &IGPEnvironment::get_DisplayName, hr) ||
+            !SameText(self, theirs.get(), &IGPEnvironment::get_Category, hr))
             return FAILED(hr) ? hr : S_OK;
+        LONG own = 0;
         LONG order = 0;
+        RETURN_IF_FAILED(get_DisplayOrder(&own));
         RETURN_IF_FAILED(theirs->get_DisplayOrder(&order));
-        if (order != displayOrder_)
+        if (order != own)
             return S_OK;
-        if (!SameText(metadataFile_, theirs.get(), &IGPEnvironment::get_MetadataFile, hr))
+        if (!SameText(self, theirs.get(), &IGPEnvironment::get_MetadataFile, hr))
             return FAILED(hr) ? hr : S_OK;
         bool same = false;
-        ComPtr<IGPDomain> domain;
+        ComPtr<IGPDomain> ownDomain, domain;
+        RETURN_IF_FAILED(get_Domain(ownDomain.put()));
         RETURN_IF_FAILED(theirs->get_Domain(domain.put()));
-        RETURN_IF_FAILED(SameMember(domain_.get(), domain.get(), same));
+        RETURN_IF_FAILED(SameMember(ownDomain.get(), domain.get(), same));
         if (!same)
             return S_OK;
-        ComPtr<IGPDataType> type;
+        ComPtr<IGPDataType> ownType, type;
+        RETURN_IF_FAILED(get_DataType(ownType.put()));
         RETURN_IF_FAILED(theirs->get_DataType(type.put()));
-        RETURN_IF_FAILED(SameMember(dataType_.get(), type.get(), same));
+        RETURN_IF_FAILED(SameMember(ownType.get(), type.get(), same));
         if (!same)
             return S_OK;
-        ComPtr<IGPValue> value;
+        ComPtr<IGPValue> ownValue, value;
+        RETURN_IF_FAILED(get_Value(ownValue.put()));
         RETURN_IF_FAILED(theirs->get_Value(value.put()));
-        auto ownClone = QueryAs<IClone>(value_.get());
+        auto ownClone = QueryAs<IClone>(ownValue.get());
         auto otherClone = QueryAs<IClone>(value.get());
         if (ownClone || otherClone) {
             VARIANT_BOOL sameValue = VARIANT_FALSE;
@@ -667,13 +717,9 @@ HRESULT GPEnvironment::IsEqual(IClone* other, VARIANT_BOOL* equal)
             if (!sameValue)
                 return S_OK;
         }
-        if (ControlOf(theirs.get()) != control_)
+        if (ControlOf(theirs.get()) != ControlOf(self))
             return S_OK;
-        auto flag = QueryAs<IGPEnvironmentImpl2>(theirs.get());
-        VARIANT_BOOL altered = VARIANT_FALSE;
-        if (flag)
-            RETURN_IF_FAILED(flag->get_Altered(&altered));
-        if ((altered != VARIANT_FALSE) != (altered_ != VARIANT_FALSE))
+        if (AlteredOf(theirs.get()) != AlteredOf(self))
             return S_OK;
         *equal = VARIANT_TRUE;
         return S_OK;

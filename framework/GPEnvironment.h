@@ -79,18 +79,22 @@ public:
     // Stream form: a 16-bit version (7, or 8 for the newer documents), the
     // name, display name, value, domain, category, the data type's name
     // object, display order, control identifier, dependencies, metadata
-    // file and, in version 8, the altered flag. Versions 0 to 8 are read.
+    // file and, in version 8, the altered flag, each as the getters answer
+    // it (a linked environment saves its base's state, one without a data
+    // type its value's type). Versions 0 to 8 are read.
     HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
-    // XML form: the type "GPEnvironment".
+    // XML form: the type "GPEnvironment", the members as the getters
+    // answer them and the environment's own namespace.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IClone. Assign from a linked environment links to the same base;
-    // IsEqual compares neither dependencies, namespace nor base.
+    // IsEqual compares what the getters of both answer, neither
+    // dependencies, namespace nor base.
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;

@@ -9,6 +9,8 @@
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 
+#include <new>
+
 namespace kavo {
 namespace {
 
@@ -81,25 +83,30 @@ HRESULT GPFunctionName::put_HelpContext(LONG context)
     return S_OK;
 }
 
+// Everything is read into a fresh name, which this one takes only once every
+// read has succeeded: a failed load leaves the name as it was.
 HRESULT GPFunctionName::Load(IStream* stream)
 {
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_IF_FAILED(GPName::Load(stream));
-    if (version <= kLastVersionWithFactoryClass) {
-        ComPtr<IUID> factoryClass;
-        RETURN_IF_FAILED(LoadObject(stream, {CLSID_UID}, factoryClass));
-        factoryClass_ = std::move(factoryClass);
-        factory_.reset();
-    }
-    String helpFile;
-    LONG helpContext = 0;
+    auto* fresh = new (std::nothrow) GPFunctionName(nullptr);
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, fresh);
+    const auto keep = ComPtr<IUnknown>::attach(fresh->NonDelegatingUnknown());
+    RETURN_IF_FAILED(fresh->GPName::Load(stream));
+    if (version <= kLastVersionWithFactoryClass)
+        RETURN_IF_FAILED(LoadObject(stream, {CLSID_UID}, fresh->factoryClass_));
     if (version >= kFirstVersionWithHelp) {
-        RETURN_IF_FAILED(helpFile.Read(stream));
-        RETURN_IF_FAILED(OxStreamRead(stream, helpContext));
+        RETURN_IF_FAILED(fresh->helpFile_.Read(stream));
+        RETURN_IF_FAILED(OxStreamRead(stream, fresh->helpContext_));
     }
-    helpFile_ = std::move(helpFile);
-    helpContext_ = helpContext;
+    name_ = std::move(fresh->name_);
+    displayName_ = std::move(fresh->displayName_);
+    description_ = std::move(fresh->description_);
+    category_ = std::move(fresh->category_);
+    factoryClass_ = std::move(fresh->factoryClass_);
+    factory_.reset();
+    helpFile_ = std::move(fresh->helpFile_);
+    helpContext_ = fresh->helpContext_;
     return LoadComplete();
 }
 

@@ -38,7 +38,7 @@ public:
     HRESULT put_HelpContext(LONG context) override;
 
     // IPersistStream: a version above 4 gives E_FAIL before anything else
-    // is read; the help is stored only once every read succeeded.
+    // is read; nothing is stored until every read has succeeded.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 

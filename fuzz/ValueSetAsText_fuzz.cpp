@@ -216,7 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 VALUE_FUZZ_CHECK(ReadsBack(kind, value.get()));
             return 0;
         }
-        VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind));
+        // A number beyond the limits of the double or the long is out of range.
+        const bool outOfRange = (kind == Kind::Double || kind == Kind::Long) && code == kavo::kMessageOutOfRange;
+        VALUE_FUZZ_CHECK(code == 0 || code == RefusalCode(kind) || outOfRange);
         VALUE_FUZZ_CHECK(code == 0 || type == GPMessageTypeError);
 
         const bool refused = hr != S_OK || code != 0;

@@ -4,6 +4,7 @@
 #include "com/heap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -30,10 +31,8 @@ ULONGLONG ClassTableLookup::BucketCountFor(std::size_t rowCount) noexcept
     return std::max(count, kMinBuckets);
 }
 
-HRESULT ClassTableLookup::EnsureBuilt() noexcept
+HRESULT ClassTableLookup::BuildUnderLock() noexcept
 {
-    if (built_.load(std::memory_order_acquire))
-        return S_OK;
     return Boundary([&] {
         OxAutoLock lock(lock_);
         if (!built_.load(std::memory_order_acquire))
@@ -59,8 +58,15 @@ void ClassTableLookup::Build()
         const ULONGLONG buckets = BucketCountFor(rowCount);
         auto* block = static_cast<const CoclassRow**>(
             HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, buckets * sizeof(const CoclassRow*)));
-        if (!block)
+        void* probing = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, buckets * (sizeof(BucketKey) + 1));
+        if (!block || !probing) {
+            HeapFree(GetProcessHeap(), 0, block);
+            HeapFree(GetProcessHeap(), 0, probing);
             throw std::bad_alloc();
+        }
+        keys_ = static_cast<BucketKey*>(probing);
+        filter_ = reinterpret_cast<std::uint8_t*>(keys_ + buckets);
+        filterShift_ = static_cast<unsigned>(64 - std::countr_zero(buckets * 8));
         hash_.maxLoadFactor = kMaxLoadFactor;
         hash_.buckets = block;
         hash_.bucketCount = buckets;
@@ -85,7 +91,11 @@ void ClassTableLookup::Build()
 void ClassTableLookup::FreeHash() noexcept
 {
     HeapFree(GetProcessHeap(), 0, hash_.buckets);
+    HeapFree(GetProcessHeap(), 0, keys_);
     hash_ = Hash{};
+    keys_ = nullptr;
+    filter_ = nullptr;
+    filterShift_ = 0;
 }
 
 // Stores the row in the first empty bucket from its start bucket on,
@@ -99,6 +109,10 @@ void ClassTableLookup::Insert(const CoclassRow* row) noexcept
         const ULONGLONG bucket = (start + i) & mask;
         if (!hash_.buckets[bucket]) {
             hash_.buckets[bucket] = row;
+            BucketKey& key = keys_[bucket];
+            GuidHalves(*row->clsid, key.low, key.high);
+            const std::uint64_t bit = FilterBit(key.low, key.high);
+            filter_[bit >> 3] |= static_cast<std::uint8_t>(1u << (bit & 7));
             return;
         }
     }
@@ -113,13 +127,18 @@ const CoclassRow* ClassTableLookup::Find(REFCLSID clsid) const noexcept
         }
         return nullptr;
     }
+    if (!MayHaveRow(clsid))
+        return nullptr;
+    std::uint64_t low = 0, high = 0;
+    GuidHalves(clsid, low, high);
     const ULONGLONG mask = hash_.bucketCount - 1;
     const ULONGLONG start = mask & clsid.Data1;
     for (ULONGLONG i = 0; i < hash_.bucketCount; ++i) {
-        const CoclassRow* row = hash_.buckets[(start + i) & mask];
+        const ULONGLONG bucket = (start + i) & mask;
+        const CoclassRow* row = hash_.buckets[bucket];
         if (!row)
             return nullptr;
-        if (SameClass(*row->clsid, clsid))
+        if (keys_[bucket].low == low && keys_[bucket].high == high)
             return row;
     }
     return nullptr;
@@ -130,14 +149,6 @@ std::span<const CoclassRow* const> ClassTableLookup::Singletons() const noexcept
     if (!singletons_)
         return {};
     return {singletons_->GetData(), static_cast<std::size_t>(singletons_->GetCount())};
-}
-
-HRESULT ClassTableLookup::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) noexcept
-{
-    RETURN_IF_FAILED(EnsureBuilt());
-    const CoclassRow* row = Find(clsid);
-    RETURN_HR_IF_NULL(CLASS_E_CLASSNOTAVAILABLE, row);
-    return row->factory->QueryInterface(riid, ppv);
 }
 
 HRESULT ClassTableLookup::CanUnloadNow() noexcept

@@ -1,13 +1,6 @@
-// The class-object, unload and plain registration entry points.
+// The plain registration entry points; the class-object and unload entry
+// points stand beside the module's statics (server/Module.cpp).
 #include "server/Exports.h"
-#include "server/Module.h"
-
-HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    return kavo::LibraryClassTableLookup().GetClassObject(clsid, riid, ppv);
-}
-
-HRESULT DllCanUnloadNow() { return kavo::LibraryClassTableLookup().CanUnloadNow(); }
 
 // Registration proper is kavoDllRegisterServer's; these change nothing.
 HRESULT DllRegisterServer() { return S_OK; }

@@ -84,6 +84,15 @@ const BString& RouteEventKindPoint() noexcept { return g_startup.Statics().route
 
 } // namespace kavo
 
+// The class-object and unload entry points reach the index without a call:
+// a host asks for every class it makes, and for other servers' classes too.
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    return kavo::g_startup.Statics().lookup.GetClassObject(clsid, riid, ppv);
+}
+
+HRESULT DllCanUnloadNow() { return kavo::g_startup.Statics().lookup.CanUnloadNow(); }
+
 BOOL DllMain(HINSTANCE module, DWORD reason, void*)
 {
     using namespace kavo;

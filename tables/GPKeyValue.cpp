@@ -16,6 +16,8 @@
 #include "values/XmlMembers.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kavo {
 namespace {
@@ -502,20 +504,25 @@ HRESULT GPKeyValue::Load(IStream* stream)
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
     RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
-    RETURN_IF_FAILED(RemoveAll());
     ComPtr<IName> name;
     ComPtr<IUnknown> opened;
     RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)) || !name || FAILED(name->Open(opened.put())) ||
-                             FAILED(AddKeysFromType(opened.get())));
+                             !QueryAs<IGPKeyValueTypeIndex>(opened.get()));
+    // Every entry is read before the list lets go of its own.
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
-    for (LONG i = 0; i < count; ++i) {
-        BString key;
-        ComPtr<IGPValue> value;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, key.put())) || FAILED(LoadObject(stream, value)));
-        SetValue(key.get(), value.get()); // a key the stored type does not declare is dropped
-    }
-    return LoadComplete();
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastTextBytes + kOxStreamLeastObjectBytes));
+    return Boundary([&]() -> HRESULT {
+        std::vector<std::pair<BString, ComPtr<IGPValue>>> entries;
+        for (LONG i = 0; i < count; ++i) {
+            auto& [key, value] = entries.emplace_back();
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, key.put())) || FAILED(LoadObject(stream, value)));
+        }
+        RETURN_IF_FAILED(RemoveAll());
+        RETURN_IF_FAILED(AddKeysFromType(opened.get()));
+        for (const auto& [key, value] : entries)
+            SetValue(key.get(), value.get()); // a key the stored type does not declare is dropped
+        return LoadComplete();
+    });
 }
 
 HRESULT GPKeyValue::Save(IStream* stream, BOOL clearDirty)

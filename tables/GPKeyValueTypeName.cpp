@@ -65,10 +65,8 @@ HRESULT GPKeyValueTypeName::AddKey(BSTR key, IGPDataTypeName* typeName, VARIANT_
 
 HRESULT GPKeyValueTypeName::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
 
-HRESULT GPKeyValueTypeName::LoadDeclarations(IStream* stream)
+HRESULT GPKeyValueTypeName::LoadDeclarations(IStream* stream, LONG count)
 {
-    LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
     for (LONG i = 0; i < count; ++i) {
         BString key;
         ComPtr<IGPDataTypeName> typeName;
@@ -86,8 +84,12 @@ HRESULT GPKeyValueTypeName::Load(IStream* stream)
     SHORT version = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, version));
     RETURN_HR_IF(E_FAIL, version > kStreamVersion);
+    // A declaration takes its key, its type's name and a 16-bit flag. A
+    // refused count leaves the declarations as they were.
+    LONG count = 0;
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastTextBytes + kOxStreamLeastObjectBytes + 2));
     keys_.Clear();
-    RETURN_IF_FAILED(Boundary([&] { return LoadDeclarations(stream); }));
+    RETURN_IF_FAILED(Boundary([&] { return LoadDeclarations(stream, count); }));
     dirty_ = false;
     return S_OK;
 }

@@ -82,7 +82,7 @@ private:
         bool required = false;
     };
 
-    HRESULT LoadDeclarations(IStream* stream);
+    HRESULT LoadDeclarations(IStream* stream, LONG count);
 
     KeyedList<Declaration> keys_;
     bool dirty_ = false;

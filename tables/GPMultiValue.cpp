@@ -328,8 +328,11 @@ HRESULT GPMultiValue::Remove(LONG index)
     return S_OK;
 }
 
+// A null value is refused: removing the member and inserting nothing would
+// drop the member without a word.
 HRESULT GPMultiValue::ReplaceValue(LONG index, IGPValue* value)
 {
+    RETURN_HR_IF_NULL(E_POINTER, value);
     RETURN_HR_IF(E_INVALIDARG, !InRange(index));
     RETURN_IF_FAILED(Remove(index));
     return InsertValue(index, value);
@@ -482,7 +485,7 @@ HRESULT GPMultiValue::Load(IStream* stream)
         memberType_.reset();
     }
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes));
     ReleaseMembers();
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPValue> member;
@@ -594,6 +597,7 @@ HRESULT GPMultiValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);
     *equal = VARIANT_FALSE;
+    RETURN_HR_IF_NULL(E_POINTER, other);
     auto theirs = QueryAs<IGPMultiValue>(other);
     if (!theirs)
         return S_OK;

@@ -59,8 +59,9 @@ public:
     HRESULT InsertValue(LONG index, IGPValue* value) override;
     HRESULT RemoveValue(IGPValue* value) override;
     HRESULT Remove(LONG index) override;
-    // An index outside the list gives E_INVALIDARG and changes nothing;
-    // otherwise the member is removed and the value inserted in its place.
+    // A null value gives E_POINTER and an index outside the list
+    // E_INVALIDARG, each changing nothing; otherwise the member is removed
+    // and the value inserted in its place.
     HRESULT ReplaceValue(LONG index, IGPValue* value) override;
 
     // IGPValueTable: one column; column arguments are ignored.
@@ -97,6 +98,7 @@ public:
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
     HRESULT Assign(IClone* source) override;
+    // E_POINTER for a null other.
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 

@@ -26,6 +26,9 @@ constexpr SHORT kStreamVersion = 1;
 constexpr wchar_t kXmlType[] = L"GPPairwiseWeightsTable";
 constexpr wchar_t kTextElement[] = L"Text";
 constexpr wchar_t kStateElement[] = L"ErrorState";
+// The explicit members that follow "Text": "Valid" marks them present.
+constexpr wchar_t kValidElement[] = L"Valid";
+constexpr wchar_t kArgumentElement[] = L"ErrorArgument";
 constexpr wchar_t kStateProperty[] = L"ErrorState";
 constexpr wchar_t kArgumentProperty[] = L"ErrorArgs1";
 constexpr LONG kFixedColumnCount = 4;
@@ -214,6 +217,91 @@ HRESULT ReadErrorArgument(IGPPairwiseWeightsTable* table, std::wstring& argument
 }
 
 bool PositiveFinite(double value) { return std::isfinite(value) && value > 0; }
+
+// The variables and comparisons as the XML form lists them: one child per
+// name or number, each list in order, the lists of one record as long as
+// each other.
+struct XmlLists {
+    std::vector<std::wstring> names;
+    std::vector<double> values;
+    std::vector<double> weights;
+    std::vector<std::wstring> first;
+    std::vector<std::wstring> second;
+    std::vector<double> comparisonValues;
+};
+
+struct XmlTextList {
+    const wchar_t* element;
+    std::vector<std::wstring> XmlLists::*list;
+};
+struct XmlNumberList {
+    const wchar_t* element;
+    std::vector<double> XmlLists::*list;
+};
+constexpr XmlTextList kXmlTextLists[] = {
+    {L"VariableName", &XmlLists::names},
+    {L"ComparisonFirst", &XmlLists::first},
+    {L"ComparisonSecond", &XmlLists::second},
+};
+constexpr XmlNumberList kXmlNumberLists[] = {
+    {L"VariableValue", &XmlLists::values},
+    {L"VariableWeight", &XmlLists::weights},
+    {L"ComparisonValue", &XmlLists::comparisonValues},
+};
+
+HRESULT WriteXmlLists(IXMLSerializeData* data, const PairwiseContent& content)
+{
+    for (const PairwiseVariable& variable : content.variables) {
+        RETURN_IF_FAILED(XmlWriteString(data, kXmlTextLists[0].element, String(variable.name)));
+        RETURN_IF_FAILED(XmlWriteDouble(data, kXmlNumberLists[0].element, variable.value));
+        RETURN_IF_FAILED(XmlWriteDouble(data, kXmlNumberLists[1].element, variable.weight));
+    }
+    for (const PairwiseComparison& comparison : content.comparisons) {
+        RETURN_IF_FAILED(XmlWriteString(data, kXmlTextLists[1].element, String(comparison.first)));
+        RETURN_IF_FAILED(XmlWriteString(data, kXmlTextLists[2].element, String(comparison.second)));
+        RETURN_IF_FAILED(XmlWriteDouble(data, kXmlNumberLists[2].element, comparison.value));
+    }
+    return S_OK;
+}
+
+// One pass over the children; E_FAIL for a child that cannot be read or
+// lists of one record that differ in length. A repeated variable name is
+// taken once, its first record holding.
+HRESULT ReadXmlLists(IXMLSerializeData* data, PairwiseContent& content)
+{
+    XmlLists lists;
+    LONG count = 0;
+    RETURN_IF_FAILED(data->GetElementCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        BString name;
+        RETURN_IF_FAILED(data->GetElementName(i, name.put()));
+        for (const XmlTextList& member : kXmlTextLists) {
+            if (name.view() != member.element)
+                continue;
+            BString text;
+            RETURN_HR_IF(E_FAIL, FAILED(data->ReadText(i, text.put())));
+            (lists.*member.list).push_back(text.str());
+        }
+        for (const XmlNumberList& member : kXmlNumberLists) {
+            if (name.view() != member.element)
+                continue;
+            double number = 0;
+            RETURN_HR_IF(E_FAIL, FAILED(data->ReadDouble(i, &number)));
+            (lists.*member.list).push_back(number);
+        }
+    }
+    RETURN_HR_IF(E_FAIL, lists.values.size() != lists.names.size() || lists.weights.size() != lists.names.size());
+    RETURN_HR_IF(E_FAIL, lists.second.size() != lists.first.size() ||
+                             lists.comparisonValues.size() != lists.first.size());
+    VariableBuilder variables;
+    for (std::size_t i = 0; i < lists.names.size(); ++i)
+        variables.AddIfNew(lists.names[i], lists.values[i], lists.weights[i]);
+    content.variables = variables.Take();
+    content.comparisons.clear();
+    for (std::size_t i = 0; i < lists.first.size(); ++i)
+        content.comparisons.push_back({std::move(lists.first[i]), std::move(lists.second[i]), lists.comparisonValues[i]});
+    return S_OK;
+}
 
 } // namespace
 
@@ -475,7 +563,6 @@ HRESULT GPPairwiseWeightsTable::ComputeWeights()
             std::size_t i = a->second;
             std::size_t j = b->second;
             double value = comparison.value;
-            RETURN_HR_IF(E_FAIL, !PositiveFinite(value));
             if (i > j) {
                 std::swap(i, j);
                 value = 1.0 / value;
@@ -672,28 +759,44 @@ HRESULT GPPairwiseWeightsTable::Serialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(SetXmlType(data, kXmlType));
         if (content_.variables.size() >= 2)
             RETURN_IF_FAILED(XmlWriteString(data, kTextElement, String(PrintPairwiseText(content_))));
-        return data->AddShort(BString(kStateElement).get(), static_cast<SHORT>(status_));
+        RETURN_IF_FAILED(data->AddShort(BString(kStateElement).get(), static_cast<SHORT>(status_)));
+        RETURN_IF_FAILED(XmlWriteBool(data, kValidElement, valid_));
+        RETURN_IF_FAILED(XmlWriteString(data, kArgumentElement, String(errorArgument_)));
+        return WriteXmlLists(data, content_);
     });
 }
 
-// A "Text" that cannot be read leaves the value as it was (E_FAIL).
+// The explicit members when "Valid" is there, else "Text" as older
+// documents hold it (the Valid flag set, no error argument). A member that
+// cannot be read leaves the value as it was (E_FAIL).
 HRESULT GPPairwiseWeightsTable::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        String text;
-        const HRESULT textRead = XmlReadString(data, kTextElement, text);
-        RETURN_IF_FAILED(textRead);
         PairwiseContent read;
-        LONG parsed = kPairwiseTextForm;
-        if (textRead == S_OK && !text.empty())
-            RETURN_HR_IF(E_FAIL, ParsePairwiseText(text.view(), read, parsed) != S_OK);
+        VARIANT_BOOL valid = VARIANT_TRUE;
+        String argument;
+        const HRESULT explicitForm = XmlReadBool(data, kValidElement, valid);
+        RETURN_HR_IF(E_FAIL, FAILED(explicitForm));
+        if (explicitForm == S_OK) {
+            RETURN_HR_IF(E_FAIL, FAILED(XmlReadString(data, kArgumentElement, argument)));
+            RETURN_IF_FAILED(ReadXmlLists(data, read));
+        } else {
+            String text;
+            const HRESULT textRead = XmlReadString(data, kTextElement, text);
+            RETURN_IF_FAILED(textRead);
+            LONG parsed = kPairwiseTextForm;
+            if (textRead == S_OK && !text.empty())
+                RETURN_HR_IF(E_FAIL, ParsePairwiseText(text.view(), read, parsed) != S_OK);
+        }
         SHORT state = 0;
         LONG index = -1;
         if (data->FindElement(BString(kStateElement).get(), &index) == S_OK)
             RETURN_IF_FAILED(data->ReadShort(index, &state));
         content_ = std::move(read);
         status_ = state;
+        valid_ = valid ? VARIANT_TRUE : VARIANT_FALSE;
+        errorArgument_ = argument.view();
         SetModified();
         return S_OK;
     });

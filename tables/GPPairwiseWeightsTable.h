@@ -9,8 +9,12 @@
 // names, the entries (name, value, weight), the comparisons (first, second,
 // value); a name is a u32 byte count b = 2·length + 4, then the UTF-16 units,
 // a zero unit and one more unit of zero. XML form: "Text" (the text form,
-// for two or more variables) and "ErrorState" (the status). The Valid flag,
-// the error argument and the computed matrix and weights are in neither.
+// for two or more variables, as older readers take it), "ErrorState" (the
+// status), "Valid", "ErrorArgument", then a "VariableName", "VariableValue"
+// and "VariableWeight" per variable and a "ComparisonFirst",
+// "ComparisonSecond" and "ComparisonValue" per comparison. The stream holds
+// neither the Valid flag nor the error argument; the computed matrix and
+// weights are in neither form.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -99,7 +103,8 @@ public:
     // variables (i, j), i < j, takes the first comparison that names it in
     // either orientation (the reciprocal when reversed). E_FAIL, nothing
     // changed, for fewer than two variables, a pair without a comparison,
-    // or a comparison that is not a positive finite number.
+    // or a comparison taken that is not a positive finite number (the
+    // comparisons passed over are not looked at).
     HRESULT ComputeWeights();
 
 private:

@@ -776,6 +776,12 @@ HRESULT GPRecordSet::LoadRecords()
 
 HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
 {
+    // An address the installation refuses makes no file, nor the folder
+    // that would hold it.
+    if (!Download::IsAllowed(address, Download::CurrentSettings())) {
+        loadFailure_ = Download::kRefused;
+        return loadFailure_;
+    }
     std::wstring file;
     HRESULT hr = GeoprocessingUtil::GenerateTempFileName(L".dat", file);
     // The data file value carries a data object that stands for the remote
@@ -816,15 +822,19 @@ HRESULT GPRecordSet::DownloadRecordSetFile(const std::wstring& address)
 HRESULT GPRecordSet::ReadRecordSetFile(const std::wstring& path)
 {
     ComPtr<IStream> stream;
-    ComPtr<IClone> loaded;
+    ComPtr<IGPRecordSetImpl> loaded;
     HRESULT hr = CreateFileStream(path.c_str(), "r", stream.put());
     // Only a record set value is made from the file.
     if (SUCCEEDED(hr))
         hr = LoadObject(stream.get(), {CLSID_GPRecordSet}, loaded);
     if (SUCCEEDED(hr) && !loaded)
         hr = E_FAIL;
+    // The stored value's own source path is not followed: a file could
+    // name another file, or itself.
     if (SUCCEEDED(hr))
-        hr = Assign(loaded.get());
+        hr = loaded->put_SourcePath(BString(L"").get());
+    if (SUCCEEDED(hr))
+        hr = Assign(loaded.query<IClone>().get());
     if (FAILED(hr)) {
         // Nothing of a copy that failed half-way stays; the source stays,
         // with its failure, until it changes.

@@ -125,11 +125,12 @@ HRESULT GPSubtypeTable::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+    // A refused count leaves the list as it was.
+    LONG count = 0;
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes));
     if (tables_)
         tables_->RemoveAll();
     tables_.reset();
-    LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
     if (count >= 1) {
         RETURN_IF_FAILED(NewList(tables_));
         for (LONG i = 0; i < count; ++i) {

@@ -162,10 +162,8 @@ HRESULT GPValueTableTypeName::get_ControlCLSID(LONG index, IUID** control)
 
 HRESULT GPValueTableTypeName::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
 
-HRESULT GPValueTableTypeName::LoadColumns(IStream* stream, SHORT version)
+HRESULT GPValueTableTypeName::LoadColumns(IStream* stream, SHORT version, LONG count)
 {
-    LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDataTypeName> name;
         RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)));
@@ -191,8 +189,12 @@ HRESULT GPValueTableTypeName::Load(IStream* stream)
     SHORT version = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, version));
     RETURN_HR_IF(E_FAIL, version > kStreamVersion);
+    // A column takes its type's name, its display name and its width at
+    // least. A refused count leaves the columns as they were.
+    LONG count = 0;
+    RETURN_IF_FAILED(OxStreamReadCount(stream, count, kOxStreamLeastObjectBytes + kOxStreamLeastTextBytes + 4));
     columns_.clear();
-    RETURN_IF_FAILED(Boundary([&] { return LoadColumns(stream, version); }));
+    RETURN_IF_FAILED(Boundary([&] { return LoadColumns(stream, version, count); }));
     dirty_ = false;
     return S_OK;
 }

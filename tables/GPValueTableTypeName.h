@@ -86,7 +86,7 @@ public:
 private:
     ~GPValueTableTypeName() override = default;
 
-    HRESULT LoadColumns(IStream* stream, SHORT version);
+    HRESULT LoadColumns(IStream* stream, SHORT version, LONG count);
 
     bool dirty_ = false;
     std::vector<ValueTableColumn<IGPDataTypeName>> columns_;

@@ -10,9 +10,10 @@ struct IGPValue;
 
 namespace host {
 
-// A folder, a .gdb or a .gpkg gives its workspace element with one level
-// of children; a table in one of them (PATH/NAME) or a table file its
-// table or feature class element. The opening's failure otherwise.
+// The path, read by the host's one rule (OpenAtPath): a workspace gives its
+// workspace element with one level of children; a table in one (PATH/NAME)
+// or a table file its table or feature class element. The opening's
+// failure otherwise.
 HRESULT ElementAtPath(const std::wstring& path, ComPtr<IGPValue>& element);
 
 } // namespace host

@@ -234,20 +234,21 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
     ComPtr<IGPValue> value;
     if (parsed.withField) {
         if (FAILED(hr = FieldValue(parsed.path, parsed.field, value))) {
-            std::fprintf(err, "error: the table at the path has no field \"%s\" that opens (status 0x%08X)\n",
-                         Utf8FromWide(parsed.field).c_str(), static_cast<unsigned>(hr));
+            std::fprintf(err, "error: the table at the path has no field \"%s\" that opens: %s\n",
+                         Utf8FromWide(parsed.field).c_str(), OpenProblem(hr).c_str());
             return kBadInput;
         }
     } else if (typeCodes) {
         if (FAILED(hr = ElementAtPath(parsed.path, value))) {
-            std::fprintf(err, "error: no data element opens at the path (status 0x%08X)\n", static_cast<unsigned>(hr));
+            std::fprintf(err, "error: no data element opens at the path: %s\n", OpenProblem(hr).c_str());
             return kBadInput;
         }
     } else if (FAILED(hr = FileValue(parsed.path, value))) {
         return Fail(err, "no file element", hr);
     }
     BString shown;
-    value->GetAsText(shown.put());
+    if (FAILED(hr = value->GetAsText(shown.put())))
+        return Fail(err, "the value gives no text", hr);
     Print(out, "value:     ", shown.view());
 
     if (FAILED(hr = PrintXml(out, domain.get(), L"Domain")))

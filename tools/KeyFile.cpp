@@ -1,6 +1,9 @@
 #include "KeyFile.h"
+#include "MainJob.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
+#include "com/readfile.h"
 #include "com/registry.h"
 #include "elemfound/GPDataType.h"
 #include "oxbase/Encrypt.h"
@@ -44,14 +47,24 @@ bool MadeByTheType(IGPDataType* type)
     return static_cast<bool>(QueryAs<IGPEncryptedStringType>(type));
 }
 
-const char* KeyProblem(HRESULT hr)
+std::string KeyProblem(HRESULT hr)
 {
     if (hr == NTE_NO_KEY)
         return "no cipher key is set for this run; name a key file with --key-file PATH";
-    if (hr == NTE_BAD_KEY)
-        return "the cipher key cannot be used: a key file must be a regular file of exactly 32 bytes that only "
-               "its owner can read";
-    return nullptr;
+    if (hr != NTE_BAD_KEY)
+        return {};
+    // The cipher refuses every key file alike; a file that is not there, or
+    // no file at all, is worth its own words.
+    std::wstring path;
+    if (RegistryReadString(HKEY_CURRENT_USER, kCipherKeyPath, kCipherKeyFileValue, path) && !path.empty()) {
+        const std::string file = Utf8FromWide(path);
+        platform::ReadOnlyFile opened;
+        const HRESULT found = opened.Open(file, platform::Links::Refuse);
+        if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || found == platform::PLATFORM_E_NOT_A_FILE)
+            return "the key file " + file + " cannot be used: " + FileProblem(found);
+    }
+    return "the cipher key cannot be used: a key file must be a regular file of exactly 32 bytes that only "
+           "its owner can read";
 }
 
 } // namespace host

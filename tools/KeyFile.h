@@ -6,6 +6,7 @@
 #include "com/types.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 struct IGPDataType;
@@ -20,8 +21,9 @@ bool UseKeyFile(std::string_view path, std::FILE* err);
 // than by SetAsText (the enciphered string reads no text).
 bool MadeByTheType(IGPDataType* type);
 
-// A message for a status of the cipher's key (no key, an unusable one), or
-// null for any other status.
-const char* KeyProblem(HRESULT hr);
+// A message for a status of the cipher's key (no key, an unusable one, a
+// key file that is missing or no regular file), or empty for any other
+// status.
+std::string KeyProblem(HRESULT hr);
 
 } // namespace host

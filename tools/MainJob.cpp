@@ -6,6 +6,7 @@
 #include "RecordSetJob.h"
 #include "TextInput.h"
 #include "ListTypes.h"
+#include "TableCommand.h"
 
 #include "KeyFile.h"
 
@@ -117,7 +118,8 @@ int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value)
     if (const int failed = StoreAndReload(out, err, value, reloaded))
         return failed;
     BString again;
-    reloaded->GetAsText(again.put());
+    if (const HRESULT hr = reloaded->GetAsText(again.put()); FAILED(hr))
+        return Fail(err, "the reloaded value gives no text", hr);
     Print(out, "reloaded:  ", again.view());
     return kDone;
 }
@@ -272,8 +274,8 @@ int UpdateMappingTables(IGPValue* value, const std::vector<std::wstring>& paths,
     for (const std::wstring& path : paths) {
         ComPtr<IGPValue> element;
         if (FAILED(hr = ElementAtPath(path, element))) {
-            std::fprintf(err, "error: no table opens at \"%s\" (status 0x%08X)\n", Utf8FromWide(path).c_str(),
-                         static_cast<unsigned>(hr));
+            std::fprintf(err, "error: no table opens at \"%s\": %s\n", Utf8FromWide(path).c_str(),
+                         OpenProblem(hr).c_str());
             return kBadInput;
         }
         if (FAILED(hr = tables->Add(element.get())))
@@ -377,8 +379,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     // A composite type reads the text with the member that accepts it.
     if (MadeByTheType(type.get()) || QueryAs<IGPCompositeDataType>(type.get())) {
         hr = type->CreateValue(input.get(), value.put());
-        if (const char* problem = KeyProblem(hr)) {
-            std::fprintf(err, "error: %s\n", problem);
+        if (const std::string problem = KeyProblem(hr); !problem.empty()) {
+            std::fprintf(err, "error: %s\n", problem.c_str());
             return kLibraryFailed;
         }
         if (FAILED(hr) || !value)
@@ -413,7 +415,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return failed;
 
     BString shown;
-    value->GetAsText(shown.put());
+    if (FAILED(hr = value->GetAsText(shown.put())))
+        return Fail(err, "the value gives no text", hr);
     Print(out, "text:      ", shown.view());
     if (keptAsName)
         std::fputs("kept:      the text names nothing in the project; it was kept as the name\n", out);

@@ -11,6 +11,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
+#include "toolrunner/Download.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/IGPRecordSet.h"
 
@@ -22,14 +23,26 @@ namespace {
 
 constexpr CLSID kDataTypeFactory = MakeGuid("{E41CFD44-5741-4F2B-8ACE-1A49E146D329}");
 
+std::wstring Lower(std::wstring_view text)
+{
+    std::wstring lower(text);
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return lower;
+}
+
+bool IsAddress(std::wstring_view path)
+{
+    const std::wstring lower = Lower(path.substr(0, 8));
+    return lower.starts_with(L"http://") || lower.starts_with(L"https://");
+}
+
+// A ".dat" file, or an https or http address whose part before its query
+// ("?...") ends in ".dat", as the record set value takes its source.
 bool IsRecordSetFile(std::wstring_view path)
 {
-    if (path.size() < 4)
-        return false;
-    std::wstring suffix(path.substr(path.size() - 4));
-    for (wchar_t& c : suffix)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return suffix == L".dat";
+    const std::wstring lower = Lower(IsAddress(path) ? path.substr(0, path.find(L'?')) : path);
+    return lower.ends_with(L".dat");
 }
 
 // The value takes a ".dat" as its source path, any other path's table's
@@ -47,7 +60,7 @@ HRESULT Fill(IGPValue* value, const std::wstring& path, std::FILE* err)
     ComPtr<ITable> table;
     HRESULT hr = OpenTableAtPath(path, table);
     if (FAILED(hr)) {
-        Fail(err, "the table cannot be opened", hr);
+        std::fprintf(err, "error: the table cannot be opened: %s\n", OpenProblem(hr).c_str());
         return hr;
     }
     // The records are handed over as a snapshot without the source table,
@@ -91,7 +104,10 @@ int RunRecordsValue(std::span<const std::string_view> args, std::FILE* out, std:
     if (FAILED(hr = Fill(value.get(), path, err)))
         return hr == E_INVALIDARG ? kBadInput : kLibraryFailed;
     VARIANT_BOOL empty = VARIANT_TRUE;
-    if (FAILED(hr = value->IsEmpty(&empty)) || empty)
+    hr = value->IsEmpty(&empty);
+    if (hr == Download::kRefused && IsAddress(path))
+        return Fail(err, "the address is refused: downloads are switched off, or its host is not allowed", hr);
+    if (FAILED(hr) || empty)
         return Fail(err, "no records can be read from the path", FAILED(hr) ? hr : E_FAIL);
 
     BString shown;

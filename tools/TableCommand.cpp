@@ -37,6 +37,9 @@ struct Kind {
     const wchar_t* label;
 };
 
+// A folder without a container's extension holds shapefiles.
+constexpr Kind kFolder = {L"", &CLSID_ShapefileWorkspaceFactory, true, L"folder"};
+
 constexpr Kind kKinds[] = {
     {L".gdb", &CLSID_FileGDBWorkspaceFactory, true, L"file geodatabase"},
     {L".gpkg", &CLSID_SqlWorkspaceFactory, true, L"GeoPackage"},
@@ -54,8 +57,10 @@ std::wstring Lower(std::wstring text)
     return text;
 }
 
-// Splits the path into workspace, table names and kind: for a container,
-// the part up to it and the rest (every table when there is no rest).
+// Splits the path into workspace, table names and kind, by the first part
+// whose extension is a known one: for a container, the part up to it and
+// the rest (every table when there is no rest); for a table file, its
+// folder and its name. Any other folder is a workspace of shapefiles.
 bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspace, std::wstring& table)
 {
     const std::filesystem::path whole(path);
@@ -78,7 +83,13 @@ bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspa
             return true;
         }
     }
-    return false;
+    std::error_code error;
+    if (!std::filesystem::is_directory(whole, error))
+        return false;
+    kind = &kFolder;
+    workspace = path;
+    table.clear();
+    return true;
 }
 
 HRESULT OpenWorkspace(const Kind& kind, const std::wstring& path, ComPtr<IWorkspace>& workspace)
@@ -88,6 +99,21 @@ HRESULT OpenWorkspace(const Kind& kind, const std::wstring& path, ComPtr<IWorksp
         CoCreateInstance(*kind.factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid, factory.put_void()));
     return factory->OpenFromFile(BString(path).get(), 0, workspace.put());
 }
+
+// The reason of each failure of an open the host tells apart.
+struct OpenFailure {
+    HRESULT hr;
+    const char* text;
+};
+constexpr OpenFailure kOpenFailures[] = {
+    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "it does not exist"},
+    {E_ACCESSDENIED, "permission denied"},
+    {STOREFOUND_E_WRONG_KIND, "it is no table or workspace of a kind the host knows"},
+    {STOREFOUND_E_DAMAGED, "the file is damaged or incomplete (cut short, corrupt, or missing one of its side files)"},
+    {STOREFOUND_E_PATH_REFUSED,
+     "such paths are not accepted (GDAL virtual file systems, URLs, driver prefixes); name a local file or folder"},
+    {E_INVALIDARG, "a workspace path names no table"},
+};
 
 int PrintTable(ITable* table, const std::wstring& name, std::FILE* out, std::FILE* err)
 {
@@ -123,23 +149,48 @@ int PrintTable(ITable* table, const std::wstring& name, std::FILE* out, std::FIL
 
 } // namespace
 
-HRESULT OpenTableAtPath(const std::wstring& path, ComPtr<ITable>& table)
+HRESULT OpenAtPath(const std::wstring& path, ComPtr<IWorkspace>& workspace, ComPtr<ITable>& table)
 {
+    workspace.reset();
+    table.reset();
     const Kind* kind = nullptr;
     std::wstring workspacePath, tableName;
-    RETURN_HR_IF(E_INVALIDARG, !Classify(path, kind, workspacePath, tableName) || tableName.empty());
+    RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !Classify(path, kind, workspacePath, tableName));
+    ComPtr<IWorkspace> opened;
+    RETURN_IF_FAILED(OpenWorkspace(*kind, workspacePath, opened));
+    if (!tableName.empty()) {
+        auto tables = opened.query<IFeatureWorkspace>();
+        RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
+        RETURN_IF_FAILED(tables->OpenTable(BString(tableName).get(), table.put()));
+    }
+    workspace = std::move(opened);
+    return S_OK;
+}
+
+HRESULT OpenTableAtPath(const std::wstring& path, ComPtr<ITable>& table)
+{
     ComPtr<IWorkspace> workspace;
-    RETURN_IF_FAILED(OpenWorkspace(*kind, workspacePath, workspace));
-    auto tables = workspace.query<IFeatureWorkspace>();
-    RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
-    return tables->OpenTable(BString(tableName).get(), table.put());
+    RETURN_IF_FAILED(OpenAtPath(path, workspace, table));
+    RETURN_HR_IF(E_INVALIDARG, !table);
+    return S_OK;
+}
+
+std::string OpenProblem(HRESULT hr)
+{
+    char status[32];
+    std::snprintf(status, sizeof status, "status 0x%08X", static_cast<unsigned>(hr));
+    for (const OpenFailure& failure : kOpenFailures)
+        if (failure.hr == hr)
+            return std::string(failure.text) + " (" + status + ")";
+    return status;
 }
 
 void PrintTableUsage(std::FILE* err)
 {
     std::fputs("  table <path>                               print a table's fields and row count (a .shp, .dbf,\n"
                "                                             .csv, .txt or .tab file, or a table in a .gdb or\n"
-               "                                             .gpkg; the container alone prints all its tables)\n",
+               "                                             .gpkg; the container, or a folder of shapefiles,\n"
+               "                                             alone prints all its tables)\n",
                err);
 }
 
@@ -165,8 +216,8 @@ int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     ComPtr<IWorkspace> workspace;
     HRESULT hr = OpenWorkspace(*kind, workspacePath, workspace);
     if (FAILED(hr)) {
-        std::fprintf(err, "error: the %ls workspace %ls does not open (0x%08X)\n", kind->label, workspacePath.c_str(),
-                     static_cast<unsigned>(hr));
+        std::fprintf(err, "error: the %ls workspace %ls does not open: %s\n", kind->label, workspacePath.c_str(),
+                     OpenProblem(hr).c_str());
         return kFailed;
     }
     ComPtr<IFeatureWorkspace> tables = workspace.query<IFeatureWorkspace>();
@@ -188,7 +239,7 @@ int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         ComPtr<ITable> table;
         hr = tables->OpenTable(BString(name).get(), table.put());
         if (FAILED(hr)) {
-            std::fprintf(err, "error: the table %ls does not open (0x%08X)\n", name.c_str(), static_cast<unsigned>(hr));
+            std::fprintf(err, "error: the table %ls does not open: %s\n", name.c_str(), OpenProblem(hr).c_str());
             result = kFailed;
             continue;
         }

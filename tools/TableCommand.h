@@ -10,6 +10,7 @@
 #include <string_view>
 
 struct ITable;
+struct IWorkspace;
 
 namespace host {
 
@@ -20,9 +21,19 @@ int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 
 void PrintTableUsage(std::FILE* err);
 
-// The table at a path as "table" finds it (a table file, or a table named
-// inside a .gdb or .gpkg): E_INVALIDARG for a path of no kind it knows or a
-// container without a table name; the workspace's failure otherwise.
+// What a path opens to, by the host's one rule for every command: the part
+// up to a ".gdb" or ".gpkg" is the workspace and the rest a table in it
+// (none: the workspace alone); a ".shp", ".dbf", ".csv", ".txt" or ".tab"
+// file is a table in its folder's workspace; any other folder is a
+// workspace of shapefiles. STOREFOUND_E_WRONG_KIND for a path of no kind it
+// knows; the workspace's or table's failure otherwise.
+HRESULT OpenAtPath(const std::wstring& path, ComPtr<IWorkspace>& workspace, ComPtr<ITable>& table);
+
+// The table at a path by the same rule; E_INVALIDARG for a path that names
+// a workspace alone.
 HRESULT OpenTableAtPath(const std::wstring& path, ComPtr<ITable>& table);
+
+// Why an open failed, in words, with its status.
+std::string OpenProblem(HRESULT hr);
 
 } // namespace host

@@ -1,9 +1,8 @@
 #include "TextInput.h"
 
-#include <cerrno>
+#include "com/readfile.h"
+
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace host {
 namespace {
@@ -53,35 +52,55 @@ bool DecodeUtf8(std::string_view bytes, std::wstring& text, std::string& problem
     return true;
 }
 
+std::string FileProblem(HRESULT hr)
+{
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+        return "it does not exist";
+    if (hr == E_ACCESSDENIED)
+        return "permission denied";
+    if (hr == platform::PLATFORM_E_NOT_A_FILE)
+        return "it is not a regular file (a folder, pipe or device)";
+    if (hr == platform::PLATFORM_E_FILE_TOO_LARGE)
+        return "it is too long";
+    char status[32];
+    std::snprintf(status, sizeof status, "status 0x%08X", static_cast<unsigned>(hr));
+    return status;
+}
+
 bool ReadTextSource(const std::string& path, std::string& bytes, std::string& problem)
 {
-    const bool standardInput = path == "-";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(nullptr, &std::fclose);
-    std::FILE* file = stdin;
-    if (!standardInput) {
-        opened.reset(std::fopen(path.c_str(), "rb"));
-        if (!opened) {
-            problem = "cannot open " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        file = opened.get();
-    }
     std::string read;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        if (read.size() + n > kMaxTextBytes) {
+    if (path != "-") {
+        const HRESULT hr = platform::ReadWholeFile(path, kMaxTextBytes, read);
+        if (hr == platform::PLATFORM_E_FILE_TOO_LARGE) {
             problem = "the text is longer than " + std::to_string(kMaxTextBytes >> 20) + " MiB";
             return false;
         }
-        read.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
+        if (FAILED(hr)) {
+            problem = "cannot open " + path + ": " + FileProblem(hr);
+            return false;
+        }
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+            if (read.size() + n > kMaxTextBytes) {
+                problem = "the text is longer than " + std::to_string(kMaxTextBytes >> 20) + " MiB";
+                return false;
+            }
+            read.append(buffer, n);
+            if (n < sizeof buffer)
+                break;
+        }
+        if (std::ferror(stdin)) {
+            problem = "cannot read standard input";
+            return false;
+        }
     }
-    if (std::ferror(file)) {
-        problem = "cannot read " + (standardInput ? std::string("standard input") : path);
-        return false;
-    }
+    // A byte-order mark says the text is UTF-8; it is no part of the text.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (read.starts_with(bom))
+        read.erase(0, bom.size());
     if (read.ends_with("\r\n"))
         read.resize(read.size() - 2);
     else if (read.ends_with('\n'))

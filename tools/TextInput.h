@@ -2,6 +2,8 @@
 // file or from standard input, always as strict UTF-8.
 #pragma once
 
+#include "com/types.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,10 +19,15 @@ inline constexpr std::size_t kMaxTextBytes = std::size_t{256} << 20;
 // or a null character.
 bool DecodeUtf8(std::string_view bytes, std::wstring& text, std::string& problem);
 
-// Reads the bytes of a file, or of standard input for "-", and drops one
-// line end ("\n" or "\r\n") at their end, so that a text written as a line
-// reads as the text. False, with the reason in problem, when the source
-// cannot be read or holds more than kMaxTextBytes.
+// Reads the bytes of a regular file (never a pipe or device, which could
+// block), or of standard input for "-", and drops a UTF-8 byte-order mark
+// at their start and one line end ("\n" or "\r\n") at their end, so that a
+// text written as a line reads as the text. False, with the reason in
+// problem, when the source cannot be read or holds more than kMaxTextBytes.
 bool ReadTextSource(const std::string& path, std::string& bytes, std::string& problem);
+
+// Why a file named on the command line could not be read, from the status
+// of the platform's file reader.
+std::string FileProblem(HRESULT hr);
 
 } // namespace host

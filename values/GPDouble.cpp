@@ -12,17 +12,13 @@
 
 namespace kavo {
 
-HRESULT GPDoubleTraits::PrintText(double value, std::wstring& text)
-{
-    text = DoubleToText(value);
-    return S_OK;
-}
+HRESULT GPDoubleTraits::PrintText(double value, BSTR* text) { return DoubleToBstr(value, text); }
 
 HRESULT GPDoubleTraits::ReadText(BSTR text, IGPMessage* message, double& value)
 {
     if (TextToDouble(BstrView(text), value))
         return S_OK;
-    RETURN_IF_FAILED(SetMessageError(message, kMessageNotANumber));
+    RETURN_IF_FAILED(SetNumberTextError(message, text, VT_R8, kMessageNotANumber));
     return S_FALSE;
 }
 

@@ -26,8 +26,8 @@ struct GPDoubleTraits : ScalarTraits {
     static constexpr const wchar_t* xmlType = L"GPDouble";
 
     // The locale's variant text when it reads back exactly, else the
-    // shortest exact text.
-    static HRESULT PrintText(double value, std::wstring& text);
+    // shortest exact text; written straight into the BSTR.
+    static HRESULT PrintText(double value, BSTR* text);
     // Either decimal separator is read; a text that is no number keeps the
     // value and records message 828.
     static HRESULT ReadText(BSTR text, IGPMessage* message, double& value);

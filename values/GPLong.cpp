@@ -29,7 +29,7 @@ HRESULT GPLongTraits::ReadText(BSTR text, IGPMessage* message, LONGLONG& value)
     const Variant source = Variant::FromBSTR(text);
     Variant converted;
     if (FAILED(ConvertVariant(source.get(), VT_I8, converted))) {
-        RETURN_IF_FAILED(SetMessageError(message, kMessageNotAWholeNumber));
+        RETURN_IF_FAILED(SetNumberTextError(message, text, VT_I8, kMessageNotAWholeNumber));
         return S_FALSE;
     }
     value = converted.get().llVal;

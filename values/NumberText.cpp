@@ -281,14 +281,18 @@ std::size_t WriteGeneral(const ShortestDigits& number, int precision, wchar_t de
 // (then it reads back without being read).
 bool DirectExactText(double value, const ShortestDigits& shortest, ShortText& text) noexcept
 {
-    // At 17 digits half a step of the digits is less than half the gap to
-    // a normal number's neighbours, unless the number is a power of two
-    // (whose lower neighbour is nearer): the 17-digit text is the shortest
-    // digits.
+    // The numbers that read back to a normal double that is no power of two
+    // lie within half its gap to either neighbour (both gaps are equal).
+    // The correctly rounded text at the shortest digits' count is no
+    // farther from the double than those digits, so it lies there too; and
+    // the shortest digits are, of all texts of their count that do, the
+    // nearest to the double (the even one of two): the text is the
+    // shortest digits. A power of two (whose lower neighbour is nearer) and
+    // a subnormal number are worked through.
     constexpr std::uint64_t kMantissaBits = (std::uint64_t{1} << 52) - 1;
-    if (shortest.count == kMaxPrecision && std::fabs(value) >= std::numeric_limits<double>::min() &&
+    if (std::fabs(value) >= std::numeric_limits<double>::min() &&
         (std::bit_cast<std::uint64_t>(value) & kMantissaBits) != 0) {
-        text.length = WriteGeneral(shortest, kMaxPrecision, L'.', L'e', text.chars);
+        text.length = WriteGeneral(shortest, shortest.count, L'.', L'e', text.chars);
         return true;
     }
     for (int precision = shortest.count; precision <= kMaxPrecision; ++precision) {

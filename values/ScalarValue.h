@@ -58,7 +58,10 @@ namespace kavo {
 //   static HRESULT PrintText(const Stored& value, std::wstring& text);
 //   static HRESULT ReadText(BSTR text, IGPMessage* message, Stored& value);
 //
-// PrintText writes the text form of a value that is not empty. ReadText
+// PrintText writes the text form of a value that is not empty; a kind may
+// instead write it straight into the out-argument,
+//   static HRESULT PrintText(const Stored& value, BSTR* text);
+// ReadText
 // gets a text of at least one character (a text kind: any text) and
 // answers S_OK with the value read, S_FALSE when it refused the text and
 // put its error on the message (the value is kept and SetAsText answers
@@ -225,9 +228,13 @@ public:
         if (!kText && EmptyFlag())
             return CopyToBstr(L"", text);
         return Boundary([&]() -> HRESULT {
-            std::wstring printed;
-            RETURN_IF_FAILED(T::PrintText(value_, printed));
-            return CopyToBstr(printed, text);
+            if constexpr (requires { T::PrintText(value_, text); }) {
+                return T::PrintText(value_, text);
+            } else {
+                std::wstring printed;
+                RETURN_IF_FAILED(T::PrintText(value_, printed));
+                return CopyToBstr(printed, text);
+            }
         });
     }
 

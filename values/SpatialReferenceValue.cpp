@@ -271,8 +271,11 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     GPValue::Deserialize(data);
-    if (EmptyFlag())
+    // An empty value's form empties this one, whatever it held.
+    if (EmptyFlag()) {
+        spatialReference_.reset();
         return S_OK;
+    }
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, L"SpatialReference", L"SpatialReference", object);
     RETURN_HR_IF(E_FAIL, FAILED(read));

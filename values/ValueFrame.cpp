@@ -10,6 +10,8 @@
 #include "values/GPString.h"
 #include "veltraxis/ValueInterfaces.h"
 
+#include <limits>
+
 namespace kavo {
 namespace {
 
@@ -110,6 +112,24 @@ HRESULT SetMessageError(IGPMessage* message, LONG code)
     auto numbered = QueryAs<IGPMessageCode>(message);
     RETURN_HR_IF_NULL(E_NOINTERFACE, numbered);
     return numbered->SetCode(GPMessageTypeError, code);
+}
+
+HRESULT SetNumberTextError(IGPMessage* message, BSTR text, VARTYPE vt, LONG notANumber)
+{
+    const Variant source = Variant::FromBSTR(text);
+    Variant converted;
+    if (VariantChangeTypeEx(converted.put(), &source.get(), LOCALE_USER_DEFAULT, 0, vt) != DISP_E_OVERFLOW)
+        return SetMessageError(message, notANumber);
+    auto numbered = QueryAs<IGPMessageCode>(message);
+    RETURN_HR_IF_NULL(E_NOINTERFACE, numbered);
+    Variant low = vt == VT_R8 ? Variant::FromR8(-std::numeric_limits<double>::max())
+                              : Variant::FromI8(std::numeric_limits<LONGLONG>::min());
+    Variant high = vt == VT_R8 ? Variant::FromR8(std::numeric_limits<double>::max())
+                               : Variant::FromI8(std::numeric_limits<LONGLONG>::max());
+    RETURN_IF_FAILED(low.ChangeType(VT_BSTR));
+    RETURN_IF_FAILED(high.ChangeType(VT_BSTR));
+    return numbered->SetCodeWithArguments(GPMessageTypeError, kMessageOutOfRange, low.get().bstrVal,
+                                          high.get().bstrVal);
 }
 
 HRESULT ConvertVariant(const VARIANT& source, VARTYPE vt, Variant& converted)

@@ -46,6 +46,11 @@ HRESULT ReplacementNotImplemented(IUnknown** replacement);
 // records a numbered error (type 100) on it.
 HRESULT NewTextMessage(IGPMessage** message);
 HRESULT SetMessageError(IGPMessage* message, LONG code);
+// A number reader's error for a text it cannot read as vt: message 854
+// with vt's limits when the text is a number beyond them, the reader's own
+// code (notANumber) otherwise.
+inline constexpr LONG kMessageOutOfRange = 854;
+HRESULT SetNumberTextError(IGPMessage* message, BSTR text, VARTYPE vt, LONG notANumber);
 
 // The variant form: source converted to vt under the user's default locale
 // (no flags); E_FAIL when it cannot be.

@@ -2,7 +2,11 @@
 // calls: day counts relative to 1 January 1970 and back.
 #pragma once
 
+#include "com/locale.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace civil {
 
@@ -58,5 +62,23 @@ static_assert(DaysFromCivil(1970, 1, 1) == 0);
 static_assert(kVariantEpoch == -25569);
 static_assert(Weekday(0) == 4);  // a Thursday
 static_assert(Weekday(-1) == 3); // a Wednesday
+
+// The calendar time of an instant (seconds since 1970-01-01 UTC) in the
+// process's local time zone, to the second (the milliseconds are left as
+// they are); false when the zone gives none.
+inline bool LocalTime(std::time_t instant, SYSTEMTIME& t)
+{
+    std::tm local{};
+    if (!localtime_r(&instant, &local))
+        return false;
+    t.wYear = static_cast<WORD>(local.tm_year + 1900);
+    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
+    t.wDay = static_cast<WORD>(local.tm_mday);
+    t.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    t.wHour = static_cast<WORD>(local.tm_hour);
+    t.wMinute = static_cast<WORD>(local.tm_min);
+    t.wSecond = static_cast<WORD>(std::min(local.tm_sec, 59)); // no leap second
+    return true;
+}
 
 } // namespace civil

@@ -3,6 +3,7 @@
 
 #include "com/errors.h"
 #include "com/memory.h"
+#include "com/readfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -180,22 +181,28 @@ HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream)
     RETURN_IF_NULL_OUT(stream);
     *stream = nullptr;
     RETURN_HR_IF(E_INVALIDARG, !path || !*path || !mode);
-    int flags = 0;
-    if (std::strcmp(mode, "r") == 0)
-        flags = O_RDONLY;
-    else if (std::strcmp(mode, "w") == 0)
-        flags = O_RDWR | O_CREAT | O_TRUNC;
-    else
-        return E_INVALIDARG;
+    const bool reading = std::strcmp(mode, "r") == 0;
+    RETURN_HR_IF(E_INVALIDARG, !reading && std::strcmp(mode, "w") != 0);
+    const int flags = reading ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
     return kavo::Boundary([&]() -> HRESULT {
         const std::string systemPath = platform::SystemFromWide(path);
-        const int fd = ::open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return platform::StatusFromErrno(errno, STG_E_FILENOTFOUND);
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return STG_E_ACCESSDENIED;
+        int fd = -1;
+        if (reading) {
+            // Only a regular file is read, so that no pipe or device blocks.
+            platform::ReadOnlyFile file;
+            const HRESULT opened = file.Open(systemPath);
+            RETURN_HR_IF(STG_E_ACCESSDENIED, opened == platform::PLATFORM_E_NOT_A_FILE || opened == E_ACCESSDENIED);
+            RETURN_IF_FAILED(opened);
+            fd = file.Release();
+        } else {
+            fd = ::open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return platform::StatusFromErrno(errno, STG_E_FILENOTFOUND);
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+                ::close(fd);
+                return STG_E_ACCESSDENIED;
+            }
         }
         std::shared_ptr<platform::OpenFile> file;
         try {

@@ -422,17 +422,8 @@ bool ValidDate(const SYSTEMTIME& t)
 
 SYSTEMTIME Now()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(local.tm_year + 1900);
-    t.wMonth = static_cast<WORD>(local.tm_mon + 1);
-    t.wDay = static_cast<WORD>(local.tm_mday);
-    t.wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    t.wHour = static_cast<WORD>(local.tm_hour);
-    t.wMinute = static_cast<WORD>(local.tm_min);
-    t.wSecond = std::min<WORD>(static_cast<WORD>(local.tm_sec), 59);
+    civil::LocalTime(std::time(nullptr), t);
     return t;
 }
 

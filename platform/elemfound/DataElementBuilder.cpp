@@ -73,8 +73,11 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     ComPtr<IWorkspace> workspace;
     RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
     BString workspacePath;
-    if (workspace)
+    LONG workspaceType = 0;
+    if (workspace) {
         RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
+        RETURN_IF_FAILED(workspace->get_Type(&workspaceType));
+    }
 
     // A table that is a file of a folder is named in its path by the file,
     // extension included, so that the path opens it again; a table of a
@@ -84,6 +87,7 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         file.clear();
     ElementFields filled;
     filled.name = std::wstring(name.view());
+    filled.workspaceType = workspaceType;
     const std::wstring& last = file.empty() ? filled.name : file;
     filled.catalogPath = workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
     filled.fullProperties = true;
@@ -94,6 +98,10 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
         VARIANT_BOOL hasZ = VARIANT_FALSE;
         VARIANT_BOOL hasM = VARIANT_FALSE;
         RETURN_IF_FAILED(featureClass->get_ShapeType(&filled.shapeType));
+        // A layer of no one shape type (text with shapes in WKT, a layer of
+        // collections) is of the type of its first shape.
+        if (filled.shapeType == kavoGeometryNull && FAILED(storefound::FirstShapeType(dataset, filled.shapeType)))
+            filled.shapeType = kavoGeometryNull;
         RETURN_IF_FAILED(featureClass->get_HasZ(&hasZ));
         RETURN_IF_FAILED(featureClass->get_HasM(&hasM));
         filled.hasZ = hasZ != VARIANT_FALSE;

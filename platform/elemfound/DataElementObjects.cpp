@@ -8,12 +8,16 @@
 // as an object (geometry library classes only); from version 2 on the
 // table face: the has-object-id flag (16-bit), the object-id field name
 // (String form) and the fields (object form, the field list class only);
-// from version 3 on the shape field name (String form).
+// from version 3 on the shape field name (String form); from version 4 on
+// the extent (object form, the envelope class only).
 // XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
-// "Fields" (when it has fields), then "ShapeFieldName". Children, extent
-// and layers are not persisted.
+// "Fields" (when it has fields), then "ShapeFieldName", then the objects
+// "SpatialReference" and "Extent" when the element holds them. Children and
+// layers are not persisted.
 #include "DataElementObjects.h"
+
+#include "../geometry/ShapeParts.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
@@ -42,10 +46,13 @@ constexpr CLSID kGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD78
 constexpr CLSID kDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 
-constexpr SHORT kStreamVersion = 3;
-// The first version with the table face, and with the shape field name.
+constexpr SHORT kStreamVersion = 4;
+// The first version with the table face, with the shape field name, and
+// with the extent.
 constexpr SHORT kTableFaceFrom = 2;
 constexpr SHORT kShapeFieldFrom = 3;
+constexpr SHORT kExtentFrom = 4;
+constexpr wchar_t kExtentElement[] = L"Extent";
 
 enum Face : unsigned {
     kFeatureClassFace = 1u << 0,
@@ -141,6 +148,25 @@ HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& 
     BString read;
     RETURN_IF_FAILED(data->ReadText(index, read.put()));
     text = std::wstring(read.view());
+    return S_OK;
+}
+
+// The child "Extent" as an envelope; null when it is absent. A child of any
+// other class is refused.
+HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
+{
+    extent.reset();
+    LONG index = -1;
+    if (data->FindElement(BString(kExtentElement).get(), &index) != S_OK)
+        return S_OK;
+    BString typeNamespace, typeName;
+    RETURN_IF_FAILED(data->GetElementType(index, typeNamespace.put(), typeName.put()));
+    CLSID clsid{};
+    RETURN_HR_IF(E_FAIL, FAILED(XmlTypeToClassID(typeName.c_str(), &clsid)) || clsid != CLSID_Envelope);
+    ComPtr<IUnknown> object;
+    RETURN_IF_FAILED(data->ReadObject(index, typeNamespace.get(), typeName.get(), object.put()));
+    extent = QueryAs<IEnvelope>(object.get());
+    RETURN_HR_IF(E_FAIL, object && !extent);
     return S_OK;
 }
 
@@ -375,6 +401,8 @@ public:
             }
             if (version >= kShapeFieldFrom)
                 RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
+            if (version >= kExtentFrom)
+                RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent)));
             fields_ = std::move(read);
             return LoadComplete();
         });
@@ -397,6 +425,7 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(String(fields_.oidFieldName).Write(stream)));
             RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty)));
             RETURN_HR_IF(E_FAIL, FAILED(String(fields_.shapeFieldName).Write(stream)));
+            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.extent.get(), clearDirty)));
             return SaveComplete(clearDirty);
         });
     }
@@ -420,7 +449,11 @@ public:
             RETURN_IF_FAILED(data->AddText(BString(L"OIDFieldName").get(), BString(fields_.oidFieldName).get()));
             if (fields_.tableFields)
                 RETURN_IF_FAILED(data->AddObject(BString(L"Fields").get(), fields_.tableFields.get()));
-            return data->AddText(BString(L"ShapeFieldName").get(), BString(fields_.shapeFieldName).get());
+            RETURN_IF_FAILED(data->AddText(BString(L"ShapeFieldName").get(), BString(fields_.shapeFieldName).get()));
+            RETURN_IF_FAILED(geometry::WriteSpatialReference(data, fields_.spatialReference.get()));
+            if (fields_.extent)
+                RETURN_IF_FAILED(data->AddObject(BString(kExtentElement).get(), fields_.extent.get()));
+            return S_OK;
         });
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -455,6 +488,8 @@ public:
                 read.tableFields = QueryAs<IFields>(fields.get());
             }
             RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", read.shapeFieldName));
+            RETURN_IF_FAILED(geometry::ReadSpatialReference(data, read.spatialReference));
+            RETURN_IF_FAILED(ReadXmlExtent(data, read.extent));
             fields_ = std::move(read);
             return S_OK;
         });

@@ -7,14 +7,11 @@
 #include "../com/SystemText.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/readfile.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::geometry {
 namespace {
@@ -24,30 +21,11 @@ namespace {
 HRESULT ReadProjectionFile(std::wstring_view path, std::string& text)
 {
     RETURN_HR_IF(E_INVALIDARG, path.empty() || path.find(L'\0') != std::wstring_view::npos);
-    const std::string systemPath = SystemFromWide(path);
-    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return HRESULT_FROM_WIN32(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    RETURN_HR_IF(E_ACCESSDENIED, ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode));
-    RETURN_HR_IF(GEOMETRY_E_TOO_LONG, static_cast<unsigned long long>(info.st_size) > kMaxSpatialReferenceText);
     std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        RETURN_HR_IF(STG_E_READFAULT, got < 0);
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        // The file may have grown since it was measured.
-        RETURN_HR_IF(GEOMETRY_E_TOO_LONG, bytes.size() > kMaxSpatialReferenceText);
-    }
+    const HRESULT read = ReadWholeFile(SystemFromWide(path), kMaxSpatialReferenceText, bytes);
+    RETURN_HR_IF(E_ACCESSDENIED, read == PLATFORM_E_NOT_A_FILE);
+    RETURN_HR_IF(GEOMETRY_E_TOO_LONG, read == PLATFORM_E_FILE_TOO_LARGE);
+    RETURN_IF_FAILED(read);
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (bytes.starts_with(bom))
         bytes.erase(0, bom.size());

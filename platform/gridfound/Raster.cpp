@@ -22,6 +22,17 @@
 namespace gridfound {
 namespace {
 
+// The raster drivers a path may open with: formats held in local files and
+// read from those files alone. Drivers that describe a service (WMS, WMTS,
+// WCS, HTTP, ...) or name other datasets (VRT, tile indexes, catalogues,
+// product manifests) are left out, so that no raster reaches the network
+// or a file the path does not name.
+constexpr const char* kRasterDrivers[] = {
+    "GTiff", "HFA",  "AIG",  "AAIGrid", "EHdr",   "ENVI",    "BT",   "DTED", "SRTMHGT", "USGSDEM", "XYZ",
+    "SAGA",  "RST",  "GSAG", "GSBG",    "GS7BG",  "PNG",     "JPEG", "GIF",  "BMP",     "JP2OpenJPEG",
+    "GPKG",  nullptr,
+};
+
 // What a raster keeps of its dataset.
 struct RasterFacts {
     std::wstring path;
@@ -137,9 +148,13 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
     return kavo::Boundary([&]() -> HRESULT {
         std::string utf8;
         RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
+        // A file, or a folder for the grids kept as one, with no pipe or
+        // device among the files GDAL reads with it, which it would wait on.
+        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER,
+                     FAILED(storefound::CheckDataset(utf8, false)) && FAILED(storefound::CheckDataset(utf8, true)));
         storefound::EnsureGdal();
         const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
-        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, nullptr, nullptr, nullptr);
+        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, kRasterDrivers, nullptr, nullptr);
         RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
         struct Closer {
             GDALDatasetH dataset;

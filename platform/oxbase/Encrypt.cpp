@@ -4,13 +4,13 @@
 
 #include "com/bstr.h"
 #include "com/errors.h"
+#include "com/readfile.h"
 #include "com/registry.h"
 #include "oxbase/BString.h"
 #include "oxbase/HexText.h"
 
 #include <sodium.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,16 +57,14 @@ bool KnownTag(std::wstring_view tag)
 // no one else, of exactly the key's size.
 HRESULT ReadKeyFile(const std::wstring& path, Key& key)
 {
-    const int fd = ::open(platform::SystemFromWide(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    RETURN_HR_IF(NTE_BAD_KEY, fd < 0);
-    struct stat info {};
-    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-                        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_size == static_cast<off_t>(kKeyBytes);
-    ssize_t read = -1;
-    if (usable)
-        read = ::read(fd, key.bytes.data(), key.bytes.size());
-    ::close(fd);
-    RETURN_HR_IF(NTE_BAD_KEY, read != static_cast<ssize_t>(kKeyBytes));
+    platform::ReadOnlyFile file;
+    RETURN_HR_IF(NTE_BAD_KEY, FAILED(file.Open(platform::SystemFromWide(path), platform::Links::Refuse)));
+    const struct stat& info = file.Info();
+    const bool usable = info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+                        info.st_size == static_cast<off_t>(kKeyBytes);
+    std::size_t read = 0;
+    RETURN_HR_IF(NTE_BAD_KEY, !usable || FAILED(file.Read(key.bytes.data(), key.bytes.size(), read)) ||
+                                  read != kKeyBytes);
     return S_OK;
 }
 

@@ -2,9 +2,9 @@
 
 #include "../com/SystemText.h"
 #include "com/errors.h"
+#include "com/readfile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,17 +45,10 @@ bool File::Open()
 {
     Close();
     std::string system;
-    if (!SystemPath(path_, system))
+    platform::ReadOnlyFile file;
+    if (!SystemPath(path_, system) || FAILED(file.Open(system)))
         return false;
-    const int fd = ::open(system.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
+    fd_ = file.Release();
     return true;
 }
 

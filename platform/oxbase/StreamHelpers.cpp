@@ -74,6 +74,17 @@ bool OxStreamRemaining(IStream* stream, ULONGLONG* remaining)
     return true;
 }
 
+HRESULT OxStreamReadCount(IStream* stream, LONG& count, ULONG leastBytesEach)
+{
+    LONG read = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)) || read < 0);
+    ULONGLONG remaining = 0;
+    RETURN_HR_IF(E_FAIL, OxStreamRemaining(stream, &remaining) &&
+                             static_cast<ULONGLONG>(read) * leastBytesEach > remaining);
+    count = read;
+    return S_OK;
+}
+
 // ---------------------------------------------------------------------------
 // Text
 

@@ -9,7 +9,7 @@
 #include "oxbase/BString.h"
 #include "storefound/IFieldChecker.h"
 
-#include <cwctype>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,64 +64,87 @@ private:
 bool IsNameCharacter(wchar_t c, bool identifiersOnly)
 {
     if (identifiersOnly)
-        return c == L'_' || std::iswalnum(static_cast<wint_t>(c));
+        return IsIdentifierCharacter(c);
     return !(c == L'/' || c == L'\\' || c == L'\'' || c == L'"' || c == L';' || c == L',' || c == L'`' ||
-             std::iswcntrl(static_cast<wint_t>(c)));
+             IsControlCharacter(c));
 }
 
-// The name made valid under the rules and unique among used (without
-// regard to case); error receives the first problem found.
+void Note(LONG& error, LONG problem)
+{
+    if (error == kavoNoFieldError)
+        error = problem;
+}
+
+// The name made valid under the rules and unique among used.
 std::wstring FixName(std::wstring_view name, LONG maxLength, bool identifiersOnly, const wchar_t* emptyName,
                      const std::vector<std::wstring>& used, LONG& error)
 {
+    std::wstring fixed = ValidName(name, maxLength, identifiersOnly, emptyName, error);
+    bool duplicated = false;
+    fixed = UniqueName(fixed, maxLength, used, &duplicated);
+    if (duplicated)
+        Note(error, kavoDuplicatedFieldName);
+    return fixed;
+}
+
+} // namespace
+
+std::wstring ValidName(std::wstring_view name, LONG maxLength, bool identifiersOnly, const wchar_t* emptyName,
+                       LONG& error)
+{
     error = kavoNoFieldError;
-    auto note = [&](LONG problem) {
-        if (error == kavoNoFieldError)
-            error = problem;
-    };
     std::wstring fixed(name);
     if (fixed.empty()) {
-        note(kavoEmptyFieldName);
+        Note(error, kavoEmptyFieldName);
         fixed = emptyName;
     }
-    if (identifiersOnly && !std::iswalpha(static_cast<wint_t>(fixed.front()))) {
-        note(kavoInvalidStartingCharacter);
+    if (identifiersOnly && !IsNameLetter(fixed.front())) {
+        Note(error, kavoInvalidStartingCharacter);
         fixed.insert(fixed.begin(), L'F');
     }
     for (wchar_t& c : fixed)
         if (!IsNameCharacter(c, identifiersOnly)) {
-            note(kavoInvalidCharacter);
+            Note(error, kavoInvalidCharacter);
             c = L'_';
         }
     if (fixed.find(L"..") != std::wstring::npos) {
-        note(kavoInvalidCharacter);
+        Note(error, kavoInvalidCharacter);
         for (std::size_t at; (at = fixed.find(L"..")) != std::wstring::npos;)
             fixed[at] = L'_';
     }
     if (static_cast<LONG>(fixed.size()) > maxLength) {
-        note(kavoInvalidFieldNameLength);
+        Note(error, kavoInvalidFieldNameLength);
         fixed.resize(static_cast<std::size_t>(maxLength));
     }
+    return fixed;
+}
+
+std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vector<std::wstring>& used, bool* duplicated)
+{
+    if (duplicated)
+        *duplicated = false;
     auto taken = [&](std::wstring_view candidate) {
         for (const std::wstring& other : used)
             if (SameTextIgnoringCase(other, candidate))
                 return true;
         return false;
     };
-    if (taken(fixed)) {
-        note(kavoDuplicatedFieldName);
-        const std::wstring base = fixed;
-        for (unsigned n = 1;; ++n) {
-            const std::wstring suffix = L"_" + std::to_wstring(n);
-            std::wstring candidate = base.substr(0, std::min(base.size(), static_cast<std::size_t>(maxLength) - suffix.size())) + suffix;
-            if (!taken(candidate)) {
-                fixed = std::move(candidate);
-                break;
-            }
-        }
+    if (!taken(name))
+        return std::wstring(name);
+    if (duplicated)
+        *duplicated = true;
+    const std::size_t limit = static_cast<std::size_t>(std::max<LONG>(maxLength, 0));
+    for (unsigned n = 1;; ++n) {
+        const std::wstring suffix = L"_" + std::to_wstring(n);
+        std::wstring candidate =
+            std::wstring(name.substr(0, std::min(name.size(), limit > suffix.size() ? limit - suffix.size() : 0))) +
+            suffix;
+        if (!taken(candidate))
+            return candidate;
     }
-    return fixed;
 }
+
+namespace {
 
 class FieldChecker final : public platform::PlatformObject<IFieldChecker> {
 public:

@@ -14,6 +14,7 @@
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,7 +233,7 @@ public:
             ComPtr<IFields> fields;
             RETURN_IF_FAILED(table->get_Fields(fields.put()));
             std::vector<Row> rows;
-            RETURN_IF_FAILED(ReadRows(table, filter, rows));
+            RETURN_IF_FAILED(ReadRows(table, filter, fields.get(), rows));
             fields_ = std::move(fields);
             rows_ = std::move(rows);
             table_ = ComPtr<ITable>(table);
@@ -305,9 +306,11 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, fields)));
             std::vector<LONG> types;
             RETURN_IF_FAILED(FieldTypes(fields.get(), types));
+            // Every value takes at least its 16-bit type.
             LONG rowCount = 0, columnCount = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rowCount)) || FAILED(OxStreamRead(stream, columnCount)));
-            RETURN_HR_IF(E_FAIL, rowCount < 0 || columnCount != static_cast<LONG>(types.size()));
+            RETURN_IF_FAILED(OxStreamReadCount(stream, rowCount, static_cast<ULONG>(sizeof(VARTYPE) * types.size())));
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, columnCount)));
+            RETURN_HR_IF(E_FAIL, columnCount != static_cast<LONG>(types.size()));
             RETURN_HR_IF(E_FAIL, rowCount > 0 && types.empty());
             std::vector<Row> rows;
             for (LONG r = 0; r < rowCount; ++r) {
@@ -489,7 +492,7 @@ private:
             return S_OK;
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Row> rows;
-            const HRESULT read = ReadRows(table_.get(), filter_.get(), rows);
+            const HRESULT read = ReadRows(table_.get(), filter_.get(), fields_.get(), rows);
             if (read == STOREFOUND_E_WRONG_THREAD)
                 return S_OK;
             RETURN_IF_FAILED(read);
@@ -498,12 +501,42 @@ private:
         });
     }
 
-    static HRESULT ReadRows(ITable* table, IQueryFilter* filter, std::vector<Row>& rows)
+    // Where each of the fields stands among the table's, -1 where it has no
+    // column there. A table made from a snapshot keeps no shapes or
+    // rasters and names its object-id column its own way: fields are found
+    // by name, the object id by its type, and shapes and rasters keep no
+    // value.
+    static HRESULT ColumnsIn(IFields* fields, IFields* tableFields, std::vector<LONG>& columns)
     {
-        ComPtr<IFields> fields;
-        RETURN_IF_FAILED(table->get_Fields(fields.put()));
-        LONG count = 0;
-        RETURN_IF_FAILED(fields->get_FieldCount(&count));
+        std::vector<LONG> types, tableTypes;
+        RETURN_IF_FAILED(FieldTypes(fields, types));
+        RETURN_IF_FAILED(FieldTypes(tableFields, tableTypes));
+        columns.assign(types.size(), -1);
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            if (ValueTypeOf(types[i]) == VT_EMPTY)
+                continue;
+            if (types[i] == kavoFieldTypeOID) {
+                const auto oid = std::find(tableTypes.begin(), tableTypes.end(), kavoFieldTypeOID);
+                if (oid != tableTypes.end())
+                    columns[i] = static_cast<LONG>(oid - tableTypes.begin());
+                continue;
+            }
+            ComPtr<IField> field;
+            RETURN_IF_FAILED(fields->get_Field(static_cast<LONG>(i), field.put()));
+            BString name;
+            RETURN_IF_FAILED(field->get_Name(name.put()));
+            RETURN_IF_FAILED(tableFields->FindField(name.get(), &columns[i]));
+        }
+        return S_OK;
+    }
+
+    // The table's rows, one value for each of the fields.
+    static HRESULT ReadRows(ITable* table, IQueryFilter* filter, IFields* fields, std::vector<Row>& rows)
+    {
+        ComPtr<IFields> tableFields;
+        RETURN_IF_FAILED(table->get_Fields(tableFields.put()));
+        std::vector<LONG> columns;
+        RETURN_IF_FAILED(ColumnsIn(fields, tableFields.get(), columns));
         ComPtr<ICursor> cursor;
         RETURN_IF_FAILED(table->Search(filter, VARIANT_TRUE, cursor.put()));
         while (true) {
@@ -512,9 +545,10 @@ private:
             RETURN_IF_FAILED(next);
             if (next != S_OK || !row)
                 return S_OK;
-            Row values(static_cast<std::size_t>(count));
-            for (LONG i = 0; i < count; ++i)
-                RETURN_IF_FAILED(row->get_Value(i, values[static_cast<std::size_t>(i)].put()));
+            Row values(columns.size());
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i] >= 0)
+                    RETURN_IF_FAILED(row->get_Value(columns[i], values[i].put()));
             rows.push_back(std::move(values));
         }
     }
@@ -566,27 +600,27 @@ private:
         RETURN_IF_FAILED(FieldTypes(fields_.get(), types));
         ComPtr<IFieldsEdit> kept;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, kept.put_void()));
-        std::vector<std::wstring> names(types.size());
+        std::vector<bool> copied(types.size(), false);
         for (std::size_t i = 0; i < types.size(); ++i) {
             if (types[i] == kavoFieldTypeGeometry || types[i] == kavoFieldTypeRaster)
                 continue;
             ComPtr<IField> field;
             RETURN_IF_FAILED(fields_->get_Field(static_cast<LONG>(i), field.put()));
-            BString name;
-            RETURN_IF_FAILED(field->get_Name(name.put()));
-            names[i] = name.view();
+            copied[i] = true;
             RETURN_IF_FAILED(kept->AddField(field.get()));
         }
         std::wstring name = wanted;
         if (!exactName)
             RETURN_IF_FAILED(FreeName(features.get(), wanted, name));
         RETURN_IF_FAILED(features->CreateTable(BString(name).get(), kept.query<IFields>().get(), table.put()));
-        // Columns by name: the new table orders and may name its object-id
-        // column its own way.
+        // Columns by position: the new table holds its object-id column
+        // first and then the kept fields in their order, under whatever
+        // names it had to give them.
         std::vector<LONG> target(types.size(), -1);
+        LONG column = 1;
         for (std::size_t i = 0; i < types.size(); ++i)
-            if (!names[i].empty() && types[i] != kavoFieldTypeOID)
-                RETURN_IF_FAILED(table->FindField(BString(names[i]).get(), &target[i]));
+            if (copied[i] && types[i] != kavoFieldTypeOID)
+                target[i] = column++;
         for (const Row& values : rows_) {
             ComPtr<IRow> row;
             RETURN_IF_FAILED(table->CreateRow(row.put()));

@@ -14,6 +14,7 @@
 
 #include <boost/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -33,15 +34,23 @@ const char* FieldTypeName(LONG type) noexcept
     return type >= 0 && type < static_cast<LONG>(std::size(kFieldTypeNames)) ? kFieldTypeNames[type] : "Unknown";
 }
 
+// JSON has no number for a NaN or an infinity: they are written null.
+json::value JsonOfNumber(double number)
+{
+    if (!std::isfinite(number))
+        return nullptr;
+    return number;
+}
+
 json::value JsonOf(const VARIANT& value)
 {
     switch (value.vt) {
     case VT_I2: return value.iVal;
     case VT_I4: return value.lVal;
     case VT_I8: return value.llVal;
-    case VT_R4: return static_cast<double>(value.fltVal);
-    case VT_R8: return value.dblVal;
-    case VT_DATE: return value.date;
+    case VT_R4: return JsonOfNumber(value.fltVal);
+    case VT_R8: return JsonOfNumber(value.dblVal);
+    case VT_DATE: return JsonOfNumber(value.date);
     case VT_BOOL: return value.boolVal != VARIANT_FALSE;
     case VT_BSTR: return json::string(Utf8FromWide(BstrView(value.bstrVal)));
     default: return nullptr;
@@ -127,11 +136,13 @@ HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdF
         RETURN_IF_FAILED(field->put_Type(type));
         if (const json::string* alias = entry->contains("alias") ? entry->at("alias").if_string() : nullptr)
             RETURN_IF_FAILED(field->put_AliasName(BString(WideFromUtf8(*alias)).get()));
+        // A length of 0 is a text field without a length of its own (as
+        // text tables give them).
         if (type == 4) {
             std::int64_t length = kDefaultStringLength;
             if (entry->contains("length")) {
                 const std::int64_t* given = entry->at("length").if_int64();
-                RETURN_HR_IF(E_INVALIDARG, !given || *given <= 0 || *given > kMaxStringLength);
+                RETURN_HR_IF(E_INVALIDARG, !given || *given < 0 || *given > kMaxStringLength);
                 length = *given;
             }
             RETURN_IF_FAILED(field->put_Length(static_cast<LONG>(length)));

@@ -54,6 +54,18 @@ HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset);
 // a table until one is asked for.
 HRESULT MakeRecordSetSnapshot(IFields* fields, std::vector<std::vector<Variant>> rows, IRecordSet** records);
 
+// Names as the field checker makes them. ValidName: made valid under a
+// kind's rules (characters, a letter first where names are identifiers, the
+// length; an empty name becomes emptyName), error set to the first problem
+// met (a kavoFieldNameErrorType; none when the name stays). UniqueName: the
+// name, or when it equals a used name without regard to case the first of
+// name "_1", "_2", ... within the length that equals none; duplicated tells
+// which of the two.
+std::wstring ValidName(std::wstring_view name, LONG maxLength, bool identifiersOnly, const wchar_t* emptyName,
+                       LONG& error);
+std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vector<std::wstring>& used,
+                        bool* duplicated = nullptr);
+
 // The field type code of a column of an OGR layer.
 LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);
 

@@ -15,6 +15,12 @@ namespace storefound {
 // this core, STOREFOUND_E_WRONG_THREAD off the thread that opened it.
 HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept;
 
+// The shape type of the first of the table's features that has a shape
+// (for a collection, of its first part that is not empty), for a layer whose
+// own type tells none; kavoGeometryNull when none has one. S_FALSE for a
+// table without shapes; errors as HasSpatialIndex's.
+HRESULT FirstShapeType(IUnknown* table, LONG& shapeType) noexcept;
+
 // The name of the file a table of a folder workspace lies in, with its
 // extension: a shapefile's ".shp" for a feature class and its ".dbf" for a
 // table, a text table's own file. S_FALSE and no name for a table of a

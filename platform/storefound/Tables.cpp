@@ -24,6 +24,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,9 @@ struct Column {
     bool editable;
     bool nullable;
     std::wstring name;
+    // The attribute's name in the layer; empty when the layer holds another
+    // field of that name, so that OGR cannot be told which one is meant.
+    std::string ogrName;
 };
 
 // The VARIANT type each field type's values have.
@@ -90,6 +94,49 @@ LONG ShapeTypeOf(OGRwkbGeometryType type)
     default:
         return kavoGeometryNull;
     }
+}
+
+// The shape type of a shape: that of its first non-empty part for a
+// collection; kavoGeometryNull for an empty shape or none.
+LONG ShapeTypeOfShape(OGRGeometryH shape)
+{
+    if (!shape || OGR_G_IsEmpty(shape))
+        return kavoGeometryNull;
+    if (wkbFlatten(OGR_G_GetGeometryType(shape)) != wkbGeometryCollection)
+        return ShapeTypeOf(OGR_G_GetGeometryType(shape));
+    for (int i = 0; i < OGR_G_GetGeometryCount(shape); ++i)
+        if (const LONG part = ShapeTypeOfShape(OGR_G_GetGeometryRef(shape, i)); part != kavoGeometryNull)
+            return part;
+    return kavoGeometryNull;
+}
+
+// Whether the name stands more than once among the names.
+bool Repeated(const std::vector<std::wstring>& names, std::wstring_view name)
+{
+    return std::count_if(names.begin(), names.end(),
+                         [&](const std::wstring& other) { return SameTextIgnoringCase(other, name); }) > 1;
+}
+
+// The names columns are handed out under: the first column of a name keeps
+// it; a later one of the same name (dBASE cuts names to ten characters) gets
+// the field checker's suffix, clear of every name kept or given.
+std::vector<std::wstring> ColumnNames(const std::vector<std::wstring>& names, LONG maxLength)
+{
+    std::vector<std::wstring> taken;
+    std::vector<bool> repeats(names.size(), false);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t earlier = 0; earlier < i && !repeats[i]; ++earlier)
+            repeats[i] = SameTextIgnoringCase(names[earlier], names[i]);
+        if (!repeats[i])
+            taken.push_back(names[i]);
+    }
+    std::vector<std::wstring> given(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (repeats[i]) {
+            given[i] = UniqueName(names[i], maxLength, taken);
+            taken.push_back(given[i]);
+        }
+    return given;
 }
 
 // A field's default as OGR stores it (an SQL literal) read back.
@@ -224,6 +271,7 @@ public:
     {
         source_ = std::move(source);
         layer_ = static_cast<OGRLayerH>(source_.layer);
+        generation_ = source_.dataset->generation();
         name_ = FromUtf8(OGR_L_GetName(layer_));
         const OGRwkbGeometryType geometry = OGR_L_GetGeomType(layer_);
         hasShape_ = geometry != wkbNone && OGR_L_GetLayerDefn(layer_) &&
@@ -239,6 +287,7 @@ public:
     // position.
     void Activate(std::uint64_t id, const CursorObject::Setup& setup, GIntBig position)
     {
+        Follow();
         if (reader_ == id)
             return;
         OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -253,7 +302,46 @@ public:
         reader_ = id;
     }
     void Disturbed() { reader_ = 0; }
+
+    // The shape type of the first feature with a shape, read without any
+    // cursor's filter or left-out fields.
+    LONG FirstShapeType()
+    {
+        Disturbed();
+        OGR_L_SetAttributeFilter(layer_, nullptr);
+        OGR_L_SetIgnoredFields(layer_, nullptr);
+        OGR_L_ResetReading(layer_);
+        LONG found = kavoGeometryNull;
+        while (found == kavoGeometryNull) {
+            OGRFeatureH feature = OGR_L_GetNextFeature(layer_);
+            if (!feature)
+                break;
+            found = ShapeTypeOfShape(OGR_F_GetGeometryRef(feature));
+            OGR_F_Destroy(feature);
+        }
+        return found;
+    }
+    bool HasShape() const { return hasShape_; }
     std::uint64_t NewReaderId() { return ++lastReader_; }
+
+    // A table is read through a dataset opened for reading; its first edit
+    // opens the dataset again for update. Readers go on from where they
+    // were, on the layer of the dataset's handle of the moment.
+    HRESULT Writable()
+    {
+        RETURN_IF_FAILED(source_.dataset->MakeWritable());
+        Follow();
+        return layer_ ? S_OK : E_UNEXPECTED;
+    }
+    void Follow()
+    {
+        if (generation_ == source_.dataset->generation())
+            return;
+        void* handle = source_.dataset->handle();
+        layer_ = IsDatabase() ? GDALDatasetGetLayerByName(handle, ToUtf8(name_).c_str()) : GDALDatasetGetLayer(handle, 0);
+        generation_ = source_.dataset->generation();
+        Disturbed();
+    }
 
     bool OnThread() const { return source_.dataset->OnOwnerThread(); }
     OGRLayerH layer() const { return layer_; }
@@ -334,6 +422,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             CursorObject::Setup setup;
             RETURN_IF_FAILED(SetupOf(filter, setup));
+            Follow();
             Disturbed();
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
             const GIntBig counted = OGR_L_GetFeatureCount(layer_, TRUE);
@@ -365,6 +454,7 @@ public:
         RETURN_IF_NULL_OUT(row);
         *row = nullptr;
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Follow();
         Disturbed();
         OGRFeatureH feature = OGR_L_GetFeature(layer_, oid);
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
@@ -486,6 +576,7 @@ public:
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
+        RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
         for (int i = 0; i < count; ++i)
             if (GDALDatasetGetLayer(source_.dataset->handle(), i) == layer_)
@@ -499,6 +590,7 @@ public:
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(Writable());
             RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
             name_ = text;
             return S_OK;
@@ -517,37 +609,55 @@ private:
         OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer_);
         RETURN_HR_IF(E_UNEXPECTED, !defn);
 
-        // The object-id column first.
+        // Every column gets a name of its own, so that each can be found by
+        // name: the shape and object-id columns take names no attribute uses.
+        const LONG maxLength = Info(source_.kind).rules.maxFieldName;
+        const int count = OGR_FD_GetFieldCount(defn);
+        std::vector<std::wstring> ogrNames;
+        for (int i = 0; i < count; ++i)
+            ogrNames.push_back(FromUtf8(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))));
+        const std::vector<std::wstring> names = ColumnNames(ogrNames, maxLength);
+        std::wstring shapeName;
+        if (hasShape_) {
+            shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
+            shapeName = UniqueName(shapeName.empty() ? L"Shape" : shapeName, maxLength, names);
+        }
         std::wstring oidName = FromUtf8(OGR_L_GetFIDColumn(layer_));
         if (oidName.empty())
             oidName = FromUtf8(GDALGetMetadataItem(layer_, kObjectIdMetadata, nullptr));
         if (oidName.empty())
             oidName = DefaultObjectIdName(source_.kind);
-        columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName});
+        std::vector<std::wstring> taken(names);
+        taken.push_back(shapeName);
+        oidName = UniqueName(oidName, maxLength, taken);
+
+        // The object-id column first, then the shape, then the attributes.
+        columns_.push_back({kavoFieldTypeOID, kObjectIdColumn, false, false, oidName, {}});
         ComPtr<IField> field;
         RETURN_IF_FAILED(NewField(columns_.back(), 4, 0, 0, true, nullptr, Variant(), field));
         RETURN_IF_FAILED(edit->AddField(field.get()));
-
-        std::wstring shapeName;
         if (hasShape_) {
-            shapeName = FromUtf8(OGR_L_GetGeometryColumn(layer_));
-            if (shapeName.empty())
-                shapeName = L"Shape";
-            columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName});
+            columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName, {}});
             RETURN_IF_FAILED(NewField(columns_.back(), 0, 0, 0, true, nullptr, Variant(), field));
             RETURN_IF_FAILED(edit->AddField(field.get()));
         }
+        // The lengths and areas a file geodatabase keeps for its shapes; in
+        // other workspaces fields of these names are the user's.
+        const bool keptMeasures = hasShape_ && source_.kind == WorkspaceKind::FileGdb;
         const std::wstring lengthName = shapeName + L"_Length";
         const std::wstring areaName = shapeName + L"_Area";
 
-        const int count = OGR_FD_GetFieldCount(defn);
         for (int i = 0; i < count; ++i) {
             OGRFieldDefnH fieldDefn = OGR_FD_GetFieldDefn(defn, i);
-            Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn),
-                                         OGR_Fld_GetSubType(fieldDefn)),
-                          i, true, OGR_Fld_IsNullable(fieldDefn) != 0, FromUtf8(OGR_Fld_GetNameRef(fieldDefn))};
-            // The lengths and areas a geodatabase keeps for its shapes.
-            if (hasShape_ && (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+            Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn), OGR_Fld_GetSubType(fieldDefn)),
+                          i,
+                          true,
+                          OGR_Fld_IsNullable(fieldDefn) != 0,
+                          names[static_cast<std::size_t>(i)],
+                          Repeated(ogrNames, ogrNames[static_cast<std::size_t>(i)]) ? std::string()
+                                                                                    : OGR_Fld_GetNameRef(fieldDefn)};
+            if (keptMeasures &&
+                (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
                 column.editable = false;
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
@@ -585,10 +695,11 @@ private:
                     }
                 RETURN_HR_IF(E_INVALIDARG, !found);
             }
+            // A left-out column OGR cannot name is read but not handed out.
             for (std::size_t i = 0; i < columns_.size(); ++i)
-                if (!setup.fetched[i])
+                if (!setup.fetched[i] && (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
-                                                                                 : ToUtf8(columns_[i].name));
+                                                                                 : columns_[i].ogrName);
         }
         setup.where = ToUtf8(where.view());
         // The clause must be one OGR reads as an expression over the fields.
@@ -731,6 +842,7 @@ private:
 
     LayerSource source_;
     OGRLayerH layer_ = nullptr;
+    unsigned generation_ = 0;
     std::wstring name_;
     bool hasShape_ = false;
     LONG shapeType_ = kavoGeometryNull;
@@ -845,6 +957,7 @@ HRESULT RowObject::Store()
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+    RETURN_IF_FAILED(table_->Writable());
     OGRLayerH layer = table_->layer();
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);
@@ -917,6 +1030,19 @@ HRESULT HasSpatialIndex(IUnknown* table, bool& hasIndex) noexcept
     RETURN_HR_IF_NULL(E_INVALIDARG, object);
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
     hasIndex = OGR_L_TestCapability(object->layer(), OLCFastSpatialFilter) != 0;
+    return S_OK;
+}
+
+HRESULT FirstShapeType(IUnknown* table, LONG& shapeType) noexcept
+{
+    shapeType = kavoGeometryNull;
+    const auto tableFace = QueryAs<ITable>(table);
+    auto* object = dynamic_cast<TableObject*>(tableFace.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
+    if (!object->HasShape())
+        return S_FALSE;
+    shapeType = object->FirstShapeType();
     return S_OK;
 }
 

@@ -1,21 +1,34 @@
 #include "WhereClause.h"
 
-#include <cwctype>
+#include "com/casefold.h"
+
+#include <unicode/uchar.h>
 
 namespace storefound {
 namespace {
 
+// Characters are classified by Unicode's own tables, never by the process
+// locale, so that a name means the same under every locale.
+bool Classified(wchar_t c, UBool (*test)(UChar32))
+{
+    const auto code = static_cast<std::uint32_t>(c);
+    return code <= 0x10FFFF && test(static_cast<UChar32>(code));
+}
+
 std::wstring_view Trim(std::wstring_view text)
 {
-    while (!text.empty() && std::iswspace(static_cast<wint_t>(text.front())))
+    while (!text.empty() && Classified(text.front(), u_isspace))
         text.remove_prefix(1);
-    while (!text.empty() && std::iswspace(static_cast<wint_t>(text.back())))
+    while (!text.empty() && Classified(text.back(), u_isspace))
         text.remove_suffix(1);
     return text;
 }
 
 } // namespace
 
+// The literals and quoted names end where OGR's own lexer ends them: in a
+// '...' literal a doubled quote and a backslash before a quote stand for a
+// quote; in a "..." name a backslash takes the next character as it is.
 HRESULT CheckWhereClause(std::wstring_view clause)
 {
     long depth = 0;
@@ -24,13 +37,21 @@ HRESULT CheckWhereClause(std::wstring_view clause)
         const wchar_t c = clause[i];
         if (c == L'\0')
             return E_INVALIDARG;
-        if (quote) {
-            if (c == quote) {
-                // A doubled quote stands for itself inside the literal.
-                if (i + 1 < clause.size() && clause[i + 1] == quote)
-                    ++i;
-                else
-                    quote = 0;
+        const wchar_t next = i + 1 < clause.size() ? clause[i + 1] : L'\0';
+        if (quote == L'\'') {
+            if ((c == L'\\' || c == L'\'') && next == L'\'')
+                ++i;
+            else if (c == L'\'')
+                quote = 0;
+            continue;
+        }
+        if (quote == L'"') {
+            if (c == L'\\') {
+                if (next == L'\0')
+                    return E_INVALIDARG;
+                ++i;
+            } else if (c == L'"') {
+                quote = 0;
             }
             continue;
         }
@@ -44,23 +65,28 @@ HRESULT CheckWhereClause(std::wstring_view clause)
     return depth == 0 && !quote ? S_OK : E_INVALIDARG;
 }
 
+bool IsNameLetter(wchar_t c) { return Classified(c, u_isalpha); }
+
+bool IsIdentifierCharacter(wchar_t c) { return c == L'_' || Classified(c, u_isalnum); }
+
+bool IsControlCharacter(wchar_t c) { return Classified(c, u_iscntrl); }
+
 bool IsPlainName(std::wstring_view name)
 {
     if (Trim(name).empty() || name.find(L"..") != std::wstring_view::npos)
         return false;
     for (wchar_t c : name)
-        if (c == L'/' || c == L'\\' || c == L'\'' || c == L'"' || c == L';' || c == L'`' ||
-            std::iswcntrl(static_cast<wint_t>(c)))
+        if (c == L'/' || c == L'\\' || c == L'\'' || c == L'"' || c == L';' || c == L'`' || IsControlCharacter(c))
             return false;
     return true;
 }
 
 bool IsIdentifier(std::wstring_view name)
 {
-    if (name.empty() || !std::iswalpha(static_cast<wint_t>(name.front())))
+    if (name.empty() || !IsNameLetter(name.front()))
         return false;
     for (wchar_t c : name)
-        if (c != L'_' && !std::iswalnum(static_cast<wint_t>(c)))
+        if (!IsIdentifierCharacter(c))
             return false;
     return true;
 }
@@ -83,14 +109,6 @@ HRESULT SplitSubFields(std::wstring_view list, std::vector<std::wstring>& names)
     }
 }
 
-bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
-}
+bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b) { return kavo::EqualsNoCase(a, b); }
 
 } // namespace storefound

@@ -12,9 +12,15 @@
 namespace storefound {
 
 // S_OK when the clause's parentheses balance outside its literals ('...'
-// and "..." with doubled quotes inside) and every literal is closed;
+// and "...", read as OGR reads them) and every literal is closed;
 // E_INVALIDARG otherwise, and for a NUL character.
 HRESULT CheckWhereClause(std::wstring_view clause);
+
+// The character classes of names, by Unicode's tables whatever the
+// process locale: a letter, a letter, digit or "_", a control character.
+bool IsNameLetter(wchar_t c);
+bool IsIdentifierCharacter(wchar_t c);
+bool IsControlCharacter(wchar_t c);
 
 // A name a caller gives for a table or a field: not empty, and none of
 // "/", "\", "..", quotes, ";", control characters or NUL.

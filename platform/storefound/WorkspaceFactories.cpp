@@ -50,12 +50,6 @@ bool IsDirectory(const std::string& path)
     return fs::is_directory(fs::path(path), error);
 }
 
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
-}
-
 bool Exists(const std::string& path)
 {
     std::error_code error;
@@ -160,15 +154,14 @@ private:
                 normal.pop_back();
             utf8 = ToUtf8(normal);
             if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
-                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !IsDirectory(utf8));
-                return S_OK;
+                return CheckEntry(utf8, true);
             } else {
-                const bool folder = Kind == WorkspaceKind::FileGdb;
-                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-                             !EndsWithIgnoringCase(normal, ContainerExtension(Kind)) ||
-                                 !(folder ? IsDirectory(utf8) : IsFile(utf8)));
+                // Opened for reading; the first edit opens it for update.
+                const VectorPath where{utf8, Info(Kind).driver, Kind == WorkspaceKind::FileGdb, false};
+                RETURN_IF_FAILED(CheckEntry(utf8, where.folder));
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !EndsWithIgnoringCase(normal, ContainerExtension(Kind)));
                 DatasetRef opened;
-                RETURN_IF_FAILED(OpenVector(utf8, Info(Kind).driver, true, opened));
+                RETURN_IF_FAILED(OpenVector(where, Access::Read, opened));
                 if (dataset)
                     *dataset = std::move(opened);
                 return S_OK;

@@ -6,10 +6,12 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/errorinfo.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <span>
 #include <string>
@@ -48,16 +51,43 @@ std::wstring ExtensionOf(std::wstring_view name)
     return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : Lower(name.substr(dot));
 }
 
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
-}
-
 // The file extensions of each folder kind's tables, in the order a name
 // without extension tries them.
 constexpr const wchar_t* kShapefileExtensions[] = {L".shp", L".dbf"};
 constexpr const wchar_t* kTextExtensions[] = {L".csv", L".txt", L".tab"};
+
+// The open option of text in a dBASE file that marks no code page.
+constexpr const char* kLatin1Text[] = {"ENCODING=ISO-8859-1", nullptr};
+
+// Why a field's name cannot be taken, for a kavoFieldNameErrorType.
+const wchar_t* NameProblem(LONG error)
+{
+    static constexpr struct {
+        LONG error;
+        const wchar_t* text;
+    } kProblems[] = {
+        {kavoDuplicatedFieldName, L"another field has the same name, without regard to case"},
+        {kavoInvalidCharacter, L"its name holds a character that the workspace does not take in names"},
+        {kavoInvalidFieldNameLength, L"its name is longer than the workspace takes"},
+        {kavoInvalidStartingCharacter, L"its name does not start with a letter"},
+        {kavoEmptyFieldName, L"its name is empty"},
+    };
+    for (const auto& problem : kProblems)
+        if (problem.error == error)
+            return problem.text;
+    return L"its name cannot be taken";
+}
+
+// Refuses a field of a new table: the calling thread's error information
+// names the field and the reason.
+HRESULT RefuseField(std::wstring_view name, std::wstring_view reason)
+{
+    const std::wstring text = L"The field \"" + std::wstring(name) + L"\" cannot be created: " + std::wstring(reason) + L".";
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(CreateErrorInfoObject(L"Storefound", text.c_str(), info.put())))
+        SetErrorInfo(0, info.get());
+    return E_INVALIDARG;
+}
 
 // A list of dataset names handed out by a workspace.
 class DatasetNames final : public platform::PlatformObject<IEnumDatasetName> {
@@ -190,6 +220,8 @@ public:
             RETURN_IF_FAILED(ColumnsOf(fields, columns, oidName));
             LayerSource probe;
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            if (dataset_)
+                RETURN_IF_FAILED(dataset_->MakeWritable());
             LayerSource source;
             RETURN_IF_FAILED(CreateLayer(text, oidName, source));
             HRESULT added = S_OK;
@@ -270,11 +302,10 @@ private:
         }
         return IsIdentifier(name);
     }
-    bool IsFieldName(std::wstring_view name) const
+    static bool IsFieldName(std::wstring_view name, LONG maxLength, bool identifiersOnly)
     {
-        const NameRules& rules = Info(kind_).rules;
-        return static_cast<LONG>(name.size()) <= rules.maxFieldName &&
-               (rules.identifiersOnly ? IsIdentifier(name) : IsPlainName(name) && name.find(L',') == std::wstring_view::npos);
+        return static_cast<LONG>(name.size()) <= maxLength &&
+               (identifiersOnly ? IsIdentifier(name) : IsPlainName(name) && name.find(L',') == std::wstring_view::npos);
     }
 
     // The layer of a table name: the dataset's layer of that name, or in a
@@ -285,7 +316,8 @@ private:
         source.kind = kind_;
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
         if (!IsFolder()) {
-            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str());
+            OGRLayerH layer =
+                dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str()) : nullptr;
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
             source.dataset = dataset_;
             source.layer = layer;
@@ -306,15 +338,28 @@ private:
                 candidates.push_back(std::wstring(name) + known);
         }
         for (const std::wstring& candidate : candidates) {
-            const std::string file = utf8Path_ + "/" + ToUtf8(candidate);
-            if (!IsFile(file))
-                continue;
             // ".txt" and ".tab" files are read as comma separated text too.
-            const bool prefixed = !shapefiles && ExtensionOf(candidate) != L".csv";
+            VectorPath where{utf8Path_ + "/" + ToUtf8(candidate), Info(kind_).driver, false,
+                             !shapefiles && ExtensionOf(candidate) != L".csv"};
+            const HRESULT found = CheckEntry(where.utf8, false);
+            if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+                continue;
+            RETURN_IF_FAILED(found);
             DatasetRef dataset;
-            RETURN_IF_FAILED(OpenVector(prefixed ? "CSV:" + file : file, Info(kind_).driver, true, dataset));
+            RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
             OGRLayerH layer = GDALDatasetGetLayer(dataset->handle(), 0);
-            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
+            RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
+            // A dBASE file that marks no code page (no language driver, no
+            // ".cpg") holds ISO-8859-1 text, as the shapefile convention has
+            // it: read as UTF-8 its accented letters would be lost.
+            const char* encoding = GDALGetMetadataItem(layer, "SOURCE_ENCODING", "SHAPEFILE");
+            if (shapefiles && (!encoding || !*encoding)) {
+                where.openOptions = kLatin1Text;
+                dataset.reset();
+                RETURN_IF_FAILED(OpenVector(where, Access::Read, dataset));
+                layer = GDALDatasetGetLayer(dataset->handle(), 0);
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !layer);
+            }
             source.dataset = std::move(dataset);
             source.layer = layer;
             source.file = candidate;
@@ -328,7 +373,7 @@ private:
         if (path_.empty())
             return S_OK;
         if (!IsFolder()) {
-            const int count = GDALDatasetGetLayerCount(dataset_->handle());
+            const int count = dataset_->handle() ? GDALDatasetGetLayerCount(dataset_->handle()) : 0;
             for (int i = 0; i < count; ++i) {
                 OGRLayerH layer = GDALDatasetGetLayer(dataset_->handle(), i);
                 found.emplace_back(FromUtf8(OGR_L_GetName(layer)), OGR_L_GetGeomType(layer) != wkbNone);
@@ -357,35 +402,53 @@ private:
     }
 
     // The OGR columns of a new table; the object-id field gives the name
-    // of the object-id column.
+    // of the object-id column. The in-memory workspace, which holds copies,
+    // takes every plain name its driver takes and gives any other field the
+    // name the field checker makes of it (the new table keeps the fields'
+    // order); every other kind refuses a field whose name it cannot take,
+    // saying which and why.
     HRESULT ColumnsOf(IFields* fields, std::vector<NewColumn>& columns, std::wstring& oidName)
     {
+        const bool copies = kind_ == WorkspaceKind::InMemory;
+        const LONG maxLength = copies ? std::numeric_limits<LONG>::max() : Info(kind_).rules.maxFieldName;
+        const bool identifiersOnly = !copies && Info(kind_).rules.identifiersOnly;
         LONG count = 0;
         RETURN_IF_FAILED(fields->get_FieldCount(&count));
         std::vector<std::wstring> seen;
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IField> field;
             RETURN_IF_FAILED(fields->get_Field(i, field.put()));
-            BString name, alias;
+            BString given, alias;
             LONG type = 0, length = 0, precision = 0, scale = 0;
             VARIANT_BOOL nullable = VARIANT_TRUE;
-            RETURN_IF_FAILED(field->get_Name(name.put()));
+            RETURN_IF_FAILED(field->get_Name(given.put()));
             RETURN_IF_FAILED(field->get_AliasName(alias.put()));
             RETURN_IF_FAILED(field->get_Type(&type));
             RETURN_IF_FAILED(field->get_Length(&length));
             RETURN_IF_FAILED(field->get_Precision(&precision));
             RETURN_IF_FAILED(field->get_Scale(&scale));
             RETURN_IF_FAILED(field->get_IsNullable(&nullable));
-            RETURN_HR_IF(E_INVALIDARG, !IsFieldName(name.view()));
-            for (const std::wstring& other : seen)
-                RETURN_HR_IF(E_INVALIDARG, SameTextIgnoringCase(other, name.view()));
-            seen.emplace_back(name.view());
+            LONG problem = kavoNoFieldError;
+            std::wstring name = ValidName(given.view(), maxLength, identifiersOnly, L"Field", problem);
+            // What is left is a name of blanks only.
+            if (problem == kavoNoFieldError && !IsFieldName(name, maxLength, identifiersOnly)) {
+                problem = kavoEmptyFieldName;
+                name = L"Field";
+            }
+            bool duplicated = false;
+            name = UniqueName(name, maxLength, seen, &duplicated);
+            if (problem == kavoNoFieldError && duplicated)
+                problem = kavoDuplicatedFieldName;
+            if (problem != kavoNoFieldError && !copies)
+                return RefuseField(given.view(), NameProblem(problem));
+            seen.push_back(name);
             if (type == kavoFieldTypeOID) {
-                RETURN_HR_IF(E_INVALIDARG, !oidName.empty());
-                oidName = name.view();
+                if (!oidName.empty())
+                    return RefuseField(given.view(), L"the table has another object-id field");
+                oidName = name;
                 continue;
             }
-            NewColumn column{ToUtf8(name.view()), alias.view() == name.view() ? std::string() : ToUtf8(alias.view()),
+            NewColumn column{ToUtf8(name), alias.view() == name ? std::string() : ToUtf8(alias.view()),
                              OFTString, OFSTNone, 0, 0, nullable != VARIANT_FALSE, {}};
             switch (type) {
             case kavoFieldTypeSmallInteger:
@@ -429,8 +492,7 @@ private:
                 column.type = OFTBinary;
                 break;
             default:
-                // Shapes and rasters are not stored by these tables.
-                return E_INVALIDARG;
+                return RefuseField(given.view(), L"shapes and rasters are not stored in these tables");
             }
             Variant value;
             RETURN_IF_FAILED(field->get_DefaultValue(value.put()));
@@ -537,13 +599,20 @@ private:
             OGR_Fld_SetAlternativeName(defn, column.alias.c_str());
         if (!column.defaultLiteral.empty())
             OGR_Fld_SetDefault(defn, column.defaultLiteral.c_str());
+        ClearGdalError();
         const OGRErr created = OGR_L_CreateField(layer, defn, TRUE);
         OGR_Fld_Destroy(defn);
-        // A type the format cannot hold, or a name it would change.
-        RETURN_HR_IF(E_INVALIDARG, created != OGRERR_NONE);
+        const std::wstring name = FromUtf8(column.name.c_str());
+        if (created != OGRERR_NONE)
+            return RefuseField(name, L"the workspace refused it: " + LastGdalError());
+        // A driver that would store the field under another name (a word its
+        // database keeps for itself) does not get it.
         OGRFeatureDefnH layerDefn = OGR_L_GetLayerDefn(layer);
         const int count = OGR_FD_GetFieldCount(layerDefn);
-        RETURN_HR_IF(E_INVALIDARG, count == 0 || column.name != OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(layerDefn, count - 1)));
+        RETURN_HR_IF(E_INVALIDARG, count == 0);
+        const char* stored = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(layerDefn, count - 1));
+        if (column.name != stored)
+            return RefuseField(name, L"the workspace would store it as \"" + FromUtf8(stored) + L"\"");
         return S_OK;
     }
 

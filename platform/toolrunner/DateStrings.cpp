@@ -1,9 +1,12 @@
 #include "toolrunner/DateStrings.h"
 
+#include "../com/CivilDate.h"
 #include "com/locale.h"
 #include "com/variant_convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 namespace GeoprocessingUtil {
@@ -87,20 +90,39 @@ bool ReadClock(Reader& r, SYSTEMTIME& t)
     return true;
 }
 
-// "Z", or a sign, two digits of hours and optionally two of minutes.
-bool ReadZone(Reader& r)
+// "Z", or a sign, two digits of hours and optionally two of minutes: the
+// zone's offset from UTC in minutes.
+bool ReadZone(Reader& r, int& offsetMinutes)
 {
+    offsetMinutes = 0;
     if (r.Take(L'Z'))
         return true;
-    if (!r.Take(L'+') && !r.Take(L'-'))
+    int sign = 1;
+    if (r.Take(L'-'))
+        sign = -1;
+    else if (!r.Take(L'+'))
         return false;
     int hours = 0, minutes = 0;
     if (!r.Number(2, 2, hours) || hours > 23)
         return false;
-    if (r.AtEnd())
-        return true;
-    r.Take(L':');
-    return r.Number(2, 2, minutes) && minutes < 60;
+    if (!r.AtEnd()) {
+        r.Take(L':');
+        if (!r.Number(2, 2, minutes) || minutes >= 60)
+            return false;
+    }
+    offsetMinutes = sign * (hours * 60 + minutes);
+    return true;
+}
+
+// The calendar time given at a zone's offset as the local time of the same
+// instant, the fraction of a second kept; false when the local time cannot
+// be had.
+bool ToLocalTime(SYSTEMTIME& t, int offsetMinutes)
+{
+    const std::int64_t days = civil::DaysFromCivil(t.wYear, t.wMonth, t.wDay);
+    const std::time_t instant =
+        static_cast<std::time_t>(days * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond - offsetMinutes * 60);
+    return civil::LocalTime(instant, t);
 }
 
 bool ReadIso(std::wstring_view text, Parts& parts)
@@ -114,15 +136,22 @@ bool ReadIso(std::wstring_view text, Parts& parts)
     t.wYear = static_cast<WORD>(year);
     t.wMonth = static_cast<WORD>(month);
     t.wDay = static_cast<WORD>(day);
+    bool zoned = false;
+    int offsetMinutes = 0;
     if (!r.AtEnd()) {
         if (!r.Take(L'T') && !r.Take(L' '))
             return false;
         if (!ReadClock(r, t))
             return false;
-        if (!r.AtEnd() && !ReadZone(r))
+        zoned = !r.AtEnd();
+        if (zoned && !ReadZone(r, offsetMinutes))
             return false;
     }
     if (!r.AtEnd() || !Valid(t))
+        return false;
+    // A date holds local time: a time given with a zone becomes the local
+    // time of that instant.
+    if (zoned && (!ToLocalTime(t, offsetMinutes) || !Valid(t)))
         return false;
     parts.time = t;
     return true;
@@ -174,7 +203,9 @@ std::wstring LocaleText(const SYSTEMTIME& t)
 String ISODateStringToDateString(std::wstring_view text)
 {
     Parts parts;
-    if (!ReadIso(text, parts))
+    // A fraction of a second has no place in the locale's form: such a text
+    // is handed back for DateTimeFromString, which keeps it.
+    if (!ReadIso(text, parts) || parts.time.wMilliseconds != 0)
         return String(text);
     std::wstring rewritten = LocaleText(parts.time);
     return rewritten.empty() ? String(text) : String(std::move(rewritten));

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cwctype>
 #include <fcntl.h>
@@ -175,10 +176,16 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-// One request; a redirect gives its target in next.
+using Clock = std::chrono::steady_clock;
+
+// One request, within the time left to the whole download; a redirect
+// gives its target in next.
 HRESULT Fetch(const std::string& url, const std::string& firstHost, const Credentials& credentials,
-              const Settings& settings, Sink& sink, std::string& next)
+              const Settings& settings, Clock::time_point deadline, Sink& sink, std::string& next)
 {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return kTimedOut;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
         return E_OUTOFMEMORY;
@@ -206,8 +213,9 @@ HRESULT Fetch(const std::string& url, const std::string& firstHost, const Creden
         const std::string ca = Utf8FromWide(settings.caFile);
         curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, settings.timeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, std::min(settings.timeoutSeconds, kConnectTimeoutSeconds));
+    const long connectLeft = static_cast<long>(std::min<long long>(left, kConnectTimeoutSeconds * 1000));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectLeft);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
@@ -239,6 +247,7 @@ HRESULT Fetch(const std::string& url, const std::string& firstHost, const Creden
 
 // The body of url into sink, redirects followed while each is allowed.
 // A redirect's own body is dropped, so the sink gets only the last answer's.
+// The time cap bounds the whole download, every redirect included.
 HRESULT Transfer(std::wstring_view url, const Credentials& credentials, Sink& sink)
 {
     const Settings settings = CurrentSettings();
@@ -249,11 +258,12 @@ HRESULT Transfer(std::wstring_view url, const Credentials& credentials, Sink& si
     if (!CurlReady())
         return kFailed;
     sink.cap = settings.maxBytes;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeoutSeconds);
     std::string current = Utf8FromWide(url);
     const std::string firstHost = HostOf(current);
     for (long hop = 0; hop <= kMaxRedirects; ++hop) {
         std::string next;
-        const HRESULT hr = Fetch(current, firstHost, credentials, settings, sink, next);
+        const HRESULT hr = Fetch(current, firstHost, credentials, settings, deadline, sink, next);
         if (FAILED(hr) || next.empty())
             return hr;
         if (!IsAllowed(WideFromUtf8(next), settings))

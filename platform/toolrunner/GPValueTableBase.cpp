@@ -18,7 +18,6 @@
 #include "veltraxis/IGPCompositeDomain.h"
 #include "toolrunner/GPDomain.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -60,6 +59,27 @@ HRESULT OpenDataType(IName* name, ComPtr<IGPDataType>& type)
     RETURN_IF_FAILED(name->Open(opened.put()));
     type = QueryAs<IGPDataType>(opened.get());
     return type ? S_OK : E_FAIL;
+}
+
+// The columns of a value table type.
+HRESULT ColumnsOf(IGPDataType* type, std::vector<GPValueTableColumn>& columns)
+{
+    auto table = QueryAs<IGPValueTableType>(type);
+    RETURN_HR_IF_NULL(E_FAIL, table);
+    LONG count = 0;
+    RETURN_IF_FAILED(table->get_Count(&count));
+    columns.assign(static_cast<std::size_t>(count < 0 ? 0 : count), {});
+    for (LONG i = 0; i < count; ++i) {
+        GPValueTableColumn& column = columns[static_cast<std::size_t>(i)];
+        BString displayName;
+        RETURN_IF_FAILED(table->get_DataType(i, column.type.put()));
+        RETURN_IF_FAILED(table->get_DisplayName(i, displayName.put()));
+        RETURN_IF_FAILED(table->get_Width(i, &column.width));
+        RETURN_IF_FAILED(table->get_ReadOnly(i, &column.readOnly));
+        RETURN_IF_FAILED(table->get_ControlCLSID(i, column.control.put()));
+        column.displayName = displayName.view();
+    }
+    return S_OK;
 }
 
 } // namespace
@@ -221,21 +241,8 @@ HRESULT GPValueTableBase::SetAsText(BSTR text, IGPMessage** message)
 
 HRESULT GPValueTableBase::TakeColumns(IGPDataType* type)
 {
-    auto table = QueryAs<IGPValueTableType>(type);
-    RETURN_HR_IF_NULL(E_FAIL, table);
-    LONG count = 0;
-    RETURN_IF_FAILED(table->get_Count(&count));
-    std::vector<GPValueTableColumn> columns(static_cast<std::size_t>(count < 0 ? 0 : count));
-    for (LONG i = 0; i < count; ++i) {
-        GPValueTableColumn& column = columns[static_cast<std::size_t>(i)];
-        BString displayName;
-        RETURN_IF_FAILED(table->get_DataType(i, column.type.put()));
-        RETURN_IF_FAILED(table->get_DisplayName(i, displayName.put()));
-        RETURN_IF_FAILED(table->get_Width(i, &column.width));
-        RETURN_IF_FAILED(table->get_ReadOnly(i, &column.readOnly));
-        RETURN_IF_FAILED(table->get_ControlCLSID(i, column.control.put()));
-        column.displayName = displayName.view();
-    }
+    std::vector<GPValueTableColumn> columns;
+    RETURN_IF_FAILED(ColumnsOf(type, columns));
     return SetColumns(std::move(columns));
 }
 
@@ -316,26 +323,36 @@ HRESULT GPValueTableBase::Load(IStream* stream)
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
     RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    // The table takes its columns and records once all are read.
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IName> name;
         ComPtr<IGPDataType> type;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)) || FAILED(OpenDataType(name.get(), type)));
-        RETURN_HR_IF(E_FAIL, FAILED(TakeColumns(type.get())));
+        std::vector<GPValueTableColumn> columns;
+        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)) || FAILED(OpenDataType(name.get(), type)) ||
+                                 FAILED(ColumnsOf(type.get(), columns)));
+        // The type leaves out a stored column whose type no longer opens;
+        // the cells would then be read into the wrong columns.
+        auto named = QueryAs<IGPValueTableTypeName>(name.get());
+        LONG stored = 0;
+        RETURN_HR_IF(E_FAIL, !named || FAILED(named->get_Count(&stored)) ||
+                                 static_cast<std::size_t>(stored) != columns.size());
+        // Every cell takes at least its class identifier.
         LONG rows = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rows)) || rows < 0 || (rows > 0 && columns_.empty()));
-        // Every cell takes at least its class identifier: room is made for
-        // no more records than the stream can hold.
+        RETURN_IF_FAILED(OxStreamReadCount(stream, rows, static_cast<ULONG>(kOxStreamLeastObjectBytes * columns.size())));
+        RETURN_HR_IF(E_FAIL, rows > 0 && columns.empty());
+        // Room is made ahead only when the count was checked against what
+        // the stream holds.
         std::vector<Record> records;
-        if (ULONGLONG remaining = 0; rows > 0 && OxStreamRemaining(stream, &remaining))
-            records.reserve(static_cast<std::size_t>(
-                std::min<ULONGLONG>(static_cast<ULONGLONG>(rows), remaining / (sizeof(CLSID) * columns_.size()))));
+        if (ULONGLONG remaining = 0; OxStreamRemaining(stream, &remaining))
+            records.reserve(static_cast<std::size_t>(rows));
         ObjectLoader cells;
         for (LONG row = 0; row < rows; ++row) {
             Record& record = records.emplace_back();
-            record.reserve(columns_.size());
-            for (std::size_t column = 0; column < columns_.size(); ++column)
+            record.reserve(columns.size());
+            for (std::size_t column = 0; column < columns.size(); ++column)
                 RETURN_HR_IF(E_FAIL, FAILED(cells.Load(stream, record.emplace_back())));
         }
+        columns_ = std::move(columns);
         records_ = std::move(records);
         Changed();
         return LoadComplete();

@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr SHORT kStreamVersion = 1;
+// Version 2 is written only for a variable that holds a value but no data
+// type: it adds the name of the value's own data type, so that the value's
+// class is known before it is created.
+constexpr SHORT kTypedVersion = 1;
+constexpr SHORT kStreamVersion = 2;
 
 HRESULT NameOf(IGPDataType* type, String& name)
 {
@@ -37,6 +41,18 @@ HRESULT DataTypeNamed(const String& name, ComPtr<IGPDataType>& type)
     BString asked(name.view());
     RETURN_HR_IF(E_FAIL, FAILED(factory->GetDataType(asked.get(), type.put())) || !type);
     return S_OK;
+}
+
+// The name of the value's own data type, for a variable without a data
+// type; empty when the variable has one, holds no value, or the value names
+// no type.
+HRESULT ValueTypeNameOf(IGPDataType* type, IGPValue* value, String& name)
+{
+    name.Empty();
+    ComPtr<IGPDataType> own;
+    if (type || !value || FAILED(value->get_DataType(own.put())))
+        return S_OK;
+    return NameOf(own.get(), name);
 }
 
 // The classes a stored value may be of: the class of the values the data
@@ -151,9 +167,17 @@ HRESULT GPVariableBase::Load(IStream* stream)
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, derived)));
         String typeName;
         RETURN_HR_IF(E_FAIL, FAILED(typeName.Read(stream)));
+        String valueTypeName;
+        if (version > kTypedVersion)
+            RETURN_HR_IF(E_FAIL, FAILED(valueTypeName.Read(stream)));
         ComPtr<IGPDataType> type;
         RETURN_IF_FAILED(DataTypeNamed(typeName, type));
-        const std::vector<CLSID> accepted = AcceptedValueClasses(type.get());
+        // Without a data type the value's own type names the one class
+        // the value may be of.
+        ComPtr<IGPDataType> valueType;
+        if (!type)
+            RETURN_IF_FAILED(DataTypeNamed(valueTypeName, valueType));
+        const std::vector<CLSID> accepted = AcceptedValueClasses(type ? type.get() : valueType.get());
         ComPtr<IGPValue> value;
         const HRESULT loaded = LoadObject(stream, std::span<const CLSID>(accepted), value);
         RETURN_HR_IF(loaded, loaded == E_ACCESSDENIED);
@@ -172,11 +196,16 @@ HRESULT GPVariableBase::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     return kavo::Boundary([&]() -> HRESULT {
         String typeName;
-        RETURN_HR_IF(E_FAIL, FAILED(NameOf(dataType_.get(), typeName)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)) || FAILED(name_.Write(stream)) ||
+        String valueTypeName;
+        RETURN_HR_IF(E_FAIL, FAILED(NameOf(dataType_.get(), typeName)) ||
+                                 FAILED(ValueTypeNameOf(dataType_.get(), value_.get(), valueTypeName)));
+        const SHORT version = valueTypeName.empty() ? kTypedVersion : kStreamVersion;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)) || FAILED(name_.Write(stream)) ||
                                  FAILED(OxStreamWrite(stream, static_cast<SHORT>(derived_))) ||
-                                 FAILED(typeName.Write(stream)) ||
-                                 FAILED(SaveObject(stream, value_.get(), clearDirty)));
+                                 FAILED(typeName.Write(stream)));
+        if (version > kTypedVersion)
+            RETURN_HR_IF(E_FAIL, FAILED(valueTypeName.Write(stream)));
+        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, value_.get(), clearDirty)));
         if (clearDirty)
             dirty_ = false;
         return S_OK;
@@ -191,9 +220,12 @@ HRESULT GPVariableBase::GetSizeMax(ULARGE_INTEGER* size)
     if (auto persist = QueryAs<IPersistStream>(value_.get()))
         RETURN_IF_FAILED(persist->GetSizeMax(&valueSize));
     String typeName;
+    String valueTypeName;
     RETURN_IF_FAILED(NameOf(dataType_.get(), typeName));
+    RETURN_IF_FAILED(ValueTypeNameOf(dataType_.get(), value_.get(), valueTypeName));
+    const ULONGLONG valueTypePart = valueTypeName.empty() ? 0 : sizeof(ULONG) + 2 * valueTypeName.length();
     size->QuadPart = sizeof(SHORT) + 2 * sizeof(ULONG) + 2 * (name_.length() + typeName.length()) + sizeof(SHORT) +
-                     sizeof(GUID) + valueSize.QuadPart;
+                     valueTypePart + sizeof(GUID) + valueSize.QuadPart;
     return S_OK;
 }
 

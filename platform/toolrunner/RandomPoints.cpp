@@ -393,16 +393,16 @@ bool RandomPoints::PolygonSetup(const BYTE* shape, std::size_t size, double setu
         Parts parts;
         if (!ReadShape(shape, size, parts))
             return false;
-        ::Polygon shape;
+        ::Polygon outline;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i == 0) {
-                shape.outer().assign(parts[i].begin(), parts[i].end());
+                outline.outer().assign(parts[i].begin(), parts[i].end());
             } else {
-                shape.inners().emplace_back(parts[i].begin(), parts[i].end());
+                outline.inners().emplace_back(parts[i].begin(), parts[i].end());
             }
         }
-        bg::correct(shape);
-        if (shape.outer().size() < 4 || !(bg::area(shape) > 0))
+        bg::correct(outline);
+        if (outline.outer().size() < 4 || !(bg::area(outline) > 0))
             return true; // no area: nothing inside
         auto made = std::make_unique<Polygon>();
         if (made->Build(parts))

@@ -9,6 +9,8 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/TableElement.h"
+#include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -209,6 +211,64 @@ TEST(FilledElement, KeepsItsPropertiesThroughItsStoredFormAndACopy)
         QueryAs<IDEGeoDataset>(again)->get_SpatialReference(sr.put());
         ASSERT_TRUE(sr);
         EXPECT_TRUE(Precision(sr.get(), &ISpatialReference::HasZPrecision));
+    }
+}
+
+// What the element holds reaches its XML and its stream: the spatial
+// reference, the extent, and the type of the workspace it lies in.
+TEST(FilledElement, ItsFormsHoldItsSpatialReferenceExtentAndWorkspaceType)
+{
+    const struct {
+        std::wstring path;
+        LONG workspaceType;
+    } cases[] = {
+        {Samples().geoPackage + L"/zones", 1},
+        {Samples().fileGdb + L"/roads", 1},
+        {Samples().shapeFolder + L"/wells.shp", 0},
+        {Samples().geoPackage + L"/notes", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.path));
+        ComPtr<IGPValue> element = ElementOfPath(c.path);
+        ASSERT_TRUE(element);
+        const bool geographic = static_cast<bool>(QueryAs<IDEGeoDataset>(element.get()));
+        BString xml;
+        ASSERT_EQ(S_OK, XmlSerializeObject(element.get(), L"Element", xml.put()));
+        EXPECT_NE(xml.str().find(L"<WorkspaceType>" + std::to_wstring(c.workspaceType) + L"<"), std::wstring::npos);
+        EXPECT_EQ(geographic, xml.str().find(L"<SpatialReference ") != std::wstring::npos);
+        EXPECT_EQ(geographic, xml.str().find(L"<Extent ") != std::wstring::npos);
+
+        ComPtr<IGPValue> fromXml;
+        BString typeName;
+        ASSERT_EQ(S_OK, QueryAs<IDataElement>(element.get())->get_Type(typeName.put()));
+        ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), typeName.c_str(), IGPValue::iid, fromXml.put_void()));
+        ComPtr<IStream> stream;
+        ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        ASSERT_EQ(S_OK, SaveObject(stream.get(), element.get()));
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        ComPtr<IGPValue> fromStream;
+        ASSERT_EQ(S_OK, LoadObject(stream.get(), fromStream));
+        const auto corners = [](IUnknown* held) {
+            ComPtr<IEnvelope> extent;
+            EXPECT_EQ(S_OK, QueryAs<IDEGeoDataset>(held)->get_Extent(extent.put()));
+            std::vector<double> coords(4, -1);
+            if (extent) {
+                EXPECT_EQ(S_OK, extent->QueryCoords(&coords[0], &coords[1], &coords[2], &coords[3]));
+            }
+            return coords;
+        };
+        for (IGPValue* again : {fromXml.get(), fromStream.get()}) {
+            if (!geographic)
+                continue;
+            ComPtr<ISpatialReference> sr;
+            ASSERT_EQ(S_OK, QueryAs<IDEGeoDataset>(again)->get_SpatialReference(sr.put()));
+            ASSERT_TRUE(sr);
+            BString name;
+            sr->get_Name(name.put());
+            EXPECT_EQ(L"WGS 84", name.view());
+            EXPECT_EQ(corners(element.get()), corners(again));
+        }
     }
 }
 

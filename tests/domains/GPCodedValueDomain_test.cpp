@@ -675,7 +675,9 @@ TEST_F(CodedValueDomainTest, LoadOfATruncatedStreamLeavesTheDomainEmpty)
     auto full = StreamFor(kavoTerrixVersionCurrent);
     ASSERT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Save(full.get(), FALSE));
     const auto bytes = teststreams::AllBytes(full.get());
-    for (std::size_t length = 7; length < bytes.size(); length += 3) {
+    // Cut before the first name's count, the name count itself is refused
+    // and the domain stays as it was.
+    for (std::size_t length = 10; length < bytes.size(); length += 3) {
         ComPtr<IStream> cut;
         ASSERT_EQ(S_OK, CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(length), cut.put()));
         auto loaded = NewDomain();

@@ -9,18 +9,21 @@
 #include "com/activation.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/TableElement.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "platform/TestStreams.h"
 #include "support/DataFixtures.h"
 #include "support/DomainClasses.h"
 #include "support/ElementDoubles.h"
+#include "support/GdalLayers.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,6 +187,46 @@ TEST_F(DataDomainsTest, FeatureClassDomainTestsShapeFeatureTypeIndexZAndM)
     }
     auto domain = New<GPFeatureClassDomain, IGPDomain>();
     EXPECT_EQ(E_POINTER, domain->CheckValue(Sample(L"points").get(), nullptr));
+}
+
+// A layer whose own type tells no shape type (text with shapes in WKT, a
+// layer of collections) is of the type of its first shape that is not
+// empty; one without any shape stays of type 0, which the geometry test
+// lets pass.
+TEST_F(DataDomainsTest, ALayerOfNoOneShapeTypeIsOfItsFirstShapesType)
+{
+    const std::filesystem::path folder = Samples().folder / "untyped";
+    std::filesystem::create_directories(folder);
+    const char* const asWkt[] = {"GEOMETRY=AS_WKT", nullptr};
+    WriteLayers("CSV", (folder / "areas.csv").string(),
+                {{"areas", wkbUnknown, {{"label", OFTString}}, {"POINT EMPTY", "POLYGON ((0 0,1 0,1 1,0 0))"}, asWkt}});
+    WriteLayers("CSV", (folder / "blank.csv").string(), {{"blank", wkbUnknown, {{"label", OFTString}}, {}, asWkt}});
+    WriteLayers("GPKG", (folder / "mixed.gpkg").string(),
+                {{"mixed", wkbGeometryCollection, {{"label", OFTString}},
+                  {"GEOMETRYCOLLECTION (POLYGON ((0 0,1 0,1 1,0 0)),POINT (5 5))"}}});
+    const struct {
+        const char* path;
+        LONG shapeType;
+        LONG pointCode; // the check against a point domain
+    } cases[] = {
+        {"areas.csv", 4, 3917},
+        {"mixed.gpkg/mixed", 4, 3917},
+        {"blank.csv", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, CreateTableElement((folder / c.path).wstring().c_str(), element.put()));
+        LONG shapeType = -1;
+        ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element.get())->get_ShapeType(&shapeType));
+        EXPECT_EQ(c.shapeType, shapeType);
+        auto points = New<GPFeatureClassDomain, IGPFeatureClassDomain2>();
+        points->AddGeometryType(1);
+        EXPECT_EQ(c.pointCode, Check(points.get(), element.get()).code);
+        auto polygons = New<GPFeatureClassDomain, IGPFeatureClassDomain2>();
+        polygons->AddGeometryType(4);
+        EXPECT_EQ(0, Check(polygons.get(), element.get()).code);
+    }
 }
 
 TEST_F(DataDomainsTest, ALayerElementIsBroughtUpToDateWithFullPropertiesAndItsLayerTested)
@@ -435,6 +478,75 @@ TEST_F(DataDomainsTest, DatasetAndWorkspaceFormsReadBackEqual)
     }
     EXPECT_EQ(E_FAIL, LoadFrom(New<GPDatasetDomain, IUnknown>().get(), {0x02, 0x00}));
     EXPECT_EQ(E_FAIL, LoadFrom(New<GPWorkspaceDomain, IUnknown>().get(), {0x01, 0x00, 0x03, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// A workspace type without a name cannot be written to XML: left out, the
+// domain would read back allowing what it refuses.
+TEST_F(DataDomainsTest, WorkspaceDomainXmlRefusesATypeWithoutAName)
+{
+    auto workspaces = New<GPWorkspaceDomain, IGPWorkspaceDomain>();
+    workspaces->AddType(1);
+    workspaces->AddType(7);
+    BString xml;
+    EXPECT_TRUE(FAILED(XmlSerializeObject(workspaces.get(), L"Domain", xml.put())));
+}
+
+// Each domain loaded from a stream that repeats a type, and one with its
+// filters off, read back from XML into a new domain and into one whose
+// filters are on and whose lists hold other types: equal both ways, the
+// same stream written.
+TEST_F(DataDomainsTest, XmlKeepsRepeatedTypesAndGivesFlagPairsLeftOutTheirDefaults)
+{
+    struct Case {
+        const char* label;
+        CLSID clsid;
+        teststreams::Bytes repeated; // the stream form of a list with a repeated type
+        std::function<void(IUnknown*)> use;
+    };
+    const Case cases[] = {
+        {"feature class", CLSID_GPFeatureClassDomain,
+         {4, 0, 2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+         [](IUnknown* d) {
+             auto domain = QueryAs<IGPFeatureClassDomain2>(d);
+             domain->AddGeometryType(1);
+             domain->SetFilterIndex(VARIANT_TRUE, VARIANT_TRUE);
+             domain->SetFilterHasZs(VARIANT_TRUE, VARIANT_TRUE);
+         }},
+        {"dataset", CLSID_GPDatasetDomain,
+         {1, 0, 2, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         [](IUnknown* d) {
+             auto domain = QueryAs<IGPDatasetDomain>(d);
+             domain->AddType(4);
+             domain->SetFilterVersioned(VARIANT_TRUE, VARIANT_TRUE);
+             domain->SetFilterCanVersion(VARIANT_TRUE, VARIANT_TRUE);
+         }},
+        {"workspace", CLSID_GPWorkspaceDomain, {1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         [](IUnknown* d) { QueryAs<IGPWorkspaceDomain>(d)->AddType(2); }},
+    };
+    const auto create = [](REFCLSID clsid) {
+        ComPtr<IUnknown> made;
+        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid, made.put_void()));
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto repeated = create(c.clsid);
+        ASSERT_EQ(S_OK, LoadFrom(repeated.get(), c.repeated));
+        auto off = create(c.clsid);
+        for (IUnknown* source : {repeated.get(), off.get()}) {
+            const std::wstring xml = XmlOf(source, L"Domain");
+            auto fresh = create(c.clsid);
+            auto used = create(c.clsid);
+            c.use(used.get());
+            for (IUnknown* read : {fresh.get(), used.get()}) {
+                ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read));
+                EXPECT_TRUE(Equal(source, read)) << xml;
+                EXPECT_TRUE(Equal(read, source)) << xml;
+                EXPECT_EQ(SavedBytes(source), SavedBytes(read));
+            }
+        }
+    }
 }
 
 TEST_F(DataDomainsTest, AssignReplacesTheListsAndEqualityIgnoresOrder)

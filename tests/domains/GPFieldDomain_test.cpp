@@ -327,6 +327,29 @@ TEST_F(FieldDomainTest, XmlFormWritesWhatReadsBack)
     EXPECT_TRUE(flag);
 }
 
+// A list the stream fills with a repeated type reads back from its XML
+// whole, into a new domain and into one whose flags are all set.
+TEST_F(FieldDomainTest, XmlKeepsRepeatedTypesAndGivesFlagsLeftOutTheirDefaults)
+{
+    auto repeated = Make();
+    ASSERT_EQ(S_OK, LoadFrom(repeated.get(), Bytes{4, 0, 2, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    auto named = Make({{kDouble}, {L"k"}, {L"x"}});
+    for (IGPFieldDomain* source : {repeated.get(), named.get()}) {
+        const std::wstring xml = XmlOf(source, L"Domain");
+        auto fresh = Make();
+        auto used = Make({{kLong}, {L"old"}, {L"old"}});
+        ASSERT_EQ(S_OK, used->SetFilterIndex(VARIANT_TRUE, VARIANT_TRUE));
+        ASSERT_EQ(S_OK, QueryAs<IGPFieldDomain2>(used.get())->put_UseRasterFields(VARIANT_TRUE));
+        for (IGPFieldDomain* read : {fresh.get(), used.get()}) {
+            ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read));
+            EXPECT_TRUE(Equal(source, read)) << xml;
+            EXPECT_TRUE(Equal(read, source)) << xml;
+            EXPECT_EQ(SavedBytes(source), SavedBytes(read));
+        }
+    }
+}
+
 TEST_F(FieldDomainTest, CopiesAreWholeAndEqualityHoldsBothWays)
 {
     // A stream may hold a type twice; a copy keeps it, and so equals it.

@@ -19,6 +19,7 @@
 #include "values/GPString.h"
 #include "veltraxis/IGPCompositeDomain.h"
 #include "veltraxis/IGPNumericDomain.h"
+#include "veltraxis/RasterLayerInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,29 @@ LONG CountOf(IGPMessage* message)
         list->get_Count(&count);
     return count;
 }
+
+// A raster layer type that refuses every value with message 1491 and
+// accepts no other kind.
+constexpr CLSID kRasterRefusingType = MakeGuid("{5D0E6C3A-7A2B-4E51-9C1F-2B8A7E3D6F10}");
+inline constexpr DataTypeKind kRasterRefusingKind{{&kRasterRefusingType, L"RasterRefusingType", nullptr, nullptr, 0},
+                                                  L"RasterRefusing", 0, 0, 0, &CLSID_GPString, GUID_NULL,
+                                                  IGPRasterLayerType::iid, IGPString::iid};
+
+class RasterRefusingType final : public DataType<kRasterRefusingKind, IGPRasterLayerType> {
+public:
+    explicit RasterRefusingType(IUnknown* outer) : DataType(outer) {}
+
+    HRESULT ValidateValue(IGPValue*, IGPDomain*, IGPMessage** message) override
+    {
+        ComPtr<IGPMessageCode> refused;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, refused));
+        RETURN_IF_FAILED(refused->SetCode(GPMessageTypeError, 1491));
+        return refused->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    }
+
+private:
+    ~RasterRefusingType() override = default;
+};
 
 class CompositeDataTypeTest : public ::testing::Test {
 protected:
@@ -186,6 +210,7 @@ TEST_F(CompositeDataTypeTest, EqualTypesHaveEqualMembersInOrderAndAssignSharesTh
     auto target = Composite({CLSID_GPDoubleType, CLSID_GPDoubleType, CLSID_GPDoubleType});
     ASSERT_EQ(S_OK, QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(longString.get()).get()));
     EXPECT_TRUE(Equal(target.get(), longString.get()));
+    EXPECT_TRUE(Equal(longString.get(), target.get()));
     ComPtr<IGPDataType> mine;
     ComPtr<IGPDataType> theirs;
     target->get_DataType(1, mine.put());
@@ -196,6 +221,7 @@ TEST_F(CompositeDataTypeTest, EqualTypesHaveEqualMembersInOrderAndAssignSharesTh
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, QueryAs<IClone>(longString.get())->Clone(copy.put()));
     EXPECT_TRUE(Equal(copy.get(), longString.get()));
+    EXPECT_TRUE(Equal(longString.get(), copy.get()));
 }
 
 // --- Validation ------------------------------------------------------------------------
@@ -257,6 +283,41 @@ TEST_F(CompositeDataTypeTest, ValidatesValuesWithRefusalsOfMembersOfTheRightKind
     EXPECT_FALSE(ReportsError(message.get()));
 }
 
+// A raster member's refusal 1491 ends the list, and stands unless a member
+// that accepts the kind of value refused it before.
+TEST_F(CompositeDataTypeTest, ARasterRefusalGivesWayOnlyToMembersOfTheRightKind)
+{
+    auto tenAtMost = Create<IGPNumericDomain>(CLSID_GPNumericDomain);
+    tenAtMost->SetHighLimit(VARIANT_TRUE, 10);
+    ComPtr<IGPLong> twenty = Create<IGPLong>(CLSID_GPLong);
+    twenty->put_Int64Value(20);
+    const struct {
+        const char* label;
+        std::vector<ComPtr<IGPDataType>> members;
+        LONG count;
+        LONG code;
+    } cases[] = {
+        {"after a member of another kind", {Create<IGPDataType>(CLSID_GPDoubleType), New<RasterRefusingType, IGPDataType>()},
+         1, 1491},
+        {"before a member of the kind", {New<RasterRefusingType, IGPDataType>(), Create<IGPDataType>(CLSID_GPLongType)},
+         1, 1491},
+        {"after a member of the kind", {Create<IGPDataType>(CLSID_GPLongType), New<RasterRefusingType, IGPDataType>()},
+         1, 892},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto composite = Create<IGPCompositeDataType>(CLSID_GPCompositeDataType);
+        for (const auto& member : c.members)
+            ASSERT_EQ(S_OK, composite->AddDataType(member.get()));
+        ComPtr<IGPMessage> message;
+        ASSERT_EQ(S_OK, QueryAs<IGPDataType>(composite.get())
+                            ->ValidateValue(QueryAs<IGPValue>(twenty.get()).get(),
+                                            QueryAs<IGPDomain>(tenAtMost.get()).get(), message.put()));
+        EXPECT_EQ(c.count, CountOf(message.get()));
+        EXPECT_EQ(c.code, CodeOf(message.get()));
+    }
+}
+
 // --- The name object ----------------------------------------------------------------
 
 TEST_F(CompositeDataTypeTest, TheFullNameOpensIntoAnEqualType)
@@ -299,19 +360,30 @@ TEST_F(CompositeDataTypeTest, TheNameGoesThroughAStreamAndANewerVersionIsRefused
     ASSERT_GE(bytes.size(), 6u);
     EXPECT_EQ((Bytes{1, 0, 2, 0, 0, 0}), Bytes(bytes.begin(), bytes.begin() + 6));
 
+    // Into a new name and into one that holds a name of its own.
+    ComPtr<IName> used;
+    ASSERT_EQ(S_OK, QueryAs<IGPDataType>(Composite({CLSID_GPStringType}).get())->get_FullName(used.put()));
+    for (IName* target : {used.get(), static_cast<IName*>(nullptr)}) {
+        auto read = target ? QueryAs<IGPCompositeDataTypeName>(target)
+                           : Create<IGPCompositeDataTypeName>(CLSID_GPCompositeDataTypeName);
+        ASSERT_EQ(S_OK, LoadFrom(read.get(), bytes));
+        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(read.get())->IsDirty()) << "a loaded name stays changed";
+        ComPtr<IUnknown> opened;
+        ASSERT_EQ(S_OK, QueryAs<IName>(read.get())->Open(opened.put()));
+        EXPECT_EQ(L"Long or Double", Display(opened.get()));
+    }
     auto read = Create<IGPCompositeDataTypeName>(CLSID_GPCompositeDataTypeName);
     ASSERT_EQ(S_OK, LoadFrom(read.get(), bytes));
-    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(read.get())->IsDirty()) << "a loaded name stays changed";
-    ComPtr<IUnknown> opened;
-    ASSERT_EQ(S_OK, QueryAs<IName>(read.get())->Open(opened.put()));
-    EXPECT_EQ(L"Long or Double", Display(opened.get()));
 
-    Bytes newer = bytes;
-    newer[0] = 2;
-    EXPECT_EQ(E_FAIL, LoadFrom(read.get(), newer));
     LONG count = 0;
-    read->get_Count(&count);
-    EXPECT_EQ(2, count) << "a newer version is refused before anything is read";
+    for (const std::uint8_t high : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+        Bytes refused = bytes;
+        refused[0] = high ? 0xFF : 2; // a newer version, and -1
+        refused[1] = high;
+        EXPECT_EQ(E_FAIL, LoadFrom(read.get(), refused));
+        read->get_Count(&count);
+        EXPECT_EQ(2, count) << "a refused version is refused before anything is read";
+    }
 
     // A cut stream keeps the names read before the cut.
     EXPECT_EQ(E_FAIL, LoadFrom(read.get(), Bytes(bytes.begin(), bytes.end() - 1)));
@@ -337,14 +409,21 @@ TEST_F(CompositeDataTypeTest, TheNameGoesThroughXmlAndOpensPastNamesThatDoNotOpe
 
     const std::wstring xml = XmlOf(full.get(), L"Name");
     EXPECT_NE(std::wstring::npos, xml.find(L"GPDataTypeNameArray")) << xml;
+    // Into a new name and into one that holds names of its own.
+    ComPtr<IName> used;
+    ASSERT_EQ(S_OK, QueryAs<IGPDataType>(Composite({CLSID_GPLongType}).get())->get_FullName(used.put()));
+    for (auto read : {Create<IGPCompositeDataTypeName>(CLSID_GPCompositeDataTypeName),
+                      QueryAs<IGPCompositeDataTypeName>(used.get())}) {
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get())) << xml;
+        LONG count = 0;
+        read->get_Count(&count);
+        EXPECT_EQ(3, count);
+        ComPtr<IUnknown> opened;
+        ASSERT_EQ(S_OK, QueryAs<IName>(read.get())->Open(opened.put()));
+        EXPECT_EQ(L"Boolean or String", Display(opened.get()));
+    }
     auto read = Create<IGPCompositeDataTypeName>(CLSID_GPCompositeDataTypeName);
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get())) << xml;
     LONG count = 0;
-    read->get_Count(&count);
-    EXPECT_EQ(3, count);
-    ComPtr<IUnknown> opened;
-    ASSERT_EQ(S_OK, QueryAs<IName>(read.get())->Open(opened.put()));
-    EXPECT_EQ(L"Boolean or String", Display(opened.get()));
 
     const std::wstring withoutArray =
         L"<Name xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"

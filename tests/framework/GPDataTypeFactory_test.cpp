@@ -314,6 +314,9 @@ TEST_F(DataTypeFactoryTest, FindsEveryRowByItsNameInAnyCase)
         ComPtr<IGPName> none;
         EXPECT_EQ(E_FAIL, factory->GetDataTypeName(BString(std::wstring(row.name) + L"x").get(), none.put()));
         EXPECT_EQ(E_FAIL, factory->GetDataTypeName(BString(std::wstring(row.name).substr(1)).get(), none.put()));
+        std::wstring second = row.name; // every other character as the row's
+        second[1] = L'#';
+        EXPECT_EQ(E_FAIL, factory->GetDataTypeName(BString(second).get(), none.put())) << second.c_str();
     }
     ComPtr<IGPDataType> type;
     EXPECT_EQ(S_OK, factory->GetDataType(BString(std::wstring(L"GPBoolean\0Type", 14)).get(), type.put()));

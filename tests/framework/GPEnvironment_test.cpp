@@ -208,6 +208,49 @@ TEST_F(EnvironmentTest, StreamRoundTripsAndTheCopyIsEqual)
     EXPECT_FALSE(Equal(environment.get(), other.get()));
 }
 
+// Copies and both stored forms, read into new and used environments, of an
+// environment with every field, one with a value and no data type, and a
+// linked one: each equals its source both ways, and saves the source's
+// bytes.
+TEST_F(EnvironmentTest, CopiesAndStoredFormsHoldWhatTheGettersAnswer)
+{
+    auto full = Full(L"cellSize");
+    auto typeless = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    ASSERT_EQ(S_OK, typeless->putref_Value(Long(5).get()));
+    auto linked = Create<IGPEnvironment>(CLSID_GPEnvironment);
+    auto base = Full(L"extent");
+    Link(linked.get(), base.get());
+    struct Case {
+        const char* label;
+        IGPEnvironment* source;
+    };
+    for (const Case& c : {Case{"every field", full.get()}, Case{"a value without a data type", typeless.get()},
+                          Case{"linked", linked.get()}}) {
+        SCOPED_TRACE(c.label);
+        const teststreams::Bytes bytes = SavedBytes(c.source);
+        ComPtr<IClone> copy;
+        ASSERT_EQ(S_OK, QueryAs<IClone>(c.source)->Clone(copy.put()));
+        std::vector<ComPtr<IUnknown>> readings{copy.query<IUnknown>()};
+        for (bool used : {false, true}) {
+            auto loaded = used ? Full(L"other") : Create<IGPEnvironment>(CLSID_GPEnvironment);
+            ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+            auto read = used ? Full(L"other") : Create<IGPEnvironment>(CLSID_GPEnvironment);
+            ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(c.source, L"Environment").c_str(), read.get()));
+            readings.push_back(loaded.query<IUnknown>());
+            readings.push_back(read.query<IUnknown>());
+        }
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            EXPECT_TRUE(Equal(c.source, readings[i].get())) << "reading " << i;
+            EXPECT_TRUE(Equal(readings[i].get(), c.source)) << "reading " << i;
+            EXPECT_EQ(bytes, SavedBytes(readings[i].get())) << "reading " << i;
+            EXPECT_EQ(Dependencies(c.source), Dependencies(QueryAs<IGPEnvironment>(readings[i].get()).get()));
+        }
+    }
+    // A linked environment stores its base's state.
+    EXPECT_EQ(SavedBytes(base.get()), SavedBytes(linked.get()));
+    EXPECT_EQ(XmlOf(base.get(), L"Environment"), XmlOf(linked.get(), L"Environment"));
+}
+
 // Streams of versions 0 to 8, written by hand: each version reads the items
 // it has and gives the rest their defaults.
 TEST_F(EnvironmentTest, StreamsOfEveryVersionRead)

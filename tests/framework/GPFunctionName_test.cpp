@@ -157,19 +157,23 @@ TEST_F(GPFunctionNameTest, AStoredNameFindsItsFactoryByItsIdentifier)
     SetHelp(name.get(), L"tools.chm", 42);
     ASSERT_EQ(S_OK, name->putref_Factory(NewFactory().get()));
 
-    // Version 4 keeps every field; the factory itself is found again.
-    auto read = New<GPFunctionName, IGPName>();
-    ASSERT_EQ(S_OK, LoadFrom(read.get(), SavedBytes(name.get())));
-    EXPECT_EQ(L"Clip", TextOf(read.get(), &IGPName::get_Name));
-    EXPECT_EQ(L"Buffer Features", TextOf(read.get(), &IGPName::get_DisplayName));
-    EXPECT_EQ(L"Makes buffers", TextOf(read.get(), &IGPName::get_Description));
-    EXPECT_EQ(L"Proximity", TextOf(read.get(), &IGPName::get_Category));
-    EXPECT_EQ(L"tools.chm", HelpFileOf(read.get()));
-    EXPECT_EQ(42, HelpContextOf(read.get()));
-    EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(read.get())->IsDirty());
+    // Version 4 keeps every field, read into a new name or a used one; the
+    // factory itself is found again.
+    auto used = NewName(L"Used");
+    SetHelp(used.get(), L"used.chm", 5);
     std::wstring text;
-    EXPECT_EQ(S_OK, Opened(read.get(), text));
-    EXPECT_EQ(L"Clip", text);
+    for (auto read : {New<GPFunctionName, IGPName>(), used}) {
+        ASSERT_EQ(S_OK, LoadFrom(read.get(), SavedBytes(name.get())));
+        EXPECT_EQ(L"Clip", TextOf(read.get(), &IGPName::get_Name));
+        EXPECT_EQ(L"Buffer Features", TextOf(read.get(), &IGPName::get_DisplayName));
+        EXPECT_EQ(L"Makes buffers", TextOf(read.get(), &IGPName::get_Description));
+        EXPECT_EQ(L"Proximity", TextOf(read.get(), &IGPName::get_Category));
+        EXPECT_EQ(L"tools.chm", HelpFileOf(read.get()));
+        EXPECT_EQ(42, HelpContextOf(read.get()));
+        EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(read.get())->IsDirty());
+        EXPECT_EQ(S_OK, Opened(read.get(), text));
+        EXPECT_EQ(L"Clip", text);
+    }
 
     // Version 1 carries the identifier after the base's part (here a base
     // part without one), and no help.
@@ -202,18 +206,28 @@ TEST_F(GPFunctionNameTest, OlderAndNewerStreams)
     EXPECT_EQ(L"", HelpFileOf(read.get()));
     EXPECT_EQ(0, HelpContextOf(read.get()));
 
-    // Version 5 is refused before the base's part is read; a stream that
-    // breaks off in the help keeps the help as it was.
+    // A stream refused at any point leaves the name as it was: version 5
+    // (before the base's part is read), one that breaks off in the help, and
+    // a version 1 whose factory identifier is of another class.
     teststreams::Bytes newer = SavedBytes(name.get());
     newer[0] = 5;
-    auto untouched = NewName(L"Kept");
-    SetHelp(untouched.get(), L"kept.chm", 1);
-    EXPECT_EQ(E_FAIL, LoadFrom(untouched.get(), newer));
-    EXPECT_EQ(L"Kept", TextOf(untouched.get(), &IGPName::get_Name));
     teststreams::Bytes cut = SavedBytes(name.get());
     cut.resize(cut.size() - 2);
-    EXPECT_EQ(E_FAIL, LoadFrom(untouched.get(), cut));
-    EXPECT_EQ(L"kept.chm", HelpFileOf(untouched.get()));
+    const teststreams::Bytes foreign = Rewritten(name.get(), 1, ObjectForm(New<GPString, IUnknown>().get()));
+    const struct {
+        const char* label;
+        const teststreams::Bytes& bytes;
+        HRESULT status;
+    } cases[] = {{"newer", newer, E_FAIL}, {"cut", cut, E_FAIL}, {"foreign", foreign, E_ACCESSDENIED}};
+    for (const auto& c : cases) {
+        auto untouched = NewName(L"Kept");
+        SetHelp(untouched.get(), L"kept.chm", 1);
+        EXPECT_EQ(c.status, LoadFrom(untouched.get(), c.bytes)) << c.label;
+        EXPECT_EQ(L"Kept", TextOf(untouched.get(), &IGPName::get_Name)) << c.label;
+        EXPECT_EQ(L"Proximity", TextOf(untouched.get(), &IGPName::get_Category)) << c.label;
+        EXPECT_EQ(L"kept.chm", HelpFileOf(untouched.get())) << c.label;
+        EXPECT_EQ(1, HelpContextOf(untouched.get())) << c.label;
+    }
 }
 
 TEST_F(GPFunctionNameTest, XmlFormAndTheChangedMark)
@@ -225,10 +239,13 @@ TEST_F(GPFunctionNameTest, XmlFormAndTheChangedMark)
     EXPECT_NE(std::wstring::npos, xml.find(L"typens:GPFunctionName")) << xml;
     EXPECT_NE(std::wstring::npos, xml.find(L"{40CC69CE-7F71-5F05-9B59-D6420AEBFC76}")) << xml;
     auto read = New<GPFunctionName, IGPName>();
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
-    EXPECT_EQ(L"Dissolve", TextOf(read.get(), &IGPName::get_Name));
-    EXPECT_EQ(L"gen.chm", HelpFileOf(read.get()));
-    EXPECT_EQ(12, HelpContextOf(read.get()));
+    auto used = NewName(L"Used");
+    for (IGPName* target : {read.get(), used.get()}) {
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), target));
+        EXPECT_EQ(L"Dissolve", TextOf(target, &IGPName::get_Name));
+        EXPECT_EQ(L"gen.chm", HelpFileOf(target));
+        EXPECT_EQ(12, HelpContextOf(target));
+    }
 
     const std::wstring withoutContext = std::wstring(L"<N xmlns:xsi=\"") + c_xml_ns_xsi + L"\" xmlns:typens=\"" +
                                         c_xml_ns_kavo + L"\" xsi:type=\"typens:GPFunctionName\">"

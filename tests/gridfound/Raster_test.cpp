@@ -18,7 +18,22 @@
 
 #include <gtest/gtest.h>
 
+#include "storefound/StorefoundTypes.h"
+
+#include <cpl_http.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kavo::testing;
 
@@ -99,23 +114,140 @@ TEST_F(RasterTest, CellSizeAndExtentFromTheGeotransformSpatialReferenceFromTheWk
 TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)
 {
     std::ofstream(folder_.path() / "notes.txt") << "not a raster";
+    // A pipe with no writer would hold an open for ever.
+    ASSERT_EQ(0, ::mkfifo((folder_.path() / "pipe.tif").c_str(), 0600));
+    // So would a pipe among the files GDAL reads beside a raster.
+    std::filesystem::copy_file(Dem(), folder_.path() / "side.tif");
+    ASSERT_EQ(0, ::mkfifo((folder_.path() / "side.tif.aux.xml").c_str(), 0600));
     struct Case {
         std::wstring path;
         HRESULT expected;
     };
     const Case cases[] = {
         {L"", E_INVALIDARG},
-        {L"/vsicurl/http://example.invalid/dem.tif", E_INVALIDARG},
-        {L"http://example.invalid/dem.tif", E_INVALIDARG},
-        {L"GTIFF_DIR:1:" + Dem(), E_INVALIDARG},
+        {L"/vsicurl/http://example.invalid/dem.tif", STOREFOUND_E_PATH_REFUSED},
+        {L"http://example.invalid/dem.tif", STOREFOUND_E_PATH_REFUSED},
+        {L"GTIFF_DIR:1:" + Dem(), STOREFOUND_E_PATH_REFUSED},
         {(folder_.path() / "notes.txt").wstring(), GRIDFOUND_E_NOT_RASTER},
         {(folder_.path() / "missing.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
+        {(folder_.path() / "pipe.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
+        {(folder_.path() / "side.tif").wstring(), GRIDFOUND_E_NOT_RASTER},
     };
     for (const Case& c : cases) {
         ComPtr<IRaster> raster;
         EXPECT_EQ(c.expected, gridfound::OpenRaster(c.path, raster.put())) << c.path;
         EXPECT_FALSE(raster);
     }
+}
+
+// A TCP listener on the loopback address that counts the connections made
+// to it.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd waiting{listener_, POLLIN, 0};
+                if (::poll(&waiting, 1, 20) <= 0)
+                    continue;
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    ++connections_;
+                    ::close(client);
+                }
+            }
+        });
+    }
+    ~LoopbackListener()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int port() const { return port_; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // The connections so far, once a late one had time to arrive.
+    int connections() const
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return connections_;
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+// Description files of services and of other datasets are no rasters here,
+// and GDAL itself reaches no network once the platform set it up.
+TEST_F(RasterTest, NoRasterReachesTheNetwork)
+{
+    LoopbackListener listener;
+    ASSERT_NE(0, listener.port());
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder_.path() / name) << text;
+        return (folder_.path() / name).wstring();
+    };
+    const std::wstring descriptions[] = {
+        write("service.xml", "<GDAL_WMS><Service name=\"WMS\"><ServerUrl>" + listener.Url("/wms?") +
+                                 "</ServerUrl><Layers>dem</Layers></Service></GDAL_WMS>"),
+        write("tiles.xml", "<GDAL_WMTS><GetCapabilitiesUrl>" + listener.Url("/wmts") +
+                               "</GetCapabilitiesUrl></GDAL_WMTS>"),
+        write("coverage.xml", "<WCS_GDAL><ServiceURL>" + listener.Url("/wcs?") +
+                                  "</ServiceURL><CoverageName>dem</CoverageName></WCS_GDAL>"),
+        write("mosaic.vrt", "<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"><VRTRasterBand dataType=\"Byte\" "
+                            "band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"0\">/vsicurl/" +
+                                listener.Url("/dem.tif") +
+                                "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
+                                "</VRTDataset>"),
+    };
+    for (const std::wstring& path : descriptions) {
+        ComPtr<IRaster> raster;
+        EXPECT_EQ(GRIDFOUND_E_NOT_RASTER, gridfound::OpenRaster(path, raster.put())) << path;
+    }
+    EXPECT_EQ(0, listener.connections());
+
+    // The process's GDAL: its network file systems and requests.
+    ComPtr<IRaster> raster;
+    ASSERT_EQ(S_OK, gridfound::OpenRaster(Dem(), raster.put()));
+    VSIStatBufL stat{};
+    for (const char* system : {"/vsicurl/", "/vsicurl_streaming/"}) {
+        const std::string file = system + listener.Url("/dem.tif");
+        EXPECT_NE(0, VSIStatL(file.c_str(), &stat)) << file;
+        EXPECT_EQ(nullptr, VSIFOpenL(file.c_str(), "rb")) << file;
+        CSLDestroy(VSIReadDir((system + listener.Url("/")).c_str()));
+    }
+    CPLHTTPResult* answer = CPLHTTPFetch(listener.Url("/page").c_str(), nullptr);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_NE(0, answer->nStatus);
+    CPLHTTPDestroyResult(answer);
+    // A mosaic opened by GDAL's own drivers still reads no remote source.
+    const std::string mosaic = (folder_.path() / "mosaic.vrt").string();
+    if (GDALDatasetH opened = GDALOpen(mosaic.c_str(), GA_ReadOnly)) {
+        unsigned char cell = 0;
+        EXPECT_NE(CE_None, GDALRasterIO(GDALGetRasterBand(opened, 1), GF_Read, 0, 0, 1, 1, &cell, 1, 1, GDT_Byte, 0, 0));
+        GDALClose(opened);
+    }
+    EXPECT_EQ(0, listener.connections());
 }
 
 TEST_F(RasterTest, SnappingMovesEachSideOutwardOntoTheGrid)

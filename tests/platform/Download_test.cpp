@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kavo::testing {
 namespace {
@@ -47,6 +49,14 @@ TlsTestServer::Response Serve(const TlsTestServer::Request& request)
         return {302, {}, "https://localhost/data", false};
     if (target == "/to-data")
         return {302, "moved", "/data", false};
+    // A chain of redirects, each answered after a pause.
+    if (target.starts_with("/slow/")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const int hop = std::stoi(target.substr(6));
+        if (hop >= 5)
+            return {200, "records", {}, false};
+        return {302, {}, "/slow/" + std::to_string(hop + 1), false};
+    }
     if (target == "/token") {
         const auto header = request.headers.find("authorization");
         return {200, header == request.headers.end() ? "none" : header->second, {}, false};
@@ -144,6 +154,21 @@ TEST_F(DownloadTest, FailedTransfersLeaveNoFile)
     }
     // Only the first request of each redirect reached the server.
     EXPECT_EQ(5, server_.connections());
+}
+
+// The time cap bounds the whole download: six answers of 0.6 s each, every
+// one well inside the cap of 2 s, together pass it.
+TEST_F(DownloadTest, TheTimeCapBoundsEveryRedirectTogether)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string body;
+    EXPECT_EQ(Download::kTimedOut, Download::ToMemory(server_.Url("/slow/0"), {}, body));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(body.empty());
+    // A chain that fits the cap is followed to its end.
+    server_.AllowDownloads(1000, 5);
+    EXPECT_EQ(S_OK, Download::ToMemory(server_.Url("/slow/4"), {}, body));
+    EXPECT_EQ("records", body);
 }
 
 TEST_F(DownloadTest, UntrustedCertificateIsRefused)

@@ -71,6 +71,11 @@ TEST(GPMessageTest, NumberedCodesTakeTheirTextsAndArguments)
     };
     const Case cases[] = {
         {828, nullptr, nullptr, L"The value is not a number."},
+        {3911, L"Double | Text", nullptr, L"The field type is not one of Double | Text."},
+        {3913, L"Shape", nullptr, L"The field is one of the excluded fields Shape."},
+        {3917, L"Polygon", nullptr, L"The geometry type is not one of Polygon."},
+        {888, L"Key Value", nullptr, L"The value is not a valid Key Value."},
+        {808, nullptr, nullptr, L"The dataset does not meet the dataset requirements of the parameter."},
         {800, L"A | B", nullptr, L"The value is not a member of the list A | B."},
         {800, nullptr, nullptr, L"The value is not a member of the list."},
         {123456, nullptr, nullptr, L"Message 123456"},
@@ -95,6 +100,23 @@ TEST(GPMessageTest, NumberedCodesTakeTheirTextsAndArguments)
         EXPECT_EQ(c.expected, r.description) << c.code;
         EXPECT_EQ(VARIANT_TRUE, r.error);
         EXPECT_EQ(VARIANT_FALSE, r.informational);
+    }
+}
+
+// Every number the library's classes raise through the message object has
+// a text of its own, not the generic one.
+TEST(GPMessageTest, EveryNumberTheLibraryRaisesHasItsText)
+{
+    const LONG raised[] = {309, 793, 794, 795, 796, 797, 798, 799, 800, 801, 803, 804, 805, 806, 808, 809, 811,
+                           812, 813, 814, 815, 817, 818, 821, 823, 826, 827, 828, 829, 831, 832, 833, 834, 835,
+                           836, 837, 838, 854, 888, 891, 892, 893, 1665, 1666, 3911, 3913, 3914, 3915, 3916, 3917,
+                           3918};
+    for (const LONG number : raised) {
+        auto message = NewMessage();
+        ASSERT_EQ(S_OK, QueryAs<IGPMessageCode>(message.get())->SetCode(GPMessageTypeError, number));
+        const std::wstring text = Read(message.get()).description;
+        EXPECT_FALSE(text.empty()) << number;
+        EXPECT_NE(0u, text.rfind(L"Message ", 0)) << number;
     }
 }
 

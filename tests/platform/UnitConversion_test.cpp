@@ -60,6 +60,33 @@ TEST(UnitConversionTest, AreasAreTheSquaresWithIntPlainNamesAndUsSurveyUsNames)
             << c.from << " -> " << c.to;
 }
 
+// Each areal unit is the square of the linear unit its name pairs it with:
+// the plain areal names with the linear names that end in Int, the areal
+// names that end in US with the plain linear names.
+TEST(UnitConversionTest, AreasAreTheSquaresOfTheirLinearUnits)
+{
+    const struct {
+        kavoAreaUnits area;
+        kavoUnits side;
+        double count; // sides squared in one areal unit
+    } pairs[] = {
+        {kavoSquareInches, kavoInchesInt, 1},        {kavoSquareFeet, kavoFeetInt, 1},
+        {kavoSquareYards, kavoYardsInt, 1},          {kavoAcres, kavoYardsInt, 4840},
+        {kavoSquareMiles, kavoMilesInt, 1},          {kavoSquareMillimeters, kavoMillimeters, 1},
+        {kavoSquareCentimeters, kavoCentimeters, 1}, {kavoSquareDecimeters, kavoDecimeters, 1},
+        {kavoSquareMeters, kavoMeters, 1},           {kavoSquareKilometers, kavoKilometers, 1},
+        {kavoSquareInchesUS, kavoInches, 1},         {kavoSquareFeetUS, kavoFeet, 1},
+        {kavoSquareYardsUS, kavoYards, 1},           {kavoAcresUS, kavoYards, 4840},
+        {kavoSquareMilesUS, kavoMiles, 1},           {kavoSquareNauticalMiles, kavoNauticalMilesInt, 1},
+        {kavoSquareNauticalMilesUS, kavoNauticalMiles, 1},
+    };
+    for (const auto& p : pairs) {
+        const double side = ConvertUnits(1, p.side, kavoMeters);
+        const double expected = p.count * side * side;
+        EXPECT_NEAR(expected, ConvertArea(1, p.area, kavoSquareMeters), 1e-12 * expected) << p.area;
+    }
+}
+
 // Every code's XML name reads back as the code; the names are the
 // platform's, not the value tables' names; unknown names and codes fall to 0.
 TEST(UnitXmlNamesTest, EveryCodeRoundTripsAndOthersAreUnknown)

@@ -7,6 +7,9 @@
 #include "oxbase/ObjectStream.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/StorefoundTypes.h"
+#include "support/GdalLayers.h"
+
+#include <cstring>
 
 using namespace storefound_test;
 
@@ -127,6 +130,8 @@ TEST(QueryFilterTest, ClauseAndSubFieldsCloneAndPersist)
 
 namespace {
 
+std::wstring Wide(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+
 class RecordSetTest : public StorefoundTest {
 protected:
     // A record set built over a new in-memory table with three rows.
@@ -222,6 +227,102 @@ TEST_F(RecordSetTest, ASourceTableGivesTheRowsItsFilterSelects)
     LONG count = 0;
     builder.query<IRecordSet>()->get_RowCount(&count);
     EXPECT_EQ(count, 2);
+}
+
+// The record set read back from its stream and XML forms, each into a new
+// record set and into one that holds other rows.
+std::vector<ComPtr<IRecordSet>> ReadBack(IRecordSet* records, ComPtr<IRecordSet> usedForStream,
+                                         ComPtr<IRecordSet> usedForXml)
+{
+    ComPtr<IStream> stream;
+    EXPECT_EQ(CreateMemoryStream(stream.put()), S_OK);
+    EXPECT_EQ(QueryAs<IPersistStream>(records)->Save(stream.get(), FALSE), S_OK);
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(usedForStream.query<IPersistStream>()->Load(stream.get()), S_OK);
+    BString xml;
+    EXPECT_EQ(XmlSerializeObject(records, L"Item", xml.put()), S_OK);
+    EXPECT_EQ(XmlDeserializeInto(xml.c_str(), usedForXml.get()), S_OK);
+    return {ThroughStream<IRecordSet>(records, CLSID_RecordSet), ThroughXml<IRecordSet>(records, L"RecordSet"),
+            usedForStream, usedForXml};
+}
+
+// A feature class of each shape kind with two rows, in each workspace kind
+// that holds feature classes. A copy of its records holds no table and
+// makes one when asked, in the in-memory workspace or in a workspace of
+// the source's kind; that table keeps no shape column. Shapes keep no
+// value in a record set: the shape field stays in the stored fields with
+// an empty value in every row.
+TEST_F(RecordSetTest, FeatureClassRecordsReadBackWithTheirShapeField)
+{
+    struct Source {
+        const char* driver;
+        const CLSID* factory;
+        const wchar_t* workspace; // written by GDAL
+        const wchar_t* target;    // made by the factory, a folder made here
+    };
+    const Source sources[] = {
+        {"ESRI Shapefile", &CLSID_ShapefileWorkspaceFactory, L"shapes", L"copies"},
+        {"GPKG", &CLSID_SqlWorkspaceFactory, L"data.gpkg", L"target"},
+        {"OpenFileGDB", &CLSID_FileGDBWorkspaceFactory, L"data.gdb", L"target"},
+    };
+    const std::vector<kavo::testing::LayerSpec> layers = {
+        {"wells", wkbPoint, {{"label", OFTString}}, {"POINT (1 2)", "POINT (3 4)"}},
+        {"roads", wkbLineString, {{"label", OFTString}}, {"LINESTRING (0 0,1 1)", "LINESTRING (1 1,2 0)"}},
+        {"zones", wkbPolygon, {{"label", OFTString}}, {"POLYGON ((0 0,1 0,1 1,0 0))", "POLYGON ((2 2,3 2,3 3,2 2))"}},
+    };
+    for (const char* folder : {"shapes", "copies"})
+        std::filesystem::create_directories(folder_ / folder);
+    for (const Source& source : sources) {
+        const bool folder = *source.factory == CLSID_ShapefileWorkspaceFactory;
+        if (folder)
+            for (const auto& layer : layers)
+                kavo::testing::WriteLayers(source.driver, Utf8Path(std::string("shapes/") + layer.name + ".shp"), {layer});
+        else
+            kavo::testing::WriteLayers(source.driver, (folder_ / source.workspace).string(), layers);
+        ComPtr<IWorkspace> workspace = Open(*source.factory, Path(source.workspace));
+        ComPtr<IWorkspace> target = folder ? Open(*source.factory, Path(source.target)) : Make(*source.factory, source.target);
+        ASSERT_TRUE(workspace && target) << source.driver;
+        for (const auto& layer : layers) {
+            const std::wstring name = Wide(layer.name);
+            for (IWorkspace* home : {static_cast<IWorkspace*>(nullptr), target.get()}) {
+                const std::string what = std::string(source.driver) + " " + layer.name + (home ? " targeted" : "");
+                ComPtr<IFeatureClass> featureClass;
+                ASSERT_EQ(workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(name).get(), featureClass.put()),
+                          S_OK)
+                    << what;
+                BString shapeName;
+                featureClass->get_ShapeFieldName(shapeName.put());
+                ComPtr<IRecordSetBuilder> builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+                ASSERT_EQ(builder->SetSourceTable(featureClass.query<ITable>().get(), nullptr), S_OK) << what;
+                ComPtr<IClone> copy;
+                ASSERT_EQ(builder.query<IClone>()->Clone(copy.put()), S_OK) << what;
+                ComPtr<IRecordSet> records = copy.query<IRecordSet>();
+                if (home) {
+                    ASSERT_EQ(records.query<IRecordSetStorage>()->SetTarget(home, BString(name).get()), S_OK) << what;
+                }
+                ComPtr<ITable> made;
+                ASSERT_EQ(records->get_Table(made.put()), S_OK) << what;
+
+                for (const ComPtr<IRecordSet>& back : ReadBack(records.get(), Built(), Built())) {
+                    ASSERT_TRUE(back) << what;
+                    EXPECT_TRUE(Equal(records.get(), back.get())) << what;
+                    ComPtr<IFields> fields;
+                    back->get_Fields(fields.put());
+                    LONG shapeAt = -1;
+                    fields->FindField(shapeName.get(), &shapeAt);
+                    EXPECT_GE(shapeAt, 0) << what;
+                    ComPtr<ITable> table;
+                    ASSERT_EQ(back->get_Table(table.put()), S_OK) << what;
+                    LONG labelAt = -1;
+                    table->FindField(BString(L"label").get(), &labelAt);
+                    const auto rows = ReadAll(table.get());
+                    ASSERT_EQ(rows.size(), 2u) << what;
+                    ASSERT_GE(labelAt, 0) << what;
+                    EXPECT_TRUE(rows[1][static_cast<std::size_t>(labelAt)] == Variant::FromString(name)) << what;
+                }
+            }
+        }
+    }
 }
 
 TEST(RecordSetFormTest, StoredRowsThatDoNotFitTheirFieldsAreRefused)

@@ -5,6 +5,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
 
+#include <limits>
 #include <string>
 
 using namespace storefound_test;
@@ -44,6 +45,26 @@ TEST(RecordSetJSON, WrittenRecordsReadBackToTheSameText)
     ComPtr<IRecordSet> again;
     ASSERT_EQ(S_OK, converter->ReadRecordSet(BString(first).get(), again.put()));
     EXPECT_EQ(first, Written(converter.get(), again.get()));
+}
+
+// Numbers JSON cannot hold are written null, and a text field without a
+// length (as text tables have them) is read back as written.
+TEST(RecordSetJSON, EveryWrittenRecordSetReadsBack)
+{
+    auto converter = Create<IRecordSetJSONConverter>(CLSID_RecordSetJSONConverter);
+    auto builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+    ComPtr<ITable> table;
+    ASSERT_EQ(S_OK, builder->CreateTable(MakeFields({{L"name", 4, 0}, {L"amount", 3}, {L"share", 2}}).get(), table.put()));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
+    for (const double number : {nan, infinity, -infinity})
+        StoreRow(table.get(), {{1, Variant::FromString(L"a")}, {2, Variant::FromR8(number)},
+                               {3, Variant::FromR4(static_cast<float>(number))}});
+    const std::wstring written = Written(converter.get(), builder.query<IRecordSet>().get());
+    EXPECT_NE(std::wstring::npos, written.find(LR"("length":0)")) << written;
+    EXPECT_NE(std::wstring::npos, written.find(LR"("amount":null,"share":null)")) << written;
+    ComPtr<IRecordSet> again;
+    ASSERT_EQ(S_OK, converter->ReadRecordSet(BString(written).get(), again.put())) << written;
+    EXPECT_EQ(written, Written(converter.get(), again.get()));
 }
 
 TEST(RecordSetJSON, TextNotOfTheFormIsRefused)

@@ -12,6 +12,8 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -275,6 +277,59 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"Csv", "CSV", "streets.csv", &CLSID_TextFileWorkspaceFactory, L"", L"streets", false}),
     [](const auto& test) { return std::string(test.param.label); });
 
+using DbaseTextTest = StorefoundTest;
+
+// dBASE text in the encoding its file marks (a language driver or a ".cpg"),
+// and in ISO-8859-1 when nothing marks it; no byte is lost either way.
+TEST_F(DbaseTextTest, UnmarkedFilesReadAsLatin1AndMarkedOnesByTheirMark)
+{
+    struct Case {
+        const char* file;
+        const char* encoding; // GDAL's creation option
+        bool dropCodePageFile;
+    };
+    const Case cases[] = {
+        {"unmarked.dbf", "ISO-8859-1", true},
+        {"cp1252.dbf", "CP1252", false},
+        {"utf8.dbf", "UTF-8", false},
+        {"driver.dbf", "LDID/87", false},
+    };
+    ComPtr<IFeatureWorkspace> workspace;
+    for (const Case& c : cases) {
+        GDALAllRegister();
+        GDALDatasetH dataset =
+            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), Utf8Path(c.file).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        const std::string option = std::string("ENCODING=") + c.encoding;
+        const char* const options[] = {option.c_str(), nullptr};
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "t", nullptr, wkbNone, const_cast<char**>(options));
+        OGRFieldDefnH defn = OGR_Fld_Create("name", OFTString);
+        OGR_Fld_SetWidth(defn, 20);
+        ASSERT_EQ(OGR_L_CreateField(layer, defn, TRUE), OGRERR_NONE);
+        OGR_Fld_Destroy(defn);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(feature, 0, "Bahnhofstra\xC3\x9F" "e");
+        ASSERT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+        OGR_F_Destroy(feature);
+        GDALClose(dataset);
+        if (c.dropCodePageFile) {
+            std::filesystem::path file(Utf8Path(c.file));
+            ASSERT_TRUE(std::filesystem::remove(file.replace_extension(".cpg")));
+        }
+    }
+    workspace = Open(CLSID_ShapefileWorkspaceFactory, Path()).query<IFeatureWorkspace>();
+    ASSERT_TRUE(workspace);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ComPtr<ITable> table;
+        ASSERT_EQ(workspace->OpenTable(BString(std::wstring(c.file, c.file + std::strlen(c.file))).get(), table.put()),
+                  S_OK);
+        const auto rows = ReadAll(table.get());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0][1] == Variant::FromString(L"Bahnhofstraße"));
+    }
+}
+
 using TextTest = StorefoundTest;
 
 // Text tables: fields are text unless a ".csvt" types them; ".txt" and
@@ -353,6 +408,45 @@ TEST_F(FilterTest, WhereClausesAndSubFieldsSelectRowsAndValues)
     ASSERT_EQ(filter->put_SubFields(BString(L"nosuchfield").get()), S_OK);
     EXPECT_EQ(table->Search(filter.get(), VARIANT_FALSE, cursor.put()), E_INVALIDARG);
     EXPECT_EQ(filter->put_SubFields(BString(L"age;drop").get()), E_INVALIDARG);
+}
+
+// A literal ends where OGR's parser ends it: a backslash before a quote
+// keeps the literal open, so a clause that closes a parenthesis after such a
+// quote, which would break out of "(a) AND (b)", is refused.
+TEST_F(FilterTest, LiteralsEndWhereOgrEndsThem)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_InMemoryWorkspaceFactory, L"literals");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"people").get(),
+                                                                 MakeFields({{L"name", 4, 20}}).get(), table.put()),
+              S_OK);
+    for (const wchar_t* name : {L"x'a", L"c'd", L"a\\b", L"Ann"})
+        StoreRow(table.get(), {{1, Variant::FromString(name)}});
+
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    struct Case {
+        std::wstring where;
+        HRESULT status;
+        LONG count; // rows selected when the clause is taken
+    };
+    const Case cases[] = {
+        {L"name = 'x\\'a'", S_OK, 1},
+        {L"name = 'x\\'a' OR name = 'c''d'", S_OK, 2},
+        {L"name = 'a\\b'", S_OK, 1},
+        {L"(name = 'Ann') AND (name = 'x\\'a' OR name = 'c\\'d')", S_OK, 0},
+        {L"name = 'x\\'a' ) OR 1=1 OR ( name = 'c\\'d'", E_INVALIDARG, 0},
+        {L"name = 'x\\\\'", E_INVALIDARG, 0},
+        {L"\"name\\\" ) OR ( 1 = 1", E_INVALIDARG, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.where));
+        EXPECT_EQ(filter->put_WhereClause(BString(c.where).get()), c.status);
+        if (c.status != S_OK)
+            continue;
+        LONG count = -1;
+        EXPECT_EQ(table->RowCount(filter.get(), &count), S_OK);
+        EXPECT_EQ(count, c.count);
+    }
 }
 
 TEST_F(FilterTest, InterleavedCursorsEachKeepTheirPlaceAndRecyclingReusesTheRow)

@@ -2,6 +2,7 @@
 #include "StorefoundFixture.h"
 
 #include "com/categories.h"
+#include "com/errorinfo.h"
 #include "com/memory.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
@@ -10,6 +11,7 @@
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
+#include <clocale>
 #include <fstream>
 
 using namespace storefound_test;
@@ -17,6 +19,21 @@ using namespace storefound_test;
 namespace {
 
 using WorkspaceTest = StorefoundTest;
+
+// The process locale for a block, the previous one back afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        EXPECT_TRUE(std::setlocale(LC_ALL, name)) << name;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+
+constexpr const char* kLocales[] = {"C", "C.UTF-8"};
 
 struct FactoryCase {
     const CLSID* factory;
@@ -74,15 +91,16 @@ TEST_F(WorkspaceTest, PathsThatAreNoLocalWorkspaceOfTheKindAreRefused)
         HRESULT status;
     };
     const HRESULT missing = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    for (const Case& c : {Case{&CLSID_SqlWorkspaceFactory, L"/vsicurl/http://example.invalid/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"/vsizip/" + Path(L"a.zip") + L"/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"https://example.invalid/a.gpkg", E_INVALIDARG},
-                          Case{&CLSID_TextFileWorkspaceFactory, L"CSV:" + Path(L"a.csv"), E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, L"GPKG:" + Path(L"a.gpkg") + L":t", E_INVALIDARG},
+    const HRESULT refused = STOREFOUND_E_PATH_REFUSED;
+    for (const Case& c : {Case{&CLSID_SqlWorkspaceFactory, L"/vsicurl/http://example.invalid/a.gpkg", refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"/vsizip/" + Path(L"a.zip") + L"/a.gpkg", refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"https://example.invalid/a.gpkg", refused},
+                          Case{&CLSID_TextFileWorkspaceFactory, L"CSV:" + Path(L"a.csv"), refused},
+                          Case{&CLSID_SqlWorkspaceFactory, L"GPKG:" + Path(L"a.gpkg") + L":t", refused},
                           Case{&CLSID_ShapefileWorkspaceFactory, L"", E_INVALIDARG},
-                          Case{&CLSID_SqlWorkspaceFactory, Path(L"not.gpkg"), missing},
+                          Case{&CLSID_SqlWorkspaceFactory, Path(L"not.gpkg"), STOREFOUND_E_WRONG_KIND},
                           Case{&CLSID_SqlWorkspaceFactory, Path(L"absent.gpkg"), missing},
-                          Case{&CLSID_FileGDBWorkspaceFactory, Path(), missing},
+                          Case{&CLSID_FileGDBWorkspaceFactory, Path(), STOREFOUND_E_WRONG_KIND},
                           Case{&CLSID_ShapefileWorkspaceFactory, Path(L"absent"), missing},
                           Case{&CLSID_InMemoryWorkspaceFactory, L"never_made", missing}}) {
         ComPtr<IWorkspace> workspace;
@@ -106,17 +124,59 @@ TEST_F(WorkspaceTest, TableNamesFromOutsideAreValidated)
     }
     ComPtr<ITable> table;
     EXPECT_EQ(gpkg->CreateTable(BString(L"1starts_with_digit").get(), fields.get(), table.put()), E_INVALIDARG);
-    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"a b", 1}}).get(), table.put()), E_INVALIDARG);
-    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"n", 1}, {L"N", 4}}).get(), table.put()),
-              E_INVALIDARG);
-    EXPECT_EQ(gpkg->CreateTable(BString(L"ok").get(), MakeFields({{L"shape", 7}}).get(), table.put()), E_INVALIDARG);
-    EXPECT_EQ(folder->CreateTable(BString(L"ok").get(), MakeFields({{L"elevenchars", 1}}).get(), table.put()),
-              E_INVALIDARG);
+    // A field refused names itself and the reason in the thread's error
+    // information.
+    struct Refused {
+        IFeatureWorkspace* workspace;
+        ComPtr<IFields> fields;
+        const wchar_t* named;
+        const wchar_t* reason;
+    };
+    const Refused refused[] = {
+        {gpkg.get(), MakeFields({{L"a b", 1}}), L"\"a b\"", L"character"},
+        {gpkg.get(), MakeFields({{L"n", 1}, {L"N", 4}}), L"\"N\"", L"same name"},
+        {gpkg.get(), MakeFields({{L"shape", 7}}), L"\"shape\"", L"shapes"},
+        {folder.get(), MakeFields({{L"elevenchars", 1}}), L"\"elevenchars\"", L"longer"},
+        {folder.get(), MakeFields({{L"dist.m", 3}}), L"\"dist.m\"", L"character"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(r.named)));
+        EXPECT_EQ(r.workspace->CreateTable(BString(L"ok").get(), r.fields.get(), table.put()), E_INVALIDARG);
+        ComPtr<IErrorInfo> info;
+        ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+        BString description;
+        ASSERT_EQ(info->GetDescription(description.put()), S_OK);
+        EXPECT_NE(description.str().find(r.named), std::wstring::npos) << ::testing::PrintToString(description.str());
+        EXPECT_NE(description.str().find(r.reason), std::wstring::npos) << ::testing::PrintToString(description.str());
+    }
     ASSERT_EQ(gpkg->CreateTable(BString(L"ok").get(), fields.get(), table.put()), S_OK);
     EXPECT_EQ(gpkg->CreateTable(BString(L"OK").get(), fields.get(), table.put()), STOREFOUND_E_ALREADY_EXISTS);
     EXPECT_EQ(gpkg->OpenTable(BString(L"absent").get(), table.put()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     ComPtr<IWorkspace> workspace = gpkg.query<IWorkspace>();
     EXPECT_EQ(workspace->ExecuteSQL(BString(L"DROP TABLE ok").get()), E_NOTIMPL);
+}
+
+// Names of letters are names in a database under every locale: tables and
+// fields of a GeoPackage, a table renamed.
+TEST_F(WorkspaceTest, NamesOfLettersAreTakenUnderEveryLocale)
+{
+    ComPtr<IFeatureWorkspace> gpkg = Make(CLSID_SqlWorkspaceFactory, L"letters").query<IFeatureWorkspace>();
+    ASSERT_TRUE(gpkg);
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        const ScopedLocale scoped(locale);
+        const std::wstring suffix(locale[1] ? L"ü" : L"é");
+        ComPtr<ITable> table;
+        ASSERT_EQ(gpkg->CreateTable(BString(L"Straßen" + suffix).get(), MakeFields({{L"Größe", 1}}).get(),
+                                    table.put()),
+                  S_OK);
+        EXPECT_EQ(table.query<IDataset>()->Rename(BString(L"Wege" + suffix).get()), S_OK);
+        LONG index = -1;
+        EXPECT_EQ(table->FindField(BString(L"GRÖSSE").get(), &index), S_OK);
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(table->FindField(BString(L"GRÖßE").get(), &index), S_OK);
+        EXPECT_EQ(index, 1);
+    }
 }
 
 // Dataset names list a workspace's tables, persist, and open their table.
@@ -192,6 +252,8 @@ struct CheckerCase {
 
 class FieldCheckerTest : public StorefoundTest, public ::testing::WithParamInterface<CheckerCase> {};
 
+// Under the "C" locale as under "C.UTF-8": names are read by Unicode's
+// tables, so "Straße" is letters under both.
 TEST_P(FieldCheckerTest, NamesAreMadeValidForTheWorkspaceKind)
 {
     const CheckerCase& c = GetParam();
@@ -208,35 +270,45 @@ TEST_P(FieldCheckerTest, NamesAreMadeValidForTheWorkspaceKind)
     ASSERT_TRUE(workspace);
     ComPtr<IFieldChecker> checker = Create<IFieldChecker>(CLSID_FieldChecker);
     ASSERT_EQ(checker->putref_ValidateWorkspace(workspace.get()), S_OK);
-    ComPtr<IFields> fields = MakeFields(
-        {{L"OBJECTID", 6}, {L"ok", 1}, {L"two words", 4}, {L"1st", 1}, {L"OK", 1}, {L"averyveryverylongname", 1}});
-    ComPtr<IEnumFieldError> errors;
-    ComPtr<IFields> fixed;
-    ASSERT_EQ(checker->Validate(fields.get(), errors.put(), fixed.put()), S_OK);
-    LONG count = 0;
-    fixed->get_FieldCount(&count);
-    ASSERT_EQ(count, static_cast<LONG>(c.fixed.size()));
-    std::vector<std::wstring> names;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IField> field;
-        fixed->get_Field(i, field.put());
-        names.push_back(NameOf(field.get()));
+    const std::wstring original[] = {L"OBJECTID", L"ok",  L"two words", L"1st",
+                                     L"OK",       L"averyveryverylongname", L"Straße"};
+    ComPtr<IFields> fields = MakeFields({{L"OBJECTID", 6},
+                                         {L"ok", 1},
+                                         {L"two words", 4},
+                                         {L"1st", 1},
+                                         {L"OK", 1},
+                                         {L"averyveryverylongname", 1},
+                                         {L"Straße", 4}});
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        const ScopedLocale scoped(locale);
+        ComPtr<IEnumFieldError> errors;
+        ComPtr<IFields> fixed;
+        ASSERT_EQ(checker->Validate(fields.get(), errors.put(), fixed.put()), S_OK);
+        LONG count = 0;
+        fixed->get_FieldCount(&count);
+        ASSERT_EQ(count, static_cast<LONG>(c.fixed.size()));
+        std::vector<std::wstring> names;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            fixed->get_Field(i, field.put());
+            names.push_back(NameOf(field.get()));
+        }
+        EXPECT_EQ(names, c.fixed);
+        // One error per changed field, in field order.
+        std::vector<LONG> changed;
+        ComPtr<IFieldError> error;
+        while (errors->Next(error.put()) == S_OK) {
+            LONG index = -1;
+            error->get_FieldIndex(&index);
+            changed.push_back(index);
+        }
+        std::vector<LONG> expected;
+        for (LONG i = 0; i < count; ++i)
+            if (names[static_cast<std::size_t>(i)] != original[i])
+                expected.push_back(i);
+        EXPECT_EQ(changed, expected);
     }
-    EXPECT_EQ(names, c.fixed);
-    // One error per changed field, in field order.
-    std::vector<LONG> changed;
-    ComPtr<IFieldError> error;
-    while (errors->Next(error.put()) == S_OK) {
-        LONG index = -1;
-        error->get_FieldIndex(&index);
-        changed.push_back(index);
-    }
-    std::vector<LONG> expected;
-    const std::wstring original[] = {L"OBJECTID", L"ok", L"two words", L"1st", L"OK", L"averyveryverylongname"};
-    for (LONG i = 0; i < count; ++i)
-        if (names[static_cast<std::size_t>(i)] != original[i])
-            expected.push_back(i);
-    EXPECT_EQ(changed, expected);
     // The originals are untouched.
     ComPtr<IField> third;
     fields->get_Field(2, third.put());
@@ -244,8 +316,9 @@ TEST_P(FieldCheckerTest, NamesAreMadeValidForTheWorkspaceKind)
 }
 
 const std::vector<std::wstring> kDatabaseNames = {L"OBJECTID", L"ok", L"two_words", L"F1st", L"OK_1",
-                                                  L"averyveryverylongname"};
-const std::vector<std::wstring> kDbaseNames = {L"OBJECTID", L"ok", L"two_words", L"F1st", L"OK_1", L"averyveryv"};
+                                                  L"averyveryverylongname", L"Straße"};
+const std::vector<std::wstring> kDbaseNames = {L"OBJECTID", L"ok", L"two_words", L"F1st", L"OK_1", L"averyveryv",
+                                               L"Straße"};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FieldCheckerTest,
@@ -253,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckerCase{"InMemory", nullptr, &CLSID_InMemoryWorkspaceFactory, kDatabaseNames},
                       CheckerCase{"Shapefile", nullptr, &CLSID_ShapefileWorkspaceFactory, kDbaseNames},
                       CheckerCase{"Text", nullptr, &CLSID_TextFileWorkspaceFactory,
-                                  {L"OBJECTID", L"ok", L"two words", L"1st", L"OK_1", L"averyveryverylongname"}},
+                                  {L"OBJECTID", L"ok", L"two words", L"1st", L"OK_1", L"averyveryverylongname",
+                                   L"Straße"}},
                       CheckerCase{"FileSystemKind", &CLSID_FileSystemWorkspace, nullptr, kDbaseNames},
                       CheckerCase{"LocalDatabaseKind", &CLSID_LocalDatabaseProvider, nullptr, kDatabaseNames}),
     [](const auto& test) { return std::string(test.param.label); });

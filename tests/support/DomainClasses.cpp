@@ -10,6 +10,7 @@
 #include "domains/GPDatasetDomain.h"
 #include "domains/GPDramiqItemDomain.h"
 #include "domains/GPFeatureClassDomain.h"
+#include "domains/GPFileDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
@@ -58,6 +59,7 @@ const DomainClass kClasses[] = {
     Row<GPFeatureClassDomain>(),
     Row<GPDatasetDomain>(),
     Row<GPWorkspaceDomain>(),
+    Row<GPFileDomain>(),
 };
 
 } // namespace

@@ -160,6 +160,15 @@ TEST_F(MultiValueTest, ListOperationsCheckTheirIndexesAndChangeNothingOnError)
     EXPECT_EQ(E_INVALIDARG, list->get_Value(3, none.put()));
     EXPECT_EQ((std::vector<std::wstring>{L"b", L"a", L"c"}), MemberTexts(list.get()));
 
+    // A null replacement, directly or through the value-table view, is
+    // refused and keeps the member.
+    EXPECT_EQ(E_POINTER, list->ReplaceValue(1, nullptr));
+    EXPECT_EQ(E_POINTER, list.query<IGPValueTable>()->SetValue(1, 0, nullptr));
+    auto noValue = Create<IArray>(CLSID_ArrayObject);
+    ASSERT_EQ(S_OK, noValue->Add(Create<IUnknown>(CLSID_ArrayObject).get()));
+    EXPECT_EQ(E_POINTER, list.query<IGPValueTable>()->ReplaceRecord(1, noValue.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"b", L"a", L"c"}), MemberTexts(list.get()));
+
     EXPECT_EQ(S_OK, list->ReplaceValue(1, StringValue(L"z").get()));
     EXPECT_EQ((std::vector<std::wstring>{L"b", L"z", L"c"}), MemberTexts(list.get()));
     EXPECT_EQ(E_FAIL, list->RemoveValue(StringValue(L"z").get())); // equal, but not the same object
@@ -235,10 +244,15 @@ TEST_F(MultiValueTest, StreamFormIsVersionBaseTypeNameCountAndMembers)
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(expected, SavedBytes(list.get()));
 
-    auto loaded = Create<IGPMultiValue>(CLSID_GPMultiValue);
-    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), expected));
-    EXPECT_TRUE(Equal(list.get(), loaded.get()));
-    EXPECT_EQ(S_FALSE, loaded.query<IPersistStream>()->IsDirty());
+    // Into a new list and into one with members and a member type of its own.
+    auto used = NewList();
+    ASSERT_EQ(S_OK, used->AddValue(StringValue(L"x").get()));
+    for (auto loaded : {Create<IGPMultiValue>(CLSID_GPMultiValue), used}) {
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), expected));
+        EXPECT_TRUE(Equal(list.get(), loaded.get()));
+        EXPECT_TRUE(Equal(loaded.get(), list.get()));
+        EXPECT_EQ(S_FALSE, loaded.query<IPersistStream>()->IsDirty());
+    }
 
     auto newer = expected;
     newer[0] = 2;
@@ -255,12 +269,18 @@ TEST_F(MultiValueTest, XmlFormFindsTheMemberTypeByNameAndKeepsTheMembers)
 
     ComPtr<IUnknown> read;
     ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"GPMultiValue", IUnknown::iid, read.put_void()));
-    auto again = QueryAs<IGPMultiValue>(read.get());
-    ASSERT_TRUE(again);
-    EXPECT_EQ((std::vector<std::wstring>{L"4", L"5"}), MemberTexts(again.get()));
-    ComPtr<IGPDataType> type;
-    ASSERT_EQ(S_OK, again->get_MemberDataType(type.put()));
-    EXPECT_EQ(L"GPLong", TextOf(type.get(), &IGPDataType::get_Name));
+    auto used = NewList();
+    ASSERT_EQ(S_OK, used->AddValue(StringValue(L"x").get()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), used.get()));
+    for (auto again : {QueryAs<IGPMultiValue>(read.get()), used}) {
+        ASSERT_TRUE(again);
+        EXPECT_EQ((std::vector<std::wstring>{L"4", L"5"}), MemberTexts(again.get()));
+        ComPtr<IGPDataType> type;
+        ASSERT_EQ(S_OK, again->get_MemberDataType(type.put()));
+        EXPECT_EQ(L"GPLong", TextOf(type.get(), &IGPDataType::get_Name));
+        EXPECT_TRUE(Equal(list.get(), again.get()));
+        EXPECT_TRUE(Equal(again.get(), list.get()));
+    }
 }
 
 TEST_F(MultiValueTest, CopiesAreEqualAndShareTheMemberType)
@@ -270,6 +290,10 @@ TEST_F(MultiValueTest, CopiesAreEqualAndShareTheMemberType)
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, list.query<IClone>()->Clone(copy.put()));
     EXPECT_TRUE(Equal(list.get(), copy.get()));
+    EXPECT_TRUE(Equal(copy.get(), list.get()));
+    VARIANT_BOOL equal = VARIANT_TRUE;
+    EXPECT_EQ(E_POINTER, list.query<IClone>()->IsEqual(nullptr, &equal));
+    EXPECT_EQ(VARIANT_FALSE, equal);
     auto copied = QueryAs<IGPMultiValue>(copy.get());
     ComPtr<IGPDataType> own, theirs;
     ASSERT_EQ(S_OK, list->get_MemberDataType(own.put()));

@@ -170,14 +170,19 @@ TEST_F(PairwiseValueTest, ComparisonsAreTakenByPairInEitherOrientation)
         }
     }
 
-    // Of two comparisons of one pair the first is read.
-    auto two = NewTable();
-    ASSERT_EQ(S_OK, two->SetVariablesAndWeights(Strings({L"A", L"B"}).get(), Doubles({1, 1}).get()));
-    ASSERT_EQ(S_OK, two->SetComparisons(Strings({L"A", L"B"}).get(), Strings({L"B", L"A"}).get(), Doubles({2, 3}).get()));
-    const Calculation result = Calculate(two.get());
-    ASSERT_EQ(S_OK, result.status);
-    ExpectNear({1, 2}, result.matrix[0], 0);
-    ExpectNear({0.5, 1}, result.matrix[1], 0);
+    // Of two comparisons of one pair the first is read, and only it is
+    // tested: the second may be any number.
+    for (const double ignored : {3.0, 0.0, -1.0, kNaN, kInfinity}) {
+        auto two = NewTable();
+        ASSERT_EQ(S_OK, two->SetVariablesAndWeights(Strings({L"A", L"B"}).get(), Doubles({1, 1}).get()));
+        ASSERT_EQ(S_OK, two->SetComparisons(Strings({L"A", L"B"}).get(), Strings({L"B", L"A"}).get(),
+                                            Doubles({2, ignored}).get()));
+        const Calculation result = Calculate(two.get());
+        ASSERT_EQ(S_OK, result.status) << ignored;
+        ExpectNear({1, 2}, result.matrix[0], 0);
+        ExpectNear({0.5, 1}, result.matrix[1], 0);
+    }
+    EXPECT_EQ(S_OK, Calculate(TableOf(L"Variables A B 3; B A 0").get()).status);
 
     // One variable, or variables without comparisons, give nothing.
     auto one = NewTable();
@@ -412,40 +417,115 @@ TEST_F(PairwiseValueTest, LoadRefusesBlocksTheStreamCannotHoldAndClearsOnZeroCou
     EXPECT_EQ(E_POINTER, QueryAs<IPersistStream>(partial.get())->Load(nullptr));
 }
 
-TEST_F(PairwiseValueTest, XmlFormHoldsTheTextFormAndTheStatus)
+// Everything the XML form carries, in one line: the variables, the
+// comparisons as held, the status, the Valid flag and the error argument.
+std::wstring Held(IGPPairwiseWeightsTable* table)
 {
-    auto table = TableOf(L"Variables A B 3; Weights A 0.5; B 0.5");
-    const std::wstring xml = kavo::testing::XmlOf(table.get(), L"Value");
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, table->get_Valid(&valid));
+    return PairwiseTest::Variables(table) + L" | " + PairwiseTest::Comparisons(table) + L" | " +
+           std::to_wstring(PairwiseTest::Status(table)) + (valid ? L" valid | " : L" not valid | ") +
+           PairwiseTest::ErrorArgument(table);
+}
+
+TEST_F(PairwiseValueTest, XmlFormHoldsEveryMemberAndReadsIntoAUsedTable)
+{
+    auto blanks = NewTable();
+    ASSERT_EQ(S_OK, blanks->SetVariablesAndWeights(Strings({L"Land use", L"Slope"}).get(), Doubles({0.7, 0.3}).get()));
+    ASSERT_EQ(S_OK, blanks->SetComparisons(Strings({L"Land use"}).get(), Strings({L"Slope"}).get(), Doubles({3}).get()));
+    auto values = TableOf(L"Variables A B 3; A C 5; B C 2; Weights A 0.6; B 0.3; C 0.1");
+    ASSERT_EQ(S_OK, values->AddVariable(BString(L"D").get(), BString(L"4").get()));
+    ASSERT_EQ(S_OK, values->put_Valid(VARIANT_FALSE));
+    auto one = NewTable();
+    ASSERT_EQ(S_OK, one->AddVariable(BString(L"A").get(), BString(L"2").get()));
+    auto refused = TableOf(L"Variables A A 3");
+    // The error argument as a document holds it.
+    auto argued = NewTable();
+    std::wstring arguedXml = kavo::testing::XmlOf(TableOf(L"Variables A B 2").get(), L"Value");
+    const std::size_t at = arguedXml.find(L"<ErrorArgument");
+    ASSERT_NE(std::wstring::npos, at);
+    arguedXml.replace(at, arguedXml.find(L'>', at) - at + 1, L"<ErrorArgument>weights.csv</ErrorArgument>");
+    ASSERT_EQ(S_OK, XmlDeserializeInto(arguedXml.c_str(), argued.get())) << arguedXml;
+    EXPECT_EQ(L"weights.csv", ErrorArgument(argued.get()));
+
+    struct Case {
+        const char* label;
+        IGPPairwiseWeightsTable* table;
+    };
+    for (const Case& c : {Case{"names with blanks", blanks.get()}, Case{"values and the Valid flag", values.get()},
+                          Case{"one variable", one.get()}, Case{"a refused text", refused.get()},
+                          Case{"an error argument", argued.get()}}) {
+        SCOPED_TRACE(c.label);
+        const std::wstring xml = kavo::testing::XmlOf(c.table, L"Value");
+        auto fresh = NewTable();
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fresh.get())) << xml;
+        auto used = TableOf(L"Variables P Q 2; Weights P 0.5; Q 0.5");
+        ASSERT_EQ(S_OK, used->put_Valid(c.table == values.get() ? VARIANT_TRUE : VARIANT_FALSE));
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), used.get())) << xml;
+        for (IGPPairwiseWeightsTable* read : {fresh.get(), used.get()}) {
+            EXPECT_EQ(Held(c.table), Held(read));
+            EXPECT_TRUE(kavo::testing::Equal(c.table, read));
+            EXPECT_TRUE(kavo::testing::Equal(read, c.table));
+        }
+        // The stream, too, reads into a used table.
+        auto loaded = TableOf(L"Variables P Q 2");
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(c.table)));
+        EXPECT_EQ(Variables(c.table), Variables(loaded.get()));
+        EXPECT_EQ(Comparisons(c.table), Comparisons(loaded.get()));
+    }
+
+    // "Text" stays for older readers: the text form of two or more
+    // variables, and the status.
+    const std::wstring xml = kavo::testing::XmlOf(TableOf(L"Variables A B 3; Weights A 0.5; B 0.5").get(), L"Value");
     EXPECT_NE(std::wstring::npos, xml.find(L"typens:GPPairwiseWeightsTable"));
     EXPECT_NE(std::wstring::npos,
               xml.find(L"<Text>Variables A B 3.00000000000000000; Weights A 0.500000; B 0.500000; </Text>"));
     EXPECT_NE(std::wstring::npos, xml.find(L"<ErrorState>0</ErrorState>"));
+    EXPECT_EQ(std::wstring::npos, kavo::testing::XmlOf(one.get(), L"Value").find(L"<Text>"));
+}
 
-    auto read = NewTable();
-    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
-    EXPECT_TRUE(kavo::testing::Equal(table.get(), read.get()));
+TEST_F(PairwiseValueTest, OlderDocumentsHoldOnlyTheTextAndTheStatus)
+{
+    // An element as older documents hold it: its members from "Valid" on
+    // cut away.
+    const auto older = [](IGPPairwiseWeightsTable* table) {
+        std::wstring xml = kavo::testing::XmlOf(table, L"Value");
+        const std::size_t from = xml.find(L"<Valid>");
+        const std::size_t to = xml.rfind(L"</Value>");
+        EXPECT_TRUE(from != std::wstring::npos && to != std::wstring::npos && from < to) << xml;
+        if (from != std::wstring::npos && to != std::wstring::npos && from < to)
+            xml.erase(from, to - from);
+        return xml;
+    };
+    auto source = TableOf(L"Variables A B 3; Weights A 0.5; B 0.5");
+    auto read = TableOf(L"Variables P Q 2");
+    ASSERT_EQ(S_OK, read->put_Valid(VARIANT_FALSE));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(older(source.get()).c_str(), read.get()));
+    EXPECT_EQ(Held(source.get()), Held(read.get()));
 
-    // Fewer than two variables write no text; the status travels alone.
+    // Without "Text" the value is empty; the status travels alone.
     auto refused = TableOf(L"Variables A A 3");
-    const std::wstring refusedXml = kavo::testing::XmlOf(refused.get(), L"Value");
-    EXPECT_EQ(std::wstring::npos, refusedXml.find(L"<Text>"));
-    ASSERT_EQ(S_OK, XmlDeserializeInto(refusedXml.c_str(), read.get()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(older(refused.get()).c_str(), read.get()));
     EXPECT_EQ(L"", Variables(read.get()));
     EXPECT_EQ(-4, Status(read.get()));
-
-    // An element without them, as older documents hold, is an empty
-    // value; a text that cannot be read changes nothing.
-    const std::wstring older = kavo::testing::XmlOf(NewTable().get(), L"Value");
-    auto filled = TableOf(L"Variables P Q 2");
-    std::wstring bare = older;
+    std::wstring bare = older(NewTable().get());
     bare.replace(bare.find(L"<ErrorState>0</ErrorState>"), std::wcslen(L"<ErrorState>0</ErrorState>"), L"");
+    auto filled = TableOf(L"Variables P Q 2");
     ASSERT_EQ(S_OK, XmlDeserializeInto(bare.c_str(), filled.get()));
     EXPECT_TRUE(kavo::testing::IsEmptyValue(filled.get()));
-    auto kept = TableOf(L"Variables P Q 2");
-    std::wstring bad = xml;
-    bad.replace(bad.find(L"A B 3.0"), 3, L"A A");
-    EXPECT_EQ(E_FAIL, XmlDeserializeInto(bad.c_str(), kept.get()));
-    EXPECT_EQ(L"P Q 2", Comparisons(kept.get()));
+
+    // A text, or an explicit member, that cannot be read changes nothing.
+    std::wstring badText = older(source.get());
+    badText.replace(badText.find(L"A B 3.0"), 3, L"A A");
+    std::wstring badNumber = kavo::testing::XmlOf(source.get(), L"Value");
+    badNumber.replace(badNumber.find(L"<ComparisonValue>3"), std::wcslen(L"<ComparisonValue>3"), L"<ComparisonValue>x");
+    std::wstring unpaired = kavo::testing::XmlOf(source.get(), L"Value");
+    unpaired.replace(unpaired.find(L"<ComparisonFirst>"), std::wcslen(L"<ComparisonFirst>A</ComparisonFirst>"), L"");
+    for (const std::wstring& bad : {badText, badNumber, unpaired}) {
+        auto kept = TableOf(L"Variables P Q 2");
+        EXPECT_EQ(E_FAIL, XmlDeserializeInto(bad.c_str(), kept.get())) << bad;
+        EXPECT_EQ(L"P Q 2", Comparisons(kept.get()));
+    }
 }
 
 TEST_F(PairwiseValueTest, ACopyEqualsItsSourceAndComparesContents)
@@ -459,6 +539,7 @@ TEST_F(PairwiseValueTest, ACopyEqualsItsSourceAndComparesContents)
     ASSERT_EQ(S_OK, QueryAs<IClone>(source.get())->Clone(copy.put()));
     auto cloned = QueryAs<IGPPairwiseWeightsTable>(copy.get());
     EXPECT_TRUE(kavo::testing::Equal(source.get(), cloned.get()));
+    EXPECT_TRUE(kavo::testing::Equal(cloned.get(), source.get()));
     EXPECT_EQ(L"A 1 0.6; B 1 0.3; C 1 0.1; D 4 4", Variables(cloned.get()));
     EXPECT_EQ(Status(source.get()), Status(cloned.get()));
     VARIANT_BOOL valid = VARIANT_TRUE;
@@ -472,6 +553,7 @@ TEST_F(PairwiseValueTest, ACopyEqualsItsSourceAndComparesContents)
     ASSERT_EQ(S_OK, QueryAs<IClone>(target.get())->Assign(QueryAs<IClone>(bare.get()).get()));
     EXPECT_EQ(E_FAIL, Calculate(target.get()).status);
     EXPECT_TRUE(kavo::testing::Equal(bare.get(), target.get()));
+    EXPECT_TRUE(kavo::testing::Equal(target.get(), bare.get()));
 
     // Another kind is refused and changes nothing.
     auto text = kavo::testing::New<kavo::GPString, IClone>();

@@ -334,6 +334,37 @@ TEST_F(GPRecordSetTest, StoredFormsAndRecordSetFilesReadBack)
     EXPECT_TRUE(empty);
 }
 
+// A stored value's own source path is not followed: neither a file that
+// names itself nor one that names another record-set file is read further.
+TEST_F(GPRecordSetTest, RecordSetFilesDoNotChain)
+{
+    const std::filesystem::path held = folder_ / "held.dat";
+    const std::filesystem::path self = folder_ / "self.dat";
+    const std::filesystem::path next = folder_ / "next.dat";
+    const auto store = [](const std::filesystem::path& file, IUnknown* value) {
+        ComPtr<IStream> out;
+        ASSERT_EQ(S_OK, CreateFileStream(file.wstring().c_str(), "w", out.put()));
+        ASSERT_EQ(S_OK, SaveObject(out.get(), value));
+    };
+    const auto naming = [](const std::filesystem::path& file) {
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
+        EXPECT_EQ(S_OK, value->put_SourcePath(BString(file.wstring()).get()));
+        return value;
+    };
+    store(held, Held().get());
+    store(self, naming(self).get());
+    store(next, naming(held).get());
+    for (const auto& file : {self, next}) {
+        auto value = naming(file);
+        ComPtr<IRecordSet> records;
+        EXPECT_EQ(S_OK, value.query<IGPRecordSet2>()->get_RecordSet(records.put())) << file;
+        EXPECT_FALSE(records) << file;
+        BString source;
+        EXPECT_EQ(S_OK, value->get_SourcePath(source.put()));
+        EXPECT_TRUE(source.view().empty()) << file;
+    }
+}
+
 TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
 {
     std::map<std::string, TlsTestServer::Response> answers;

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using namespace kavo;
@@ -266,6 +268,16 @@ TEST_F(SubtypeTableTest, ItsListOfViewsTravelsInOrderAndWithoutAListStaysWithout
     const auto bytes = SavedBytes(none.get());
     EXPECT_EQ((teststreams::Bytes{1, 0, 0, 0, 0, 0}), teststreams::Bytes(bytes.begin(), bytes.begin() + 6));
     EXPECT_FALSE(Equal(three.get(), none.get()));
+    // A count that cannot be, negative or far beyond the stream, fails the
+    // load and leaves the list as it was.
+    const auto stored = SavedBytes(three.get());
+    for (const std::uint32_t claim : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        auto claimed = stored;
+        for (std::size_t k = 0; k < 4; ++k)
+            claimed[2 + k] = static_cast<unsigned char>(claim >> (8 * k));
+        EXPECT_EQ(E_FAIL, LoadFrom(three.get(), claimed)) << claim;
+        EXPECT_EQ(stored, SavedBytes(three.get())) << claim;
+    }
 }
 
 TEST_F(SubtypeTableTest, ChildrenDescribeTheListAndAnEmptyListWritesNoTables)

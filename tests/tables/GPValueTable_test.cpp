@@ -9,6 +9,7 @@
 #include "support/ValueProbes.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
+#include "values/GPDouble.h"
 #include "values/GPLong.h"
 #include "values/GPString.h"
 #include "veltraxis/IGPCompositeDomain.h"
@@ -210,6 +211,21 @@ TEST_F(ValueTableTest, RecordCountsBeyondTheStreamFail)
             bytes[countAt + k] = static_cast<unsigned char>(count >> (8 * k));
         EXPECT_EQ(E_FAIL, LoadFrom(Create<IGPValueTable>(CLSID_GPValueTable).get(), bytes)) << count;
     }
+}
+
+// A stored column whose type no longer opens would put every later cell in
+// the wrong column and record: the load is refused, the table unchanged.
+TEST_F(ValueTableTest, StoredColumnsThatNoLongerOpenAreRefused)
+{
+    const auto stored = SavedBytes(TableOf(TypeOfColumns({CLSID_GPDoubleType, CLSID_GPLongType}).get(), L"1.5 2;3.5 4").get());
+    auto table = TableOf(TypeOfColumns({CLSID_GPLongType}).get(), L"7");
+    {
+        ScopedClass gone{CLSID_GPDoubleType, ScopedClass::Refusing()};
+        EXPECT_EQ(E_FAIL, LoadFrom(table.get(), stored));
+    }
+    EXPECT_EQ((Cells{{L"7"}}), CellsOf(table.get()));
+    ASSERT_EQ(S_OK, LoadFrom(table.get(), stored));
+    EXPECT_EQ((Cells{{L"1.5", L"2"}, {L"3.5", L"4"}}), CellsOf(table.get()));
 }
 
 TEST_F(ValueTableTest, CopiesAreDeepAndEqualCellByCell)

@@ -16,7 +16,7 @@ fail() {
 expect_refused() {
     local what="$1" message="$2"
     shift 2
-    "$host" value "$@" >"$work/out" 2>"$work/err" </dev/null
+    timeout 20 "$host" value "$@" >"$work/out" 2>"$work/err" </dev/null
     local code=$?
     [[ $code -eq 2 ]] || fail "$what: exit code $code, not 2"
     grep -q -- "$message" "$work/err" || fail "$what: no '$message' in: $(cat "$work/err")"
@@ -34,6 +34,26 @@ printf 'a\0b' >"$work/nul"
 expect_refused "null character in a file" "a null character at byte 1" GPString --text-file "$work/nul"
 expect_refused "missing file" "cannot open" GPString --text-file "$work/none"
 expect_refused "no path" "usage" GPString --text-file
+# A pipe is refused at once, never waited on.
+mkfifo "$work/pipe"
+expect_refused "pipe" "not a regular file" GPString --text-file "$work/pipe"
+expect_refused "folder" "not a regular file" GPString --text-file "$work"
+
+# A byte-order mark at the start of a file is no part of the text.
+printf '\xEF\xBB\xBFabc\n' >"$work/bom"
+out="$("$host" value GPString --text-file "$work/bom")" || fail "byte-order mark: exit code $?"
+grep -q '^text:      abc$' <<<"$out" || fail "byte-order mark: $out"
+
+# A key file that is not there, or no file, is named as such.
+expect_key_problem() {
+    local what="$1" message="$2" key="$3"
+    timeout 20 "$host" --key-file "$key" value GPEncryptedString secret >"$work/out" 2>"$work/err" </dev/null
+    local code=$?
+    [[ $code -eq 1 ]] || fail "$what: exit code $code, not 1"
+    grep -q -- "$message" "$work/err" || fail "$what: no '$message' in: $(cat "$work/err")"
+}
+expect_key_problem "missing key file" "key file $work/nokey cannot be used: it does not exist" "$work/nokey"
+expect_key_problem "pipe as key file" "key file $work/pipe cannot be used: it is not a regular file" "$work/pipe"
 
 # Standard input, its line end dropped.
 out="$(echo 2,5 | "$host" value GPDouble -)" || fail "standard input: exit code $?"

@@ -12,6 +12,7 @@
 #include "toolrunner/IGPVariable.h"
 #include "storefound/IField.h"
 #include "values/GPLong.h"
+#include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,77 @@ class UtilitiesTest : public ::testing::Test {
 protected:
     ScopedListClasses classes_;
 };
+
+// A sink that answers the utilities object's outgoing interface, or does
+// not; the test reads how many references others hold on it.
+class EventsSink final : public IUnknown {
+public:
+    explicit EventsSink(bool answers) : answers_(answers) {}
+    EventsSink(const EventsSink&) = delete;
+    EventsSink& operator=(const EventsSink&) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IUnknown::iid && (!answers_ || riid != IID_GPUtilitiesEvents))
+            return E_NOINTERFACE;
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override { return --refs_; }
+    ULONG refs() const { return refs_; }
+
+private:
+    bool answers_;
+    ULONG refs_ = 0;
+};
+
+TEST_F(UtilitiesTest, OffersOneConnectionPointForItsOutgoingInterface)
+{
+    auto container = Create<IConnectionPointContainer>(CLSID_GPUtilities);
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(IsSameObject(container.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get()));
+
+    ComPtr<IEnumConnectionPoints> points;
+    ASSERT_EQ(S_OK, container->EnumConnectionPoints(points.put()));
+    IConnectionPoint* listed[2] = {};
+    ULONG fetched = 0;
+    ASSERT_EQ(S_OK, points->Next(2, listed, &fetched));
+    ASSERT_EQ(1u, fetched);
+    const auto only = ComPtr<IConnectionPoint>::attach(listed[0]);
+    IID outgoing = GUID_NULL;
+    ASSERT_EQ(S_OK, only->GetConnectionInterface(&outgoing));
+    EXPECT_EQ(IID_GPUtilitiesEvents, outgoing);
+
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(S_OK, container->FindConnectionPoint(IID_GPUtilitiesEvents, point.put()));
+    EXPECT_EQ(only.get(), point.get());
+    ComPtr<IConnectionPoint> none;
+    EXPECT_EQ(E_NOINTERFACE, container->FindConnectionPoint(IGPUtilities4::iid, none.put()));
+    EXPECT_FALSE(none);
+    ComPtr<IConnectionPointContainer> owner;
+    ASSERT_EQ(S_OK, point->GetConnectionPointContainer(owner.put()));
+    EXPECT_TRUE(IsSameObject(owner.get(), container.get()));
+
+    // A sink of the outgoing interface is held until it is unadvised; one
+    // of another interface is refused.
+    EventsSink sink(true);
+    EventsSink stranger(false);
+    DWORD cookie = 0;
+    ASSERT_EQ(S_OK, point->Advise(&sink, &cookie));
+    EXPECT_GE(cookie, kFirstConnectionCookie);
+    EXPECT_EQ(1u, sink.refs());
+    DWORD refused = 1;
+    EXPECT_EQ(CONNECT_E_CANNOTCONNECT, point->Advise(&stranger, &refused));
+    EXPECT_EQ(0u, refused);
+    ASSERT_EQ(S_OK, point->Unadvise(cookie));
+    EXPECT_EQ(0u, sink.refs());
+    EXPECT_EQ(0u, stranger.refs());
+}
 
 TEST_F(UtilitiesTest, UnpacksVariablesParametersAndEnvironments)
 {

@@ -9,6 +9,7 @@
 #include "oxbase/XmlNamespaceUtil.h"
 #include "platform/TestStreams.h"
 #include "support/DateTexts.h"
+#include "support/LocalTimeZone.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "values/ChangeVariantType.h"
@@ -28,9 +29,11 @@ constexpr LCID kGerman = 0x0407;
 constexpr LCID kArabicSaudi = 1025;
 constexpr LCID kThai = 1054;
 
+// Local time is UTC unless a test says otherwise.
 class GPDateTest : public ::testing::Test {
 protected:
     ScopedValueClasses classes_;
+    LocalTimeZone utc_{"UTC0"};
 
     void TearDown() override
     {
@@ -154,6 +157,38 @@ TEST_F(GPDateTest, TextsReadInTheLocaleThenAsIsoThenInTheInvariantForm)
     EXPECT_TRUE(IsEmptyValue(kept.get()));
 }
 
+// A text with a zone holds the local time of its instant, in a zone one
+// hour east of UTC here; a fraction of a second is kept in the date, though
+// the text form does not show it.
+TEST_F(GPDateTest, AZoneMovesATextToLocalTimeAndAFractionIsKept)
+{
+    UseLocale(kEnglishUS);
+    LocalTimeZone cet("CET-1");
+    const double clock = 45000.0 + 14.5 / 24;
+    struct Case {
+        const wchar_t* text;
+        DATE expected;
+    };
+    const Case cases[] = {
+        {L"2023-03-15T14:30:00+02:00", 45000.0 + 13.5 / 24},
+        {L"2023-03-15T14:30:00Z", 45000.0 + 15.5 / 24},
+        {L"2023-03-15 14:30:00-0530", 45000.0 + 21.0 / 24},
+        {L"2023-03-15T14:30:00+01", clock},
+        {L"2023-03-15T14:30:00", clock},
+        {L"2023-03-15T14:30:00.250", clock + 0.25 / 86400},
+        {L"2023-03-15T15:30:00.250+02:00", clock + 0.25 / 86400},
+    };
+    for (const Case& c : cases) {
+        auto date = NewDate();
+        LONG code = -1;
+        ASSERT_EQ(S_OK, SetText(date.get(), c.text, code)) << c.text;
+        EXPECT_EQ(0, code) << c.text;
+        EXPECT_NEAR(c.expected, Held(date.get()).get().date, 1e-9) << c.text;
+    }
+    EXPECT_EQ(TextOf(DateOf(Variant::FromDate(clock).get()).get()),
+              TextOf(DateOf(Variant::FromDate(clock + 0.25 / 86400).get()).get()));
+}
+
 TEST_F(GPDateTest, AnyVariantBecomesADateOrNothing)
 {
     EXPECT_EQ(VT_DATE, Held(DateOf(Variant::FromI4(45000).get()).get()).vt());
@@ -207,9 +242,12 @@ TEST_F(GPDateTest, StreamFormHoldsTheWholeVariant)
     auto date = DateOf(Variant::FromDate(45000.25).get());
     const teststreams::Bytes bytes = SavedBytes(date.get());
     auto loaded = NewDate();
-    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
-    EXPECT_TRUE(Equal(loaded.get(), date.get()));
-    EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(loaded.get())->IsDirty());
+    for (auto target : {loaded, DateOf(Variant::FromDate(1.5).get())}) {
+        ASSERT_EQ(S_OK, LoadFrom(target.get(), bytes));
+        EXPECT_TRUE(Equal(target.get(), date.get()));
+        EXPECT_TRUE(Equal(date.get(), target.get()));
+        EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(target.get())->IsDirty());
+    }
     EXPECT_EQ(E_FAIL, QueryAs<IPersistStream>(loaded.get())->Load(teststreams::StreamOn({0x02, 0x00}).get()));
 }
 
@@ -225,9 +263,12 @@ TEST_F(GPDateTest, XmlFormFollowsTheDocumentsNamespace)
         EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"xs:dateTime\"")) << xml;
     }
     auto read = NewDate();
-    ASSERT_EQ(S_OK, XmlDeserializeInto(current.c_str(), read.get()));
-    EXPECT_TRUE(Equal(read.get(), date.get()));
-    EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(read.get())->IsDirty());
+    for (auto target : {DateOf(Variant::FromDate(1.5).get()), read}) {
+        ASSERT_EQ(S_OK, XmlDeserializeInto(current.c_str(), target.get()));
+        EXPECT_TRUE(Equal(target.get(), date.get()));
+        EXPECT_TRUE(Equal(date.get(), target.get()));
+        EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(target.get())->IsDirty());
+    }
 
     // Without "Value" the value is kept; an unreadable one fails and keeps it.
     ASSERT_EQ(S_OK, XmlDeserializeInto(L"<D><IsEmpty>false</IsEmpty></D>", read.get()));

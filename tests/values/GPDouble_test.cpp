@@ -144,8 +144,8 @@ TEST_F(GPDoubleTest, ReadsEitherSeparatorAndTheLongestLeadingNumber)
 
 TEST_F(GPDoubleTest, TextThatIsNoNumberKeepsTheValueAndReportsMessage828)
 {
-    for (const wchar_t* text : {L"abc", L",", L" ", L"e5", L"--1", L"1e999", L"-1e999", L"1e-400", L"inf", L"-inf",
-                                L"+inf", L"-Infinity", L"INF 5"}) {
+    for (const wchar_t* text : {L"abc", L",", L" ", L"e5", L"--1", L"1e-400", L"inf", L"-inf", L"+inf", L"-Infinity",
+                                L"INF 5"}) {
         auto value = NewValue(7.5);
         BString input(text);
         ComPtr<IGPMessage> message;
@@ -157,6 +157,18 @@ TEST_F(GPDoubleTest, TextThatIsNoNumberKeepsTheValueAndReportsMessage828)
         EXPECT_EQ(S_OK, message->get_Type(&type));
         EXPECT_EQ(828, code) << text;
         EXPECT_EQ(GPMessageTypeError, type);
+        EXPECT_EQ(7.5, ValueOf(value.get())) << text;
+    }
+}
+
+// A number beyond the double's range is out of range.
+TEST_F(GPDoubleTest, TextBeyondTheLimitsKeepsTheValueAndReportsMessage854)
+{
+    for (const wchar_t* text : {L"1e999", L"-1e999"}) {
+        auto value = NewValue(7.5);
+        LONG code = 0;
+        EXPECT_EQ(S_OK, SetText(value.get(), text, code)) << text;
+        EXPECT_EQ(854, code) << text;
         EXPECT_EQ(7.5, ValueOf(value.get())) << text;
     }
 }

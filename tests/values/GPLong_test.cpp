@@ -143,7 +143,7 @@ TEST_F(GPLongTest, ReadsWholeNumbersOfTheLocale)
 
 TEST_F(GPLongTest, TextThatIsNoWholeNumberKeepsTheValueAndReportsMessage834)
 {
-    for (const wchar_t* text : {L"abc", L"9223372036854775808", L"-9223372036854775809", L"12abc", L" "}) {
+    for (const wchar_t* text : {L"abc", L"12abc", L" "}) {
         auto value = NewValue(kTwoTo31);
         BString input(text);
         ComPtr<IGPMessage> message;
@@ -155,6 +155,25 @@ TEST_F(GPLongTest, TextThatIsNoWholeNumberKeepsTheValueAndReportsMessage834)
         EXPECT_EQ(S_OK, message->get_Type(&type));
         EXPECT_EQ(834, code) << text;
         EXPECT_EQ(GPMessageTypeError, type);
+        EXPECT_EQ(kTwoTo31, ValueOf(value.get())) << text;
+    }
+}
+
+// A whole number beyond 64 bits is out of range, the limits in the message.
+TEST_F(GPLongTest, TextBeyondTheLimitsKeepsTheValueAndReportsMessage854)
+{
+    for (const wchar_t* text : {L"9223372036854775808", L"-9223372036854775809", L"1e30"}) {
+        auto value = NewValue(kTwoTo31);
+        ComPtr<IGPMessage> message;
+        EXPECT_EQ(S_OK, value->SetAsText(BString(text).get(), message.put())) << text;
+        ASSERT_TRUE(message);
+        LONG code = 0;
+        EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        EXPECT_EQ(854, code) << text;
+        BString description;
+        EXPECT_EQ(S_OK, message->get_Description(description.put()));
+        EXPECT_EQ(L"The value is out of the range from -9223372036854775808 to 9223372036854775807.",
+                  description.view());
         EXPECT_EQ(kTwoTo31, ValueOf(value.get())) << text;
     }
 }

@@ -269,6 +269,48 @@ TEST_F(GPVariableTest, StreamAndXmlFormsKeepNameValueTypeAndFlag)
     EXPECT_EQ(L"<none>", TypeName(loaded.get()));
 }
 
+// A variable that holds a value but no data type reads back its value, into
+// a new variable and into a used one, and still no data type.
+TEST_F(GPVariableTest, AValueWithoutADataTypeReadsBack)
+{
+    auto text = New<GPString, IGPString>();
+    ASSERT_EQ(S_OK, text->put_Value(BString(L"Roads").get()));
+    auto typeless = NewVariable(L"Input", QueryAs<IGPValue>(text.get()).get(), nullptr);
+    const teststreams::Bytes bytes = SavedBytes(typeless.get());
+    const std::wstring xml = XmlOf(typeless.get(), L"Variable");
+    auto number = New<GPDouble, IGPDouble>();
+    ASSERT_EQ(S_OK, number->put_Value(2.5));
+    for (bool used : {false, true}) {
+        const auto target = [&] {
+            return used ? NewVariable(L"Used", QueryAs<IGPValue>(number.get()).get(), New<GPDoubleType, IGPDataType>().get())
+                        : New<GPVariable, IGPVariable>();
+        };
+        auto loaded = target();
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes)) << used;
+        auto read = target();
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get())) << used;
+        for (IGPVariable* again : {loaded.get(), read.get()}) {
+            EXPECT_EQ(L"Input", TextOf(again, &IGPVariable::get_Name));
+            EXPECT_EQ(L"Roads", ValueText(again));
+            EXPECT_EQ(L"<none>", TypeName(again));
+        }
+        EXPECT_EQ(bytes, SavedBytes(loaded.get()));
+    }
+
+    // The value's own type still names the one class the value may be of.
+    auto odd = NewVariable(L"Odd", QueryAs<IGPValue>(number.get()).get(), nullptr);
+    teststreams::Bytes swapped = SavedBytes(odd.get());
+    const teststreams::Bytes doubleObject = SavedBytes(number.get());
+    swapped.resize(swapped.size() - 16 - doubleObject.size());
+    auto stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), text.get()));
+    const teststreams::Bytes textForm = teststreams::AllBytes(stream.get());
+    swapped.insert(swapped.end(), textForm.begin(), textForm.end());
+    auto kept = NewVariable(L"Kept", nullptr, nullptr);
+    EXPECT_EQ(E_ACCESSDENIED, LoadFrom(kept.get(), swapped));
+    EXPECT_EQ(L"Kept", TextOf(kept.get(), &IGPVariable::get_Name));
+}
+
 TEST_F(GPVariableTest, LoadCreatesOnlyTheValueClassOfTheDataType)
 {
     // A double stored under a string type is refused, and the variable kept.
@@ -279,8 +321,8 @@ TEST_F(GPVariableTest, LoadCreatesOnlyTheValueClassOfTheDataType)
     auto kept = NewVariable(L"Kept", nullptr, nullptr);
     EXPECT_EQ(E_ACCESSDENIED, LoadFrom(kept.get(), SavedBytes(mismatched.get())));
     EXPECT_EQ(L"Kept", TextOf(kept.get(), &IGPVariable::get_Name));
-    // A type name that no data type has, and a version above 1.
-    EXPECT_EQ(E_FAIL, LoadFrom(kept.get(), {0x02, 0x00}));
+    // A type name that no data type has, and a version above 2.
+    EXPECT_EQ(E_FAIL, LoadFrom(kept.get(), {0x03, 0x00}));
     const teststreams::Bytes badType{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0x01, 0x00, 0x00, 0x00, 0x51, 0x00};
     EXPECT_EQ(E_FAIL, LoadFrom(kept.get(), badType));

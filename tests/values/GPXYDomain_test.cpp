@@ -214,29 +214,51 @@ TEST_F(DomainValueTest, CopiesKeepOnlyASpatialReferenceWithThePartsPrecision)
     EXPECT_FALSE(Equal(xy.get(), other.get()));
     ASSERT_EQ(S_OK, other->Assign(xy.get()));
     EXPECT_TRUE(Equal(xy.get(), other.get()));
+    EXPECT_TRUE(Equal(other.get(), xy.get()));
     EXPECT_EQ(E_INVALIDARG, xy->Assign(New<GPString, IClone>().get()));
     EXPECT_FALSE(Equal(z.get(), xy.get()));
 }
 
+// Each form read into a new value and into a used one (an empty source
+// leaves no spatial reference behind), equal both ways.
 TEST_F(DomainValueTest, StreamAndXmlFormsReadBackEqual)
 {
-    for (const auto& [kind, text] : {std::pair{Kind::XY, L"0 0 1000 2000"}, std::pair{Kind::Z, L"-100 5000"},
-                                     std::pair{Kind::M, L"0 10"}, std::pair{Kind::Z, L""}}) {
-        ComPtr<IGPValue> value = NewValue(kind);
+    struct Case {
+        Kind kind;
+        const wchar_t* text;
+        const wchar_t* used; // the text of the value read into
+    };
+    const Case cases[] = {
+        {Kind::XY, L"0 0 1000 2000", L"5 5 10 10"}, {Kind::Z, L"-100 5000", L"1 2"}, {Kind::M, L"0 10", L"1 2"},
+        {Kind::XY, L"", L"0 0 1000 2000"},          {Kind::Z, L"", L"-100 5000"},    {Kind::M, L"", L"0 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text) + " over " + Utf8(c.used));
+        ComPtr<IGPValue> value = NewValue(c.kind);
         LONG code = -1;
-        ASSERT_EQ(S_OK, SetText(value.get(), text, code));
-
-        ComPtr<IGPValue> loaded = NewValue(kind);
-        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(value.get())));
-        EXPECT_TRUE(Equal(value.get(), loaded.get()));
-        EXPECT_EQ(text, TextOf(loaded.get()));
-
+        ASSERT_EQ(S_OK, SetText(value.get(), c.text, code));
         const std::wstring xml = XmlOf(value.get(), L"Value");
-        EXPECT_EQ(*text != 0, xml.find(L"<SpatialReference") != std::wstring::npos);
-        ComPtr<IGPValue> read;
-        ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IGPValue::iid, read.put_void()));
-        EXPECT_TRUE(Equal(value.get(), read.get()));
-        EXPECT_EQ(text, TextOf(read.get()));
+        EXPECT_EQ(*c.text != 0, xml.find(L"<SpatialReference") != std::wstring::npos);
+
+        for (bool used : {false, true}) {
+            const auto target = [&] {
+                ComPtr<IGPValue> made = NewValue(c.kind);
+                if (used) {
+                    EXPECT_EQ(S_OK, SetText(made.get(), c.used, code));
+                }
+                return made;
+            };
+            ComPtr<IGPValue> loaded = target();
+            ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(value.get())));
+            ComPtr<IGPValue> read = target();
+            ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
+            for (IGPValue* back : {loaded.get(), read.get()}) {
+                EXPECT_TRUE(Equal(value.get(), back));
+                EXPECT_TRUE(Equal(back, value.get()));
+                EXPECT_EQ(c.text, TextOf(back));
+                EXPECT_EQ(*c.text == 0, IsEmptyValue(back));
+            }
+        }
     }
     // A stream of a newer version is refused.
     ComPtr<IGPValue> value = NewValue(Kind::M);

@@ -554,6 +554,25 @@ TEST_F(SpatialReferenceValuesTest, StoredValuesPrintAsTheyWereRead)
     check([] { return New<GPSpatialReference, IGPValue>(); });
 }
 
+// An empty value's XML read into a used value empties it, for both classes.
+TEST_F(SpatialReferenceValuesTest, AnEmptyValuesXmlEmptiesAUsedValue)
+{
+    const auto check = [&](auto make) {
+        auto empty = make();
+        ASSERT_EQ(S_OK, empty->Empty());
+        const std::wstring xml = XmlOf(empty.get(), L"Value");
+        auto used = make();
+        ASSERT_EQ(0, ReadText(used.get(), L"4269").type);
+        ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), used.get()));
+        VARIANT_BOOL isEmpty = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, used->IsEmpty(&isEmpty));
+        EXPECT_EQ(VARIANT_TRUE, isEmpty);
+        EXPECT_TRUE(EqualBothWays(empty.get(), used.get()));
+    };
+    check([] { return New<GPCoordinateSystem, IGPValue>(); });
+    check([] { return New<GPSpatialReference, IGPValue>(); });
+}
+
 TEST_F(SpatialReferenceValuesTest, StreamFormsByVersionAcceptOnlyGeometryClasses)
 {
     auto value = New<GPSpatialReference, IGPValue>();

@@ -80,6 +80,12 @@ HRESULT CarriedValue(IUnknown* element, ComPtr<IGPValue>& value, bool& carrier)
 
 } // namespace
 
+GPUtilities::GPUtilities(IUnknown* outer) : ConnectionPointContainer(outer)
+{
+    // A point that cannot be made leaves the list empty; the object works on.
+    (void)AddConnectionPoint(IID_GPUtilitiesEvents, kFirstConnectionCookie);
+}
+
 HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
 {
     RETURN_IF_NULL_OUT(value);

@@ -2,15 +2,19 @@
 // default bodies (E_NOTIMPL until the operation is built) except the
 // operations built so far: values from text for data types that do not
 // denote data, the value behind a variable, parameter or environment, the
-// table elements of table paths and the pattern test of paths.
+// table elements of table paths and the pattern test of paths. It keeps one
+// connection point, for its outgoing interface.
 #pragma once
 
-#include "server/Unknown.h"
+#include "server/ConnectionPoints.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
 namespace kavo {
 
-class GPUtilities final : public Unknown,
+// The utilities object's outgoing interface.
+inline constexpr IID IID_GPUtilitiesEvents = MakeGuid("{B7D4EF49-8FDD-4A67-88CD-B497E42D5969}");
+
+class GPUtilities final : public ConnectionPointContainer,
                           public IGPUtilities4Defaults,
                           public IGPUtilitiesUIDefaults,
                           public IGPUtilitiesImplDefaults,
@@ -19,7 +23,7 @@ class GPUtilities final : public Unknown,
                           public IGPGraphUtilitiesDefaults,
                           public IGPMosaicDatasetUtilitiesDefaults,
                           public IGPRasterUtilitiesDefaults {
-    KAVO_INTERFACES(GPUtilities, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
+    KAVO_INTERFACES(GPUtilities, IConnectionPointContainer, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
                     IGPUtilitiesUI, IGPUtilitiesImpl, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
                     IGPMosaicDatasetUtilities, IGPRasterUtilities)
@@ -28,7 +32,8 @@ class GPUtilities final : public Unknown,
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPUtilities, L"GPUtilities"};
 
-    explicit GPUtilities(IUnknown* outer) : Unknown(outer) {}
+    // std::bad_alloc when the connection-point list cannot be had.
+    explicit GPUtilities(IUnknown* outer);
 
     // The value that a variable, parameter or environment carries,
     // following chains of them; any other value is itself. A null element

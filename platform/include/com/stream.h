@@ -113,8 +113,9 @@ extern "C" {
 HRESULT CreateMemoryStream(IStream** stream);
 // A memory stream holding a copy of the given bytes, positioned at its start.
 HRESULT CreateMemoryStreamOnBytes(const void* bytes, ULONG size, IStream** stream);
-// A stream on a file; mode "r" opens for reading (writes give
-// STG_E_ACCESSDENIED), "w" creates or truncates for reading and writing.
+// A stream on a file; mode "r" opens a regular file for reading, without
+// waiting on a pipe (writes give STG_E_ACCESSDENIED, as does a folder, pipe
+// or device), "w" creates or truncates for reading and writing.
 // A missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). Stat names
 // the file (CoTaskMemFree) unless asked with STATFLAG_NONAME.
 HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream);

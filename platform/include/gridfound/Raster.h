@@ -27,13 +27,16 @@ inline constexpr HRESULT GRIDFOUND_E_NOT_RASTER = MakeHresult(0x80040621u);
 
 namespace gridfound {
 
-// Opens the raster dataset at a local path, read-only, with GDAL's raster
-// drivers only. A path that is empty, holds a NUL, names one of GDAL's
-// virtual file systems ("/vsi..."), a URL ("://") or a driver or drive
-// prefix ("GTIFF_DIR:", "C:") is refused with E_INVALIDARG (the platform's
-// one rule for the paths GDAL is given), so that nothing but a plain file
-// or folder is opened. The dataset is read once and
-// closed; the raster keeps what it read.
+// Opens the raster dataset at a local path, read-only, with an allow-list
+// of GDAL's raster drivers for formats kept in local files (no VRT, WMS,
+// WMTS, WCS or other driver that names a service or other datasets). A path
+// that is empty or holds a NUL is refused with E_INVALIDARG; one that names
+// one of GDAL's virtual file systems ("/vsi..."), a URL ("://") or a driver
+// or drive prefix ("GTIFF_DIR:", "C:") with STOREFOUND_E_PATH_REFUSED (the
+// platform's one rule for the paths GDAL is given), so that nothing but a
+// plain file or folder is opened; a path to anything else (a pipe, a
+// device) is GRIDFOUND_E_NOT_RASTER and is not opened. The dataset is read
+// once and closed; the raster keeps what it read.
 HRESULT OpenRaster(std::wstring_view path, IRaster** raster);
 
 } // namespace gridfound

@@ -78,6 +78,17 @@ HRESULT OxStreamRead(IStream* stream, GUID& guid);
 // stream can tell (Seek and Stat); false when it cannot.
 bool OxStreamRemaining(IStream* stream, ULONGLONG* remaining);
 
+// The fewest bytes a member of a stored list takes: a persisted object
+// (its class identifier) and a text (its count).
+inline constexpr ULONG kOxStreamLeastObjectBytes = 16;
+inline constexpr ULONG kOxStreamLeastTextBytes = 4;
+
+// Reads the 32-bit count of a stored list. A negative count, and one whose
+// members, at leastBytesEach bytes each, cannot fit in what is left of the
+// stream (when the stream can tell), are refused with E_FAIL before any
+// member is read; count is untouched on failure.
+HRESULT OxStreamReadCount(IStream* stream, LONG& count, ULONG leastBytesEach);
+
 // ---------------------------------------------------------------------------
 // Text: a 32-bit count of UTF-16 code units, then the units as UTF-16LE.
 // Characters outside the basic plane are written as surrogate pairs and read

@@ -3,9 +3,11 @@
 // The form: {"objectIdFieldName": <name or absent>,
 //            "fields": [{"name", "type", "alias", "length"}],
 //            "records": [{<field name>: <value>, ...}]}
-// "type" is the field type's name ("OID", "Integer", "String", ...); values
-// are JSON numbers, strings, booleans or null; dates are their day numbers
-// (days since 30 December 1899); shapes, rasters and blobs are null.
+// "type" is the field type's name ("OID", "Integer", "String", ...);
+// "length" is a text field's, 0 for one without a length of its own (255
+// when absent). Values are JSON numbers, strings, booleans or null; dates
+// are their day numbers (days since 30 December 1899); a NaN or an
+// infinity, shapes, rasters and blobs are null.
 //
 // Slots: IRecordSetJSONConverter 3 WriteRecordSet (record set, options,
 // indent, out text). Options may be null; "SkipFieldAliases" set to a true

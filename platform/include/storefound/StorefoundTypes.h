@@ -53,3 +53,14 @@ enum kavoDatasetType : LONG {
 // another thread than the one that opened it gives STOREFOUND_E_WRONG_THREAD.
 inline constexpr HRESULT STOREFOUND_E_ALREADY_EXISTS = MakeHresult(0x800700B7u);
 inline constexpr HRESULT STOREFOUND_E_WRONG_THREAD = MakeHresult(0x8001010Eu);
+// Why an open fails, besides a missing file: E_ACCESSDENIED for a file or
+// folder the process may not read; STOREFOUND_E_WRONG_KIND for one that
+// holds no data of the factory's kind (a folder where a file belongs, a
+// pipe or device, a file of another format); STOREFOUND_E_DAMAGED for a
+// file of the kind that cannot be read (cut short, corrupt, or missing one
+// of its side files); STOREFOUND_E_PATH_REFUSED for a path that is not a
+// plain local one (a GDAL virtual file system, a URL, a driver or drive
+// prefix), which is never accepted.
+inline constexpr HRESULT STOREFOUND_E_WRONG_KIND = MakeHresult(0x8007000Bu);   // ERROR_BAD_FORMAT
+inline constexpr HRESULT STOREFOUND_E_DAMAGED = MakeHresult(0x80070570u);      // ERROR_FILE_CORRUPT
+inline constexpr HRESULT STOREFOUND_E_PATH_REFUSED = MakeHresult(0x800700A1u); // ERROR_BAD_PATHNAME

@@ -15,15 +15,17 @@ namespace GeoprocessingUtil {
 inline constexpr LONG kFieldTypeDate = 5;
 
 // An ISO 8601 date ("2023-03-15"), or date and time ("2023-03-15T06:30",
-// "2023-03-15 06:30:15.25", a "T" or one blank between them), optionally
-// followed by a zone ("Z", "+01:00", "-0530", "+01") that is accepted but
-// not applied, as the user locale's short date, then a blank and the
-// locale's time when the time is not midnight; fractions of a second are
-// dropped. Any other text is given back unchanged. Throws std::bad_alloc.
+// "2023-03-15 06:30:15", a "T" or one blank between them), optionally
+// followed by a zone ("Z", "+01:00", "-0530", "+01"), as the user locale's
+// short date, then a blank and the locale's time when the time is not
+// midnight. A time with a zone is turned into the local time of the same
+// instant (dates hold local time). A text whose time has a fraction of a
+// second, and any other text, is given back unchanged. Throws
+// std::bad_alloc.
 String ISODateStringToDateString(std::wstring_view text);
 
 // Reads the text as a date for a field of the given type: an ISO 8601 text
-// as above (a fraction of a second kept) or the invariant form
+// as above (a zone applied, a fraction of a second kept) or the invariant form
 // "MM/dd/yyyy" with an optional "HH:mm:ss" behind one blank. True, and a
 // VT_DATE in value, when it reads; false, value untouched, for any other
 // text or field type.

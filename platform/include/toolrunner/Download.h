@@ -13,7 +13,8 @@
 // |                |           | or empty: no host is allowed                    |
 // | CAFile         | REG_SZ    | certificates trusted in place of the system's   |
 // | MaxBytes       | REG_DWORD | largest body taken (absent or 0: 64 MiB)        |
-// | TimeoutSeconds | REG_DWORD | longest a download may take (absent or 0: 60 s) |
+// | TimeoutSeconds | REG_DWORD | longest a download may take, its redirects     |
+// |                |           | included (absent or 0: 60 s)                    |
 //
 // Every address, and every address a redirect leads to, must be https and
 // name an allowed host; anything else is refused before a connection is

@@ -6,9 +6,12 @@
 // Stream form: a 16-bit version (1), the name (the foundation string's
 // form), the derived flag (16 bits, -1 or 0), the data type's name (empty
 // for none) and the value in the foundation object form (a null object for
-// none). Loading finds the data type by its name through the data type
-// factory and accepts only a value of the class that the data type
-// creates, so that a stream from outside creates no other class.
+// none). A variable that holds a value but no data type writes version 2,
+// with the name of the value's own data type after the (empty) data type's
+// name. Loading finds the data type by its name through the data type
+// factory (without one, the value's type) and accepts only a value of the
+// class that type creates, so that a stream from outside creates no other
+// class.
 //
 // XML form: the class's type, a text "Name", a boolean "Derived", a text
 // "DataType" with the type's name and an object "Value" (each of the last

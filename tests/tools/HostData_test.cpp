@@ -1,0 +1,122 @@
+// The host over data GDAL writes: one path rule for every command, and
+// failed opens that say why.
+#include "support/GdalLayers.h"
+#include "support/GeoTiff.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kavo::testing::ScopedFolder;
+using kavo::testing::WriteLayers;
+
+struct HostRun {
+    int code = -1;
+    std::string output; // standard output and standard error
+};
+
+// Runs the host with the words (each quoted for the shell), under a time
+// limit, with the environment settings given before it.
+HostRun Host(const std::string& environment, const std::vector<std::string>& words)
+{
+    std::string command = "timeout 20 env " + environment + " '" VELTRAXIS_HOST_PATH "'";
+    for (const std::string& word : words)
+        command += " '" + word + "'";
+    command += " 2>&1 </dev/null";
+    HostRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.output.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class HostDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<kavo::testing::LayerSpec> counties = {
+            {"nc.gpkg", wkbPoint, {{"name", OFTString}, {"area", OFTReal}}, {"POINT (1 2)"}}};
+        WriteLayers("GPKG", Path("nc.gpkg"), counties);
+        WriteLayers("ESRI Shapefile", Path("wells.shp"), counties);
+        WriteLayers("MapInfo File", Path("parcels.tab"), counties);
+        fs::copy_file(Path("wells.shp"), Path("lost.shp"));
+        fs::copy_file(Path("wells.dbf"), Path("lost.dbf"));
+        fs::create_directory(Path("folder.csv"));
+        ASSERT_EQ(0, ::mkfifo(Path("pipe.csv").c_str(), 0600));
+    }
+    std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
+
+    ScopedFolder folder_;
+};
+
+// A GeoPackage table named like its file opens by its path as a table, as
+// a data element and as a field mapping's table.
+TEST_F(HostDataTest, EveryCommandReadsAPathByOneRule)
+{
+    const std::string table = Path("nc.gpkg") + "/nc.gpkg";
+    HostRun run = Host("", {"table", table});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("table: nc.gpkg\n")) << run.output;
+    run = Host("", {"value", "--element", table, "--featureclass-domain", "1"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("checked:   yes")) << run.output;
+    run = Host("", {"value", "GPFieldMapping", "#", "--table", table});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("field maps: 2\n")) << run.output;
+    // A folder is a workspace of shapefiles for every command.
+    run = Host("", {"table", folder_.path().string()});
+    EXPECT_NE(std::string::npos, run.output.find("table: wells.shp\n")) << run.output;
+}
+
+TEST_F(HostDataTest, FailedOpensSayWhy)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"table", Path("parcels.tab")}, "it is no table or workspace of a kind the host knows"},
+        {{"table", Path("folder.csv")}, "it is no table or workspace of a kind the host knows"},
+        {{"table", Path("pipe.csv")}, "it is no table or workspace of a kind the host knows"},
+        {{"table", Path("lost.shp")}, "the file is damaged or incomplete"},
+        {{"table", Path("absent.csv")}, "it does not exist"},
+        {{"table", "/vsicurl/http://127.0.0.1:9/nc.gpkg/nc"}, "such paths are not accepted"},
+        {{"value", "--element", Path("lost.shp"), "--featureclass-domain", "1"}, "the file is damaged"},
+        {{"value", "GPFieldMapping", "#", "--table", Path("parcels.tab")}, "of a kind the host knows"},
+        {{"value", "GPRecordSet", "", "--records", Path("lost.shp")}, "the file is damaged"},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = Host("", c.words);
+        EXPECT_NE(0, run.code) << c.words.back();
+        EXPECT_NE(std::string::npos, run.output.find(c.said)) << c.words.back() << ": " << run.output;
+    }
+}
+
+// An address of a record-set file may carry a query; refused, it makes no
+// download folder (none could be made here), and the host says it was
+// refused.
+TEST_F(HostDataTest, ARecordSetAddressWithAQueryIsRefusedBeforeAnythingIsMade)
+{
+    const HostRun run = Host("TMPDIR=" + Path("absent"),
+                         {"value", "GPRecordSet", "", "--records", "https://127.0.0.1:9/records.dat?token=abc"});
+    EXPECT_EQ(1, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("the address is refused")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("0x80070005")) << run.output;
+}
+
+} // namespace
