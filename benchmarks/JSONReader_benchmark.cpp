@@ -1,6 +1,7 @@
 // The JSON reader over a 1 MiB document of feature-like records: reading
 // the text and walking every token (names and scalars read as text) against
 // Boost.JSON parsing the same UTF-8 text into its values.
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/JSONReader.h"

@@ -1,8 +1,8 @@
 #include "dataelements/WildcardPattern.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
-#include "oxbase/String.h"
 
 #include <vector>
 
@@ -32,12 +32,10 @@ std::vector<PatternItem> ItemsOf(std::wstring_view pattern)
 
 bool MatchesWildcardPattern(std::wstring_view pattern, std::wstring_view text)
 {
-    String upperPattern(pattern);
-    String upperText(text);
-    upperPattern.MakeUpper();
-    upperText.MakeUpper();
-    const std::vector<PatternItem> items = ItemsOf(upperPattern.view());
-    const std::wstring_view t = upperText.view();
+    const std::wstring foldedPattern = FoldedText(pattern);
+    const std::wstring foldedText = FoldedText(text);
+    const std::vector<PatternItem> items = ItemsOf(foldedPattern);
+    const std::wstring_view t = foldedText;
 
     // Left to right with one remembered star: on a mismatch after a star,
     // the star takes one more character and matching starts again behind it.

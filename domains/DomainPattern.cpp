@@ -84,20 +84,6 @@ SHORT DomainSaveVersion(IStream* stream, std::span<const SaveVersionEntry> newer
     return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), newerLine, olderLine);
 }
 
-HRESULT CopyHeldObject(IUnknown* held, REFIID own, void** copy) noexcept
-{
-    *copy = nullptr;
-    if (!held)
-        return S_OK;
-    auto clonable = QueryAs<IClone>(held);
-    RETURN_HR_IF_NULL(E_FAIL, clonable);
-    ComPtr<IClone> cloned;
-    RETURN_IF_FAILED(clonable->Clone(cloned.put()));
-    RETURN_HR_IF_NULL(E_FAIL, cloned);
-    RETURN_HR_IF(E_FAIL, FAILED(cloned->QueryInterface(own, copy)) || !*copy);
-    return S_OK;
-}
-
 HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) noexcept
 {
     *equal = VARIANT_FALSE;

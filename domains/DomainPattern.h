@@ -1,11 +1,13 @@
 // What every domain class shares: the base (the component base and the
-// platform's domain base), the interface list, and the pieces of the check,
-// persistence and copy operations. A domain class names its own interfaces,
-// members and codes; everything else comes from here, from its neighbours
-// EnumerationList (the type lists) and BrowseFilters (IGxFilterInfo), and
-// from the platform's messages, message list and support object.
+// platform's domain base), the interface list, and the shared steps of the
+// check, persistence and copy operations. A domain class names its own
+// interfaces, members and codes; everything else comes from here, from its
+// neighbours EnumerationList (the type lists) and BrowseFilters
+// (IGxFilterInfo), and from the platform's messages, message list and
+// support object.
 #pragma once
 
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/StreamHelpers.h"
 #include "server/ClassIdentity.h"
@@ -137,16 +139,6 @@ HRESULT EqualitySource(IClone* other, VARIANT_BOOL* equal, ComPtr<Own>& own, HRE
     *equal = VARIANT_FALSE;
     own = QueryAs<Own>(other);
     return own ? S_OK : otherKind;
-}
-
-// A domain that holds one member domain: the copy of the source's member
-// (through its IClone, asked for Own), or none when the source holds none.
-// E_FAIL when the member cannot be copied.
-HRESULT CopyHeldObject(IUnknown* held, REFIID own, void** copy) noexcept;
-template <class Own>
-HRESULT CopyHeldObject(Own* held, ComPtr<Own>& copy) noexcept
-{
-    return CopyHeldObject(held, Own::iid, copy.put_void());
 }
 
 // Whether two held members are the same: both none, or both there and

@@ -123,13 +123,12 @@ private:
 
 class GPCodedValueDomainProperty final : public Unknown, public IGPCodedValueDomainProperty, public IXMLSerialize {
     KAVO_INTERFACES(GPCodedValueDomainProperty, IGPCodedValueDomainProperty, IXMLSerialize)
-    KAVO_CLASS_ID(CLSID_GPCodedValueDomainProperty)
+    KAVO_IDENTITY(&CLSID_GPCodedValueDomainProperty, L"GPCodedValueDomainProperty")
 
     String name_;
     ComPtr<IUnknown> value_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCodedValueDomainProperty, L"GPCodedValueDomainProperty"};
     explicit GPCodedValueDomainProperty(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Name(BSTR* name) override;

@@ -311,7 +311,7 @@ HRESULT GPCoverageDomain::Assign(IClone* source)
     // The copy is the source's state: no feature class domain when it has
     // none.
     ComPtr<IGPCoverageFeatureClassDomain> copy;
-    RETURN_IF_FAILED(CopyHeldObject(held.get(), copy));
+    RETURN_IF_FAILED(CopyOf(held.get(), copy));
     featureClassDomain_ = copy;
     return S_OK;
 }

@@ -92,12 +92,11 @@ class GPDramiqItemChoiceList final : public Unknown,
                                      public IGPChoiceList {
     KAVO_INTERFACES(GPDramiqItemChoiceList, IGPChoiceList, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPDramiqItemChoiceList)
+    KAVO_IDENTITY(&CLSID_GPDramiqItemChoiceList, L"GPDramiqItemChoiceList")
 
     bool changed_ = false;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPDramiqItemChoiceList, L"GPDramiqItemChoiceList"};
     explicit GPDramiqItemChoiceList(IUnknown* outer) noexcept : Unknown(outer) {}
 
     // IGPChoiceList: the items of the table that the first dependency value

@@ -110,12 +110,11 @@ class GPFieldChoiceList final : public Unknown, public IXMLSerialize, public ICl
                                 public IGPChoiceList {
     KAVO_INTERFACES(GPFieldChoiceList, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPChoiceList)
-    KAVO_CLASS_ID(CLSID_GPFieldChoiceList)
+    KAVO_IDENTITY(&CLSID_GPFieldChoiceList, L"GPFieldChoiceList")
 
     bool changed_ = false;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldChoiceList, L"GPFieldChoiceList"};
     explicit GPFieldChoiceList(IUnknown* outer) : Unknown(outer) {}
 
     // IGPChoiceList: the key names of a field domain, then the fields of the

@@ -13,7 +13,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
-constexpr wchar_t kXmlType[] = L"GPRouteMeasureEventProperties";
 // Stored documents write all three field names under this one name.
 constexpr wchar_t kFieldElement[] = L"FieldName";
 constexpr wchar_t kTypeElement[] = L"Type";
@@ -197,7 +196,7 @@ HRESULT GPRouteMeasureEventProperties::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPRouteMeasureEventProperties::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;
@@ -279,11 +278,6 @@ HRESULT GPRouteMeasureEventProperties::IsEqual(IClone* other, VARIANT_BOOL* equa
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPRouteMeasureEventProperties::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT GPRouteMeasureEventPropertiesType::ValidateValue(IGPValue* value, IGPDomain*, IGPMessage** message)

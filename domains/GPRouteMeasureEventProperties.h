@@ -35,13 +35,12 @@ class GPRouteMeasureEventProperties final : public Unknown,
                                             public IGPRouteMeasureEventProperties {
     KAVO_INTERFACES(GPRouteMeasureEventProperties, IGPRouteMeasureEventProperties, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPRouteMeasureEventProperties)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRouteMeasureEventProperties, .name = L"GPRouteMeasureEventProperties",
+                  .dataTypeClass = &CLSID_GPRouteMeasureEventPropertiesType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPRouteMeasureEventProperties, L"GPRouteMeasureEventProperties"};
-
     explicit GPRouteMeasureEventProperties(IUnknown* outer) noexcept
-        : Unknown(outer), GPValue(CLSID_GPRouteMeasureEventProperties, CLSID_GPRouteMeasureEventPropertiesType)
+        : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
     {
     }
 
@@ -79,7 +78,6 @@ public:
     // IClone: the four texts, compared without regard to case.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPRouteMeasureEventProperties() override = default;
@@ -96,9 +94,8 @@ private:
 
 inline constexpr DataTypeKind kGPRouteMeasureEventPropertiesTypeKind{
     {&CLSID_GPRouteMeasureEventPropertiesType, L"GPRouteMeasureEventPropertiesType", nullptr, nullptr, 4681},
-    L"GPRouteMeasureEventProperties", 4681, 4680, 4682,
-    &CLSID_GPRouteMeasureEventProperties, MakeGuid("{EEE084C7-C330-443F-A137-CBFCE8A248A3}"),
-    IGPRouteMeasureEventPropertiesType::iid, IGPRouteMeasureEventProperties::iid};
+    &GPRouteMeasureEventProperties::Identity, 4681, 4680, 4682,
+    MakeGuid("{EEE084C7-C330-443F-A137-CBFCE8A248A3}"), IGPRouteMeasureEventPropertiesType::iid, IGPRouteMeasureEventProperties::iid};
 
 // Validation does not consult the domain: a value needs a route field, a
 // known event type ("Point" or "Line", any case), a from-measure field and,

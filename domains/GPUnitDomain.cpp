@@ -1,5 +1,6 @@
 #include "domains/GPUnitDomain.h"
 
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -23,13 +24,9 @@ constexpr wchar_t kUnknownTimeUnits[] = L"Unknown";
 template <class Unit>
 HRESULT UnitCopy(IGPValue* value, Unit* unit, LONG target, bool zeroNumber, ComPtr<IGPValue>& copy)
 {
-    auto clone = QueryAs<IClone>(value);
-    RETURN_HR_IF_NULL(E_FAIL, clone);
-    ComPtr<IClone> copied;
-    RETURN_IF_FAILED(clone->Clone(copied.put()));
-    auto copiedUnit = QueryAs<Unit>(copied.get());
-    copy = QueryAs<IGPValue>(copied.get());
-    RETURN_HR_IF(E_FAIL, !copiedUnit || !copy);
+    RETURN_IF_FAILED(CopyOf(value, copy));
+    auto copiedUnit = QueryAs<Unit>(copy.get());
+    RETURN_HR_IF(E_FAIL, !copiedUnit);
     if (zeroNumber)
         return copiedUnit->put_Value(0.0);
     double converted = 0.0;
@@ -46,21 +43,6 @@ HRESULT HeldMessage(IGPDomain* domain, IGPValue* value, ComPtr<IGPMessage>& mess
         return S_OK;
     // The held domain's status says only what its message says.
     domain->CheckValue(value, message.put());
-    return S_OK;
-}
-
-// A copy of a held domain, as IGPDomain; none for none.
-HRESULT CopyOf(IGPDomain* domain, ComPtr<IGPDomain>& copy)
-{
-    copy.reset();
-    if (!domain)
-        return S_OK;
-    auto clone = QueryAs<IClone>(domain);
-    RETURN_HR_IF_NULL(E_FAIL, clone);
-    ComPtr<IClone> copied;
-    RETURN_HR_IF(E_FAIL, FAILED(clone->Clone(copied.put())));
-    copy = QueryAs<IGPDomain>(copied.get());
-    RETURN_HR_IF_NULL(E_FAIL, copy);
     return S_OK;
 }
 

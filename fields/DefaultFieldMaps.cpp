@@ -43,17 +43,9 @@ constexpr LONG kTargetTableMode = 2;
 constexpr LONG kKeepAllMode = 3;
 constexpr LONG kNoMapLookupMode = 4;
 
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    for (wchar_t& c : lower)
-        c = FoldCase(c);
-    return lower;
-}
-
 bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
 {
-    return Lower(text).find(Lower(part)) != std::wstring::npos;
+    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
 }
 
 // Whether two objects stand for the same table. Feature classes match only
@@ -419,13 +411,13 @@ HRESULT GPFieldMapping::AddDefaultFieldMaps(IArray* added)
     for (std::size_t i = 0; i < fieldMaps_.size(); ++i) {
         ComPtr<IField> output;
         if (SUCCEEDED(fieldMaps_[i]->get_OutputField(output.put())) && output)
-            index[Lower(NameOf(output.get()))] = i;
+            index[FoldedText(NameOf(output.get()))] = i;
     }
     // The first free name of a pattern, or nothing when every one is taken.
     const auto reserve = [&](const std::wstring& stem, const wchar_t* joiner) -> std::wstring {
         for (LONG n = 1; n < 9999999; ++n) {
             std::wstring name = stem + joiner + std::to_wstring(n);
-            if (!index.contains(Lower(name)))
+            if (!index.contains(FoldedText(name)))
                 return name;
         }
         return {};
@@ -493,7 +485,7 @@ HRESULT GPFieldMapping::AddDefaultFieldMaps(IArray* added)
             const std::size_t lastPoint = name.rfind(L'.');
             if (lastPoint != std::wstring::npos && EqualsNoCase(std::wstring_view(name).substr(0, lastPoint), L"Shape"))
                 continue;
-            const std::wstring key = Lower(name);
+            const std::wstring key = FoldedText(name);
             const auto found = index.find(key);
             std::wstring reserved;
             bool takesAlias = true;
@@ -546,7 +538,7 @@ HRESULT GPFieldMapping::AddDefaultFieldMaps(IArray* added)
             if (FAILED(map->putref_OutputField(clone.get())) || FAILED(ValidateFieldMap(map.get())))
                 continue;
             fieldMaps_.push_back(map);
-            index[reserved.empty() ? key : Lower(reserved)] = fieldMaps_.size() - 1;
+            index[reserved.empty() ? key : FoldedText(reserved)] = fieldMaps_.size() - 1;
         }
     }
     return S_OK;

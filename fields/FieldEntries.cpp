@@ -1,7 +1,7 @@
 #include "fields/FieldEntries.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
-#include "oxbase/String.h"
 
 #include <limits>
 #include <new>
@@ -41,12 +41,7 @@ std::size_t Fnv1aUtf16(std::wstring_view text) noexcept
 
 FieldNameIndex::FieldNameIndex() { nodes_.max_load_factor(1.0f); }
 
-std::wstring FieldNameIndex::KeyOf(std::wstring_view name)
-{
-    String key(name);
-    key.MakeLower();
-    return std::move(key.str());
-}
+std::wstring FieldNameIndex::KeyOf(std::wstring_view name) { return FoldedText(name); }
 
 void FieldNameIndex::Insert(std::wstring_view name, LONG position) { nodes_.emplace(KeyOf(name), position); }
 

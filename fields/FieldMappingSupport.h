@@ -4,6 +4,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -44,15 +45,13 @@ inline HRESULT NewArray(ComPtr<IArray>& array)
     return array ? S_OK : E_FAIL;
 }
 
+// A copy of a table through IClone; a missing table is refused as one
+// without IClone is.
 inline HRESULT CloneTable(IUnknown* table, ComPtr<IDEGdbTable7>& copy)
 {
-    auto clonable = QueryAs<IClone>(table);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, clonable);
-    ComPtr<IClone> cloned;
-    RETURN_IF_FAILED(clonable->Clone(cloned.put()));
-    RETURN_HR_IF_NULL(E_FAIL, cloned);
-    copy = QueryAs<IDEGdbTable7>(cloned.get());
-    return copy ? S_OK : E_NOINTERFACE;
+    copy.reset();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, table);
+    return CopyOf(table, copy, CopyPolicy::Refuse);
 }
 
 } // namespace kavo::mapping_detail

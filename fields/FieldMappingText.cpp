@@ -49,7 +49,11 @@ constexpr std::array<Word, 22> kFieldTypeWords{{{L"short", 0},      {L"smallinte
                                                 {L"biginteger", 13}, {L"dateonly", 14},   {L"timeonly", 15},
                                                 {L"timestampoffset", 16}}};
 
+// A quoted piece holds no double quote: each is written as kQuoteWord, and a
+// "[" that would begin one of the two words as kBracketWord, so that every
+// piece reads back as it was.
 constexpr std::wstring_view kQuoteWord = L"[double_quote]";
+constexpr std::wstring_view kBracketWord = L"[open_bracket]";
 
 using WordIndex = std::unordered_map<std::wstring, LONG>;
 
@@ -135,11 +139,14 @@ std::vector<std::wstring> SplitQuoted(std::wstring_view text, wchar_t separator)
 void AppendQuotedPiece(std::wstring& out, std::wstring_view piece)
 {
     out += L'"';
-    for (const wchar_t c : piece) {
-        if (c == L'"')
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const std::wstring_view rest = piece.substr(i);
+        if (piece[i] == L'"')
             out += kQuoteWord;
+        else if (rest.starts_with(kQuoteWord) || rest.starts_with(kBracketWord))
+            out += kBracketWord;
         else
-            out += c;
+            out += piece[i];
     }
     // A final backslash would take the closing quote as a literal.
     out.append(TrailingBackslashes(piece), L'\\');
@@ -164,8 +171,20 @@ bool ReadPiece(std::wstring& piece)
         return false;
     }
     piece.resize(piece.size() - TrailingBackslashes(piece) / 2);
-    for (std::size_t at = piece.find(kQuoteWord); at != std::wstring::npos; at = piece.find(kQuoteWord, at + 1))
-        piece.replace(at, kQuoteWord.size(), L"\"");
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < piece.size(); ++out) {
+        const std::wstring_view rest = std::wstring_view(piece).substr(i);
+        if (rest.starts_with(kQuoteWord)) {
+            piece[out] = L'"';
+            i += kQuoteWord.size();
+        } else if (rest.starts_with(kBracketWord)) {
+            piece[out] = L'[';
+            i += kBracketWord.size();
+        } else {
+            piece[out] = piece[i++];
+        }
+    }
+    piece.resize(out);
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The pieces of the field mapping text form: the merge-rule and field-type
 // vocabularies, the quote-aware splitter, and the protection of one piece
-// (double quotes, "[double_quote]" for a quote, a final backslash run
-// doubled) with its undoing, so that every text the writer makes reads back
-// to what was written.
+// (double quotes, "[double_quote]" for a quote and "[open_bracket]" for a
+// "[" that would begin either word, a final backslash run doubled) with its
+// undoing, so that every text the writer makes reads back to what was
+// written.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPValue.h"
-#include "fields/CloneFields.h"
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
@@ -28,7 +28,7 @@ HRESULT AppendCopies(IArray* from, IArray* to, const wchar_t* underPath)
         ComPtr<IUnknown> item;
         RETURN_IF_FAILED(from->get_Element(i, item.put()));
         ComPtr<IDataElement> copy;
-        RETURN_IF_FAILED(CloneAs(item.get(), copy.put()));
+        RETURN_IF_FAILED(CopyOf(item.get(), copy.put(), CopyPolicy::Refuse));
         RETURN_HR_IF(E_FAIL, !copy);
         if (underPath) {
             BString childPath;
@@ -170,7 +170,7 @@ HRESULT GPContainerSchema::Assign(IClone* source)
         ComPtr<IUnknown> item;
         RETURN_IF_FAILED(sourceChildren->get_Element(i, item.put()));
         ComPtr<IGPValue> copy;
-        RETURN_IF_FAILED(CloneAs(item.get(), copy.put()));
+        RETURN_IF_FAILED(CopyOf(item.get(), copy.put(), CopyPolicy::Refuse));
         RETURN_IF_FAILED(children->Add(copy.get()));
     }
     additionalChildren_ = std::move(children);
@@ -196,7 +196,7 @@ HRESULT GPContainerSchema::IsEqual(IClone* other, VARIANT_BOOL* equal)
         ComPtr<IUnknown> a, b;
         RETURN_IF_FAILED(additionalChildren_->get_Element(i, a.put()));
         RETURN_IF_FAILED(children->get_Element(i, b.put()));
-        if (!EqualByClone(a.get(), b.get()))
+        if (!ClonesEqual(a.get(), b.get()))
             return S_OK;
     }
     *equal = VARIANT_TRUE;

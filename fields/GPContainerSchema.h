@@ -18,11 +18,9 @@ inline constexpr CLSID CLSID_GPContainerSchema = MakeGuid("{313EE06A-E26B-4F72-A
 class GPContainerSchema final : public Unknown, public GPSchemaBase, public IGPContainerSchema {
     KAVO_INTERFACES(GPContainerSchema, IGPSchema, IGPContainerSchema, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPContainerSchema)
+    KAVO_IDENTITY(&CLSID_GPContainerSchema, L"GPContainerSchema")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPContainerSchema, L"GPContainerSchema"};
-
     explicit GPContainerSchema(IUnknown* outer)
         : Unknown(outer), GPSchemaBase(CLSID_GPContainerSchema, Identity.name)
     {

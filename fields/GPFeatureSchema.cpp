@@ -3,7 +3,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
-#include "fields/CloneFields.h"
+#include "elemfound/CloneHelpers.h"
 #include "fields/SchemaFields.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -133,8 +133,8 @@ struct GPFeatureSchema::Survey {
         if (auto extent = ExtentOf(element)) {
             if (!firstExtent) {
                 firstExtent = extent;
-                RETURN_IF_FAILED(CloneEnvelope(extent.get(), unionExtent.put()));
-                RETURN_IF_FAILED(CloneEnvelope(extent.get(), intersectionExtent.put()));
+                RETURN_IF_FAILED(CopyOf(extent.get(), unionExtent.put(), CopyPolicy::Refuse));
+                RETURN_IF_FAILED(CopyOf(extent.get(), intersectionExtent.put(), CopyPolicy::Refuse));
             } else {
                 RETURN_IF_FAILED(UnionInto(unionExtent.get(), extent.get()));
                 RETURN_IF_FAILED(IntersectInto(intersectionExtent.get(), extent.get()));
@@ -290,7 +290,7 @@ HRESULT GPFeatureSchema::DeriveFeatureClass(IGPEnvironmentManager* environments,
     const LONG geometryType = ChosenGeometryType(survey);
     if (IEnvelope* chosen = ChosenExtent(survey)) {
         ComPtr<IEnvelope> copy;
-        RETURN_IF_FAILED(CloneEnvelope(chosen, copy.put()));
+        RETURN_IF_FAILED(CopyOf(chosen, copy.put(), CopyPolicy::Refuse));
         if (auto dataset = QueryAs<IDEGeoDataset>(output))
             RETURN_IF_FAILED(dataset->putref_Extent(copy.get()));
     }
@@ -381,7 +381,7 @@ HRESULT GPFeatureSchema::Assign(IClone* source)
     ComPtr<IFields> fieldsCopy;
     ComPtr<IEnvelope> extentCopy;
     RETURN_IF_FAILED(CopyFieldsPart(schema.get(), fieldsRule, fieldsCopy));
-    RETURN_IF_FAILED(CloneEnvelope(extent.get(), extentCopy.put()));
+    RETURN_IF_FAILED(CopyOf(extent.get(), extentCopy.put(), CopyPolicy::Refuse));
     featureTypeRule_ = featureTypeRule;
     featureType_ = featureType;
     geometryTypeRule_ = geometryTypeRule;
@@ -408,7 +408,7 @@ HRESULT GPFeatureSchema::IsEqual(IClone* other, VARIANT_BOOL* equal)
         return S_OK;
     const bool same = featureTypeRule == featureTypeRule_ && featureType == featureType_ &&
                       geometryTypeRule == geometryTypeRule_ && geometryType == geometryType_ &&
-                      extentRule == extentRule_ && EqualByClone(extent_.get(), extent.get());
+                      extentRule == extentRule_ && ClonesEqual(extent_.get(), extent.get());
     *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }

@@ -19,11 +19,9 @@ inline constexpr CLSID CLSID_GPFeatureSchema = MakeGuid("{81EA3E6E-11AB-477E-8DE
 class GPFeatureSchema final : public Unknown, public TableSchemaPart<IGPFeatureSchema> {
     KAVO_INTERFACES(GPFeatureSchema, IGPSchema, IGPFeatureSchema, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPFeatureSchema)
+    KAVO_IDENTITY(&CLSID_GPFeatureSchema, L"GPFeatureSchema")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFeatureSchema, L"GPFeatureSchema"};
-
     explicit GPFeatureSchema(IUnknown* outer) : Unknown(outer), TableSchemaPart(CLSID_GPFeatureSchema, Identity.name) {}
 
     // IGPSchema

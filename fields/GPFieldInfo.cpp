@@ -32,7 +32,6 @@ constexpr SHORT kNewestStreamVersion = 2;
 // By the older line's document versions; the newer line takes the last.
 constexpr std::array<SaveVersionEntry, 6> kSaveVersions{1, 1, 1, 1, 1, 2};
 
-constexpr wchar_t kXmlType[] = L"GPFieldInfo";
 constexpr wchar_t kPropertiesElement[] = L"FieldProperties";
 constexpr wchar_t kPropertyXmlType[] = L"GPFieldInfoProperty";
 constexpr wchar_t kPropertiesXmlType[] = L"ArrayOfGPFieldInfoProperty";
@@ -573,7 +572,7 @@ HRESULT GPFieldInfo::Load(IStream* stream)
 HRESULT GPFieldInfo::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;
@@ -718,11 +717,6 @@ HRESULT GPFieldInfo::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPFieldInfo::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

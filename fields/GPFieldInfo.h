@@ -34,7 +34,7 @@ class GPFieldInfo final : public Unknown,
     KAVO_INTERFACES(GPFieldInfo, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPFieldInfo, IGPFieldInfo2, IGPFieldInfo3, IGPFieldInfo4,
                     IDocumentVersionSupport, IGPToolTip)
-    KAVO_CLASS_ID(CLSID_GPFieldInfo)
+    KAVO_IDENTITY(.clsid = &CLSID_GPFieldInfo, .name = L"GPFieldInfo", .dataTypeClass = &CLSID_GPFieldInfoType)
 
     FieldEntries entries_;
     // The table the entries were built from, and the target queried for the
@@ -43,8 +43,7 @@ class GPFieldInfo final : public Unknown,
     ComPtr<IWorkspace> targetWorkspace_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldInfo, L"GPFieldInfo"};
-    explicit GPFieldInfo(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPFieldInfo, CLSID_GPFieldInfoType) {}
+    explicit GPFieldInfo(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
     // IGPValue: empty while there is no entry. The text form is one entry
     // after another, joined by ";": field name, new name, VISIBLE or HIDDEN,
@@ -119,7 +118,6 @@ public:
     // visible flag of every entry, then the base's part.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPFieldInfo() override = default;
@@ -133,9 +131,8 @@ private:
 
 inline constexpr DataTypeKind kGPFieldInfoTypeKind{
     {&CLSID_GPFieldInfoType, L"GPFieldInfoType", nullptr, nullptr, 4635},
-    L"GPFieldInfo", 4635, 4634, 4636,
-    &CLSID_GPFieldInfo, MakeGuid("{C7E0586B-A181-4084-9ACF-E524D75E5E63}"), IGPFieldInfoType::iid,
-    IGPFieldInfo::iid};
+    &GPFieldInfo::Identity, 4635, 4634, 4636,
+    MakeGuid("{C7E0586B-A181-4084-9ACF-E524D75E5E63}"), IGPFieldInfoType::iid, IGPFieldInfo::iid};
 using GPFieldInfoType = DataType<kGPFieldInfoTypeKind, IGPFieldInfoType>;
 
 } // namespace kavo

@@ -73,7 +73,7 @@ HRESULT GPFieldInfoDomain::Assign(IClone* source)
     RETURN_IF_FAILED(other->get_CodedValueDomain(held.put()));
     // A source without a coded-value domain leaves none here either.
     ComPtr<IGPCodedValueDomain> copy;
-    RETURN_IF_FAILED(CopyHeldObject(held.get(), copy));
+    RETURN_IF_FAILED(CopyOf(held.get(), copy));
     codedValueDomain_ = copy;
     return S_OK;
 }

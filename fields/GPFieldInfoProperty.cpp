@@ -8,7 +8,6 @@
 namespace kavo {
 namespace {
 
-constexpr wchar_t kXmlType[] = L"GPFieldInfoProperty";
 constexpr wchar_t kIndexElement[] = L"Index";
 constexpr wchar_t kNameElement[] = L"Name";
 constexpr wchar_t kNewNameElement[] = L"Alias";
@@ -85,7 +84,7 @@ HRESULT GPFieldInfoProperty::SetRange(LONG first, LONG second)
 HRESULT GPFieldInfoProperty::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(XmlWriteLongAsDouble(data, kIndexElement, index_));
     RETURN_IF_FAILED(XmlWriteString(data, kNameElement, fieldName_));
     RETURN_IF_FAILED(XmlWriteString(data, kNewNameElement, newName_));

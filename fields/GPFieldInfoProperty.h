@@ -16,7 +16,7 @@ class GPFieldInfoProperty final : public Unknown,
                                   public IXMLSerialize {
     KAVO_INTERFACES(GPFieldInfoProperty, IGPFieldInfoProperty, IGPFieldInfoProperty2, IGPFieldInfoProperty3,
                     IXMLSerialize)
-    KAVO_CLASS_ID(CLSID_GPFieldInfoProperty)
+    KAVO_IDENTITY(&CLSID_GPFieldInfoProperty, L"GPFieldInfoProperty")
 
     LONG index_ = -1;
     LONG rangeFirst_ = -1;
@@ -31,7 +31,6 @@ class GPFieldInfoProperty final : public Unknown,
     VARIANT_BOOL hasError_ = VARIANT_FALSE;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldInfoProperty, L"GPFieldInfoProperty"};
     explicit GPFieldInfoProperty(IUnknown* outer) noexcept : Unknown(outer) {}
 
     // IGPFieldInfoProperty

@@ -1,6 +1,7 @@
 #include "fields/GPFieldMap.h"
 
 #include "com/casefold.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
@@ -118,13 +119,9 @@ bool SameCatalogPath(std::wstring_view a, std::wstring_view b) noexcept
 
 HRESULT CopyField(IField* field, ComPtr<IField>& copy)
 {
-    copy = nullptr;
-    auto clonable = QueryAs<IClone>(field);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, clonable);
-    ComPtr<IClone> cloned;
-    RETURN_IF_FAILED(clonable->Clone(cloned.put()));
-    copy = QueryAs<IField>(cloned.get());
-    return copy ? S_OK : E_FAIL;
+    copy.reset();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, field);
+    return CopyOf(field, copy, CopyPolicy::Refuse);
 }
 
 HRESULT ValidateFieldMap(IGPFieldMap* map)
@@ -245,6 +242,18 @@ HRESULT GPFieldMap::put_JoinDelimiter(BSTR delimiter)
     });
 }
 
+void FitTextPositions(LONG length, LONG& start, LONG& end) noexcept
+{
+    if (end == -1)
+        end = length - 1;
+    if (start == -1)
+        start = 0;
+    if (end <= 0)
+        end = 254;
+    else if (end >= length && length >= 1)
+        end = length - 1;
+}
+
 HRESULT GPFieldMap::AddInputField(IDEGdbTable7* table, IField* field, LONG start, LONG end)
 {
     RETURN_HR_IF(E_POINTER, !table || !field);
@@ -264,14 +273,7 @@ HRESULT GPFieldMap::AddInputField(IDEGdbTable7* table, IField* field, LONG start
         if (type == kTextFieldType) {
             LONG length = 0;
             RETURN_IF_FAILED(copy->get_Length(&length));
-            if (end == -1)
-                end = length - 1;
-            if (start == -1)
-                start = 0;
-            if (end <= 0)
-                end = 254;
-            else if (end >= length && length >= 1)
-                end = length - 1;
+            FitTextPositions(length, start, end);
         }
         entries_.push_back({std::move(copy), ComPtr<IDEGdbTable7>(table), start, end, 0});
         return S_OK;

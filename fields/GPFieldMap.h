@@ -32,6 +32,12 @@ inline constexpr LONG kDateFieldType = 5;
 inline constexpr LONG kGeometryFieldType = 7;
 inline constexpr LONG kBlobFieldType = 8;
 
+// The positions an input field of type Text with the length keeps: an end
+// of -1 is the last character and a start of -1 the first; then an end of
+// 0 or less becomes 254, and one at or beyond the length the last
+// character.
+void FitTextPositions(LONG length, LONG& start, LONG& end) noexcept;
+
 class GPFieldMap final : public Unknown,
                          public IXMLSerialize,
                          public IClone,
@@ -41,7 +47,7 @@ class GPFieldMap final : public Unknown,
                          public IDocumentVersionSupport {
     KAVO_INTERFACES(GPFieldMap, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPFieldMap, IGPFieldMapImpl, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPFieldMap)
+    KAVO_IDENTITY(&CLSID_GPFieldMap, L"GPFieldMap")
 
     struct InputEntry {
         ComPtr<IField> field;
@@ -57,7 +63,6 @@ class GPFieldMap final : public Unknown,
     std::vector<InputEntry> entries_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldMap, L"GPFieldMap"};
     explicit GPFieldMap(IUnknown* outer) : Unknown(outer) {}
 
     // IGPFieldMap
@@ -122,7 +127,8 @@ std::wstring CatalogPathOf(IUnknown* table);
 // Whether two catalog paths name one table: equal without regard to case,
 // "/" and "\" alike.
 bool SameCatalogPath(std::wstring_view a, std::wstring_view b) noexcept;
-// A copy of a field through IClone.
+// A copy of a field through IClone; a missing field, like one without
+// IClone, is refused (E_NOINTERFACE).
 HRESULT CopyField(IField* field, ComPtr<IField>& copy);
 // The check a map passes before it enters a mapping.
 HRESULT ValidateFieldMap(IGPFieldMap* map);

@@ -40,7 +40,6 @@ constexpr std::array<SaveVersionEntry, 20> kNewerLineVersions{2, 2, 2, 2, 2, 2, 
                                                              2, 2, 2, 2, 2, 10, 10, 10, 10, 11};
 constexpr std::array<SaveVersionEntry, 4> kOlderLineVersions{1, 1, 1, 2};
 
-constexpr wchar_t kXmlType[] = L"GPFieldMapping";
 constexpr wchar_t kValueElement[] = L"Value";
 
 constexpr CLSID kAcceptedFieldMaps[] = {CLSID_GPFieldMap};
@@ -107,6 +106,20 @@ void AppendOutputPart(std::wstring& out, IField* field)
     out += L' ' + std::to_wstring(precision) + L' ' + std::to_wstring(scale);
 }
 
+// The end position as the text gives it: the 254 that an end of 0 of a
+// text field becomes is written 0 where reading 254 would fit it to the
+// field's length, so that it reads back as itself.
+LONG WrittenEnd(IField* field, LONG end)
+{
+    LONG length = 0;
+    if (end != 254 || TypeOf(field) != kTextFieldType || FAILED(field->get_Length(&length)))
+        return end;
+    LONG start = 0;
+    LONG fitted = end;
+    FitTextPositions(length, start, fitted);
+    return fitted == end ? end : 0;
+}
+
 // The text of one field map; empty when it has no output field or its
 // field's name is blank, which no map read back could have.
 std::wstring FieldMapToText(IGPFieldMap* map)
@@ -142,7 +155,7 @@ std::wstring FieldMapToText(IGPFieldMap* map)
         AppendPiece(out, CatalogPathOf(table.get()));
         out += L',';
         AppendPiece(out, NameOf(field.get()));
-        out += L',' + std::to_wstring(start) + L',' + std::to_wstring(end);
+        out += L',' + std::to_wstring(start) + L',' + std::to_wstring(WrittenEnd(field.get(), end));
     }
     return out;
 }
@@ -176,12 +189,14 @@ HRESULT ParseOutputField(std::wstring_view text, ComPtr<IField>& result)
     std::wstring word;
     if (present(1, word))
         RETURN_IF_FAILED(edit->put_AliasName(BString(word).get()));
-    const auto flagAt = [&](std::size_t i) {
-        return i < tokens.size() && EqualsNoCase(tokens[i], L"true") ? VARIANT_TRUE : VARIANT_FALSE;
-    };
-    RETURN_IF_FAILED(edit->put_Editable(flagAt(2)));
-    RETURN_IF_FAILED(edit->put_IsNullable(flagAt(3)));
-    RETURN_IF_FAILED(edit->put_Required(flagAt(4)));
+    // A flag that is not there keeps the new field's value.
+    const auto flagAt = [&](std::size_t i) { return EqualsNoCase(tokens[i], L"true") ? VARIANT_TRUE : VARIANT_FALSE; };
+    if (tokens.size() > 2)
+        RETURN_IF_FAILED(edit->put_Editable(flagAt(2)));
+    if (tokens.size() > 3)
+        RETURN_IF_FAILED(edit->put_IsNullable(flagAt(3)));
+    if (tokens.size() > 4)
+        RETURN_IF_FAILED(edit->put_Required(flagAt(4)));
     LONG number = 0;
     if (!present(5, word))
         return S_OK;
@@ -242,7 +257,7 @@ ComPtr<IField> ResolveField(const std::wstring& name, IDEGdbTable7* table)
 } // namespace
 
 GPFieldMapping::GPFieldMapping(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPFieldMapping, CLSID_GPFieldMappingType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     // Built without either when they cannot be made.
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
@@ -291,6 +306,7 @@ HRESULT GPFieldMapping::get_ToolTip(BSTR* toolTip) { return PrintMaps(L"\n", too
 
 HRESULT GPFieldMapping::SetAsText(BSTR text, IGPMessage** message)
 {
+    RETURN_IF_NULL_OUT(message);
     RETURN_HR_IF(E_FAIL, FAILED(NewTextMessage(message)));
     RETURN_IF_FAILED(RemoveAll());
     SetModified();
@@ -816,7 +832,7 @@ HRESULT GPFieldMapping::Load(IStream* stream)
 HRESULT GPFieldMapping::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     FollowMaps();
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (fieldMaps_.empty())
@@ -904,11 +920,6 @@ HRESULT GPFieldMapping::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPFieldMapping::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -41,7 +41,7 @@ class GPFieldMapping final : public Unknown,
     KAVO_INTERFACES(GPFieldMapping, IGPValue, IGPDescribe, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPFieldMapping, IGPFieldMappingImpl,
                     IDocumentVersionSupport, IGPValueExpression, IGPToolTip)
-    KAVO_CLASS_ID(CLSID_GPFieldMapping)
+    KAVO_IDENTITY(.clsid = &CLSID_GPFieldMapping, .name = L"GPFieldMapping", .dataTypeClass = &CLSID_GPFieldMappingType)
 
     // The tables a text names, while SetAsText reads it.
     struct ParseState {
@@ -63,7 +63,6 @@ class GPFieldMapping final : public Unknown,
     LONG mappingMode_ = 0;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFieldMapping, L"GPFieldMapping"};
     explicit GPFieldMapping(IUnknown* outer);
 
     // IGPValue: empty without field maps. The text is the maps' texts
@@ -138,7 +137,6 @@ public:
     // mappings have equal field maps in order and equal target tables.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPFieldMapping() override = default;
@@ -168,9 +166,8 @@ private:
 
 inline constexpr DataTypeKind kGPFieldMappingTypeKind{
     {&CLSID_GPFieldMappingType, L"GPFieldMappingType", nullptr, nullptr, 4748},
-    L"GPFieldMapping", 4748, 4747, 4749,
-    &CLSID_GPFieldMapping, MakeGuid("{55348748-2BE4-4F55-A971-AEE8C89A8AFF}"), IGPFieldMappingType::iid,
-    IGPFieldMapping::iid};
+    &GPFieldMapping::Identity, 4748, 4747, 4749,
+    MakeGuid("{55348748-2BE4-4F55-A971-AEE8C89A8AFF}"), IGPFieldMappingType::iid, IGPFieldMapping::iid};
 using GPFieldMappingType = DataType<kGPFieldMappingTypeKind, IGPFieldMappingType>;
 
 } // namespace kavo

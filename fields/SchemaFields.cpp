@@ -1,5 +1,6 @@
 #include "fields/SchemaFields.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
@@ -12,7 +13,6 @@
 #include "toolrunner/IGPValueTable.h"
 
 #include <array>
-#include <cwctype>
 
 namespace kavo {
 
@@ -23,17 +23,6 @@ struct RuleMode {
     LONG mode;
 };
 constexpr std::array<RuleMode, 6> kFieldsRuleModes{{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}}};
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 ComPtr<IGPValue> FirstValueOfRecord(IGPValueTable* table, LONG record)
 {
@@ -111,7 +100,7 @@ std::wstring ObjectIdFieldName(IUnknown* table)
 
 HRESULT NameObjectIdFid(IFields* derived, std::wstring& objectIdName)
 {
-    if (!derived || objectIdName.empty() || EqualNoCase(objectIdName, L"fid"))
+    if (!derived || objectIdName.empty() || EqualsNoCase(objectIdName, L"fid"))
         return S_OK;
     BString name(objectIdName);
     LONG index = -1;

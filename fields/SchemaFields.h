@@ -6,8 +6,8 @@
 #pragma once
 
 #include "com/com_ptr.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPValue.h"
-#include "fields/CloneFields.h"
 #include "oxbase/BString.h"
 #include "storefound/IField.h"
 #include "toolrunner/GPSchemaBase.h"
@@ -74,7 +74,7 @@ protected:
         ComPtr<IFields> additional;
         RETURN_IF_FAILED(source->get_FieldsRule(&rule));
         RETURN_IF_FAILED(source->get_AdditionalFields(additional.put()));
-        return CloneFields(additional.get(), copy.put());
+        return CopyOf(additional.get(), copy, CopyPolicy::Refuse);
     }
     // Whether the other schema's fields rule and additional fields are
     // these; not when it cannot tell them.
@@ -85,7 +85,7 @@ protected:
         ComPtr<IFields> additional;
         return SUCCEEDED(other->get_FieldsRule(&rule)) && rule == fieldsRule_ &&
                SUCCEEDED(other->get_AdditionalFields(additional.put())) &&
-               EqualByClone(additionalFields_.get(), additional.get());
+               ClonesEqual(additionalFields_.get(), additional.get());
     }
 
     // What UpdateDerivedOutput does before either schema derives: the

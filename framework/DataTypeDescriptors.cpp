@@ -49,7 +49,7 @@ constexpr DataTypeDescriptor Row(const wchar_t* name, const CLSID& typeClass, LO
 // The row of a type that is built, from its kind's record.
 constexpr DataTypeDescriptor Row(const DataTypeKind& kind)
 {
-    return Row(kind.name, *kind.identity.clsid, kind.displayNameId, kind.descriptionId, kind.categoryId);
+    return Row(kind.Name(), *kind.identity.clsid, kind.displayNameId, kind.descriptionId, kind.categoryId);
 }
 
 // The rows in the factory's order (name, type class, display name,

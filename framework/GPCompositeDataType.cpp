@@ -361,11 +361,6 @@ HRESULT GPCompositeDataType::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPDataType::IsEqual(other, equal);
 }
 
-HRESULT GPCompositeDataType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPDataType*>(this), other, identical);
-}
-
 // ---------------------------------------------------------------------------
 // GPCompositeDataTypeName
 

@@ -19,13 +19,12 @@ class GPCompositeDataType final : public Unknown,
                                   public IGPCompositeDataType,
                                   public SaveFiltersAsOpen {
     KAVO_INTERFACES(GPCompositeDataType, IGPCompositeDataType, IGPDataType, IClone, IGxFilterInfo)
-    KAVO_CLASS_ID(CLSID_GPCompositeDataType)
+    KAVO_IDENTITY(&CLSID_GPCompositeDataType, L"GPCompositeDataType")
 
     // One reference per member, in insertion order; duplicates allowed.
     InterfaceArray<IGPDataType> members_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCompositeDataType, L"GPCompositeDataType"};
     explicit GPCompositeDataType(IUnknown* outer);
 
     // IGPCompositeDataType
@@ -62,7 +61,6 @@ public:
     // members in the same order.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPCompositeDataType() override = default;
@@ -79,14 +77,13 @@ class GPCompositeDataTypeName final : public Unknown,
                                       public IPersistStream {
     KAVO_INTERFACES(GPCompositeDataTypeName, IName, IGPName, IGPDataTypeName, IGPCompositeDataTypeName,
                     IXMLSerialize, IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPCompositeDataTypeName)
+    KAVO_IDENTITY(&CLSID_GPCompositeDataTypeName, L"GPCompositeDataTypeName")
 
     // One reference per member name, in insertion order.
     InterfaceArray<IGPDataTypeName> members_;
     bool dirty_ = false;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCompositeDataTypeName, L"GPCompositeDataTypeName"};
     explicit GPCompositeDataTypeName(IUnknown* outer) : Unknown(outer) {}
 
     // IName: the name string is always empty; Open makes a new composite

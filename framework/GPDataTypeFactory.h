@@ -19,7 +19,7 @@ struct DataTypeDescriptor;
 
 class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
     KAVO_INTERFACES(GPDataTypeFactory, IGPDataTypeFactory)
-    KAVO_CLASS_ID(CLSID_GPDataTypeFactory)
+    KAVO_IDENTITY(&CLSID_GPDataTypeFactory, L"GPDataTypeFactory")
 
     // The thread's utilities objects, for the layer support; empty when
     // they could not be had.
@@ -39,7 +39,6 @@ class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
     std::vector<NotFound> notFound_;
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPDataTypeFactory, L"GPDataTypeFactory"};
     // The cache has room for 88 and holds 85 empty slots; the utilities
     // objects are asked for, and their absence is not an error.
     explicit GPDataTypeFactory(IUnknown* outer);

@@ -311,12 +311,6 @@ HRESULT DistributedWorkerValue<T>::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return own->IsEqual(compared.get(), equal);
 }
 
-template <class T>
-HRESULT DistributedWorkerValue<T>::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 template class DistributedWorkerValue<WorkerArgumentsTraits>;
 template class DistributedWorkerValue<WorkerResultTraits>;
 

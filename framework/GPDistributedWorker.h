@@ -45,8 +45,9 @@ ComPtr<IPropertySet> NewItems() noexcept;
 struct WorkerArgumentsTraits {
     using Own = IGPDistributedWorkerArguments;
     using Impl = IGPDistributedWorkerArgumentsImpl;
-    static constexpr ClassIdentity identity{&CLSID_GPDistributedWorkerArguments, L"GPDistributedWorkerArguments"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPDistributedWorkerArgumentsType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerArguments,
+                                            .name = L"GPDistributedWorkerArguments",
+                                            .dataTypeClass = &CLSID_GPDistributedWorkerArgumentsType};
     // The arguments have no text form to read; the result reads none.
     static constexpr HRESULT setAsTextAnswer = E_NOTIMPL;
     // A failed base part in Load: E_FAIL, or the base's own status.
@@ -56,8 +57,9 @@ struct WorkerArgumentsTraits {
 struct WorkerResultTraits {
     using Own = IGPDistributedWorkerResult;
     using Impl = IGPDistributedWorkerResultImpl;
-    static constexpr ClassIdentity identity{&CLSID_GPDistributedWorkerResult, L"GPDistributedWorkerResult"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPDistributedWorkerResultType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDistributedWorkerResult,
+                                            .name = L"GPDistributedWorkerResult",
+                                            .dataTypeClass = &CLSID_GPDistributedWorkerResultType};
     static constexpr HRESULT setAsTextAnswer = S_OK;
     static constexpr bool baseLoadFailsWithEFail = false;
 };
@@ -77,13 +79,11 @@ class DistributedWorkerValue : public Unknown,
                                public IDocumentVersionSupport {
     KAVO_INTERFACES(DistributedWorkerValue, IGPValue, typename T::Own, typename T::Impl, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupport)
-    KAVO_CLASS_ID(*T::identity.clsid)
+    KAVO_IDENTITY(T::identity)
 
 public:
-    static constexpr ClassIdentity Identity = T::identity;
-
     explicit DistributedWorkerValue(IUnknown* outer)
-        : Unknown(outer), GPValue(*T::identity.clsid, *T::dataTypeClass), items_(worker::NewItems())
+        : Unknown(outer), GPValue(*T::identity.clsid, *T::identity.dataTypeClass), items_(worker::NewItems())
     {
     }
 
@@ -122,7 +122,6 @@ public:
     // deep copy of the set (streams copied byte for byte).
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 protected:
     ~DistributedWorkerValue() override = default;
@@ -185,15 +184,14 @@ inline constexpr CLSID kWorkerControlClass = MakeGuid("{DA8EA072-AD53-11D5-A685-
 
 inline constexpr DataTypeKind kGPDistributedWorkerArgumentsTypeKind{
     {&CLSID_GPDistributedWorkerArgumentsType, L"GPDistributedWorkerArgumentsType", nullptr, nullptr, 4827},
-    L"GPDistributedWorkerArguemnts", 4827, 4827, 4502,
-    &CLSID_GPDistributedWorkerArguments, kWorkerControlClass, IGPDataType::iid,
-    IGPDistributedWorkerArguments::iid};
+    &GPDistributedWorkerArguments::Identity, 4827, 4827, 4502,
+    kWorkerControlClass, IGPDataType::iid, IGPDistributedWorkerArguments::iid, L"GPDistributedWorkerArguemnts"};
 using GPDistributedWorkerArgumentsType = DataType<kGPDistributedWorkerArgumentsTypeKind>;
 
 inline constexpr DataTypeKind kGPDistributedWorkerResultTypeKind{
     {&CLSID_GPDistributedWorkerResultType, L"GPDistributedWorkerResultType", nullptr, nullptr, 4828},
-    L"GPDistributedWorkerResult", 4828, 4828, 4502,
-    &CLSID_GPDistributedWorkerResult, kWorkerControlClass, IGPDataType::iid, IGPDistributedWorkerResult::iid};
+    &GPDistributedWorkerResult::Identity, 4828, 4828, 4502,
+    kWorkerControlClass, IGPDataType::iid, IGPDistributedWorkerResult::iid};
 using GPDistributedWorkerResultType = DataType<kGPDistributedWorkerResultTypeKind>;
 
 } // namespace kavo

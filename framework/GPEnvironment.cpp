@@ -1,6 +1,7 @@
 #include "framework/GPEnvironment.h"
 
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr SHORT kNewestVersion = 8;
 constexpr SaveVersionEntry kSaveVersions[] = {7, 7, 7, 7, 8};
-constexpr wchar_t kXmlType[] = L"GPEnvironment";
 
 // The identifier of a unique-identifier object; all zero for none.
 GUID GuidOf(IUnknown* uid)
@@ -38,18 +38,6 @@ GUID ControlOf(IGPEnvironment* environment)
     if (FAILED(environment->get_ControlCLSID(control.put())))
         return GUID_NULL;
     return GuidOf(control.get());
-}
-
-// A copy made through IClone, asked for I; none when there is nothing to
-// copy or it cannot be copied.
-template <class I>
-ComPtr<I> CopyOf(IUnknown* object)
-{
-    auto clone = QueryAs<IClone>(object);
-    ComPtr<IClone> made;
-    if (!clone || FAILED(clone->Clone(made.put())))
-        return nullptr;
-    return QueryAs<I>(made.get());
 }
 
 // Both absent is equal, one absent unequal; both present are compared by
@@ -158,13 +146,13 @@ void GPEnvironment::TakeOver() noexcept
             (void)ReplaceDependencies(dependencies.get());
         ComPtr<IGPDomain> domain;
         base->get_Domain(domain.put());
-        domain_ = CopyOf<IGPDomain>(domain.get());
+        CopyOf(domain.get(), domain_); // none when it cannot be copied
         ComPtr<IGPValue> value;
         base->get_Value(value.put());
         value_ = std::move(value);
         ComPtr<IGPDataType> type;
         base->get_DataType(type.put());
-        dataType_ = CopyOf<IGPDataType>(type.get());
+        CopyOf(type.get(), dataType_);
         if (auto altered = QueryAs<IGPEnvironmentImpl2>(base.get()))
             altered->get_Altered(&altered_);
         return S_OK;
@@ -520,7 +508,7 @@ HRESULT GPEnvironment::Serialize(IXMLSerializeData* data)
             (this->*get)(read.put());
             return String(read.view());
         };
-        SetXmlType(data, kXmlType);
+        SetXmlType(data, Identity.name);
         XmlWriteString(data, L"Namespace", namespace_);
         XmlWriteString(data, L"Name", text(&GPEnvironment::get_Name));
         XmlWriteString(data, L"DisplayName", text(&GPEnvironment::get_DisplayName));

@@ -29,11 +29,9 @@ class GPEnvironment final : public Unknown,
                             public IDocumentVersionSupport {
     KAVO_INTERFACES(GPEnvironment, IGPEnvironment, IGPEnvironmentImpl, IGPEnvironmentImpl2, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPEnvironment)
+    KAVO_IDENTITY(&CLSID_GPEnvironment, L"GPEnvironment")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPEnvironment, L"GPEnvironment"};
-
     explicit GPEnvironment(IUnknown* outer) : Unknown(outer) {}
 
     // IGPEnvironment. Getters forward to the base while one is linked;

@@ -20,7 +20,6 @@ constexpr SHORT kStreamVersion = 4;
 constexpr SHORT kLastVersionWithFactoryClass = 1;
 constexpr SHORT kFirstVersionWithHelp = 3;
 
-constexpr wchar_t kXmlType[] = L"GPFunctionName";
 constexpr wchar_t kHelpFileElement[] = L"HelpFile";
 constexpr wchar_t kHelpContextElement[] = L"HelpContext";
 
@@ -122,7 +121,7 @@ HRESULT GPFunctionName::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPFunctionName::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPName::Serialize(data));
     RETURN_IF_FAILED(XmlWriteString(data, kHelpFileElement, helpFile_));
     return XmlWriteLongAsDouble(data, kHelpContextElement, helpContext_);

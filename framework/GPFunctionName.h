@@ -20,11 +20,9 @@ inline constexpr CLSID CLSID_GPFunctionName = MakeGuid("{9A332F42-377F-4213-954B
 class GPFunctionName final : public Unknown, public GPName, public IGPFunctionName {
     KAVO_INTERFACES(GPFunctionName, IGPFunctionName, IName, IGPName, IXMLSerialize, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPFunctionName)
+    KAVO_IDENTITY(&CLSID_GPFunctionName, L"GPFunctionName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPFunctionName, L"GPFunctionName"};
-
     explicit GPFunctionName(IUnknown* outer) noexcept : Unknown(outer) {}
 
     // IName: the function of this name, from the function factory;

@@ -16,11 +16,9 @@ class GPParameter final : public Unknown, public GPParameterBase, public IDocume
                     AnswerAs<IGPParameter2, IGPParameter3>, IGPParameterEdit2, IGPParameter3, IGPParameterEdit3,
                     IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPParameter)
+    KAVO_IDENTITY(&CLSID_GPParameter, L"GPParameter")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPParameter, L"GPParameter"};
-
     explicit GPParameter(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;

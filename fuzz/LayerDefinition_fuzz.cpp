@@ -6,6 +6,7 @@
 // into an equal value.
 #include "ValueFuzzing.h"
 
+#include "com/utf8.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/JSONObject.h"
 #include "storefound/IField.h"

@@ -4,6 +4,7 @@
 // and it writes a JSON text that reads back to a record set.
 #include "ValueFuzzing.h"
 
+#include "com/utf8.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/ObjectStream.h"
 #include "storefound/IRecordSet.h"

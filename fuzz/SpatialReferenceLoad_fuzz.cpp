@@ -8,7 +8,7 @@
 // must print and persist.
 #include "SpatialReferenceFuzzing.h"
 
-#include "../platform/com/SystemText.h"
+#include "com/utf8.h"
 #include "elemfound/XmlSerialize.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // text as an equivalent one.
 #include "SpatialReferenceFuzzing.h"
 
-#include "../platform/com/SystemText.h"
+#include "com/utf8.h"
 
 #include <cstdint>
 #include <string>

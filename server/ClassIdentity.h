@@ -1,6 +1,7 @@
 // What names a creatable class, stated once, next to the class: the class
-// table, the data type descriptor table, GetClassNameW and self-registration
-// all read it from there.
+// table, the data type descriptor table, GetClassNameW, GetClassID,
+// self-registration, a value's constructor and its XML type all read it
+// from there.
 #pragma once
 
 #include "com/guid.h"
@@ -18,6 +19,8 @@ struct ClassIdentity {
     const wchar_t* classNameText = nullptr;
     // The display-name resource; 0 for none.
     UINT displayResource = 0;
+    // A value class's data type class; null for any other class.
+    const CLSID* dataTypeClass = nullptr;
 
     constexpr const wchar_t* RegisteredName() const noexcept { return registeredName ? registeredName : name; }
     constexpr const wchar_t* ClassNameText() const noexcept { return classNameText ? classNameText : name; }

@@ -96,10 +96,9 @@ inline constexpr CLSID CLSID_EnumGPName = MakeGuid("{5B0071FC-8D88-49DF-8B40-50E
 
 class EnumGPName : public ComEnum<IEnumGPName, IGPName> {
     KAVO_INTERFACES(EnumGPName, IArray, IArray2, IEnumGPName)
-    KAVO_CLASS_ID(CLSID_EnumGPName)
+    KAVO_IDENTITY(&CLSID_EnumGPName, L"EnumGPName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_EnumGPName, L"EnumGPName"};
     using ComEnum::ComEnum;
 
 protected:
@@ -110,10 +109,9 @@ inline constexpr CLSID CLSID_EnumGPEnvironment = MakeGuid("{38AA0DE8-A116-447A-8
 
 class EnumGPEnvironment : public ComEnum<IEnumGPEnvironment, IGPEnvironment> {
     KAVO_INTERFACES(EnumGPEnvironment, IArray, IArray2, IEnumGPEnvironment)
-    KAVO_CLASS_ID(CLSID_EnumGPEnvironment)
+    KAVO_IDENTITY(&CLSID_EnumGPEnvironment, L"EnumGPEnvironment")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_EnumGPEnvironment, L"EnumGPEnvironment"};
     using ComEnum::ComEnum;
 
 protected:

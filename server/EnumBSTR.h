@@ -14,10 +14,9 @@ inline constexpr CLSID CLSID_EnumBSTR = MakeGuid("{583CADF9-039F-4E85-A7C1-E2341
 
 class ComEnumBSTR : public Unknown, public IBStringArray, public IEnumBSTR {
     KAVO_INTERFACES(ComEnumBSTR, IBStringArray, IEnumBSTR)
-    KAVO_CLASS_ID(CLSID_EnumBSTR)
+    KAVO_IDENTITY(&CLSID_EnumBSTR, L"ComEnumBSTR", L"EnumBSTR")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_EnumBSTR, L"ComEnumBSTR", L"EnumBSTR"};
     // std::bad_alloc when the list cannot be had.
     explicit ComEnumBSTR(IUnknown* outer);
 

@@ -11,10 +11,9 @@ inline constexpr CLSID CLSID_GPBackgroundObject = MakeGuid("{1BF3CB47-DB78-46C0-
 
 class GPBackgroundObject : public Unknown, public IDataLayerBackground {
     KAVO_INTERFACES(GPBackgroundObject, IDataLayerBackground)
-    KAVO_CLASS_ID(CLSID_GPBackgroundObject)
+    KAVO_IDENTITY(&CLSID_GPBackgroundObject, L"GPBackgroundObject")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPBackgroundObject, L"GPBackgroundObject"};
     explicit GPBackgroundObject(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Background(VARIANT_BOOL* background) override;

@@ -158,7 +158,7 @@ public:                                                                         
                                                                                                    \
 private:
 
-// The class identifier a creatable class answers from GetClassID.
+// The class identifier a class answers from GetClassID.
 #define KAVO_CLASS_ID(clsidConstant)                                                               \
 public:                                                                                            \
     HRESULT GetClassID(CLSID* clsid) override                                                      \
@@ -170,3 +170,11 @@ public:                                                                         
     }                                                                                              \
                                                                                                    \
 private:
+
+// States a creatable class's identity once, as its Identity record (the
+// arguments of a ClassIdentity, or another class's record), and answers
+// GetClassID from it.
+#define KAVO_IDENTITY(...)                                                                         \
+public:                                                                                            \
+    static constexpr ::kavo::ClassIdentity Identity{__VA_ARGS__};                                  \
+    KAVO_CLASS_ID(*Identity.clsid)

@@ -39,7 +39,7 @@ bool IsEmptyValue(IGPValue* value)
 
 #define RETURN_IF_NO_TYPE() RETURN_HR_IF_NULL(E_UNEXPECTED, positions_)
 
-GPKeyValue::GPKeyValue(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPKeyValue, CLSID_GPKeyValueType)
+GPKeyValue::GPKeyValue(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     if (SUCCEEDED(OxCreateInstance(dataTypeClass_, type_)) && type_)
         positions_ = type_.query<IGPKeyValueTypeIndex>();

@@ -30,11 +30,9 @@ class GPKeyValue final : public Unknown,
     KAVO_INTERFACES(GPKeyValue, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPKeyValue, IGPKeyValueIndex, IGPValueTable, IDocumentVersionSupport,
                     IXMLVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPKeyValue)
+    KAVO_IDENTITY(kGPKeyValueIdentity)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPKeyValue, L"GPKeyValue"};
-
     // The list's declarations live in a GPKeyValueType of its own. Every
     // operation but get_DataType answers E_UNEXPECTED when that type could
     // not be made.
@@ -135,11 +133,9 @@ private:
 
 class GPKeyValuePair final : public Unknown, public IGPKeyValuePair, public IXMLSerialize {
     KAVO_INTERFACES(GPKeyValuePair, IGPKeyValuePair, IXMLSerialize)
-    KAVO_CLASS_ID(CLSID_GPKeyValuePair)
+    KAVO_IDENTITY(&CLSID_GPKeyValuePair, L"GPKeyValuePair")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPKeyValuePair, L"GPKeyValuePair"};
-
     explicit GPKeyValuePair(IUnknown* outer) : Unknown(outer) {}
 
     // A copy of the key, null when none was set.

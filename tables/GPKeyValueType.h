@@ -17,6 +17,9 @@ namespace kavo {
 
 inline constexpr CLSID CLSID_GPKeyValue = MakeGuid("{75E306F8-43BB-4470-90B3-BB2DD19DB174}");
 inline constexpr CLSID CLSID_GPKeyValueType = MakeGuid("{ADAEA3B6-4E26-4A05-A6B2-8BBF29D35094}");
+// The key-value class's identity, here for its type's record to name.
+inline constexpr ClassIdentity kGPKeyValueIdentity{.clsid = &CLSID_GPKeyValue, .name = L"GPKeyValue",
+                                                   .dataTypeClass = &CLSID_GPKeyValueType};
 
 // The first document version that holds key-value lists and their types.
 inline constexpr kavoTerrixVersion kKeyValueSupportedFrom = kavoTerrixVersionVyn330;
@@ -26,16 +29,10 @@ inline constexpr LONG kKeyValueDisplayNameId = 4872;
 inline constexpr LONG kKeyValueDescriptionId = 4871;
 inline constexpr LONG kKeyValueCategoryId = 4870;
 
-inline constexpr DataTypeKind kGPKeyValueTypeKind{{&CLSID_GPKeyValueType, L"GPKeyValueType", nullptr, nullptr,
-                                                   kKeyValueDisplayNameId},
-                                                  L"GPKeyValue",
-                                                  kKeyValueDisplayNameId,
-                                                  kKeyValueDescriptionId,
-                                                  kKeyValueCategoryId,
-                                                  &CLSID_GPKeyValue,
-                                                  MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"),
-                                                  IGPKeyValueType::iid,
-                                                  IGPKeyValue::iid};
+inline constexpr DataTypeKind kGPKeyValueTypeKind{
+    {&CLSID_GPKeyValueType, L"GPKeyValueType", nullptr, nullptr, kKeyValueDisplayNameId},
+    &kGPKeyValueIdentity, kKeyValueDisplayNameId, kKeyValueDescriptionId, kKeyValueCategoryId,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPKeyValueType::iid, IGPKeyValue::iid};
 
 // The key a new column without a name gets: the decimal text of count, or,
 // while the type declares that key, the text of a new GUID.

@@ -22,7 +22,7 @@ namespace kavo {
 inline constexpr CLSID CLSID_GPKeyValueTypeName = MakeGuid("{046C0BE0-9FF0-487B-9065-43FB38E86DC9}");
 inline constexpr CLSID CLSID_GPKeyValueTypeNamePair = MakeGuid("{A92A74C3-A708-44D6-8CBC-F62189E4BA08}");
 
-inline constexpr DataTypeNameTexts kKeyValueTypeNameTexts{kGPKeyValueTypeKind.name, kKeyValueDisplayNameId,
+inline constexpr DataTypeNameTexts kKeyValueTypeNameTexts{kGPKeyValueTypeKind.Name(), kKeyValueDisplayNameId,
                                                           kKeyValueDescriptionId, kKeyValueCategoryId};
 
 class GPKeyValueTypeName final : public Unknown,
@@ -36,11 +36,9 @@ class GPKeyValueTypeName final : public Unknown,
                                  public IXMLVersionSupport {
     KAVO_INTERFACES(GPKeyValueTypeName, IName, IGPName, IGPDataTypeName, IGPKeyValueTypeName, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupport, IXMLSerialize, IXMLVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPKeyValueTypeName)
+    KAVO_IDENTITY(&CLSID_GPKeyValueTypeName, L"GPKeyValueTypeName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPKeyValueTypeName, L"GPKeyValueTypeName"};
-
     explicit GPKeyValueTypeName(IUnknown* outer) : Unknown(outer) {}
 
     // IName: the name string is always empty. Open makes a new type each
@@ -90,11 +88,9 @@ private:
 
 class GPKeyValueTypeNamePair final : public Unknown, public IGPKeyValueTypeNamePair, public IXMLSerialize {
     KAVO_INTERFACES(GPKeyValueTypeNamePair, IGPKeyValueTypeNamePair, IXMLSerialize)
-    KAVO_CLASS_ID(CLSID_GPKeyValueTypeNamePair)
+    KAVO_IDENTITY(&CLSID_GPKeyValueTypeNamePair, L"GPKeyValueTypeNamePair")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPKeyValueTypeNamePair, L"GPKeyValueTypeNamePair"};
-
     explicit GPKeyValueTypeNamePair(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Key(BSTR* key) override;

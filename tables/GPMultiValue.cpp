@@ -13,6 +13,7 @@
 #include "tables/MultiValueText.h"
 #include "tables/GPMultiValueTypeName.h"
 #include "toolrunner/GPAppHost.h"
+#include "toolrunner/GPMessage.h"
 #include "toolrunner/GPValueArrayObject.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/GeoprocessingStrings.h"
@@ -94,7 +95,27 @@ private:
 
 namespace {
 
-HRESULT PutInvalidMember(IGPMessage* message) { return SetMessageError(message, kMessageInvalidMember); }
+// A member that cannot be made: message 818 and the status, unless memory
+// ran out, which SetAsText reports for itself.
+HRESULT MemberRefused(IGPMessage* message, HRESULT status)
+{
+    if (status != E_OUTOFMEMORY)
+        SetMessageError(message, kMessageInvalidMember);
+    return status;
+}
+
+// Says on the message why a text read no list: too many members, or too
+// little memory.
+void PutReadingStatus(IGPMessage* message, HRESULT status)
+{
+    Boundary([&] {
+        if (status == E_OUTOFMEMORY)
+            return SetMessageStatus(message, status, L"There is not enough memory to read the text");
+        const std::wstring text = L"The text holds more than " + std::to_wstring(kMaxMultiValueMembers) +
+                                  L" members, the most a list holds";
+        return SetMessageStatus(message, status, text.c_str());
+    });
+}
 
 // The data type the application host lists under the name (without regard
 // to case); none when it lists none or cannot be asked.
@@ -127,7 +148,7 @@ ComPtr<IGPDataType> HostDataType(const BString& name)
 
 // --- GPMultiValue --------------------------------------------------------------
 
-GPMultiValue::GPMultiValue(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPMultiValue, CLSID_GPMultiValueType) {}
+GPMultiValue::GPMultiValue(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
 GPMultiValue::~GPMultiValue() { ReleaseMembers(); }
 
@@ -165,18 +186,21 @@ HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
     RETURN_IF_NULL_OUT(text);
     *text = nullptr;
     return Boundary([&]() -> HRESULT {
-        std::vector<std::optional<std::wstring>> texts;
-        texts.reserve(static_cast<std::size_t>(members_.GetCount()));
+        multivalue::ItemWriter writer(static_cast<std::size_t>(members_.GetCount()));
         for (IGPValue* member : members_) {
+            if (!member) {
+                writer.Add(std::nullopt);
+                continue;
+            }
             BString memberText;
             auto variable = variableNames ? QueryAs<IGPVariable>(member) : nullptr;
             if (variable)
                 variable->get_Name(memberText.put());
-            else if (member)
+            else
                 member->GetAsText(memberText.put());
-            texts.emplace_back(member ? std::optional<std::wstring>(memberText.view()) : std::nullopt);
+            writer.Add(memberText.view());
         }
-        return CopyToBstr(multivalue::WriteItems(texts), text);
+        return CopyToBstr(writer.Take(), text);
     });
 }
 
@@ -190,59 +214,90 @@ HRESULT GPMultiValue::SetAsText(BSTR text, IGPMessage** message)
     RETURN_IF_FAILED(NewTextMessage(message));
     if (!memberType_)
         return S_OK;
-    Empty();
-    SetModified();
     const std::wstring_view whole = BstrView(text);
-    if (whole.empty() || whole == L"#")
-        return S_OK;
-    return Boundary([&]() -> HRESULT {
-        const std::wstring copy(whole);
-        if (multivalue::TakesSeparatorReading(copy))
-            return ReadSeparated(copy, *message, maker);
-        return ReadQuoted(copy, *message, maker);
+    const HRESULT hr = Boundary([&]() -> HRESULT {
+        if (multivalue::TakesSeparatorReading(whole))
+            return ReadSeparated(whole, *message, maker);
+        return ReadQuoted(whole, *message, maker);
     });
+    if (hr == E_OUTOFMEMORY)
+        PutReadingStatus(*message, hr);
+    return hr;
 }
 
-HRESULT GPMultiValue::ReadSeparated(const std::wstring& text, IGPMessage* message, MemberMaker& maker)
+HRESULT GPMultiValue::StartReading(std::size_t count, IGPMessage* message)
+{
+    if (count > static_cast<std::size_t>(kMaxMultiValueMembers)) {
+        PutReadingStatus(message, E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    Empty();
+    SetModified();
+    return S_OK;
+}
+
+template <class Making>
+HRESULT GPMultiValue::MakeMembers(Making making)
+{
+    const HRESULT hr = Boundary(making);
+    // The members made so far go, so that what is left can tell the caller.
+    if (hr == E_OUTOFMEMORY)
+        ReleaseMembers();
+    return hr;
+}
+
+HRESULT GPMultiValue::ReadSeparated(std::wstring_view text, IGPMessage* message, MemberMaker& maker)
 {
     std::wstring stripped = GeoprocessingUtil::StripOuterChars(text, L'"', L'"');
     stripped = GeoprocessingUtil::StripOuterChars(stripped, L'(', L')');
-    if (stripped == L"#")
-        return S_OK;
     ComPtr<IGPParseString> tokens;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPParseString, tokens));
     RETURN_HR_IF_NULL(E_FAIL, tokens);
-    BString source(stripped);
-    BString separator(L";");
+    const BString source(stripped == L"#" ? std::wstring_view() : std::wstring_view(stripped));
+    stripped = std::wstring();
+    const BString separator(L";");
+    // The tokens are counted first, so that a text of too many changes
+    // nothing.
+    std::size_t count = 0;
     RETURN_IF_FAILED(tokens->SetString(source.get(), separator.get()));
-    for (;;) {
-        BString token;
+    for (BString token;; ++count) {
         RETURN_IF_FAILED(tokens->NextToken(token.put()));
         if (token.empty())
-            return S_OK;
-        ComPtr<IGPValue> member;
-        const HRESULT made = maker.Make(token.str(), token.view() == L"#", member);
-        if (FAILED(made)) {
-            PutInvalidMember(message);
-            return made;
-        }
-        RETURN_IF_FAILED(Append(std::move(member)));
-        maker.Appended();
+            break;
     }
+    RETURN_IF_FAILED(StartReading(count, message));
+    RETURN_IF_FAILED(tokens->SetString(source.get(), separator.get()));
+    return MakeMembers([&]() -> HRESULT {
+        for (;;) {
+            BString token;
+            RETURN_IF_FAILED(tokens->NextToken(token.put()));
+            if (token.empty())
+                return S_OK;
+            ComPtr<IGPValue> member;
+            const HRESULT made = maker.Make(token.str(), token.view() == L"#", member);
+            if (FAILED(made))
+                return MemberRefused(message, made);
+            RETURN_IF_FAILED(Append(std::move(member)));
+            maker.Appended();
+        }
+    });
 }
 
-HRESULT GPMultiValue::ReadQuoted(const std::wstring& text, IGPMessage* message, MemberMaker& maker)
+HRESULT GPMultiValue::ReadQuoted(std::wstring_view text, IGPMessage* message, MemberMaker& maker)
 {
-    for (const multivalue::Item& item : multivalue::ReadQuotedItems(text)) {
-        ComPtr<IGPValue> member;
-        if (FAILED(maker.Make(item.text, item.empty, member))) {
-            PutInvalidMember(message);
-            return E_FAIL;
+    multivalue::QuotedItems items(text);
+    RETURN_IF_FAILED(StartReading(items.Count(), message));
+    return MakeMembers([&]() -> HRESULT {
+        for (multivalue::Item item; items.Next(item);) {
+            ComPtr<IGPValue> member;
+            const HRESULT made = maker.Make(item.text, item.empty, member);
+            if (FAILED(made))
+                return MemberRefused(message, made == E_OUTOFMEMORY ? made : E_FAIL);
+            RETURN_IF_FAILED(Append(std::move(member)));
+            maker.Appended();
         }
-        RETURN_IF_FAILED(Append(std::move(member)));
-        maker.Appended();
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 // --- IGPMultiValue ---------------------------------------------------------------

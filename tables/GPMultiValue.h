@@ -13,7 +13,9 @@
 #include "values/DataType.h"
 #include "veltraxis/IGPMultiValue.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kavo {
 
@@ -25,6 +27,8 @@ class MemberMaker;
 // The numbered error put on the message of a text with a member that
 // cannot be made.
 inline constexpr LONG kMessageInvalidMember = 818;
+// The most members the text form reads into a list.
+inline constexpr LONG kMaxMultiValueMembers = 1000000;
 
 class GPMultiValue final : public Unknown,
                            public GPValue,
@@ -33,11 +37,9 @@ class GPMultiValue final : public Unknown,
                            public IGPValueExpression {
     KAVO_INTERFACES(GPMultiValue, IGPMultiValue, IGPValueTable, IGPValue, IGPValueExpression, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPMultiValue)
+    KAVO_IDENTITY(.clsid = &CLSID_GPMultiValue, .name = L"GPMultiValue", .dataTypeClass = &CLSID_GPMultiValueType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPMultiValue, L"GPMultiValue"};
-
     explicit GPMultiValue(IUnknown* outer);
 
     // IGPValue
@@ -45,6 +47,10 @@ public:
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
+    // A text of more than kMaxMultiValueMembers members gives E_INVALIDARG
+    // and changes nothing; when memory runs out the answer is E_OUTOFMEMORY
+    // and the members read so far are released. Either way the message is
+    // an error carrying that status and saying why.
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
     // IGPMultiValue
@@ -109,8 +115,15 @@ private:
     // are written by their names.
     HRESULT TextForm(bool variableNames, BSTR* text);
     // The text's members, made by the utilities object one by one.
-    HRESULT ReadSeparated(const std::wstring& text, IGPMessage* message, MemberMaker& maker);
-    HRESULT ReadQuoted(const std::wstring& text, IGPMessage* message, MemberMaker& maker);
+    HRESULT ReadSeparated(std::wstring_view text, IGPMessage* message, MemberMaker& maker);
+    HRESULT ReadQuoted(std::wstring_view text, IGPMessage* message, MemberMaker& maker);
+    // Empties the list for a text of count members, or refuses the text
+    // when the list cannot hold them.
+    HRESULT StartReading(std::size_t count, IGPMessage* message);
+    // Runs the making of the members; when memory runs out the members made
+    // so far are released.
+    template <class Making>
+    HRESULT MakeMembers(Making making);
     // Appends a member as it is, a null one included; the list takes the
     // reference.
     HRESULT Append(ComPtr<IGPValue> member);
@@ -123,16 +136,10 @@ private:
     VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };
 
-inline constexpr DataTypeKind kGPMultiValueTypeKind{{&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr,
-                                                     nullptr, 4669},
-                                                    L"GPMultiValue",
-                                                    4669,
-                                                    4668,
-                                                    4667,
-                                                    &CLSID_GPMultiValue,
-                                                    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"),
-                                                    IGPMultiValueType::iid,
-                                                    IGPMultiValue::iid};
+inline constexpr DataTypeKind kGPMultiValueTypeKind{
+    {&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr, nullptr, 4669},
+    &GPMultiValue::Identity, 4669, 4668, 4667,
+    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"), IGPMultiValueType::iid, IGPMultiValue::iid};
 
 class GPMultiValueType final : public DataType<kGPMultiValueTypeKind, IGPMultiValueType, IGPValueTableType> {
     KAVO_INTERFACES(GPMultiValueType, IGPMultiValueType, IGPValueTableType, IGPDataType, IClone)

@@ -15,7 +15,7 @@ namespace kavo {
 
 inline constexpr CLSID CLSID_GPMultiValueTypeName = MakeGuid("{35DE3370-678E-40FB-9B7E-FFAF08224B99}");
 
-inline constexpr DataTypeNameTexts kMultiValueTypeNameTexts{kGPMultiValueTypeKind.name, 4669, 4668, 4667};
+inline constexpr DataTypeNameTexts kMultiValueTypeNameTexts{kGPMultiValueTypeKind.Name(), 4669, 4668, 4667};
 
 class GPMultiValueTypeName final : public Unknown,
                                    public IName,
@@ -26,11 +26,9 @@ class GPMultiValueTypeName final : public Unknown,
                                    public IPersistStream {
     KAVO_INTERFACES(GPMultiValueTypeName, IName, IGPName, IGPDataTypeName, IGPMultiValueDataTypeName, IXMLSerialize,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPMultiValueTypeName)
+    KAVO_IDENTITY(&CLSID_GPMultiValueTypeName, L"GPMultiValueTypeName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPMultiValueTypeName, L"GPMultiValueTypeName"};
-
     explicit GPMultiValueTypeName(IUnknown* outer) : Unknown(outer) {}
 
     // IName: the name string is always empty; Open makes a new type each time.

@@ -23,7 +23,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
-constexpr wchar_t kXmlType[] = L"GPPairwiseWeightsTable";
 constexpr wchar_t kTextElement[] = L"Text";
 constexpr wchar_t kStateElement[] = L"ErrorState";
 // The explicit members that follow "Text": "Valid" marks them present.
@@ -306,7 +305,7 @@ HRESULT ReadXmlLists(IXMLSerializeData* data, PairwiseContent& content)
 } // namespace
 
 GPPairwiseWeightsTable::GPPairwiseWeightsTable(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPPairwiseWeightsTable, CLSID_GPPairwiseWeightsTableType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
         utilities_.reset();
@@ -756,7 +755,7 @@ HRESULT GPPairwiseWeightsTable::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
         if (content_.variables.size() >= 2)
             RETURN_IF_FAILED(XmlWriteString(data, kTextElement, String(PrintPairwiseText(content_))));
         RETURN_IF_FAILED(data->AddShort(BString(kStateElement).get(), static_cast<SHORT>(status_)));
@@ -860,11 +859,6 @@ HRESULT GPPairwiseWeightsTable::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (!same)
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPPairwiseWeightsTable::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

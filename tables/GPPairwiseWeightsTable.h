@@ -40,11 +40,10 @@ class GPPairwiseWeightsTable final : public Unknown,
                                      public IGPPairwiseWeightsTable {
     KAVO_INTERFACES(GPPairwiseWeightsTable, IGPPairwiseWeightsTable, IGPValue, IGPValueTable, IXMLSerialize,
                     IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPPairwiseWeightsTable)
+    KAVO_IDENTITY(.clsid = &CLSID_GPPairwiseWeightsTable, .name = L"GPPairwiseWeightsTable",
+                  .dataTypeClass = &CLSID_GPPairwiseWeightsTableType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPPairwiseWeightsTable, L"GPPairwiseWeightsTable"};
-
     explicit GPPairwiseWeightsTable(IUnknown* outer);
 
     // IGPValue
@@ -97,7 +96,6 @@ public:
     // IClone
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // The reciprocal matrix and weights of the comparisons: each pair of
     // variables (i, j), i < j, takes the first comparison that names it in
@@ -129,9 +127,8 @@ private:
 // text columns "Test-0" .. and the value-support XML of a tool dialog.
 inline constexpr DataTypeKind kGPPairwiseWeightsTableTypeKind{
     {&CLSID_GPPairwiseWeightsTableType, L"GPPairwiseWeightsTableType", nullptr, nullptr, 4874},
-    L"GPPairwiseWeightsTable", 4874, 4875, 4876,
-    &CLSID_GPPairwiseWeightsTable, MakeGuid("{83779165-54A4-45C4-88B8-1383F11F43CE}"),
-    IGPPairwiseWeightsTableType::iid, IGPPairwiseWeightsTable::iid};
+    &GPPairwiseWeightsTable::Identity, 4874, 4875, 4876,
+    MakeGuid("{83779165-54A4-45C4-88B8-1383F11F43CE}"), IGPPairwiseWeightsTableType::iid, IGPPairwiseWeightsTable::iid};
 
 class GPPairwiseWeightsTableType final
     : public DataType<kGPPairwiseWeightsTableTypeKind, IGPValueTableType, IGPPairwiseWeightsTableType,

@@ -2,6 +2,7 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "com/variant_convert.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPValue.h"
@@ -10,7 +11,6 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
-#include "oxbase/Utf8Text.h"
 #include "oxbase/Variant.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"

@@ -1,6 +1,7 @@
 #include "tables/GPRecordSet.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/XmlConstants.h"
@@ -38,15 +39,9 @@ namespace {
 
 constexpr std::array<SaveVersionEntry, 8> kSaveVersions{2, 2, 2, 2, 2, 2, 2, 3};
 constexpr SHORT kNewestVersion = 3;
-constexpr wchar_t kXmlType[] = L"GPRecordSet";
 constexpr wchar_t kDefaultName[] = L"record_set";
 constexpr wchar_t kServiceTypes[] = L"featureserver mapserver bigdatacatalogserver";
 constexpr wchar_t kGeometryPrefixLength = 12;
-
-bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix)
-{
-    return text.size() >= suffix.size() && CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
-}
 
 // A table name a workspace accepts: no separator, "..", quote or ";".
 bool IsPlainTableName(std::wstring_view name)
@@ -135,7 +130,7 @@ bool FieldsEqual(IFields* a, IFields* b)
 
 } // namespace
 
-GPRecordSet::GPRecordSet(IUnknown* outer) : Unknown(outer), DETableBase(CLSID_GPRecordSet, CLSID_GPRecordSetType) {}
+GPRecordSet::GPRecordSet(IUnknown* outer) : Unknown(outer), DETableBase(*Identity.clsid, *Identity.dataTypeClass) {}
 
 GPRecordSet::~GPRecordSet() { DropTemporaryTable(); }
 
@@ -551,7 +546,7 @@ HRESULT GPRecordSet::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, kXmlType));
+        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
         RETURN_IF_FAILED(GPValue::Serialize(data));
         if (EmptyFlag())
             return S_OK;
@@ -706,11 +701,6 @@ HRESULT GPRecordSet::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
         return GPValue::IsEqual(other, equal);
     });
-}
-
-HRESULT GPRecordSet::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 // IDocumentVersionSupport

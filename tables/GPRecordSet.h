@@ -34,11 +34,9 @@ class GPRecordSet final : public Unknown,
                     AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDataElement, IDataElementImpl, IMetadata,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IDocumentVersionSupport, IGeodatabaseVersionSupportImpl, IGPDescribe)
-    KAVO_CLASS_ID(CLSID_GPRecordSet)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRecordSet, .name = L"GPRecordSet", .dataTypeClass = &CLSID_GPRecordSetType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPRecordSet, L"GPRecordSet"};
-
     explicit GPRecordSet(IUnknown* outer);
 
     // IGPValue
@@ -91,7 +89,6 @@ public:
     // IClone: copies share the record set, filter and service properties.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IDocumentVersionSupport
     HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
@@ -138,16 +135,10 @@ private:
     String copiedInto_;
 };
 
-inline constexpr DataTypeKind kGPRecordSetTypeKind{{&CLSID_GPRecordSetType, L"GPRecordSetType", nullptr, nullptr,
-                                                    4779},
-                                                   L"GPRecordSet",
-                                                   4779,
-                                                   4780,
-                                                   4777,
-                                                   &CLSID_GPRecordSet,
-                                                   MakeGuid("{D6D9B0AB-9339-4895-B69C-00CD49ECC7AE}"),
-                                                   IGPRecordSetType::iid,
-                                                   IGPRecordSet::iid};
+inline constexpr DataTypeKind kGPRecordSetTypeKind{
+    {&CLSID_GPRecordSetType, L"GPRecordSetType", nullptr, nullptr, 4779},
+    &GPRecordSet::Identity, 4779, 4780, 4777,
+    MakeGuid("{D6D9B0AB-9339-4895-B69C-00CD49ECC7AE}"), IGPRecordSetType::iid, IGPRecordSet::iid};
 
 class GPRecordSetType final
     : public DataType<kGPRecordSetTypeKind, IGPRecordSetType, IDETableType, IDEDatasetType, IDataElementType> {

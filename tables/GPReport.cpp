@@ -308,11 +308,6 @@ HRESULT GPReport::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPValue::IsEqual(other, equal);
 }
 
-HRESULT GPReport::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 // --- IDocumentVersionSupport --------------------------------------------------------------
 
 HRESULT GPReport::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)

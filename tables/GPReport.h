@@ -24,12 +24,10 @@ class GPReport final : public Unknown,
                        public IDocumentVersionSupport {
     KAVO_INTERFACES(GPReport, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPReport, IGPValueExpression, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPReport)
+    KAVO_IDENTITY(.clsid = &CLSID_GPReport, .name = L"GPReport", .dataTypeClass = &CLSID_GPReportType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPReport, L"GPReport"};
-
-    explicit GPReport(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPReport, CLSID_GPReportType) {}
+    explicit GPReport(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
     // IGPValue: empty while the path is empty; the text is the name string.
     // Setting a text looks the report up in the project; an unknown name is
@@ -73,7 +71,6 @@ public:
     // case, not the thread id.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IDocumentVersionSupport: from document version 101 on; older ones get
     // an empty GPString.
@@ -90,9 +87,8 @@ private:
 
 inline constexpr DataTypeKind kGPReportTypeKind{
     {&CLSID_GPReportType, L"GPReportType", nullptr, nullptr, 4837},
-    L"GPReport", 4837, 4836, 4838,
-    &CLSID_GPReport, MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPReportType::iid,
-    IGPReport::iid};
+    &GPReport::Identity, 4837, 4836, 4838,
+    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPReportType::iid, IGPReport::iid};
 
 class GPReportType final : public DataType<kGPReportTypeKind, IGPReportType, IGxFilterInfo> {
     KAVO_INTERFACES(GPReportType, IGPReportType, IGxFilterInfo, IGPDataType, IClone)

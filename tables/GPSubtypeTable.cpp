@@ -113,11 +113,6 @@ HRESULT GPSubtypeTable::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPTableViewBase::IsEqual(other, equal);
 }
 
-HRESULT GPSubtypeTable::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPTableView*>(this), other, identical);
-}
-
 // --- IPersistStream -------------------------------------------------------------------------
 
 HRESULT GPSubtypeTable::Load(IStream* stream)
@@ -234,10 +229,5 @@ HRESULT GPSubtypeTableType::get_OpenGxObjectFilters(IArray** filters)
 }
 
 HRESULT GPSubtypeTableType::get_SaveGxObjectFilters(IArray** filters) { return get_OpenGxObjectFilters(filters); }
-
-HRESULT GPSubtypeTableType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPSubtypeTableType*>(this), other, identical);
-}
 
 } // namespace kavo

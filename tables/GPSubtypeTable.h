@@ -15,13 +15,11 @@ class GPSubtypeTable final : public Unknown,
                              public IGPStandaloneTableCollection,
                              public IGPSubtypeTable {
     KAVO_INTERFACES(GPSubtypeTable, KAVO_TABLE_VIEW_INTERFACES, IGPSubtypeTable, IGPStandaloneTableCollection)
-    KAVO_CLASS_ID(CLSID_GPSubtypeTable)
+    KAVO_IDENTITY(.clsid = &CLSID_GPSubtypeTable, .name = L"GPSubtypeTable", .dataTypeClass = &CLSID_GPSubtypeTableType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPSubtypeTable, L"GPSubtypeTable"};
-
     explicit GPSubtypeTable(IUnknown* outer)
-        : Unknown(outer), GPTableViewBase(CLSID_GPSubtypeTable, CLSID_GPSubtypeTableType)
+        : Unknown(outer), GPTableViewBase(*Identity.clsid, *Identity.dataTypeClass)
     {
     }
 
@@ -35,7 +33,6 @@ public:
     HRESULT Assign(IClone* source) override;
     // The lists item by item by IClone, then the base.
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // Stream form: version 1, the count (0 without a list), the table views,
     // then the base's part.
@@ -62,27 +59,19 @@ private:
     ComPtr<IArray> tables_;
 };
 
-inline constexpr DataTypeKind kGPSubtypeTableTypeKind{{&CLSID_GPSubtypeTableType, L"GPSubtypeTableType", nullptr,
-                                                       nullptr, 4869},
-                                                      L"GPSubtypeTable",
-                                                      4869,
-                                                      4869,
-                                                      4694,
-                                                      &CLSID_GPSubtypeTable,
-                                                      MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"),
-                                                      IGPSubtypeTableType::iid,
-                                                      IGPSubtypeTable::iid};
+inline constexpr DataTypeKind kGPSubtypeTableTypeKind{
+    {&CLSID_GPSubtypeTableType, L"GPSubtypeTableType", nullptr, nullptr, 4869},
+    &GPSubtypeTable::Identity, 4869, 4869, 4694,
+    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPSubtypeTableType::iid, IGPSubtypeTable::iid};
 
 class GPSubtypeTableType final : public Unknown,
                                  public GPTableViewTypeBase,
                                  public IGPSubtypeTableType,
                                  public IGPTableViewType {
     KAVO_INTERFACES(GPSubtypeTableType, IGPSubtypeTableType, IGPTableViewType, IGxFilterInfo, IGPDataType, IClone)
-    KAVO_CLASS_ID(CLSID_GPSubtypeTableType)
+    KAVO_IDENTITY(kGPSubtypeTableTypeKind.identity)
 
 public:
-    static constexpr ClassIdentity Identity = kGPSubtypeTableTypeKind.identity;
-
     explicit GPSubtypeTableType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, kGPSubtypeTableTypeKind); }
 
     // Valid for a subtype table type or a layer file type.
@@ -92,7 +81,6 @@ public:
     // Saving offers the same filters as opening.
     HRESULT get_OpenGxObjectFilters(IArray** filters) override;
     HRESULT get_SaveGxObjectFilters(IArray** filters) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPSubtypeTableType() override = default;

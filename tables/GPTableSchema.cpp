@@ -2,7 +2,6 @@
 
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
-#include "fields/CloneFields.h"
 #include "fields/SchemaFields.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"

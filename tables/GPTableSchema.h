@@ -16,11 +16,9 @@ inline constexpr CLSID CLSID_GPTableSchema = MakeGuid("{43B03A71-40C2-48D5-8DCD-
 class GPTableSchema final : public Unknown, public TableSchemaPart<IGPTableSchema> {
     KAVO_INTERFACES(GPTableSchema, IGPSchema, IGPTableSchema, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPTableSchema)
+    KAVO_IDENTITY(&CLSID_GPTableSchema, L"GPTableSchema")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPTableSchema, L"GPTableSchema"};
-
     explicit GPTableSchema(IUnknown* outer) : Unknown(outer), TableSchemaPart(CLSID_GPTableSchema, Identity.name) {}
 
     // IGPSchema

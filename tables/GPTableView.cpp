@@ -15,11 +15,6 @@ HRESULT GPTableView::Serialize(IXMLSerializeData* data)
     return GPTableViewBase::Serialize(data);
 }
 
-HRESULT GPTableView::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPTableView*>(this), other, identical);
-}
-
 HRESULT GPTableViewType::CreateValue(BSTR text, IGPValue** value)
 {
     RETURN_IF_NULL_OUT(value);
@@ -34,11 +29,6 @@ HRESULT GPTableViewType::CreateValue(BSTR text, IGPValue** value)
             return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
     }
     return GPDataType::CreateValue(text, value);
-}
-
-HRESULT GPTableViewType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPTableViewType*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -19,16 +19,13 @@ inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A10
 
 class GPTableView final : public Unknown, public GPTableViewBase {
     KAVO_INTERFACES(GPTableView, KAVO_TABLE_VIEW_INTERFACES)
-    KAVO_CLASS_ID(CLSID_GPTableView)
+    KAVO_IDENTITY(.clsid = &CLSID_GPTableView, .name = L"GPTableView", .dataTypeClass = &CLSID_GPTableViewType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPTableView, L"GPTableView"};
-
-    explicit GPTableView(IUnknown* outer) : Unknown(outer), GPTableViewBase(CLSID_GPTableView, CLSID_GPTableViewType) {}
+    explicit GPTableView(IUnknown* outer) : Unknown(outer), GPTableViewBase(*Identity.clsid, *Identity.dataTypeClass) {}
 
     // The type "GPTableView", then the base's body.
     HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     using GPTableViewBase::get_DisplayName;
     using GPTableViewBase::GetAsText;
@@ -37,30 +34,22 @@ private:
     ~GPTableView() override = default;
 };
 
-inline constexpr DataTypeKind kGPTableViewTypeKind{{&CLSID_GPTableViewType, L"GPTableViewType", nullptr, nullptr, 4693},
-                                                   L"GPTableView",
-                                                   4693,
-                                                   4692,
-                                                   4694,
-                                                   &CLSID_GPTableView,
-                                                   MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"),
-                                                   IGPTableViewType::iid,
-                                                   IGPTableView::iid};
+inline constexpr DataTypeKind kGPTableViewTypeKind{
+    {&CLSID_GPTableViewType, L"GPTableViewType", nullptr, nullptr, 4693},
+    &GPTableView::Identity, 4693, 4692, 4694,
+    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPTableViewType::iid, IGPTableView::iid};
 
 class GPTableViewType final : public Unknown, public GPTableViewTypeBase, public IGPTableViewType {
     KAVO_INTERFACES(GPTableViewType, IGPTableViewType, IGxFilterInfo, IGPDataType, IClone)
-    KAVO_CLASS_ID(CLSID_GPTableViewType)
+    KAVO_IDENTITY(kGPTableViewTypeKind.identity)
 
 public:
-    static constexpr ClassIdentity Identity = kGPTableViewTypeKind.identity;
-
     explicit GPTableViewType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, kGPTableViewTypeKind); }
 
     // The table view of the document's standalone table of that name or
     // path; else the data element of this type for the path; else the
     // base's value of the text.
     HRESULT CreateValue(BSTR text, IGPValue** value) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPTableViewType() override = default;

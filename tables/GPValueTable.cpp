@@ -12,14 +12,4 @@ HRESULT GPValueTable::Serialize(IXMLSerializeData* data)
     return GPValueTableBase::Serialize(data);
 }
 
-HRESULT GPValueTable::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValueTable*>(this), other, identical);
-}
-
-HRESULT GPValueTableType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValueTableType*>(this), other, identical);
-}
-
 } // namespace kavo

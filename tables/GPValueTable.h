@@ -18,16 +18,16 @@ inline constexpr CLSID CLSID_GPValueTableType = MakeGuid("{50E9D14F-745A-490A-BF
 class GPValueTable final : public Unknown, public GPValueTableBase {
     KAVO_INTERFACES(GPValueTable, IGPValueTable, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IGPValueExpression)
-    KAVO_CLASS_ID(CLSID_GPValueTable)
+    KAVO_IDENTITY(.clsid = &CLSID_GPValueTable, .name = L"GPValueTable", .dataTypeClass = &CLSID_GPValueTableType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPValueTable, L"GPValueTable"};
-
-    explicit GPValueTable(IUnknown* outer) : Unknown(outer), GPValueTableBase(CLSID_GPValueTable, CLSID_GPValueTableType) {}
+    explicit GPValueTable(IUnknown* outer)
+        : Unknown(outer), GPValueTableBase(*Identity.clsid, *Identity.dataTypeClass)
+    {
+    }
 
     // The type "GPValueTable", then the base's body.
     HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     using GPValueTableBase::get_DataType;
     using GPValueTableBase::GetAsText;
@@ -36,27 +36,17 @@ private:
     ~GPValueTable() override = default;
 };
 
-inline constexpr DataTypeKind kGPValueTableTypeKind{{&CLSID_GPValueTableType, L"GPValueTableType", nullptr, nullptr,
-                                                     4699},
-                                                    L"GPValueTable",
-                                                    4699,
-                                                    4698,
-                                                    4697,
-                                                    &CLSID_GPValueTable,
-                                                    MakeGuid("{ECC50417-8F28-4829-89E2-E7026BEBFBB7}"),
-                                                    IGPValueTableType::iid,
-                                                    IGPValueTable::iid};
+inline constexpr DataTypeKind kGPValueTableTypeKind{
+    {&CLSID_GPValueTableType, L"GPValueTableType", nullptr, nullptr, 4699},
+    &GPValueTable::Identity, 4699, 4698, 4697,
+    MakeGuid("{ECC50417-8F28-4829-89E2-E7026BEBFBB7}"), IGPValueTableType::iid, IGPValueTable::iid};
 
 class GPValueTableType final : public Unknown, public GPValueTableTypeBase {
     KAVO_INTERFACES(GPValueTableType, IGPValueTableType, IGPDataType, IClone)
-    KAVO_CLASS_ID(CLSID_GPValueTableType)
+    KAVO_IDENTITY(kGPValueTableTypeKind.identity)
 
 public:
-    static constexpr ClassIdentity Identity = kGPValueTableTypeKind.identity;
-
     explicit GPValueTableType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, kGPValueTableTypeKind); }
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPValueTableType() override = default;

@@ -75,7 +75,7 @@ HRESULT GPValueTableTypeName::Open(IUnknown** object)
 HRESULT GPValueTableTypeName::get_Name(BSTR* name)
 {
     RETURN_IF_NULL_OUT(name);
-    return CopyToBstr(kGPValueTableTypeKind.name, name);
+    return CopyToBstr(kGPValueTableTypeKind.Name(), name);
 }
 
 HRESULT GPValueTableTypeName::put_Name(BSTR) { return S_FALSE; }

@@ -28,11 +28,9 @@ class GPValueTableTypeName final : public Unknown,
                                    public IPersistStream {
     KAVO_INTERFACES(GPValueTableTypeName, IName, IGPName, IGPDataTypeName, IGPValueTableTypeName, IXMLSerialize,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPValueTableTypeName)
+    KAVO_IDENTITY(&CLSID_GPValueTableTypeName, L"GPValueTableTypeName")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPValueTableTypeName, L"GPValueTableTypeName"};
-
     explicit GPValueTableTypeName(IUnknown* outer) : Unknown(outer) {}
 
     // IName: the name string is always empty. Open makes a new
@@ -94,11 +92,9 @@ private:
 
 class GPValueTableTypeNameProperty final : public Unknown, public IGPValueTableTypeNameProperty, public IXMLSerialize {
     KAVO_INTERFACES(GPValueTableTypeNameProperty, IGPValueTableTypeNameProperty, IXMLSerialize)
-    KAVO_CLASS_ID(CLSID_GPValueTableTypeNameProperty)
+    KAVO_IDENTITY(&CLSID_GPValueTableTypeNameProperty, L"GPValueTableTypeNameProperty")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPValueTableTypeNameProperty, L"GPValueTableTypeNameProperty"};
-
     explicit GPValueTableTypeNameProperty(IUnknown* outer) : Unknown(outer) {}
 
     HRESULT get_Width(LONG* width) override;

@@ -69,14 +69,26 @@ void DropEscapesBefore(std::wstring& text, wchar_t quote)
     text.resize(out);
 }
 
-Item DecodeItem(std::wstring_view raw)
+// Characters that make a text more than an item of its own.
+constexpr std::wstring_view kTextMarks = L" ;'\"\\()#";
+
+void DecodeItem(std::wstring_view raw, Item& item)
 {
-    std::wstring text(raw);
+    std::wstring& text = item.text;
+    text.assign(raw);
+    item.empty = false;
+    if (raw.find_first_of(kTextMarks) == std::wstring_view::npos)
+        return;
     TrimChar(text, L' ');
-    if (text == L"#")
-        return {{}, true};
-    if (text.size() >= kLongFormStart.size() + 1 && text.starts_with(kLongFormStart) && text.back() == kDouble)
-        return {Unescape(std::wstring_view(text).substr(3, text.size() - 4)), false};
+    if (text == L"#") {
+        text.clear();
+        item.empty = true;
+        return;
+    }
+    if (text.size() >= kLongFormStart.size() + 1 && text.starts_with(kLongFormStart) && text.back() == kDouble) {
+        text = Unescape(std::wstring_view(text).substr(3, text.size() - 4));
+        return;
+    }
     const bool doubleQuoted = text.size() > 2 && text.front() == kDouble && text.back() == kDouble;
     StripQuotes(text);
     if (doubleQuoted) {
@@ -85,7 +97,6 @@ Item DecodeItem(std::wstring_view raw)
     }
     if (text.size() > 1 && text.ends_with(L"\\\\"))
         text.pop_back();
-    return {std::move(text), false};
 }
 
 std::size_t TrailingEscapes(std::wstring_view text) noexcept
@@ -197,7 +208,8 @@ bool ReadsBack(std::wstring_view raw, std::wstring_view text, bool last)
     const ItemEnd end = ScanItem(raw, 0);
     if (end.end != raw.size() || (!last && !end.closed))
         return false;
-    const Item read = DecodeItem(raw);
+    Item read;
+    DecodeItem(raw, read);
     return !read.empty && read.text == text;
 }
 
@@ -222,54 +234,83 @@ bool TakesSeparatorReading(std::wstring_view text) noexcept
     return first != std::wstring_view::npos && (first == 0 || text[first - 1] != kEscape);
 }
 
-std::vector<Item> ReadQuotedItems(std::wstring_view text)
+QuotedItems::QuotedItems(std::wstring_view text) noexcept
 {
-    std::wstring whole(text);
-    TrimChar(whole, L' ');
-    if (whole.size() >= 2 && whole.front() == L'(' && whole.back() == L')')
-        whole = whole.substr(1, whole.size() - 2);
-    std::vector<Item> items;
-    if (whole.empty() || whole == L"#")
-        return items;
-    // Every item is split off before any is read.
-    std::vector<std::wstring_view> raws;
-    const std::wstring_view all(whole);
-    for (std::size_t position = 0;;) {
-        while (position < all.size() && all[position] == L';')
-            ++position;
-        const std::size_t end = ScanItem(all, position).end;
-        if (end == position)
-            break;
-        raws.push_back(all.substr(position, end - position));
-        position = end;
-    }
-    items.reserve(raws.size());
-    for (const std::wstring_view raw : raws)
-        items.push_back(DecodeItem(raw));
-    return items;
+    const std::size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring_view::npos)
+        return;
+    text = text.substr(first, text.find_last_not_of(L' ') - first + 1);
+    if (text.size() >= 2 && text.front() == L'(' && text.back() == L')')
+        text = text.substr(1, text.size() - 2);
+    if (text != L"#")
+        text_ = text;
 }
 
-std::wstring WriteItems(std::span<const std::optional<std::wstring>> members)
+bool QuotedItems::NextRaw(std::size_t& position, std::wstring_view& raw) const noexcept
 {
-    if (members.size() == 1 && (!members[0] || members[0]->empty()))
-        return L"''";
-    std::vector<std::wstring> items;
-    items.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const bool last = i + 1 == members.size();
-        const auto& member = members[i];
-        items.push_back(!member || member->empty() ? std::wstring(L"#") : ItemOf(*member, last, true));
+    while (position < text_.size() && text_[position] == L';')
+        ++position;
+    const std::size_t end = ScanItem(text_, position).end;
+    if (end == position)
+        return false;
+    raw = text_.substr(position, end - position);
+    position = end;
+    return true;
+}
+
+bool QuotedItems::Next(Item& item)
+{
+    std::wstring_view raw;
+    if (!NextRaw(position_, raw))
+        return false;
+    DecodeItem(raw, item);
+    return true;
+}
+
+std::size_t QuotedItems::Count() const noexcept
+{
+    std::size_t count = 0;
+    std::size_t position = 0;
+    for (std::wstring_view raw; NextRaw(position, raw);)
+        ++count;
+    return count;
+}
+
+void ItemWriter::Add(std::optional<std::wstring_view> member)
+{
+    const bool first = added_++ == 0;
+    // Every item takes at least one character, and a ";" after it.
+    if (first)
+        text_.reserve(2 * count_);
+    else
+        text_ += L';';
+    if (!member || member->empty()) {
+        text_ += L'#';
+        return;
     }
+    // Most texts are items as they stand.
+    if (member->find_first_of(kTextMarks) == std::wstring_view::npos) {
+        text_ += *member;
+        return;
+    }
+    const std::wstring whole(*member);
+    const std::wstring item = ItemOf(whole, added_ == count_, true);
+    if (first && item.front() == L'(') {
+        first_ = whole;
+        firstLength_ = item.size();
+        firstOpens_ = true;
+    }
+    text_ += item;
+}
+
+std::wstring ItemWriter::Take()
+{
+    if (count_ == 1 && text_ == L"#")
+        text_ = L"''";
     // A text enclosed in parentheses would lose them on reading.
-    if (!items.empty() && items.front().front() == L'(' && items.back().back() == L')')
-        items.front() = ItemOf(*members.front(), members.size() == 1, false);
-    std::wstring text;
-    for (const std::wstring& item : items) {
-        if (&item != &items.front())
-            text += L';';
-        text += item;
-    }
-    return text;
+    else if (firstOpens_ && !text_.empty() && text_.back() == L')')
+        text_.replace(0, firstLength_, ItemOf(first_, count_ == 1, false));
+    return std::move(text_);
 }
 
 } // namespace kavo::multivalue

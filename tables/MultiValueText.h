@@ -23,11 +23,10 @@
 // quotes its first member, and a list of one empty member is written "''".
 #pragma once
 
+#include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kavo::multivalue {
 
@@ -42,11 +41,46 @@ struct Item {
 // not a backslash (or there is none).
 bool TakesSeparatorReading(std::wstring_view text) noexcept;
 
-// The items of a text of the quoted reading; none for the empty list.
-std::vector<Item> ReadQuotedItems(std::wstring_view text);
+// The items of a text of the quoted reading, one at a time; none for the
+// empty list. The reader keeps a view of the text: the text must outlive it.
+class QuotedItems {
+public:
+    explicit QuotedItems(std::wstring_view text) noexcept;
 
-// The text of a list of members; nullopt or an empty text is an empty
-// member.
-std::wstring WriteItems(std::span<const std::optional<std::wstring>> members);
+    // The next item; false when none is left.
+    bool Next(Item& item);
+    // How many items the text holds, counted from its start.
+    std::size_t Count() const noexcept;
+
+private:
+    // The next item as it stands in the text.
+    bool NextRaw(std::size_t& position, std::wstring_view& raw) const noexcept;
+
+    std::wstring_view text_;
+    std::size_t position_ = 0;
+};
+
+// Builds the text of a list member by member.
+class ItemWriter {
+public:
+    // count: how many members the list holds.
+    explicit ItemWriter(std::size_t count) noexcept : count_(count) {}
+
+    // Appends the next member; nullopt or an empty text is an empty member.
+    void Add(std::optional<std::wstring_view> member);
+    // The text of the members added.
+    std::wstring Take();
+
+private:
+    std::size_t count_;
+    std::size_t added_ = 0;
+    std::wstring text_;
+    // The first member's text and the length of its item, kept while that
+    // item opens with "(" (it is written again when the last one closes
+    // with ")").
+    std::wstring first_;
+    std::size_t firstLength_ = 0;
+    bool firstOpens_ = false;
+};
 
 } // namespace kavo::multivalue

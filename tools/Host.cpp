@@ -16,6 +16,7 @@
 #include "com/com.h"
 #include "com/loader.h"
 #include "com/registry.h"
+#include "com/utf8.h"
 #include "oxbase/KAVOLocale.h"
 
 #include <clocale>
@@ -60,19 +61,6 @@ std::string Status(HRESULT hr)
     return text;
 }
 
-// A command-line word as wide text (UTF-8 under the host's locale).
-std::wstring WideFromNarrow(std::string_view text)
-{
-    const std::string copy(text);
-    std::wstring wide(copy.size() + 1, L'\0');
-    std::mbstate_t state{};
-    const char* source = copy.c_str();
-    const std::size_t length = std::mbsrtowcs(wide.data(), &source, wide.size(), &state);
-    if (length == static_cast<std::size_t>(-1))
-        return {};
-    wide.resize(length);
-    return wide;
-}
 
 void PrintUsage(std::FILE* err)
 {
@@ -285,8 +273,7 @@ int main(int argc, char** argv)
             PrintUsage(stderr);
             return kBadInput;
         }
-        libraryPath = WideFromNarrow(words[1]);
-        if (libraryPath.empty()) {
+        if (!WideFromUtf8(words[1], libraryPath)) {
             std::fputs("error: the library path is not valid text\n", stderr);
             return kBadInput;
         }

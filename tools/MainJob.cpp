@@ -11,10 +11,10 @@
 #include "KeyFile.h"
 
 #include "com/com.h"
+#include "com/utf8.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
-#include "oxbase/Utf8Text.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -34,16 +34,6 @@
 #include <vector>
 
 namespace host {
-
-std::string Utf8FromWide(std::wstring_view wide)
-{
-    std::string text;
-    for (wchar_t c : wide) {
-        const auto point = static_cast<char32_t>(c);
-        AppendUtf8(text, point > 0x10FFFF ? U'?' : point);
-    }
-    return text;
-}
 
 void Print(std::FILE* out, std::string_view label, std::wstring_view text)
 {

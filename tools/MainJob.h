@@ -6,6 +6,7 @@
 
 #include "com/com_ptr.h"
 #include "com/types.h"
+#include "com/utf8.h"
 
 #include <cstdio>
 #include <span>
@@ -21,10 +22,10 @@ inline constexpr int kDone = 0;
 inline constexpr int kLibraryFailed = 1;
 inline constexpr int kBadInput = 2;
 
-// Output helpers the jobs share: wide text as UTF-8; a label and a text on
-// one line; an error with its status (answers kLibraryFailed); a message's
-// number and text, empty for one that reports no error.
-std::string Utf8FromWide(std::wstring_view wide);
+// Output helpers the jobs share (wide text goes out as lenient UTF-8,
+// com/utf8.h): a label and a text on one line; an error with its status
+// (answers kLibraryFailed); a message's number and text, empty for one that
+// reports no error.
 void Print(std::FILE* out, std::string_view label, std::wstring_view text);
 int Fail(std::FILE* err, const char* what, HRESULT hr);
 std::wstring Problem(IGPMessage* message);

@@ -3,6 +3,7 @@
 #include "MainJob.h"
 #include "TableCommand.h"
 
+#include "com/casefold.h"
 #include "com/com.h"
 #include "elemfound/Clone.h"
 #include "elemfound/GPDataType.h"
@@ -15,7 +16,6 @@
 #include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/IGPRecordSet.h"
 
-#include <cwctype>
 #include <string>
 
 namespace host {
@@ -23,26 +23,18 @@ namespace {
 
 constexpr CLSID kDataTypeFactory = MakeGuid("{E41CFD44-5741-4F2B-8ACE-1A49E146D329}");
 
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower;
-}
-
 bool IsAddress(std::wstring_view path)
 {
-    const std::wstring lower = Lower(path.substr(0, 8));
-    return lower.starts_with(L"http://") || lower.starts_with(L"https://");
+    // URL schemes fold in ASCII only.
+    const std::wstring scheme = kavo::FoldedAscii(path.substr(0, 8));
+    return scheme.starts_with(L"http://") || scheme.starts_with(L"https://");
 }
 
 // A ".dat" file, or an https or http address whose part before its query
 // ("?...") ends in ".dat", as the record set value takes its source.
 bool IsRecordSetFile(std::wstring_view path)
 {
-    const std::wstring lower = Lower(IsAddress(path) ? path.substr(0, path.find(L'?')) : path);
-    return lower.ends_with(L".dat");
+    return kavo::EndsWithNoCase(IsAddress(path) ? path.substr(0, path.find(L'?')) : path, L".dat");
 }
 
 // The value takes a ".dat" as its source path, any other path's table's

@@ -1,6 +1,7 @@
 #include "TableCommand.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
@@ -10,7 +11,6 @@
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
 
-#include <cwctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,13 +50,6 @@ constexpr Kind kKinds[] = {
     {L".tab", &CLSID_TextFileWorkspaceFactory, false, L"text table"},
 };
 
-std::wstring Lower(std::wstring text)
-{
-    for (wchar_t& c : text)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return text;
-}
-
 // Splits the path into workspace, table names and kind, by the first part
 // whose extension is a known one: for a container, the part up to it and
 // the rest (every table when there is no rest); for a table file, its
@@ -68,7 +61,7 @@ bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspa
     for (auto part = whole.begin(); part != whole.end(); ++part) {
         prefix /= *part;
         for (const Kind& candidate : kKinds) {
-            if (Lower(part->extension().wstring()) != candidate.extension)
+            if (!kavo::EqualsNoCase(part->extension().wstring(), candidate.extension))
                 continue;
             kind = &candidate;
             if (candidate.container) {

@@ -1,15 +1,26 @@
 #include "TextInput.h"
 
 #include "com/readfile.h"
+#include "com/utf8.h"
 
 #include <cstdio>
 
 namespace host {
 namespace {
 
-// The smallest code point that needs each length of sequence: anything
-// below is an over-long form.
-constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+// What the host says of each way bytes are not UTF-8.
+struct FaultText {
+    Utf8Fault fault;
+    const char* text;
+};
+constexpr FaultText kFaultTexts[] = {
+    {Utf8Fault::NoLead, "a byte that starts no character"},
+    {Utf8Fault::CutOffByEnd, "a character cut off by the end of the text"},
+    {Utf8Fault::CutOffByByte, "a character cut off by a byte that continues none"},
+    {Utf8Fault::OverLong, "an over-long form of a character"},
+    {Utf8Fault::Surrogate, "an encoded surrogate, which is no character"},
+    {Utf8Fault::PastLast, "a value beyond the last character U+10FFFF"},
+};
 
 bool Refuse(std::string& problem, const char* what, std::size_t offset)
 {
@@ -21,33 +32,17 @@ bool Refuse(std::string& problem, const char* what, std::size_t offset)
 
 bool DecodeUtf8(std::string_view bytes, std::wstring& text, std::string& problem)
 {
+    // A null character is refused too, where it comes before any fault.
+    const std::size_t null = bytes.find('\0');
     std::wstring decoded;
-    decoded.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0)
-            return Refuse(problem, "a byte that starts no character", i);
-        if (i + static_cast<std::size_t>(extra) >= bytes.size())
-            return Refuse(problem, "a character cut off by the end of the text", i);
-        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((next >> 6) != 0x2)
-                return Refuse(problem, "a character cut off by a byte that continues none", i);
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < kSmallest[extra])
-            return Refuse(problem, "an over-long form of a character", i);
-        if (point >= 0xD800 && point <= 0xDFFF)
-            return Refuse(problem, "an encoded surrogate, which is no character", i);
-        if (point > 0x10FFFF)
-            return Refuse(problem, "a value beyond the last character U+10FFFF", i);
-        if (point == 0)
-            return Refuse(problem, "a null character", i);
-        decoded += static_cast<wchar_t>(point);
-        i += static_cast<std::size_t>(extra) + 1;
+    Utf8Problem fault;
+    if (!WideFromUtf8(bytes, decoded, &fault) && (null == std::string_view::npos || null > fault.offset)) {
+        for (const FaultText& known : kFaultTexts)
+            if (known.fault == fault.fault)
+                return Refuse(problem, known.text, fault.offset);
     }
+    if (null != std::string_view::npos)
+        return Refuse(problem, "a null character", null);
     text.swap(decoded);
     return true;
 }

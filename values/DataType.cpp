@@ -10,12 +10,12 @@ namespace kavo {
 // name comes from the library's string table.
 void FillDescriptor(GPDataTypeDescriptor& descriptor, const DataTypeKind& kind)
 {
-    descriptor.name = kind.name;
+    descriptor.name = kind.Name();
     descriptor.displayName = LoadResourceString(static_cast<UINT>(kind.displayNameId));
     descriptor.helpFile = c_kavoDataTypeHelpfile;
     descriptor.typeClass = *kind.identity.clsid;
     descriptor.factoryClass = CLSID_GPDataTypeFactory;
-    descriptor.valueClass = *kind.valueClass;
+    descriptor.valueClass = *kind.value->clsid;
     descriptor.controlClass = kind.controlClass;
     descriptor.kindInterface = kind.kindInterface;
     descriptor.valueInterface = kind.valueInterface;

@@ -19,20 +19,22 @@ namespace kavo {
 struct DataTypeKind {
     // The type class: identifier, class name, display-name resource.
     ClassIdentity identity;
-    // The name of the kind (the value class's name, "GPBoolean"), as
-    // get_Name answers it and the descriptor table lists it.
-    const wchar_t* name;
+    // The value class the type creates; its name is the name of the kind
+    // ("GPBoolean"), as get_Name answers it and the descriptor table lists it.
+    const ClassIdentity* value;
     // String-table ids of the display name, description and category.
     LONG displayNameId;
     LONG descriptionId;
     LONG categoryId;
-    // The value class the type creates, the dialog control that edits its
-    // values, the type's own marker interface and the value interface it
-    // accepts.
-    const CLSID* valueClass;
+    // The dialog control that edits its values, the type's own marker
+    // interface and the value interface it accepts.
     CLSID controlClass;
     IID kindInterface;
     IID valueInterface;
+    // The kind's name where it is not the value class's; null otherwise.
+    const wchar_t* ownName = nullptr;
+
+    constexpr const wchar_t* Name() const noexcept { return ownName ? ownName : value->name; }
 };
 
 // Fills a data type descriptor from the kind's record.
@@ -41,18 +43,12 @@ void FillDescriptor(GPDataTypeDescriptor& descriptor, const DataTypeKind& kind);
 template <const DataTypeKind& K, class... Markers>
 class DataType : public Unknown, public GPDataType, public Markers... {
     KAVO_INTERFACES(DataType, IGPDataType, IClone, Markers...)
-    KAVO_CLASS_ID(*K.identity.clsid)
+    KAVO_IDENTITY(K.identity)
 
 public:
-    static constexpr ClassIdentity Identity = K.identity;
     static constexpr const DataTypeKind& Kind = K;
 
     explicit DataType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, K); }
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        return IsIdenticalObject(static_cast<IGPDataType*>(this), other, identical);
-    }
 
 protected:
     ~DataType() override = default;

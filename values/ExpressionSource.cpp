@@ -18,6 +18,7 @@
 // item or an item holding its text.
 #include "values/ExpressionValue.h"
 
+#include "com/casefold.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/VirtualRepository.h"
 #include "elemfound/DataElement.h"
@@ -36,7 +37,6 @@
 #include "veltraxis/IGPMultiValue.h"
 #include "veltraxis/IGPUtilities.h"
 
-#include <cwctype>
 #include <string>
 
 namespace kavo {
@@ -60,16 +60,6 @@ std::wstring OneFieldDocument()
             L"<Length>8</Length><Precision>0</Precision><Scale>0</Scale><AliasName>VALUE</AliasName>"
             L"<ModelName>VALUE</ModelName></Field></FieldArray></Fields>";
     return text;
-}
-
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::towlower(text[i]) != std::towlower(prefix[i]))
-            return false;
-    return true;
 }
 
 // Whether needle stands in the text anywhere after its first character.

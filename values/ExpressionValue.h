@@ -27,22 +27,19 @@ inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45D
 // "Value"; texts compare without regard to case.
 struct GPSQLExpressionTraits : GPStringTraits {
     using Marker = IGPSQLExpression;
-    static constexpr ClassIdentity identity{&CLSID_GPSQLExpression, L"GPSQLExpression"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPSQLExpressionType;
-    static constexpr const wchar_t* xmlType = L"GPSQLExpression";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPSQLExpression, .name = L"GPSQLExpression",
+                                            .dataTypeClass = &CLSID_GPSQLExpressionType};
 };
 struct GPCalculatorExpressionTraits : GPStringTraits {
     using Marker = IGPCalculatorExpression;
-    static constexpr ClassIdentity identity{&CLSID_GPCalculatorExpression, L"GPCalculatorExpression"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPCalculatorExpressionType;
-    static constexpr const wchar_t* xmlType = L"GPCalculatorExpression";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPCalculatorExpression, .name = L"GPCalculatorExpression",
+                                            .dataTypeClass = &CLSID_GPCalculatorExpressionType};
     static constexpr kavoTerrixVersion supportedFrom = 5;
 };
 struct GPINFOExpressionTraits : GPStringTraits {
     using Marker = IGPINFOExpression;
-    static constexpr ClassIdentity identity{&CLSID_GPINFOExpression, L"GPINFOExpression"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPINFOExpressionType;
-    static constexpr const wchar_t* xmlType = L"GPINFOExpression";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPINFOExpression, .name = L"GPINFOExpression",
+                                            .dataTypeClass = &CLSID_GPINFOExpressionType};
 };
 
 // An expression value: a string value that also answers its kind's marker.
@@ -93,19 +90,16 @@ private:
 
 inline constexpr DataTypeKind kGPSQLExpressionTypeKind{
     {&CLSID_GPSQLExpressionType, L"GPSQLExpressionType", nullptr, nullptr, 4687},
-    L"GPSQLExpression", 4687, 4686, 4688,
-    &CLSID_GPSQLExpression, MakeGuid("{A8C053CF-C114-418C-B9D5-449FB1482EF6}"), IGPSQLExpressionType::iid,
-    IGPSQLExpression::iid};
+    &GPSQLExpression::Identity, 4687, 4686, 4688,
+    MakeGuid("{A8C053CF-C114-418C-B9D5-449FB1482EF6}"), IGPSQLExpressionType::iid, IGPSQLExpression::iid};
 inline constexpr DataTypeKind kGPCalculatorExpressionTypeKind{
     {&CLSID_GPCalculatorExpressionType, L"GPCalculatorExpressionType", nullptr, nullptr, 4104},
-    L"GPCalculatorExpression", 4104, 4105, 4106,
-    &CLSID_GPCalculatorExpression, MakeGuid("{CD56692A-4968-45D0-9D88-45E4946AB3DD}"),
-    IGPCalculatorExpressionType::iid, IGPCalculatorExpression::iid};
+    &GPCalculatorExpression::Identity, 4104, 4105, 4106,
+    MakeGuid("{CD56692A-4968-45D0-9D88-45E4946AB3DD}"), IGPCalculatorExpressionType::iid, IGPCalculatorExpression::iid};
 inline constexpr DataTypeKind kGPINFOExpressionTypeKind{
     {&CLSID_GPINFOExpressionType, L"GPINFOExpressionType", nullptr, nullptr, 4650},
-    L"GPINFOExpression", 4650, 4649, 4651,
-    &CLSID_GPINFOExpression, MakeGuid("{C99DBEED-9502-4020-8AB7-58C37EF539E1}"), IGPINFOExpressionType::iid,
-    IGPINFOExpression::iid};
+    &GPINFOExpression::Identity, 4650, 4649, 4651,
+    MakeGuid("{C99DBEED-9502-4020-8AB7-58C37EF539E1}"), IGPINFOExpressionType::iid, IGPINFOExpression::iid};
 
 // An expression type: valid for its own kind and every string-like type;
 // a value is valid when it answers the kind's value marker or IGPString

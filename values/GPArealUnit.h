@@ -19,8 +19,8 @@ inline constexpr kavoTerrixVersion kArealUnitSupportedFrom = 2;
 // platform's XML name.
 struct GPArealUnitTraits {
     using Kind = IGPArealUnit;
-    static constexpr ClassIdentity identity{&CLSID_GPArealUnit, L"GPArealUnit"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPArealUnitType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPArealUnit, .name = L"GPArealUnit",
+                                            .dataTypeClass = &CLSID_GPArealUnitType};
     static const UnitNameIndex& Names() { return ArealUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertArea(value, from, to); }
     static constexpr LONG numberMessage = kMessageArealUnitNumber;
@@ -53,9 +53,8 @@ public:
 
 inline constexpr DataTypeKind kGPArealUnitTypeKind{
     {&CLSID_GPArealUnitType, L"GPArealUnitType", nullptr, nullptr, 4787},
-    L"GPArealUnit", 4787, 4786, 4785,
-    &CLSID_GPArealUnit, MakeGuid("{5F82A2CE-870E-4DB3-9642-06F553DA494C}"), IGPArealUnitType::iid,
-    IGPArealUnit::iid};
+    &GPArealUnit::Identity, 4787, 4786, 4785,
+    MakeGuid("{5F82A2CE-870E-4DB3-9642-06F553DA494C}"), IGPArealUnitType::iid, IGPArealUnit::iid};
 
 class GPArealUnitType final
     : public UnitType<GPArealUnitTraits, kGPArealUnitTypeKind, IGPArealUnitType, IDocumentVersionSupport> {

@@ -20,9 +20,8 @@ struct GPBooleanTraits : ScalarTraits {
     static constexpr auto getValue = &IGPBoolean::get_Value;
     static constexpr auto putValue = &IGPBoolean::put_Value;
     static constexpr VARTYPE variantType = VT_BOOL;
-    static constexpr ClassIdentity identity{&CLSID_GPBoolean, L"GPBoolean"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPBooleanType;
-    static constexpr const wchar_t* xmlType = L"GPBoolean";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPBoolean, .name = L"GPBoolean",
+                                            .dataTypeClass = &CLSID_GPBooleanType};
 
     // "true" or "false".
     static HRESULT PrintText(VARIANT_BOOL value, std::wstring& text);
@@ -33,8 +32,8 @@ using GPBoolean = ScalarValue<GPBooleanTraits>;
 
 inline constexpr DataTypeKind kGPBooleanTypeKind{
     {&CLSID_GPBooleanType, L"GPBooleanType", nullptr, nullptr, 4504},
-    L"GPBoolean", 4504, 4503, 4502,
-    &CLSID_GPBoolean, MakeGuid("{330553DC-A5FD-11D5-A682-0008C711C8C1}"), IGPBooleanType::iid, IGPBoolean::iid};
+    &GPBoolean::Identity, 4504, 4503, 4502,
+    MakeGuid("{330553DC-A5FD-11D5-A682-0008C711C8C1}"), IGPBooleanType::iid, IGPBoolean::iid};
 using GPBooleanType = DataType<kGPBooleanTypeKind, IGPBooleanType, IGPVariantType>;
 
 } // namespace kavo

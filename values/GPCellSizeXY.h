@@ -24,13 +24,11 @@ inline constexpr kavoTerrixVersion kCellSizeSupportedFrom = 5;
 class GPCellSizeXY final : public XYValue<IGPCellSizeXY>, public IGPCellSizeXY2, public IDocumentVersionSupport {
     KAVO_INTERFACES(GPCellSizeXY, IGPCellSizeXY, IGPCellSizeXY2, IDocumentVersionSupport, IGPValue, IXMLSerialize,
                     IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPCellSizeXY)
+    KAVO_IDENTITY(.clsid = &CLSID_GPCellSizeXY, .name = L"GPCellSizeXY", .dataTypeClass = &CLSID_GPCellSizeXYType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCellSizeXY, L"GPCellSizeXY"};
-
     explicit GPCellSizeXY(IUnknown* outer)
-        : XYValue(outer, CLSID_GPCellSizeXY, CLSID_GPCellSizeXYType, L"GPCellSizeXY")
+        : XYValue(outer, Identity)
     {
     }
 
@@ -59,9 +57,8 @@ private:
 
 inline constexpr DataTypeKind kGPCellSizeXYTypeKind{
     {&CLSID_GPCellSizeXYType, L"GPCellSizeXYType", nullptr, nullptr, 4103},
-    L"GPCellSizeXY", 4103, 4102, 4101,
-    &CLSID_GPCellSizeXY, MakeGuid("{9562A8FD-9EC9-40AD-9A53-E887E5D0FCD9}"), IGPCellSizeXYType::iid,
-    IGPCellSizeXY::iid};
+    &GPCellSizeXY::Identity, 4103, 4102, 4101,
+    MakeGuid("{9562A8FD-9EC9-40AD-9A53-E887E5D0FCD9}"), IGPCellSizeXYType::iid, IGPCellSizeXY::iid};
 
 // Accepts cell size types, the raster dataset and band types and raster
 // layer types; cell size values, raster datasets and bands, raster layers.

@@ -4,7 +4,7 @@
 namespace kavo {
 
 GPCoordinateSystem::GPCoordinateSystem(IUnknown* outer)
-    : SpatialReferenceValue(outer, Identity, CLSID_GPCoordinateSystemType, 1)
+    : SpatialReferenceValue(outer, Identity, 1)
 {
 }
 

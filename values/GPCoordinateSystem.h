@@ -18,11 +18,10 @@ inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4
 class GPCoordinateSystem final : public SpatialReferenceValue {
     KAVO_INTERFACES(GPCoordinateSystem, IGPCoordinateSystem, IGPToolTip, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPCoordinateSystem)
+    KAVO_IDENTITY(.clsid = &CLSID_GPCoordinateSystem, .name = L"GPCoordinateSystem",
+                  .dataTypeClass = &CLSID_GPCoordinateSystemType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPCoordinateSystem, L"GPCoordinateSystem"};
-
     explicit GPCoordinateSystem(IUnknown* outer);
 
     HRESULT GetAsText(BSTR* text) override;
@@ -42,9 +41,8 @@ private:
 
 inline constexpr DataTypeKind kGPCoordinateSystemTypeKind{
     {&CLSID_GPCoordinateSystemType, L"GPCoordinateSystemType", nullptr, nullptr, 4726},
-    L"GPCoordinateSystem", 4726, 4725, 4727,
-    &CLSID_GPCoordinateSystem, MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPCoordinateSystemType::iid,
-    IGPCoordinateSystem::iid};
+    &GPCoordinateSystem::Identity, 4726, 4725, 4727,
+    MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPCoordinateSystemType::iid, IGPCoordinateSystem::iid};
 using GPCoordinateSystemType = DataType<kGPCoordinateSystemTypeKind, IGPCoordinateSystemType>;
 
 } // namespace kavo

@@ -1,6 +1,7 @@
 #include "values/GPDataFile.h"
 
 #include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -21,17 +22,6 @@ HRESULT SetText(BSTR text, String& member)
         member = String::FromBSTR(text);
         return S_OK;
     });
-}
-
-// A copy of the data object through its IClone; null when it has none or
-// the copy fails.
-ComPtr<IWexData> CopyOf(IWexData* data)
-{
-    auto clone = QueryAs<IClone>(data);
-    ComPtr<IClone> copy;
-    if (!clone || FAILED(clone->Clone(copy.put())) || !copy)
-        return nullptr;
-    return QueryAs<IWexData>(copy.get());
 }
 
 bool SameData(IWexData* a, IWexData* b)
@@ -162,7 +152,7 @@ HRESULT GPDataFile::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPDataFile::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, L"GPDataFile");
+    SetXmlType(data, Identity.name);
     GPValue::Serialize(data);
     if (EmptyFlag() || !data_)
         return S_OK;
@@ -206,7 +196,7 @@ HRESULT GPDataFile::Assign(IClone* source)
     file_ = std::move(file);
     datasetName_ = std::move(datasetName);
     dataType_ = std::move(dataType);
-    data_ = theirs ? CopyOf(theirs.get()) : nullptr;
+    CopyOf(theirs.get(), data_); // a data object that cannot be copied leaves none
     return GPValue::Assign(source);
 }
 
@@ -233,11 +223,6 @@ HRESULT GPDataFile::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (!SameData(data_.get(), theirs.get()))
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPDataFile::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT GPDataFile::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)

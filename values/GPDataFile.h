@@ -30,12 +30,10 @@ class GPDataFile final : public Unknown,
                          public IDocumentVersionSupport {
     KAVO_INTERFACES(GPDataFile, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPDataFile, IGPDataFileImpl, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPDataFile)
+    KAVO_IDENTITY(.clsid = &CLSID_GPDataFile, .name = L"GPDataFile", .dataTypeClass = &CLSID_GPDataFileType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPDataFile, L"GPDataFile"};
-
-    explicit GPDataFile(IUnknown* outer) noexcept : Unknown(outer), GPValue(CLSID_GPDataFile, CLSID_GPDataFileType) {}
+    explicit GPDataFile(IUnknown* outer) noexcept : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
     // IGPValue: an empty text always; SetAsText reads no text and empties
     // the value.
@@ -69,7 +67,6 @@ public:
     // by their own IsEqual.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IDocumentVersionSupport: from version 2; older documents receive a
     // GPString with the (empty) text.
@@ -87,8 +84,8 @@ private:
 
 inline constexpr DataTypeKind kGPDataFileTypeKind{
     {&CLSID_GPDataFileType, L"GPDataFileType", nullptr, nullptr, 4795},
-    L"GPDataFile", 4795, 4795, 4794,
-    &CLSID_GPDataFile, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPDataFileType::iid, IGPDataFile::iid};
+    &GPDataFile::Identity, 4795, 4795, 4794,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPDataFileType::iid, IGPDataFile::iid};
 using GPDataFileType = DataType<kGPDataFileTypeKind, IGPDataFileType>;
 
 } // namespace kavo

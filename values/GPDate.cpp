@@ -194,7 +194,7 @@ HRESULT GPDate::Serialize(IXMLSerializeData* data)
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
         const String document(XmlNamespaceUtil::GetDocumentNamespace(data));
-        SetXmlType(data, L"GPDate", document.c_str());
+        SetXmlType(data, Identity.name, document.c_str());
         GPValue::Serialize(data);
         if (EmptyFlag())
             return S_OK;

@@ -21,12 +21,10 @@ inline constexpr LONG kMessageNotADate = 827;
 class GPDate final : public VariantValue {
     KAVO_INTERFACES(GPDate, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPVariant, IGPDate)
-    KAVO_CLASS_ID(CLSID_GPDate)
+    KAVO_IDENTITY(.clsid = &CLSID_GPDate, .name = L"GPDate", .dataTypeClass = &CLSID_GPDateType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPDate, L"GPDate"};
-
-    explicit GPDate(IUnknown* outer) noexcept : VariantValue(outer, CLSID_GPDate, CLSID_GPDateType, Variant()) {}
+    explicit GPDate(IUnknown* outer) noexcept : VariantValue(outer, Identity, Variant()) {}
 
     // IGPValue
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
@@ -61,8 +59,8 @@ private:
 
 inline constexpr DataTypeKind kGPDateTypeKind{
     {&CLSID_GPDateType, L"GPDateType", nullptr, nullptr, 4521},
-    L"GPDate", 4521, 4520, 4519,
-    &CLSID_GPDate, MakeGuid("{330553E4-A5FD-11D5-A682-0008C711C8C1}"), IGPDateType::iid, IGPDate::iid};
+    &GPDate::Identity, 4521, 4520, 4519,
+    MakeGuid("{330553E4-A5FD-11D5-A682-0008C711C8C1}"), IGPDateType::iid, IGPDate::iid};
 using GPDateType = DataType<kGPDateTypeKind, IGPDateType, IGPVariantType>;
 
 } // namespace kavo

@@ -21,9 +21,8 @@ struct GPDoubleTraits : ScalarTraits {
     static constexpr auto getValue = &IGPDouble::get_Value;
     static constexpr auto putValue = &IGPDouble::put_Value;
     static constexpr VARTYPE variantType = VT_R8;
-    static constexpr ClassIdentity identity{&CLSID_GPDouble, L"GPDouble"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPDoubleType;
-    static constexpr const wchar_t* xmlType = L"GPDouble";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPDouble, .name = L"GPDouble",
+                                            .dataTypeClass = &CLSID_GPDoubleType};
 
     // The locale's variant text when it reads back exactly, else the
     // shortest exact text; written straight into the BSTR.
@@ -38,8 +37,8 @@ using GPDouble = ScalarValue<GPDoubleTraits>;
 
 inline constexpr DataTypeKind kGPDoubleTypeKind{
     {&CLSID_GPDoubleType, L"GPDoubleType", nullptr, nullptr, 4617},
-    L"GPDouble", 4617, 4616, 4618,
-    &CLSID_GPDouble, MakeGuid("{330553E0-A5FD-11D5-A682-0008C711C8C1}"), IGPDoubleType::iid, IGPDouble::iid};
+    &GPDouble::Identity, 4617, 4616, 4618,
+    MakeGuid("{330553E0-A5FD-11D5-A682-0008C711C8C1}"), IGPDoubleType::iid, IGPDouble::iid};
 using GPDoubleType = DataType<kGPDoubleTypeKind, IGPVariantType, IGPDoubleType>;
 
 } // namespace kavo

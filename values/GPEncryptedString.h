@@ -29,9 +29,8 @@ struct GPEncryptedStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPEncryptedString::get_EncryptedValue;
     static constexpr auto putValue = &IGPEncryptedString::put_EncryptedValue;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{&CLSID_GPEncryptedString, L"GPEncryptedString"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPEncryptedStringType;
-    static constexpr const wchar_t* xmlType = L"GPEncryptedString";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPEncryptedString, .name = L"GPEncryptedString",
+                                            .dataTypeClass = &CLSID_GPEncryptedStringType};
     static constexpr SHORT streamVersion = 2;
     static constexpr kavoTerrixVersion supportedFrom = 4;
 
@@ -81,9 +80,8 @@ private:
 
 inline constexpr DataTypeKind kGPEncryptedStringTypeKind{
     {&CLSID_GPEncryptedStringType, L"GPEncryptedStringType", nullptr, nullptr, 4729},
-    L"GPEncryptedString", 4729, 4728, 4727,
-    &CLSID_GPEncryptedString, MakeGuid("{DC4D873E-0CC3-4AA9-A41F-034A79FFA255}"), IGPEncryptedStringType::iid,
-    IGPEncryptedString::iid};
+    &GPEncryptedString::Identity, 4729, 4728, 4727,
+    MakeGuid("{DC4D873E-0CC3-4AA9-A41F-034A79FFA255}"), IGPEncryptedStringType::iid, IGPEncryptedString::iid};
 
 class GPEncryptedStringType final : public DataType<kGPEncryptedStringTypeKind, IGPEncryptedStringType>,
                                     public IDocumentVersionSupport {

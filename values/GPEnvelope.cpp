@@ -27,7 +27,7 @@ HRESULT NewEmptyEnvelope(ComPtr<IEnvelope>& envelope)
 
 } // namespace
 
-GPEnvelope::GPEnvelope(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPEnvelope, CLSID_GPEnvelopeType)
+GPEnvelope::GPEnvelope(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     if (FAILED(NewEmptyEnvelope(envelope_)))
         throw std::bad_alloc();
@@ -156,7 +156,7 @@ HRESULT GPEnvelope::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPEnvelope::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetXmlType(data, L"GPEnvelope"));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;
@@ -207,11 +207,6 @@ HRESULT GPEnvelope::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (!own || !their || FAILED(own->IsEqual(their.get(), &same)) || !same)
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPEnvelope::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

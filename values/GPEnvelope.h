@@ -25,11 +25,9 @@ inline constexpr LONG kMessageNotAnEnvelope = 829;
 class GPEnvelope final : public Unknown, public GPValue, public IGPEnvelope, public IGPExtent {
     KAVO_INTERFACES(GPEnvelope, IGPEnvelope, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPEnvelope)
+    KAVO_IDENTITY(.clsid = &CLSID_GPEnvelope, .name = L"GPEnvelope", .dataTypeClass = &CLSID_GPEnvelopeType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPEnvelope, L"GPEnvelope"};
-
     // Throws std::bad_alloc when the envelope object cannot be made.
     explicit GPEnvelope(IUnknown* outer);
 
@@ -66,7 +64,6 @@ public:
     // IClone: the copy holds a copy of the source's envelope.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPEnvelope() override = default;
@@ -78,8 +75,8 @@ private:
 
 inline constexpr DataTypeKind kGPEnvelopeTypeKind{
     {&CLSID_GPEnvelopeType, L"GPEnvelopeType", nullptr, nullptr, 4621},
-    L"GPEnvelope", 4621, 4620, 4622,
-    &CLSID_GPEnvelope, MakeGuid("{EE08B436-6DAB-4EF6-AF17-FD192693C7FE}"), IGPEnvelopeType::iid, IGPEnvelope::iid};
+    &GPEnvelope::Identity, 4621, 4620, 4622,
+    MakeGuid("{EE08B436-6DAB-4EF6-AF17-FD192693C7FE}"), IGPEnvelopeType::iid, IGPEnvelope::iid};
 using GPEnvelopeType = DataType<kGPEnvelopeTypeKind, IGPEnvelopeType, IGPExtentType>;
 
 } // namespace kavo

@@ -3,7 +3,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/Repository.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/RasterProperties.h"
@@ -99,16 +99,6 @@ HRESULT EnvelopeOf(IUnknown* object, IGPCoreSupport* support, ComPtr<IEnvelope>&
     return extent.query(envelope);
 }
 
-HRESULT CopyEnvelope(IEnvelope* envelope, ComPtr<IEnvelope>& copy)
-{
-    auto original = QueryAs<IClone>(envelope);
-    RETURN_HR_IF_NULL(E_FAIL, original);
-    ComPtr<IClone> made;
-    RETURN_IF_FAILED(original->Clone(made.put()));
-    RETURN_HR_IF(E_FAIL, FAILED(made.query(copy)) || !copy);
-    return S_OK;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -169,7 +159,7 @@ HRESULT GPExtent::SetEnvelopeExtent(VARIANT* value, VARIANT* snap)
     if (!GEOUTIL_IsValidExtent(given.get(), false))
         return S_FALSE;
     ComPtr<IEnvelope> copy;
-    RETURN_IF_FAILED(CopyEnvelope(given.get(), copy));
+    RETURN_IF_FAILED(CopyOf(given.get(), copy));
 
     HRESULT snapped = S_OK;
     ComPtr<IUnknown> raster;
@@ -520,7 +510,7 @@ public:
         layer->get_Extent(extent.put());
         if (extent && mapSpatialReference_) {
             ComPtr<IEnvelope> copy;
-            RETURN_IF_FAILED(CopyEnvelope(extent.get(), copy));
+            RETURN_IF_FAILED(CopyOf(extent.get(), copy));
             const AutoInstallGeoTransformationsBase transformations(mapDefinition_.get(), mapSpatialReference_.get(),
                                                                     nullptr, nullptr);
             // An extent that cannot be projected is taken as the layer has
@@ -630,7 +620,7 @@ HRESULT GPExtent::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPExtent::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetXmlType(data, L"GPExtent"));
+    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
     RETURN_IF_FAILED(GPValue::Serialize(data));
     if (EmptyFlag())
         return S_OK;
@@ -713,11 +703,6 @@ HRESULT GPExtent::IsEqual(IClone* other, VARIANT_BOOL* equal)
     }
     GPValue::IsEqual(other, equal);
     return S_OK;
-}
-
-HRESULT GPExtent::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 // ---------------------------------------------------------------------------

@@ -27,12 +27,10 @@ inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-7
 class GPExtent final : public Unknown, public GPValue, public IGPExtent {
     KAVO_INTERFACES(GPExtent, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPExtent)
+    KAVO_IDENTITY(.clsid = &CLSID_GPExtent, .name = L"GPExtent", .dataTypeClass = &CLSID_GPExtentType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPExtent, L"GPExtent"};
-
-    explicit GPExtent(IUnknown* outer) : Unknown(outer), GPValue(CLSID_GPExtent, CLSID_GPExtentType) {}
+    explicit GPExtent(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
 
     // IGPExtent. A kind outside 0 to 3 is refused with E_INVALIDARG.
     HRESULT SetExtent(kavoGPExtentEnum kind, VARIANT* value, VARIANT* snap) override;
@@ -52,7 +50,6 @@ public:
     // IClone: the copy holds a copy of the source's envelope.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     class TextReader;
@@ -74,8 +71,8 @@ private:
 // The help file is the literal "SpatialDataTypes".
 inline constexpr DataTypeKind kGPExtentTypeKind{
     {&CLSID_GPExtentType, L"GPExtentType", nullptr, nullptr, 4708},
-    L"GPExtent", 4708, 4707, 4709,
-    &CLSID_GPExtent, MakeGuid("{AD1931E6-1861-43F6-BA1E-49F7A168AA02}"), IGPExtentType::iid, IGPExtent::iid};
+    &GPExtent::Identity, 4708, 4707, 4709,
+    MakeGuid("{AD1931E6-1861-43F6-BA1E-49F7A168AA02}"), IGPExtentType::iid, IGPExtent::iid};
 
 // Accepts the extent and envelope types and the geographic dataset types;
 // values that are extents, envelopes or geographic datasets.

@@ -16,8 +16,8 @@ inline constexpr LONG kMessageLinearUnitName = 817;
 
 struct GPLinearUnitTraits {
     using Kind = IGPLinearUnit;
-    static constexpr ClassIdentity identity{&CLSID_GPLinearUnit, L"GPLinearUnit"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPLinearUnitType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLinearUnit, .name = L"GPLinearUnit",
+                                            .dataTypeClass = &CLSID_GPLinearUnitType};
     static const UnitNameIndex& Names() { return LinearUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageLinearUnitNumber;
@@ -40,9 +40,8 @@ public:
 
 inline constexpr DataTypeKind kGPLinearUnitTypeKind{
     {&CLSID_GPLinearUnitType, L"GPLinearUnitType", nullptr, nullptr, 4662},
-    L"GPLinearUnit", 4662, 4663, 4660,
-    &CLSID_GPLinearUnit, MakeGuid("{0625243D-AA23-4CD5-97ED-C1D6C2C18008}"), IGPLinearUnitType::iid,
-    IGPLinearUnit::iid};
+    &GPLinearUnit::Identity, 4662, 4663, 4660,
+    MakeGuid("{0625243D-AA23-4CD5-97ED-C1D6C2C18008}"), IGPLinearUnitType::iid, IGPLinearUnit::iid};
 using GPLinearUnitType = UnitType<GPLinearUnitTraits, kGPLinearUnitTypeKind, IGPLinearUnitType>;
 
 } // namespace kavo

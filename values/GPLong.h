@@ -24,9 +24,8 @@ struct GPLongTraits : ScalarTraits {
     static constexpr auto getValue = &IGPLong::get_Int64Value;
     static constexpr auto putValue = &IGPLong::put_Int64Value;
     static constexpr VARTYPE variantType = VT_I8;
-    static constexpr ClassIdentity identity{&CLSID_GPLong, L"GPLong"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPLongType;
-    static constexpr const wchar_t* xmlType = L"GPLong";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLong, .name = L"GPLong",
+                                            .dataTypeClass = &CLSID_GPLongType};
 
     // Stream versions 1 (the value in 4 bytes) and 2 (in 8 bytes; 0 is read
     // as 8 bytes), by document version: the newer line writes the 32-bit
@@ -71,8 +70,8 @@ private:
 
 inline constexpr DataTypeKind kGPLongTypeKind{
     {&CLSID_GPLongType, L"GPLongType", nullptr, nullptr, 4665},
-    L"GPLong", 4665, 4664, 4666,
-    &CLSID_GPLong, MakeGuid("{330553E2-A5FD-11D5-A682-0008C711C8C1}"), IGPLongType::iid, IGPLong::iid};
+    &GPLong::Identity, 4665, 4664, 4666,
+    MakeGuid("{330553E2-A5FD-11D5-A682-0008C711C8C1}"), IGPLongType::iid, IGPLong::iid};
 using GPLongType = DataType<kGPLongTypeKind, IGPLongType, IGPVariantType>;
 
 } // namespace kavo

@@ -38,10 +38,9 @@ class GPParseString final : public Unknown,
                             public IGPParseString2,
                             public IGPParseStringImpl {
     KAVO_INTERFACES(GPParseString, IGPParseString, IGPParseString2, IGPParseStringImpl)
-    KAVO_CLASS_ID(CLSID_GPParseString)
+    KAVO_IDENTITY(&CLSID_GPParseString, L"GPParseString")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPParseString, L"GPParseString"};
     // Starts with an empty text and a blank as delimiter.
     explicit GPParseString(IUnknown* outer);
 

@@ -19,12 +19,10 @@ inline constexpr LONG kMessageNotAPoint = 835;
 class GPPoint final : public XYValue<IGPPoint> {
     KAVO_INTERFACES(GPPoint, IGPPoint, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPPoint)
+    KAVO_IDENTITY(.clsid = &CLSID_GPPoint, .name = L"GPPoint", .dataTypeClass = &CLSID_GPPointType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPPoint, L"GPPoint"};
-
-    explicit GPPoint(IUnknown* outer) : XYValue(outer, CLSID_GPPoint, CLSID_GPPointType, L"GPPoint") {}
+    explicit GPPoint(IUnknown* outer) : XYValue(outer, Identity) {}
 
     HRESULT PutCoords(double x, double y) override;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
@@ -35,8 +33,8 @@ private:
 
 inline constexpr DataTypeKind kGPPointTypeKind{
     {&CLSID_GPPointType, L"GPPointType", nullptr, nullptr, 4673},
-    L"GPPoint", 4673, 4672, 4671,
-    &CLSID_GPPoint, MakeGuid("{6F61DB8B-0006-4565-9E09-116505745E50}"), IGPPointType::iid, IGPPoint::iid};
+    &GPPoint::Identity, 4673, 4672, 4671,
+    MakeGuid("{6F61DB8B-0006-4565-9E09-116505745E50}"), IGPPointType::iid, IGPPoint::iid};
 using GPPointType = DataType<kGPPointTypeKind, IGPPointType>;
 
 } // namespace kavo

@@ -31,7 +31,7 @@ bool IsPointValue(IUnknown* object)
 } // namespace
 
 template <class T>
-GPPointList<T>::GPPointList(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::dataTypeClass)
+GPPointList<T>::GPPointList(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::identity.dataTypeClass)
 {
     if (FAILED(OxCreateInstance(CLSID_ArrayObject, points_)) || !points_)
         throw std::bad_alloc();
@@ -311,12 +311,6 @@ HRESULT GPPointList<T>::IsEqual(IClone* other, VARIANT_BOOL* equal)
             return S_OK;
     }
     return GPValue::IsEqual(other, equal);
-}
-
-template <class T>
-HRESULT GPPointList<T>::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 template <class T>

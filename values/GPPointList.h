@@ -21,14 +21,14 @@ inline constexpr LONG kMessageNotAPolygon = 836;
 
 struct GPLineTraits {
     using Kind = IGPLine;
-    static constexpr ClassIdentity identity{&CLSID_GPLine, L"GPLine"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPLineType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLine, .name = L"GPLine",
+                                            .dataTypeClass = &CLSID_GPLineType};
     static constexpr LONG textMessage = kMessageNotALine;
 };
 struct GPPolygonTraits {
     using Kind = IGPPolygon;
-    static constexpr ClassIdentity identity{&CLSID_GPPolygon, L"GPPolygon"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPPolygonType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPPolygon, .name = L"GPPolygon",
+                                            .dataTypeClass = &CLSID_GPPolygonType};
     static constexpr LONG textMessage = kMessageNotAPolygon;
 };
 
@@ -43,11 +43,9 @@ template <class T>
 class GPPointList final : public Unknown, public GPValue, public T::Kind {
     KAVO_INTERFACES(GPPointList, typename T::Kind, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(*T::identity.clsid)
+    KAVO_IDENTITY(T::identity)
 
 public:
-    static constexpr ClassIdentity Identity = T::identity;
-
     // Throws std::bad_alloc when the point list cannot be made.
     explicit GPPointList(IUnknown* outer);
 
@@ -73,7 +71,6 @@ public:
     // IClone
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPPointList() override = default;
@@ -95,14 +92,14 @@ extern template class GPPointList<GPPolygonTraits>;
 
 inline constexpr DataTypeKind kGPLineTypeKind{
     {&CLSID_GPLineType, L"GPLineType", nullptr, nullptr, 4656},
-    L"GPLine", 4656, 4655, 4657,
-    &CLSID_GPLine, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPLineType::iid, IGPLine::iid};
+    &GPLine::Identity, 4656, 4655, 4657,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPLineType::iid, IGPLine::iid};
 using GPLineType = DataType<kGPLineTypeKind, IGPLineType>;
 
 inline constexpr DataTypeKind kGPPolygonTypeKind{
     {&CLSID_GPPolygonType, L"GPPolygonType", nullptr, nullptr, 4677},
-    L"GPPolygon", 4677, 4676, 4678,
-    &CLSID_GPPolygon, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPPolygonType::iid, IGPPolygon::iid};
+    &GPPolygon::Identity, 4677, 4676, 4678,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPPolygonType::iid, IGPPolygon::iid};
 using GPPolygonType = DataType<kGPPolygonTypeKind, IGPPolygonType>;
 
 } // namespace kavo

@@ -1,5 +1,6 @@
 #include "values/GPRandomNumberGenerator.h"
 
+#include "com/casefold.h"
 #include "com/safearray.h"
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr SHORT kStreamVersion = 1;
 constexpr kavoTerrixVersion kSupportedFrom = 2;
-constexpr wchar_t kXmlType[] = L"GPRandomNumberGenerator";
 constexpr wchar_t kSeedElement[] = L"Value";
 constexpr wchar_t kKindElement[] = L"GPRandomNumberGenerator";
 // The most points one call makes, for every kind of geometry.
@@ -153,7 +153,7 @@ HRESULT GrowableBuffer<T>::Hold(long long wanted) noexcept
 }
 
 GPRandomNumberGenerator::GPRandomNumberGenerator(IUnknown* outer)
-    : Unknown(outer), GPValue(CLSID_GPRandomNumberGenerator, CLSID_GPRandomNumberGeneratorType)
+    : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
 {
     generator_.Initialize(0, RandomGenerator::ACM599);
 }
@@ -323,7 +323,7 @@ HRESULT GPRandomNumberGenerator::ParseDistribution(BSTR text, LONG* kind, double
     RETURN_HR_IF(E_FAIL, FAILED(parser->NextToken(name.put())) || name.empty());
     const Distribution* found = nullptr;
     for (const Distribution& d : kDistributions) {
-        if (wcscasecmp(d.name, name.c_str()) == 0) {
+        if (EqualsNoCase(d.name, name.c_str())) {
             found = &d;
             break;
         }
@@ -505,7 +505,7 @@ HRESULT GPRandomNumberGenerator::Save(IStream* stream, BOOL clearDirty)
 HRESULT GPRandomNumberGenerator::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, kXmlType);
+    SetXmlType(data, Identity.name);
     GPValue::Serialize(data);
     if (EmptyFlag())
         return S_OK;
@@ -565,11 +565,6 @@ HRESULT GPRandomNumberGenerator::IsEqual(IClone* other, VARIANT_BOOL* equal)
     if (static_cast<ULONG>(seed) != generator_.Seed() || type != generator_.Type())
         return S_OK;
     return GPValue::IsEqual(other, equal);
-}
-
-HRESULT GPRandomNumberGenerator::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 HRESULT GPRandomNumberGenerator::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)

@@ -65,11 +65,10 @@ class GPRandomNumberGenerator final : public Unknown,
                                       public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRandomNumberGenerator, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPRandomNumberGenerator, IGPRandomNumberGeneratorImpl, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPRandomNumberGenerator)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRandomNumberGenerator, .name = L"GPRandomNumberGenerator",
+                  .dataTypeClass = &CLSID_GPRandomNumberGeneratorType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPRandomNumberGenerator, L"GPRandomNumberGenerator"};
-
     explicit GPRandomNumberGenerator(IUnknown* outer);
 
     // IGPValue. SetAsText reads the seed (none is 0) and the kind's name
@@ -113,7 +112,6 @@ public:
     // IClone: the seed and the kind, then the base's part.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
     // IDocumentVersionSupport: from version 2; older documents receive a
     // GPString with the text.
@@ -145,9 +143,8 @@ private:
 
 inline constexpr DataTypeKind kGPRandomNumberGeneratorTypeKind{
     {&CLSID_GPRandomNumberGeneratorType, L"GPRandomNumberGeneratorType", nullptr, nullptr, 4766},
-    L"GPRandomNumberGenerator", 4766, 4765, 4767,
-    &CLSID_GPRandomNumberGenerator, MakeGuid("{108DA0D3-A7A1-4EA1-8251-777C9629E022}"),
-    IGPRandomNumberGeneratorType::iid, IGPRandomNumberGenerator::iid};
+    &GPRandomNumberGenerator::Identity, 4766, 4765, 4767,
+    MakeGuid("{108DA0D3-A7A1-4EA1-8251-777C9629E022}"), IGPRandomNumberGeneratorType::iid, IGPRandomNumberGenerator::iid};
 
 // From version 2; older documents receive a GPStringType.
 class GPRandomNumberGeneratorType final

@@ -1,6 +1,6 @@
 #include "values/GPSpatialReference.h"
 
-#include "domains/CloneSpatialReference.h"
+#include "elemfound/CloneHelpers.h"
 #include "geometry/Geometry.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
@@ -128,7 +128,7 @@ void ApplyFields(ISpatialReference* sr, const SpatialReferenceFound& found,
 } // namespace
 
 GPSpatialReference::GPSpatialReference(IUnknown* outer)
-    : SpatialReferenceValue(outer, Identity, CLSID_GPSpatialReferenceType, 3)
+    : SpatialReferenceValue(outer, Identity, 3)
 {
 }
 
@@ -290,8 +290,7 @@ HRESULT GPSpatialReference::SetFromSpatialReference(ISpatialReference* spatialRe
                                                     HRESULT (ISpatialReference::*hasPrecision)(VARIANT_BOOL*))
 {
     if (spatialReference && Has(spatialReference, hasPrecision)) {
-        spatialReference_ = nullptr;
-        CloneSpatialReference(spatialReference, spatialReference_.put());
+        CopyOf(spatialReference, spatialReference_, CopyPolicy::Refuse);
     } else {
         Empty();
     }
@@ -333,7 +332,7 @@ HRESULT EnvelopeOfDomain(ISpatialReference* held, IEnvelope** envelope)
     made->SetEmpty();
     if (const auto geometry = QueryAs<IGeometry>(made.get())) {
         ComPtr<ISpatialReference> copy;
-        CloneSpatialReference(held, copy.put());
+        CopyOf(held, copy, CopyPolicy::Refuse);
         geometry->putref_SpatialReference(copy.get());
     }
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;

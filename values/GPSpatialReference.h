@@ -70,11 +70,10 @@ class GPSpatialReference final : public SpatialReferenceValue,
                                  public ZDomainFace {
     KAVO_INTERFACES(GPSpatialReference, IGPSpatialReference, IGPCoordinateSystem, IGPXYDomain, IGPZDomain, IGPToolTip,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPSpatialReference)
+    KAVO_IDENTITY(.clsid = &CLSID_GPSpatialReference, .name = L"GPSpatialReference",
+                  .dataTypeClass = &CLSID_GPSpatialReferenceType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPSpatialReference, L"GPSpatialReference"};
-
     explicit GPSpatialReference(IUnknown* outer);
 
     HRESULT GetHeld(ISpatialReference** spatialReference) override { return SpatialReferenceValue::GetHeld(spatialReference); }
@@ -122,9 +121,8 @@ private:
 
 inline constexpr DataTypeKind kGPSpatialReferenceTypeKind{
     {&CLSID_GPSpatialReferenceType, L"GPSpatialReferenceType", nullptr, nullptr, 4684},
-    L"GPSpatialReference", 4684, 4683, 4685,
-    &CLSID_GPSpatialReference, MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPSpatialReferenceType::iid,
-    IGPSpatialReference::iid};
+    &GPSpatialReference::Identity, 4684, 4683, 4685,
+    MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPSpatialReferenceType::iid, IGPSpatialReference::iid};
 using GPSpatialReferenceType = DataType<kGPSpatialReferenceTypeKind, IGPSpatialReferenceType, IGPCoordinateSystemType,
                                         IGPXYDomainType, IGPZDomainType>;
 

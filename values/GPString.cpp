@@ -14,4 +14,11 @@ HRESULT GPStringTraits::ReadText(BSTR text, IGPMessage*, String& value)
     return S_OK;
 }
 
+HRESULT GPString::GetAsText(BSTR* text)
+{
+    RETURN_IF_NULL_OUT(text);
+    *text = nullptr;
+    return value_.CopyTo(text);
+}
+
 } // namespace kavo

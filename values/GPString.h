@@ -21,20 +21,31 @@ struct GPStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPString::get_Value;
     static constexpr auto putValue = &IGPString::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{&CLSID_GPString, L"GPString"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPStringType;
-    static constexpr const wchar_t* xmlType = L"GPString";
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPString, .name = L"GPString",
+                                            .dataTypeClass = &CLSID_GPStringType};
 
     static HRESULT PrintText(const String& value, std::wstring& text);
     static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
     static bool Same(BSTR a, BSTR b) { return SameText(a, b); }
 };
-using GPString = ScalarValue<GPStringTraits>;
+class GPString final : public ScalarValue<GPStringTraits> {
+    KAVO_INTERFACES(GPString, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                    IGPVariant, IGPString)
+
+public:
+    using ScalarValue::ScalarValue;
+
+    // The stored text, copied once into the new string.
+    HRESULT GetAsText(BSTR* text) override;
+
+private:
+    ~GPString() override = default;
+};
 
 inline constexpr DataTypeKind kGPStringTypeKind{
     {&CLSID_GPStringType, L"GPStringType", nullptr, nullptr, 4690},
-    L"GPString", 4690, 4689, 4691,
-    &CLSID_GPString, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPStringType::iid, IGPString::iid};
+    &GPString::Identity, 4690, 4689, 4691,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPStringType::iid, IGPString::iid};
 using GPStringType = DataType<kGPStringTypeKind, IGPStringType, IGPVariantType>;
 
 } // namespace kavo

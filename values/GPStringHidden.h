@@ -23,8 +23,8 @@ struct GPStringHiddenTraits : ScalarTraits {
     static constexpr auto getValue = &IGPStringHidden::get_Value;
     static constexpr auto putValue = &IGPStringHidden::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{&CLSID_GPStringHidden, L"GPStringHidden"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPStringHiddenType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPStringHidden, .name = L"GPStringHidden",
+                                            .dataTypeClass = &CLSID_GPStringHiddenType};
     // Written as the plain string type.
     static constexpr const wchar_t* xmlType = L"GPString";
     static constexpr kavoTerrixVersion supportedFrom = 370;
@@ -62,9 +62,8 @@ private:
 
 inline constexpr DataTypeKind kGPStringHiddenTypeKind{
     {&CLSID_GPStringHiddenType, L"GPStringHiddenType", nullptr, nullptr, 4741},
-    L"GPStringHidden", 4741, 4740, 4742,
-    &CLSID_GPStringHidden, MakeGuid("{9CFEE873-8C35-4BFF-B216-70B496DF3E01}"), IGPStringHiddenType::iid,
-    IGPStringHidden::iid};
+    &GPStringHidden::Identity, 4741, 4740, 4742,
+    MakeGuid("{9CFEE873-8C35-4BFF-B216-70B496DF3E01}"), IGPStringHiddenType::iid, IGPStringHidden::iid};
 
 class GPStringHiddenType final : public DataType<kGPStringHiddenTypeKind, IGPStringHiddenType, IGPVariantType> {
     KAVO_INTERFACES(GPStringHiddenType, IGPDataType, IClone, IGPStringHiddenType, IGPVariantType)

@@ -19,8 +19,8 @@ double ConvertTimeUnits(double value, LONG from, LONG to) noexcept;
 
 struct GPTimeUnitTraits {
     using Kind = IGPTimeUnit;
-    static constexpr ClassIdentity identity{&CLSID_GPTimeUnit, L"GPTimeUnit"};
-    static constexpr const CLSID* dataTypeClass = &CLSID_GPTimeUnitType;
+    static constexpr ClassIdentity identity{.clsid = &CLSID_GPTimeUnit, .name = L"GPTimeUnit",
+                                            .dataTypeClass = &CLSID_GPTimeUnitType};
     static const UnitNameIndex& Names() { return TimeUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertTimeUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageTimeUnitNumber;
@@ -36,8 +36,8 @@ using GPTimeUnit = UnitValue<GPTimeUnitTraits, IGPTimeUnit>;
 // The time unit type has no dialog control of its own.
 inline constexpr DataTypeKind kGPTimeUnitTypeKind{
     {&CLSID_GPTimeUnitType, L"GPTimeUnitType", nullptr, nullptr, 4744},
-    L"GPTimeUnit", 4744, 4743, 4745,
-    &CLSID_GPTimeUnit, GUID_NULL, IGPTimeUnitType::iid, IGPTimeUnit::iid};
+    &GPTimeUnit::Identity, 4744, 4743, 4745,
+    GUID_NULL, IGPTimeUnitType::iid, IGPTimeUnit::iid};
 using GPTimeUnitType = UnitType<GPTimeUnitTraits, kGPTimeUnitTypeKind, IGPTimeUnitType>;
 
 } // namespace kavo

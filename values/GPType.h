@@ -17,18 +17,16 @@ inline constexpr CLSID CLSID_GPTest = MakeGuid("{0DF6991C-DB2B-452C-83C2-D10ADBA
 // validation accepts everything.
 inline constexpr DataTypeKind kGPTypeKind{
     {&CLSID_GPType, L"GPType", nullptr, nullptr, 4647},
-    L"GPType", 4647, 4646, 4648,
-    &CLSID_GPString, MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPDataType::iid, IGPValue::iid};
+    &GPString::Identity, 4647, 4646, 4648,
+    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPDataType::iid, IGPValue::iid, L"GPType"};
 using GPType = DataType<kGPTypeKind, IGPType>;
 
 // Two probes; nothing is kept between calls.
 class GPTest final : public Unknown, public IGPTest {
     KAVO_INTERFACES(GPTest, IGPTest)
-    KAVO_CLASS_ID(CLSID_GPTest)
+    KAVO_IDENTITY(&CLSID_GPTest, L"GPTest")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPTest, L"GPTest"};
-
     explicit GPTest(IUnknown* outer) noexcept : Unknown(outer) {}
 
     // The application host object's item, handed to the out-argument; null

@@ -95,7 +95,7 @@ HRESULT GPVariant::put_Int64Value(LONGLONG value) { return Store(Variant::FromI8
 HRESULT GPVariant::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    SetXmlType(data, L"GPVariant");
+    SetXmlType(data, Identity.name);
     GPValue::Serialize(data);
     if (!EmptyFlag())
         Boundary([&] { return XmlWriteVariant(data, L"Value", value_); });

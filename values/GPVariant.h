@@ -31,13 +31,11 @@ class GPVariant final : public VariantValue,
                         public IDocumentVersionSupport {
     KAVO_INTERFACES(GPVariant, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPVariant, IGPBoolean, IGPString, IGPDate, IGPDouble, IGPLong, IDocumentVersionSupport)
-    KAVO_CLASS_ID(CLSID_GPVariant)
+    KAVO_IDENTITY(.clsid = &CLSID_GPVariant, .name = L"GPVariant", .dataTypeClass = &CLSID_GPVariantType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPVariant, L"GPVariant"};
-
     explicit GPVariant(IUnknown* outer) noexcept
-        : VariantValue(outer, CLSID_GPVariant, CLSID_GPVariantType, Variant::FromI2(0))
+        : VariantValue(outer, Identity, Variant::FromI2(0))
     {
     }
 
@@ -91,8 +89,8 @@ private:
 
 inline constexpr DataTypeKind kGPVariantTypeKind{
     {&CLSID_GPVariantType, L"GPVariantType", nullptr, nullptr, 4768},
-    L"GPVariant", 4768, 4769, 4767,
-    &CLSID_GPVariant, MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPVariantType::iid, IGPVariant::iid};
+    &GPVariant::Identity, 4768, 4769, 4767,
+    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPVariantType::iid, IGPVariant::iid};
 
 // Valid for the boolean, string, date, long and variant kinds.
 class GPVariantType final : public DataType<kGPVariantTypeKind, IGPVariantType, IGPBooleanType, IGPStringType,
@@ -119,11 +117,9 @@ private:
 // variable base's.
 class GPVariable final : public Unknown, public GPVariableBase {
     KAVO_INTERFACES(GPVariable, IGPVariable, IXMLSerialize, IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(CLSID_GPVariable)
+    KAVO_IDENTITY(&CLSID_GPVariable, L"GPVariable")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPVariable, L"GPVariable"};
-
     explicit GPVariable(IUnknown* outer) noexcept : Unknown(outer), GPVariableBase(CLSID_GPVariable, L"GPVariable") {}
 
 private:

@@ -1,6 +1,6 @@
 #include "values/GPXYDomain.h"
 
-#include "domains/CloneSpatialReference.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
@@ -64,9 +64,9 @@ HRESULT OutZeros(std::initializer_list<double*> outs)
 // ---------------------------------------------------------------------------
 // What the three share
 
-CoordinateDomainValue::CoordinateDomainValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
+CoordinateDomainValue::CoordinateDomainValue(IUnknown* outer, const ClassIdentity& identity,
                                              PrecisionQuery hasPrecision, bool defaultGrids) noexcept
-    : SpatialReferenceValue(outer, identity, dataTypeClass, kStreamVersion),
+    : SpatialReferenceValue(outer, identity, kStreamVersion),
       hasPrecision_(hasPrecision),
       defaultGrids_(defaultGrids)
 {
@@ -87,7 +87,7 @@ HRESULT CoordinateDomainValue::TakePartOf(ISpatialReference* spatialReference)
     VARIANT_BOOL has = VARIANT_FALSE;
     ComPtr<ISpatialReference> copy;
     if (spatialReference && SUCCEEDED((spatialReference->*hasPrecision_)(&has)) && has != VARIANT_FALSE &&
-        SUCCEEDED(CloneSpatialReference(spatialReference, copy.put())) && copy)
+        SUCCEEDED(CopyOf(spatialReference, copy, CopyPolicy::Refuse)) && copy)
         spatialReference_ = std::move(copy);
     else
         Empty();
@@ -135,7 +135,7 @@ bool CoordinateDomainValue::StartsAsNumber(std::wstring_view token) noexcept
 // GPXYDomain
 
 GPXYDomain::GPXYDomain(IUnknown* outer)
-    : CoordinateDomainValue(outer, Identity, CLSID_GPXYDomainType, &ISpatialReference::HasXYPrecision, false)
+    : CoordinateDomainValue(outer, Identity, &ISpatialReference::HasXYPrecision, false)
 {
 }
 
@@ -219,9 +219,8 @@ HRESULT GPXYDomain::SetAsText(BSTR text, IGPMessage** message)
 // ---------------------------------------------------------------------------
 // GPZDomain, GPMDomain
 
-RangeDomainValue::RangeDomainValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
-                                   const RangePart& part) noexcept
-    : CoordinateDomainValue(outer, identity, dataTypeClass, part.hasPrecision, true), part_(part)
+RangeDomainValue::RangeDomainValue(IUnknown* outer, const ClassIdentity& identity, const RangePart& part) noexcept
+    : CoordinateDomainValue(outer, identity, part.hasPrecision, true), part_(part)
 {
 }
 
@@ -284,8 +283,8 @@ HRESULT RangeDomainValue::SetAsText(BSTR text, IGPMessage** message)
     });
 }
 
-GPZDomain::GPZDomain(IUnknown* outer) : RangeDomainValue(outer, Identity, CLSID_GPZDomainType, kZPart) {}
+GPZDomain::GPZDomain(IUnknown* outer) : RangeDomainValue(outer, Identity, kZPart) {}
 
-GPMDomain::GPMDomain(IUnknown* outer) : RangeDomainValue(outer, Identity, CLSID_GPMDomainType, kMPart) {}
+GPMDomain::GPMDomain(IUnknown* outer) : RangeDomainValue(outer, Identity, kMPart) {}
 
 } // namespace kavo

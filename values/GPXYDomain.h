@@ -53,8 +53,8 @@ public:
     HRESULT GetDomainSpatialReference(ISpatialReference** spatialReference) { return GetHeld(spatialReference); }
 
 protected:
-    CoordinateDomainValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
-                          PrecisionQuery hasPrecision, bool defaultGrids) noexcept;
+    CoordinateDomainValue(IUnknown* outer, const ClassIdentity& identity, PrecisionQuery hasPrecision,
+                          bool defaultGrids) noexcept;
     ~CoordinateDomainValue() override = default;
 
     // Calls change(ISpatialReference*) on the held spatial reference, or on
@@ -130,10 +130,9 @@ HRESULT CoordinateDomainValue::AssignPart(IClone* source)
 class GPXYDomain final : public CoordinateDomainValue, public XYDomainFace {
     KAVO_INTERFACES(GPXYDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPXYDomain)
-    KAVO_CLASS_ID(CLSID_GPXYDomain)
+    KAVO_IDENTITY(.clsid = &CLSID_GPXYDomain, .name = L"GPXYDomain", .dataTypeClass = &CLSID_GPXYDomainType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPXYDomain, L"GPXYDomain"};
     explicit GPXYDomain(IUnknown* outer);
 
     HRESULT GetAsText(BSTR* text) override;
@@ -191,8 +190,7 @@ public:
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
 protected:
-    RangeDomainValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
-                     const RangePart& part) noexcept;
+    RangeDomainValue(IUnknown* outer, const ClassIdentity& identity, const RangePart& part) noexcept;
     ~RangeDomainValue() override = default;
 
     HRESULT SetOriginAndScale(double origin, double scale);
@@ -207,10 +205,9 @@ private:
 class GPZDomain final : public RangeDomainValue, public ZDomainFace {
     KAVO_INTERFACES(GPZDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPZDomain)
-    KAVO_CLASS_ID(CLSID_GPZDomain)
+    KAVO_IDENTITY(.clsid = &CLSID_GPZDomain, .name = L"GPZDomain", .dataTypeClass = &CLSID_GPZDomainType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPZDomain, L"GPZDomain"};
     explicit GPZDomain(IUnknown* outer);
 
     HRESULT SetZOriginAndScale(double zOrigin, double scale) override { return SetOriginAndScale(zOrigin, scale); }
@@ -233,10 +230,9 @@ private:
 class GPMDomain final : public RangeDomainValue, public MDomainFace {
     KAVO_INTERFACES(GPMDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPMDomain)
-    KAVO_CLASS_ID(CLSID_GPMDomain)
+    KAVO_IDENTITY(.clsid = &CLSID_GPMDomain, .name = L"GPMDomain", .dataTypeClass = &CLSID_GPMDomainType)
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPMDomain, L"GPMDomain"};
     explicit GPMDomain(IUnknown* outer);
 
     HRESULT SetMOriginAndScale(double mOrigin, double scale) override { return SetOriginAndScale(mOrigin, scale); }
@@ -261,18 +257,18 @@ inline constexpr CLSID kXYDomainControl = MakeGuid("{CE4954E4-A51A-4AF0-8D18-E4C
 inline constexpr CLSID kZDomainControl = MakeGuid("{E533017C-F13A-494E-87A6-DDCCD923E7AF}");
 inline constexpr CLSID kMDomainControl = MakeGuid("{A340595F-C4C7-4E88-ACF0-076091691A9F}");
 
-inline constexpr DataTypeKind kGPXYDomainTypeKind{{&CLSID_GPXYDomainType, L"GPXYDomainType", nullptr, nullptr, 4715},
-                                                  L"GPXYDomain", 4715, 4716, 4714,
-                                                  &CLSID_GPXYDomain, kXYDomainControl, IGPXYDomainType::iid,
-                                                  IGPXYDomain::iid};
-inline constexpr DataTypeKind kGPZDomainTypeKind{{&CLSID_GPZDomainType, L"GPZDomainType", nullptr, nullptr, 4718},
-                                                 L"GPZDomain", 4718, 4717, 4719,
-                                                 &CLSID_GPZDomain, kZDomainControl, IGPZDomainType::iid,
-                                                 IGPZDomain::iid};
-inline constexpr DataTypeKind kGPMDomainTypeKind{{&CLSID_GPMDomainType, L"GPMDomainType", nullptr, nullptr, 4723},
-                                                 L"GPMDomain", 4723, 4722, 4724,
-                                                 &CLSID_GPMDomain, kMDomainControl, IGPMDomainType::iid,
-                                                 IGPMDomain::iid};
+inline constexpr DataTypeKind kGPXYDomainTypeKind{
+    {&CLSID_GPXYDomainType, L"GPXYDomainType", nullptr, nullptr, 4715},
+    &GPXYDomain::Identity, 4715, 4716, 4714,
+    kXYDomainControl, IGPXYDomainType::iid, IGPXYDomain::iid};
+inline constexpr DataTypeKind kGPZDomainTypeKind{
+    {&CLSID_GPZDomainType, L"GPZDomainType", nullptr, nullptr, 4718},
+    &GPZDomain::Identity, 4718, 4717, 4719,
+    kZDomainControl, IGPZDomainType::iid, IGPZDomain::iid};
+inline constexpr DataTypeKind kGPMDomainTypeKind{
+    {&CLSID_GPMDomainType, L"GPMDomainType", nullptr, nullptr, 4723},
+    &GPMDomain::Identity, 4723, 4722, 4724,
+    kMDomainControl, IGPMDomainType::iid, IGPMDomain::iid};
 using GPXYDomainType = DataType<kGPXYDomainTypeKind, IGPXYDomainType>;
 using GPZDomainType = DataType<kGPZDomainTypeKind, IGPZDomainType>;
 using GPMDomainType = DataType<kGPMDomainTypeKind, IGPMDomainType>;

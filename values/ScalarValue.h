@@ -5,7 +5,7 @@
 //
 //   IGPValue        Empty, IsEmpty, GetAsText, SetAsText
 //   IGPVariant      the VARIANT pair; the kind's typed get_Value/put_Value
-//   IClone          Assign, IsEqual, IsIdentical (Clone is GPValue's)
+//   IClone          Assign, IsEqual (Clone and IsIdentical are GPValue's)
 //   IPersistStream  version, the base's part, the member; the dirty rule
 //   IXMLSerialize   type name, the base's part, the member as "Value"
 //   IDocumentVersionSupport, for the classes that list it
@@ -52,9 +52,8 @@ namespace kavo {
 //                              (Assign and IsEqual read another value with
 //                              getValue, the setters write with putValue)
 //   static constexpr VARTYPE variantType;   what IGPVariant hands out and reads
-//   static constexpr ClassIdentity identity;  the value class
-//   static constexpr const CLSID* dataTypeClass;
-//   static constexpr const wchar_t* xmlType;
+//   static constexpr ClassIdentity identity;  the value class, with its
+//                              name and its data type class (.dataTypeClass)
 //   static HRESULT PrintText(const Stored& value, std::wstring& text);
 //   static HRESULT ReadText(BSTR text, IGPMessage* message, Stored& value);
 //
@@ -81,6 +80,8 @@ struct ScalarTraits {
     static constexpr std::span<const SaveVersionEntry> saveVersions2{};
     // The XML element of the member.
     static constexpr const wchar_t* valueElement = L"Value";
+    // The XML type name; null: the value class's name.
+    static constexpr const wchar_t* xmlType = nullptr;
     // IDocumentVersionSupport: supported from this document version on.
     static constexpr kavoTerrixVersion supportedFrom = 0;
 
@@ -192,16 +193,16 @@ class ScalarValue : public Unknown,
                     public IDocumentVersionSupport {
     KAVO_INTERFACES(ScalarValue, IGPValue, IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPVariant, typename T::Kind)
-    KAVO_CLASS_ID(*T::identity.clsid)
+    KAVO_IDENTITY(T::identity)
 
 public:
-    static constexpr ClassIdentity Identity = T::identity;
     using Stored = typename T::Stored;
     using Kind = typename T::Kind;
     using Argument = typename T::Argument;
     using Whole = decltype(scalar::WholeOf(T::getValue));
 
-    explicit ScalarValue(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::dataTypeClass) {}
+    static_assert(T::identity.clsid && T::identity.dataTypeClass, "a value kind names its class and its data type");
+    explicit ScalarValue(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::identity.dataTypeClass) {}
 
     // IGPValue
     HRESULT IsEmpty(VARIANT_BOOL* empty) override
@@ -330,7 +331,7 @@ public:
     HRESULT Serialize(IXMLSerializeData* data) override
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
-        RETURN_IF_FAILED(SetXmlType(data, T::xmlType));
+        RETURN_IF_FAILED(SetXmlType(data, T::xmlType ? T::xmlType : T::identity.name));
         RETURN_IF_FAILED(GPValue::Serialize(data));
         if (!EmptyFlag())
             RETURN_IF_FAILED(WriteMember(data));
@@ -382,11 +383,6 @@ public:
         if (!same)
             return S_OK;
         return GPValue::IsEqual(other, equal);
-    }
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
     }
 
 protected:

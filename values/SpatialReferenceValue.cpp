@@ -2,6 +2,7 @@
 
 #include "com/locale.h"
 #include "com/variant_convert.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
@@ -183,9 +184,10 @@ std::wstring QuotesForApostrophes(std::wstring text)
 // ---------------------------------------------------------------------------
 // The value
 
-SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
+SpatialReferenceValue::SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity,
                                              SHORT streamVersion) noexcept
-    : Unknown(outer), GPValue(*identity.clsid, dataTypeClass), identity_(identity), streamVersion_(streamVersion)
+    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), identity_(identity),
+      streamVersion_(streamVersion)
 {
 }
 
@@ -290,11 +292,6 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
     return PutHeld(QueryAs<ISpatialReference>(object.get()).get());
 }
 
-HRESULT SpatialReferenceValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 HRESULT SpatialReferenceValue::BeginReading(BSTR text, IGPMessage** message, std::wstring& stripped)
 {
     RETURN_IF_NULL_OUT(message);
@@ -336,10 +333,9 @@ HRESULT SpatialReferenceValue::FinishReading(SpatialReferenceFound& found, IGPMe
 
 void SpatialReferenceValue::TakeCopyOf(ISpatialReference* spatialReference)
 {
-    ComPtr<IClone> copy;
-    const auto cloneable = QueryAs<IClone>(spatialReference);
-    if (cloneable && SUCCEEDED(cloneable->Clone(copy.put())))
-        PutHeld(QueryAs<ISpatialReference>(copy.get()).get());
+    ComPtr<ISpatialReference> copy;
+    if (SUCCEEDED(CopyOf(spatialReference, copy)))
+        PutHeld(copy.get());
 }
 
 bool SpatialReferenceValue::SameSpatialReference(ISpatialReference* a, ISpatialReference* b)

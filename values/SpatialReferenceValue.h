@@ -110,11 +110,9 @@ public:
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 protected:
-    SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, REFCLSID dataTypeClass,
-                          SHORT streamVersion) noexcept;
+    SpatialReferenceValue(IUnknown* outer, const ClassIdentity& identity, SHORT streamVersion) noexcept;
     ~SpatialReferenceValue() override;
 
     // The start every text reader shares: the message handed out, the value

@@ -3,8 +3,8 @@
 // is a traits record:
 //
 //   using Kind = IGP...Unit;                 the value interface
-//   static constexpr ClassIdentity identity;  the value class
-//   static constexpr const CLSID* dataTypeClass;
+//   static constexpr ClassIdentity identity;  the value class, with its
+//                                             data type class
 //   static const UnitNameIndex& Names();      its unit-name table
 //   static double Convert(double, LONG from, LONG to);
 //   static constexpr LONG numberMessage, unitMessage;  the text reader's codes
@@ -55,10 +55,10 @@ struct UnitTextRead {
     LONG units = 0;
 };
 
-// Reads "<number> <unit>" (Algorithms of the unit values): a GPParseString
-// made by class identifier splits the text at blanks. Answers what
-// SetAsText answers (S_OK, S_FALSE, or the failure of the tokenizer's
-// creation or SetString) and sets the codes on the message as it goes.
+// Reads "<number> <unit>": a GPParseString made by class identifier splits
+// the text at blanks. Answers what SetAsText answers (S_OK, S_FALSE, or the
+// failure of the tokenizer's creation or SetString) and sets the codes on
+// the message as it goes.
 HRESULT ReadUnitText(BSTR text, const UnitNameIndex& names, LONG numberMessage, LONG unitMessage,
                      IGPMessage* message, UnitTextRead& read);
 
@@ -73,13 +73,13 @@ template <class T, class... Faces>
 class UnitValue : public Unknown, public GPValue, public Faces... {
     KAVO_INTERFACES(UnitValue, Faces..., IGPValue, IXMLSerialize, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_CLASS_ID(*T::identity.clsid)
+    KAVO_IDENTITY(T::identity)
 
 public:
-    static constexpr ClassIdentity Identity = T::identity;
     using Kind = typename T::Kind;
 
-    explicit UnitValue(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::dataTypeClass) {}
+    static_assert(T::identity.clsid && T::identity.dataTypeClass, "a unit kind names its class and its data type");
+    explicit UnitValue(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::identity.dataTypeClass) {}
 
     // The value interface
     HRESULT get_Value(double* value) override
@@ -256,11 +256,6 @@ public:
         if (value != value_ || units != units_)
             return S_OK;
         return GPValue::IsEqual(other, equal);
-    }
-
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
     }
 
 protected:

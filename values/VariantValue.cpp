@@ -10,8 +10,8 @@ constexpr SHORT kStreamVersion = 1;
 
 } // namespace
 
-VariantValue::VariantValue(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, Variant initial) noexcept
-    : Unknown(outer), GPValue(valueClass, dataTypeClass), value_(std::move(initial))
+VariantValue::VariantValue(IUnknown* outer, const ClassIdentity& identity, Variant initial) noexcept
+    : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), value_(std::move(initial))
 {
 }
 
@@ -45,11 +45,6 @@ HRESULT VariantValue::Store(Variant value)
     value_ = std::move(value);
     SetModified();
     return S_OK;
-}
-
-HRESULT VariantValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
 }
 
 } // namespace kavo

@@ -21,10 +21,9 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
 protected:
-    VariantValue(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, Variant initial) noexcept;
+    // The value class and its data type class come from the identity.
+    VariantValue(IUnknown* outer, const ClassIdentity& identity, Variant initial) noexcept;
     ~VariantValue() override = default;
 
     // IClone::IsEqual through the other value's interface I: different

@@ -108,12 +108,6 @@ HRESULT XYValue<Kind>::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return GPValue::IsEqual(other, equal);
 }
 
-template <class Kind>
-HRESULT XYValue<Kind>::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    return IsIdenticalObject(static_cast<IGPValue*>(this), other, identical);
-}
-
 template class XYValue<IGPPoint>;
 template class XYValue<IGPCellSizeXY>;
 

@@ -33,11 +33,12 @@ public:
     // comparison of doubles: a NaN never matches).
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 protected:
-    XYValue(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* xmlType)
-        : Unknown(outer), GPValue(valueClass, dataTypeClass), xmlType_(xmlType)
+    // The value class, its data type class and its XML type name come from
+    // the identity.
+    explicit XYValue(IUnknown* outer, const ClassIdentity& identity)
+        : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), xmlType_(identity.name)
     {
     }
     ~XYValue() override = default;

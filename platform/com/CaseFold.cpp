@@ -27,4 +27,26 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b) noexcept
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+std::wstring FoldedText(std::wstring_view text)
+{
+    std::wstring folded(text);
+    for (wchar_t& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b) noexcept
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+std::wstring FoldedAscii(std::wstring_view text)
+{
+    std::wstring folded(text);
+    for (wchar_t& c : folded)
+        c = FoldAscii(c);
+    return folded;
+}
+
 } // namespace kavo

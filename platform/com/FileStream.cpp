@@ -1,9 +1,9 @@
 #include "StreamBase.h"
-#include "SystemText.h"
 
 #include "com/errors.h"
 #include "com/memory.h"
 #include "com/readfile.h"
+#include "com/utf8.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "com/loader.h"
 
-#include "SystemText.h"
+#include "com/utf8.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "com/loader.h"
 
-#include "SystemText.h"
+#include "com/utf8.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,12 +1,12 @@
 #include "com/registry.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 
 #include "oxbase/StreamHelpers.h"
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -25,7 +25,7 @@ struct RegistryValue {
 
 struct Node {
     std::wstring name;
-    std::wstring folded; // upper-case name: the order and the comparisons
+    std::wstring folded; // the name's sort key: the order and the comparisons
     Node* parent = nullptr;
     std::vector<std::shared_ptr<Node>> children; // ordered by folded name
     std::vector<RegistryValue> values;
@@ -33,11 +33,16 @@ struct Node {
     bool refusesDelete = false;
 };
 
+// A name's key: folded as every comparison without regard to case is, its
+// ASCII letters then upper-case, so that siblings keep the upper-case order
+// of the Windows registry. Two names have one key exactly when they are
+// equal without regard to case.
 std::wstring Fold(std::wstring_view name)
 {
-    std::wstring folded(name);
+    std::wstring folded = kavo::FoldedText(name);
     for (wchar_t& c : folded)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - 32);
     return folded;
 }
 
@@ -242,9 +247,9 @@ std::shared_ptr<Node> Find(std::shared_ptr<Node> start, const std::vector<std::w
 
 RegistryValue* FindValue(Node& node, LPCWSTR name)
 {
-    const std::wstring folded = Fold(name ? name : L"");
+    const std::wstring_view wanted = name ? name : L"";
     for (RegistryValue& value : node.values)
-        if (Fold(value.name) == folded)
+        if (kavo::EqualsNoCase(value.name, wanted))
             return &value;
     return nullptr;
 }

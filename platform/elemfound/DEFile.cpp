@@ -170,12 +170,6 @@ public:
             *equal = VARIANT_TRUE;
         return S_OK;
     }
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        RETURN_IF_NULL_OUT(identical);
-        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
 
 private:
     ~DEFile() override = default;

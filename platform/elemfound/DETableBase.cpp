@@ -238,12 +238,6 @@ public:
             *message = nullptr;
         return put_CatalogPath(text);
     }
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        RETURN_IF_NULL_OUT(identical);
-        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
 
 private:
     ~TableElement() override = default;

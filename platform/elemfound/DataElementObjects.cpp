@@ -378,7 +378,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Load(stream));
             SHORT version = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
             RETURN_IF_FAILED(ReadText(stream, read.type));
             RETURN_IF_FAILED(ReadText(stream, read.name));
@@ -516,12 +516,6 @@ public:
         if (!element || element->kind_.clsid != kind_.clsid || element->fields_.catalogPath != fields_.catalogPath ||
             element->fields_.type != fields_.type)
             *equal = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
-    {
-        RETURN_IF_NULL_OUT(identical);
-        *identical = IsSameObject(other, static_cast<IGPValue*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 

@@ -215,6 +215,13 @@ HRESULT GPDataType::Assign(IClone* source)
     return equal ? S_OK : E_INVALIDARG;
 }
 
+HRESULT GPDataType::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = other && IsSameObject(static_cast<IGPDataType*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
 HRESULT GPDataType::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);

@@ -15,6 +15,7 @@
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPDataTypeFactory.h"
@@ -26,9 +27,11 @@ constexpr wchar_t kXmlType[] = L"GPDataTypeName";
 constexpr wchar_t kNameElement[] = L"Name";
 
 // IUnknown is answered by the IGPName part.
-class GPDataTypeName final : public platform::PlatformObject<IGPName, IName, IGPDataTypeName, IPersistStream,
-                                                             platform::AnswerAs<IPersist, IPersistStream>,
-                                                             IXMLSerialize> {
+class GPDataTypeName final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IGPName, IName, IGPDataTypeName, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_GPDataTypeName>, platform::DirtyAnswer::Never, platform::SizeAnswer::Own> {
 public:
     // IName: the name string is the data type's name.
     HRESULT put_NameString(BSTR text) override { return put_Name(text); }
@@ -73,18 +76,11 @@ public:
     }
 
     // IPersistStream
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_GPDataTypeName;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         SHORT version = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring name;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)));

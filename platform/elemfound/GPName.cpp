@@ -181,14 +181,12 @@ void GPName::TakePart(PartTexts& texts, ComPtr<IUID> factoryClass) noexcept
     factory_.reset();
 }
 
-HRESULT GPName::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
-
 HRESULT GPName::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     return kavo::Boundary([&]() -> HRESULT {
         SHORT version = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kBaseStreamVersion);
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kBaseStreamVersion));
         PartTexts texts;
         for (String& text : texts)
             RETURN_HR_IF(E_FAIL, FAILED(text.Read(stream)));
@@ -220,8 +218,6 @@ HRESULT GPName::SaveComplete(BOOL clearDirty) noexcept
         dirty_ = false;
     return S_OK;
 }
-
-HRESULT GPName::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPName::Serialize(IXMLSerializeData* data)
 {

@@ -32,7 +32,7 @@ HRESULT DataTypeName(IGPValue* value, BString& name)
 } // namespace
 
 GPValue::GPValue(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept
-    : valueClass_(valueClass), dataTypeClass_(dataTypeClass)
+    : PersistentObject(valueClass), dataTypeClass_(dataTypeClass)
 {
 }
 
@@ -40,7 +40,7 @@ GPValue::~GPValue() = default;
 
 void GPValue::SetModified() noexcept
 {
-    dirty_ = VARIANT_TRUE;
+    dirty_ = true;
     empty_ = VARIANT_FALSE;
 }
 
@@ -64,7 +64,7 @@ HRESULT GPValue::IsEmpty(VARIANT_BOOL* empty)
 HRESULT GPValue::Empty()
 {
     empty_ = VARIANT_TRUE;
-    dirty_ = VARIANT_TRUE;
+    dirty_ = true;
     return S_OK;
 }
 
@@ -198,7 +198,7 @@ HRESULT GPValue::Clone(IClone** copy)
     RETURN_IF_NULL_OUT(copy);
     *copy = nullptr;
     ComPtr<IClone> created;
-    RETURN_IF_FAILED(OxCreateInstance(valueClass_, created));
+    RETURN_IF_FAILED(OxCreateInstance(classId_, created));
     RETURN_IF_FAILED(created->Assign(static_cast<IClone*>(this)));
     *copy = created.detach();
     return S_OK;
@@ -211,8 +211,15 @@ HRESULT GPValue::Assign(IClone* source)
     RETURN_HR_IF_NULL(E_INVALIDARG, value);
     VARIANT_BOOL empty = VARIANT_FALSE;
     RETURN_IF_FAILED(value->IsEmpty(&empty));
-    dirty_ = VARIANT_TRUE;
+    dirty_ = true;
     empty_ = empty ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT GPValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = other && IsSameObject(static_cast<IGPValue*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
@@ -231,22 +238,12 @@ HRESULT GPValue::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return S_OK;
 }
 
-HRESULT GPValue::GetClassID(CLSID* clsid)
-{
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = valueClass_;
-    return S_OK;
-}
-
-HRESULT GPValue::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
-
 HRESULT GPValue::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     SHORT empty = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)));
-    RETURN_HR_IF(E_FAIL, version < 0 || version > kBaseStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kBaseStreamVersion, 0));
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, empty)));
     empty_ = empty ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -262,18 +259,16 @@ HRESULT GPValue::Save(IStream* stream, BOOL)
 
 HRESULT GPValue::LoadComplete() noexcept
 {
-    dirty_ = VARIANT_FALSE;
+    dirty_ = false;
     return S_OK;
 }
 
 HRESULT GPValue::SaveComplete(BOOL clearDirty) noexcept
 {
     if (clearDirty)
-        dirty_ = VARIANT_FALSE;
+        dirty_ = false;
     return S_OK;
 }
-
-HRESULT GPValue::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPValue::Serialize(IXMLSerializeData* data)
 {
@@ -294,7 +289,7 @@ HRESULT GPValue::Deserialize(IXMLSerializeData* data)
         if (data->FindElement(name.get(), &index) == S_OK)
             RETURN_IF_FAILED(data->ReadBoolean(index, &empty));
         empty_ = empty ? VARIANT_TRUE : VARIANT_FALSE;
-        dirty_ = VARIANT_TRUE;
+        dirty_ = true;
         return S_OK;
     });
 }

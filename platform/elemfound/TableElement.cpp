@@ -24,11 +24,6 @@ struct TablePlace {
     std::wstring table;
 };
 
-bool EndsWithNoCase(std::wstring_view text, std::wstring_view end)
-{
-    return text.size() >= end.size() && kavo::CompareNoCase(text.substr(text.size() - end.size()), end) == 0;
-}
-
 struct ExtensionFactory {
     std::wstring_view extension;
     const CLSID* factory;
@@ -54,10 +49,10 @@ bool PlaceOf(std::wstring_view path, TablePlace& place)
     place.workspace = path.substr(0, separator);
     place.table = path.substr(separator + 1);
     for (const auto& kind : kWorkspaceKinds)
-        if (EndsWithNoCase(place.workspace, kind.extension))
+        if (kavo::EndsWithNoCase(place.workspace, kind.extension))
             place.factory = kind.factory;
     for (const auto& kind : kTableFileKinds)
-        if (!place.factory && EndsWithNoCase(place.table, kind.extension))
+        if (!place.factory && kavo::EndsWithNoCase(place.table, kind.extension))
             place.factory = kind.factory;
     return place.factory != nullptr;
 }

@@ -8,6 +8,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/HexText.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 
@@ -21,8 +22,10 @@ constexpr SHORT kStreamVersion = 1;
 constexpr wchar_t kXmlType[] = L"WexData";
 
 class WexData final
-    : public platform::PlatformObject<IWexData, IClone, IPersistStream,
-                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+    : public platform::PersistentObject<
+          platform::PlatformObject<IWexData, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
+                                   IXMLSerialize>,
+          platform::FixedClass<CLSID_WexData>, platform::DirtyAnswer::Tracked, platform::SizeAnswer::Own> {
 public:
     // IWexData
     HRESULT get_Name(BSTR* name) override
@@ -149,19 +152,12 @@ public:
     }
 
     // IPersistStream
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_WexData;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
             String name;
             RETURN_HR_IF(E_FAIL, FAILED(name.Read(stream)));
             ULONG size = 0;
@@ -252,7 +248,6 @@ private:
     std::vector<BYTE> bytes_;
     LONG remote_ = 0;
     String address_;
-    bool dirty_ = false;
 };
 
 // Makes the data object a platform class, and the class XML readers create

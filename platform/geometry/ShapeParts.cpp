@@ -2,8 +2,8 @@
 
 #include "SpatialReferenceObjects.h"
 
-#include "../com/SystemText.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlConstants.h"
 #include "geometry/SpatialReferenceFactory.h"
@@ -142,19 +142,6 @@ bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b)
     auto other = QueryAs<IClone>(b);
     VARIANT_BOOL equal = VARIANT_FALSE;
     return clone && other && SUCCEEDED(clone->IsEqual(other.get(), &equal)) && equal == VARIANT_TRUE;
-}
-
-HRESULT CopySpatialReference(ISpatialReference* source, ComPtr<ISpatialReference>& copy)
-{
-    copy.reset();
-    if (!source)
-        return S_OK;
-    auto clone = QueryAs<IClone>(source);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, clone);
-    ComPtr<IClone> made;
-    RETURN_IF_FAILED(clone->Clone(made.put()));
-    RETURN_IF_FAILED(made.query(copy));
-    return S_OK;
 }
 
 HRESULT SaveSpatialReference(IStream* stream, ISpatialReference* spatialReference)

@@ -40,9 +40,8 @@ bool Covers(const Ring& container, const ShapeCoordinates& shape);
 Ring RingOfBox(const Box& box);
 
 // Spatial references of shapes: the same when both are null or they are
-// equal as IClone compares them; a copy (null for null).
+// equal as IClone compares them.
 bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b);
-HRESULT CopySpatialReference(ISpatialReference* source, ComPtr<ISpatialReference>& copy);
 
 // The stream form of a shape's spatial reference: the object form, read
 // back accepting only the spatial reference classes.

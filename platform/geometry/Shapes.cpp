@@ -13,8 +13,9 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "geometry/ShapeExport.h"
 #include "oxbase/StreamHelpers.h"
 
@@ -71,8 +72,10 @@ Ring RingOf(const std::vector<Vertex>& vertices)
 // The frame of the four shapes. Derived states its kind, its XML type and
 // its persisted vertex count rule, and adds its own faces.
 template <class Derived, const CLSID& Clsid, class Face, class... Faces>
-class Shape : public PlatformObject<Face, AnswerAs<IGeometry, Face>, Faces..., IGeometryValidity, IClone,
-                                    IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class Shape
+    : public PersistentObject<PlatformObject<Face, AnswerAs<IGeometry, Face>, Faces..., IGeometryValidity, IClone,
+                                             IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+                              FixedClass<Clsid>, DirtyAnswer::Never> {
 public:
     // IGeometry
     HRESULT get_GeometryType(kavoGeometryType* type) override
@@ -146,7 +149,7 @@ public:
             ComPtr<ISpatialReference> theirs;
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
             ComPtr<ISpatialReference> copy;
-            RETURN_IF_FAILED(CopySpatialReference(theirs.get(), copy));
+            RETURN_IF_FAILED(CopyOf(theirs.get(), copy, CopyPolicy::Refuse));
             vertices_ = std::move(vertices);
             spatialReference_ = std::move(copy);
             return S_OK;
@@ -178,20 +181,13 @@ public:
     }
 
     // IPersistStream
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = Clsid;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
             LONG count = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kShapeVersion);
+            RETURN_IF_FAILED(ReadStreamVersion(stream, version, kShapeVersion, 0));
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || !Derived::AcceptsCount(count));
             std::vector<Vertex> vertices;
             for (LONG i = 0; i < count; ++i) {
@@ -215,18 +211,6 @@ public:
         for (const Vertex& v : vertices_)
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, v.x())) || FAILED(OxStreamWrite(stream, v.y())));
         return SaveSpatialReference(stream, spatialReference_.get());
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        ComPtr<IStream> stream;
-        RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
-        RETURN_IF_FAILED(Save(stream.get(), FALSE));
-        STATSTG stat{};
-        RETURN_IF_FAILED(stream->Stat(&stat, STATFLAG_NONAME));
-        size->QuadPart = stat.cbSize.QuadPart;
-        return S_OK;
     }
 
     // IXMLSerialize

@@ -5,10 +5,10 @@
 #include "SpatialReferenceObjects.h"
 #include "Units.h"
 
-#include "../com/SystemText.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/stream.h"
+#include "com/utf8.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
@@ -16,6 +16,7 @@
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 
 #include <proj.h>
@@ -557,9 +558,8 @@ HRESULT SpatialReferenceState::SaveState(IStream* stream) const
 HRESULT SpatialReferenceState::LoadState(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    USHORT version = 0;
-    RETURN_IF_FAILED(OxStreamRead(stream, version));
-    RETURN_HR_IF(E_FAIL, version > kStreamVersion);
+    SHORT version = 0;
+    RETURN_IF_FAILED(ReadStreamVersion(stream, version, kStreamVersion, 0));
     std::wstring wkt;
     RETURN_IF_FAILED(OxStreamReadText(stream, wkt));
     ProjPtr crs;
@@ -713,10 +713,11 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
 
 template <class Derived, Kind K, const CLSID& Clsid, const wchar_t* TypeName, class... KindFaces>
 class SpatialReferenceObject
-    : public PlatformObject<ISpatialReference, ISpatialReferenceText, ISpatialReferenceText2,
-                            ISpatialReferenceTolerance, ISpatialReferenceResolution,
-                            ISpatialReferenceGridResolution, IClone, IPersistStream,
-                            AnswerAs<IPersist, IPersistStream>, IXMLSerialize, KindFaces...>,
+    : public PersistentObject<
+          PlatformObject<ISpatialReference, ISpatialReferenceText, ISpatialReferenceText2, ISpatialReferenceTolerance,
+                         ISpatialReferenceResolution, ISpatialReferenceGridResolution, IClone, IPersistStream,
+                         AnswerAs<IPersist, IPersistStream>, IXMLSerialize, KindFaces...>,
+          FixedClass<Clsid>, DirtyAnswer::Own, SizeAnswer::Own>,
       public SpatialReferenceState {
 public:
     Kind kind() const noexcept override { return K; }
@@ -878,13 +879,7 @@ public:
         return OutFlag(mine.get() == theirs.get(), identical);
     }
 
-    // IPersistStream
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = Clsid;
-        return S_OK;
-    }
+    // IPersistStream; the changed mark is the state's.
     HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     HRESULT Load(IStream* stream) override
     {

@@ -4,10 +4,10 @@
 
 #include "SpatialReferenceObjects.h"
 
-#include "../com/SystemText.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/readfile.h"
+#include "com/utf8.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 

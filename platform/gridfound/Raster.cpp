@@ -1,9 +1,9 @@
 // Rasters read through GDAL: the size, the band count, the geotransform's
 // extent and cell size, and the spatial reference of the dataset's WKT.
-#include "../com/SystemText.h"
 #include "../storefound/GdalSession.h"
 #include "com/PlatformObject.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"

@@ -7,6 +7,7 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/stream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 
@@ -15,20 +16,16 @@ namespace {
 constexpr SHORT kVersion = 1;
 
 template <class Derived, const CLSID& Clsid, class... Faces>
-class PersistedObject : public platform::PlatformObject<Faces..., IPersistStream, platform::AnswerAs<IPersist, IPersistStream>> {
+class PersistedObject
+    : public platform::PersistentObject<
+          platform::PlatformObject<Faces..., IPersistStream, platform::AnswerAs<IPersist, IPersistStream>>,
+          platform::FixedClass<Clsid>, platform::DirtyAnswer::Never, platform::SizeAnswer::NotImplemented> {
 public:
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = Clsid;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         SHORT version = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kVersion);
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion, 0));
         return static_cast<Derived*>(this)->LoadMembers(stream);
     }
     HRESULT Save(IStream* stream, BOOL) override
@@ -36,12 +33,6 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, stream);
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kVersion)));
         return static_cast<Derived*>(this)->SaveMembers(stream);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return E_NOTIMPL;
     }
 
 protected:

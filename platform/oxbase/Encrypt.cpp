@@ -1,6 +1,6 @@
 #include "oxbase/Encrypt.h"
 
-#include "../com/SystemText.h"
+#include "com/utf8.h"
 
 #include "com/bstr.h"
 #include "com/errors.h"

@@ -1,8 +1,8 @@
 #include "oxbase/File.h"
 
-#include "../com/SystemText.h"
 #include "com/errors.h"
 #include "com/readfile.h"
+#include "com/utf8.h"
 
 #include <cerrno>
 #include <sys/stat.h>

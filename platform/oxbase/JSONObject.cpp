@@ -8,50 +8,13 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 
 #include <boost/json.hpp>
 
 namespace json = boost::json;
 namespace jsontext = platform::jsontext;
-
-std::string Utf8FromWide(std::wstring_view text)
-{
-    std::string out;
-    platform::jsontext::EncodeUtf8(text, out, false);
-    return out;
-}
-
-std::wstring WideFromUtf8(std::string_view text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool good = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            good = good && (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (!good || code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
 
 namespace {
 

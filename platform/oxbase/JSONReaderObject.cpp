@@ -7,6 +7,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 
@@ -42,7 +43,7 @@ public:
             marks_.clear();
             next_ = 0;
             std::string utf8;
-            RETURN_HR_IF(E_INVALIDARG, !jsontext::EncodeUtf8(BstrView(text), utf8, true));
+            RETURN_HR_IF(E_INVALIDARG, !Utf8FromWide(BstrView(text), utf8));
             return jsontext::Tokenize(utf8, list_);
         });
     }

@@ -1,7 +1,7 @@
 #include "JSONTokens.h"
 
 #include "com/errors.h"
-#include "oxbase/Utf8Text.h"
+#include "com/utf8.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/serialize.hpp>
@@ -139,35 +139,12 @@ void AppendCompact(const TokenList& list, std::size_t index, std::string& out)
     }
 }
 
-bool EncodeUtf8(std::wstring_view text, std::string& out, bool strict)
-{
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto code = static_cast<char32_t>(text[i]);
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-            const auto low = static_cast<char32_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            if (strict)
-                return false;
-            code = 0xFFFD;
-        }
-        AppendUtf8(out, code);
-    }
-    return true;
-}
-
 HRESULT CompactOf(std::wstring_view text, TokenKind kind, std::string& compact)
 {
     compact.clear();
     return kavo::Boundary([&]() -> HRESULT {
         std::string utf8;
-        RETURN_HR_IF(E_INVALIDARG, !EncodeUtf8(text, utf8, true));
+        RETURN_HR_IF(E_INVALIDARG, !Utf8FromWide(text, utf8));
         TokenList list;
         RETURN_IF_FAILED(Tokenize(utf8, list));
         RETURN_HR_IF(E_INVALIDARG, list.tokens.front().kind != kind);

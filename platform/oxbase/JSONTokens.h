@@ -52,10 +52,6 @@ HRESULT Tokenize(std::string_view utf8, TokenList& list);
 // quoted and escaped by Boost.JSON, numbers as written).
 void AppendCompact(const TokenList& list, std::size_t index, std::string& out);
 
-// The text as UTF-8, a surrogate pair as its one code. A lone surrogate or a
-// code above U+10FFFF gives false when strict, else U+FFFD.
-bool EncodeUtf8(std::wstring_view text, std::string& out, bool strict);
-
 // The compact text of a wide text that holds one JSON value starting with
 // the token kind (an object, an array); E_INVALIDARG for any other text.
 HRESULT CompactOf(std::wstring_view text, TokenKind kind, std::string& compact);

@@ -7,6 +7,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 

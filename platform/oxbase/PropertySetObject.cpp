@@ -5,12 +5,13 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/HexText.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
@@ -77,7 +78,7 @@ Variant StreamItem(const std::vector<BYTE>& bytes, HRESULT& hr)
     return value;
 }
 
-// The value an independent copy holds.
+// The value an independent copy holds; an object without IClone is shared.
 HRESULT CopyOfValue(const Variant& value, Variant& copy)
 {
     if (auto stream = StreamOf(value)) {
@@ -87,12 +88,13 @@ HRESULT CopyOfValue(const Variant& value, Variant& copy)
         copy = StreamItem(bytes, hr);
         return hr;
     }
-    if (auto clone = HoldsObject(value) ? QueryAs<IClone>(value.get().punkVal) : nullptr) {
-        ComPtr<IClone> cloned;
-        RETURN_IF_FAILED(clone->Clone(cloned.put()));
+    ComPtr<IUnknown> object;
+    if (HoldsObject(value))
+        RETURN_IF_FAILED(CopyOf(value.get().punkVal, object, CopyPolicy::Share));
+    if (!IsSameObject(object.get(), HoldsObject(value) ? value.get().punkVal : nullptr)) {
         Variant made;
         made.get().vt = VT_UNKNOWN;
-        made.get().punkVal = cloned.detach();
+        made.get().punkVal = object.detach();
         copy = std::move(made);
         return S_OK;
     }
@@ -154,9 +156,10 @@ protected:
 };
 
 class PropertySetObject final
-    : public platform::PlatformObject<IPropertySet, IClone, IPersistStream,
-                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
-                                      IPropertySetItems> {
+    : public platform::PersistentObject<
+          platform::PlatformObject<IPropertySet, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
+                                   IXMLSerialize, IPropertySetItems>,
+          platform::FixedClass<CLSID_PropertySet>, platform::DirtyAnswer::Tracked> {
 public:
     // IPropertySet
     HRESULT get_Count(LONG* count) override
@@ -247,13 +250,6 @@ public:
 
     // IPersistStream: a 16-bit version (1), a 32-bit count, then per item
     // its key (text form), a 16-bit ItemForm and the value in that form.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_PropertySet;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     // Any stream that holds no whole property set gives E_FAIL, the set
     // unchanged.
     HRESULT Load(IStream* stream) override
@@ -262,7 +258,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
             LONG count = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
             Items read;
             for (LONG i = 0; i < count; ++i) {
@@ -291,7 +287,6 @@ public:
             return S_OK;
         });
     }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return OxMeasureSave(this, size); }
 
     // IXMLSerialize: per item a text child "Key", then its value as a typed
     // child "Value" (an object writes itself into it), or a stream's bytes
@@ -410,7 +405,6 @@ private:
     }
 
     Items items_;
-    bool dirty_ = false;
 };
 
 const bool g_registered =

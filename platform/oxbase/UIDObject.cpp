@@ -11,6 +11,7 @@
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 
@@ -20,8 +21,10 @@ constexpr wchar_t kXmlType[] = L"UID";
 constexpr wchar_t kGuidElement[] = L"GUID";
 
 class UIDObject final
-    : public platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
-                                      platform::AnswerAs<IPersist, IPersistStream>> {
+    : public platform::PersistentObject<platform::PlatformObject<IUID, IGPClassInfo, IXMLSerialize, IPersistStream,
+                                                                 platform::AnswerAs<IPersist, IPersistStream>>,
+                                        platform::FixedClass<CLSID_UID>, platform::DirtyAnswer::Never,
+                                        platform::SizeAnswer::Own> {
 public:
     HRESULT get_Value(VARIANT* value) override
     {
@@ -118,13 +121,6 @@ public:
     }
 
     // IPersistStream: the identifier (16 bytes) and the 32-bit sub-type.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_UID;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);

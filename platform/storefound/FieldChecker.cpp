@@ -4,6 +4,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/Clone.h"
 #include "oxbase/BString.h"
@@ -125,7 +126,7 @@ std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vecto
         *duplicated = false;
     auto taken = [&](std::wstring_view candidate) {
         for (const std::wstring& other : used)
-            if (SameTextIgnoringCase(other, candidate))
+            if (kavo::EqualsNoCase(other, candidate))
                 return true;
         return false;
     };

@@ -6,11 +6,13 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "storefound/StorefoundTypes.h"
@@ -21,7 +23,6 @@
 namespace {
 
 using storefound::Lit;
-using storefound::SameTextIgnoringCase;
 
 constexpr SHORT kFieldVersion = 1;
 constexpr SHORT kFieldsVersion = 1;
@@ -37,9 +38,11 @@ HRESULT CopyText(const std::wstring& text, BSTR* out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-class Field final : public platform::PlatformObject<IField, IFieldEdit, IClone, IPersistStream,
-                                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
-                                                    IGPValue> {
+class Field final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IField, IFieldEdit, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPValue>,
+          platform::FixedClass<CLSID_Field>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IField
     HRESULT get_Name(BSTR* name) override { return CopyText(name_, name); }
@@ -91,14 +94,12 @@ public:
     // IPersistStream: version, name, alias, type, length, precision, scale,
     // the three flags and the default value. Domain and raster definition
     // belong to other libraries and are not part of the form.
-    HRESULT GetClassID(CLSID* clsid) override { return Give(CLSID_Field, clsid); }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(storefound::ReadVersion(stream, kFieldVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kFieldVersion));
             std::wstring name, alias;
             LONG type = 0, length = 0, precision = 0, scale = 0;
             SHORT nullable = 0, required = 0, editable = 0;
@@ -125,7 +126,7 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(storefound::WriteVersion(stream, kFieldVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kFieldVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, name_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, alias_));
         for (LONG number : {type_, length_, precision_, scale_})
@@ -133,12 +134,6 @@ public:
         for (VARIANT_BOOL flag : {nullable_, required_, editable_})
             RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(flag)));
         return default_.Write(stream);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "Field".
@@ -343,8 +338,11 @@ private:
     ComPtr<IUnknown> rasterDef_;
 };
 
-class Fields final : public platform::PlatformObject<IFields, IFieldsEdit, IClone, IPersistStream,
-                                                     platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class Fields final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IFields, IFieldsEdit, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_Fields>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IFields
     HRESULT get_FieldCount(LONG* count) override
@@ -367,7 +365,7 @@ public:
         const std::wstring_view wanted(name ? name : L"", name ? SysStringLen(name) : 0);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             BString fieldName;
-            if (SUCCEEDED(fields_[i]->get_Name(fieldName.put())) && SameTextIgnoringCase(fieldName.view(), wanted)) {
+            if (SUCCEEDED(fields_[i]->get_Name(fieldName.put())) && kavo::EqualsNoCase(fieldName.view(), wanted)) {
                 *index = static_cast<LONG>(i);
                 break;
             }
@@ -407,19 +405,12 @@ public:
     }
 
     // IPersistStream: version, count, each field as a persisted object.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_Fields;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(storefound::ReadVersion(stream, kFieldsVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kFieldsVersion));
             LONG count = 0;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
             std::vector<ComPtr<IField>> read;
@@ -436,16 +427,10 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(storefound::WriteVersion(stream, kFieldsVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kFieldsVersion));
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(fields_.size())));
         for (const auto& field : fields_)
             RETURN_IF_FAILED(SaveObject(stream, field.get(), clearDirty));
-        return S_OK;
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
         return S_OK;
     }
 

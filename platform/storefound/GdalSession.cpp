@@ -1,7 +1,8 @@
 #include "GdalSession.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
-#include "oxbase/Utf8Text.h"
+#include "com/utf8.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_conv.h>
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cwctype>
 #include <filesystem>
 #include <mutex>
 
@@ -99,46 +99,7 @@ std::wstring LastGdalError() { return FromUtf8(CPLGetLastErrorMsg()); }
 
 void ClearGdalError() { CPLErrorReset(); }
 
-std::string ToUtf8(std::wstring_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<char32_t>(text[i]);
-        if (c < 0x110000)
-            AppendUtf8(out, c);
-        else
-            out += '?';
-    }
-    return out;
-}
-
-std::wstring FromUtf8(const char* text)
-{
-    std::wstring out;
-    if (!text)
-        return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        std::uint32_t c = *p++;
-        int follow = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (c >= 0x80 && follow == 0) {
-            out += L'\xFFFD';
-            continue;
-        }
-        c &= follow == 3 ? 0x07 : follow == 2 ? 0x0F : follow == 1 ? 0x1F : 0x7F;
-        bool broken = false;
-        for (int i = 0; i < follow; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                broken = true;
-                break;
-            }
-            c = (c << 6) | (*p++ & 0x3F);
-        }
-        out += broken ? L'\xFFFD' : static_cast<wchar_t>(c);
-    }
-    return out;
-}
+std::wstring FromUtf8(const char* text) { return text ? WideFromUtf8(text) : std::wstring(); }
 
 HRESULT LocalPath(std::wstring_view path, std::string& utf8)
 {
@@ -147,16 +108,15 @@ HRESULT LocalPath(std::wstring_view path, std::string& utf8)
     for (wchar_t& c : normal)
         if (c == L'\\')
             c = L'/';
-    std::wstring folded = normal;
-    for (wchar_t& c : folded)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    // GDAL's prefixes fold in ASCII only.
+    const std::wstring folded = kavo::FoldedAscii(normal);
     RETURN_HR_IF(STOREFOUND_E_PATH_REFUSED, folded.find(L"/vsi") != std::wstring::npos || folded.starts_with(L"vsi"));
     RETURN_HR_IF(STOREFOUND_E_PATH_REFUSED, folded.find(L"://") != std::wstring::npos);
     // A prefix before the first separator ("CSV:", "PG:", "C:") is a driver
     // or a drive, never part of a local path here.
     const std::size_t colon = normal.find(L':');
     RETURN_HR_IF(STOREFOUND_E_PATH_REFUSED, colon != std::wstring::npos && colon < normal.find(L'/'));
-    utf8 = ToUtf8(normal);
+    utf8 = Utf8FromWide(normal);
     return S_OK;
 }
 

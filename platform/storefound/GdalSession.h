@@ -8,6 +8,7 @@
 #pragma once
 
 #include "com/types.h"
+#include "com/utf8.h"
 
 #include <memory>
 #include <string>
@@ -28,8 +29,7 @@ void EnsureGdal();
 std::wstring LastGdalError();
 void ClearGdalError();
 
-// UTF-8 for GDAL and back.
-std::string ToUtf8(std::wstring_view text);
+// GDAL's UTF-8 text as wide text (lenient, com/utf8.h); empty for none.
 std::wstring FromUtf8(const char* text);
 
 // A path from outside made ready for GDAL: "\" becomes "/". An empty

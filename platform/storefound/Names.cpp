@@ -5,10 +5,12 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -51,8 +53,11 @@ HRESULT Identical(IClone* self, IClone* other, VARIANT_BOOL* identical)
 
 // The workspace name: the path (an in-memory workspace's name), the
 // factory's registered name and the kind text.
-class WorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName, IClone, IPersistStream,
-                                                            platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class WorkspaceName final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IWorkspaceName, IName, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_WorkspaceName>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IWorkspaceName
     HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
@@ -96,19 +101,12 @@ public:
     }
 
     // IPersistStream: version, path, registered name, kind text.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_WorkspaceName;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             std::wstring path, progId, category;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, path)) || FAILED(OxStreamReadText(stream, progId)) ||
                                      FAILED(OxStreamReadText(stream, category)));
@@ -121,16 +119,10 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, path_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, progId_));
         return OxStreamWriteText(stream, category_);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "WorkspaceName".
@@ -187,7 +179,7 @@ public:
         BString path, progId;
         RETURN_IF_FAILED(name->get_PathName(path.put()));
         RETURN_IF_FAILED(name->get_WorkspaceFactoryProgID(progId.put()));
-        *equal = path.view() == path_ && SameTextIgnoringCase(progId.view(), progId_) ? VARIANT_TRUE : VARIANT_FALSE;
+        *equal = path.view() == path_ && kavo::EqualsNoCase(progId.view(), progId_) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
@@ -214,10 +206,13 @@ private:
 // A table name or a feature class name: the dataset's name within its
 // workspace name's workspace.
 template <bool FeatureClass>
-class DatasetName final : public platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
-                                                          platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class DatasetName final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<FeatureClass ? CLSID_FeatureClassName : CLSID_TableName>, platform::DirtyAnswer::Always,
+          platform::SizeAnswer::None> {
 public:
-    static constexpr const CLSID& kClass = FeatureClass ? CLSID_FeatureClassName : CLSID_TableName;
     static constexpr const wchar_t* kXmlType = FeatureClass ? L"FeatureClassName" : L"TableName";
 
     // IDatasetName
@@ -270,19 +265,12 @@ public:
 
     // IPersistStream: version, name, category, name string, workspace name
     // (a persisted workspace name object).
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = kClass;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             std::wstring name, category, nameString;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)) || FAILED(OxStreamReadText(stream, category)) ||
                                      FAILED(OxStreamReadText(stream, nameString)));
@@ -298,17 +286,11 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, name_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, category_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, nameString_));
         return SaveObject(stream, workspace_.get(), clearDirty);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "TableName" or "FeatureClassName".
@@ -362,7 +344,7 @@ public:
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(other->get_WorkspaceName(workspace.put()));
         ComPtr<IWorkspaceName> copied;
-        RETURN_IF_FAILED(CopyWorkspaceName(workspace.get(), copied));
+        RETURN_IF_FAILED(CopyOf(workspace.get(), copied, CopyPolicy::Refuse));
         return kavo::Boundary([&] {
             name_ = name.view();
             category_ = category.view();
@@ -387,7 +369,7 @@ public:
         RETURN_IF_FAILED(name->get_Type(&type));
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(name->get_WorkspaceName(workspace.put()));
-        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !SameTextIgnoringCase(otherName.view(), name_))
+        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !kavo::EqualsNoCase(otherName.view(), name_))
             return S_OK;
         if (!workspace_ || !workspace) {
             *equal = !workspace_ && !workspace ? VARIANT_TRUE : VARIANT_FALSE;
@@ -408,23 +390,11 @@ public:
         name_ = other.name_;
         category_ = other.category_;
         nameString_ = other.nameString_;
-        return CopyWorkspaceName(other.workspace_.get(), workspace_);
+        return CopyOf(other.workspace_.get(), workspace_, CopyPolicy::Refuse);
     }
 
 private:
     ~DatasetName() override = default;
-
-    static HRESULT CopyWorkspaceName(IWorkspaceName* source, ComPtr<IWorkspaceName>& copy)
-    {
-        copy.reset();
-        if (!source)
-            return S_OK;
-        ComPtr<IClone> clone = QueryAs<IClone>(source);
-        RETURN_HR_IF(E_NOINTERFACE, !clone);
-        ComPtr<IClone> copied;
-        RETURN_IF_FAILED(clone->Clone(copied.put()));
-        return copied.query(copy);
-    }
 
     std::wstring name_;
     std::wstring category_;

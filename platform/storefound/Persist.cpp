@@ -3,7 +3,6 @@
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
-#include "oxbase/StreamHelpers.h"
 
 namespace storefound {
 namespace {
@@ -58,15 +57,6 @@ HRESULT XmlAddText(IXMLSerializeData* data, const wchar_t* name, std::wstring_vi
         const BString value(text);
         return data->AddText(Lit(name), value.get());
     });
-}
-
-HRESULT WriteVersion(IStream* stream, SHORT version) { return OxStreamWrite(stream, version); }
-
-HRESULT ReadVersion(IStream* stream, SHORT newest, SHORT& version)
-{
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)));
-    RETURN_HR_IF(E_FAIL, version < 1 || version > newest);
-    return S_OK;
 }
 
 HRESULT XmlSetType(IXMLSerializeData* data, const wchar_t* typeName)

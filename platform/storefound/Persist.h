@@ -1,8 +1,6 @@
-// Small helpers the geodatabase core's objects share for their stream and
-// XML forms.
+// Small helpers the geodatabase core's objects share for their XML forms.
 #pragma once
 
-#include "com/stream.h"
 #include "com/variant.h"
 #include "elemfound/XmlSerialize.h"
 
@@ -21,11 +19,6 @@ HRESULT XmlReadTextIf(IXMLSerializeData* data, const wchar_t* name, std::wstring
 HRESULT XmlReadLongIf(IXMLSerializeData* data, const wchar_t* name, LONG& value);
 HRESULT XmlReadBoolIf(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& value);
 HRESULT XmlAddText(IXMLSerializeData* data, const wchar_t* name, std::wstring_view text);
-
-// Writes the 16-bit version of a stream form; reads it back and refuses
-// (E_FAIL) one above newest.
-HRESULT WriteVersion(IStream* stream, SHORT version);
-HRESULT ReadVersion(IStream* stream, SHORT newest, SHORT& version);
 
 // Sets the element's XML type (in the platform's current type namespace).
 HRESULT XmlSetType(IXMLSerializeData* data, const wchar_t* typeName);

@@ -9,6 +9,7 @@
 #include "com/errors.h"
 #include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 
 #include <string>
@@ -29,8 +30,11 @@ HRESULT CheckSubFields(std::wstring_view list)
     return storefound::SplitSubFields(list, names);
 }
 
-class QueryFilter final : public platform::PlatformObject<IQueryFilter, IClone, IPersistStream,
-                                                          platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+class QueryFilter final
+    : public platform::PersistentObject<
+          platform::PlatformObject<IQueryFilter, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
+                                   IXMLSerialize>,
+          platform::FixedClass<CLSID_QueryFilter>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IQueryFilter
     HRESULT put_WhereClause(BSTR clause) override
@@ -63,20 +67,13 @@ public:
     }
 
     // IPersistStream: version, where clause, sub-fields.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_QueryFilter;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     // A stored clause or list that the setters would refuse is refused here.
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(storefound::ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             std::wstring where, subFields;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, where)) || FAILED(OxStreamReadText(stream, subFields)));
             return Take(std::move(where), std::move(subFields));
@@ -85,15 +82,9 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(storefound::WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, where_));
         return OxStreamWriteText(stream, subFields_);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
-        return S_OK;
     }
 
     // IXMLSerialize: type "QueryFilter" with "WhereClause" and "SubFields".

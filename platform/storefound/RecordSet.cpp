@@ -10,6 +10,7 @@
 #include "elemfound/Clone.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
@@ -177,8 +178,10 @@ private:
 };
 
 class RecordSet final
-    : public platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IClone,
-                                      IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize> {
+    : public platform::PersistentObject<
+          platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IClone,
+                                   IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_RecordSet>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IRecordSet
     HRESULT get_Fields(IFields** fields) override { return fields_.copy_to(fields); }
@@ -289,19 +292,12 @@ public:
 
     // IPersistStream: version, fields (a persisted object, may be null),
     // row count, column count, then every value row by row.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_RecordSet;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(ReadVersion(stream, kVersion, version));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             ComPtr<IFields> fields;
             RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, fields)));
             std::vector<LONG> types;
@@ -328,19 +324,13 @@ public:
     {
         RETURN_IF_NULL_OUT(stream);
         RETURN_IF_FAILED(Refresh());
-        RETURN_IF_FAILED(WriteVersion(stream, kVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, kVersion));
         RETURN_IF_FAILED(SaveObject(stream, fields_.get(), clearDirty));
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(rows_.size())));
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(ColumnCount())));
         for (const Row& row : rows_)
             for (const Variant& value : row)
                 RETURN_IF_FAILED(WriteValue(stream, value));
-        return S_OK;
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = 0;
         return S_OK;
     }
 

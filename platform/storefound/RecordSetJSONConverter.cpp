@@ -4,6 +4,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/PropertySet.h"

@@ -114,7 +114,7 @@ LONG ShapeTypeOfShape(OGRGeometryH shape)
 bool Repeated(const std::vector<std::wstring>& names, std::wstring_view name)
 {
     return std::count_if(names.begin(), names.end(),
-                         [&](const std::wstring& other) { return SameTextIgnoringCase(other, name); }) > 1;
+                         [&](const std::wstring& other) { return kavo::EqualsNoCase(other, name); }) > 1;
 }
 
 // The names columns are handed out under: the first column of a name keeps
@@ -126,7 +126,7 @@ std::vector<std::wstring> ColumnNames(const std::vector<std::wstring>& names, LO
     std::vector<bool> repeats(names.size(), false);
     for (std::size_t i = 0; i < names.size(); ++i) {
         for (std::size_t earlier = 0; earlier < i && !repeats[i]; ++earlier)
-            repeats[i] = SameTextIgnoringCase(names[earlier], names[i]);
+            repeats[i] = kavo::EqualsNoCase(names[earlier], names[i]);
         if (!repeats[i])
             taken.push_back(names[i]);
     }
@@ -338,7 +338,7 @@ public:
         if (generation_ == source_.dataset->generation())
             return;
         void* handle = source_.dataset->handle();
-        layer_ = IsDatabase() ? GDALDatasetGetLayerByName(handle, ToUtf8(name_).c_str()) : GDALDatasetGetLayer(handle, 0);
+        layer_ = IsDatabase() ? GDALDatasetGetLayerByName(handle, Utf8FromWide(name_).c_str()) : GDALDatasetGetLayer(handle, 0);
         generation_ = source_.dataset->generation();
         Disturbed();
     }
@@ -591,7 +591,7 @@ public:
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(Writable());
-            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, ToUtf8(text).c_str()) != OGRERR_NONE);
+            RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, Utf8FromWide(text).c_str()) != OGRERR_NONE);
             name_ = text;
             return S_OK;
         });
@@ -657,7 +657,7 @@ private:
                           Repeated(ogrNames, ogrNames[static_cast<std::size_t>(i)]) ? std::string()
                                                                                     : OGR_Fld_GetNameRef(fieldDefn)};
             if (keptMeasures &&
-                (SameTextIgnoringCase(column.name, lengthName) || SameTextIgnoringCase(column.name, areaName)))
+                (kavo::EqualsNoCase(column.name, lengthName) || kavo::EqualsNoCase(column.name, areaName)))
                 column.editable = false;
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
@@ -689,7 +689,7 @@ private:
             for (const std::wstring& name : names) {
                 bool found = false;
                 for (std::size_t i = 0; i < columns_.size(); ++i)
-                    if (SameTextIgnoringCase(columns_[i].name, name)) {
+                    if (kavo::EqualsNoCase(columns_[i].name, name)) {
                         setup.fetched[i] = true;
                         found = true;
                     }
@@ -701,7 +701,7 @@ private:
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
                                                                                  : columns_[i].ogrName);
         }
-        setup.where = ToUtf8(where.view());
+        setup.where = Utf8FromWide(where.view());
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
@@ -817,7 +817,7 @@ private:
             return S_OK;
         }
         default:
-            OGR_F_SetFieldString(feature, i, ToUtf8(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
+            OGR_F_SetFieldString(feature, i, Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
                                                                        v.bstrVal ? SysStringLen(v.bstrVal) : 0))
                                                  .c_str());
             return S_OK;

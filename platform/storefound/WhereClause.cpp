@@ -109,6 +109,4 @@ HRESULT SplitSubFields(std::wstring_view list, std::vector<std::wstring>& names)
     }
 }
 
-bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b) { return kavo::EqualsNoCase(a, b); }
-
 } // namespace storefound

@@ -33,6 +33,4 @@ bool IsIdentifier(std::wstring_view name);
 // empty list. E_INVALIDARG when a name is not a plain name.
 HRESULT SplitSubFields(std::wstring_view list, std::vector<std::wstring>& names);
 
-bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b);
-
 } // namespace storefound

@@ -4,6 +4,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "com/registry.h"
 #include "oxbase/BString.h"
@@ -24,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
-
-bool EndsWithIgnoringCase(std::wstring_view text, std::wstring_view end)
-{
-    return text.size() >= end.size() && SameTextIgnoringCase(text.substr(text.size() - end.size()), end);
-}
 
 // The file or folder a workspace of the kind is kept in, and the name of
 // one that Create makes.
@@ -152,14 +148,14 @@ private:
             normal = FromUtf8(utf8.c_str());
             while (normal.size() > 1 && normal.back() == L'/')
                 normal.pop_back();
-            utf8 = ToUtf8(normal);
+            utf8 = Utf8FromWide(normal);
             if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
                 return CheckEntry(utf8, true);
             } else {
                 // Opened for reading; the first edit opens it for update.
                 const VectorPath where{utf8, Info(Kind).driver, Kind == WorkspaceKind::FileGdb, false};
                 RETURN_IF_FAILED(CheckEntry(utf8, where.folder));
-                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !EndsWithIgnoringCase(normal, ContainerExtension(Kind)));
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !kavo::EndsWithNoCase(normal, ContainerExtension(Kind)));
                 DatasetRef opened;
                 RETURN_IF_FAILED(OpenVector(where, Access::Read, opened));
                 if (dataset)
@@ -183,13 +179,13 @@ private:
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !IsDirectory(utf8));
             std::wstring file(name);
             const std::wstring_view extension = ContainerExtension(Kind);
-            if (!extension.empty() && !EndsWithIgnoringCase(file, extension))
+            if (!extension.empty() && !kavo::EndsWithNoCase(file, extension))
                 file += extension;
             path = FromUtf8(utf8.c_str());
             while (path.size() > 1 && path.back() == L'/')
                 path.pop_back();
             path += L"/" + file;
-            const std::string target = ToUtf8(path);
+            const std::string target = Utf8FromWide(path);
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, Exists(target));
             if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
                 std::error_code error;

@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errorinfo.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
@@ -35,20 +36,12 @@ namespace fs = std::filesystem;
 
 std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
 
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring lower(text);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower;
-}
-
-// The extension of a file name, lower-cased, with its point; empty when
-// there is none.
+// The extension of a file name, folded, with its point; empty when there
+// is none.
 std::wstring ExtensionOf(std::wstring_view name)
 {
     const std::size_t dot = name.rfind(L'.');
-    return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : Lower(name.substr(dot));
+    return dot == std::wstring_view::npos || dot == 0 ? std::wstring() : kavo::FoldedText(name.substr(dot));
 }
 
 // The file extensions of each folder kind's tables, in the order a name
@@ -137,7 +130,7 @@ public:
     {
         kind_ = kind;
         path_ = std::move(path);
-        utf8Path_ = ToUtf8(path_);
+        utf8Path_ = Utf8FromWide(path_);
         dataset_ = std::move(dataset);
     }
     WorkspaceKind kind() const { return kind_; }
@@ -317,7 +310,7 @@ private:
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
         if (!IsFolder()) {
             OGRLayerH layer =
-                dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), ToUtf8(name).c_str()) : nullptr;
+                dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), Utf8FromWide(name).c_str()) : nullptr;
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
             source.dataset = dataset_;
             source.layer = layer;
@@ -339,7 +332,7 @@ private:
         }
         for (const std::wstring& candidate : candidates) {
             // ".txt" and ".tab" files are read as comma separated text too.
-            VectorPath where{utf8Path_ + "/" + ToUtf8(candidate), Info(kind_).driver, false,
+            VectorPath where{utf8Path_ + "/" + Utf8FromWide(candidate), Info(kind_).driver, false,
                              !shapefiles && ExtensionOf(candidate) != L".csv"};
             const HRESULT found = CheckEntry(where.utf8, false);
             if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
@@ -448,7 +441,7 @@ private:
                 oidName = name;
                 continue;
             }
-            NewColumn column{ToUtf8(name), alias.view() == name ? std::string() : ToUtf8(alias.view()),
+            NewColumn column{Utf8FromWide(name), alias.view() == name ? std::string() : Utf8FromWide(alias.view()),
                              OFTString, OFSTNone, 0, 0, nullable != VARIANT_FALSE, {}};
             switch (type) {
             case kavoFieldTypeSmallInteger:
@@ -512,7 +505,7 @@ private:
         Variant text;
         if (FAILED(value.ChangeTypeTo(text, VT_BSTR, true)))
             return {};
-        const std::string utf8 = ToUtf8(text.get().bstrVal ? text.get().bstrVal : L"");
+        const std::string utf8 = Utf8FromWide(text.get().bstrVal ? text.get().bstrVal : L"");
         if (type == OFTInteger || type == OFTInteger64 || type == OFTReal)
             return utf8;
         if (type != OFTString)
@@ -541,16 +534,16 @@ private:
                 layerName.resize(layerName.size() - extension.size());
             GDALDriverH driver = GDALGetDriverByName(Info(kind_).driver);
             RETURN_HR_IF(E_UNEXPECTED, !driver);
-            const std::string file = utf8Path_ + "/" + ToUtf8(layerName + extension);
+            const std::string file = utf8Path_ + "/" + Utf8FromWide(layerName + extension);
             GDALDatasetH created = GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
             RETURN_HR_IF(E_FAIL, !created);
             RETURN_IF_FAILED(AdoptDataset(created, dataset));
             source.file = layerName + extension;
             options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
         } else if (kind_ != WorkspaceKind::InMemory) {
-            options.SetNameValue("FID", ToUtf8(oidName).c_str());
+            options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
-        const std::string utf8Name = ToUtf8(layerName);
+        const std::string utf8Name = Utf8FromWide(layerName);
         OGRLayerH layer = GDALDatasetCreateLayer(dataset->handle(), utf8Name.c_str(), nullptr, wkbNone, options.List());
         RETURN_HR_IF(E_FAIL, !layer);
         source.dataset = dataset;
@@ -563,7 +556,7 @@ private:
         }
         // Layers without an object-id column of their own keep its name.
         if (!IsFolder() && !*OGR_L_GetFIDColumn(layer))
-            GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", ToUtf8(oidName).c_str(), nullptr);
+            GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", Utf8FromWide(oidName).c_str(), nullptr);
         return S_OK;
     }
 
@@ -697,7 +690,7 @@ HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset)
 {
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const auto found = datasets.find(Lower(name));
+        const auto found = datasets.find(kavo::FoldedText(name));
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), found == datasets.end());
         dataset = found->second;
         return S_OK;
@@ -709,11 +702,11 @@ HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
     EnsureGdal();
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const std::wstring key = Lower(name);
+        const std::wstring key = kavo::FoldedText(name);
         RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, datasets.count(key) != 0);
         GDALDriverH driver = GDALGetDriverByName(Info(WorkspaceKind::InMemory).driver);
         RETURN_HR_IF(E_UNEXPECTED, !driver);
-        GDALDatasetH created = GDALCreate(driver, ToUtf8(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        GDALDatasetH created = GDALCreate(driver, Utf8FromWide(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
         RETURN_HR_IF(E_FAIL, !created);
         RETURN_IF_FAILED(AdoptDataset(created, dataset));
         datasets.emplace(key, dataset);
@@ -740,7 +733,7 @@ const KindInfo* FindKindByFactory(REFCLSID factory)
 const KindInfo* FindKindByProgId(std::wstring_view progId)
 {
     for (const KindInfo& info : kKinds)
-        if (SameTextIgnoringCase(info.progId, progId))
+        if (kavo::EqualsNoCase(info.progId, progId))
             return &info;
     return nullptr;
 }

@@ -3,8 +3,10 @@
 // written to memory or to a file made exclusively.
 #include "toolrunner/Download.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "com/registry.h"
+#include "com/utf8.h"
 #include "oxbase/JSONObject.h"
 
 #include <curl/curl.h>
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cwctype>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -28,14 +29,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr HRESULT kFileExists = HRESULT_FROM_WIN32(80); // ERROR_FILE_EXISTS
-
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring out(text);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return out;
-}
 
 bool ReadDword(const wchar_t* name, DWORD& value)
 {
@@ -115,9 +108,10 @@ bool HostAllowed(const std::string& host, const Settings& settings)
 {
     if (host.empty())
         return false;
-    const std::wstring wide = Lower(WideFromUtf8(host));
+    // Host names fold in ASCII only.
+    const std::wstring wide = WideFromUtf8(host);
     for (const std::wstring& allowed : settings.allowedHosts)
-        if (Lower(allowed) == wide)
+        if (kavo::EqualsNoCaseAscii(allowed, wide))
             return true;
     return false;
 }
@@ -306,7 +300,7 @@ Settings CurrentSettings()
 
 bool IsAllowed(std::wstring_view url, const Settings& settings)
 {
-    if (!settings.enabled || url.size() < 8 || Lower(url.substr(0, 8)) != L"https://")
+    if (!settings.enabled || url.size() < 8 || !kavo::EqualsNoCaseAscii(url.substr(0, 8), L"https://"))
         return false;
     // Only text an address can hold: no control characters or blanks.
     if (HasControlCharacter(url) || url.find(L' ') != std::wstring_view::npos)

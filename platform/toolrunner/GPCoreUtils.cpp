@@ -2,7 +2,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
@@ -44,12 +44,8 @@ std::vector<ComPtr<IFields>> FieldsOfTables(IArray* inputTables, IUnknown* secon
 // A copy of the field appended to the collection.
 HRESULT AppendCopy(IFieldsEdit* target, IField* field)
 {
-    auto source = QueryAs<IClone>(field);
-    RETURN_HR_IF(E_NOINTERFACE, !source);
-    ComPtr<IClone> copy;
-    RETURN_IF_FAILED(source->Clone(copy.put()));
-    auto copied = QueryAs<IField>(copy.get());
-    RETURN_HR_IF(E_FAIL, !copied);
+    ComPtr<IField> copied;
+    RETURN_IF_FAILED(CopyOf(field, copied, CopyPolicy::Refuse));
     return target->AddField(copied.get());
 }
 

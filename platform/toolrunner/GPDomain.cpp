@@ -3,7 +3,6 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
-#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/IGPVariable.h"
 
@@ -17,17 +16,6 @@ HRESULT GPDomain::Clone(IClone** copy)
     *copy = created.detach();
     return S_OK;
 }
-
-HRESULT GPDomain::GetClassID(CLSID* clsid)
-{
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = classId_;
-    return S_OK;
-}
-
-HRESULT GPDomain::IsDirty() { return changed_ ? S_OK : S_FALSE; }
-
-HRESULT GPDomain::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
 {

@@ -356,3 +356,11 @@ std::wstring FormatNumberedMessage(LONG code, std::span<const std::wstring_view>
     }
     return out;
 }
+
+HRESULT SetMessageStatus(IGPMessage* message, HRESULT status, const wchar_t* description)
+{
+    RETURN_HR_IF_NULL(E_POINTER, message);
+    RETURN_IF_FAILED(message->put_Type(GPMessageTypeError));
+    RETURN_IF_FAILED(message->put_ErrorCode(status));
+    return kavo::Boundary([&] { return message->put_Description(BString(description).get()); });
+}

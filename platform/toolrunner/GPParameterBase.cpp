@@ -661,8 +661,6 @@ HRESULT GPParameterBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 // --- IPersistStream ---------------------------------------------------------------
 
-HRESULT GPParameterBase::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
-
 HRESULT GPParameterBase::WriteFields(IStream* stream)
 {
     const Fields& f = fields_;
@@ -703,8 +701,7 @@ HRESULT GPParameterBase::WriteFields(IStream* stream)
 HRESULT GPParameterBase::ReadFields(IStream* stream, Fields& f)
 {
     SHORT version = 0;
-    RETURN_IF_FAILED(OxStreamRead(stream, version));
-    RETURN_HR_IF(E_FAIL, version < 1 || version > kStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
     RETURN_IF_FAILED(ReadText(stream, f.name));
     RETURN_IF_FAILED(ReadText(stream, f.displayName));
     LONG direction = 0;
@@ -768,19 +765,6 @@ HRESULT GPParameterBase::Save(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(kavo::Boundary([&] { return WriteFields(stream); }));
     if (clearDirty)
         dirty_ = false;
-    return S_OK;
-}
-
-HRESULT GPParameterBase::GetSizeMax(ULARGE_INTEGER* size)
-{
-    RETURN_IF_NULL_OUT(size);
-    size->QuadPart = 0;
-    ComPtr<IStream> stream;
-    RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
-    RETURN_IF_FAILED(kavo::Boundary([&] { return WriteFields(stream.get()); }));
-    STATSTG stat{};
-    RETURN_IF_FAILED(stream->Stat(&stat, STATFLAG_NONAME));
-    size->QuadPart = stat.cbSize.QuadPart;
     return S_OK;
 }
 

@@ -5,7 +5,6 @@
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
-#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GeoprocessingDependencies.h"
 #include "toolrunner/IGPParameter.h"
@@ -39,7 +38,7 @@ HRESULT ReadStreamFlag(IStream* stream, VARIANT_BOOL& flag)
 } // namespace
 
 GPSchemaBase::GPSchemaBase(REFCLSID classId, const wchar_t* xmlTypeName) noexcept
-    : classId_(classId), xmlTypeName_(xmlTypeName)
+    : PersistentObject(classId), xmlTypeName_(xmlTypeName)
 {
     if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)))
         utilities_.reset();
@@ -80,13 +79,6 @@ HRESULT GPSchemaBase::IsIdentical(IClone* other, VARIANT_BOOL* identical)
     return S_OK;
 }
 
-HRESULT GPSchemaBase::GetClassID(CLSID* clsid)
-{
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = classId_;
-    return S_OK;
-}
-
 HRESULT GPSchemaBase::Clone(IClone** copy)
 {
     RETURN_IF_NULL_OUT(copy);
@@ -97,10 +89,6 @@ HRESULT GPSchemaBase::Clone(IClone** copy)
     *copy = created.detach();
     return S_OK;
 }
-
-HRESULT GPSchemaBase::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
-
-HRESULT GPSchemaBase::GetSizeMax(ULARGE_INTEGER* size) { return OxMeasureSave(this, size); }
 
 HRESULT GPSchemaBase::Serialize(IXMLSerializeData* data)
 {
@@ -162,7 +150,7 @@ HRESULT GPSchemaBase::SaveBase(IStream* stream)
 HRESULT GPSchemaBase::LoadBase(IStream* stream)
 {
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
     VARIANT_BOOL clone = VARIANT_FALSE;
     VARIANT_BOOL generate = VARIANT_FALSE;
     RETURN_HR_IF(E_FAIL, FAILED(ReadStreamFlag(stream, clone)) || FAILED(ReadStreamFlag(stream, generate)));

@@ -305,7 +305,7 @@ HRESULT GPTableViewBase::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
     RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
     RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return ReadMembers(stream); })));
     return LoadComplete();

@@ -164,10 +164,9 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
     RETURN_IF_NULL_OUT(text);
     *text = nullptr;
     return kavo::Boundary([&]() -> HRESULT {
-        std::vector<platform::toolrunner::CellTexts> texts;
-        texts.reserve(records_.size());
+        platform::toolrunner::CellTextWriter writer;
         for (const Record& record : records_) {
-            auto& cells = texts.emplace_back();
+            writer.StartRecord();
             for (const auto& cell : record) {
                 BString cellText;
                 auto variable = variableNames ? QueryAs<IGPVariable>(cell.get()) : nullptr;
@@ -175,26 +174,53 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
                     variable->get_Name(cellText.put());
                 else if (cell)
                     cell->GetAsText(cellText.put());
-                cells.emplace_back(cellText.view());
+                writer.AddCell(cellText.view());
             }
         }
-        return CopyToBstr(platform::toolrunner::WriteCellTexts(texts), text);
+        return CopyToBstr(writer.Take(), text);
     });
 }
 
 HRESULT GPValueTableBase::GetAsText(BSTR* text) { return TextForm(false, text); }
 
+namespace {
+
+constexpr wchar_t kOutOfMemoryText[] = L"There is not enough memory to read the text";
+
+// Says on the message why a text read no table: too many records, or too
+// little memory.
+void PutReadingStatus(IGPMessage* message, HRESULT status)
+{
+    kavo::Boundary([&] {
+        if (status == E_OUTOFMEMORY)
+            return SetMessageStatus(message, status, kOutOfMemoryText);
+        const std::wstring text = L"The text holds more than " + std::to_wstring(kMaxValueTableRecords) +
+                                  L" records, the most a value table holds";
+        return SetMessageStatus(message, status, text.c_str());
+    });
+}
+
+} // namespace
+
 HRESULT GPValueTableBase::ReadCells(std::wstring_view text, std::vector<Record>& records, bool& refused) const
 {
     refused = true;
-    std::vector<platform::toolrunner::CellTexts> texts;
-    if (!platform::toolrunner::ReadCellTexts(text, texts))
-        return S_OK;
-    records.reserve(texts.size());
-    for (const auto& cellTexts : texts) {
+    // The text is read twice: once to count and check its records, so that
+    // room is made for exactly those, then to make the cells.
+    platform::toolrunner::CellTexts cellTexts;
+    std::size_t count = 0;
+    platform::toolrunner::CellTextReader counter(text);
+    while (counter.Next(cellTexts)) {
         if (cellTexts.size() > columns_.size())
             return S_OK;
+        RETURN_HR_IF(E_INVALIDARG, ++count > static_cast<std::size_t>(kMaxValueTableRecords));
+    }
+    if (counter.Unreadable())
+        return S_OK;
+    records.reserve(count);
+    for (platform::toolrunner::CellTextReader reader(text); reader.Next(cellTexts);) {
         Record& record = records.emplace_back();
+        record.reserve(columns_.size());
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             ComPtr<IGPValue>& cell = record.emplace_back();
             if (i >= cellTexts.size() || cellTexts[i].empty()) {
@@ -204,7 +230,9 @@ HRESULT GPValueTableBase::ReadCells(std::wstring_view text, std::vector<Record>&
             if (!columns_[i].type)
                 return S_OK;
             BString cellText(cellTexts[i]);
-            if (FAILED(columns_[i].type->CreateValue(cellText.get(), cell.put())) || !cell)
+            const HRESULT made = columns_[i].type->CreateValue(cellText.get(), cell.put());
+            RETURN_HR_IF(made, made == E_OUTOFMEMORY);
+            if (FAILED(made) || !cell)
                 return S_OK;
         }
     }
@@ -216,25 +244,34 @@ HRESULT GPValueTableBase::SetAsText(BSTR text, IGPMessage** message)
 {
     RETURN_IF_NULL_OUT(message);
     *message = nullptr;
-    return kavo::Boundary([&]() -> HRESULT {
-        ComPtr<IGPMessage> made;
-        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
+    ComPtr<IGPMessage> made;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
+    bool refused = true;
+    const HRESULT read = kavo::Boundary([&]() -> HRESULT {
         std::vector<Record> records;
-        bool refused = true;
-        RETURN_IF_FAILED(ReadCells(text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view(),
-                                   records, refused));
-        if (refused) {
-            auto numbered = made.query<IGPMessageCode>();
-            RETURN_HR_IF_NULL(E_FAIL, numbered);
-            RETURN_IF_FAILED(numbered->SetCode(GPMessageTypeError, kMessageInvalidValueTableText));
-            *message = made.detach();
-            return S_FALSE;
+        RETURN_IF_FAILED(ReadCells(text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view(), records,
+                                   refused));
+        if (!refused) {
+            records_ = std::move(records);
+            Changed();
         }
-        records_ = std::move(records);
-        Changed();
-        *message = made.detach();
         return S_OK;
     });
+    if (read == E_INVALIDARG || read == E_OUTOFMEMORY) {
+        PutReadingStatus(made.get(), read);
+        *message = made.detach();
+        return read;
+    }
+    RETURN_IF_FAILED(read);
+    if (refused) {
+        auto numbered = made.query<IGPMessageCode>();
+        RETURN_HR_IF_NULL(E_FAIL, numbered);
+        RETURN_IF_FAILED(numbered->SetCode(GPMessageTypeError, kMessageInvalidValueTableText));
+        *message = made.detach();
+        return S_FALSE;
+    }
+    *message = made.detach();
+    return S_OK;
 }
 
 // --- IClone ---------------------------------------------------------------------
@@ -321,7 +358,7 @@ HRESULT GPValueTableBase::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+    RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
     RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
     // The table takes its columns and records once all are read.
     return kavo::Boundary([&]() -> HRESULT {
@@ -609,7 +646,7 @@ HRESULT GPValueTableBase::CreateValueTable(IGPValueTable** table)
     RETURN_IF_NULL_OUT(table);
     *table = nullptr;
     ComPtr<IGPValueTable> made;
-    RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(valueClass_, made)) || !made);
+    RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(classId_, made)) || !made);
     *table = made.detach();
     return S_OK;
 }

@@ -85,7 +85,10 @@ HRESULT FindNamed(IXMLSerializeData* data, const wchar_t* element, LONG& index)
 
 } // namespace
 
-GPVariableBase::GPVariableBase(REFCLSID clsid, const wchar_t* xmlType) noexcept : clsid_(clsid), xmlType_(xmlType) {}
+GPVariableBase::GPVariableBase(REFCLSID clsid, const wchar_t* xmlType) noexcept
+    : PersistentObject(clsid), xmlType_(xmlType)
+{
+}
 
 GPVariableBase::~GPVariableBase() = default;
 
@@ -146,21 +149,12 @@ HRESULT GPVariableBase::put_Derived(VARIANT_BOOL derived)
     return S_OK;
 }
 
-HRESULT GPVariableBase::GetClassID(CLSID* clsid)
-{
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = clsid_;
-    return S_OK;
-}
-
-HRESULT GPVariableBase::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
-
 HRESULT GPVariableBase::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     return kavo::Boundary([&]() -> HRESULT {
         SHORT version = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
         String name;
         RETURN_HR_IF(E_FAIL, FAILED(name.Read(stream)));
         SHORT derived = 0;

@@ -4,7 +4,9 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/String.h"
@@ -18,20 +20,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwctype>
 
 namespace json = boost::json;
 
 namespace HostedGPUtil {
 namespace {
-
-std::wstring Lower(std::wstring_view text)
-{
-    std::wstring out(text);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return out;
-}
 
 // Unreserved characters stay, everything else is percent-encoded (UTF-8).
 std::wstring EscapeQueryValue(std::wstring_view text)
@@ -151,14 +144,15 @@ private:
 HRESULT ParseRudServiceUrl(std::wstring_view url, std::wstring_view acceptedTypes, std::wstring& serviceType)
 {
     serviceType.clear();
-    const std::wstring lower = Lower(url);
+    // URL schemes, folders and service type words fold in ASCII only.
+    const std::wstring lower = kavo::FoldedAscii(url);
     if (lower.rfind(L"https://", 0) != 0 && lower.rfind(L"http://", 0) != 0)
         return E_INVALIDARG;
     constexpr std::wstring_view kServices = L"/rest/services/";
     const std::size_t services = lower.find(kServices);
     if (services == std::wstring::npos)
         return E_INVALIDARG;
-    const std::wstring accepted = L" " + Lower(acceptedTypes) + L" ";
+    const std::wstring accepted = L" " + kavo::FoldedAscii(acceptedTypes) + L" ";
     // The service type is the first part after the services' folder that
     // the accepted list names.
     std::size_t start = services + kServices.size();

@@ -91,64 +91,71 @@ bool ReadQuoted(std::wstring_view text, std::size_t& position, std::wstring& cel
 
 } // namespace
 
-std::wstring WriteCellTexts(const std::vector<CellTexts>& records)
+void CellTextWriter::StartRecord()
 {
-    if (records.size() == 1 && records.front().size() == 1 && records.front().front().empty())
-        return L"''";
-    std::wstring text;
-    for (const CellTexts& record : records) {
-        if (&record != &records.front())
-            text += kRecordSeparator;
-        for (const std::wstring& cell : record) {
-            if (&cell != &record.front())
-                text += L' ';
-            AppendCell(text, cell);
-        }
-    }
-    return text;
+    if (records_++ > 0)
+        text_ += kRecordSeparator;
+    cells_ = 0;
 }
 
-bool ReadCellTexts(std::wstring_view text, std::vector<CellTexts>& records)
+void CellTextWriter::AddCell(std::wstring_view text)
 {
-    records.clear();
+    if (cells_++ > 0)
+        text_ += L' ';
+    onlyEmpty_ = onlyEmpty_ && text.empty();
+    AppendCell(text_, text);
+}
+
+std::wstring CellTextWriter::Take()
+{
+    if (records_ == 1 && cells_ == 1 && onlyEmpty_)
+        text_ = L"''";
+    records_ = 0;
+    cells_ = 0;
+    onlyEmpty_ = true;
+    return std::move(text_);
+}
+
+CellTextReader::CellTextReader(std::wstring_view text) : text_(text)
+{
     const std::size_t first = text.find_first_not_of(L" \t\r\n");
     const std::size_t last = text.find_last_not_of(L" \t\r\n");
-    if (first == std::wstring_view::npos || text.substr(first, last - first + 1) == kEmptyCell)
-        return true;
-    CellTexts record;
-    std::size_t position = first;
-    const auto endRecord = [&] {
-        if (!record.empty())
-            records.push_back(std::move(record));
-        record.clear();
-    };
-    while (position < text.size()) {
-        const wchar_t c = text[position];
+    position_ = first == std::wstring_view::npos || text.substr(first, last - first + 1) == kEmptyCell
+                    ? text.size()
+                    : first;
+}
+
+bool CellTextReader::Next(CellTexts& record)
+{
+    record.clear();
+    while (position_ < text_.size() && !unreadable_) {
+        const wchar_t c = text_[position_];
         if (IsBlank(c)) {
-            ++position;
+            ++position_;
             continue;
         }
         if (c == kRecordSeparator) {
-            endRecord();
-            ++position;
+            ++position_;
+            if (!record.empty())
+                return true;
             continue;
         }
-        std::wstring cell;
+        std::wstring& cell = record.emplace_back();
         if (IsQuote(c)) {
-            if (!ReadQuoted(text, position, cell) || (position < text.size() && !EndsCell(text[position])))
-                return false;
-        } else {
-            const std::size_t start = position;
-            while (position < text.size() && !EndsCell(text[position]))
-                ++position;
-            const std::wstring_view raw = text.substr(start, position - start);
-            if (raw != kEmptyCell)
-                cell = raw;
+            unreadable_ = !ReadQuoted(text_, position_, cell) ||
+                          (position_ < text_.size() && !EndsCell(text_[position_]));
+            continue;
         }
-        record.push_back(std::move(cell));
+        const std::size_t start = position_;
+        while (position_ < text_.size() && !EndsCell(text_[position_]))
+            ++position_;
+        const std::wstring_view raw = text_.substr(start, position_ - start);
+        if (raw != kEmptyCell)
+            cell = raw;
     }
-    endRecord();
-    return true;
+    if (unreadable_)
+        record.clear();
+    return !record.empty();
 }
 
 } // namespace platform::toolrunner

@@ -33,6 +33,9 @@ TEST_F(FieldMappingTest, EmptyTextsReadAsAnEmptyMapping)
         EXPECT_EQ(VARIANT_TRUE, empty);
         EXPECT_EQ(L"", TextOf(mapping.get()));
     }
+    // No message to hand out: E_POINTER, as for every value.
+    auto mapping = Create<IGPValue>(kavo::CLSID_GPFieldMapping);
+    EXPECT_EQ(E_POINTER, mapping->SetAsText(BString(L"#").get(), nullptr));
 }
 
 TEST_F(FieldMappingTest, TextReadsBackToItselfExactly)
@@ -76,6 +79,10 @@ TEST_F(FieldMappingTest, PiecesThatWouldBreakTheSplitComeBackWhole)
         {L"C:\\a;b\\t,1", L"F;1", L"a \"quoted\" alias", L";"},
         {L"C:\\folder\\", L"X", L"semi;colon,comma", L"#x"},
         {L"C:\\t", L"with blank", L"trailing\\", L"\""},
+        // The words that stand for a quote, and for a bracket that would
+        // begin them, as literal text.
+        {L"C:\\t", L"Q", L"a [double_quote] b", L"[double_quote]"},
+        {L"C:\\t", L"Q", L"[open_bracket]\"[[double_quote]", L"[[open_bracket]]"},
     };
     for (const Case& c : cases) {
         Know(c.path, {NewField(c.field.c_str(), 4, 10)});
@@ -139,6 +146,47 @@ TEST_F(FieldMappingTest, ReaderQuirks)
     LONG index = -1;
     EXPECT_EQ(S_OK, maps->FindFieldMapIndex(BString(L"Sum").get(), &index));
     EXPECT_EQ(1, index);
+}
+
+// The 254 that an end of 0 of a text field becomes is written so that it
+// reads back as 254, not fitted to the field's length.
+TEST_F(FieldMappingTest, TextFieldEndsReadBackAsTheSameMapping)
+{
+    Know(L"C:\\t", {NewField(L"SHORT", 4, 20), NewField(L"WIDE", 4, 300)});
+    auto first = Read(L"X \"X\" true true false 20 Text 0 0,First,#,C:\\t,SHORT,0,0,C:\\t,WIDE,0,0");
+    const std::wstring written = TextOf(first.get());
+    auto second = Read(written);
+    EXPECT_EQ(written, TextOf(second.get()));
+    for (const auto& mapping : {first, second}) {
+        auto map = MapAt(mapping.query<IGPFieldMapping>().get(), 0);
+        for (LONG i = 0; i < 2; ++i) {
+            LONG start = -1;
+            LONG end = -1;
+            EXPECT_EQ(S_OK, map->GetStartEndPosition(i, &start, &end));
+            EXPECT_EQ(254, end) << i;
+        }
+    }
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, first.query<IClone>()->IsEqual(second.query<IClone>().get(), &equal));
+    EXPECT_EQ(VARIANT_TRUE, equal) << written;
+}
+
+// An output part of the name alone keeps the flags a new output field has.
+TEST_F(FieldMappingTest, AnOutputPartOfOneWordKeepsTheNewFieldsFlags)
+{
+    auto output = OutputOf(MapAt(Read(L"X,First,#").query<IGPFieldMapping>().get(), 0).get());
+    VARIANT_BOOL editable = VARIANT_FALSE;
+    VARIANT_BOOL nullable = VARIANT_FALSE;
+    VARIANT_BOOL required = VARIANT_TRUE;
+    LONG type = -1;
+    EXPECT_EQ(S_OK, output->get_Editable(&editable));
+    EXPECT_EQ(S_OK, output->get_IsNullable(&nullable));
+    EXPECT_EQ(S_OK, output->get_Required(&required));
+    EXPECT_EQ(S_OK, output->get_Type(&type));
+    EXPECT_EQ(VARIANT_TRUE, editable);
+    EXPECT_EQ(VARIANT_TRUE, nullable);
+    EXPECT_EQ(VARIANT_FALSE, required);
+    EXPECT_EQ(1, type);
 }
 
 // The alias loses one pair of quotes of either kind and gets its quotes

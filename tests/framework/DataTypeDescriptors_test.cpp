@@ -156,10 +156,10 @@ TEST(DataTypeDescriptorTableTest, BuiltTypesAnswerTheirRows)
                                    &kGPStringHiddenTypeKind, &kGPDateTypeKind, &kGPVariantTypeKind,
                                    &kGPEncryptedStringTypeKind, &kGPDataFileTypeKind};
     for (const DataTypeKind* kind : built) {
-        SCOPED_TRACE(kind->name);
+        SCOPED_TRACE(kind->Name());
         const DataTypeDescriptor* row = nullptr;
         for (const DataTypeDescriptor& candidate : DataTypeDescriptors())
-            if (std::wstring_view(candidate.name) == kind->name)
+            if (std::wstring_view(candidate.name) == kind->Name())
                 row = &candidate;
         ASSERT_NE(nullptr, row);
         EXPECT_EQ(*kind->identity.clsid, *row->typeClassId);
@@ -173,7 +173,7 @@ TEST(DataTypeDescriptorTableTest, BuiltTypesAnswerTheirRows)
         ASSERT_EQ(S_OK, type->CreateValue(nullptr, value.put()));
         CLSID valueClass = GUID_NULL;
         ASSERT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->GetClassID(&valueClass));
-        EXPECT_EQ(*kind->valueClass, valueClass);
+        EXPECT_EQ(*kind->value->clsid, valueClass);
         ComPtr<IUnknown> accepted;
         EXPECT_EQ(S_OK, value->QueryInterface(kind->valueInterface, accepted.put_void()));
     }

@@ -84,8 +84,8 @@ LONG CountOf(IGPMessage* message)
 // accepts no other kind.
 constexpr CLSID kRasterRefusingType = MakeGuid("{5D0E6C3A-7A2B-4E51-9C1F-2B8A7E3D6F10}");
 inline constexpr DataTypeKind kRasterRefusingKind{{&kRasterRefusingType, L"RasterRefusingType", nullptr, nullptr, 0},
-                                                  L"RasterRefusing", 0, 0, 0, &CLSID_GPString, GUID_NULL,
-                                                  IGPRasterLayerType::iid, IGPString::iid};
+                                                  &GPString::Identity, 0, 0, 0, GUID_NULL,
+                                                  IGPRasterLayerType::iid, IGPString::iid, L"RasterRefusing"};
 
 class RasterRefusingType final : public DataType<kRasterRefusingKind, IGPRasterLayerType> {
 public:

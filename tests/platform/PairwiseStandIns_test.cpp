@@ -2,6 +2,7 @@
 // reads through: whole words, path parts, files, UTF-8 text, the double
 // array and the environment collections of the host and the geoprocessor.
 #include "com/activation.h"
+#include "com/utf8.h"
 #include "elemfound/GPCatalogPath.h"
 #include "framework/GPEnvironment.h"
 #include "oxbase/BString.h"
@@ -10,7 +11,6 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
-#include "oxbase/Utf8Text.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPAppHost.h"
 #include "toolrunner/GPEnvironmentManager.h"

@@ -1,6 +1,6 @@
 // Doubles of what the expression types look at in their inputs: sources
 // that answer the layer, table view, table element, dataset, raster and
-// element faces their spec names; data types of a given name; value tables
+// element faces a test asks for; data types of a given name; value tables
 // of given records; the document repository; and real field collections.
 #pragma once
 

@@ -133,6 +133,34 @@ TEST_F(MultiValueTest, AMemberThatCannotBeMadeStopsTheReadingWithMessage818)
     EXPECT_EQ(kMessageInvalidMember, code);
 }
 
+TEST_F(MultiValueTest, ATextOfTooManyMembersIsRefusedAndChangesNothing)
+{
+    // The quoted reading and the separator reading ("a\;" items).
+    for (const wchar_t* separator : {L";", L"\\;"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(separator)));
+        auto list = NewList();
+        ASSERT_EQ(S_OK, list->AddValue(StringValue(L"kept").get()));
+        const TextReading read = ReadText(list.get(), RepeatedItems(kMaxMultiValueMembers + 1, separator));
+        EXPECT_EQ(E_INVALIDARG, read.status);
+        EXPECT_EQ(E_INVALIDARG, read.code);
+        EXPECT_NE(std::wstring::npos, read.description.find(std::to_wstring(kMaxMultiValueMembers)));
+        EXPECT_EQ(std::vector<std::wstring>{L"kept"}, MemberTexts(list.get()));
+    }
+}
+
+TEST_F(MultiValueTest, MemoryRunningOutIsToldAsSuchNotAsAnInvalidMember)
+{
+    for (const wchar_t* text : {L"a;b", L"C:\\a\\;D:\\b\\"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(text)));
+        auto list = NewList();
+        ScopedClass refusing(CLSID_GPString, ScopedClass::Refusing());
+        const TextReading read = ReadText(list.get(), text);
+        EXPECT_EQ(E_OUTOFMEMORY, read.status);
+        EXPECT_EQ(E_OUTOFMEMORY, read.code);
+        EXPECT_FALSE(read.description.empty());
+    }
+}
+
 TEST_F(MultiValueTest, WithoutMemberTypeTheTextChangesNothing)
 {
     auto list = Create<IGPMultiValue>(CLSID_GPMultiValue);

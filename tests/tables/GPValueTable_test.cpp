@@ -109,6 +109,24 @@ TEST_F(ValueTableTest, TextsThatCannotBeReadLeaveTheTableAsItWas)
     EXPECT_FALSE(none);
 }
 
+TEST_F(ValueTableTest, TooManyRecordsAndMemoryRunningOutAreToldAndChangeNothing)
+{
+    auto type = TypeOfColumns({CLSID_GPStringType});
+    auto table = TableOf(type.get(), L"kept");
+    const TextReading tooMany = ReadText(table.get(), RepeatedItems(kMaxValueTableRecords + 1, L";"));
+    EXPECT_EQ(E_INVALIDARG, tooMany.status);
+    EXPECT_EQ(E_INVALIDARG, tooMany.code);
+    EXPECT_NE(std::wstring::npos, tooMany.description.find(std::to_wstring(kMaxValueTableRecords)));
+    EXPECT_EQ((Cells{{L"kept"}}), CellsOf(table.get()));
+
+    ScopedClass refusing(CLSID_GPString, ScopedClass::Refusing());
+    const TextReading noMemory = ReadText(table.get(), L"a;b");
+    EXPECT_EQ(E_OUTOFMEMORY, noMemory.status);
+    EXPECT_EQ(E_OUTOFMEMORY, noMemory.code);
+    EXPECT_FALSE(noMemory.description.empty());
+    EXPECT_EQ((Cells{{L"kept"}}), CellsOf(table.get()));
+}
+
 TEST_F(ValueTableTest, RecordsAndColumnsKeepTheirShape)
 {
     auto type = TypeOfColumns({CLSID_GPStringType, CLSID_GPLongType});

@@ -15,10 +15,15 @@
 #include "support/ValueClasses.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPMultiValueTypeName.h"
+#include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPMessage.h"
 #include "utilities/core/GPUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
 
 namespace kavo::testing {
 
@@ -29,6 +34,44 @@ ComPtr<I> Create(REFCLSID clsid)
     ComPtr<I> object;
     EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
     return object;
+}
+
+// What a value's text reader answered: its status, and the error code and
+// description of the message it handed out.
+struct TextReading {
+    HRESULT status = E_FAIL;
+    LONG code = -1;
+    std::wstring description;
+};
+
+inline TextReading ReadText(IUnknown* value, const std::wstring& text)
+{
+    TextReading reading;
+    auto asValue = QueryAs<IGPValue>(value);
+    EXPECT_TRUE(asValue);
+    if (!asValue)
+        return reading;
+    BString input(text);
+    ComPtr<IGPMessage> message;
+    reading.status = asValue->SetAsText(input.get(), message.put());
+    BString description;
+    if (message) {
+        EXPECT_EQ(S_OK, message->get_ErrorCode(&reading.code));
+        EXPECT_EQ(S_OK, message->get_Description(description.put()));
+    }
+    reading.description = description.view();
+    return reading;
+}
+
+// A text of count one-character items, each followed by the separator.
+inline std::wstring RepeatedItems(LONG count, std::wstring_view separator)
+{
+    std::wstring text;
+    for (LONG i = 0; i < count; ++i) {
+        text += L'a';
+        text += separator;
+    }
+    return text;
 }
 
 class ScopedListClasses {

@@ -11,19 +11,28 @@
 
 namespace {
 
-using kavo::multivalue::ReadQuotedItems;
 using kavo::multivalue::TakesSeparatorReading;
-using kavo::multivalue::WriteItems;
 
 using Members = std::vector<std::optional<std::wstring>>;
 
-// The member texts a text reads to ("" for an empty member).
+// The member texts a text reads to ("" for an empty member); the reader
+// counts as many as it reads.
 std::vector<std::wstring> Read(const std::wstring& text)
 {
+    kavo::multivalue::QuotedItems items(text);
     std::vector<std::wstring> texts;
-    for (const auto& item : ReadQuotedItems(text))
+    for (kavo::multivalue::Item item; items.Next(item);)
         texts.push_back(item.empty ? std::wstring() : item.text);
+    EXPECT_EQ(texts.size(), kavo::multivalue::QuotedItems(text).Count()) << ::testing::PrintToString(text);
     return texts;
+}
+
+std::wstring WriteItems(const Members& members)
+{
+    kavo::multivalue::ItemWriter writer(members.size());
+    for (const auto& member : members)
+        writer.Add(member ? std::optional<std::wstring_view>(*member) : std::nullopt);
+    return writer.Take();
 }
 
 std::vector<std::wstring> TextsOf(const Members& members)

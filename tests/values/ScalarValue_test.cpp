@@ -26,7 +26,8 @@ constexpr LONG kMessageNotAGauge = 9001;
 // A number kind (the double's member and interface) with a document-version
 // threshold, no stream form in any document, and texts of its own.
 struct TestGaugeTraits : GPDoubleTraits {
-    static constexpr ClassIdentity identity{&CLSID_TestGauge, L"TestGauge"};
+    static constexpr ClassIdentity identity{
+        .clsid = &CLSID_TestGauge, .name = L"TestGauge", .dataTypeClass = GPDoubleTraits::identity.dataTypeClass};
     static constexpr const wchar_t* xmlType = L"TestGauge";
     static constexpr kavoTerrixVersion supportedFrom = 4;
     static constexpr SaveVersionEntry kNoForm[] = {-1};

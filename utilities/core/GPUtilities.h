@@ -27,11 +27,9 @@ class GPUtilities final : public ConnectionPointContainer,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
                     IGPUtilitiesUI, IGPUtilitiesImpl, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
                     IGPMosaicDatasetUtilities, IGPRasterUtilities)
-    KAVO_CLASS_ID(CLSID_GPUtilities)
+    KAVO_IDENTITY(&CLSID_GPUtilities, L"GPUtilities")
 
 public:
-    static constexpr ClassIdentity Identity{&CLSID_GPUtilities, L"GPUtilities"};
-
     // std::bad_alloc when the connection-point list cannot be had.
     explicit GPUtilities(IUnknown* outer);
 

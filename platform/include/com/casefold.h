@@ -1,9 +1,13 @@
 // The one comparison without regard to case of the whole tree: code units
 // compared after Unicode simple case folding (a unit that is no code point
-// compares as it is). Registry names, locale names, variant words, data type
-// names, domain names and codes all use it.
+// compares as it is), the same in every locale. Registry names, locale
+// names, variant words, data type names, domain names and codes, field and
+// table names and file extensions all use it. Where a protocol says only
+// ASCII letters fold (URL schemes, host names, GDAL's own prefixes), the
+// ASCII forms below say so at the call.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kavo {
@@ -17,5 +21,19 @@ inline bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) n
 {
     return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
+
+inline bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) noexcept
+{
+    return text.size() >= suffix.size() && CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
+}
+
+// The text with every unit folded: a key under which texts that compare
+// equal without regard to case meet.
+std::wstring FoldedText(std::wstring_view text);
+
+// ASCII letters only: "A".."Z" fold to "a".."z", every other unit is kept.
+constexpr wchar_t FoldAscii(wchar_t c) noexcept { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b) noexcept;
+std::wstring FoldedAscii(std::wstring_view text);
 
 } // namespace kavo

@@ -50,8 +50,8 @@ struct GPDataTypeDescriptor {
 };
 
 // The data type base: the descriptor's getters, value creation, the
-// generic validation and copying. IUnknown's methods and IsIdentical come
-// from the class that derives from it.
+// generic validation and copying. IUnknown's methods come from the class
+// that derives from it.
 class GPDataType : public IGPDataType, public IClone {
 public:
     GPDataType(const GPDataType&) = delete;
@@ -77,9 +77,11 @@ public:
 
     // IClone: a copy of the same class; data types of one class are equal
     // and assignable to each other, since the descriptor is the class's.
+    // IsIdentical: whether the other is this very object; not for none.
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 protected:
     GPDataType() noexcept;

@@ -6,6 +6,7 @@
 #include "com/stream.h"
 #include "com/unknown.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/String.h"
 
 #include <array>
@@ -65,7 +66,10 @@ inline constexpr CLSID CLSID_GPDataTypeName = MakeGuid("{960CB02A-8CAF-442B-ACF7
 // there is none); only the unique-identifier class is read back. XML part:
 // text children "Name", "DisplayName", "Description" and "Category", and
 // "FactoryCLSID" (the braced identifier) when there is one.
-class GPName : public IName, public IGPName, public IXMLSerialize, public IPersistStream {
+class GPName : public IName,
+               public IGPName,
+               public IXMLSerialize,
+               public platform::PersistentObject<IPersistStream, platform::LeafClass, platform::DirtyAnswer::Tracked> {
 public:
     GPName(const GPName&) = delete;
     GPName& operator=(const GPName&) = delete;
@@ -89,15 +93,13 @@ public:
     HRESULT get_Factory(IUnknown** factory) override;
     HRESULT putref_Factory(IUnknown* factory) override;
 
-    // IPersistStream. Load and Save read and write the base's part and
-    // leave the changed mark alone: the class's own Load and Save end with
-    // LoadComplete or SaveComplete. Load stores nothing until the whole
-    // part is read, and drops the factory reference.
-    HRESULT IsDirty() override;
+    // IPersistStream: S_OK while changed; the size the class's own Save
+    // writes now. Load and Save read and write the base's part and leave the
+    // changed mark alone: the class's own Load and Save end with
+    // LoadComplete or SaveComplete. Load stores nothing until the whole part
+    // is read, and drops the factory reference.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    // The size the class's own Save writes now.
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
     // IXMLSerialize: the base's part (absent texts read as empty ones).
     HRESULT Serialize(IXMLSerializeData* data) override;
@@ -126,7 +128,6 @@ protected:
     String category_;
     ComPtr<IUnknown> factory_;
     ComPtr<IUID> factoryClass_;
-    bool dirty_ = false;
 
 private:
     // The four texts of the base's part, in their stored order; a part read

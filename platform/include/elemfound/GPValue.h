@@ -6,6 +6,7 @@
 #include "com/variant.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/PersistentObject.h"
 
 struct IGPDataType;
 struct IGPMessage;
@@ -46,7 +47,7 @@ protected:
 class GPValue : public IGPValue,
                 public IGPDescribe,
                 public IClone,
-                public IPersistStream,
+                public platform::PersistentObject<IPersistStream, platform::GivenClass, platform::DirtyAnswer::Tracked>,
                 public IXMLSerialize {
 public:
     GPValue(const GPValue&) = delete;
@@ -67,22 +68,21 @@ public:
     // IClone. Clone creates the value class and lets it Assign from this
     // one. Assign and IsEqual are the common part that the classes call
     // after their own: Assign takes the source's emptiness and marks this
-    // value modified; IsEqual compares emptiness.
+    // value modified; IsEqual compares emptiness. IsIdentical: whether the
+    // other is this very object (the same IUnknown); not for none.
     HRESULT Clone(IClone** copy) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
-    // IPersistStream. Load and Save read and write the base's part and leave
-    // the dirty flag alone: the class's own Load and Save, which call them
-    // and then go on with the class's members, end with LoadComplete or
-    // SaveComplete, so that a value whose load or save fails part-way stays
-    // marked changed.
-    HRESULT GetClassID(CLSID* clsid) override;
-    HRESULT IsDirty() override;
+    // IPersistStream: the value class's identifier, S_OK while changed, the
+    // size the class's own Save writes now. Load and Save read and write the
+    // base's part and leave the dirty flag alone: the class's own Load and
+    // Save, which call them and then go on with the class's members, end
+    // with LoadComplete or SaveComplete, so that a value whose load or save
+    // fails part-way stays marked changed.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    // The size the class's own Save writes now.
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
     // IXMLSerialize: the base's part.
     HRESULT Serialize(IXMLSerializeData* data) override;
@@ -105,8 +105,6 @@ protected:
     static HRESULT DescribeString(const wchar_t* text, VARIANT* value);
     static HRESULT DescribeUnknown(IUnknown* object, VARIANT* value);
 
-    CLSID valueClass_;
     CLSID dataTypeClass_;
     SHORT empty_ = VARIANT_TRUE;
-    SHORT dirty_ = 0;
 };

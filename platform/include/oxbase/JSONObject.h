@@ -100,7 +100,4 @@ protected:
     ~IJSONArray() = default;
 };
 
-// UTF-8 and wide text, as the JSON pieces read and write them; a sequence
-// that is not UTF-8 becomes U+FFFD, and so does a lone surrogate written out.
-std::string Utf8FromWide(std::wstring_view text);
-std::wstring WideFromUtf8(std::string_view text);
+

@@ -2,8 +2,8 @@
 // persists (stream, XML type "RecordSet") and becomes a table again in a
 // workspace on demand.
 //
-// Slots (0-2 are IUnknown's; no piece gives positions, so each interface
-// starts at 3):
+// Slots (0-2 are IUnknown's; no published order gives other positions, so
+// each interface starts at 3):
 //
 // | interface                | slot | operation                              |
 // |--------------------------|------|----------------------------------------|

@@ -80,3 +80,7 @@ using IGPMessageList = IGPMessages;
 // the arguments. A number without a text in the platform's table gives a
 // generic text that shows the number and the arguments.
 std::wstring FormatNumberedMessage(LONG code, std::span<const std::wstring_view> arguments);
+
+// Makes the message an error that carries a failure status in place of a
+// number, with the text that says what went wrong.
+HRESULT SetMessageStatus(IGPMessage* message, HRESULT status, const wchar_t* description);

@@ -31,13 +31,18 @@
 #include "com/stream.h"
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/PersistentObject.h"
 #include "toolrunner/IGPParameter.h"
 
 #include <string>
 #include <vector>
 
-class GPParameterBase : public IGPParameter3, public IGPParameterEdit3, public IClone, public IPersistStream,
-                        public IXMLSerialize {
+class GPParameterBase
+    : public IGPParameter3,
+      public IGPParameterEdit3,
+      public IClone,
+      public platform::PersistentObject<IPersistStream, platform::LeafClass, platform::DirtyAnswer::Tracked>,
+      public IXMLSerialize {
 public:
     GPParameterBase(const GPParameterBase&) = delete;
     GPParameterBase& operator=(const GPParameterBase&) = delete;
@@ -103,12 +108,10 @@ public:
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-    // IPersistStream; a parameter whose Load or Save fails part-way stays
-    // changed.
-    HRESULT IsDirty() override;
+    // IPersistStream: S_OK while changed; the size Save writes now. A
+    // parameter whose Load or Save fails part-way stays changed.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
     // IXMLSerialize
     HRESULT Serialize(IXMLSerializeData* data) override;
@@ -152,5 +155,4 @@ private:
     HRESULT Changed(HRESULT hr) noexcept;
 
     Fields fields_;
-    bool dirty_ = false;
 };

@@ -17,6 +17,7 @@
 #include "elemfound/Clone.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "toolrunner/IGPSchema.h"
 #include "toolrunner/PropertyAccess.h"
@@ -26,11 +27,12 @@
 
 struct IGPValue;
 
-class GPSchemaBase : public IGPSchema,
-                     public IClone,
-                     public IPersistStream,
-                     public IXMLSerialize,
-                     public IDocumentVersionSupport {
+class GPSchemaBase
+    : public IGPSchema,
+      public IClone,
+      public platform::PersistentObject<IPersistStream, platform::GivenClass, platform::DirtyAnswer::Tracked>,
+      public IXMLSerialize,
+      public IDocumentVersionSupport {
 public:
     GPSchemaBase(const GPSchemaBase&) = delete;
     GPSchemaBase& operator=(const GPSchemaBase&) = delete;
@@ -45,12 +47,6 @@ public:
     // whether the other is this very object.
     HRESULT Clone(IClone** copy) override;
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
-
-    // IPersistStream: the class identifier, S_OK while changed (S_FALSE
-    // when not), the size the leaf's Save writes now.
-    HRESULT GetClassID(CLSID* clsid) override;
-    HRESULT IsDirty() override;
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
 
     // IXMLSerialize: the base part alone, which is every schema's XML form.
     // Reading marks the schema changed.
@@ -99,7 +95,7 @@ protected:
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         SHORT version = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
+        RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
         RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
         RETURN_IF_FAILED(loadMembers());
         dirty_ = false;
@@ -161,11 +157,9 @@ protected:
     bool cloneDependency() const noexcept { return cloneDependency_ != VARIANT_FALSE; }
     bool generateOutputCatalogPath() const noexcept { return generateOutputCatalogPath_ != VARIANT_FALSE; }
 
-    CLSID classId_;
     const wchar_t* xmlTypeName_;
     // The calling thread's utilities object; none when it cannot be made.
     ComPtr<IGPUtilities4> utilities_;
     VARIANT_BOOL cloneDependency_ = VARIANT_FALSE;
     VARIANT_BOOL generateOutputCatalogPath_ = VARIANT_FALSE;
-    bool dirty_ = false;
 };

@@ -3,8 +3,8 @@
 // element, a field info, a where clause, a layer id, a FID set, map and
 // display names, the table's document-model definition and data
 // connection, the repository index), and GPTableViewTypeBase, its data
-// type. The leaves supply IUnknown's methods, their class identity,
-// IClone::IsIdentical and the XML type name.
+// type. The leaves supply IUnknown's methods, their class identity and the
+// XML type name.
 //
 // Text: the name string, else the table's catalog path. SetAsText keeps the
 // text as the name and holds the table element that the utilities object's

@@ -3,7 +3,7 @@
 // GPValueTableTypeBase, the data type that lists the columns. A column has a
 // data type, a display name, a width, a read-only flag and the class of the
 // dialog control that edits it. The leaves supply IUnknown's methods, their
-// class identity, IClone::IsIdentical and the XML type name.
+// class identity and the XML type name.
 //
 // Text form: records joined by ";", cells by one blank, "#" for an empty
 // cell; nothing or "#" is the empty table. A cell that holds a blank, ";", a
@@ -38,6 +38,8 @@ using GPValueTableColumn = ValueTableColumn<IGPDataType>;
 // The numbered error put on the message of a text that cannot be read: a
 // quote left open, more cells than columns, a cell its column type refuses.
 inline constexpr LONG kMessageInvalidValueTableText = 818;
+// The most records the text form reads into a value table.
+inline constexpr LONG kMaxValueTableRecords = 1000000;
 
 class GPValueTableBase : public GPValue, public IGPValueTable, public IGPValueExpression {
 public:
@@ -48,7 +50,9 @@ public:
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
     // S_FALSE with an error on the message for a text that cannot be read;
-    // the table is then left as it was.
+    // E_INVALIDARG for a text of more than kMaxValueTableRecords records and
+    // E_OUTOFMEMORY when memory runs out, each with an error carrying that
+    // status and saying why on the message. The table is then left as it was.
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
     // Removes every column and record.
     virtual HRESULT Clear();

@@ -23,10 +23,14 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/String.h"
 #include "toolrunner/IGPVariable.h"
 
-class GPVariableBase : public IGPVariable, public IPersistStream, public IXMLSerialize {
+class GPVariableBase : public IGPVariable,
+                       public platform::PersistentObject<IPersistStream, platform::GivenClass,
+                                                         platform::DirtyAnswer::Tracked, platform::SizeAnswer::Own>,
+                       public IXMLSerialize {
 public:
     GPVariableBase(const GPVariableBase&) = delete;
     GPVariableBase& operator=(const GPVariableBase&) = delete;
@@ -44,8 +48,6 @@ public:
     // IPersistStream. Load reads everything before it changes anything; a
     // failure leaves the variable as it was (E_FAIL, or the status that
     // refused the value's class).
-    HRESULT GetClassID(CLSID* clsid) override;
-    HRESULT IsDirty() override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
@@ -59,11 +61,9 @@ protected:
     virtual ~GPVariableBase();
 
 private:
-    CLSID clsid_;
     const wchar_t* xmlType_;
     String name_;
     ComPtr<IGPValue> value_;
     ComPtr<IGPDataType> dataType_;
     VARIANT_BOOL derived_ = VARIANT_FALSE;
-    bool dirty_ = false;
 };

@@ -1,6 +1,6 @@
-#include "domains/CloneSpatialReference.h"
+#include "elemfound/CloneHelpers.h"
 
-#include "elemfound/Clone.h"
+#include "geometry/ISpatialReference.h"
 #include "server/Unknown.h"
 
 #include <gtest/gtest.h>
@@ -92,53 +92,79 @@ private:
 
 using Gives = SpatialReferenceDouble::CloneGives;
 
-HRESULT CopyOf(ISpatialReference* source, ComPtr<ISpatialReference>& copy)
+// What the source of a case is: a spatial reference whose Clone answers as
+// given, or one without IClone.
+enum class Source { Copy, CloneFails, CloneGivesNothing, CopyIsNoReference, Uncopyable };
+// What the copy is afterwards.
+enum class Made { None, NewObject, SameObject };
+
+ComPtr<ISpatialReference> SourceOf(Source source)
 {
-    ISpatialReference* out = reinterpret_cast<ISpatialReference*>(0x1);
-    const HRESULT hr = kavo::CloneSpatialReference(source, &out);
-    copy = ComPtr<ISpatialReference>::attach(out);
-    return hr;
+    switch (source) {
+    case Source::Copy:
+        return ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(Gives::Copy));
+    case Source::CloneFails:
+        return ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(Gives::Failure));
+    case Source::CloneGivesNothing:
+        return ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(Gives::Nothing));
+    case Source::CopyIsNoReference:
+        return ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(Gives::CopyWithoutReference));
+    case Source::Uncopyable:
+        return ComPtr<ISpatialReference>::attach(new UncopyableReference());
+    }
+    return nullptr;
 }
 
-TEST(CloneSpatialReferenceTest, CopiesThroughClone)
-{
-    auto source = ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(Gives::Copy));
-    ComPtr<ISpatialReference> copy;
-    ASSERT_EQ(S_OK, CopyOf(source.get(), copy));
-    ASSERT_TRUE(copy);
-    EXPECT_FALSE(IsSameObject(copy.get(), source.get()));
-}
-
-struct FailureCase {
-    Gives gives;
+struct CopyCase {
+    Source source;
+    CopyPolicy policy;
     HRESULT expected;
+    Made made;
 };
 
-TEST(CloneSpatialReferenceTest, ReportsEachWayACopyFails)
+TEST(CopyOfTest, AnswersEachSourceByItsPolicy)
 {
-    const FailureCase cases[] = {
-        {Gives::Failure, E_ACCESSDENIED},
-        {Gives::Nothing, E_FAIL},
-        {Gives::CopyWithoutReference, E_NOINTERFACE},
+    const CopyCase cases[] = {
+        {Source::Copy, CopyPolicy::Refuse, S_OK, Made::NewObject},
+        {Source::Copy, CopyPolicy::Fail, S_OK, Made::NewObject},
+        {Source::Copy, CopyPolicy::Share, S_OK, Made::NewObject},
+        {Source::CloneFails, CopyPolicy::Refuse, E_ACCESSDENIED, Made::None},
+        {Source::CloneFails, CopyPolicy::Fail, E_ACCESSDENIED, Made::None},
+        {Source::CloneFails, CopyPolicy::Share, E_ACCESSDENIED, Made::None},
+        {Source::CloneGivesNothing, CopyPolicy::Refuse, E_FAIL, Made::None},
+        {Source::CloneGivesNothing, CopyPolicy::Fail, E_FAIL, Made::None},
+        {Source::CopyIsNoReference, CopyPolicy::Refuse, E_NOINTERFACE, Made::None},
+        {Source::CopyIsNoReference, CopyPolicy::Fail, E_FAIL, Made::None},
+        {Source::CopyIsNoReference, CopyPolicy::Share, E_FAIL, Made::None},
+        {Source::Uncopyable, CopyPolicy::Refuse, E_NOINTERFACE, Made::None},
+        {Source::Uncopyable, CopyPolicy::Fail, E_FAIL, Made::None},
+        {Source::Uncopyable, CopyPolicy::Share, S_OK, Made::SameObject},
     };
-    for (const FailureCase& c : cases) {
-        auto source = ComPtr<ISpatialReference>::attach(new SpatialReferenceDouble(c.gives));
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.source) * 10 + static_cast<int>(c.policy));
+        const ComPtr<ISpatialReference> source = SourceOf(c.source);
         ComPtr<ISpatialReference> copy;
-        EXPECT_EQ(c.expected, CopyOf(source.get(), copy));
-        EXPECT_FALSE(copy);
+        EXPECT_EQ(c.expected, CopyOf(source.get(), copy, c.policy));
+        EXPECT_EQ(c.made != Made::None, static_cast<bool>(copy));
+        if (copy) {
+            EXPECT_EQ(c.made == Made::SameObject, IsSameObject(copy.get(), source.get()));
+        }
+        // The out-argument form answers the same and hands out the same kind of copy.
+        ISpatialReference* out = reinterpret_cast<ISpatialReference*>(0x1);
+        EXPECT_EQ(c.expected, CopyOf(source.get(), &out, c.policy));
+        const auto handed = ComPtr<ISpatialReference>::attach(out);
+        EXPECT_EQ(c.made != Made::None, static_cast<bool>(handed));
     }
-    auto uncopyable = ComPtr<ISpatialReference>::attach(new UncopyableReference());
-    ComPtr<ISpatialReference> copy;
-    EXPECT_EQ(E_NOINTERFACE, CopyOf(uncopyable.get(), copy));
-    EXPECT_FALSE(copy);
 }
 
-TEST(CloneSpatialReferenceTest, NoSourceGivesNoCopy)
+TEST(CopyOfTest, NoSourceGivesNoCopy)
 {
-    ComPtr<ISpatialReference> copy;
-    EXPECT_EQ(S_OK, CopyOf(nullptr, copy));
-    EXPECT_FALSE(copy);
-    EXPECT_EQ(E_POINTER, kavo::CloneSpatialReference(nullptr, nullptr));
+    for (const CopyPolicy policy : {CopyPolicy::Share, CopyPolicy::Fail, CopyPolicy::Refuse}) {
+        ComPtr<ISpatialReference> copy = SourceOf(Source::Copy);
+        EXPECT_EQ(S_OK, CopyOf(nullptr, copy, policy));
+        EXPECT_FALSE(copy);
+        EXPECT_EQ(E_POINTER, CopyOf(nullptr, static_cast<ISpatialReference**>(nullptr), policy));
+    }
 }
 
 } // namespace
