@@ -10,10 +10,10 @@
 #pragma once
 
 #include "com/com.h"
+#include "com/utf8.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
-#include "oxbase/Utf8Text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,26 +46,23 @@ enum class Text { Characters, Utf16, Utf8 };
 // The bytes that the form reads as the text.
 inline Bytes BytesOf(Text form, std::wstring_view text)
 {
+    if (form == Text::Utf8) {
+        std::string utf8;
+        FUZZ_CHECK(Utf8FromWide(text, utf8));
+        return Bytes(utf8.begin(), utf8.end());
+    }
     Bytes bytes;
-    std::string utf8;
     for (const wchar_t c : text) {
         const auto unit = static_cast<std::uint32_t>(c);
-        switch (form) {
-        case Text::Characters:
+        if (form == Text::Characters) {
             FUZZ_CHECK(unit < 0x100);
             bytes.push_back(static_cast<std::uint8_t>(unit));
-            break;
-        case Text::Utf16:
+        } else {
             FUZZ_CHECK(unit < 0x10000);
             bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
             bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-            break;
-        case Text::Utf8:
-            AppendUtf8(utf8, static_cast<char32_t>(unit));
-            break;
         }
     }
-    bytes.insert(bytes.end(), utf8.begin(), utf8.end());
     return bytes;
 }
 
