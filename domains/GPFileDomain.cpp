@@ -1,6 +1,6 @@
 #include "domains/GPFileDomain.h"
 
-#include "dataelements/WildcardPattern.h"
+#include "domains/WildcardPattern.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "oxbase/ArrayObject.h"

@@ -7,6 +7,7 @@
 #include "fields/GPFieldInfoProperty.h"
 #include "fields/GPFieldMap.h"
 #include "fields/GPFieldMapping.h"
+#include "fields/GPTableSchema.h"
 
 namespace kavo {
 
@@ -18,6 +19,7 @@ ClassMaker GPFieldMappingClass() noexcept { return PlainClass<GPFieldMapping>();
 ClassMaker GPFieldMappingTypeClass() noexcept { return PlainClass<GPFieldMappingType>(); }
 ClassMaker GPFieldMapClass() noexcept { return PlainClass<GPFieldMap>(); }
 ClassMaker GPFeatureSchemaClass() noexcept { return PlainClass<GPFeatureSchema>(); }
+ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
 ClassMaker GPContainerSchemaClass() noexcept { return PlainClass<GPContainerSchema>(); }
 
 } // namespace kavo

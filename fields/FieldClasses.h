@@ -15,6 +15,7 @@ ClassMaker GPFieldMappingClass() noexcept;
 ClassMaker GPFieldMappingTypeClass() noexcept;
 ClassMaker GPFieldMapClass() noexcept;
 ClassMaker GPFeatureSchemaClass() noexcept;
+ClassMaker GPTableSchemaClass() noexcept;
 ClassMaker GPContainerSchemaClass() noexcept;
 
 } // namespace kavo

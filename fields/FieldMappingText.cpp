@@ -1,7 +1,7 @@
 #include "fields/FieldMappingText.h"
 
 #include "com/casefold.h"
-#include "fields/TrimChar.h"
+#include "values/TrimChar.h"
 
 #include <array>
 #include <unordered_map>

@@ -6,7 +6,7 @@
 #include "domains/BrowseFilters.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/XmlSerialize.h"
-#include "framework/FixedDataTypeName.h"
+#include "values/FixedDataTypeName.h"
 #include "server/InterfaceArray.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"

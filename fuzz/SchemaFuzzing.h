@@ -9,8 +9,8 @@
 #include "com/stream.h"
 #include "fields/GPContainerSchema.h"
 #include "fields/GPFeatureSchema.h"
+#include "fields/GPTableSchema.h"
 #include "tables/GPReport.h"
-#include "tables/GPTableSchema.h"
 #include "values/GPString.h"
 
 #include <cstdint>

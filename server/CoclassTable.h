@@ -108,8 +108,4 @@ private:
     std::size_t count_ = 0;
 };
 
-// The descriptions of the library's classes, in table order, made from the
-// classes' makers on the first call.
-std::span<const CoclassDescription> LibraryClassDescriptions() noexcept;
-
 } // namespace kavo

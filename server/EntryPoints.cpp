@@ -1,5 +1,5 @@
 // The plain registration entry points; the class-object and unload entry
-// points stand beside the module's statics (server/Module.cpp).
+// points stand beside the module's statics (library/Module.cpp).
 #include "server/Exports.h"
 
 // Registration proper is kavoDllRegisterServer's; these change nothing.

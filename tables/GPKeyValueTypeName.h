@@ -10,11 +10,11 @@
 #include "elemfound/GPName.h"
 #include "elemfound/XMLVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
-#include "framework/FixedDataTypeName.h"
 #include "oxbase/BString.h"
 #include "server/Unknown.h"
 #include "tables/GPKeyValueType.h"
 #include "tables/KeyedList.h"
+#include "values/FixedDataTypeName.h"
 #include "veltraxis/IGPKeyValue.h"
 
 namespace kavo {

@@ -6,9 +6,9 @@
 #include "com/stream.h"
 #include "elemfound/GPName.h"
 #include "elemfound/XmlSerialize.h"
-#include "framework/FixedDataTypeName.h"
 #include "server/Unknown.h"
 #include "tables/GPMultiValue.h"
+#include "values/FixedDataTypeName.h"
 #include "veltraxis/IGPMultiValue.h"
 
 namespace kavo {

@@ -4,13 +4,11 @@
 #pragma once
 
 #include "server/Unknown.h"
+#include "tables/TableClasses.h"
 #include "toolrunner/GPTableViewBase.h"
 #include "values/DataType.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPTableView = MakeGuid("{CF0816ED-A6A0-4AC1-B8F1-192B3291A853}");
-inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
 
 // The table views' interfaces, in their order, for the leaves' lists.
 #define KAVO_TABLE_VIEW_INTERFACES                                                                 \

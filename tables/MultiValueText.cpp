@@ -1,6 +1,6 @@
 #include "tables/MultiValueText.h"
 
-#include "fields/TrimChar.h"
+#include "values/TrimChar.h"
 
 #include <algorithm>
 

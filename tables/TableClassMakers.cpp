@@ -8,7 +8,6 @@
 #include "tables/GPRecordSet.h"
 #include "tables/GPReport.h"
 #include "tables/GPSubtypeTable.h"
-#include "tables/GPTableSchema.h"
 #include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
 #include "tables/GPValueTableTypeName.h"
@@ -30,7 +29,6 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept { return PlainClass<GPPairwise
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept { return PlainClass<GPPairwiseWeightsTableType>(); }
 ClassMaker GPRecordSetClass() noexcept { return PlainClass<GPRecordSet>(); }
 ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(); }
-ClassMaker GPTableSchemaClass() noexcept { return PlainClass<GPTableSchema>(); }
 ClassMaker GPReportTypeClass() noexcept { return PlainClass<GPReportType>(); }
 ClassMaker GPReportClass() noexcept { return PlainClass<GPReport>(); }
 ClassMaker GPKeyValueClass() noexcept { return PlainClass<GPKeyValue>(); }

@@ -1,10 +1,16 @@
 // The creatable classes of the lists and tables, as the class table reads
-// them: one maker per class, defined in TableClassMakers.cpp.
+// them: one maker per class, defined in TableClassMakers.cpp; and the class
+// identifiers that other folders create.
 #pragma once
 
+#include "com/guid.h"
 #include "server/ClassMaker.h"
 
 namespace kavo {
+
+// The table view's classes, which the field mapping creates too.
+inline constexpr CLSID CLSID_GPTableView = MakeGuid("{CF0816ED-A6A0-4AC1-B8F1-192B3291A853}");
+inline constexpr CLSID CLSID_GPTableViewType = MakeGuid("{BEB0C568-681A-49B7-A104-99CF284501F4}");
 
 ClassMaker GPMultiValueTypeNameClass() noexcept;
 ClassMaker GPMultiValueClass() noexcept;
@@ -21,7 +27,6 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 ClassMaker GPRecordSetClass() noexcept;
 ClassMaker GPRecordSetTypeClass() noexcept;
-ClassMaker GPTableSchemaClass() noexcept;
 ClassMaker GPReportTypeClass() noexcept;
 ClassMaker GPReportClass() noexcept;
 ClassMaker GPKeyValueClass() noexcept;

@@ -1,6 +1,6 @@
 #include "com/dates.h"
 
-#include "CivilDate.h"
+#include "com/CivilDate.h"
 #include "com/bstr.h"
 #include "com/errors.h"
 #include "com/loader.h"

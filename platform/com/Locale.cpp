@@ -1,7 +1,7 @@
 #include "com/locale.h"
 
 #include "com/casefold.h"
-#include "CivilDate.h"
+#include "com/CivilDate.h"
 #include "com/loader.h"
 
 #include <unicode/datefmt.h>

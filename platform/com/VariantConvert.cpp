@@ -1,7 +1,7 @@
 #include "com/variant_convert.h"
 
 #include "com/casefold.h"
-#include "CivilDate.h"
+#include "com/CivilDate.h"
 #include "com/bstr.h"
 #include "com/errors.h"
 

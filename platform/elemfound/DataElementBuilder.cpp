@@ -3,9 +3,6 @@
 // classes).
 #include "DataElementObjects.h"
 
-#include "../storefound/TableCapabilities.h"
-#include "../storefound/WorkspaceKinds.h"
-
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
@@ -18,6 +15,8 @@
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/TableCapabilities.h"
+#include "storefound/WorkspaceKinds.h"
 
 #include <string>
 

@@ -17,8 +17,6 @@
 // layers are not persisted.
 #include "DataElementObjects.h"
 
-#include "../geometry/ShapeParts.h"
-
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
@@ -26,6 +24,7 @@
 #include "elemfound/IDETable.h"
 #include "elemfound/XmlConstants.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/ShapeParts.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"

@@ -1,4 +1,4 @@
-#include "ShapeParts.h"
+#include "geometry/ShapeParts.h"
 
 #include "SpatialReferenceObjects.h"
 

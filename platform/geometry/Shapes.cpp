@@ -9,7 +9,7 @@
 // "Polygon"; an envelope's "XMin", "YMin", "XMax", "YMax", a point's "X",
 // "Y", a polyline's or polygon's "X" and "Y" children in vertex order; then
 // "SpatialReference" when there is one.
-#include "ShapeParts.h"
+#include "geometry/ShapeParts.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"

@@ -1,6 +1,5 @@
 // Rasters read through GDAL: the size, the band count, the geotransform's
 // extent and cell size, and the spatial reference of the dataset's WKT.
-#include "../storefound/GdalSession.h"
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
@@ -12,6 +11,7 @@
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/GdalSession.h"
 
 #include <gdal.h>
 

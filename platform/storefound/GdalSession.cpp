@@ -1,4 +1,4 @@
-#include "GdalSession.h"
+#include "storefound/GdalSession.h"
 
 #include "com/casefold.h"
 #include "com/errors.h"

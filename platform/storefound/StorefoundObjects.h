@@ -2,8 +2,8 @@
 // tables, factories make workspaces, everything makes names.
 #pragma once
 
-#include "GdalSession.h"
-#include "WorkspaceKinds.h"
+#include "storefound/GdalSession.h"
+#include "storefound/WorkspaceKinds.h"
 
 #include "com/com_ptr.h"
 #include "oxbase/Variant.h"

@@ -1,7 +1,7 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
 #include "StorefoundObjects.h"
-#include "TableCapabilities.h"
+#include "storefound/TableCapabilities.h"
 #include "WhereClause.h"
 
 #include "com/PlatformObject.h"

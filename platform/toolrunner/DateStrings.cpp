@@ -1,6 +1,6 @@
 #include "toolrunner/DateStrings.h"
 
-#include "../com/CivilDate.h"
+#include "com/CivilDate.h"
 #include "com/locale.h"
 #include "com/variant_convert.h"
 

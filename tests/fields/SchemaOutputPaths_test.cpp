@@ -3,8 +3,8 @@
 // output's kind, and a derived output that takes its input's.
 #include "fields/GPContainerSchema.h"
 #include "fields/GPFeatureSchema.h"
+#include "fields/GPTableSchema.h"
 #include "framework/GPParameter.h"
-#include "tables/GPTableSchema.h"
 
 #include "elemfound/DataElement.h"
 #include "oxbase/BString.h"

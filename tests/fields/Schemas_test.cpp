@@ -2,8 +2,8 @@
 // and the report value.
 #include "fields/GPContainerSchema.h"
 #include "fields/GPFeatureSchema.h"
+#include "fields/GPTableSchema.h"
 #include "tables/GPReport.h"
-#include "tables/GPTableSchema.h"
 
 #include "elemfound/DataElement.h"
 #include "geometry/Geometry.h"

@@ -2,7 +2,7 @@
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
-#include "dataelements/WildcardPattern.h"
+#include "domains/WildcardPattern.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"

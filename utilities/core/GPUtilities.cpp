@@ -1,7 +1,7 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
-#include "dataelements/WildcardPattern.h"
+#include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"

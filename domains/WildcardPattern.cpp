@@ -1,4 +1,4 @@
-#include "dataelements/WildcardPattern.h"
+#include "domains/WildcardPattern.h"
 
 #include "com/casefold.h"
 #include "com/errors.h"

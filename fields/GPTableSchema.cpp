@@ -1,4 +1,4 @@
-#include "tables/GPTableSchema.h"
+#include "fields/GPTableSchema.h"
 
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"

@@ -1,4 +1,4 @@
-#include "fields/TrimChar.h"
+#include "values/TrimChar.h"
 
 namespace kavo {
 

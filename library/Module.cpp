@@ -7,6 +7,7 @@
 #include "server/Module.h"
 
 #include "framework/DataTypeDescriptors.h"
+#include "library/LibraryClasses.h"
 #include "oxbase/KAVOLocale.h"
 #include "server/Exports.h"
 

@@ -3,10 +3,10 @@
 // rule from the inputs' tables, adding the additional fields it keeps.
 #pragma once
 
+#include "fields/SchemaFields.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "storefound/IField.h"
-#include "fields/SchemaFields.h"
 #include "veltraxis/IGPSchemas.h"
 
 namespace kavo {

@@ -2,7 +2,7 @@
 // the fields of a list input's every table, the dBASE output's "FID", the
 // clone that generates nothing, the kept fields of rule 6, and the stream
 // bytes by document version.
-#include "tables/GPTableSchema.h"
+#include "fields/GPTableSchema.h"
 #include "framework/GPParameter.h"
 #include "tables/GPMultiValue.h"
 

@@ -1,4 +1,4 @@
-#include "framework/FixedDataTypeName.h"
+#include "values/FixedDataTypeName.h"
 
 #include "com/bstr.h"
 #include "com/com_ptr.h"

@@ -1,0 +1,163 @@
+#include "library/LibraryClasses.h"
+
+#include "dataelements/DataElementClasses.h"
+#include "domains/DomainClasses.h"
+#include "fields/FieldClasses.h"
+#include "framework/FrameworkClasses.h"
+#include "server/ServerClasses.h"
+#include "tables/TableClasses.h"
+#include "utilities/core/UtilitiesClasses.h"
+#include "values/ValueClasses.h"
+
+namespace kavo {
+
+// The library's creatable classes, in their fixed order: the order in which
+// the class-object index is built, singletons are visited and classes are
+// registered. A class's row goes at its place once the class exists:
+//   1 GPDataTypeFactory (singleton)  2-11 name objects and graph types
+//   12-67 scalar values and types, XY/Z/M domains, multi-value
+//   68-170 tables, layers, maps, rasters, key-value lists
+//   171-203 domains and choice lists   204-212 parameter, schemas, variable,
+//   environment, background object, tokenizer   213 GPUtilities (singleton)
+//   214-216 enumerators   217-233 extent, rasters, record sets, data file, test
+//   234 TaskAnalyzer   235-236 toolbox analyzers   237-266 tool analyzers
+//   (252-257 also client tool analyzers)   267-269 tiles, feature solutions
+//   270 DEUtilities (singleton)   271-277 catalog path parsers
+//   278 GPCIMRepository   279 GPStaticLibsWrapper (singleton)
+//   280-283 distributed worker objects
+//   284 GPKnowledgeGraphUtilities (singleton)   285-286 knowledge graph layer
+std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
+{
+    static const CoclassDescription rows[] = {
+        ClassRow(GPDataTypeFactoryClass(), CATID_GPDataTypeFactories), // 1
+        ClassRow(GPFunctionNameClass()), // 2
+        ClassRow(GPMultiValueTypeNameClass()), // 3
+        ClassRow(GPValueTableTypeNameClass()), // 4
+        ClassRow(GPValueTableTypeNamePropertyClass()), // 5
+        ClassRow(GPCompositeDataTypeNameClass()), // 6
+        ClassRow(GPBooleanClass()), // 12
+        ClassRow(GPBooleanTypeClass()),
+        ClassRow(GPLongClass()),
+        ClassRow(GPLongTypeClass()),
+        ClassRow(GPDoubleClass()),
+        ClassRow(GPDoubleTypeClass()),
+        ClassRow(GPStringClass()),
+        ClassRow(GPStringTypeClass()),
+        ClassRow(GPStringHiddenClass()), // 20
+        ClassRow(GPStringHiddenTypeClass()),
+        ClassRow(GPEncryptedStringClass()),
+        ClassRow(GPEncryptedStringTypeClass()),
+        ClassRow(GPDateClass()),
+        ClassRow(GPDateTypeClass()),
+        ClassRow(GPVariantClass()),
+        ClassRow(GPVariantTypeClass()),
+        ClassRow(GPEnvelopeClass()), // 28
+        ClassRow(GPEnvelopeTypeClass()),
+        ClassRow(GPSpatialReferenceClass()), // 30
+        ClassRow(GPSpatialReferenceTypeClass()),
+        ClassRow(GPCoordinateSystemClass()),
+        ClassRow(GPCoordinateSystemTypeClass()),
+        ClassRow(GPXYDomainClass()), // 34
+        ClassRow(GPXYDomainTypeClass()),
+        ClassRow(GPZDomainClass()),
+        ClassRow(GPZDomainTypeClass()),
+        ClassRow(GPMDomainClass()),
+        ClassRow(GPMDomainTypeClass()),
+        ClassRow(GPPointClass()), // 40
+        ClassRow(GPPointTypeClass()),
+        ClassRow(GPPolygonClass()),
+        ClassRow(GPPolygonTypeClass()),
+        ClassRow(GPLineClass()),
+        ClassRow(GPLineTypeClass()),
+        ClassRow(GPTimeUnitClass()), // 46
+        ClassRow(GPTimeUnitTypeClass()),
+        ClassRow(GPLinearUnitClass()),
+        ClassRow(GPLinearUnitTypeClass()),
+        ClassRow(GPArealUnitClass()), // 50
+        ClassRow(GPArealUnitTypeClass()),
+        ClassRow(GPTypeClass()), // 52
+        ClassRow(GPSQLExpressionClass()), // 56
+        ClassRow(GPSQLExpressionTypeClass()),
+        ClassRow(GPINFOExpressionClass()),
+        ClassRow(GPINFOExpressionTypeClass()),
+        ClassRow(GPRandomNumberGeneratorClass()), // 60
+        ClassRow(GPRandomNumberGeneratorTypeClass()),
+        ClassRow(GPCellSizeXYTypeClass()), // 62
+        ClassRow(GPCellSizeXYClass()),
+        ClassRow(GPCalculatorExpressionTypeClass()), // 64
+        ClassRow(GPCalculatorExpressionClass()),
+        ClassRow(GPMultiValueClass()), // 66
+        ClassRow(GPMultiValueTypeClass()),
+        ClassRow(GPValueTableClass()), // 68
+        ClassRow(GPValueTableTypeClass()),
+        ClassRow(GPPairwiseWeightsTableClass()), // 70
+        ClassRow(GPPairwiseWeightsTableTypeClass()),
+        ClassRow(GPFieldInfoClass()), // 72
+        ClassRow(GPFieldInfoTypeClass()),
+        ClassRow(GPFieldInfoPropertyClass()),
+        ClassRow(GPFieldMappingClass()),
+        ClassRow(GPFieldMappingTypeClass()),
+        ClassRow(GPFieldMapClass()),
+        ClassRow(GPCompositeDataTypeClass()), // 78
+        ClassRow(GPReportTypeClass()), // 81
+        ClassRow(GPReportClass()),
+        ClassRow(GPSubtypeTableClass()), // 104
+        ClassRow(GPSubtypeTableTypeClass()),
+        ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
+        ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
+        ClassRow(GPTableViewClass()), // 162
+        ClassRow(GPTableViewTypeClass()),
+        ClassRow(GPKeyValueClass()), // 166
+        ClassRow(GPKeyValueTypeClass()),
+        ClassRow(GPKeyValuePairClass()),
+        ClassRow(GPKeyValueTypeNameClass()),
+        ClassRow(GPKeyValueTypeNamePairClass()),
+        ClassRow(GPCodedValueDomainClass()), // 171
+        ClassRow(GPCodedValueDomainPropertyClass()),
+        ClassRow(GPRangeDomainClass()), // 173
+        ClassRow(GPCoverageDomainClass()), // 174
+        ClassRow(GPCoverageFeatureClassDomainClass()),
+        ClassRow(GPDatasetDomainClass()), // 176
+        ClassRow(GPFeatureClassDomainClass()),
+        ClassRow(GPUnitDomainClass()), // 178
+        ClassRow(GPWorkspaceDomainClass()), // 181
+        ClassRow(GPDramiqItemDomainClass()), // 182
+        ClassRow(GPFieldDomainClass()), // 183
+        ClassRow(DataElementDomainClass()), // 184
+        ClassRow(GPCompositeDomainClass()), // 185
+        ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPFieldInfoDomainClass()), // 194
+        ClassRow(GPGdbAnnoDomainClass()), // 197
+        ClassRow(GPCovAnnoDomainClass()),
+        ClassRow(GPCadAnnoDomainClass()),
+        ClassRow(GPNumericDomainClass()), // 200
+        ClassRow(GPFieldChoiceListClass()), // 201
+        ClassRow(GPDramiqItemChoiceListClass()), // 203
+        ClassRow(GPParameterClass()), // 204
+        ClassRow(GPFeatureSchemaClass()), // 205
+        ClassRow(GPTableSchemaClass()),
+        ClassRow(GPContainerSchemaClass()), // 208
+        ClassRow(GPVariableClass()), // 209
+        ClassRow(GPEnvironmentClass()), // 210
+        ClassRow(GPBackgroundObjectClass()), // 211
+        ClassRow(GPParseStringClass()),
+        ClassRow(GPUtilitiesClass()), // 213
+        ClassRow(ComEnumBSTRClass()), // 214
+        ClassRow(EnumGPNameClass()),
+        ClassRow(EnumGPEnvironmentClass()),
+        ClassRow(GPExtentClass()), // 217
+        ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRecordSetClass()), // 221
+        ClassRow(GPRecordSetTypeClass()),
+        ClassRow(GPDataFileClass()), // 229
+        ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPTestClass()), // 233
+        ClassRow(GPDistributedWorkerArgumentsClass()), // 280
+        ClassRow(GPDistributedWorkerArgumentsTypeClass()),
+        ClassRow(GPDistributedWorkerResultClass()),
+        ClassRow(GPDistributedWorkerResultTypeClass()),
+    };
+    return rows;
+}
+
+} // namespace kavo

@@ -1,0 +1,2 @@
+#include "library/Table.h"
+#include "values/Value.h"

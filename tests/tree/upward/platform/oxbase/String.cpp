@@ -1,0 +1,3 @@
+#include "oxbase/String.h"
+#include "../com/Private.h"
+#include "server/Server.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "server/Server.h"
+#include "com/com.h"
