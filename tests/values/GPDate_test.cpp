@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace kavo {
@@ -249,6 +250,34 @@ TEST_F(GPDateTest, StreamFormHoldsTheWholeVariant)
         EXPECT_EQ(S_FALSE, QueryAs<IPersistStream>(target.get())->IsDirty());
     }
     EXPECT_EQ(E_FAIL, QueryAs<IPersistStream>(loaded.get())->Load(teststreams::StreamOn({0x02, 0x00}).get()));
+}
+
+// A stored date outside the years 100 to 9999 (or no number), which no
+// number, text or XML form gives the value, fails the load and leaves the
+// value as it was, its emptiness included; dates just inside the range load.
+TEST_F(GPDateTest, StoredDatesOutsideTheRangeFailTheLoad)
+{
+    constexpr std::size_t kEmptyFlag = 4; // after the two stream versions
+    const teststreams::Bytes saved = SavedBytes(DateOf(Variant::FromDate(45000.25).get()).get());
+    const auto storedAs = [&](double date, bool empty) {
+        teststreams::Bytes bytes = saved;
+        std::memcpy(bytes.data() + bytes.size() - sizeof date, &date, sizeof date);
+        bytes[kEmptyFlag] = bytes[kEmptyFlag + 1] = empty ? 0xFF : 0x00;
+        return bytes;
+    };
+    for (const double date : {6.1e182, -6.1e182, 2958466.0, -657435.0, std::nan(""), HUGE_VAL}) {
+        for (const bool empty : {false, true}) {
+            auto kept = DateOf(Variant::FromDate(1.5).get());
+            EXPECT_EQ(E_FAIL, LoadFrom(kept.get(), storedAs(date, empty))) << date;
+            EXPECT_DOUBLE_EQ(1.5, Held(kept.get()).get().date) << date;
+            EXPECT_NE(std::wstring::npos, XmlOf(kept.get(), L"D").find(L"<Value>")) << date;
+        }
+    }
+    for (const double date : {2958465.999, -657434.999}) {
+        auto loaded = NewDate();
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), storedAs(date, false))) << date;
+        EXPECT_DOUBLE_EQ(date, Held(loaded.get()).get().date);
+    }
 }
 
 TEST_F(GPDateTest, XmlFormFollowsTheDocumentsNamespace)

@@ -157,6 +157,12 @@ TEST_F(GPVariantTest, StreamAndXmlFormsHoldTheVariant)
     auto loaded = NewVariant();
     ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(variant.get())));
     EXPECT_TRUE(Equal(loaded.get(), variant.get()));
+    // The variant takes any date unconverted, so its stored form keeps one
+    // that the date value refuses.
+    auto farDate = NewVariant();
+    ASSERT_EQ(S_OK, QueryAs<IGPVariant>(farDate.get())->put_Value(Variant::FromDate(6.1e182).get()));
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(farDate.get())));
+    EXPECT_TRUE(Equal(loaded.get(), farDate.get()));
 
     const std::wstring xml = XmlOf(variant.get(), L"V");
     EXPECT_NE(std::wstring::npos, xml.find(L"xsi:type=\"typens:GPVariant\"")) << xml;
