@@ -24,8 +24,11 @@ using Box = bg::model::box<Point>;
 
 // Draws per wanted point before the sampling of a polygon gives up: a
 // polygon that covers less than a twentieth of the cells drawn from may get
-// fewer points than wanted.
+// fewer points than wanted. The draws also stay within that many per point
+// made, and this many points ahead, so that a sliver far thinner than its
+// cells stops after a few thousand misses instead of twenty per wanted point.
 constexpr LONG kAttemptsPerPoint = 20;
+constexpr LONG kPointsAhead = 1000;
 
 // The parts of an exported shape: each part's points.
 using Parts = std::vector<std::vector<Point>>;
@@ -424,7 +427,9 @@ LONG RandomPoints::CreateRandomPolygonPoints(LONG n, WKSPoint* points) noexcept
     const double cells = static_cast<double>(polygon.candidates.size());
     LONG made = 0;
     const long long attempts = static_cast<long long>(n) * kAttemptsPerPoint;
-    for (long long tried = 0; made < n && tried < attempts; ++tried) {
+    for (long long tried = 0;
+         made < n && tried < attempts && tried < (static_cast<long long>(made) + kPointsAhead) * kAttemptsPerPoint;
+         ++tried) {
         const double pick = std::floor(generator_.Uniform(0, cells));
         const std::size_t cell = polygon.candidates[pick >= cells ? polygon.candidates.size() - 1
                                                                   : static_cast<std::size_t>(std::max(pick, 0.0))];

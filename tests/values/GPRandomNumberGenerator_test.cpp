@@ -383,6 +383,40 @@ TEST(RandomPointsSamplerTest, RingsHoldPointsEvenlyAndHolesNone)
     EXPECT_NEAR(48000, left, 600);
 }
 
+// A sliver far thinner than the cells it is drawn from (here a needle of
+// coordinates near zero, a twentieth of a percent of its bounds) gives up
+// after a few thousand misses, with the few points it found inside it.
+TEST(RandomPointsSamplerTest, ASliverThinnerThanItsCellsGivesUpEarly)
+{
+    const std::vector<std::pair<double, double>> needle = {
+        {0, 0}, {1.3721933745519665e-19, 7.582047639876217e-40}, {2.6232307252160576e-41, 2.336244799722335e-41},
+        {8.540701142693183e-39, 0}, {0, 0}};
+    std::vector<BYTE> shape;
+    const auto put = [&](const auto& number) {
+        const auto* bytes = reinterpret_cast<const BYTE*>(&number);
+        shape.insert(shape.end(), bytes, bytes + sizeof(number));
+    };
+    put(static_cast<std::int32_t>(1));
+    put(static_cast<std::int32_t>(needle.size()));
+    put(static_cast<std::int32_t>(0));
+    for (const auto& [x, y] : needle) {
+        put(x);
+        put(y);
+    }
+    RandomGenerator generator(7, RandomGenerator::MERSENNE_TWISTER);
+    RandomPoints sampler(generator);
+    ASSERT_TRUE(sampler.PolygonSetup(shape.data(), shape.size(), 0));
+    constexpr LONG n = 100000;
+    std::vector<WKSPoint> points(n);
+    const LONG made = sampler.CreateRandomPolygonPoints(n, points.data());
+    EXPECT_GE(made, 0);
+    EXPECT_LT(made, 1000);
+    for (LONG i = 0; i < made; ++i) {
+        const WKSPoint& p = points[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(p.X >= 0 && p.X <= needle[1].first && p.Y >= 0 && p.Y <= needle[1].second) << p.X << " " << p.Y;
+    }
+}
+
 // A refused call does not replace the geometry a null-geometry call
 // samples again.
 TEST_F(RandomPointsTest, ARefusedCallKeepsTheGeometryItWasGiven)
