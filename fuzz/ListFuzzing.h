@@ -98,8 +98,9 @@ inline void CheckMemberClass(IGPValue* member, const CLSID& expected);
 
 // Every cell of a value table is of its column's value class, every member
 // of a multivalue of its member type's and every value of a key-value list
-// of its key's, down through the members that are lists themselves: a load
-// whose members do not line up with their columns or keys is seen.
+// of its key's, down through the members that are lists themselves: a
+// reading of text that makes members of the wrong types is seen. Stored
+// forms are not held to it, since the lists take values of any class.
 inline void CheckMemberClasses(IUnknown* object)
 {
     if (auto table = QueryAs<IGPValueTable>(object)) {

@@ -3,9 +3,11 @@
 // column record (XML only), the table view, the subtype table, the
 // parameter, the environment, the key-value list, its type name and their
 // pair records (XML only). The first byte picks the class and the
-// form. No exception may escape and nothing may leak; in an object that read
-// its input every cell, member and value is of its column's, member type's
-// or key's class, and the object writes itself again and reads back equal.
+// form. No exception may escape and nothing may leak, and an object that
+// read its input writes itself again and reads back equal. Members are not
+// held to their column's, member type's or key's class here: the lists take
+// any value (a variable, a value set or added directly), and their stored
+// forms keep it.
 #include "ListFuzzing.h"
 
 #include "oxbase/BString.h"
@@ -51,7 +53,6 @@ void CheckStream(REFCLSID clsid, const std::uint8_t* data, std::size_t size)
     VALUE_FUZZ_CHECK(SUCCEEDED(CreateMemoryStreamOnBytes(data, static_cast<ULONG>(size), stream.put())));
     if (FAILED(object->Load(stream.get())))
         return;
-    listfuzzing::CheckMemberClasses(object.get());
     ComPtr<IStream> written;
     VALUE_FUZZ_CHECK(SUCCEEDED(CreateMemoryStream(written.put())));
     if (FAILED(object->Save(written.get(), TRUE)))
@@ -69,8 +70,7 @@ void CheckXml(REFCLSID clsid, const std::uint8_t* data, std::size_t size)
     ComPtr<IXMLSerialize> object;
     VALUE_FUZZ_CHECK(SUCCEEDED(OxCreateInstance(clsid, object)) && object);
     const std::wstring text = WideFromBytes(data, size);
-    if (XmlDeserializeInto(text.c_str(), object.get()) == S_OK)
-        listfuzzing::CheckMemberClasses(object.get());
+    (void)XmlDeserializeInto(text.c_str(), object.get());
     BString xml;
     (void)XmlSerializeObject(object.get(), L"Object", xml.put());
 }
