@@ -14,6 +14,7 @@
 #include "framework/GPDataTypeFactory.h"
 #include "server/ClassFactory.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -85,6 +86,21 @@ bool HoldsControlCharacters(const std::wstring& text)
         if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF)
             return true;
     return false;
+}
+
+// A date within half a second of day 0, but not day 0 itself, prints as
+// an empty time; XML keeps dates to the second, and day 0 prints as the
+// member's own text, so such values are compared only through the stream.
+bool RoundsToDayZero(IGPVariable* variable)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    auto date = QueryAs<IGPDate>(value.get());
+    Variant held;
+    if (!date || FAILED(date->get_Value(held.put())) || held.vt() != VT_DATE)
+        return false;
+    const double day = held.get().date;
+    return day != 0.0 && std::fabs(day) * 86400.0 < 0.5;
 }
 
 ComPtr<IGPVariable> StartingVariable()
@@ -170,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // only through the stream.
         BString xml;
         VALUE_FUZZ_CHECK(XmlSerializeObject(variable.get(), L"Variable", xml.put()) == S_OK);
-        if (!HoldsControlCharacters(read)) {
+        if (!HoldsControlCharacters(read) && !RoundsToDayZero(variable.get())) {
             auto again = NewVariable();
             VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == S_OK);
             VALUE_FUZZ_CHECK(Reading(again.get()) == read);
