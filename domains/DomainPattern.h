@@ -14,12 +14,58 @@
 #include "server/Unknown.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
+#include "values/MemberList.h"
 #include "values/ValueFrame.h"
 
 #include <span>
 #include <string_view>
 
 namespace kavo {
+
+// The XML element's type: the class name in the namespace c_xml_ns_kavo.
+// E_POINTER for a null data object.
+inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* className) noexcept
+{
+    RETURN_IF_NULL_OUT(data);
+    return SetXmlType(data, className, c_xml_ns_kavo);
+}
+// The same from the class's identity record: its class name. (What
+// GetClassNameW answers, where it differs, is the record's class-name text.)
+inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const ClassIdentity& identity) noexcept
+{
+    return SetDomainXmlType(data, identity.name);
+}
+
+// --- IClone -----------------------------------------------------------------
+
+// The source of Assign asked for the class's own interface: E_POINTER for a
+// null source, E_INVALIDARG when it does not answer.
+template <class Own>
+HRESULT AssignSource(IClone* source, ComPtr<Own>& own) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    own = QueryAs<Own>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return S_OK;
+}
+
+// The other object of IsEqual asked for the class's own interface: the
+// answer starts false; E_POINTER for a null argument. When the other does
+// not answer, own stays empty and the status is otherKind (S_OK: simply not
+// equal). A caller goes on only with own:
+//
+//     ComPtr<IGPFileDomain> source;
+//     if (const HRESULT hr = EqualitySource(other, equal, source); !source)
+//         return hr;
+template <class Own>
+HRESULT EqualitySource(IClone* other, VARIANT_BOOL* equal, ComPtr<Own>& own, HRESULT otherKind = S_OK) noexcept
+{
+    own.reset();
+    RETURN_HR_IF(E_POINTER, !other || !equal);
+    *equal = VARIANT_FALSE;
+    own = QueryAs<Own>(other);
+    return own ? S_OK : otherKind;
+}
 
 // The base of a domain class: the component base first (its controlling
 // unknown, its lookup of IUnknown and IClassID), then the platform's domain
@@ -48,7 +94,82 @@ protected:
         if (clearDirty)
             changed_ = false;
     }
+
+    // The forms of a domain made from a member list (values/MemberList.h)
+    // over self, the domain or a record of its members.
+    //
+    // Stream: the class's version, then the members; E_POINTER for a null
+    // stream, E_FAIL when a part cannot be written or read. A whole Load
+    // leaves the domain unchanged, a Save asked to clear it too.
+    template <class Self, class List>
+    HRESULT SaveMembers(IStream* stream, BOOL clearDirty, SHORT version, const Self& self, const List& list)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_IF_FAILED(WriteStreamVersion(stream, version));
+        RETURN_IF_FAILED(members::WriteStream(stream, self, list, version, clearDirty));
+        Saved(clearDirty);
+        return S_OK;
+    }
+    template <class Self, class List>
+    HRESULT LoadMembers(IStream* stream, SHORT newest, Self& self, const List& list, Keep keep = Keep::Whole)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        SHORT version = 0;
+        RETURN_IF_FAILED(ReadStreamVersion(stream, newest, version));
+        RETURN_IF_FAILED(members::ReadStream(stream, self, list, version, keep));
+        changed_ = false;
+        return S_OK;
+    }
+    // XML: the class's type, then the members. Reading marks the domain
+    // changed first and keeps each member as it is read.
+    template <class Self, class List>
+    static HRESULT SerializeMembers(IXMLSerializeData* data, const ClassIdentity& identity, const Self& self,
+                                    const List& list)
+    {
+        RETURN_IF_FAILED(SetDomainXmlType(data, identity));
+        return members::WriteXml(data, self, list);
+    }
+    template <class Self, class List>
+    HRESULT DeserializeMembers(IXMLSerializeData* data, Self& self, const List& list)
+    {
+        RETURN_IF_NULL_OUT(data);
+        SetChanged();
+        return members::ReadXml(data, self, list);
+    }
+    // IClone: the members read through the source's faces (E_POINTER for a
+    // null source, E_INVALIDARG when it is not of the class's interface Own);
+    // a copy marks the domain changed. IsEqual: equal when every compared
+    // member is; another kind of object is simply not equal (otherKind).
+    template <class Own, class Self, class List>
+    HRESULT AssignMembers(IClone* source, Self& self, const List& list)
+    {
+        ComPtr<Own> own;
+        RETURN_IF_FAILED(AssignSource(source, own));
+        RETURN_IF_FAILED(members::CopyFrom(own.get(), self, list));
+        SetChanged();
+        return S_OK;
+    }
+    template <class Own, class Self, class List>
+    static HRESULT EqualMembers(IClone* other, VARIANT_BOOL* equal, const Self& self, const List& list,
+                                HRESULT otherKind = S_OK)
+    {
+        ComPtr<Own> own;
+        if (const HRESULT hr = EqualitySource(other, equal, own, otherKind); !own)
+            return hr;
+        bool same = false;
+        RETURN_IF_FAILED(members::SameAs(own.get(), self, list, same));
+        *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
 };
+
+// A member list entry that no getter of the class's interface hands out
+// alone: written and read, neither copied nor compared by the walks.
+template <class Owner, class M>
+constexpr auto StoredMember(const wchar_t* element, M Owner::*field)
+{
+    return Member<Owner, M, IUnknown, M>{element, field, nullptr};
+}
 
 // --- IGPDomain::CheckValue ------------------------------------------------
 
@@ -96,50 +217,6 @@ inline constexpr wchar_t kDomainArrayElement[] = L"GPDomainArray";
 inline constexpr wchar_t kDomainItemType[] = L"GPDomain";
 inline constexpr wchar_t kDomainArrayType[] = L"ArrayOfGPDomain";
 
-// The XML element's type: the class name in the namespace c_xml_ns_kavo.
-// E_POINTER for a null data object.
-inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const wchar_t* className) noexcept
-{
-    RETURN_IF_NULL_OUT(data);
-    return SetXmlType(data, className, c_xml_ns_kavo);
-}
-// The same from the class's identity record: its class name. (What
-// GetClassNameW answers, where it differs, is the record's class-name text.)
-inline HRESULT SetDomainXmlType(IXMLSerializeData* data, const ClassIdentity& identity) noexcept
-{
-    return SetDomainXmlType(data, identity.name);
-}
-
-// --- IClone -----------------------------------------------------------------
-
-// The source of Assign asked for the class's own interface: E_POINTER for a
-// null source, E_INVALIDARG when it does not answer.
-template <class Own>
-HRESULT AssignSource(IClone* source, ComPtr<Own>& own) noexcept
-{
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    own = QueryAs<Own>(source);
-    RETURN_HR_IF_NULL(E_INVALIDARG, own);
-    return S_OK;
-}
-
-// The other object of IsEqual asked for the class's own interface: the
-// answer starts false; E_POINTER for a null argument. When the other does
-// not answer, own stays empty and the status is otherKind (S_OK: simply not
-// equal). A caller goes on only with own:
-//
-//     ComPtr<IGPFileDomain> source;
-//     if (const HRESULT hr = EqualitySource(other, equal, source); !source)
-//         return hr;
-template <class Own>
-HRESULT EqualitySource(IClone* other, VARIANT_BOOL* equal, ComPtr<Own>& own, HRESULT otherKind = S_OK) noexcept
-{
-    own.reset();
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_FALSE;
-    own = QueryAs<Own>(other);
-    return own ? S_OK : otherKind;
-}
 
 // Whether two held members are the same: both none, or both there and
 // equal by IClone::IsEqual (a member without IClone is equal to none).

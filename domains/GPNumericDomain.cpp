@@ -12,14 +12,6 @@ namespace {
 
 constexpr SHORT kVersion = 1;
 
-constexpr wchar_t kAllowEmptyElement[] = L"AllowEmpty";
-constexpr wchar_t kLowLimitElement[] = L"LowLimit";
-constexpr wchar_t kInclusiveElement[] = L"Inclusive";
-// Holds the low flag too: documents have always carried it so.
-constexpr wchar_t kAllowHighLimitElement[] = L"AllowHighLimit";
-constexpr wchar_t kHighLimitElement[] = L"HighLimit";
-constexpr wchar_t kHighInclusiveElement[] = L"HighInclusive";
-
 // Limits compare by value; two NaN limits are the same limit.
 bool SameLimit(double a, double b) noexcept { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -29,48 +21,6 @@ GPNumericDomain::GPNumericDomain(IUnknown* outer) : Domain(outer, CLSID_GPNumeri
 {
     if (FAILED(OxCreateInstance(CLSID_GPCoreUtility, messageMaker_)))
         messageMaker_.reset();
-}
-
-HRESULT GPNumericDomain::put_AllowEmpty(VARIANT_BOOL allow)
-{
-    allowEmpty_ = allow;
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPNumericDomain::get_AllowEmpty(VARIANT_BOOL* allow)
-{
-    RETURN_IF_NULL_OUT(allow);
-    *allow = allowEmpty_;
-    return S_OK;
-}
-
-HRESULT GPNumericDomain::put_LowLimit(double limit)
-{
-    lowLimit_ = limit;
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPNumericDomain::get_LowLimit(double* limit)
-{
-    RETURN_IF_NULL_OUT(limit);
-    *limit = lowLimit_;
-    return S_OK;
-}
-
-HRESULT GPNumericDomain::put_LowInclusive(VARIANT_BOOL inclusive)
-{
-    lowInclusive_ = inclusive;
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPNumericDomain::get_LowInclusive(VARIANT_BOOL* inclusive)
-{
-    RETURN_IF_NULL_OUT(inclusive);
-    *inclusive = lowInclusive_;
-    return S_OK;
 }
 
 HRESULT GPNumericDomain::SetHighLimit(VARIANT_BOOL inclusive, double limit)
@@ -140,79 +90,35 @@ HRESULT GPNumericDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPNumericDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, allowEmpty_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, lowLimit_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, lowInclusive_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, highInclusive_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, highLimit_)));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kVersion, *this, Members());
 }
 
 HRESULT GPNumericDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
-    // Each member is read into place; a short stream keeps those read.
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, allowEmpty_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, lowLimit_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, lowInclusive_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, highInclusive_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, highLimit_)));
-    changed_ = false;
-    return S_OK;
+    return LoadMembers(stream, kVersion, *this, Members(), Keep::EachRead);
 }
 
 HRESULT GPNumericDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    RETURN_IF_FAILED(XmlWriteBool(data, kAllowEmptyElement, allowEmpty_));
-    RETURN_IF_FAILED(XmlWriteDouble(data, kLowLimitElement, lowLimit_));
-    RETURN_IF_FAILED(XmlWriteBool(data, kInclusiveElement, lowInclusive_));
-    RETURN_IF_FAILED(XmlWriteBool(data, kAllowHighLimitElement, lowInclusive_));
-    RETURN_IF_FAILED(XmlWriteDouble(data, kHighLimitElement, highLimit_));
-    return XmlWriteBool(data, kHighInclusiveElement, highInclusive_);
+    return SerializeMembers(data, Identity, *this, XmlMembers());
 }
 
 HRESULT GPNumericDomain::Deserialize(IXMLSerializeData* data)
 {
-    RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    // The first element that is absent or unreadable ends the reading; the
-    // members read before it keep their new values.
-    RETURN_HR_IF(E_FAIL, XmlReadBool(data, kAllowEmptyElement, allowEmpty_) != S_OK);
-    RETURN_HR_IF(E_FAIL, XmlReadDouble(data, kLowLimitElement, lowLimit_) != S_OK);
-    RETURN_HR_IF(E_FAIL, XmlReadBool(data, kInclusiveElement, lowInclusive_) != S_OK);
-    RETURN_HR_IF(E_FAIL, XmlReadBool(data, kAllowHighLimitElement, lowInclusive_) != S_OK);
-    RETURN_HR_IF(E_FAIL, XmlReadDouble(data, kHighLimitElement, highLimit_) != S_OK);
-    VARIANT_BOOL highInclusive = VARIANT_FALSE;
-    RETURN_HR_IF(E_FAIL, FAILED(XmlReadBool(data, kHighInclusiveElement, highInclusive)));
-    highInclusive_ = highInclusive;
-    return S_OK;
+    return DeserializeMembers(data, *this, XmlMembers());
 }
 
 HRESULT GPNumericDomain::Assign(IClone* source)
 {
-    ComPtr<IGPNumericDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    VARIANT_BOOL allowEmpty = VARIANT_FALSE;
-    double lowLimit = 0.0;
-    VARIANT_BOOL lowInclusive = VARIANT_FALSE;
+    // The high pair first: a source that cannot hand it out changes nothing.
+    auto other = QueryAs<IGPNumericDomain>(source);
     VARIANT_BOOL highInclusive = VARIANT_FALSE;
     double highLimit = 0.0;
-    RETURN_IF_FAILED(other->get_AllowEmpty(&allowEmpty));
-    RETURN_IF_FAILED(other->get_LowLimit(&lowLimit));
-    RETURN_IF_FAILED(other->get_LowInclusive(&lowInclusive));
-    RETURN_IF_FAILED(other->GetHighLimit(&highInclusive, &highLimit));
-    allowEmpty_ = allowEmpty;
-    lowLimit_ = lowLimit;
-    lowInclusive_ = lowInclusive;
+    if (other)
+        RETURN_IF_FAILED(other->GetHighLimit(&highInclusive, &highLimit));
+    RETURN_IF_FAILED(AssignMembers<IGPNumericDomain>(source, *this, Members()));
     highInclusive_ = highInclusive;
     highLimit_ = highLimit;
-    SetChanged();
     return S_OK;
 }
 

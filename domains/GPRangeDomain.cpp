@@ -15,8 +15,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kVersion = 1;
-constexpr wchar_t kMinElement[] = L"Min";
-constexpr wchar_t kMaxElement[] = L"Max";
 // The message a value that is no unit or variant value keeps.
 constexpr LONG kNotARangeKindCode = 1;
 // A unit text that names no unit is not shown after the maximum.
@@ -49,6 +47,36 @@ HRESULT UnitNumber(Unit* unit, IGPValue* value, Variant& tested, std::wstring& u
 
 // A limit read from XML is a scalar: an object is no limit.
 bool IsScalarLimit(const Variant& limit) noexcept { return limit.vt() != VT_UNKNOWN && limit.vt() != VT_DISPATCH; }
+
+// The persisted part of the range object: its value type and its limits.
+struct Limits {
+    LONG type = 0;
+    Variant min;
+    Variant max;
+};
+
+// The stream form holds all three; the XML form, Assign and IsEqual the
+// limits alone.
+constexpr auto kLimits = std::tuple{
+    MemberOf(L"Min", &Limits::min, &IRangeDomain::get_Min),
+    MemberOf(L"Max", &Limits::max, &IRangeDomain::get_Max),
+};
+constexpr auto kStreamMembers = std::tuple_cat(std::tuple{StoredMember(nullptr, &Limits::type)}, kLimits);
+
+// The limits of the range object (E_UNEXPECTED when there is none).
+HRESULT ReadLimits(IRangeDomain* range, Limits& limits)
+{
+    RETURN_HR_IF_NULL(E_UNEXPECTED, range);
+    RETURN_IF_FAILED(range->get_Min(limits.min.put()));
+    return range->get_Max(limits.max.put());
+}
+
+// The limits set through the domain, which marks itself changed.
+HRESULT PutLimits(IRangeDomain& domain, const Limits& limits)
+{
+    RETURN_IF_FAILED(domain.put_Min(limits.min.get()));
+    return domain.put_Max(limits.max.get());
+}
 
 } // namespace
 
@@ -157,14 +185,9 @@ HRESULT GPRangeDomain::Save(IStream* stream, BOOL clearDirty)
         RETURN_IF_FAILED(WriteStreamVersion(stream, kVersion));
         const auto membership = Membership();
         RETURN_HR_IF_NULL(E_FAIL, membership);
-        LONG type = 0;
-        Variant min;
-        Variant max;
-        RETURN_HR_IF(E_FAIL, FAILED(membership->GetValueType(&type)));
-        RETURN_HR_IF(E_FAIL, FAILED(range_->get_Min(min.put())) || FAILED(range_->get_Max(max.put())));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, type)));
-        RETURN_HR_IF(E_FAIL, FAILED(min.Write(stream)));
-        RETURN_HR_IF(E_FAIL, FAILED(max.Write(stream)));
+        Limits limits;
+        RETURN_HR_IF(E_FAIL, FAILED(membership->GetValueType(&limits.type)) || FAILED(ReadLimits(range_.get(), limits)));
+        RETURN_IF_FAILED(members::WriteStream(stream, limits, kStreamMembers, kVersion, clearDirty));
         Saved(clearDirty);
         return S_OK;
     });
@@ -177,16 +200,12 @@ HRESULT GPRangeDomain::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_UNEXPECTED, membership);
     return Boundary([&]() -> HRESULT {
         SHORT version = 0;
-        LONG type = 0;
-        Variant min;
-        Variant max;
+        Limits limits;
         RETURN_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, type)));
-        RETURN_HR_IF(E_FAIL, FAILED(min.Read(stream)));
-        RETURN_HR_IF(E_FAIL, FAILED(max.Read(stream)));
-        RETURN_IF_FAILED(membership->SetValueType(type));
-        RETURN_IF_FAILED(range_->put_Min(min.get()));
-        RETURN_IF_FAILED(range_->put_Max(max.get()));
+        RETURN_IF_FAILED(members::ReadStream(stream, limits, kStreamMembers, version));
+        RETURN_IF_FAILED(membership->SetValueType(limits.type));
+        RETURN_IF_FAILED(range_->put_Min(limits.min.get()));
+        RETURN_IF_FAILED(range_->put_Max(limits.max.get()));
         changed_ = false;
         return S_OK;
     });
@@ -196,12 +215,9 @@ HRESULT GPRangeDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
     return Boundary([&]() -> HRESULT {
-        Variant min;
-        Variant max;
-        RETURN_IF_FAILED(get_Min(min.put()));
-        RETURN_IF_FAILED(get_Max(max.put()));
-        RETURN_IF_FAILED(XmlWriteVariant(data, kMinElement, std::move(min)));
-        return XmlWriteVariant(data, kMaxElement, std::move(max));
+        Limits limits;
+        RETURN_IF_FAILED(ReadLimits(range_.get(), limits));
+        return members::WriteXml(data, limits, kLimits);
     });
 }
 
@@ -209,13 +225,10 @@ HRESULT GPRangeDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
     return Boundary([&]() -> HRESULT {
-        Variant min;
-        Variant max;
-        RETURN_HR_IF(E_FAIL, XmlReadVariant(data, kMinElement, min) != S_OK || !IsScalarLimit(min));
-        RETURN_HR_IF(E_FAIL, XmlReadVariant(data, kMaxElement, max) != S_OK || !IsScalarLimit(max));
-        RETURN_IF_FAILED(put_Min(min.get()));
-        RETURN_IF_FAILED(put_Max(max.get()));
-        return S_OK;
+        Limits limits;
+        RETURN_HR_IF(E_FAIL, FAILED(members::ReadXml(data, limits, kLimits)));
+        RETURN_HR_IF(E_FAIL, !IsScalarLimit(limits.min) || !IsScalarLimit(limits.max));
+        return PutLimits(*this, limits);
     });
 }
 
@@ -224,13 +237,9 @@ HRESULT GPRangeDomain::Assign(IClone* source)
     ComPtr<IRangeDomain> other;
     RETURN_IF_FAILED(AssignSource(source, other));
     return Boundary([&]() -> HRESULT {
-        Variant min;
-        Variant max;
-        RETURN_IF_FAILED(other->get_Min(min.put()));
-        RETURN_IF_FAILED(other->get_Max(max.put()));
-        RETURN_IF_FAILED(put_Min(min.get()));
-        RETURN_IF_FAILED(put_Max(max.get()));
-        return S_OK;
+        Limits limits;
+        RETURN_IF_FAILED(members::CopyFrom(other.get(), limits, kLimits));
+        return PutLimits(*this, limits);
     });
 }
 
@@ -241,17 +250,11 @@ HRESULT GPRangeDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
         return hr;
     RETURN_HR_IF(E_NOINTERFACE, !QueryAs<IGPDomain>(other));
     return Boundary([&]() -> HRESULT {
-        Variant otherMin;
-        Variant otherMax;
-        Variant min;
-        Variant max;
-        RETURN_IF_FAILED(range->get_Min(otherMin.put()));
-        RETURN_IF_FAILED(get_Min(min.put()));
-        if (!(otherMin == min))
-            return S_FALSE;
-        RETURN_IF_FAILED(range->get_Max(otherMax.put()));
-        RETURN_IF_FAILED(get_Max(max.put()));
-        if (!(otherMax == max))
+        Limits limits;
+        RETURN_IF_FAILED(ReadLimits(range_.get(), limits));
+        bool same = false;
+        RETURN_IF_FAILED(members::SameAs(range.get(), limits, kLimits, same));
+        if (!same)
             return S_FALSE;
         *equal = VARIANT_TRUE;
         return S_OK;

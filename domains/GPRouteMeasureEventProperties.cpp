@@ -12,11 +12,6 @@
 namespace kavo {
 namespace {
 
-constexpr SHORT kStreamVersion = 1;
-// Stored documents write all three field names under this one name.
-constexpr wchar_t kFieldElement[] = L"FieldName";
-constexpr wchar_t kTypeElement[] = L"Type";
-
 // The two event type words, recognised without regard to case.
 constexpr wchar_t kPointWord[] = L"Point";
 constexpr wchar_t kLineWord[] = L"Line";
@@ -29,14 +24,6 @@ bool IsEventWord(std::wstring_view text) noexcept
 {
     const String word(text);
     return word.EqualsNoCase(kPointWord) || word.EqualsNoCase(kLineWord);
-}
-
-HRESULT StoreText(BSTR text, String& member)
-{
-    return Boundary([&] {
-        member = String::FromBSTR(text);
-        return S_OK;
-    });
 }
 
 // The text cut at each separator, left to right: "; " where the text holds
@@ -73,57 +60,12 @@ void GPRouteMeasureEventProperties::RecomputeEmpty() noexcept
     empty_ = routeField_.empty() || eventType_.empty() ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-HRESULT GPRouteMeasureEventProperties::get_RouteIDFieldName(BSTR* name)
+HRESULT GPRouteMeasureEventProperties::Store(String& member, BSTR text, bool recompute)
 {
-    RETURN_IF_NULL_OUT(name);
-    return routeField_.CopyTo(name);
-}
-
-HRESULT GPRouteMeasureEventProperties::put_RouteIDFieldName(BSTR name)
-{
-    RETURN_IF_FAILED(StoreText(name, routeField_));
+    RETURN_IF_FAILED(members::TakeIn(member, text));
     MarkChanged();
-    RecomputeEmpty();
-    return S_OK;
-}
-
-HRESULT GPRouteMeasureEventProperties::get_EventType(BSTR* type)
-{
-    RETURN_IF_NULL_OUT(type);
-    return eventType_.CopyTo(type);
-}
-
-HRESULT GPRouteMeasureEventProperties::put_EventType(BSTR type)
-{
-    RETURN_IF_FAILED(StoreText(type, eventType_));
-    MarkChanged();
-    RecomputeEmpty();
-    return S_OK;
-}
-
-HRESULT GPRouteMeasureEventProperties::get_FromMeasureFieldName(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return fromField_.CopyTo(name);
-}
-
-HRESULT GPRouteMeasureEventProperties::put_FromMeasureFieldName(BSTR name)
-{
-    RETURN_IF_FAILED(StoreText(name, fromField_));
-    MarkChanged();
-    return S_OK;
-}
-
-HRESULT GPRouteMeasureEventProperties::get_ToMeasureFieldName(BSTR* name)
-{
-    RETURN_IF_NULL_OUT(name);
-    return toField_.CopyTo(name);
-}
-
-HRESULT GPRouteMeasureEventProperties::put_ToMeasureFieldName(BSTR name)
-{
-    RETURN_IF_FAILED(StoreText(name, toField_));
-    MarkChanged();
+    if (recompute)
+        RecomputeEmpty();
     return S_OK;
 }
 
@@ -175,35 +117,9 @@ HRESULT GPRouteMeasureEventProperties::SetAsText(BSTR text, IGPMessage** message
 
 HRESULT GPRouteMeasureEventProperties::Load(IStream* stream)
 {
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
-    for (String* member : {&routeField_, &eventType_, &fromField_, &toField_})
-        RETURN_HR_IF(E_FAIL, FAILED(member->Read(stream)));
+    RETURN_IF_FAILED(RecordValue::Load(stream));
     RecomputeEmpty();
-    return LoadComplete();
-}
-
-HRESULT GPRouteMeasureEventProperties::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
-    for (const String* member : {&routeField_, &eventType_, &fromField_, &toField_})
-        RETURN_HR_IF(E_FAIL, FAILED(member->Write(stream)));
-    return SaveComplete(clearDirty);
-}
-
-HRESULT GPRouteMeasureEventProperties::Serialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
-    RETURN_IF_FAILED(GPValue::Serialize(data));
-    if (EmptyFlag())
-        return S_OK;
-    RETURN_IF_FAILED(XmlWriteString(data, kFieldElement, routeField_));
-    RETURN_IF_FAILED(XmlWriteString(data, kTypeElement, eventType_));
-    RETURN_IF_FAILED(XmlWriteString(data, kFieldElement, fromField_));
-    return XmlWriteString(data, kFieldElement, toField_);
+    return S_OK;
 }
 
 // The members in order, each stored once read; a failing read ends the
@@ -237,47 +153,9 @@ HRESULT GPRouteMeasureEventProperties::Deserialize(IXMLSerializeData* data)
 HRESULT GPRouteMeasureEventProperties::Assign(IClone* source)
 {
     RETURN_HR_IF_NULL(E_POINTER, source);
-    auto other = QueryAs<IGPRouteMeasureEventProperties>(source);
-    RETURN_HR_IF_NULL(E_INVALIDARG, other);
-    const auto getters = {&IGPRouteMeasureEventProperties::get_RouteIDFieldName,
-                          &IGPRouteMeasureEventProperties::get_EventType,
-                          &IGPRouteMeasureEventProperties::get_FromMeasureFieldName,
-                          &IGPRouteMeasureEventProperties::get_ToMeasureFieldName};
-    BString read[4];
-    std::size_t i = 0;
-    for (auto get : getters)
-        RETURN_IF_FAILED((other.get()->*get)(read[i++].put()));
-    RETURN_IF_FAILED(Boundary([&] {
-        String* const members[] = {&routeField_, &eventType_, &fromField_, &toField_};
-        for (std::size_t m = 0; m < std::size(members); ++m)
-            *members[m] = String::FromBSTR(read[m].get());
-        return S_OK;
-    }));
+    RETURN_IF_FAILED(members::CopyFrom(source, *this, Members()));
     RecomputeEmpty();
     return GPValue::Assign(source);
-}
-
-HRESULT GPRouteMeasureEventProperties::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_IF_NULL_OUT(equal);
-    *equal = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    auto properties = QueryAs<IGPRouteMeasureEventProperties>(other);
-    if (!properties)
-        return S_OK;
-    const std::pair<HRESULT (IGPRouteMeasureEventProperties::*)(BSTR*), const String*> texts[] = {
-        {&IGPRouteMeasureEventProperties::get_RouteIDFieldName, &routeField_},
-        {&IGPRouteMeasureEventProperties::get_EventType, &eventType_},
-        {&IGPRouteMeasureEventProperties::get_FromMeasureFieldName, &fromField_},
-        {&IGPRouteMeasureEventProperties::get_ToMeasureFieldName, &toField_},
-    };
-    for (const auto& [get, own] : texts) {
-        BString theirs;
-        RETURN_IF_FAILED((properties.get()->*get)(theirs.put()));
-        if (!own->EqualsNoCase(theirs.view()))
-            return S_OK;
-    }
-    return GPValue::IsEqual(other, equal);
 }
 
 HRESULT GPRouteMeasureEventPropertiesType::ValidateValue(IGPValue* value, IGPDomain*, IGPMessage** message)

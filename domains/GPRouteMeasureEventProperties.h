@@ -7,8 +7,8 @@
 #include "elemfound/GPValue.h"
 #include "oxbase/String.h"
 #include "server/ClassIdentity.h"
-#include "server/Unknown.h"
 #include "values/DataType.h"
+#include "values/RecordValue.h"
 #include "veltraxis/IGPRouteMeasureEventProperties.h"
 
 namespace kavo {
@@ -30,8 +30,7 @@ inline constexpr LONG kMessageNoToMeasureField = 832;
 // "FieldName" (to), read back by their order among the "FieldName"
 // children. Text form: route, type and from-measure field joined by "; ",
 // the to-measure field fourth for a line event.
-class GPRouteMeasureEventProperties final : public Unknown,
-                                            public GPValue,
+class GPRouteMeasureEventProperties final : public RecordValue<GPRouteMeasureEventProperties>,
                                             public IGPRouteMeasureEventProperties {
     KAVO_INTERFACES(GPRouteMeasureEventProperties, IGPRouteMeasureEventProperties, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
@@ -39,22 +38,37 @@ class GPRouteMeasureEventProperties final : public Unknown,
                   .dataTypeClass = &CLSID_GPRouteMeasureEventPropertiesType)
 
 public:
-    explicit GPRouteMeasureEventProperties(IUnknown* outer) noexcept
-        : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
+    // Stored documents write all three field names under this one name.
+    static constexpr wchar_t kFieldElement[] = L"FieldName";
+    static constexpr wchar_t kTypeElement[] = L"Type";
+    // The four texts, compared without regard to case.
+    static constexpr auto Members()
     {
+        using Face = IGPRouteMeasureEventProperties;
+        using Self = GPRouteMeasureEventProperties;
+        return std::tuple{
+            MemberOf(kFieldElement, &Self::routeField_, &Face::get_RouteIDFieldName).ComparedBy(CompareRule::NoCase),
+            MemberOf(kTypeElement, &Self::eventType_, &Face::get_EventType).ComparedBy(CompareRule::NoCase),
+            MemberOf(kFieldElement, &Self::fromField_, &Face::get_FromMeasureFieldName).ComparedBy(CompareRule::NoCase),
+            MemberOf(kFieldElement, &Self::toField_, &Face::get_ToMeasureFieldName).ComparedBy(CompareRule::NoCase),
+        };
     }
+    // A stream cut off part-way keeps the texts read before the cut.
+    static constexpr Keep kLoadKeeps = Keep::EachRead;
+
+    explicit GPRouteMeasureEventProperties(IUnknown* outer) noexcept : RecordValue(outer, Identity) {}
 
     // IGPRouteMeasureEventProperties. Every setter marks the value changed;
     // the route and event type setters also recompute its emptiness. The
     // event type is stored as given, word or not.
-    HRESULT get_RouteIDFieldName(BSTR* name) override;
-    HRESULT put_RouteIDFieldName(BSTR name) override;
-    HRESULT get_EventType(BSTR* type) override;
-    HRESULT put_EventType(BSTR type) override;
-    HRESULT get_FromMeasureFieldName(BSTR* name) override;
-    HRESULT put_FromMeasureFieldName(BSTR name) override;
-    HRESULT get_ToMeasureFieldName(BSTR* name) override;
-    HRESULT put_ToMeasureFieldName(BSTR name) override;
+    HRESULT get_RouteIDFieldName(BSTR* name) override { return Get(routeField_, name); }
+    HRESULT put_RouteIDFieldName(BSTR name) override { return Store(routeField_, name, true); }
+    HRESULT get_EventType(BSTR* type) override { return Get(eventType_, type); }
+    HRESULT put_EventType(BSTR type) override { return Store(eventType_, type, true); }
+    HRESULT get_FromMeasureFieldName(BSTR* name) override { return Get(fromField_, name); }
+    HRESULT put_FromMeasureFieldName(BSTR name) override { return Store(fromField_, name, false); }
+    HRESULT get_ToMeasureFieldName(BSTR* name) override { return Get(toField_, name); }
+    HRESULT put_ToMeasureFieldName(BSTR name) override { return Store(toField_, name, false); }
     HRESULT get_IsComplete(VARIANT_BOOL* complete) override;
 
     // IGPValue. SetAsText cuts the text at "; " (or, where it holds none, at
@@ -65,23 +79,27 @@ public:
     // base alone.
     HRESULT GetAsText(BSTR* text) override;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+    // Empty marks the value empty and keeps the texts.
+    HRESULT Empty() override { return GPValue::Empty(); }
 
     // IPersistStream: any failed read or write, or a version above 1: E_FAIL.
+    // The emptiness follows the texts loaded.
     HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
     // IXMLSerialize. Deserialize leaves the members as they were when the
-    // base's part says empty; an absent member is the empty text.
-    HRESULT Serialize(IXMLSerializeData* data) override;
+    // base's part says empty; an absent member is the empty text. The field
+    // names are read back by their order among the "FieldName" children.
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
-    // IClone: the four texts, compared without regard to case.
+    // IClone: the emptiness is the source's.
     HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
 private:
     ~GPRouteMeasureEventProperties() override = default;
 
+    // Stores a text and marks the value changed, its emptiness recomputed
+    // (recompute) or left as it is.
+    HRESULT Store(String& member, BSTR text, bool recompute);
     // Marks the value changed and leaves its emptiness as it is.
     void MarkChanged() noexcept;
     void RecomputeEmpty() noexcept;

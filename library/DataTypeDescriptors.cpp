@@ -6,6 +6,7 @@
 #include "fields/GPFieldInfo.h"
 #include "fields/GPFieldMapping.h"
 #include "framework/DataTypeClassIds.h"
+#include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
 #include "tables/GPReport.h"
@@ -71,15 +72,15 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
     Row(kGPReportTypeKind), // 14
     Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
-    Row(L"GPLayer", CLSID_GPLayerType, 4653, 4652, 4654), // 16
+    Row(kGPLayerTypeKind), // 16
     Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17
-    Row(L"GPTopologyLayer", CLSID_GPTopologyLayerType, 4703, 4702, 4704), // 18
+    Row(kGPTopologyLayerTypeKind), // 18
     Row(L"GPRasterLayer", CLSID_GPRasterLayerType, 4711, 4710, 4709), // 19
     Row(L"GPRasterCatalogLayer", CLSID_GPRasterCatalogLayerType, 4712, 4713, 4714), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
-    Row(L"GPTinLayer", CLSID_GPTinLayerType, 4696, 4695, 4694), // 24
+    Row(kGPTinLayerTypeKind), // 24
     Row(kGPTableViewTypeKind), // 25
     Row(kGPFieldInfoTypeKind), // 26
     Row(kGPFieldMappingTypeKind), // 27
@@ -104,10 +105,10 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPNetworkDataSource", CLSID_GPNetworkDataSourceType, 4842, 4843, 4844), // 46
     Row(L"GPUtilityNetworkLayer", CLSID_GPUtilityNetworkLayerType, 4114, 4113, 4115), // 47
     Row(L"GPTraceNetworkLayer", CLSID_GPTraceNetworkLayerType, 4839, 4840, 4838), // 48
-    Row(L"GPDiagramLayer", CLSID_GPDiagramLayerType, 4819, 4818, 4820), // 49
+    Row(kGPDiagramLayerTypeKind), // 49
     Row(kGPVariantTypeKind), // 50
-    Row(L"GPTerrainLayer", CLSID_GPTerrainLayerType, 4775, 4774, 4773), // 51
-    Row(L"GPLasDatasetLayer", CLSID_GPLasDatasetLayerType, 4812, 4811, 4813), // 52
+    Row(kGPTerrainLayerTypeKind), // 51
+    Row(kGPLasDatasetLayerTypeKind), // 52
     Row(kGPRecordSetTypeKind), // 53
     Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
@@ -121,20 +122,20 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPCalculatorExpressionTypeKind), // 63
     Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
     Row(kGPDataFileTypeKind), // 65
-    Row(L"GPInternetTiledLayer", CLSID_GPInternetTiledLayerType, 4817, 4816, 4814), // 66
-    Row(L"GPMapServerLayer", CLSID_GPMapServerLayerType, 4111, 4110, 4112), // 67
+    Row(kGPInternetTiledLayerTypeKind), // 66
+    Row(kGPMapServerLayerTypeKind), // 67
     Row(L"GPSceneServiceLayer", CLSID_GPSceneServiceLayerType, 4130, 4129, 4131), // 68
-    Row(L"GP3DTilesLayer", CLSID_GP3DTilesLayerType, 4152, 4151, 4153), // 69
-    Row(L"GPVectorLayer", CLSID_GPVectorLayerType, 4133, 4132, 4134), // 70
+    Row(kGP3DTilesLayerTypeKind), // 69
+    Row(kGPVectorLayerTypeKind), // 70
     Row(L"GPKMLLayer", CLSID_GPKMLLayerType, 4824, 4825, 4826), // 71
     Row(L"GPBuildingLayer", CLSID_GPBuildingLayerType, 4136, 4135, 4134), // 72
     Row(L"GPBuildingDisciplineLayer", CLSID_GPBuildingDisciplineLayerType, 4137, 4138, 4139), // 73
     Row(L"GPBuildingSceneLayer", CLSID_GPBuildingSceneLayerType, 4146, 4145, 4147), // 74
     Row(L"GPBuildingSceneDisciplineLayer", CLSID_GPBuildingSceneDisciplineLayerType, 4149, 4148, 4150), // 75
-    Row(L"GPElevationSurfaceLayer", CLSID_GPElevationSurfaceLayerType, 4142, 4141, 4143), // 76
+    Row(kGPElevationSurfaceLayerTypeKind), // 76
     Row(L"GPAnnotationLayer", CLSID_GPAnnotationLayerType, 4822, 4821, 4820), // 77
     Row(L"GP3DObjectFeatureLayer", CLSID_GP3DObjectFeatureLayerType, 4854, 4853, 4855), // 78
-    Row(L"GPGraphicsLayer", CLSID_GPGraphicsLayerType, 4848, 4847, 4849), // 79
+    Row(kGPGraphicsLayerTypeKind), // 79
     Row(L"GPDimensionLayer", CLSID_GPDimensionLayerType, 4823, 4829, 4820), // 80
     Row(L"GPCatalogLayer", CLSID_GPCatalogLayerType, 4851, 4850, 4852), // 81
     Row(L"GPTrajectoryLayer", CLSID_GPTrajectoryLayerType, 4859, 4858, 4860), // 82

@@ -5,6 +5,7 @@
 #include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
 #include "server/ServerClasses.h"
+#include "layers/LayerClasses.h"
 #include "tables/TableClasses.h"
 #include "utilities/core/UtilitiesClasses.h"
 #include "values/ValueClasses.h"
@@ -101,10 +102,35 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCompositeDataTypeClass()), // 78
         ClassRow(GPReportTypeClass()), // 81
         ClassRow(GPReportClass()),
+        ClassRow(GPLayerTypeClass()), // 85
+        ClassRow(GPLayerClass()), // 86
+        ClassRow(GPCatalogDynamicGroupLayerClass()), // 97
+        ClassRow(GPGraphicsLayerClass()), // 98
+        ClassRow(GPGraphicsLayerTypeClass()), // 99
         ClassRow(GPSubtypeTableClass()), // 104
         ClassRow(GPSubtypeTableTypeClass()),
+        ClassRow(GPTopologyLayerClass()), // 110
+        ClassRow(GPTopologyLayerTypeClass()), // 111
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
+        ClassRow(GPTinLayerClass()), // 118
+        ClassRow(GPTinLayerTypeClass()), // 119
+        ClassRow(GPTerrainLayerClass()), // 120
+        ClassRow(GPTerrainLayerTypeClass()), // 121
+        ClassRow(GPLasDatasetLayerClass()), // 122
+        ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPInternetTiledLayerClass()), // 138
+        ClassRow(GPInternetTiledLayerTypeClass()), // 139
+        ClassRow(GPMapServerLayerClass()), // 140
+        ClassRow(GPMapServerLayerTypeClass()), // 141
+        ClassRow(GP3DTilesLayerClass()), // 144
+        ClassRow(GP3DTilesLayerTypeClass()), // 145
+        ClassRow(GPVectorLayerClass()), // 146
+        ClassRow(GPVectorLayerTypeClass()), // 147
+        ClassRow(GPDiagramLayerClass()), // 148
+        ClassRow(GPDiagramLayerTypeClass()), // 149
+        ClassRow(GPElevationSurfaceLayerClass()), // 160
+        ClassRow(GPElevationSurfaceLayerTypeClass()), // 161
         ClassRow(GPTableViewClass()), // 162
         ClassRow(GPTableViewTypeClass()),
         ClassRow(GPKeyValueClass()), // 166

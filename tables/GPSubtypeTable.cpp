@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 #include "elemfound/CloneHelpers.h"
+#include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
 #include "host/GxFilters.h"
 #include "oxbase/ArrayObject.h"

@@ -9,8 +9,8 @@
 #include "elemfound/WexData.h"
 #include "oxbase/String.h"
 #include "server/ClassIdentity.h"
-#include "server/Unknown.h"
 #include "values/DataType.h"
+#include "values/RecordValue.h"
 #include "veltraxis/IGPDataFile.h"
 
 namespace kavo {
@@ -23,8 +23,7 @@ inline constexpr CLSID CLSID_GPDataFileType = MakeGuid("{226BEB3F-98F2-4240-A9CE
 // only the WexData class read back), then File, DatasetName and DataType.
 // XML form: type "GPDataFile"; the data object as "Data" and the three
 // texts, all written only together with a data object.
-class GPDataFile final : public Unknown,
-                         public GPValue,
+class GPDataFile final : public RecordValue<GPDataFile>,
                          public IGPDataFile,
                          public IGPDataFileImpl,
                          public IDocumentVersionSupport {
@@ -33,40 +32,56 @@ class GPDataFile final : public Unknown,
     KAVO_IDENTITY(.clsid = &CLSID_GPDataFile, .name = L"GPDataFile", .dataTypeClass = &CLSID_GPDataFileType)
 
 public:
-    explicit GPDataFile(IUnknown* outer) noexcept : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
+    static constexpr CLSID kDataClasses[] = {CLSID_WexData};
+    // Texts compare without regard to case, the data object by its own
+    // IsEqual; a data object that cannot be copied leaves none.
+    static constexpr auto Members()
+    {
+        return std::tuple{
+            MemberOf(L"Data", &GPDataFile::data_, &IGPDataFile::get_Data)
+                .Objects({.accepted = kDataClasses, .xmlType = L"WexData", .exactXmlType = true})
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"File", &GPDataFile::file_, &IGPDataFile::get_File)
+                .ComparedBy(CompareRule::NoCase)
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"DatasetName", &GPDataFile::datasetName_, &IGPDataFile::get_DatasetName)
+                .ComparedBy(CompareRule::NoCase)
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"DataType", &GPDataFile::dataType_, &IGPDataFile::get_DataType)
+                .ComparedBy(CompareRule::NoCase)
+                .WhenAbsent(XmlAbsent::Empties),
+        };
+    }
+    // A stream cut off after the data object keeps it.
+    static constexpr Keep kLoadKeeps = Keep::EachRead;
+    static constexpr bool kXmlWritesLenient = true;
+    static constexpr bool kNullRefused = false;
+    // An empty element holds no data from before.
+    static constexpr bool kEmptyFormClears = true;
+    // The texts are written only together with a data object.
+    bool WritesMembers() const noexcept { return !EmptyFlag() && data_; }
+
+    explicit GPDataFile(IUnknown* outer) noexcept : RecordValue(outer, Identity) {}
 
     // IGPValue: an empty text always; SetAsText reads no text and empties
     // the value.
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
-    HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
     // IGPDataFile and IGPDataFileImpl. The setters mark the value changed.
     using GPValue::get_DataType;
-    HRESULT get_Data(IWexData** data) override;
-    HRESULT putref_Data(IWexData* data) override;
-    HRESULT get_File(BSTR* file) override;
-    HRESULT put_File(BSTR file) override;
-    HRESULT get_DatasetName(BSTR* name) override;
-    HRESULT put_DatasetName(BSTR name) override;
-    HRESULT get_DataType(BSTR* type) override;
-    HRESULT put_DataType(BSTR type) override;
+    HRESULT get_Data(IWexData** data) override { return Get(data_, data); }
+    HRESULT putref_Data(IWexData* data) override { return Put(data_, data); }
+    HRESULT get_File(BSTR* file) override { return Get(file_, file); }
+    HRESULT put_File(BSTR file) override { return Put(file_, file); }
+    HRESULT get_DatasetName(BSTR* name) override { return Get(datasetName_, name); }
+    HRESULT put_DatasetName(BSTR name) override { return Put(datasetName_, name); }
+    HRESULT get_DataType(BSTR* type) override { return Get(dataType_, type); }
+    HRESULT put_DataType(BSTR type) override { return Put(dataType_, type); }
 
-    // IPersistStream
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-
-    // IXMLSerialize. A "Data" child of another XML type than "WexData", or
+    // IXMLSerialize: a "Data" child of another XML type than "WexData", or
     // an unreadable child: E_FAIL, what was read before kept.
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // IClone: the texts, and a copy of the data object (none when it
-    // cannot be copied); texts compare without regard to case, data objects
-    // by their own IsEqual.
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
     // IDocumentVersionSupport: from version 2; older documents receive a
     // GPString with the (empty) text.

@@ -31,6 +31,8 @@
 #include "server/Unknown.h"
 #include "toolrunner/GPMessage.h"
 #include "values/TextValue.h"
+#include "values/MemberList.h"
+#include "values/RecordValue.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/ValueInterfaces.h"
@@ -96,18 +98,7 @@ struct ScalarTraits {
 namespace scalar {
 
 // The whole value as read through a kind's getter: BSTRs are owned.
-template <class A>
-struct Held {
-    A value{};
-    A* put() noexcept { return &value; }
-    A get() const noexcept { return value; }
-};
-template <>
-struct Held<BSTR> {
-    BString value;
-    BSTR* put() noexcept { return value.put(); }
-    BSTR get() const noexcept { return value.get(); }
-};
+using members::Held;
 
 // The type a getter of the kind writes.
 template <class K, class A>
@@ -134,54 +125,6 @@ HRESULT ToVariant(VARIANT_BOOL stored, VARIANT* out) noexcept;  // VT_BOOL, -1 o
 HRESULT ToVariant(double stored, VARIANT* out) noexcept;        // VT_R8
 HRESULT ToVariant(LONGLONG stored, VARIANT* out) noexcept;      // VT_I4 when it fits, else VT_I8
 HRESULT ToVariant(const String& stored, VARIANT* out) noexcept; // VT_BSTR
-
-// The member's stream form: numbers little-endian in their own width,
-// texts in the foundation string's form.
-template <class V>
-HRESULT WriteMember(IStream* stream, const V& value)
-{
-    if constexpr (std::is_same_v<V, String>)
-        return value.Write(stream);
-    else
-        return OxStreamWrite(stream, value);
-}
-template <class V>
-HRESULT ReadMember(IStream* stream, V& value)
-{
-    if constexpr (std::is_same_v<V, String>)
-        return value.Read(stream);
-    else
-        return OxStreamRead(stream, value);
-}
-
-// The member's XML form, by its exact type (a VARIANT_BOOL is a boolean
-// child); a member of another type has no default form, and its class
-// writes and reads it. Reading: S_OK with the value, else the value is
-// kept and the status says why (S_FALSE: absent).
-template <class V>
-HRESULT WriteMember(IXMLSerializeData* data, const wchar_t* name, const V& value)
-{
-    if constexpr (std::is_same_v<V, VARIANT_BOOL>)
-        return XmlWriteBool(data, name, value);
-    else if constexpr (std::is_same_v<V, double>)
-        return XmlWriteDouble(data, name, value);
-    else if constexpr (std::is_same_v<V, String>)
-        return XmlWriteString(data, name, value);
-    else
-        return E_NOTIMPL;
-}
-template <class V>
-HRESULT ReadMember(IXMLSerializeData* data, const wchar_t* name, V& value)
-{
-    if constexpr (std::is_same_v<V, VARIANT_BOOL>)
-        return XmlReadBool(data, name, value);
-    else if constexpr (std::is_same_v<V, double>)
-        return XmlReadDouble(data, name, value);
-    else if constexpr (std::is_same_v<V, String>)
-        return XmlReadString(data, name, value);
-    else
-        return E_NOTIMPL;
-}
 
 } // namespace scalar
 
@@ -393,27 +336,33 @@ protected:
     // The stream version written for the stream's document; -1 for none.
     static SHORT SaveVersionFor(IStream* stream)
     {
-        if (T::saveVersions1.empty() && T::saveVersions2.empty())
-            return T::streamVersion;
-        return OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), T::saveVersions1,
-                                         T::saveVersions2);
+        return StreamVersionFor(stream, T::streamVersion, T::saveVersions1, T::saveVersions2);
     }
 
+    // The one-member list: the member in its codec's forms.
+    static constexpr auto Members() { return std::tuple{MemberOf(T::valueElement, &ScalarValue::value_, T::getValue)}; }
+
     // The member in the stream form of the given version.
-    virtual HRESULT ReadMember(IStream* stream, SHORT /*version*/) { return scalar::ReadMember(stream, value_); }
-    virtual HRESULT WriteMember(IStream* stream, SHORT /*version*/) { return scalar::WriteMember(stream, value_); }
+    virtual HRESULT ReadMember(IStream* stream, SHORT version)
+    {
+        return members::ReadStream(stream, *this, Members(), version);
+    }
+    virtual HRESULT WriteMember(IStream* stream, SHORT version)
+    {
+        return members::WriteStream(stream, *this, Members(), version, TRUE);
+    }
 
     // The member as the child element; reading it fails with E_FAIL when
     // it is absent or unreadable (a text kind: absent is the empty text,
     // unreadable gives the read's code).
     virtual HRESULT WriteMember(IXMLSerializeData* data)
     {
-        return scalar::WriteMember(data, T::valueElement, value_);
+        return members::WriteOne(data, T::valueElement, value_);
     }
     virtual HRESULT ReadMember(IXMLSerializeData* data)
     {
         Stored value{};
-        const HRESULT read = scalar::ReadMember(data, T::valueElement, value);
+        const HRESULT read = members::ReadOne(data, T::valueElement, value, ObjectForm{});
         if constexpr (kText)
             RETURN_IF_FAILED(read);
         else

@@ -27,7 +27,7 @@
 #include "oxbase/String.h"
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
-#include "server/Unknown.h"
+#include "values/RecordValue.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
 #include "values/UnitNames.h"
@@ -70,7 +70,14 @@ bool WritesTableName(const std::wstring& documentNamespace, bool readsTableNames
 
 // Faces: the kind's value interface first, then its further interfaces.
 template <class T, class... Faces>
-class UnitValue : public Unknown, public GPValue, public Faces... {
+class UnitValue : public RecordValue<UnitValue<T, Faces...>>, public Faces... {
+    using Frame = RecordValue<UnitValue<T, Faces...>>;
+    using Frame::Empty;
+    using Frame::EmptyFlag;
+    using Frame::IsEmpty;
+    using Frame::SetModified;
+    using Frame::empty_;
+
     KAVO_INTERFACES(UnitValue, Faces..., IGPValue, IXMLSerialize, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>)
     KAVO_IDENTITY(T::identity)
@@ -78,28 +85,22 @@ class UnitValue : public Unknown, public GPValue, public Faces... {
 public:
     using Kind = typename T::Kind;
 
-    static_assert(T::identity.clsid && T::identity.dataTypeClass, "a unit kind names its class and its data type");
-    explicit UnitValue(IUnknown* outer) : Unknown(outer), GPValue(*T::identity.clsid, *T::identity.dataTypeClass) {}
+    // Stream form version 1 (0 read alike): the base's part, the number and
+    // the units. IClone takes both as the other value hands them out (no
+    // setter of this value runs). The XML form is the class's own.
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"Value", &UnitValue::value_, &Kind::get_Value),
+                          MemberOf(L"Units", &UnitValue::units_, &Kind::get_Units)};
+    }
 
-    // The value interface
-    HRESULT get_Value(double* value) override
-    {
-        RETURN_IF_NULL_OUT(value);
-        *value = value_;
-        return S_OK;
-    }
-    HRESULT put_Value(double value) override
-    {
-        value_ = value;
-        SetModified(); // which clears the empty flag
-        return S_OK;
-    }
-    HRESULT get_Units(LONG* units) override
-    {
-        RETURN_IF_NULL_OUT(units);
-        *units = units_;
-        return S_OK;
-    }
+    static_assert(T::identity.clsid && T::identity.dataTypeClass, "a unit kind names its class and its data type");
+    explicit UnitValue(IUnknown* outer) : Frame(outer, T::identity) {}
+
+    // The value interface; put_Value clears the empty flag.
+    HRESULT get_Value(double* value) override { return Frame::Get(value_, value); }
+    HRESULT put_Value(double value) override { return Frame::Put(value_, value); }
+    HRESULT get_Units(LONG* units) override { return Frame::Get(units_, units); }
     HRESULT put_Units(LONG units) override
     {
         units_ = units;
@@ -114,13 +115,6 @@ public:
     }
 
     // IGPValue
-    HRESULT Empty() override
-    {
-        value_ = 0;
-        units_ = 0;
-        return GPValue::Empty();
-    }
-
     HRESULT GetAsText(BSTR* text) override
     {
         RETURN_IF_NULL_OUT(text);
@@ -158,30 +152,6 @@ public:
                 MarkChanged();
             return hr;
         });
-    }
-
-    // IPersistStream: version 1 (0 read alike), the base's part, the number
-    // and the units.
-    HRESULT Load(IStream* stream) override
-    {
-        SHORT version = 0;
-        RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-        RETURN_IF_FAILED(GPValue::Load(stream));
-        double value = 0;
-        LONG units = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)) || FAILED(OxStreamRead(stream, units)));
-        value_ = value;
-        units_ = units;
-        return LoadComplete();
-    }
-
-    HRESULT Save(IStream* stream, BOOL clearDirty) override
-    {
-        RETURN_HR_IF_NULL(E_POINTER, stream);
-        RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
-        RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value_)) || FAILED(OxStreamWrite(stream, units_)));
-        return SaveComplete(clearDirty);
     }
 
     // IXMLSerialize: type the class name, the base's part, then unless the
@@ -225,42 +195,7 @@ public:
         });
     }
 
-    // IClone: the source's number and units taken as they are (no setter of
-    // this value runs), then the base's part.
-    HRESULT Assign(IClone* source) override
-    {
-        RETURN_HR_IF_NULL(E_POINTER, source);
-        auto other = QueryAs<Kind>(source);
-        RETURN_HR_IF_NULL(E_INVALIDARG, other);
-        double value = 0;
-        LONG units = 0;
-        RETURN_IF_FAILED(other->get_Value(&value));
-        RETURN_IF_FAILED(other->get_Units(&units));
-        value_ = value;
-        units_ = units;
-        return GPValue::Assign(source);
-    }
-
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
-    {
-        RETURN_IF_NULL_OUT(equal);
-        *equal = VARIANT_FALSE;
-        RETURN_HR_IF_NULL(E_POINTER, other);
-        auto kind = QueryAs<Kind>(other);
-        if (!kind)
-            return S_OK;
-        double value = 0;
-        LONG units = 0;
-        RETURN_IF_FAILED(kind->get_Value(&value));
-        RETURN_IF_FAILED(kind->get_Units(&units));
-        if (value != value_ || units != units_)
-            return S_OK;
-        return GPValue::IsEqual(other, equal);
-    }
-
 protected:
-    static constexpr SHORT kStreamVersion = 1;
-
     ~UnitValue() override = default;
 
     // Marks the value changed without touching the empty flag.

@@ -6,61 +6,36 @@
 // class's own.
 #pragma once
 
-#include "com/errors.h"
-#include "elemfound/GPValue.h"
-#include "server/Unknown.h"
+#include "values/RecordValue.h"
 
 namespace kavo {
 
 template <class Kind>
-class XYValue : public Unknown, public GPValue, public Kind {
-public:
-    HRESULT get_X(double* x) override { return HandOut(x_, x); }
-    HRESULT put_X(double x) override { return Take(x_, x); }
-    HRESULT get_Y(double* y) override { return HandOut(y_, y); }
-    HRESULT put_Y(double y) override { return Take(y_, y); }
+class XYValue : public RecordValue<XYValue<Kind>>, public Kind {
+    using Frame = RecordValue<XYValue<Kind>>;
 
-    // IGPValue: Empty puts both back to 0.
-    HRESULT Empty() override;
+public:
+    // Both compared exactly: a NaN never matches.
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"X", &XYValue::x_, &Kind::get_X), MemberOf(L"Y", &XYValue::y_, &Kind::get_Y)};
+    }
+    // A base's part that cannot be read leaves the members to be read.
+    static constexpr bool kXmlBaseLenient = true;
+
+    HRESULT get_X(double* x) override { return Frame::Get(x_, x); }
+    HRESULT put_X(double x) override { return Frame::Put(x_, x); }
+    HRESULT get_Y(double* y) override { return Frame::Get(y_, y); }
+    HRESULT put_Y(double y) override { return Frame::Put(y_, y); }
+
     HRESULT GetAsText(BSTR* text) override;
 
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // Another value of the kind, read through its accessors (exact
-    // comparison of doubles: a NaN never matches).
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-
 protected:
-    // The value class, its data type class and its XML type name come from
-    // the identity.
-    explicit XYValue(IUnknown* outer, const ClassIdentity& identity)
-        : Unknown(outer), GPValue(*identity.clsid, *identity.dataTypeClass), xmlType_(identity.name)
-    {
-    }
+    explicit XYValue(IUnknown* outer, const ClassIdentity& identity) : Frame(outer, identity) {}
     ~XYValue() override = default;
 
     double x_ = 0;
     double y_ = 0;
-
-private:
-    static HRESULT HandOut(double value, double* out)
-    {
-        RETURN_IF_NULL_OUT(out);
-        *out = value;
-        return S_OK;
-    }
-    HRESULT Take(double& field, double value)
-    {
-        field = value;
-        SetModified();
-        return S_OK;
-    }
-
-    const wchar_t* xmlType_;
 };
 
 } // namespace kavo

@@ -249,6 +249,15 @@ HRESULT XmlWriteVariant(IXMLSerializeData* data, const wchar_t* name, Variant va
     });
 }
 
+HRESULT XmlWriteLong(IXMLSerializeData* data, const wchar_t* name, LONG value)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&] {
+        BString key(name);
+        return data->AddInteger(key.get(), value);
+    });
+}
+
 HRESULT XmlWriteLongAsDouble(IXMLSerializeData* data, const wchar_t* name, LONG value)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);

@@ -85,6 +85,7 @@ HRESULT XmlWriteDouble(IXMLSerializeData* data, const wchar_t* name, double valu
 HRESULT XmlWriteObject(IXMLSerializeData* data, const wchar_t* name, IUnknown* object);
 // The value is consumed: it is cleared once it has been added.
 HRESULT XmlWriteVariant(IXMLSerializeData* data, const wchar_t* name, Variant value);
+HRESULT XmlWriteLong(IXMLSerializeData* data, const wchar_t* name, LONG value);
 HRESULT XmlWriteLongAsDouble(IXMLSerializeData* data, const wchar_t* name, LONG value);
 
 // The text with ampersands, quotation marks, apostrophes, greater-than and

@@ -22,6 +22,7 @@
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/IDETable.h"
+#include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/ShapeParts.h"
@@ -64,6 +65,11 @@ enum Face : unsigned {
     kShapefileFace = 1u << 6,
     kDbaseFace = 1u << 7,
     kLightFace = 1u << 8,
+    // Markers of the data that layers show.
+    kTinFace = 1u << 9,
+    kTerrainFace = 1u << 10,
+    kLasDatasetFace = 1u << 11,
+    kTopologyFace = 1u << 12,
 };
 constexpr unsigned kMarkerFaces = kShapefileFace | kDbaseFace;
 
@@ -84,6 +90,11 @@ constexpr ElementKind kLayerKind{&CLSID_DELayer, &kDataElementType, L"DELayer", 
 constexpr ElementKind kShapefileKind{&CLSID_DEShapefileFeatureClass, &kGeoDatasetType, L"DEShapefileFeatureClass",
                                      kFeatureClassKind.faces | kShapefileFace};
 constexpr ElementKind kDbaseKind{&CLSID_DEDbaseTable, &kDatasetType, L"DEDbaseTable", kTableKind.faces | kDbaseFace};
+constexpr ElementKind kTinKind{&CLSID_DETin, &kGeoDatasetType, L"DETin", kDatasetFace | kTinFace};
+constexpr ElementKind kTerrainKind{&CLSID_DETerrain, &kGeoDatasetType, L"DETerrain", kDatasetFace | kTerrainFace};
+constexpr ElementKind kLasDatasetKind{&CLSID_DELasDataset, &kGeoDatasetType, L"DELasDataset",
+                                      kDatasetFace | kLasDatasetFace};
+constexpr ElementKind kTopologyKind{&CLSID_DETopology, &kDatasetType, L"DETopology", kDatasetFace | kTopologyFace};
 
 struct NumberField {
     const wchar_t* name;
@@ -179,7 +190,11 @@ class ElementObject : public GPValue,
                       public IDETable,
                       public IDEShapefileFeatureClass,
                       public IDEDbaseTable,
-                      public IDELightTable {
+                      public IDELightTable,
+                      public IDETin,
+                      public IDETerrain,
+                      public IDELasDataset,
+                      public IDETopology {
 public:
     explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
     {
@@ -225,6 +240,14 @@ public:
             found = static_cast<IDEDbaseTable*>(this);
         else if (riid == IDELightTable::iid && (faces & kLightFace))
             found = static_cast<IDELightTable*>(this);
+        else if (riid == IDETin::iid && (faces & kTinFace))
+            found = static_cast<IDETin*>(this);
+        else if (riid == IDETerrain::iid && (faces & kTerrainFace))
+            found = static_cast<IDETerrain*>(this);
+        else if (riid == IDELasDataset::iid && (faces & kLasDatasetFace))
+            found = static_cast<IDELasDataset*>(this);
+        else if (riid == IDETopology::iid && (faces & kTopologyFace))
+            found = static_cast<IDETopology*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();
@@ -549,12 +572,20 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELayer, &CreatePlatformObject<Element<kLayerKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEShapefileFeatureClass, &CreatePlatformObject<Element<kShapefileKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDbaseTable, &CreatePlatformObject<Element<kDbaseKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETin, &CreatePlatformObject<Element<kTinKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETerrain, &CreatePlatformObject<Element<kTerrainKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELasDataset, &CreatePlatformObject<Element<kLasDatasetKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETopology, &CreatePlatformObject<Element<kTopologyKind>>)) &&
     SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
     SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
     SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
     SUCCEEDED(RegisterXmlType(kLayerKind.xmlType, CLSID_DELayer)) &&
     SUCCEEDED(RegisterXmlType(kShapefileKind.xmlType, CLSID_DEShapefileFeatureClass)) &&
-    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable));
+    SUCCEEDED(RegisterXmlType(kDbaseKind.xmlType, CLSID_DEDbaseTable)) &&
+    SUCCEEDED(RegisterXmlType(kTinKind.xmlType, CLSID_DETin)) &&
+    SUCCEEDED(RegisterXmlType(kTerrainKind.xmlType, CLSID_DETerrain)) &&
+    SUCCEEDED(RegisterXmlType(kLasDatasetKind.xmlType, CLSID_DELasDataset)) &&
+    SUCCEEDED(RegisterXmlType(kTopologyKind.xmlType, CLSID_DETopology));
 
 } // namespace
 

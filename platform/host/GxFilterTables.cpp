@@ -1,23 +1,49 @@
-// The host's table filter as a platform class.
+// The host's browse filters as platform classes: one constant row per
+// filter, each a plain object naming what it shows.
 #include "host/GxFilters.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "oxbase/BString.h"
 #include "com/errors.h"
+#include "oxbase/BString.h"
+
+#include <iterator>
+#include <utility>
 
 namespace {
 
-class GxFilterTables final : public platform::PlatformObject<IGxObjectFilter> {
-public:
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(L"Tables", name); }
-    HRESULT get_Description(BSTR* description) override { return CopyToBstr(L"Tables", description); }
-
-private:
-    ~GxFilterTables() override = default;
+struct FilterRow {
+    const CLSID* clsid;
+    const wchar_t* name;
 };
 
-const bool g_registered = SUCCEEDED(
-    CoRegisterPlatformFunction(CLSID_GxFilterTables, &platform::CreatePlatformObject<GxFilterTables>));
+constexpr FilterRow kFilters[] = {
+    {&CLSID_GxFilterTables, L"Tables"},
+    {&CLSID_GxFilterLayers, L"Layers"},
+    {&CLSID_GxFilterLasDatasets, L"LAS Datasets"},
+    {&CLSID_GxFilterTerrains, L"Terrains"},
+    {&CLSID_GxFilterTins, L"TINs"},
+    {&CLSID_GxFilterTopologies, L"Topologies"},
+};
+
+template <size_t Row>
+class GxFilter final : public platform::PlatformObject<IGxObjectFilter> {
+public:
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(kFilters[Row].name, name); }
+    HRESULT get_Description(BSTR* description) override { return CopyToBstr(kFilters[Row].name, description); }
+
+private:
+    ~GxFilter() override = default;
+};
+
+template <size_t... I>
+bool RegisterFilters(std::index_sequence<I...>)
+{
+    return (SUCCEEDED(CoRegisterPlatformFunction(*kFilters[I].clsid,
+                                                 &platform::CreatePlatformObject<GxFilter<I>>)) &&
+            ...);
+}
+
+const bool g_registered = RegisterFilters(std::make_index_sequence<std::size(kFilters)>());
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "toolrunner/GPTableViewBase.h"
 
+#include "ViewMembers.h"
+
 #include "com/errors.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/CIMDefinitions.h"
@@ -25,94 +27,9 @@ namespace {
 
 constexpr SHORT kStreamVersion = 1;
 
-// Objects that do not persist are written as the null object.
-template <class I>
-HRESULT SaveIfPersistent(IStream* stream, I* object, BOOL clearDirty)
-{
-    return SaveObject(stream, QueryAs<IPersistStream>(object).get(), clearDirty);
-}
-
-HRESULT WriteText(IStream* stream, const BString& text) { return OxStreamWriteText(stream, text.view()); }
-
-HRESULT ReadText(IStream* stream, BString& text)
-{
-    std::wstring read;
-    RETURN_IF_FAILED(OxStreamReadText(stream, read));
-    text = BString(read);
-    return S_OK;
-}
-
-HRESULT AddText(IXMLSerializeData* data, const wchar_t* name, const BString& text)
-{
-    return data->AddText(BString(name).get(), BString(text.view()).get());
-}
-
-// Objects that are not held or have no XML form are left out.
-template <class I>
-HRESULT AddObjectIfWritable(IXMLSerializeData* data, const wchar_t* name, I* object)
-{
-    auto writable = QueryAs<IXMLSerialize>(object);
-    return writable ? data->AddObject(BString(name).get(), writable.get()) : S_OK;
-}
-
-HRESULT FindChild(IXMLSerializeData* data, const wchar_t* name, LONG& index)
-{
-    index = -1;
-    return data->FindElement(BString(name).get(), &index);
-}
-
-// Readers leave the target alone when the child is absent.
-HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, BString& text)
-{
-    LONG index = -1;
-    if (FindChild(data, name, index) != S_OK)
-        return S_OK;
-    return data->ReadText(index, text.put());
-}
-
-HRESULT ReadXmlNumber(IXMLSerializeData* data, const wchar_t* name, LONG& number)
-{
-    LONG index = -1;
-    if (FindChild(data, name, index) != S_OK)
-        return S_OK;
-    return data->ReadInteger(index, &number);
-}
-
-template <class I>
-HRESULT ReadXmlObject(IXMLSerializeData* data, const wchar_t* name, ComPtr<I>& object)
-{
-    LONG index = -1;
-    if (FindChild(data, name, index) != S_OK)
-        return S_OK;
-    ComPtr<IUnknown> read;
-    RETURN_IF_FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(), BString(L"Object").get(), read.put()));
-    object = QueryAs<I>(read.get());
-    return !read || object ? S_OK : E_FAIL;
-}
-
-// Both absent or both present and equal by IClone; an object that cannot
-// compare itself is equal only to itself.
-HRESULT SameMember(IUnknown* own, IUnknown* other, bool& same)
-{
-    if (own && other && !QueryAs<IClone>(own)) {
-        same = IsSameObject(own, other);
-        return S_OK;
-    }
-    return ClonesEqual(own, other, same);
-}
-
-// A copy when the object copies itself, else the object itself.
-template <class I>
-HRESULT CopyOrShare(I* object, ComPtr<I>& copy)
-{
-    if (object && !QueryAs<IClone>(object)) {
-        copy = ComPtr<I>(object);
-        return S_OK;
-    }
-    return CopyOf(object, copy);
-}
-
 } // namespace
+
+using namespace platform::toolrunner::view_members;
 
 GPTableViewBase::GPTableViewBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept
     : GPValue(valueClass, dataTypeClass)

@@ -132,6 +132,21 @@ HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
     return S_OK;
 }
 
+HRESULT GPUtilities::QueryMapMemberFromPath(BSTR, IUnknown*, IGPLayer** layer)
+{
+    RETURN_IF_NULL_OUT(layer);
+    *layer = nullptr;
+    return S_FALSE;
+}
+
+HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
+{
+    RETURN_IF_NULL_OUT(dataset);
+    *dataset = nullptr;
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    return S_OK;
+}
+
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
 {
     RETURN_IF_NULL_OUT(value);

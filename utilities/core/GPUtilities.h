@@ -57,6 +57,12 @@ public:
     // No layer files or server connections are known yet: none, and S_OK.
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
+    // No project is open yet, so no path names a map member: S_FALSE and
+    // none.
+    HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
+    // No map layers stand behind layer values yet: none, and S_OK; E_POINTER
+    // for no value.
+    HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.

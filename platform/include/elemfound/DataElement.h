@@ -39,6 +39,7 @@
 
 #include "com/unknown.h"
 #include "elemfound/IDEWorkspace.h"
+#include "elemfound/LayerElements.h"
 #include "veltraxis/ReservedSlot.h"
 
 struct IArray;
@@ -220,7 +221,9 @@ inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
                                                     CLSID_DETable,     CLSID_DEWorkspace,
                                                     CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
-                                                    CLSID_DEDbaseTable};
+                                                    CLSID_DEDbaseTable, CLSID_DETin,
+                                                    CLSID_DETerrain,   CLSID_DELasDataset,
+                                                    CLSID_DETopology};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");

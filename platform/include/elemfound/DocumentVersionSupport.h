@@ -3,6 +3,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "com/variant.h"
 #include "oxbase/StreamHelpers.h"
 
 struct IDocumentVersionSupport : IUnknown {
@@ -13,4 +14,15 @@ struct IDocumentVersionSupport : IUnknown {
 
 protected:
     ~IDocumentVersionSupport() = default;
+};
+
+// The same question for objects that hand their stand-in back as a variant
+// (VT_NULL when nothing stands in). The project's name-based identifier.
+struct IDocumentVersionSupportGEN : IUnknown {
+    static constexpr IID iid = MakeGuid("{56E1CE0A-CB14-53B9-A98F-F651F1934BD8}");
+    virtual HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) = 0;
+    virtual HRESULT ConvertToSupportedObject(kavoTerrixVersion version, VARIANT* replacement) = 0;
+
+protected:
+    ~IDocumentVersionSupportGEN() = default;
 };

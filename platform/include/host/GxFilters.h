@@ -6,6 +6,12 @@
 
 // Shows tables.
 inline constexpr CLSID CLSID_GxFilterTables = MakeGuid("{9E14BC35-19F4-11D3-9F55-00C04F6BC69E}");
+// Show layer files, LAS datasets, terrains, TIN datasets and topologies.
+inline constexpr CLSID CLSID_GxFilterLayers = MakeGuid("{9E14BC38-19F4-11D3-9F55-00C04F6BC69E}");
+inline constexpr CLSID CLSID_GxFilterLasDatasets = MakeGuid("{083BEBBA-49A6-4AC8-BC60-2DCD9C75B5A3}");
+inline constexpr CLSID CLSID_GxFilterTerrains = MakeGuid("{6E51AF1C-C8AD-4A63-A24F-0E3480AFDED5}");
+inline constexpr CLSID CLSID_GxFilterTins = MakeGuid("{B9EA9FDC-1AB7-11D3-9F55-00C04F6BC69E}");
+inline constexpr CLSID CLSID_GxFilterTopologies = MakeGuid("{E9F5D571-12DC-47AE-9048-6666D8C95014}");
 
 // What a filter shows, as the dialog lists it. Its identifier is the
 // project's name-based one.

@@ -1,12 +1,15 @@
-// The geoprocessing core library's layer values, as the domains and the
-// expression types read them: the layer's data element and definition, its
-// map layer identifier and data connection, and the feature layer kind
-// with its feature class element and field info.
+// The geoprocessing core library's layer values, as the layer leaves, the
+// domains and the expression types read them: the layer's name string, map
+// and display names, data element, area of interest, FID set, definition
+// and data connection, its map layer identifier and repository index, and
+// the feature layer kind with its feature class element and field info.
 //
-// Slots of IGPLayer (0-2 are IUnknown's): 8 get_DataElement and 9
-// putref_DataElement are fixed; get_LayerDefinition, get_LayerID and
-// get_LayerDataConnection stand after them until the layer values settle
-// their places (callers bind by name). The others are reserved.
+// Slots of IGPLayer (0-2 are IUnknown's): 3-4 the name string, 5-6 the layer
+// ID, 7 and 10 the map name, 8-9 the data element, 11-12 the area of
+// interest, 13-14 the FID set, 15-18 the definition's and the connection's
+// XML texts, 19-20 the display name, 21 reserved, 22-23 the definition,
+// 24-25 the data connection. A layer that keeps none of them answers
+// E_NOTIMPL.
 #pragma once
 
 #include "com/unknown.h"
@@ -14,29 +17,62 @@
 
 struct ICIMDefinition;
 struct IDataElement;
+struct IEnvelope;
+struct IFIDSet;
 struct IGPFieldInfo;
 
 struct IGPLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{EA30B18D-2D75-4593-BF44-B3620F41D8DB}");
-    VELTRAXIS_RESERVED_SLOT(Layer3)
-    VELTRAXIS_RESERVED_SLOT(Layer4)
-    VELTRAXIS_RESERVED_SLOT(Layer5)
-    VELTRAXIS_RESERVED_SLOT(Layer6)
-    VELTRAXIS_RESERVED_SLOT(Layer7)
-    // The data element of the layer's data; none when it has none.
-    virtual HRESULT get_DataElement(IDataElement** element) = 0;
-    VELTRAXIS_RESERVED_SLOT(PutrefDataElement)
-    // The document-model definition the value holds; none when it has none.
-    virtual HRESULT get_LayerDefinition(ICIMDefinition** definition) = 0;
+    virtual HRESULT get_NameString(BSTR*) { return E_NOTIMPL; }                      // 3
+    virtual HRESULT put_NameString(BSTR) { return E_NOTIMPL; }                       // 4
     // The identifier of the map layer the value stands for; below 1 when it
     // stands for none.
-    virtual HRESULT get_LayerID(LONG* id) = 0;
+    virtual HRESULT get_LayerID(LONG*) { return E_NOTIMPL; }                         // 5
+    virtual HRESULT put_LayerID(LONG) { return E_NOTIMPL; }                          // 6
+    virtual HRESULT get_MapName(BSTR*) { return E_NOTIMPL; }                         // 7
+    // The data element of the layer's data; none when it has none.
+    virtual HRESULT get_DataElement(IDataElement**) { return E_NOTIMPL; }            // 8
+    virtual HRESULT putref_DataElement(IDataElement*) { return E_NOTIMPL; }          // 9
+    virtual HRESULT put_MapName(BSTR) { return E_NOTIMPL; }                          // 10
+    virtual HRESULT get_AreaOfInterest(IEnvelope**) { return E_NOTIMPL; }            // 11
+    virtual HRESULT putref_AreaOfInterest(IEnvelope*) { return E_NOTIMPL; }          // 12
+    virtual HRESULT get_FIDSet(IFIDSet**) { return E_NOTIMPL; }                      // 13
+    virtual HRESULT putref_FIDSet(IFIDSet*) { return E_NOTIMPL; }                    // 14
+    virtual HRESULT get_LayerDefinitionXML(BSTR*) { return E_NOTIMPL; }              // 15
+    virtual HRESULT put_LayerDefinitionXML(BSTR) { return E_NOTIMPL; }               // 16
+    virtual HRESULT get_LayerDataConnectionXML(BSTR*) { return E_NOTIMPL; }          // 17
+    virtual HRESULT put_LayerDataConnectionXML(BSTR) { return E_NOTIMPL; }           // 18
+    virtual HRESULT get_DisplayName(BSTR*) { return E_NOTIMPL; }                     // 19
+    virtual HRESULT put_DisplayName(BSTR) { return E_NOTIMPL; }                      // 20
+    VELTRAXIS_RESERVED_SLOT(Layer21)                                                 // 21
+    // The document-model definition the value holds; none when it has none.
+    virtual HRESULT get_LayerDefinition(ICIMDefinition**) { return E_NOTIMPL; }      // 22
+    virtual HRESULT putref_LayerDefinition(ICIMDefinition*) { return E_NOTIMPL; }    // 23
     // The document-model data connection of the layer's data; null when it
     // has none.
-    virtual HRESULT get_LayerDataConnection(IUnknown** connection) = 0;
+    virtual HRESULT get_LayerDataConnection(IUnknown**) { return E_NOTIMPL; }        // 24
+    virtual HRESULT putref_LayerDataConnection(IUnknown*) { return E_NOTIMPL; }      // 25
 
 protected:
     ~IGPLayer() = default;
+};
+
+// The repository index of the layer's map (slots 3-4).
+struct IGPLayer2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{255B3F1A-B841-4142-A84C-D1014E8BEBB1}");
+    virtual HRESULT get_RepID(LONG* id) = 0;
+    virtual HRESULT put_RepID(LONG id) = 0;
+
+protected:
+    ~IGPLayer2() = default;
+};
+
+// The data type of layer values; only asked for.
+struct IGPLayerType : IUnknown {
+    static constexpr IID iid = MakeGuid("{8547FF12-E020-4C17-893B-BDA0176F0C3B}");
+
+protected:
+    ~IGPLayerType() = default;
 };
 
 // Slots of IGPFeatureLayer: 3-4 the feature class data element, 5-6 the

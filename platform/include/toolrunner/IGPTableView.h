@@ -112,10 +112,3 @@ protected:
     ~IGPSubtypeTableType() = default;
 };
 
-// The data type of layer files (a data element type), only asked for.
-struct IDELayerType : IUnknown {
-    static constexpr IID iid = MakeGuid("{2A3E65FD-9D5B-4BAA-8A3B-39824FC8C587}");
-
-protected:
-    ~IDELayerType() = default;
-};

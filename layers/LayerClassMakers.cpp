@@ -1,0 +1,33 @@
+#include "layers/LayerClasses.h"
+
+#include "layers/GPLayers.h"
+
+namespace kavo {
+
+ClassMaker GPLayerTypeClass() noexcept { return PlainClass<GPLayerType>(); }
+ClassMaker GPLayerClass() noexcept { return PlainClass<GPLayer>(); }
+ClassMaker GPCatalogDynamicGroupLayerClass() noexcept { return PlainClass<GPCatalogDynamicGroupLayer>(); }
+ClassMaker GPGraphicsLayerClass() noexcept { return PlainClass<GPGraphicsLayer>(); }
+ClassMaker GPGraphicsLayerTypeClass() noexcept { return PlainClass<GPGraphicsLayerType>(); }
+ClassMaker GPTopologyLayerClass() noexcept { return PlainClass<GPTopologyLayer>(); }
+ClassMaker GPTopologyLayerTypeClass() noexcept { return PlainClass<GPTopologyLayerType>(); }
+ClassMaker GPTinLayerClass() noexcept { return PlainClass<GPTinLayer>(); }
+ClassMaker GPTinLayerTypeClass() noexcept { return PlainClass<GPTinLayerType>(); }
+ClassMaker GPTerrainLayerClass() noexcept { return PlainClass<GPTerrainLayer>(); }
+ClassMaker GPTerrainLayerTypeClass() noexcept { return PlainClass<GPTerrainLayerType>(); }
+ClassMaker GPLasDatasetLayerClass() noexcept { return PlainClass<GPLasDatasetLayer>(); }
+ClassMaker GPLasDatasetLayerTypeClass() noexcept { return PlainClass<GPLasDatasetLayerType>(); }
+ClassMaker GPInternetTiledLayerClass() noexcept { return PlainClass<GPInternetTiledLayer>(); }
+ClassMaker GPInternetTiledLayerTypeClass() noexcept { return PlainClass<GPInternetTiledLayerType>(); }
+ClassMaker GPMapServerLayerClass() noexcept { return PlainClass<GPMapServerLayer>(); }
+ClassMaker GPMapServerLayerTypeClass() noexcept { return PlainClass<GPMapServerLayerType>(); }
+ClassMaker GP3DTilesLayerClass() noexcept { return PlainClass<GP3DTilesLayer>(); }
+ClassMaker GP3DTilesLayerTypeClass() noexcept { return PlainClass<GP3DTilesLayerType>(); }
+ClassMaker GPVectorLayerClass() noexcept { return PlainClass<GPVectorLayer>(); }
+ClassMaker GPVectorLayerTypeClass() noexcept { return PlainClass<GPVectorLayerType>(); }
+ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>(); }
+ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
+ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
+ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+
+} // namespace kavo

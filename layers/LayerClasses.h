@@ -1,0 +1,35 @@
+// The creatable classes of the layer values, as the class table reads
+// them: one maker per class, defined in LayerClassMakers.cpp.
+#pragma once
+
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GPLayerTypeClass() noexcept;
+ClassMaker GPLayerClass() noexcept;
+ClassMaker GPCatalogDynamicGroupLayerClass() noexcept;
+ClassMaker GPGraphicsLayerClass() noexcept;
+ClassMaker GPGraphicsLayerTypeClass() noexcept;
+ClassMaker GPTopologyLayerClass() noexcept;
+ClassMaker GPTopologyLayerTypeClass() noexcept;
+ClassMaker GPTinLayerClass() noexcept;
+ClassMaker GPTinLayerTypeClass() noexcept;
+ClassMaker GPTerrainLayerClass() noexcept;
+ClassMaker GPTerrainLayerTypeClass() noexcept;
+ClassMaker GPLasDatasetLayerClass() noexcept;
+ClassMaker GPLasDatasetLayerTypeClass() noexcept;
+ClassMaker GPInternetTiledLayerClass() noexcept;
+ClassMaker GPInternetTiledLayerTypeClass() noexcept;
+ClassMaker GPMapServerLayerClass() noexcept;
+ClassMaker GPMapServerLayerTypeClass() noexcept;
+ClassMaker GP3DTilesLayerClass() noexcept;
+ClassMaker GP3DTilesLayerTypeClass() noexcept;
+ClassMaker GPVectorLayerClass() noexcept;
+ClassMaker GPVectorLayerTypeClass() noexcept;
+ClassMaker GPDiagramLayerClass() noexcept;
+ClassMaker GPDiagramLayerTypeClass() noexcept;
+ClassMaker GPElevationSurfaceLayerClass() noexcept;
+ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+
+} // namespace kavo

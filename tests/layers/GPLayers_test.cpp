@@ -1,0 +1,292 @@
+// The plain layer kinds over the kind table: identity, validation, stream
+// forms by document version, document-version answers; layers of real data
+// written with GDAL through stream and XML; the elevation surface and LAS
+// dataset layers' own members.
+#include "layers/GPLayers.h"
+
+#include "elemfound/XMLVersionSupport.h"
+#include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
+#include "geometry/ISpatialReference.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "support/DataFixtures.h"
+#include "support/ScopedClassList.h"
+#include "support/ValueClasses.h"
+#include "utilities/core/GPUtilities.h"
+#include "support/ValueProbes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+const ListedClass kClasses[] = {
+    Listed<GPUtilities>(false),
+    Listed<GPLayer>(),
+    Listed<GPLayerType>(),
+    Listed<GP3DTilesLayer>(),
+    Listed<GP3DTilesLayerType>(),
+    Listed<GPCatalogDynamicGroupLayer>(),
+    Listed<GPDiagramLayer>(),
+    Listed<GPDiagramLayerType>(),
+    Listed<GPElevationSurfaceLayer>(),
+    Listed<GPElevationSurfaceLayerType>(),
+    Listed<GPGraphicsLayer>(),
+    Listed<GPGraphicsLayerType>(),
+    Listed<GPInternetTiledLayer>(),
+    Listed<GPInternetTiledLayerType>(),
+    Listed<GPLasDatasetLayer>(),
+    Listed<GPLasDatasetLayerType>(),
+    Listed<GPMapServerLayer>(),
+    Listed<GPMapServerLayerType>(),
+    Listed<GPTerrainLayer>(),
+    Listed<GPTerrainLayerType>(),
+    Listed<GPTinLayer>(),
+    Listed<GPTinLayerType>(),
+    Listed<GPTopologyLayer>(),
+    Listed<GPTopologyLayerType>(),
+    Listed<GPVectorLayer>(),
+    Listed<GPVectorLayerType>(),
+};
+
+// The layer classes, the values and the utilities object made by class
+// identifier, as the library makes them.
+class LayerKinds : public ::testing::Test {
+    ScopedValueClasses values_;
+    ScopedClassList classes_{kClasses};
+};
+
+// One row per kind with a type: the value's and the type's makers.
+struct KindRow {
+    const LayerKind* kind;
+    ComPtr<IGPValue> (*value)();
+    ComPtr<IGPDataType> (*type)();
+};
+
+template <class V>
+ComPtr<IGPValue> NewValue()
+{
+    return New<V, IGPValue>();
+}
+template <class T>
+ComPtr<IGPDataType> NewType()
+{
+    return New<T, IGPDataType>();
+}
+
+#define KIND_ROW(Name) KindRow{&k##Name##Kind, &NewValue<Name>, &NewType<Name##Type>}
+const KindRow kRows[] = {
+    KIND_ROW(GPLayer),         KIND_ROW(GP3DTilesLayer),      KIND_ROW(GPDiagramLayer),
+    KIND_ROW(GPElevationSurfaceLayer), KIND_ROW(GPGraphicsLayer), KIND_ROW(GPInternetTiledLayer),
+    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPTerrainLayer),
+    KIND_ROW(GPTinLayer),      KIND_ROW(GPTopologyLayer),     KIND_ROW(GPVectorLayer),
+};
+#undef KIND_ROW
+
+// Whether a validation's message says valid.
+bool SaysValid(IGPMessage* message)
+{
+    VARIANT_BOOL error = VARIANT_TRUE;
+    return message && SUCCEEDED(message->IsError(&error)) && !error;
+}
+
+bool ValidType(IGPDataType* type, IGPDataType* other)
+{
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, type->ValidateDataType(other, message.put()));
+    return SaysValid(message.get());
+}
+
+bool ValidValue(IGPDataType* type, IGPValue* value)
+{
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, type->ValidateValue(value, nullptr, message.put()));
+    return SaysValid(message.get());
+}
+
+TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
+{
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto value = row.value();
+        auto type = row.type();
+        ASSERT_TRUE(value && type);
+        CLSID clsid{};
+        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(value.get())->GetClassID(&clsid));
+        EXPECT_EQ(*row.kind->value.clsid, clsid);
+        EXPECT_TRUE(layer_rules::Answers(value.get(), row.kind->valueInterface));
+        EXPECT_FALSE(layer_rules::Answers(value.get(), IXMLVersionSupport::iid));
+        EXPECT_EQ(row.kind->type->Name(), TextOf(type.get(), &IGPDataType::get_Name));
+        for (const KindRow& other : kRows) {
+            const bool same = &other == &row;
+            // The generic type takes every layer value; terrain and TIN
+            // types take elevation surface types.
+            const bool takesValue = same || row.kind == &kGPLayerKind;
+            const bool takesType = same || row.kind == &kGPLayerKind || (row.kind->acceptsSurfaceTypes && other.kind == &kGPElevationSurfaceLayerKind);
+            EXPECT_EQ(takesValue, ValidValue(type.get(), other.value().get())) << other.kind->value.name;
+            EXPECT_EQ(takesType, ValidType(type.get(), other.type().get())) << other.kind->value.name;
+        }
+        // A clone is equal but not identical.
+        ComPtr<IClone> copy;
+        ASSERT_EQ(S_OK, QueryAs<IClone>(value.get())->Clone(copy.put()));
+        VARIANT_BOOL flag = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, QueryAs<IClone>(value.get())->IsIdentical(copy.get(), &flag));
+        EXPECT_EQ(VARIANT_FALSE, flag);
+        EXPECT_TRUE(Equal(copy.get(), value.get()));
+    }
+}
+
+TEST_F(LayerKinds, ElevationSurfacesAreTerrainsAtTwentyAndTinsAtFourteen)
+{
+    const struct {
+        LONG surfaceType;
+        bool terrain, tin;
+    } cases[] = {{20, true, false}, {14, false, true}, {-1, false, false}};
+    auto terrain = NewType<GPTerrainLayerType>();
+    auto tin = NewType<GPTinLayerType>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.surfaceType);
+        auto surface = NewValue<GPElevationSurfaceLayer>();
+        ASSERT_EQ(S_OK, QueryAs<IGPElevationSurfaceLayer>(surface.get())->put_SurfaceType(c.surfaceType));
+        EXPECT_EQ(c.terrain, ValidValue(terrain.get(), surface.get()));
+        EXPECT_EQ(c.tin, ValidValue(tin.get(), surface.get()));
+    }
+}
+
+TEST_F(LayerKinds, StreamsFollowTheirKindsRuleByDocumentVersion)
+{
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto value = row.value();
+        for (kavoTerrixVersion document = 0; document <= 5; ++document) {
+            teststreams::Bytes bytes;
+            ASSERT_EQ(S_OK, SaveFor(document, value.get(), bytes));
+            const bool nothing = document < 5 && (row.kind->stream == StreamRule::kSavedFromSixth ||
+                                                  row.kind->stream == StreamRule::kLasDataset);
+            EXPECT_EQ(nothing, bytes.empty()) << document;
+            if (bytes.empty())
+                continue;
+            auto loaded = row.value();
+            EXPECT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+            EXPECT_TRUE(Equal(loaded.get(), value.get()));
+            // Version 0 loads for the version-1 kinds, 2 for none of the others.
+            for (SHORT version : {SHORT{0}, SHORT{2}, SHORT{3}}) {
+                auto changed = bytes;
+                changed[0] = static_cast<uint8_t>(version);
+                const bool accepted = (version == 0 && (row.kind->stream == StreamRule::kVersion1 ||
+                                                        row.kind->stream == StreamRule::kSurfaceTypeFirst));
+                if (row.kind->stream == StreamRule::kBaseForm || (version == 2 && row.kind->stream == StreamRule::kLasDataset))
+                    continue;
+                EXPECT_EQ(accepted ? S_OK : E_FAIL, LoadFrom(row.value().get(), changed)) << version;
+            }
+        }
+    }
+}
+
+TEST_F(LayerKinds, DocumentVersionAnswers)
+{
+    auto generic = NewValue<GPLayer>();
+    VARIANT_BOOL supported = VARIANT_TRUE;
+    auto support = QueryAs<IDocumentVersionSupport>(generic.get());
+    ASSERT_TRUE(support);
+    EXPECT_EQ(S_OK, support->IsSupportedAtVersion(4, &supported));
+    EXPECT_EQ(VARIANT_FALSE, supported);
+    EXPECT_EQ(S_OK, support->IsSupportedAtVersion(5, &supported));
+    EXPECT_EQ(VARIANT_TRUE, supported);
+
+    auto tiles = QueryAs<IDocumentVersionSupportGEN>(NewValue<GP3DTilesLayer>().get());
+    ASSERT_TRUE(tiles);
+    VARIANT stand{};
+    EXPECT_EQ(S_OK, tiles->ConvertToSupportedObject(4, &stand));
+    EXPECT_EQ(VT_NULL, stand.vt);
+
+    auto terrain = NewValue<GPTerrainLayer>();
+    ASSERT_EQ(S_OK, QueryAs<IGPLayer>(terrain.get())->put_NameString(BString(L"Peaks").get()));
+    ComPtr<IUnknown> replacement;
+    ASSERT_EQ(S_OK, QueryAs<IDocumentVersionSupport>(terrain.get())->ConvertToSupportedObject(1, replacement.put()));
+    EXPECT_EQ(L"Peaks", TextOf(replacement.get()));
+    EXPECT_FALSE(QueryAs<IDocumentVersionSupport>(NewValue<GPElevationSurfaceLayer>().get()));
+}
+
+TEST_F(LayerKinds, TheElevationSurfaceTypeTravelsThroughStreamAndXml)
+{
+    auto surface = NewValue<GPElevationSurfaceLayer>();
+    ASSERT_EQ(S_OK, QueryAs<IGPElevationSurfaceLayer>(surface.get())->put_SurfaceType(20));
+    auto fromStream = NewValue<GPElevationSurfaceLayer>();
+    ASSERT_EQ(S_OK, LoadFrom(fromStream.get(), SavedBytes(surface.get())));
+    ComPtr<IGPValue> fromXml;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(XmlOf(surface.get(), L"Value").c_str(), L"GPElevationSurfaceLayer",
+                                         IGPValue::iid, fromXml.put_void()));
+    for (IGPValue* copy : {fromStream.get(), fromXml.get()}) {
+        LONG type = 0;
+        EXPECT_EQ(S_OK, QueryAs<IGPElevationSurfaceLayer>(copy)->get_SurfaceType(&type));
+        EXPECT_EQ(20, type);
+        EXPECT_TRUE(Equal(copy, surface.get()));
+    }
+}
+
+TEST_F(LayerKinds, TextThatNamesNoMapMemberIsKeptAsTheName)
+{
+    for (auto value : {NewValue<GPCatalogDynamicGroupLayer>(), NewValue<GPDiagramLayer>(), NewValue<GP3DTilesLayer>()}) {
+        ComPtr<IGPMessage> message;
+        EXPECT_EQ(S_FALSE, value->SetAsText(BString(L"City Mesh").get(), message.put()));
+        EXPECT_EQ(L"City Mesh", TextOf(value.get()));
+    }
+}
+
+TEST_F(LayerKinds, LayersOfRealDataKeepElementExtentAndSpatialReference)
+{
+    for (const std::wstring& path : {Samples().geoPackage + L"/points", Samples().geoPackage + L"/zones",
+                                     Samples().fileGdb + L"/roads"}) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        auto type = NewType<GPTopologyLayerType>();
+        ComPtr<IGPValue> value;
+        ASSERT_EQ(S_OK, type->CreateValue(BString(path).get(), value.put()));
+        ASSERT_TRUE(QueryAs<IGPTopologyLayer>(value.get()));
+        auto fromStream = NewValue<GPTopologyLayer>();
+        ASSERT_EQ(S_OK, LoadFrom(fromStream.get(), SavedBytes(value.get())));
+        ComPtr<IGPValue> fromXml;
+        ASSERT_EQ(S_OK, XmlDeserializeObject(XmlOf(value.get(), L"Value").c_str(), L"GPTopologyLayer",
+                                             IGPValue::iid, fromXml.put_void()));
+        for (IGPValue* copy : {value.get(), fromStream.get(), fromXml.get()}) {
+            EXPECT_EQ(path, TextOf(copy));
+            ComPtr<IEnvelope> extent;
+            ComPtr<ISpatialReference> reference;
+            EXPECT_EQ(S_OK, QueryAs<IDEGeoDataset>(copy)->get_Extent(extent.put()));
+            EXPECT_EQ(S_OK, QueryAs<IDEGeoDataset>(copy)->get_SpatialReference(reference.put()));
+            EXPECT_TRUE(extent && reference);
+            EXPECT_TRUE(Equal(copy, value.get()));
+        }
+    }
+}
+
+TEST_F(LayerKinds, TheLasLayerKeepsTheElementItIsGiven)
+{
+    auto las = NewValue<GPLasDatasetLayer>();
+    auto layer = QueryAs<IGPLayer>(las.get());
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DELasDataset, element));
+    ASSERT_EQ(S_OK, element->put_CatalogPath(BString(L"/data/city.lasd").get()));
+    ASSERT_EQ(S_OK, layer->putref_DataElement(element.get()));
+    auto* kept = dynamic_cast<GPLasDatasetLayer*>(layer.get());
+    ASSERT_TRUE(kept);
+
+    // A copy keeps its own copy; a layer that keeps none is unequal.
+    auto copy = NewValue<GPLasDatasetLayer>();
+    ASSERT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(las.get()).get()));
+    EXPECT_TRUE(Equal(copy.get(), las.get()));
+    ASSERT_EQ(S_OK, QueryAs<IGPLayer>(copy.get())->putref_DataElement(nullptr));
+    EXPECT_FALSE(Equal(copy.get(), las.get()));
+
+    // The current document's stream (version 1) leaves the kept element out,
+    // so the reloaded layer is unequal; version 2 brings it along.
+    teststreams::Bytes bytes = SavedBytes(las.get());
+    auto reloaded = NewValue<GPLasDatasetLayer>();
+    ASSERT_EQ(S_OK, LoadFrom(reloaded.get(), bytes));
+    EXPECT_FALSE(Equal(reloaded.get(), las.get()));
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+// Members declared once. A class with persisted members lists them in one
+// constexpr tuple of Member records, each naming its XML element, the data
+// member, the getter through which another object of the kind hands it out,
+// its stream codec, its copy rule and its comparison rule; the walks below
+// make the member part of Save, Load, Serialize, Deserialize, Assign and
+// IsEqual from that list, and the plain get/put pairs from one entry:
+//
+//   static constexpr auto kMembers = std::tuple{
+//       MemberOf(L"X", &Point::x_, &IGPPoint::get_X),
+//       MemberOf(L"Name", &Point::name_, &IGPPoint::get_Name).ComparedBy(CompareRule::NoCase),
+//   };
+//
+// The walks only move members; a class's own steps around them (its stream
+// version, its base's part, its XML type, its dirty flag) stay the class's,
+// or come from RecordValue for the values.
+//
+// Codecs, by the member's type:
+//   Number   VARIANT_BOOL, SHORT, LONG, double: little-endian in its own
+//            width; XML a boolean child, an integer child, a double child
+//   Text     String: the foundation string's stream form; XML a text child
+//   Variant  Variant: the variant's stream form; XML a typed child
+//   Object   ComPtr<I>: the object form (only the entry's classes read
+//            back); XML an object child of the entry's XML type
+//
+// Cut-off input: ReadStream reads every member first and keeps none of them
+// unless all were read (Keep::Whole), or keeps each as it is read
+// (Keep::EachRead); either way E_FAIL. ReadXml keeps each member as it is
+// read and stops at the first failure; a member absent from the XML fails,
+// is emptied or is kept, by the entry's XmlAbsent rule.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "elemfound/CloneHelpers.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
+#include "oxbase/Variant.h"
+#include "values/XmlMembers.h"
+
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace kavo {
+
+enum class Codec { Number, Text, Variant, Object };
+
+// Assign: the value as the other object hands it out (Take), the object it
+// hands out itself (Share), a copy of that object (Clone, CopyOf under the
+// entry's policy; a failed copy leaves none), or nothing (Skip).
+enum class CopyRule { Take, Share, Clone, Skip };
+
+// IsEqual: exactly equal (a NaN never matches), texts without regard to
+// case (NoCase), objects by their IClone::IsEqual with two nulls the same
+// (ByIsEqual), or not compared (Skip).
+enum class CompareRule { Exact, NoCase, ByIsEqual, Skip };
+
+// Deserialize, a member whose child is absent: E_FAIL (Fails), the member's
+// empty value (Empties), or the member as it was (Keeps).
+enum class XmlAbsent { Fails, Empties, Keeps };
+
+// Load: what a stream that ends part-way leaves.
+enum class Keep { Whole, EachRead };
+
+// The object form of an object member: the classes its stream form reads
+// back, its XML type, and whether the XML child must be of that type
+// (XmlReadObjectOfType) or is only asked for it (XmlReadObject).
+struct ObjectForm {
+    std::span<const CLSID> accepted{};
+    const wchar_t* xmlType = nullptr;
+    bool exactXmlType = false;
+    // A stream whose object is the null object fails to load.
+    bool refusesNull = false;
+    // The object's own dirty flag is cleared whenever the member is saved.
+    bool alwaysClears = false;
+};
+
+namespace members {
+
+// The member types and their codecs.
+template <class M>
+struct IsComPtr : std::false_type {};
+template <class I>
+struct IsComPtr<ComPtr<I>> : std::true_type {
+    using Interface = I;
+};
+
+template <class M>
+constexpr Codec CodecOf()
+{
+    if constexpr (std::is_same_v<M, String>)
+        return Codec::Text;
+    else if constexpr (std::is_same_v<M, Variant>)
+        return Codec::Variant;
+    else if constexpr (IsComPtr<M>::value)
+        return Codec::Object;
+    else {
+        static_assert(std::is_arithmetic_v<M>, "a member is a number, a String, a Variant or a ComPtr");
+        return Codec::Number;
+    }
+}
+
+// What a getter of type A hands out, owned: texts as BString, VARIANTs as
+// Variant, objects as ComPtr.
+template <class A>
+struct Held {
+    A value{};
+    A* put() noexcept { return &value; }
+    A get() const noexcept { return value; }
+};
+template <>
+struct Held<BSTR> {
+    BString value;
+    BSTR* put() noexcept { return value.put(); }
+    BSTR get() const noexcept { return value.get(); }
+};
+template <>
+struct Held<VARIANT> {
+    Variant value;
+    VARIANT* put() noexcept { return value.put(); }
+    const VARIANT& get() const noexcept { return value.get(); }
+};
+template <class I>
+struct Held<I*> {
+    ComPtr<I> value;
+    I** put() noexcept { return value.put(); }
+    I* get() const noexcept { return value.get(); }
+};
+
+} // namespace members
+
+// One entry of a member list. Face is the interface whose getter hands the
+// member out (A: the getter's out type); null getter: the member is
+// neither copied nor compared.
+template <class Owner, class M, class Face, class A>
+struct Member {
+    using OwnerType = Owner;
+    using Type = M;
+    using FaceType = Face;
+    using Argument = A;
+
+    const wchar_t* element;
+    M Owner::*field;
+    HRESULT (Face::*get)(A*);
+    Codec codec = members::CodecOf<M>();
+    CopyRule copy = members::CodecOf<M>() == Codec::Object ? CopyRule::Clone : CopyRule::Take;
+    CompareRule compare = members::CodecOf<M>() == Codec::Object ? CompareRule::ByIsEqual : CompareRule::Exact;
+    XmlAbsent absent = XmlAbsent::Fails;
+    // The stream form holds the member from this version of the class on.
+    SHORT fromVersion = 0;
+    CopyPolicy copyPolicy = CopyPolicy::Fail;
+    ObjectForm object{};
+
+    constexpr Member CopiedBy(CopyRule rule, CopyPolicy policy = CopyPolicy::Fail) const
+    {
+        Member m = *this;
+        m.copy = rule;
+        m.copyPolicy = policy;
+        return m;
+    }
+    constexpr Member ComparedBy(CompareRule rule) const
+    {
+        Member m = *this;
+        m.compare = rule;
+        return m;
+    }
+    constexpr Member WhenAbsent(XmlAbsent rule) const
+    {
+        Member m = *this;
+        m.absent = rule;
+        return m;
+    }
+    constexpr Member From(SHORT version) const
+    {
+        Member m = *this;
+        m.fromVersion = version;
+        return m;
+    }
+    constexpr Member Objects(ObjectForm form) const
+    {
+        Member m = *this;
+        m.object = form;
+        return m;
+    }
+};
+
+template <class Owner, class M, class Face, class A>
+constexpr Member<Owner, M, Face, A> MemberOf(const wchar_t* element, M Owner::*field, HRESULT (Face::*get)(A*))
+{
+    return {element, field, get};
+}
+
+namespace members {
+
+// --- One member -------------------------------------------------------------
+
+// The member's stream form.
+template <class M>
+HRESULT WriteOne(IStream* stream, const M& value, const ObjectForm& form, BOOL clearDirty)
+{
+    if constexpr (std::is_same_v<M, String> || std::is_same_v<M, Variant>)
+        return Boundary([&] { return value.Write(stream); });
+    else if constexpr (IsComPtr<M>::value)
+        return SaveObject(stream, value.get(), form.alwaysClears ? TRUE : clearDirty);
+    else
+        return OxStreamWrite(stream, value);
+}
+template <class M>
+HRESULT ReadOne(IStream* stream, M& value, const ObjectForm& form)
+{
+    if constexpr (std::is_same_v<M, String> || std::is_same_v<M, Variant>) {
+        return Boundary([&] { return value.Read(stream); });
+    } else if constexpr (IsComPtr<M>::value) {
+        RETURN_IF_FAILED(LoadObject(stream, form.accepted, value));
+        return form.refusesNull && !value ? E_FAIL : S_OK;
+    } else {
+        return OxStreamRead(stream, value);
+    }
+}
+
+// The member's XML child: the write's status.
+template <class M>
+HRESULT WriteOne(IXMLSerializeData* data, const wchar_t* name, const M& value)
+{
+    if constexpr (std::is_same_v<M, VARIANT_BOOL>)
+        return XmlWriteBool(data, name, value);
+    else if constexpr (std::is_same_v<M, double>)
+        return XmlWriteDouble(data, name, value);
+    else if constexpr (std::is_same_v<M, LONG>)
+        return XmlWriteLong(data, name, value);
+    else if constexpr (std::is_same_v<M, String>)
+        return XmlWriteString(data, name, value);
+    else if constexpr (std::is_same_v<M, Variant>)
+        return XmlWriteVariant(data, name, value);
+    else if constexpr (IsComPtr<M>::value)
+        return XmlWriteObject(data, name, value.get());
+    else
+        return E_NOTIMPL;
+}
+
+// Reads the child into value: S_OK, S_FALSE when it is absent (value: its
+// empty value), or the read's failure code (value: what the read left).
+template <class M>
+HRESULT ReadOne(IXMLSerializeData* data, const wchar_t* name, M& value, const ObjectForm& form)
+{
+    value = M{};
+    if constexpr (std::is_same_v<M, VARIANT_BOOL>) {
+        return XmlReadBool(data, name, value);
+    } else if constexpr (std::is_same_v<M, double>) {
+        return XmlReadDouble(data, name, value);
+    } else if constexpr (std::is_same_v<M, LONG>) {
+        return XmlReadLong(data, name, value);
+    } else if constexpr (std::is_same_v<M, String>) {
+        return XmlReadString(data, name, value);
+    } else if constexpr (std::is_same_v<M, Variant>) {
+        return XmlReadVariant(data, name, value);
+    } else if constexpr (IsComPtr<M>::value) {
+        ComPtr<IUnknown> object;
+        const HRESULT read = form.exactXmlType ? XmlReadObjectOfType(data, name, form.xmlType, object)
+                                               : XmlReadObject(data, name, form.xmlType, object);
+        RETURN_IF_FAILED(read);
+        value = object.query<typename IsComPtr<M>::Interface>();
+        // An object that is not of the member's interface is unreadable.
+        return object && !value ? E_FAIL : read;
+    } else {
+        return E_NOTIMPL;
+    }
+}
+
+// The member from what another object's getter handed out, by the copy
+// rule; S_OK or the copy's failure (member unchanged then, but for a failed
+// Clone, which leaves none).
+template <class E, class H>
+HRESULT TakeOne(const E& entry, typename E::Type& member, H& held)
+{
+    using M = typename E::Type;
+    if constexpr (IsComPtr<M>::value) {
+        if (entry.copy == CopyRule::Clone)
+            return CopyOf(held.get(), member, entry.copyPolicy);
+        member = std::move(held.value);
+        return S_OK;
+    } else if constexpr (std::is_same_v<M, String>) {
+        return Boundary([&] {
+            member = String::FromBSTR(held.get());
+            return S_OK;
+        });
+    } else {
+        member = std::move(held.value);
+        return S_OK;
+    }
+}
+
+// Whether the member is the same as what another object's getter handed
+// out, by the comparison rule.
+template <class E, class H>
+bool SameOne(const E& entry, const typename E::Type& member, const H& held)
+{
+    using M = typename E::Type;
+    switch (entry.compare) {
+    case CompareRule::Skip:
+        return true;
+    case CompareRule::ByIsEqual:
+        if constexpr (IsComPtr<M>::value) {
+            if (!member || !held.get())
+                return !member && !held.get();
+            const auto own = member.template query<IClone>();
+            const auto theirs = QueryAs<IClone>(held.get());
+            VARIANT_BOOL equal = VARIANT_FALSE;
+            return own && theirs && SUCCEEDED(own->IsEqual(theirs.get(), &equal)) && equal != VARIANT_FALSE;
+        }
+        return false;
+    case CompareRule::NoCase:
+        if constexpr (std::is_same_v<M, String>)
+            return member.EqualsNoCase(BstrView(held.get()));
+        return false;
+    case CompareRule::Exact:
+        if constexpr (std::is_same_v<M, String>)
+            return member.view() == BstrView(held.get());
+        else if constexpr (IsComPtr<M>::value)
+            return IsSameObject(member.get(), held.get());
+        else
+            return member == held.value;
+    }
+    return false;
+}
+
+// --- The walks --------------------------------------------------------------
+
+template <class List, class Each>
+HRESULT ForEach(const List& list, Each each)
+{
+    return std::apply([&](const auto&... entry) {
+        HRESULT hr = S_OK;
+        ((hr = SUCCEEDED(hr) ? each(entry) : hr), ...);
+        return hr;
+    }, list);
+}
+
+// Save: each member the stream version holds, in list order; E_FAIL when a
+// write fails.
+template <class Owner, class List>
+HRESULT WriteStream(IStream* stream, const Owner& owner, const List& list, SHORT version, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    return ForEach(list, [&](const auto& entry) -> HRESULT {
+        if (version < entry.fromVersion)
+            return S_OK;
+        RETURN_HR_IF(E_FAIL, FAILED(WriteOne(stream, owner.*entry.field, entry.object, clearDirty)));
+        return S_OK;
+    });
+}
+
+// Load: each member the stream version holds; a member the version does
+// not hold is left as it is. E_FAIL when a read fails, with the members
+// kept by the Keep rule.
+template <class Owner, class List>
+HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT version, Keep keep = Keep::Whole)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    return std::apply([&](const auto&... entry) -> HRESULT {
+        std::tuple<typename std::decay_t<decltype(entry)>::Type...> read;
+        HRESULT hr = S_OK;
+        std::apply([&](auto&... slot) {
+            auto one = [&](const auto& e, auto& value) {
+                if (FAILED(hr) || version < e.fromVersion)
+                    return;
+                hr = ReadOne(stream, value, e.object);
+                if (SUCCEEDED(hr) && keep == Keep::EachRead)
+                    owner.*e.field = std::move(value);
+            };
+            (one(entry, slot), ...);
+        }, read);
+        RETURN_HR_IF(E_FAIL, FAILED(hr));
+        if (keep == Keep::Whole)
+            std::apply([&](auto&... slot) {
+                auto commit = [&](const auto& e, auto& value) {
+                    if (version >= e.fromVersion)
+                        owner.*e.field = std::move(value);
+                };
+                (commit(entry, slot), ...);
+            }, read);
+        return S_OK;
+    }, list);
+}
+
+// Serialize: each member with an element as its child, in list order; the
+// first failing write's status.
+template <class Owner, class List>
+HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return ForEach(list, [&](const auto& entry) -> HRESULT {
+        if (!entry.element)
+            return S_OK;
+        return WriteOne(data, entry.element, owner.*entry.field);
+    });
+}
+
+// Deserialize: each member with an element, in list order, kept as it is
+// read. E_FAIL at the first child that is unreadable, or absent under
+// XmlAbsent::Fails; the members before it are kept.
+template <class Owner, class List>
+HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return ForEach(list, [&](const auto& entry) -> HRESULT {
+        if (!entry.element)
+            return S_OK;
+        typename std::decay_t<decltype(entry)>::Type value{};
+        const HRESULT read = ReadOne(data, entry.element, value, entry.object);
+        RETURN_HR_IF(E_FAIL, FAILED(read));
+        if (read == S_FALSE) {
+            RETURN_HR_IF(E_FAIL, entry.absent == XmlAbsent::Fails);
+            if (entry.absent == XmlAbsent::Keeps)
+                return S_OK;
+        }
+        owner.*entry.field = std::move(value);
+        return S_OK;
+    });
+}
+
+// Assign: every member with a getter read from the source through its
+// face (E_INVALIDARG when the source has none), then all taken by their
+// copy rules. A getter's failure is the answer and nothing is taken.
+template <class Owner, class List>
+HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
+{
+    return std::apply([&](const auto&... entry) -> HRESULT {
+        std::tuple<Held<typename std::decay_t<decltype(entry)>::Argument>...> theirs;
+        HRESULT hr = S_OK;
+        std::apply([&](auto&... held) {
+            auto one = [&](const auto& e, auto& h) {
+                if (FAILED(hr) || !e.get || e.copy == CopyRule::Skip)
+                    return;
+                auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
+                hr = face ? (face.get()->*e.get)(h.put()) : E_INVALIDARG;
+            };
+            (one(entry, held), ...);
+        }, theirs);
+        RETURN_IF_FAILED(hr);
+        std::apply([&](auto&... held) {
+            auto take = [&](const auto& e, auto& h) {
+                if (!e.get || e.copy == CopyRule::Skip)
+                    return;
+                const HRESULT taken = TakeOne(e, owner.*e.field, h);
+                if (FAILED(taken) && e.copy != CopyRule::Clone && SUCCEEDED(hr))
+                    hr = taken;
+            };
+            (take(entry, held), ...);
+        }, theirs);
+        return hr;
+    }, list);
+}
+
+// IsEqual: every compared member with a getter read from the other object
+// through its face and compared, in list order; same is false at the first
+// difference or when the other has no face (S_OK), and a getter's failure
+// is the answer.
+template <class Owner, class List>
+HRESULT SameAs(IUnknown* other, const Owner& owner, const List& list, bool& same)
+{
+    same = false;
+    bool differs = false;
+    RETURN_IF_FAILED(ForEach(list, [&](const auto& entry) -> HRESULT {
+        if (differs || !entry.get || entry.compare == CompareRule::Skip)
+            return S_OK;
+        auto face = QueryAs<typename std::decay_t<decltype(entry)>::FaceType>(other);
+        if (!face) {
+            differs = true;
+            return S_OK;
+        }
+        Held<typename std::decay_t<decltype(entry)>::Argument> theirs;
+        RETURN_IF_FAILED((face.get()->*entry.get)(theirs.put()));
+        bool sameOne = false;
+        RETURN_IF_FAILED(Boundary([&] {
+            sameOne = SameOne(entry, owner.*entry.field, theirs);
+            return S_OK;
+        }));
+        differs = !sameOne;
+        return S_OK;
+    }));
+    same = !differs;
+    return S_OK;
+}
+
+// --- The plain accessors ----------------------------------------------------
+
+// A getter's body: the member handed out (a text copied, an object with a
+// new reference, or null).
+template <class M, class A>
+HRESULT HandOut(const M& member, A* out)
+{
+    RETURN_IF_NULL_OUT(out);
+    if constexpr (std::is_same_v<M, String>) {
+        return member.CopyTo(out);
+    } else if constexpr (std::is_same_v<M, Variant>) {
+        return member.CopyTo(out);
+    } else if constexpr (IsComPtr<M>::value) {
+        *out = nullptr;
+        if (member)
+            member->QueryInterface(std::remove_pointer_t<A>::iid, reinterpret_cast<void**>(out));
+        return S_OK;
+    } else {
+        *out = member;
+        return S_OK;
+    }
+}
+
+// A setter's body before the owner marks itself changed: the value stored
+// (a text copied, an object held unless it is the one already held).
+template <class M, class A>
+HRESULT TakeIn(M& member, const A& in)
+{
+    if constexpr (std::is_same_v<M, String>) {
+        return Boundary([&] {
+            member = String::FromBSTR(in);
+            return S_OK;
+        });
+    } else if constexpr (IsComPtr<M>::value) {
+        if (in != member.get())
+            member = M(in);
+        return S_OK;
+    } else {
+        member = in;
+        return S_OK;
+    }
+}
+
+} // namespace members
+} // namespace kavo
