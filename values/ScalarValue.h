@@ -254,6 +254,9 @@ public:
         RETURN_IF_FAILED(ReadStreamVersion(stream, T::streamVersion, version));
         RETURN_IF_FAILED(GPValue::Load(stream));
         RETURN_HR_IF(E_FAIL, FAILED(ReadMember(stream, version)));
+        if constexpr (kText)
+            if (EmptyFlag())
+                value_.Empty(); // as its XML form reads: an empty text value keeps no text
         return LoadComplete();
     }
 
