@@ -114,8 +114,7 @@ HRESULT GPVariant::Deserialize(IXMLSerializeData* data)
         RETURN_HR_IF(E_FAIL, data->FindElement(name.get(), &index) != S_OK);
         Variant read;
         RETURN_HR_IF(E_FAIL, FAILED(data->ReadVariant(index, read.put())));
-        if (!read.IsEmpty())
-            value_ = std::move(read);
+        value_ = std::move(read); // a nil "Value" is the VT_EMPTY that Serialize wrote for it
         return S_OK;
     });
 }
