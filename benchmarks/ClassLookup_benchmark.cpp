@@ -131,7 +131,7 @@ void DllGetClassObjectBaseline(benchmark::State& state, bool hit)
         IClassFactory* factory = nullptr;
         HRESULT hr = CLASS_E_CLASSNOTAVAILABLE;
         if (const auto found = objects.find(clsid); found != objects.end() && found->second)
-            hr = found->second->QueryInterface(IClassFactory::iid, reinterpret_cast<void**>(&factory));
+            hr = QueryTo<IClassFactory>(found->second, &factory);
         benchmark::DoNotOptimize(hr);
         if (factory)
             factory->Release();

@@ -41,8 +41,7 @@ public:
 
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType*, LONG, IGPValue** value) override
     {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
+        CLEAR_OUT_OR_RETURN(value);
         ComPtr<IDataElement> table;
         ComPtr<IFieldsEdit> fields;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_DETable, table));
@@ -62,9 +61,8 @@ public:
     }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {
-        RETURN_IF_NULL_OUT(source);
-        *source = nullptr;
-        return value ? value->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(source)) : S_OK;
+        CLEAR_OUT_OR_RETURN(source);
+        return value ? QueryTo<IUnknown>(value, source) : S_OK;
     }
 
 private:

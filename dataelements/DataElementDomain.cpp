@@ -25,8 +25,7 @@ HRESULT DataElementDomain::get_TypeCount(LONG* count)
 
 HRESULT DataElementDomain::get_TypeName(LONG index, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= types_.size());
     return CopyToBstr(types_[static_cast<std::size_t>(index)], name);
 }
@@ -51,8 +50,7 @@ HRESULT DataElementDomain::RemoveType(BSTR name)
 
 HRESULT DataElementDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPMessage> created;
         RETURN_IF_FAILED(NewPlainMessage(created));
@@ -76,8 +74,7 @@ HRESULT DataElementDomain::CheckValue(IGPValue* value, IGPMessage** message)
 // the data element subsystem.
 HRESULT DataElementDomain::GetChildElements(IGPValue*, IArray** children)
 {
-    RETURN_IF_NULL_OUT(children);
-    *children = nullptr;
+    CLEAR_OUT_OR_RETURN(children);
     return E_NOTIMPL;
 }
 HRESULT DataElementDomain::Load(IStream*) { return E_NOTIMPL; }

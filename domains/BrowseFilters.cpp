@@ -106,8 +106,7 @@ LONG BrowseFilterList::Count() const noexcept
 
 HRESULT BrowseFilterList::HandOut(IArray** filters, bool emptyToo) noexcept
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     if (!array_ || (!emptyToo && Count() == 0))
         return S_OK;
     return array_.copy_to(filters);
@@ -115,8 +114,7 @@ HRESULT BrowseFilterList::HandOut(IArray** filters, bool emptyToo) noexcept
 
 HRESULT HandOutFilterObject(IUnknown* filter, IArray** filters) noexcept
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     if (!filter)
         return S_OK;
     ComPtr<IArray> array;
@@ -128,8 +126,7 @@ HRESULT HandOutFilterObject(IUnknown* filter, IArray** filters) noexcept
 
 HRESULT HandOutFilterObject(REFCLSID filterClass, IArray** filters) noexcept
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     ComPtr<IUnknown> filter;
     if (FAILED(OxCreateInstance(filterClass, filter)))
         filter.reset();

@@ -85,8 +85,7 @@ template <class Key>
 HRESULT BuildBrowseFilters(const BrowseFilterTableOf<Key>& table, std::span<const Key> keys,
                            IArray** filters) noexcept
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     BrowseFilterList list;
     RETURN_IF_FAILED(list.Start());
     for (const Key& key : keys) {

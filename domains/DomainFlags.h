@@ -6,12 +6,12 @@
 #include "com/stream.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/StreamHelpers.h"
+#include "values/MemberList.h"
 #include "values/XmlMembers.h"
 
 namespace kavo {
 
-constexpr bool IsTrue(VARIANT_BOOL flag) noexcept { return flag != VARIANT_FALSE; }
-constexpr VARIANT_BOOL Canonical(VARIANT_BOOL flag) noexcept { return IsTrue(flag) ? VARIANT_TRUE : VARIANT_FALSE; }
+// IsTrue and Canonical come with the member list's flags.
 
 // E_FAIL when the write or the read fails.
 inline HRESULT WriteFlag(IStream* stream, VARIANT_BOOL flag) noexcept
@@ -21,7 +21,7 @@ inline HRESULT WriteFlag(IStream* stream, VARIANT_BOOL flag) noexcept
 inline HRESULT ReadFlag(IStream* stream, VARIANT_BOOL& flag) noexcept
 {
     SHORT read = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read));
     flag = Canonical(read);
     return S_OK;
 }
@@ -53,6 +53,15 @@ inline HRESULT ReadFlagMember(IXMLSerializeData* data, const wchar_t* name, VARI
     RETURN_IF_FAILED(XmlReadBool(data, name, read));
     flag = Canonical(read);
     return S_OK;
+}
+
+// A flag in a member list: stored as 16 bits, -1 or 0; a child the XML
+// leaves out keeps the flag as it is, as ReadFlagMember does.
+template <class Owner, class Face>
+constexpr auto FlagMember(const wchar_t* element, VARIANT_BOOL Owner::*field,
+                          HRESULT (Face::*get)(VARIANT_BOOL*)) noexcept
+{
+    return MemberOf(element, field, get).AsFlag().WhenAbsent(XmlAbsent::Keeps);
 }
 
 } // namespace kavo

@@ -9,8 +9,7 @@ namespace kavo {
 
 HRESULT NewDomainMessage(IGPMessage** message, ComPtr<IGPMessageCode>& code) noexcept
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     code.reset();
     ComPtr<IGPMessage> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, created)) || !created);
@@ -101,8 +100,8 @@ HRESULT HeldObjectsEqual(IUnknown* mine, IUnknown* theirs, VARIANT_BOOL* equal) 
 HRESULT SaveHeldObject(IStream* stream, SHORT version, IUnknown* held, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, held, clearDirty)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, held, clearDirty));
     return S_OK;
 }
 
@@ -111,9 +110,9 @@ HRESULT LoadHeldObject(IStream* stream, SHORT version, REFCLSID heldClass, REFII
     *loaded = nullptr;
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT read = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, version, read)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, version, read));
     // Only the member's own class is created from the stream.
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(&heldClass, 1), own, loaded)));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(&heldClass, 1), own, loaded));
     return S_OK;
 }
 
@@ -130,7 +129,7 @@ HRESULT DeserializeHeldObject(IXMLSerializeData* data, const wchar_t* element, R
 {
     *read = nullptr;
     ComPtr<IUnknown> child;
-    RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, element, element, child)));
+    RETURN_FAIL_IF_FAILED(XmlReadObject(data, element, element, child));
     if (child && FAILED(child->QueryInterface(own, read)))
         *read = nullptr;
     return S_OK;

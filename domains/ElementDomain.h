@@ -60,8 +60,7 @@ template <class Face, class Verdict>
 HRESULT ElementDomain::CheckElement(IGPValue* value, IGPMessage** message, Layers layers, LONG notThatKind,
                                     Verdict verdict)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPValue> tested;
         RETURN_IF_FAILED(UnpackValue(value, tested.put()));

@@ -66,8 +66,7 @@ HRESULT SyncDataElement(IDataElement* element, IDERetrievalOptions* options) noe
 
 HRESULT HandOutDomainFilter(REFCLSID typeClass, IGPDomain* containers, IGPDomain* objects, IArray** filters) noexcept
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     ComPtr<IGxDomainFilter> filter;
     if (FAILED(OxCreateInstance(CLSID_GxDomainFilter, filter)) || !filter)
         return S_OK;

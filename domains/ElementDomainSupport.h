@@ -101,8 +101,7 @@ HRESULT SyncDataElementWith(IDataElement* element, Configure configure) noexcept
 template <class Accept>
 HRESULT PassingChildren(IUnknown* element, Accept accept, IArray** passing) noexcept
 {
-    RETURN_IF_NULL_OUT(passing);
-    *passing = nullptr;
+    CLEAR_OUT_OR_RETURN(passing);
     ComPtr<IArray> children;
     const HRESULT read = ChildrenOf(element, children);
     if (FAILED(read) || !children)

@@ -54,9 +54,9 @@ bool EnumerationList::Contains(LONG value) const noexcept
 
 HRESULT EnumerationList::Write(IStream* stream) const noexcept
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(values_.GetCount()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(values_.GetCount())));
     for (const LONG value : values_)
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, value)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, value));
     return S_OK;
 }
 
@@ -70,7 +70,7 @@ HRESULT EnumerationList::Read(IStream* stream, Repeats repeats) noexcept
     Clear();
     for (LONG i = 0; i < count; ++i) {
         LONG value = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, value));
         if (repeats == Repeats::ReadOnce && Contains(value))
             continue;
         RETURN_IF_FAILED(Append(value));

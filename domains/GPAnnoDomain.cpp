@@ -70,8 +70,7 @@ HRESULT GPAnnoDomain::FactoryClassFits(IUnknown* featureClass) const noexcept
 
 HRESULT GPAnnoDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPValue> tested;
         RETURN_IF_FAILED(UnpackValue(value, tested.put()));
@@ -108,8 +107,7 @@ HRESULT GPAnnoDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPAnnoDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     RETURN_IF_FAILED(containerTypesMade_);
     return HandOutDomainFilter(CLSID_DEFeatureClassType, containerTypes_.get(), static_cast<IGPDomain*>(this),
                                filters);
@@ -118,7 +116,7 @@ HRESULT GPAnnoDomain::get_OpenGxObjectFilters(IArray** filters)
 HRESULT GPAnnoDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
     Saved(clearDirty);
     return S_OK;
 }
@@ -127,7 +125,7 @@ HRESULT GPAnnoDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     changed_ = false;
     return S_OK;
 }

@@ -246,8 +246,7 @@ HRESULT GPCodedValueDomain::SetCodesFromText(BSTR codes, BSTR names, IGPDataType
 
 HRESULT GPCodedValueDomain::FindNameByValue(IGPValue* value, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     const int found = FindCodeIndex(value);
     if (found < 0) {
         RETURN_IF_FAILED(CopyToBstr(L"", name));
@@ -393,16 +392,16 @@ HRESULT GPCodedValueDomain::Save(IStream* stream, BOOL clearDirty)
     return Boundary([&]() -> HRESULT {
         const LONG count = static_cast<LONG>(codes_.size());
         RETURN_IF_FAILED(WriteStreamVersion(stream, version));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
         for (const auto& code : codes_)
-            RETURN_HR_IF(E_FAIL, FAILED(String(code->name).Write(stream)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+            RETURN_FAIL_IF_FAILED(String(code->name).Write(stream));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
         for (const auto& code : codes_)
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, code->value.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, code->value.get(), clearDirty));
         // The flag is stored in its canonical form, -1 or 0.
         const SHORT skip = skipMemberOfTest_ ? VARIANT_TRUE : VARIANT_FALSE;
         if (version >= 2)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, skip)));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, skip));
         Saved(clearDirty);
         return S_OK;
     });
@@ -422,7 +421,7 @@ HRESULT GPCodedValueDomain::Load(IStream* stream)
         std::vector<String> names;
         for (LONG i = 0; i < nameCount; ++i) {
             String name;
-            RETURN_HR_IF(E_FAIL, FAILED(name.Read(stream)));
+            RETURN_FAIL_IF_FAILED(name.Read(stream));
             names.push_back(std::move(name));
         }
         LONG valueCount = 0;
@@ -588,11 +587,10 @@ HRESULT GPCodedValueDomainProperty::put_Name(BSTR name)
 
 HRESULT GPCodedValueDomainProperty::get_Value(IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (!value_)
         return S_OK;
-    if (FAILED(value_->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value))))
+    if (FAILED(QueryTo<IGPValue>(value_, value)))
         *value = nullptr;
     return S_OK;
 }

@@ -44,13 +44,12 @@ HRESULT GPCompositeDomain::get_DomainCount(LONG* count)
 
 HRESULT GPCompositeDomain::get_Domain(LONG index, IGPDomain** domain)
 {
-    RETURN_IF_NULL_OUT(domain);
-    *domain = nullptr;
+    CLEAR_OUT_OR_RETURN(domain);
     RETURN_HR_IF(E_INVALIDARG, !members_.InRange(index));
     IGPDomain* member = members_[index];
     if (!member)
         return S_OK;
-    return member->QueryInterface(IGPDomain::iid, reinterpret_cast<void**>(domain));
+    return QueryTo<IGPDomain>(member, domain);
 }
 
 HRESULT GPCompositeDomain::AddDomain(IGPDomain* domain)
@@ -78,8 +77,7 @@ HRESULT GPCompositeDomain::ReplaceDomain(LONG index, IGPDomain* domain)
 
 HRESULT GPCompositeDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     if (members_.Count() == 0)
         return S_OK;
     BrowseFilterList list;
@@ -95,8 +93,7 @@ HRESULT GPCompositeDomain::get_OpenGxObjectFilters(IArray** filters)
 
 HRESULT GPCompositeDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPValue> tested;
     RETURN_IF_FAILED(UnpackValue(value, tested.put()));
     ComPtr<IGPMessageList> list;
@@ -122,16 +119,16 @@ HRESULT GPCompositeDomain::CheckValue(IGPValue* value, IGPMessage** message)
             return S_OK;
         }
     }
-    return list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    return QueryTo<IGPMessage>(list, message);
 }
 
 HRESULT GPCompositeDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.Count()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.Count())));
     for (IGPDomain* member : members_)
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, member, clearDirty)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, member, clearDirty));
     Saved(clearDirty);
     return S_OK;
 }
@@ -148,7 +145,7 @@ HRESULT GPCompositeDomain::Load(IStream* stream)
     // read past the end ends the load with the members read so far.
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDomain> member;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, member)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, member));
         RETURN_IF_FAILED(members_.Append(member.get()));
     }
     return S_OK;

@@ -68,8 +68,7 @@ bool GPCoverageFeatureClassDomain::PassesFilter(IDECoverageFeatureClass* feature
 
 HRESULT GPCoverageFeatureClassDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPValue> unpacked;
     RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
     ComPtr<IGPMessageCode> code;
@@ -110,10 +109,10 @@ HRESULT GPCoverageFeatureClassDomain::GetFeatureClasses(IGPValue* value, IArray*
 HRESULT GPCoverageFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kFeatureClassDomainVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kFeatureClassDomainVersion));
     RETURN_IF_FAILED(types_.Write(stream));
     RETURN_IF_FAILED(WriteFlag(stream, filterTopology_));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, filterTopologyType_)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, filterTopologyType_));
     Saved(clearDirty);
     return S_OK;
 }
@@ -122,13 +121,13 @@ HRESULT GPCoverageFeatureClassDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kFeatureClassDomainVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kFeatureClassDomainVersion, version));
     // A version 1 stream has no topology pair: it reads as the defaults.
     SetDefaults();
     RETURN_IF_FAILED(types_.Read(stream, EnumerationList::Repeats::ReadOnce));
     if (version >= 2) {
         RETURN_IF_FAILED(ReadFlag(stream, filterTopology_));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, filterTopologyType_)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, filterTopologyType_));
     }
     changed_ = false;
     return S_OK;
@@ -161,8 +160,8 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(ReadTypeArray(
         data, types_, [&](BSTR name, LONG* type) { return converter->CoverageFeatureClassTypeFromName(name, type); },
         kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
-    RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, kFilterTopologyElement, filterTopology_)));
-    RETURN_HR_IF(E_FAIL, FAILED(XmlReadLong(data, kFilterTopologyTypeElement, filterTopologyType_)));
+    RETURN_FAIL_IF_FAILED(ReadFlagMember(data, kFilterTopologyElement, filterTopology_));
+    RETURN_FAIL_IF_FAILED(XmlReadLong(data, kFilterTopologyTypeElement, filterTopologyType_));
     return S_OK;
 }
 
@@ -210,11 +209,10 @@ HRESULT GPCoverageFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal
 
 HRESULT GPCoverageDomain::get_FeatureClassDomain(IGPCoverageFeatureClassDomain** domain)
 {
-    RETURN_IF_NULL_OUT(domain);
-    *domain = nullptr;
+    CLEAR_OUT_OR_RETURN(domain);
     if (!featureClassDomain_)
         return S_OK;
-    return featureClassDomain_->QueryInterface(IGPCoverageFeatureClassDomain::iid, reinterpret_cast<void**>(domain));
+    return QueryTo<IGPCoverageFeatureClassDomain>(featureClassDomain_, domain);
 }
 
 HRESULT GPCoverageDomain::putref_FeatureClassDomain(IGPCoverageFeatureClassDomain* domain)
@@ -226,8 +224,7 @@ HRESULT GPCoverageDomain::putref_FeatureClassDomain(IGPCoverageFeatureClassDomai
 
 HRESULT GPCoverageDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPValue> unpacked;
         RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));

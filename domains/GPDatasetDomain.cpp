@@ -104,10 +104,9 @@ HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)
 HRESULT GPDatasetDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
     RETURN_IF_FAILED(types_.Write(stream));
-    for (const VARIANT_BOOL flag : {filterVersioned_, filterVersionedType_, filterCanVersion_, filterCanVersionType_})
-        RETURN_IF_FAILED(WriteFlag(stream, flag));
+    RETURN_IF_FAILED(members::WriteStream(stream, *this, Flags(), kVersion, clearDirty));
     Saved(clearDirty);
     return S_OK;
 }
@@ -116,10 +115,10 @@ HRESULT GPDatasetDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     RETURN_IF_FAILED(types_.Read(stream));
-    for (VARIANT_BOOL* flag : {&filterVersioned_, &filterVersionedType_, &filterCanVersion_, &filterCanVersionType_})
-        RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    // A stream cut off part-way keeps the flags read before its end.
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, Flags(), version, Keep::EachRead));
     changed_ = false;
     return S_OK;
 }
@@ -151,11 +150,7 @@ HRESULT GPDatasetDomain::Deserialize(IXMLSerializeData* data)
     // Flag pairs the element leaves out (the writer leaves out those that
     // are off) are the defaults.
     filterVersioned_ = filterVersionedType_ = filterCanVersion_ = filterCanVersionType_ = VARIANT_FALSE;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterVersioned", filterVersioned_)) ||
-                             FAILED(ReadFlagMember(data, L"FilterVersionedType", filterVersionedType_)) ||
-                             FAILED(ReadFlagMember(data, L"FilterCanVersion", filterCanVersion_)) ||
-                             FAILED(ReadFlagMember(data, L"FilterCanVersionType", filterCanVersionType_)));
-    return S_OK;
+    return members::ReadXml(data, *this, Flags());
 }
 
 HRESULT GPDatasetDomain::Assign(IClone* source)
@@ -164,15 +159,7 @@ HRESULT GPDatasetDomain::Assign(IClone* source)
     RETURN_IF_FAILED(AssignSource(source, other));
     RETURN_IF_FAILED(CopyList<IGPDatasetDomain>(types_, other.get(), &IGPDatasetDomain::get_DatasetTypeCount,
                                                 &IGPDatasetDomain::get_DatasetType));
-    VARIANT_BOOL read[4] = {};
-    RETURN_IF_FAILED(other->get_FilterVersioned(&read[0]));
-    RETURN_IF_FAILED(other->get_FilterVersionedType(&read[1]));
-    RETURN_IF_FAILED(other->get_FilterCanVersion(&read[2]));
-    RETURN_IF_FAILED(other->get_FilterCanVersionType(&read[3]));
-    filterVersioned_ = Canonical(read[0]);
-    filterVersionedType_ = Canonical(read[1]);
-    filterCanVersion_ = Canonical(read[2]);
-    filterCanVersionType_ = Canonical(read[3]);
+    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, Flags()));
     SetChanged();
     return S_OK;
 }
@@ -185,14 +172,9 @@ HRESULT GPDatasetDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
     bool same = false;
     RETURN_IF_FAILED(SameList<IGPDatasetDomain>(types_, domain.get(), &IGPDatasetDomain::get_DatasetTypeCount,
                                                 &IGPDatasetDomain::get_DatasetType, same));
-    VARIANT_BOOL read[4] = {};
-    RETURN_IF_FAILED(domain->get_FilterVersioned(&read[0]));
-    RETURN_IF_FAILED(domain->get_FilterVersionedType(&read[1]));
-    RETURN_IF_FAILED(domain->get_FilterCanVersion(&read[2]));
-    RETURN_IF_FAILED(domain->get_FilterCanVersionType(&read[3]));
-    same = same && Canonical(read[0]) == filterVersioned_ && Canonical(read[1]) == filterVersionedType_ &&
-           Canonical(read[2]) == filterCanVersion_ && Canonical(read[3]) == filterCanVersionType_;
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+    bool flagsSame = false;
+    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, Flags(), flagsSame));
+    *equal = same && flagsSame ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "domains/BrowseFilters.h"
+#include "domains/DomainFlags.h"
 #include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
 #include "veltraxis/IGPDataDomains.h"
@@ -29,6 +30,20 @@ class GPDatasetDomain final : public ElementDomain, public IGPDatasetDomain, pub
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDatasetDomain, L"GPDatasetDomain"};
+
+    // The four flags, in their stream order, after the types; reading the
+    // XML form, a flag left out keeps its value.
+    static constexpr auto Flags()
+    {
+        using Face = IGPDatasetDomain;
+        using Self = GPDatasetDomain;
+        return std::tuple{
+            FlagMember(L"FilterVersioned", &Self::filterVersioned_, &Face::get_FilterVersioned),
+            FlagMember(L"FilterVersionedType", &Self::filterVersionedType_, &Face::get_FilterVersionedType),
+            FlagMember(L"FilterCanVersion", &Self::filterCanVersion_, &Face::get_FilterCanVersion),
+            FlagMember(L"FilterCanVersionType", &Self::filterCanVersionType_, &Face::get_FilterCanVersionType),
+        };
+    }
     explicit GPDatasetDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPDatasetDomain) {}
 
     // IGPDatasetDomain

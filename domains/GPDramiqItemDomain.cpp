@@ -174,8 +174,7 @@ HRESULT GPDramiqItemDomain::GetItems(IGPValue* value, IArray** items)
 
 HRESULT GPDramiqItemDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPMessageCode> code;
     RETURN_IF_FAILED(NewDomainMessage(message, code));
     ComPtr<IGPValue> unpacked;
@@ -191,9 +190,9 @@ HRESULT GPDramiqItemDomain::CheckValue(IGPValue* value, IGPMessage** message)
 HRESULT GPDramiqItemDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kDomainVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kDomainVersion));
     RETURN_IF_FAILED(itemTypes_.Write(stream));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, coverageFeatureClassType_)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, coverageFeatureClassType_));
     for (const VARIANT_BOOL flag : {filterIndex_, filterIndexType_, showRedefined_, showPseudo_})
         RETURN_IF_FAILED(WriteFlag(stream, flag));
     Saved(clearDirty);
@@ -204,10 +203,10 @@ HRESULT GPDramiqItemDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kDomainVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kDomainVersion, version));
     SetDefaults();
     RETURN_IF_FAILED(itemTypes_.Read(stream, EnumerationList::Repeats::ReadOnce));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, coverageFeatureClassType_)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, coverageFeatureClassType_));
     for (VARIANT_BOOL* flag : {&filterIndex_, &filterIndexType_, &showRedefined_, &showPseudo_})
         RETURN_IF_FAILED(ReadFlag(stream, *flag));
     changed_ = false;
@@ -318,8 +317,7 @@ HRESULT GPDramiqItemDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 HRESULT GPDramiqItemChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices)
 {
-    RETURN_IF_NULL_OUT(choices);
-    *choices = nullptr;
+    CLEAR_OUT_OR_RETURN(choices);
     LONG dependencyCount = 0;
     if (!dependencies || FAILED(dependencies->get_Count(&dependencyCount)) || dependencyCount == 0)
         return S_FALSE;
@@ -384,7 +382,7 @@ HRESULT GPDramiqItemChoiceList::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kChoiceListVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kChoiceListVersion, version));
     changed_ = false;
     return S_OK;
 }
@@ -392,7 +390,7 @@ HRESULT GPDramiqItemChoiceList::Load(IStream* stream)
 HRESULT GPDramiqItemChoiceList::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kChoiceListVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
     if (clearDirty)
         changed_ = false;
     return S_OK;
@@ -400,8 +398,7 @@ HRESULT GPDramiqItemChoiceList::Save(IStream* stream, BOOL clearDirty)
 
 HRESULT GPDramiqItemChoiceList::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPDramiqItemChoiceList, created)) || !created);
     RETURN_IF_FAILED(created->Assign(this));

@@ -184,8 +184,7 @@ HRESULT GPFeatureClassDomain::ConvertToSupportedObject(kavoTerrixVersion, IUnkno
 
 HRESULT GPFeatureClassDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     return Boundary([&]() -> HRESULT {
         if (geometryTypes_.Count() == 0 && dataStoreTypes_.Count() > 0) {
             BrowseFilterList list;
@@ -207,13 +206,10 @@ HRESULT GPFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
     RETURN_IF_FAILED(geometryTypes_.Write(stream));
-    RETURN_IF_FAILED(WriteFlag(stream, filterIndex_));
-    RETURN_IF_FAILED(WriteFlag(stream, filterIndexType_));
-    if (version >= 2)
-        for (const VARIANT_BOOL flag : {filterHasMs_, includeHasMs_, filterHasZs_, includeHasZs_})
-            RETURN_IF_FAILED(WriteFlag(stream, flag));
+    RETURN_IF_FAILED(members::WriteStream(stream, *this, IndexFlags(), version, clearDirty));
+    RETURN_IF_FAILED(members::WriteStream(stream, *this, MeasureFlags(), version, clearDirty));
     if (version >= 3)
         RETURN_IF_FAILED(featureTypes_.Write(stream));
     if (version >= 4)
@@ -226,14 +222,11 @@ HRESULT GPFeatureClassDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kNewestVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
     RETURN_IF_FAILED(geometryTypes_.Read(stream));
-    RETURN_IF_FAILED(ReadFlag(stream, filterIndex_));
-    RETURN_IF_FAILED(ReadFlag(stream, filterIndexType_));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, IndexFlags(), version, Keep::EachRead));
     filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;
-    if (version >= 2)
-        for (VARIANT_BOOL* flag : {&filterHasMs_, &includeHasMs_, &filterHasZs_, &includeHasZs_})
-            RETURN_IF_FAILED(ReadFlag(stream, *flag));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, MeasureFlags(), version, Keep::EachRead));
     // A list the stream's version does not carry is empty after loading.
     featureTypes_.Clear();
     dataStoreTypes_.Clear();
@@ -317,14 +310,9 @@ HRESULT GPFeatureClassDomain::Deserialize(IXMLSerializeData* data)
         // Flag pairs the element leaves out (the writer leaves out those
         // that are off) are the defaults.
         filterIndex_ = filterIndexType_ = VARIANT_FALSE;
-        RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterIndex", filterIndex_)) ||
-                                 FAILED(ReadFlagMember(data, L"FilterIndexType", filterIndexType_)));
+        RETURN_IF_FAILED(members::ReadXml(data, *this, IndexFlags()));
         filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;
-        RETURN_HR_IF(E_FAIL, FAILED(ReadFlagMember(data, L"FilterHasMs", filterHasMs_)) ||
-                                 FAILED(ReadFlagMember(data, L"IncludeHasMs", includeHasMs_)) ||
-                                 FAILED(ReadFlagMember(data, L"FilterHasZs", filterHasZs_)) ||
-                                 FAILED(ReadFlagMember(data, L"IncludeHasZs", includeHasZs_)));
-        return S_OK;
+        return members::ReadXml(data, *this, MeasureFlags());
     });
 }
 
@@ -340,16 +328,8 @@ HRESULT GPFeatureClassDomain::Assign(IClone* source)
     RETURN_IF_FAILED(CopyList<Face>(featureTypes_, other.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType));
     RETURN_IF_FAILED(
         CopyList<Face>(dataStoreTypes_, other.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType));
-    for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, &filterIndex_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterIndexType, &filterIndexType_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterHasMs, &filterHasMs_},
-                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasMs, &includeHasMs_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterHasZs, &filterHasZs_},
-                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasZs, &includeHasZs_}}) {
-        VARIANT_BOOL value = VARIANT_FALSE;
-        RETURN_IF_FAILED((other.get()->*read)(&value));
-        *flag = Canonical(value);
-    }
+    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, IndexFlags()));
+    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, MeasureFlags()));
     SetChanged();
     return S_OK;
 }
@@ -373,18 +353,11 @@ HRESULT GPFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
         SameList<Face>(dataStoreTypes_, domain.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType, same));
     if (!same)
         return S_OK;
-    for (const auto& [read, flag] : {std::pair{&IGPFeatureClassDomain::get_FilterIndex, filterIndex_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterIndexType, filterIndexType_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterHasMs, filterHasMs_},
-                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasMs, includeHasMs_},
-                                     std::pair{&IGPFeatureClassDomain::get_FilterHasZs, filterHasZs_},
-                                     std::pair{&IGPFeatureClassDomain::get_IncludeHasZs, includeHasZs_}}) {
-        VARIANT_BOOL value = VARIANT_FALSE;
-        RETURN_IF_FAILED((domain.get()->*read)(&value));
-        if (Canonical(value) != flag)
-            return S_OK;
-    }
-    *equal = VARIANT_TRUE;
+    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, IndexFlags(), same));
+    if (!same)
+        return S_OK;
+    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, MeasureFlags(), same));
+    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

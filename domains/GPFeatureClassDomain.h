@@ -50,6 +50,31 @@ public:
     static constexpr ClassIdentity Identity{&CLSID_GPFeatureClassDomain, L"GPFeatureClassDomain"};
     explicit GPFeatureClassDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPFeatureClassDomain) {}
 
+    // The flags in their stream order: the index pair after the geometry
+    // types, then from version 2 the M and Z pairs. Each pair list is read
+    // after its members go back to off, so a failure in the first leaves
+    // the second as it was; reading the XML form, a flag left out is off.
+    static constexpr auto IndexFlags()
+    {
+        using Face = IGPFeatureClassDomain;
+        using Self = GPFeatureClassDomain;
+        return std::tuple{
+            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex),
+            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType),
+        };
+    }
+    static constexpr auto MeasureFlags()
+    {
+        using Face = IGPFeatureClassDomain;
+        using Self = GPFeatureClassDomain;
+        return std::tuple{
+            FlagMember(L"FilterHasMs", &Self::filterHasMs_, &Face::get_FilterHasMs).From(2),
+            FlagMember(L"IncludeHasMs", &Self::includeHasMs_, &Face::get_IncludeHasMs).From(2),
+            FlagMember(L"FilterHasZs", &Self::filterHasZs_, &Face::get_FilterHasZs).From(2),
+            FlagMember(L"IncludeHasZs", &Self::includeHasZs_, &Face::get_IncludeHasZs).From(2),
+        };
+    }
+
     // IGPFeatureClassDomain
     HRESULT get_GeometryTypeCount(LONG* count) override { return geometryTypes_.get_Count(count); }
     HRESULT get_GeometryType(LONG index, LONG* type) override { return geometryTypes_.get_Item(index, type); }

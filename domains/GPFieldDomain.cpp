@@ -41,8 +41,6 @@ constexpr wchar_t kNameSeparator[] = L" | ";
 // extended listing; no class of this library answers it.
 constexpr IID kExtendedFieldListing = MakeGuid("{2F135584-7063-4772-9F1C-144461876D2A}");
 
-VARIANT_BOOL Canonical(VARIANT_BOOL flag) noexcept { return flag ? VARIANT_TRUE : VARIANT_FALSE; }
-
 HRESULT NewConverter(ComPtr<IEnumNameConverter>& converter) noexcept
 {
     converter.reset();
@@ -262,8 +260,7 @@ HRESULT GPFieldDomain::TestField(IField* field, LONG& code, std::wstring& argume
 
 HRESULT GPFieldDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPMessageCode> code;
         RETURN_IF_FAILED(NewDomainMessage(message, code));
@@ -342,14 +339,14 @@ HRESULT GPFieldDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
-    RETURN_HR_IF(E_FAIL, FAILED(types_.Write(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndex_))));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndexType_))));
-    RETURN_HR_IF(E_FAIL, FAILED(keyNames_.Write(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(excludedNames_.Write(stream)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
+    RETURN_FAIL_IF_FAILED(types_.Write(stream));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndex_)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndexType_)));
+    RETURN_FAIL_IF_FAILED(keyNames_.Write(stream));
+    RETURN_FAIL_IF_FAILED(excludedNames_.Write(stream));
     if (version >= 4)
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(useRasterFields_))));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(useRasterFields_)));
     Saved(clearDirty);
     return S_OK;
 }
@@ -358,7 +355,7 @@ HRESULT GPFieldDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kNewestVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
     // What the stream holds, duplicate types too.
     RETURN_IF_FAILED(types_.Read(stream));
     SHORT filterIndex = 0;
@@ -372,7 +369,7 @@ HRESULT GPFieldDomain::Load(IStream* stream)
         RETURN_IF_FAILED(excludedNames_.Read(stream));
     if (version >= 4) {
         SHORT useRasterFields = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, useRasterFields)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, useRasterFields));
         useRasterFields_ = Canonical(useRasterFields);
     }
     changed_ = false;
@@ -436,7 +433,7 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
         for (auto [name, member] : {std::pair{kFilterIndex, &filterIndex_}, std::pair{kFilterIndexType, &filterIndexType_},
                                     std::pair{kUseRasterFields, &useRasterFields_}}) {
             VARIANT_BOOL flag = VARIANT_FALSE;
-            RETURN_HR_IF(E_FAIL, FAILED(XmlReadBool(data, name, flag)));
+            RETURN_FAIL_IF_FAILED(XmlReadBool(data, name, flag));
             *member = Canonical(flag);
         }
         return S_OK;
@@ -514,8 +511,7 @@ HRESULT GPFieldDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 
 HRESULT GPFieldChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices)
 {
-    RETURN_IF_NULL_OUT(choices);
-    *choices = nullptr;
+    CLEAR_OUT_OR_RETURN(choices);
     LONG dependencyCount = 0;
     if (!dependencies || FAILED(dependencies->get_Count(&dependencyCount)) || dependencyCount == 0)
         return S_FALSE;
@@ -593,7 +589,7 @@ HRESULT GPFieldChoiceList::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kChoiceListVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kChoiceListVersion, version));
     changed_ = false;
     return S_OK;
 }
@@ -601,7 +597,7 @@ HRESULT GPFieldChoiceList::Load(IStream* stream)
 HRESULT GPFieldChoiceList::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kChoiceListVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
     if (clearDirty)
         changed_ = false;
     return S_OK;
@@ -619,8 +615,7 @@ HRESULT GPFieldChoiceList::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFieldChoiceList::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPFieldChoiceList, created)) || !created);
     RETURN_IF_FAILED(created->Assign(this));

@@ -234,8 +234,7 @@ HRESULT GPFileDomain::GetAllowedChildren(IGPValue* value, IArray** children)
 
 HRESULT GPFileDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPValue> unpacked;
         RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
@@ -258,8 +257,7 @@ HRESULT GPFileDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPFileDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     return Boundary([&] {
         // The table's keys match without regard to case, so an entry finds
         // its row however it is written.
@@ -276,8 +274,8 @@ HRESULT GPFileDomain::get_OpenGxObjectFilters(IArray** filters)
 HRESULT GPFileDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(extensions_.Write(stream)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(extensions_.Write(stream));
     Saved(clearDirty);
     return S_OK;
 }
@@ -286,7 +284,7 @@ HRESULT GPFileDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kStreamVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     // What the stream holds, duplicates too.
     RETURN_IF_FAILED(extensions_.Read(stream));
     changed_ = false;

@@ -53,8 +53,7 @@ LONG GPNumericDomain::TestNumber(double number) const noexcept
 
 HRESULT GPNumericDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValue> tested;
     RETURN_IF_FAILED(UnpackValue(value, tested.put()));

@@ -226,7 +226,7 @@ HRESULT GPRangeDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     return Boundary([&]() -> HRESULT {
         Limits limits;
-        RETURN_HR_IF(E_FAIL, FAILED(members::ReadXml(data, limits, kLimits)));
+        RETURN_FAIL_IF_FAILED(members::ReadXml(data, limits, kLimits));
         RETURN_HR_IF(E_FAIL, !IsScalarLimit(limits.min) || !IsScalarLimit(limits.max));
         return PutLimits(*this, limits);
     });

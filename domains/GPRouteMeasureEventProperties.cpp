@@ -81,8 +81,7 @@ HRESULT GPRouteMeasureEventProperties::get_IsComplete(VARIANT_BOOL* complete)
 
 HRESULT GPRouteMeasureEventProperties::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (eventType_.empty())
         return CopyToBstr(L"", text);
     return Boundary([&] {
@@ -160,8 +159,7 @@ HRESULT GPRouteMeasureEventProperties::Assign(IClone* source)
 
 HRESULT GPRouteMeasureEventPropertiesType::ValidateValue(IGPValue* value, IGPDomain*, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPValue> inner;
     UnpackValue(value, inner.put());
     auto properties = QueryAs<IGPRouteMeasureEventProperties>(inner.get());

@@ -110,8 +110,7 @@ HRESULT GPUnitDomain::get_TimeUnits(LONG* units)
 
 HRESULT GPUnitDomain::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     return S_OK;
 }
 
@@ -129,8 +128,7 @@ HRESULT GPUnitDomain::ValueForDomain(IGPValue* value, bool forUnits, ComPtr<IGPV
 
 HRESULT GPUnitDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPValue> tested;
     RETURN_IF_FAILED(UnpackValue(value, tested.put()));
 
@@ -172,11 +170,11 @@ HRESULT GPUnitDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, valueDomain_.get(), clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, unitsDomain_.get(), clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, linearUnits_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, areaUnits_)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, timeUnits_)));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, valueDomain_.get(), clearDirty));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, unitsDomain_.get(), clearDirty));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, linearUnits_));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, areaUnits_));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, timeUnits_));
     Saved(clearDirty);
     return S_OK;
 }
@@ -187,8 +185,8 @@ HRESULT GPUnitDomain::Load(IStream* stream)
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     // Each place is replaced as it is read.
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, valueDomain_)));
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, unitsDomain_)));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, valueDomain_));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, unitsDomain_));
     LONG linear = 0;
     LONG area = 0;
     LONG time = 0;
@@ -239,7 +237,7 @@ HRESULT GPUnitDomain::Deserialize(IXMLSerializeData* data)
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> array;
         const HRESULT found = XmlReadArray(data, kDomainArrayElement, kDomainArrayType, array);
-        RETURN_HR_IF(E_FAIL, FAILED(found));
+        RETURN_FAIL_IF_FAILED(found);
         if (found != S_OK)
             return S_OK;
         const auto domainAt = [&](LONG index) {

@@ -57,7 +57,7 @@ HRESULT GPWorkspaceDomain::get_OpenGxObjectFilters(IArray** filters)
 HRESULT GPWorkspaceDomain::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
     RETURN_IF_FAILED(types_.Write(stream));
     Saved(clearDirty);
     return S_OK;
@@ -67,7 +67,7 @@ HRESULT GPWorkspaceDomain::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kVersion, version)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
     RETURN_IF_FAILED(types_.Read(stream));
     changed_ = false;
     return S_OK;

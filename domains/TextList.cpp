@@ -71,10 +71,10 @@ std::wstring TextList::Joined(std::wstring_view separator) const
 
 HRESULT TextList::Write(IStream* stream) const noexcept
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(texts_.size()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(texts_.size())));
     return Boundary([&]() -> HRESULT {
         for (const String& text : texts_)
-            RETURN_HR_IF(E_FAIL, FAILED(text.Write(stream)));
+            RETURN_FAIL_IF_FAILED(text.Write(stream));
         return S_OK;
     });
 }
@@ -90,7 +90,7 @@ HRESULT TextList::Read(IStream* stream) noexcept
     return Boundary([&]() -> HRESULT {
         for (LONG i = 0; i < count; ++i) {
             String text;
-            RETURN_HR_IF(E_FAIL, FAILED(text.Read(stream)));
+            RETURN_FAIL_IF_FAILED(text.Read(stream));
             texts_.push_back(std::move(text));
         }
         return S_OK;
@@ -145,16 +145,16 @@ HRESULT ReadStringArray(IXMLSerializeData* data, const wchar_t* element, std::ve
     return Boundary([&]() -> HRESULT {
         ComPtr<IUnknown> read;
         const HRESULT found = XmlReadObject(data, element, L"ArrayOfString", read);
-        RETURN_HR_IF(E_FAIL, FAILED(found));
+        RETURN_FAIL_IF_FAILED(found);
         if (found != S_OK)
             return S_FALSE;
         auto array = QueryAs<IStringArray>(read.get());
         RETURN_HR_IF_NULL(E_FAIL, array);
         LONG count = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(array->get_Count(&count)));
+        RETURN_FAIL_IF_FAILED(array->get_Count(&count));
         for (LONG i = 0; i < count; ++i) {
             BString text;
-            RETURN_HR_IF(E_FAIL, FAILED(array->get_Element(i, text.put())));
+            RETURN_FAIL_IF_FAILED(array->get_Element(i, text.put()));
             texts.push_back(text.str());
         }
         return S_OK;

@@ -29,7 +29,7 @@ HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array, 
     array.reset();
     ComPtr<IUnknown> read;
     const HRESULT found = XmlReadObject(data, element, kTypeArrayType, read);
-    RETURN_HR_IF(E_FAIL, FAILED(found));
+    RETURN_FAIL_IF_FAILED(found);
     if (found == S_OK)
         array = QueryAs<IStringArray>(read.get());
     return S_OK;
@@ -40,8 +40,8 @@ HRESULT ReadTypeNameArrayAt(IXMLSerializeData* data, LONG index, ComPtr<IStringA
     array.reset();
     return Boundary([&]() -> HRESULT {
         ComPtr<IUnknown> read;
-        RETURN_HR_IF(E_FAIL, FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(),
-                                                     BString(kTypeArrayType).get(), read.put())));
+        RETURN_FAIL_IF_FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(),
+                                                     BString(kTypeArrayType).get(), read.put()));
         array = QueryAs<IStringArray>(read.get());
         RETURN_HR_IF(E_FAIL, read && !array);
         return S_OK;

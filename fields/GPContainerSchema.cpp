@@ -125,11 +125,11 @@ HRESULT GPContainerSchema::Save(IStream* stream, BOOL clearDirty)
     return SaveSchema(stream, clearDirty, [&]() -> HRESULT {
         LONG count = 0;
         if (additionalChildren_)
-            RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Count(&count)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+            RETURN_FAIL_IF_FAILED(additionalChildren_->get_Count(&count));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IUnknown> child;
-            RETURN_HR_IF(E_FAIL, FAILED(additionalChildren_->get_Element(i, child.put())));
+            RETURN_FAIL_IF_FAILED(additionalChildren_->get_Element(i, child.put()));
             RETURN_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
         }
         return S_OK;

@@ -332,10 +332,10 @@ HRESULT GPFeatureSchema::Save(IStream* stream, BOOL clearDirty)
 {
     return SaveSchema(stream, clearDirty, [&]() -> HRESULT {
         for (LONG member : {featureTypeRule_, featureType_, geometryTypeRule_, geometryType_})
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, member)));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveFieldsPart(stream, clearDirty)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, extentRule_)));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, extent_.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, member));
+        RETURN_FAIL_IF_FAILED(SaveFieldsPart(stream, clearDirty));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, extentRule_));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, extent_.get(), clearDirty));
         return S_OK;
     });
 }
@@ -345,14 +345,14 @@ HRESULT GPFeatureSchema::Load(IStream* stream)
     return LoadSchema(stream, [&]() -> HRESULT {
         std::array<LONG, 4> members{};
         for (LONG& member : members)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, member)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, member));
         LONG fieldsRule = -1;
         ComPtr<IFields> additional;
         RETURN_IF_FAILED(LoadFieldsPart(stream, fieldsRule, additional));
         LONG extentRule = -1;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, extentRule)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, extentRule));
         ComPtr<IEnvelope> extent;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, extent)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, extent));
         featureTypeRule_ = members[0];
         featureType_ = members[1];
         geometryTypeRule_ = members[2];

@@ -158,8 +158,7 @@ HRESULT GPFieldInfo::Empty()
 
 HRESULT GPFieldInfo::PrintEntries(const wchar_t* separator, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return Boundary([&] {
         std::wstring out;
         for (LONG i = 0; i < entries_.Count(); ++i) {
@@ -516,9 +515,9 @@ HRESULT GPFieldInfo::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = OxStreamGetSaveVersion(OxStreamGetDocumentVersion(stream), kSaveVersions);
     if (version == -1)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, entries_.Count())));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, entries_.Count()));
     for (LONG i = 0; i < entries_.Count(); ++i) {
         const FieldEntry& entry = entries_.At(i);
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, entry.index)) ||
@@ -542,8 +541,8 @@ HRESULT GPFieldInfo::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(RemoveAll());
     SHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(ReadStreamVersion(stream, kNewestStreamVersion, version)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestStreamVersion, version));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     LONG count = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
     return Boundary([&]() -> HRESULT {
@@ -618,17 +617,17 @@ HRESULT GPFieldInfo::Deserialize(IXMLSerializeData* data)
     RETURN_IF_FAILED(Empty());
     ComPtr<IUnknown> read;
     const HRESULT found = XmlReadObject(data, kPropertiesElement, kPropertiesXmlType, read);
-    RETURN_HR_IF(E_FAIL, FAILED(found));
+    RETURN_FAIL_IF_FAILED(found);
     if (found != S_OK)
         return S_OK;
     auto items = QueryAs<IArray>(read.get());
     RETURN_HR_IF_NULL(E_FAIL, items);
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(items->get_Count(&count)));
+    RETURN_FAIL_IF_FAILED(items->get_Count(&count));
     return Boundary([&]() -> HRESULT {
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IUnknown> element;
-            RETURN_HR_IF(E_FAIL, FAILED(items->get_Element(i, element.put())));
+            RETURN_FAIL_IF_FAILED(items->get_Element(i, element.put()));
             auto item = QueryAs<IGPFieldInfoProperty>(element.get());
             if (!item)
                 continue;

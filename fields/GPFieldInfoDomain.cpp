@@ -26,8 +26,7 @@ HRESULT GPFieldInfoDomain::putref_CodedValueDomain(IGPCodedValueDomain* domain)
 
 HRESULT GPFieldInfoDomain::CheckValue(IGPValue* value, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPMessageCode> code;
     RETURN_IF_FAILED(NewDomainMessage(message, code));
     ComPtr<IGPValue> unpacked;

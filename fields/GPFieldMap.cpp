@@ -160,8 +160,7 @@ HRESULT GPFieldMap::get_FieldCount(LONG* count)
 
 HRESULT GPFieldMap::GetInputFields(IFields** fields)
 {
-    RETURN_IF_NULL_OUT(fields);
-    *fields = nullptr;
+    CLEAR_OUT_OR_RETURN(fields);
     return Boundary([&]() -> HRESULT {
         ComPtr<IFieldsEdit> list;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_Fields, list));
@@ -186,14 +185,13 @@ HRESULT GPFieldMap::GetInputFields(IFields** fields)
                 RETURN_IF_FAILED(edit->put_Scale(0));
             RETURN_IF_FAILED(list->AddField(copy.get()));
         }
-        return list->QueryInterface(IFields::iid, reinterpret_cast<void**>(fields));
+        return QueryTo<IFields>(list, fields);
     });
 }
 
 HRESULT GPFieldMap::get_OutputField(IField** field)
 {
-    RETURN_IF_NULL_OUT(field);
-    *field = nullptr;
+    CLEAR_OUT_OR_RETURN(field);
     RETURN_HR_IF_NULL(E_FAIL, outputField_);
     ComPtr<IField> copy;
     RETURN_IF_FAILED(CopyField(outputField_.get(), copy));
@@ -307,16 +305,14 @@ HRESULT GPFieldMap::RemoveInputField(LONG index)
 
 HRESULT GPFieldMap::GetField(LONG index, IField** field)
 {
-    RETURN_IF_NULL_OUT(field);
-    *field = nullptr;
+    CLEAR_OUT_OR_RETURN(field);
     RETURN_HR_IF(E_FAIL, !Holds(index));
     return entries_[index].field.copy_to(field);
 }
 
 HRESULT GPFieldMap::GetInputTable(LONG index, IDEGdbTable7** table)
 {
-    RETURN_IF_NULL_OUT(table);
-    *table = nullptr;
+    CLEAR_OUT_OR_RETURN(table);
     RETURN_HR_IF(E_FAIL, !Holds(index));
     return entries_[index].table.copy_to(table);
 }
@@ -461,8 +457,7 @@ HRESULT GPFieldMap::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFieldMap::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> made;
     if (FAILED(OxCreateInstance(CLSID_GPFieldMap, made)) || !made || FAILED(made->Assign(this)))
         return E_FAIL;

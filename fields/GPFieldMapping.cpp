@@ -284,8 +284,7 @@ HRESULT GPFieldMapping::Empty()
 
 HRESULT GPFieldMapping::PrintMaps(const wchar_t* separator, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return Boundary([&] {
         std::wstring out;
         for (const auto& map : fieldMaps_) {
@@ -307,7 +306,7 @@ HRESULT GPFieldMapping::get_ToolTip(BSTR* toolTip) { return PrintMaps(L"\n", too
 HRESULT GPFieldMapping::SetAsText(BSTR text, IGPMessage** message)
 {
     RETURN_IF_NULL_OUT(message);
-    RETURN_HR_IF(E_FAIL, FAILED(NewTextMessage(message)));
+    RETURN_FAIL_IF_FAILED(NewTextMessage(message));
     RETURN_IF_FAILED(RemoveAll());
     SetModified();
     return Boundary([&]() -> HRESULT {
@@ -488,8 +487,7 @@ HRESULT GPFieldMapping::get_FieldMapCount(LONG* count)
 
 HRESULT GPFieldMapping::GetFieldMap(LONG index, IGPFieldMap** fieldMap)
 {
-    RETURN_IF_NULL_OUT(fieldMap);
-    *fieldMap = nullptr;
+    CLEAR_OUT_OR_RETURN(fieldMap);
     RETURN_HR_IF(E_FAIL, !Holds(index));
     auto clonable = QueryAs<IClone>(fieldMaps_[index].get());
     RETURN_HR_IF_NULL(E_FAIL, clonable);
@@ -550,8 +548,7 @@ HRESULT GPFieldMapping::RemoveFieldMap(LONG index)
 
 HRESULT GPFieldMapping::get_OutputFields(IFields** fields)
 {
-    RETURN_IF_NULL_OUT(fields);
-    *fields = nullptr;
+    CLEAR_OUT_OR_RETURN(fields);
     return Boundary([&]() -> HRESULT {
         ComPtr<IFieldsEdit> list;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_Fields, list));
@@ -561,7 +558,7 @@ HRESULT GPFieldMapping::get_OutputFields(IFields** fields)
             if (SUCCEEDED(map->get_OutputField(output.put())) && output)
                 RETURN_IF_FAILED(list->AddField(output.get()));
         }
-        return list->QueryInterface(IFields::iid, reinterpret_cast<void**>(fields));
+        return QueryTo<IFields>(list, fields);
     });
 }
 
@@ -601,8 +598,7 @@ HRESULT GPFieldMapping::Reserved() { return E_NOTIMPL; }
 
 HRESULT GPFieldMapping::GetTableCopies(IArray** tables)
 {
-    RETURN_IF_NULL_OUT(tables);
-    *tables = nullptr;
+    CLEAR_OUT_OR_RETURN(tables);
     ComPtr<IArray> copies;
     RETURN_IF_FAILED(NewArray(copies));
     LONG count = 0;

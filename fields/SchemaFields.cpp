@@ -148,15 +148,15 @@ HRESULT AppendAdditionalFields(IFields* additional, ComPtr<IFields>& derived)
 
 HRESULT TableSchemaBase::SaveFieldsPart(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, fieldsRule_)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, additionalFields_.get(), clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, fieldsRule_));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, additionalFields_.get(), clearDirty));
     return S_OK;
 }
 
 HRESULT TableSchemaBase::LoadFieldsPart(IStream* stream, LONG& rule, ComPtr<IFields>& additional)
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, rule)));
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, additional)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, rule));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, additional));
     return S_OK;
 }
 

@@ -114,8 +114,7 @@ HRESULT GPCompositeDataType::get_Count(LONG* count)
 
 HRESULT GPCompositeDataType::get_DataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     if (members_.InRange(index))
         members_.CopyTo(index, type);
     return S_OK;
@@ -136,8 +135,7 @@ HRESULT GPCompositeDataType::RemoveDataType(LONG index)
 
 HRESULT GPCompositeDataType::get_DisplayName(BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     if (members_.Count() == 0)
         return GPDataType::get_DisplayName(name);
     return Boundary([&]() -> HRESULT {
@@ -155,8 +153,7 @@ HRESULT GPCompositeDataType::get_DisplayName(BSTR* name)
 
 HRESULT GPCompositeDataType::get_ControlCLSID(IUID** clsid)
 {
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = nullptr;
+    CLEAR_OUT_OR_RETURN(clsid);
     if (members_.Count() > 0 && FAILED(members_[0]->get_ControlCLSID(clsid)))
         *clsid = nullptr;
     return S_OK;
@@ -164,8 +161,7 @@ HRESULT GPCompositeDataType::get_ControlCLSID(IUID** clsid)
 
 HRESULT GPCompositeDataType::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     ComPtr<IGPCompositeDataTypeName> names;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPCompositeDataTypeName, names)) || !names);
     for (IGPDataType* member : members_) {
@@ -175,13 +171,12 @@ HRESULT GPCompositeDataType::get_FullName(IName** name)
         if (auto typeName = QueryAs<IGPDataTypeName>(memberName.get()))
             RETURN_IF_FAILED(names->AddDataTypeName(typeName.get()));
     }
-    return names->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    return QueryTo<IName>(names, name);
 }
 
 HRESULT GPCompositeDataType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPUtilities4> utilities;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPUtilities, utilities)) || !utilities);
     ComPtr<IGPValue> fallback;
@@ -199,7 +194,7 @@ HRESULT GPCompositeDataType::CreateValue(BSTR text, IGPValue** value)
             isData = VARIANT_FALSE;
         const bool accepted = isData ? NamesData(utilities.get(), made.get()) : !Answers(made.get(), IField::iid);
         if (accepted)
-            return made->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(made, value);
     }
     *value = fallback.detach();
     return S_OK;
@@ -207,8 +202,7 @@ HRESULT GPCompositeDataType::CreateValue(BSTR text, IGPValue** value)
 
 HRESULT GPCompositeDataType::ValidateDataType(IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     if (auto composite = QueryAs<IGPCompositeDataType>(other)) {
         LONG count = 0;
         RETURN_IF_FAILED(composite->get_Count(&count));
@@ -230,7 +224,7 @@ HRESULT GPCompositeDataType::ValidateDataType(IGPDataType* other, IGPMessage** m
             if (memberMessage)
                 RETURN_IF_FAILED(list->AddMessage(memberMessage.get()));
         }
-        return list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+        return QueryTo<IGPMessage>(list, message);
     }
     ComPtr<IGPMessage> last;
     for (IGPDataType* member : members_) {
@@ -245,8 +239,7 @@ HRESULT GPCompositeDataType::ValidateDataType(IGPDataType* other, IGPMessage** m
 
 HRESULT GPCompositeDataType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPDataType> valueType;
     if (value && FAILED(value->get_DataType(valueType.put())))
         valueType.reset();
@@ -297,13 +290,12 @@ HRESULT GPCompositeDataType::ValidateValue(IGPValue* value, IGPDomain* domain, I
             RETURN_IF_FAILED(main->AddMessage(kept.get()));
         }
     }
-    return main->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    return QueryTo<IGPMessage>(main, message);
 }
 
 HRESULT GPCompositeDataType::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     if (members_.Count() == 0)
         return S_OK;
     BrowseFilterList list;
@@ -380,8 +372,7 @@ HRESULT GPCompositeDataTypeName::get_NameString(BSTR* text)
 
 HRESULT GPCompositeDataTypeName::Open(IUnknown** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     ComPtr<IGPCompositeDataType> type;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPCompositeDataType, type)) || !type);
     for (IGPDataTypeName* member : members_) {
@@ -392,7 +383,7 @@ HRESULT GPCompositeDataTypeName::Open(IUnknown** object)
         if (auto memberType = QueryAs<IGPDataType>(opened.get()))
             RETURN_IF_FAILED(type->AddDataType(memberType.get()));
     }
-    return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+    return QueryTo<IUnknown>(type, object);
 }
 
 HRESULT GPCompositeDataTypeName::get_Count(LONG* count)
@@ -404,8 +395,7 @@ HRESULT GPCompositeDataTypeName::get_Count(LONG* count)
 
 HRESULT GPCompositeDataTypeName::get_DataTypeName(LONG index, IGPDataTypeName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     if (members_.InRange(index))
         members_.CopyTo(index, name);
     return S_OK;
@@ -432,9 +422,9 @@ HRESULT GPCompositeDataTypeName::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(OxStreamWrite(stream, kNameVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.Count()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.Count())));
     for (IGPDataTypeName* member : members_)
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, member, clearDirty)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, member, clearDirty));
     if (clearDirty)
         dirty_ = false;
     return S_OK;
@@ -447,13 +437,13 @@ HRESULT GPCompositeDataTypeName::Load(IStream* stream)
     RETURN_IF_FAILED(OxStreamRead(stream, version));
     RETURN_HR_IF(E_FAIL, version < 0 || version > kNameVersion);
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, count));
     RemoveAllNames();
     // The count comes from the stream: a read past the end ends the load
     // with the names read so far.
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDataTypeName> name;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, name));
         if (name)
             RETURN_IF_FAILED(members_.Append(name.get()));
     }

@@ -182,12 +182,11 @@ GPDataTypeFactory::~GPDataTypeFactory()
 
 HRESULT GPDataTypeFactory::get_CLSID(IUID** clsid)
 {
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = nullptr;
+    CLEAR_OUT_OR_RETURN(clsid);
     ComPtr<IGPClassInfo> identifier;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_UID, identifier)) || !identifier);
     RETURN_IF_FAILED(identifier->SetGUID(&CLSID_GPDataTypeFactory, 0));
-    return identifier->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+    return QueryTo<IUID>(identifier, clsid);
 }
 
 int GPDataTypeFactory::FindRow(BSTR name) noexcept
@@ -197,8 +196,7 @@ int GPDataTypeFactory::FindRow(BSTR name) noexcept
 
 HRESULT GPDataTypeFactory::GetDataType(BSTR name, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     const int row = FindRow(name);
     RETURN_HR_IF(E_FAIL, row < 0 || row >= types_.GetCount());
     if (!types_[row])
@@ -219,7 +217,7 @@ HRESULT GPDataTypeFactory::CreateType(std::size_t row)
     const HRESULT hr = OxCreateInstance(*DataTypeDescriptors()[row].typeClassId, created);
     if (hr == REGDB_E_CLASSNOTREG || hr == CLASS_E_CLASSNOTAVAILABLE)
         notFound = NotFound{true, generation};
-    RETURN_HR_IF(E_FAIL, FAILED(hr));
+    RETURN_FAIL_IF_FAILED(hr);
     ComPtr<IGPDataType> asType = created.query<IGPDataType>();
     RETURN_HR_IF_NULL(E_FAIL, asType);
     types_[static_cast<int>(row)] = asType.detach();
@@ -230,7 +228,7 @@ HRESULT GPDataTypeFactory::BuildName(const DataTypeDescriptor& row, IUnknown* fa
 {
     return Boundary([&]() -> HRESULT {
         ComPtr<IUnknown> created;
-        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(*row.nameClassId, created)));
+        RETURN_FAIL_IF_FAILED(OxCreateInstance(*row.nameClassId, created));
         ComPtr<IGPName> name = created.query<IGPName>();
         RETURN_HR_IF_NULL(E_FAIL, name);
         // What the name object makes of the five settings is its own affair.
@@ -240,14 +238,13 @@ HRESULT GPDataTypeFactory::BuildName(const DataTypeDescriptor& row, IUnknown* fa
         PutText(name.get(), &IGPName::put_Description, row.descriptionId);
         PutText(name.get(), &IGPName::put_Category, row.categoryId);
         name->putref_Factory(factory);
-        return name->QueryInterface(IGPName::iid, reinterpret_cast<void**>(typeName));
+        return QueryTo<IGPName>(name, typeName);
     });
 }
 
 HRESULT GPDataTypeFactory::GetDataTypeName(BSTR name, IGPName** typeName)
 {
-    RETURN_IF_NULL_OUT(typeName);
-    *typeName = nullptr;
+    CLEAR_OUT_OR_RETURN(typeName);
     const int row = FindRow(name);
     RETURN_HR_IF(E_FAIL, row < 0);
     return BuildName(DataTypeDescriptors()[static_cast<std::size_t>(row)], ControllingUnknown(), typeName);
@@ -255,8 +252,7 @@ HRESULT GPDataTypeFactory::GetDataTypeName(BSTR name, IGPName** typeName)
 
 HRESULT GPDataTypeFactory::GetDataTypeNames(IEnumGPName** names)
 {
-    RETURN_IF_NULL_OUT(names);
-    *names = nullptr;
+    CLEAR_OUT_OR_RETURN(names);
     return Boundary([&]() -> HRESULT {
         const auto rows = DataTypeDescriptors();
         BaseArray<IGPName*> built(static_cast<int>(rows.size()));

@@ -77,8 +77,7 @@ HRESULT GetLong(IPropertySet* items, const wchar_t* key, LONG* value)
 
 HRESULT GetText(IPropertySet* items, const wchar_t* key, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     Variant read;
     RETURN_IF_FAILED(ReadItem(items, key, VT_BSTR, read));
     return CopyToBstr(BstrView(read.get().bstrVal), text);
@@ -95,8 +94,7 @@ HRESULT GetFlag(IPropertySet* items, const wchar_t* key, VARIANT_BOOL* flag)
 
 HRESULT GetObject(IPropertySet* items, const wchar_t* key, REFIID iid, void** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     Variant read;
     RETURN_IF_FAILED(ReadItem(items, key, VT_EMPTY, read));
     const bool holdsObject = read.vt() == VT_UNKNOWN || read.vt() == VT_DISPATCH;

@@ -103,7 +103,7 @@ HRESULT OpenDataType(IUnknown* nameObject, ComPtr<IGPDataType>& type)
     auto name = QueryAs<IName>(nameObject);
     RETURN_HR_IF_NULL(E_FAIL, name);
     ComPtr<IUnknown> opened;
-    RETURN_HR_IF(E_FAIL, FAILED(name->Open(opened.put())));
+    RETURN_FAIL_IF_FAILED(name->Open(opened.put()));
     type = QueryAs<IGPDataType>(opened.get());
     return S_OK;
 }
@@ -205,8 +205,7 @@ HRESULT GPEnvironment::put_Category(BSTR category) { return StoreText(category, 
 
 HRESULT GPEnvironment::get_Value(IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (base_)
         return base_->get_Value(value);
     if (QueryAs<IGPVariable>(value_.get()))
@@ -244,8 +243,7 @@ HRESULT GPEnvironment::putref_Domain(IGPDomain* domain)
 
 HRESULT GPEnvironment::get_DataType(IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     if (base_)
         return base_->get_DataType(type);
     if (dataType_)
@@ -280,8 +278,7 @@ HRESULT GPEnvironment::put_DisplayOrder(LONG order)
 
 HRESULT GPEnvironment::get_ControlCLSID(IUID** clsid)
 {
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = nullptr;
+    CLEAR_OUT_OR_RETURN(clsid);
     if (base_)
         return base_->get_ControlCLSID(clsid);
     if (control_ == GUID_NULL)
@@ -289,7 +286,7 @@ HRESULT GPEnvironment::get_ControlCLSID(IUID** clsid)
     ComPtr<IGPClassInfo> uid;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_UID, uid)) || !uid);
     RETURN_IF_FAILED(uid->SetGUID(&control_, 0));
-    return uid->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+    return QueryTo<IUID>(uid, clsid);
 }
 
 HRESULT GPEnvironment::put_ControlCLSID(IUID* clsid)
@@ -302,8 +299,7 @@ HRESULT GPEnvironment::put_ControlCLSID(IUID* clsid)
 
 HRESULT GPEnvironment::get_ParameterDependencies(IEnumBSTR** dependencies)
 {
-    RETURN_IF_NULL_OUT(dependencies);
-    *dependencies = nullptr;
+    CLEAR_OUT_OR_RETURN(dependencies);
     if (base_)
         return base_->get_ParameterDependencies(dependencies);
     return EnumBSTR::Create(dependencies_, dependencies);
@@ -369,8 +365,7 @@ HRESULT GPEnvironment::putref_LinkedEnvironment(IGPEnvironment* base)
 
 HRESULT GPEnvironment::get_StoredValue(IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (!base_)
         return value_.copy_to(value);
     auto link = QueryAs<IGPEnvironmentImpl>(base_.get());
@@ -423,11 +418,11 @@ HRESULT GPEnvironment::Load(IStream* stream)
         }
         displayOrder_ = -1;
         if (version >= 5)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, displayOrder_)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, displayOrder_));
         ClearDependencies();
         control_ = GUID_NULL;
         if (version >= 6) {
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, control_)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, control_));
             LONG count = 0;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
             for (LONG i = 0; i < count; ++i) {
@@ -443,7 +438,7 @@ HRESULT GPEnvironment::Load(IStream* stream)
         altered_ = VARIANT_TRUE;
         if (version >= 8) {
             SHORT altered = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, altered)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, altered));
             altered_ = altered ? VARIANT_TRUE : VARIANT_FALSE;
         }
         dirty_ = false;
@@ -459,7 +454,7 @@ HRESULT GPEnvironment::Save(IStream* stream, BOOL clearDirty)
         return S_OK;
     return Boundary([&]() -> HRESULT {
         BString text;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, version));
         RETURN_HR_IF(E_FAIL, FAILED(get_Name(text.put())) || FAILED(OxStreamWriteText(stream, text.view())));
         RETURN_HR_IF(E_FAIL, FAILED(get_DisplayName(text.put())) || FAILED(OxStreamWriteText(stream, text.view())));
         ComPtr<IGPValue> value;
@@ -470,25 +465,25 @@ HRESULT GPEnvironment::Save(IStream* stream, BOOL clearDirty)
         // What the getters answer: a linked environment's base, the value's
         // data type when none is set.
         ComPtr<IGPDataType> type;
-        RETURN_HR_IF(E_FAIL, FAILED(get_DataType(type.put())));
+        RETURN_FAIL_IF_FAILED(get_DataType(type.put()));
         ComPtr<IName> name;
         if (type)
-            RETURN_HR_IF(E_FAIL, FAILED(type->get_FullName(name.put())));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, name.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(type->get_FullName(name.put()));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, name.get(), clearDirty));
         LONG order = -1;
         RETURN_HR_IF(E_FAIL, FAILED(get_DisplayOrder(&order)) || FAILED(OxStreamWrite(stream, order)));
         if (clearDirty)
             dirty_ = false;
         auto self = static_cast<IGPEnvironment*>(this);
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, ControlOf(self))));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, ControlOf(self)));
         std::vector<BString> dependencies;
-        RETURN_HR_IF(E_FAIL, FAILED(DependenciesOf(self, dependencies)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(dependencies.size()))));
+        RETURN_FAIL_IF_FAILED(DependenciesOf(self, dependencies));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(dependencies.size())));
         for (const BString& dependency : dependencies)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, dependency.view())));
+            RETURN_FAIL_IF_FAILED(OxStreamWriteText(stream, dependency.view()));
         RETURN_HR_IF(E_FAIL, FAILED(get_MetadataFile(text.put())) || FAILED(OxStreamWriteText(stream, text.view())));
         if (version >= 8)
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(AlteredOf(self)))));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(AlteredOf(self))));
         return S_OK;
     });
 }
@@ -592,8 +587,7 @@ HRESULT GPEnvironment::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPEnvironment::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IGPEnvironment> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPEnvironment, made)) || !made);
     auto clone = QueryAs<IClone>(made.get());

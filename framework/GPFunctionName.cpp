@@ -27,8 +27,7 @@ constexpr wchar_t kHelpContextElement[] = L"HelpContext";
 
 HRESULT GPFunctionName::Open(IUnknown** function)
 {
-    RETURN_IF_NULL_OUT(function);
-    *function = nullptr;
+    CLEAR_OUT_OR_RETURN(function);
     ResolveFactory();
     auto factory = QueryAs<IGPFunctionFactory>(factory_.get());
     RETURN_HR_IF_NULL(E_UNEXPECTED, factory);
@@ -38,7 +37,7 @@ HRESULT GPFunctionName::Open(IUnknown** function)
         return factory->GetFunction(name.get(), made.put());
     }));
     RETURN_HR_IF_NULL(E_FAIL, made);
-    return made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(function));
+    return QueryTo<IUnknown>(made, function);
 }
 
 HRESULT GPFunctionName::RecordFactoryClass()

@@ -35,8 +35,7 @@ public:
     }
     HRESULT get_Field(LONG index, IField** field) override
     {
-        RETURN_IF_NULL_OUT(field);
-        *field = nullptr;
+        CLEAR_OUT_OR_RETURN(field);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= fields_.size());
         return fields_[static_cast<std::size_t>(index)].copy_to(field);
     }
@@ -78,8 +77,7 @@ public:
 
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType*, LONG, IGPValue** value) override
     {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
+        CLEAR_OUT_OR_RETURN(value);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IDataElement> table;
             RETURN_IF_FAILED(OxCreateInstance(CLSID_DETable, table));
@@ -96,9 +94,8 @@ public:
     }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {
-        RETURN_IF_NULL_OUT(source);
-        *source = nullptr;
-        return value ? value->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(source)) : S_OK;
+        CLEAR_OUT_OR_RETURN(source);
+        return value ? QueryTo<IUnknown>(value, source) : S_OK;
     }
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FuzzTarget.h"
+#include "LayerFuzzing.h"
 
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
@@ -96,8 +97,21 @@ enum class Kind {
     ZDomain,
     MDomain,
     RecordSet,
+    // One kind per row of the layer kind table follows.
 };
-inline constexpr int kKindCount = 32;
+inline constexpr int kPlainKindCount = 32;
+inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
+
+// The layer kinds, and the row of the layer kind table each stands for.
+inline bool IsLayer(Kind kind) { return static_cast<int>(kind) >= kPlainKindCount; }
+inline const kavo::LayerKind& LayerKindOf(Kind kind)
+{
+    return *kavo::kLayerKinds[static_cast<int>(kind) - kPlainKindCount];
+}
+inline bool KeepsWhatItDoesNotWrite(Kind kind)
+{
+    return IsLayer(kind) && layerfuzzing::KeepsWhatItDoesNotWrite(LayerKindOf(kind));
+}
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -204,8 +218,10 @@ inline Kind KindFromByte(std::uint8_t byte) { return static_cast<Kind>(byte % kK
 
 inline const wchar_t* XmlTypeName(Kind kind)
 {
+    if (IsLayer(kind))
+        return LayerKindOf(kind).value.name;
     // The hidden string writes itself as a string.
-    constexpr const wchar_t* names[kKindCount] = {
+    constexpr const wchar_t* names[kPlainKindCount] = {
         L"GPBoolean",    L"GPString",    L"GPString",   L"GPDouble",           L"GPLong",
         L"GPLinearUnit", L"GPArealUnit", L"GPTimeUnit", L"GPCoordinateSystem", L"GPSpatialReference",
         L"GPDate",       L"GPVariant",   L"GPEncryptedString", L"GPDataFile",
@@ -230,6 +246,8 @@ ComPtr<IGPValue> Make()
 inline ComPtr<IGPValue> NewValue(Kind kind)
 {
     InstallClasses();
+    if (IsLayer(kind))
+        return layerfuzzing::NewLayer(LayerKindOf(kind));
     switch (kind) {
     case Kind::Boolean:
         return Make<kavo::GPBoolean>();
@@ -337,6 +355,10 @@ inline constexpr const wchar_t* kSampleRecordSets[] = {
 // interface.
 inline ComPtr<IGPValue> NewStartingValue(Kind kind)
 {
+    if (IsLayer(kind)) {
+        InstallClasses();
+        return layerfuzzing::NewStartingLayer(LayerKindOf(kind));
+    }
     ComPtr<IGPValue> value = NewValue(kind);
     HRESULT hr = E_FAIL;
     switch (kind) {

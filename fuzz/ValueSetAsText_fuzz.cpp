@@ -22,12 +22,13 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
     // for a text it does not take whole, the spatial reference values
     // refuse an empty text, the enciphered string and the worker values
     // read none, the extent refuses a single name that names nothing, and the
-    // generator a kind it does not know.
+    // generator a kind it does not know; a layer keeps a text that names no
+    // data as its name.
     return (kind == Kind::Boolean && hr == E_FAIL) || (IsUnit(kind) && hr == S_FALSE) ||
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
            (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
            (kind == Kind::RandomNumberGenerator && hr == S_FALSE) ||
-           (kind == Kind::RecordSet && hr == Download::kRefused);
+           (kind == Kind::RecordSet && hr == Download::kRefused) || (IsLayer(kind) && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring input = WideFromBytes(data + 1, size - 1);
 
     try {
-        if (kind == Kind::PairwiseWeightsTable)
+        if (kind == Kind::PairwiseWeightsTable || IsLayer(kind))
             EnterEmptyFolder();
         ComPtr<IGPValue> value = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         ComPtr<IGPValue> before = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
@@ -120,14 +121,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hr == E_OUTOFMEMORY)
             return 0;
 
-        // The hidden and enciphered strings hand out no message; every other
+        // The hidden and enciphered strings and the layers that look their
+        // text up as a map member only hand out no message; every other
         // reader does.
-        VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString) == !message);
+        const bool mapMemberText = IsLayer(kind) && (&LayerKindOf(kind) == &kavo::kGPDiagramLayerKind ||
+                                                     &LayerKindOf(kind) == &kavo::kGPCatalogDynamicGroupLayerKind);
+        VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText) == !message);
         LONG code = 0;
         LONG type = 0;
         if (message) {
             VALUE_FUZZ_CHECK(message->get_ErrorCode(&code) == S_OK);
             VALUE_FUZZ_CHECK(message->get_Type(&type) == S_OK);
+        }
+        if (IsLayer(kind)) {
+            // No project is open, so no text names a map member: the text is
+            // the layer's name and its text form, whether or not it names
+            // data, and the layer is empty only for an empty text.
+            VALUE_FUZZ_CHECK(code == 0);
+            VALUE_FUZZ_CHECK(IsEmptyValue(value.get()) == input.empty());
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            VALUE_FUZZ_CHECK(printed.view() == std::wstring_view(input));
+            return 0;
         }
         if (kind == Kind::RecordSet) {
             // A service address is refused, since nothing is downloaded,

@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(saved->Stat(&first, STATFLAG_NONAME) == S_OK);
             VALUE_FUZZ_CHECK(resaved->Stat(&second, STATFLAG_NONAME) == S_OK);
             VALUE_FUZZ_CHECK(first.cbSize.QuadPart == second.cbSize.QuadPart);
-        } else if (IsWorker(kind)) {
-            // A set's objects need not compare equal to their copies: the
-            // worker values must store the same bytes again.
+        } else if (IsWorker(kind) || KeepsWhatItDoesNotWrite(kind)) {
+            // A set's objects need not compare equal to their copies, and the
+            // LAS layer's kept element is not stored: these must store the
+            // same bytes again.
             VALUE_FUZZ_CHECK(SavedBytes(value.get()) == SavedBytes(again.get()));
         } else if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get()))) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));

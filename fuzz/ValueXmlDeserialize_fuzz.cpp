@@ -110,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the second, and a worker set's objects need not equal their copies:
         // these must write the same XML again instead.
         // A pairwise weights table's text form keeps its numbers to so many
-        // digits and its variables from two on.
+        // digits and its variables from two on; the LAS layer's kept element
+        // is not written.
         if (IsGeometry(kind) || kind == Kind::Date || kind == Kind::Variant || IsWorker(kind) ||
-            kind == Kind::PairwiseWeightsTable) {
+            kind == Kind::PairwiseWeightsTable || KeepsWhatItDoesNotWrite(kind)) {
             BString rewritten;
             VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
             VALUE_FUZZ_CHECK(rewritten.view() == written.view());

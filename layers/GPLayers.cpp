@@ -17,8 +17,8 @@ namespace layer_rules {
 
 HRESULT SaveVersionAndBase(GPLayerBase& layer, IStream* stream, SHORT version, BOOL clearDirty)
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)));
-    RETURN_HR_IF(E_FAIL, FAILED(layer.GPLayerBase::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, version));
+    RETURN_FAIL_IF_FAILED(layer.GPLayerBase::Save(stream, clearDirty));
     return S_OK;
 }
 
@@ -32,8 +32,7 @@ bool IsGraphicsDataset(IGPValue* value)
 
 HRESULT FilterList(std::span<const CLSID> classes, IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     ComPtr<IArray> made;
     if (FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made)
         return S_OK;
@@ -59,8 +58,7 @@ bool Answers(IUnknown* object, REFIID iid)
 HRESULT SetLayerTextFromMapMember(GPLayerBase& layer, IClone& self, REFIID kind, HeldUtilities& utilities, BSTR text,
                                   IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     IGPUtilities4* held = utilities.Get();
     RETURN_HR_IF_NULL(E_UNEXPECTED, held);
     RETURN_IF_FAILED(layer.Empty());
@@ -89,9 +87,8 @@ HRESULT GPDiagramLayer::SetAsText(BSTR text, IGPMessage** message)
 
 HRESULT GPDiagramLayer::get_Extent(IEnvelope** extent)
 {
-    RETURN_IF_NULL_OUT(extent);
-    *extent = nullptr;
-    return extent_ ? extent_->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(extent)) : S_OK;
+    CLEAR_OUT_OR_RETURN(extent);
+    return extent_ ? QueryTo<IEnvelope>(extent_, extent) : S_OK;
 }
 
 HRESULT GPDiagramLayer::putref_Extent(IEnvelope* extent)
@@ -103,8 +100,7 @@ HRESULT GPDiagramLayer::putref_Extent(IEnvelope* extent)
 
 HRESULT GPDiagramLayer::get_SpatialReference(ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     return spatialReference_ ? spatialReference_->QueryInterface(ISpatialReference::iid,
                                                                  reinterpret_cast<void**>(spatialReference))
                              : S_OK;
@@ -142,8 +138,8 @@ HRESULT GPElevationSurfaceLayer::Load(IStream* stream)
     SHORT version = -1;
     LONG type = -1;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || !AcceptedVersion(version));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, type)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPLayerBase::Load(stream)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, type));
+    RETURN_FAIL_IF_FAILED(GPLayerBase::Load(stream));
     surfaceType_ = type;
     return LoadComplete();
 }
@@ -152,7 +148,7 @@ HRESULT GPElevationSurfaceLayer::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, SHORT{1})) || FAILED(OxStreamWrite(stream, surfaceType_)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPLayerBase::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(GPLayerBase::Save(stream, clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -202,22 +198,20 @@ HRESULT GPElevationSurfaceLayer::IsEqual(IClone* other, VARIANT_BOOL* equal)
 template <const LayerKind& K>
 HRESULT TerrainValueVersionSupport<K>::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IGPString> text;
     BString value;
     auto self = QueryAs<IGPValue>(static_cast<IDocumentVersionSupport*>(this));
     if (!self || FAILED(OxCreateInstance(CLSID_GPString, text)) || !text || FAILED(self->GetAsText(value.put())) ||
         FAILED(text->put_Value(value.get())))
         return S_OK;
-    return text->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
+    return QueryTo<IUnknown>(text, replacement);
 }
 
 template <const LayerKind& K>
 HRESULT TerrainTypeVersionSupport<K>::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IUnknown> type;
     if (FAILED(OxCreateInstance(CLSID_GPStringType, type)) || !type)
         return S_OK;
@@ -244,11 +238,11 @@ HRESULT GPLasDatasetLayer::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = -1;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || !AcceptedVersion(version));
-    RETURN_HR_IF(E_FAIL, FAILED(GPLayerBase::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPLayerBase::Load(stream));
     if (version >= 2) {
         kept_.reset();
         ComPtr<IDataElement> element;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(kPlatformElementClasses), element)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kPlatformElementClasses), element));
         kept_ = std::move(element);
     }
     return LoadComplete();
@@ -262,7 +256,7 @@ HRESULT GPLasDatasetLayer::Save(IStream* stream, BOOL clearDirty)
         return S_OK;
     RETURN_IF_FAILED(layer_rules::SaveVersionAndBase(*this, stream, version, clearDirty));
     if (version >= 2)
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, QueryAs<IPersistStream>(kept_.get()).get(), clearDirty)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, QueryAs<IPersistStream>(kept_.get()).get(), clearDirty));
     return SaveComplete(clearDirty);
 }
 

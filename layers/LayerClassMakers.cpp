@@ -30,4 +30,36 @@ ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayer
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
 
+std::span<const ClassMaker> LayerClassMakers() noexcept
+{
+    static const ClassMaker makers[] = {
+        GPLayerTypeClass(),
+        GPLayerClass(),
+        GPCatalogDynamicGroupLayerClass(),
+        GPGraphicsLayerClass(),
+        GPGraphicsLayerTypeClass(),
+        GPTopologyLayerClass(),
+        GPTopologyLayerTypeClass(),
+        GPTinLayerClass(),
+        GPTinLayerTypeClass(),
+        GPTerrainLayerClass(),
+        GPTerrainLayerTypeClass(),
+        GPLasDatasetLayerClass(),
+        GPLasDatasetLayerTypeClass(),
+        GPInternetTiledLayerClass(),
+        GPInternetTiledLayerTypeClass(),
+        GPMapServerLayerClass(),
+        GPMapServerLayerTypeClass(),
+        GP3DTilesLayerClass(),
+        GP3DTilesLayerTypeClass(),
+        GPVectorLayerClass(),
+        GPVectorLayerTypeClass(),
+        GPDiagramLayerClass(),
+        GPDiagramLayerTypeClass(),
+        GPElevationSurfaceLayerClass(),
+        GPElevationSurfaceLayerTypeClass(),
+    };
+    return makers;
+}
+
 } // namespace kavo

@@ -4,6 +4,8 @@
 
 #include "server/ClassMaker.h"
 
+#include <span>
+
 namespace kavo {
 
 ClassMaker GPLayerTypeClass() noexcept;
@@ -31,5 +33,8 @@ ClassMaker GPDiagramLayerClass() noexcept;
 ClassMaker GPDiagramLayerTypeClass() noexcept;
 ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
+
+// All of the above, for a program that makes the layer classes its own.
+std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

@@ -93,8 +93,7 @@ public:
     }
     HRESULT ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement) override
     {
-        RETURN_IF_NULL_OUT(replacement);
-        *replacement = nullptr;
+        CLEAR_OUT_OR_RETURN(replacement);
         return S_OK;
     }
 

@@ -95,4 +95,12 @@ inline constexpr ClassIdentity kGPVectorLayerIdentity{.clsid = &CLSID_GPVectorLa
 inline constexpr DataTypeKind kGPVectorLayerTypeKind{{&CLSID_GPVectorLayerType, L"GPVectorLayerType", nullptr, nullptr, 4133}, &kGPVectorLayerIdentity, 4133, 4132, 4134, kLayerControlClass, IGPVectorLayerType::iid, IGPVectorLayer::iid};
 inline constexpr LayerKind kGPVectorLayerKind{.value = kGPVectorLayerIdentity, .valueInterface = IGPVectorLayer::iid, .type = &kGPVectorLayerTypeKind, .stream = StreamRule::kSavedFromSixth, .supportedFrom = 5, .ownFilters = kLayerFileFilters};
 
+// Every layer kind on the layer bases, in the order of their class names.
+inline constexpr const LayerKind* kLayerKinds[] = {
+    &kGPLayerKind,          &kGP3DTilesLayerKind,     &kGPCatalogDynamicGroupLayerKind, &kGPDiagramLayerKind,
+    &kGPElevationSurfaceLayerKind, &kGPGraphicsLayerKind, &kGPInternetTiledLayerKind, &kGPLasDatasetLayerKind,
+    &kGPMapServerLayerKind, &kGPTerrainLayerKind,     &kGPTinLayerKind,         &kGPTopologyLayerKind,
+    &kGPVectorLayerKind,
+};
+
 } // namespace kavo

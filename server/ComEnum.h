@@ -64,8 +64,7 @@ public:
     // interface.
     HRESULT Next(ElementInterface** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         RETURN_HR_IF_NULL(E_UNEXPECTED, inner_);
         LONG count = 0;
         RETURN_IF_FAILED(inner_->get_Count(&count));
@@ -75,7 +74,7 @@ public:
         RETURN_IF_FAILED(inner_->get_Element(position_, item.put()));
         ++position_;
         RETURN_HR_IF_NULL(E_POINTER, item);
-        return item->QueryInterface(ElementInterface::iid, reinterpret_cast<void**>(element));
+        return QueryTo<ElementInterface>(item, element);
     }
 
     HRESULT Reset() override

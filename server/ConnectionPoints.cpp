@@ -29,10 +29,9 @@ HRESULT ConnectionPoint::GetConnectionInterface(IID* iid)
 
 HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     RETURN_HR_IF_NULL(E_UNEXPECTED, container_);
-    return container_->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(out));
+    return QueryTo<IConnectionPointContainer>(container_, out);
 }
 
 HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
@@ -71,12 +70,11 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie)
 
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     RETURN_HR_IF(OLE_E_NOCONNECTION, sinks_.GetCount() == 0);
     auto* enumerator = new (std::nothrow) CEnumConnections_(this, 0);
     RETURN_HR_IF_NULL(E_OUTOFMEMORY, enumerator);
-    const HRESULT hr = enumerator->QueryInterface(IEnumConnections::iid, reinterpret_cast<void**>(out));
+    const HRESULT hr = QueryTo<IEnumConnections>(enumerator, out);
     enumerator->Release();
     return hr;
 }
@@ -153,8 +151,7 @@ HRESULT CEnumConnections_::Reset()
 
 HRESULT CEnumConnections_::Clone(IEnumConnections** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     auto* copy = new (std::nothrow) CEnumConnections_(point_.get(), position_);
     RETURN_HR_IF_NULL(E_OUTOFMEMORY, copy);
     *out = copy;
@@ -178,20 +175,18 @@ ConnectionPointContainer::~ConnectionPointContainer()
 
 HRESULT ConnectionPointContainer::EnumConnectionPoints(IEnumConnectionPoints** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     RETURN_HR_IF(OLE_E_NOCONNECTION, points_.GetCount() == 0);
     return ConnectionPointEnumerator::Create(static_cast<IConnectionPointContainer*>(this), points_, out);
 }
 
 HRESULT ConnectionPointContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     for (IConnectionPoint* point : points_) {
         IID outgoing{};
         if (SUCCEEDED(point->GetConnectionInterface(&outgoing)) && outgoing == riid)
-            return point->QueryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(out));
+            return QueryTo<IConnectionPoint>(point, out);
     }
     return E_NOINTERFACE;
 }

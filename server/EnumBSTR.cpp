@@ -35,8 +35,7 @@ HRESULT ComEnumBSTR::get_Count(LONG* count)
 
 HRESULT ComEnumBSTR::get_Element(LONG index, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_HR_IF(E_FAIL, !InRange(index));
     BString copy;
     RETURN_HR_IF(E_OUTOFMEMORY, !CopyText(strings_[index], copy));
@@ -84,8 +83,7 @@ HRESULT ComEnumBSTR::put_Element(LONG index, BSTR text)
 
 HRESULT ComEnumBSTR::Next(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (position_ >= strings_.GetCount())
         return S_FALSE;
     RETURN_IF_FAILED(get_Element(position_, text));
@@ -117,8 +115,7 @@ EnumBSTR::~EnumBSTR() { texts_.FreeAndRemoveAll(); }
 
 HRESULT EnumBSTR::Create(const BaseArray<BSTR>& texts, IEnumBSTR** out) noexcept
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     return Boundary([&] {
         *out = new EnumBSTR(texts);
         return S_OK;
@@ -127,8 +124,7 @@ HRESULT EnumBSTR::Create(const BaseArray<BSTR>& texts, IEnumBSTR** out) noexcept
 
 HRESULT EnumBSTR::Next(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (position_ >= texts_.GetCount())
         return S_FALSE;
     BString copy;

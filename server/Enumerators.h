@@ -35,8 +35,7 @@ public:
     // starting reference.
     static HRESULT Create(const BaseArray<ElementPtr>& items, EnumInterface** out) noexcept
     {
-        RETURN_IF_NULL_OUT(out);
-        *out = nullptr;
+        CLEAR_OUT_OR_RETURN(out);
         return Boundary([&] {
             *out = new SimpleEnumerator(items);
             return S_OK;
@@ -48,8 +47,7 @@ public:
 
     HRESULT Next(ElementPtr* element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         if (position_ >= items_.GetCount())
             return S_FALSE;
         *element = items_[position_++];
@@ -102,8 +100,7 @@ public:
     // Makes an enumerator over a copy of items and hands out its interface.
     static HRESULT Create(IUnknown* owner, const BaseArray<ElementPtr>& items, EnumInterface** out) noexcept
     {
-        RETURN_IF_NULL_OUT(out);
-        *out = nullptr;
+        CLEAR_OUT_OR_RETURN(out);
         return Boundary([&] {
             *out = new Enumerator(owner, items);
             return S_OK;
@@ -143,8 +140,7 @@ public:
 
     HRESULT Clone(EnumInterface** out) override
     {
-        RETURN_IF_NULL_OUT(out);
-        *out = nullptr;
+        CLEAR_OUT_OR_RETURN(out);
         return Boundary([&] {
             auto* copy = new Enumerator(owner_.get(), items_, releaseItems_);
             copy->position_ = position_;

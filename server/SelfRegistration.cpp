@@ -219,7 +219,7 @@ HRESULT RegisterClassRow(const CoclassRow& row, HMODULE module)
     RETURN_HR_IF(SELFREG_E_CLASS, FAILED(ChangeClassCategory(true, *row.clsid, CATID_Programmable)));
     for (const CATID* category : row.categories) {
         if (category)
-            RETURN_HR_IF(E_FAIL, FAILED(ChangeClassCategory(true, *row.clsid, *category)));
+            RETURN_FAIL_IF_FAILED(ChangeClassCategory(true, *row.clsid, *category));
     }
     if (row.extendedErrors)
         RETURN_IF_FAILED(WriteExtendedErrors(classText, *row.extendedErrors));
@@ -246,7 +246,7 @@ HRESULT UnregisterClassRow(const CoclassRow& row)
     RETURN_HR_IF_NULL(SELFREG_E_CLASS, row.clsid);
     for (const CATID* category : row.categories) {
         if (category)
-            RETURN_HR_IF(E_FAIL, FAILED(ChangeClassCategory(false, *row.clsid, *category)));
+            RETURN_FAIL_IF_FAILED(ChangeClassCategory(false, *row.clsid, *category));
     }
     RETURN_HR_IF(SELFREG_E_CLASS, !RemoveEarlierRegistration(row.name, *row.clsid));
     return S_OK;

@@ -57,14 +57,13 @@ GPKeyValue::~GPKeyValue()
 
 HRESULT GPKeyValue::get_DataType(IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     if (!type_)
         return S_OK;
     ComPtr<IClone> copy;
     auto clone = type_.query<IClone>();
     RETURN_HR_IF(E_NOINTERFACE, !clone || FAILED(clone->Clone(copy.put())) || !copy);
-    return copy->QueryInterface(IGPDataType::iid, reinterpret_cast<void**>(type));
+    return QueryTo<IGPDataType>(copy, type);
 }
 
 HRESULT GPKeyValue::IsEmpty(VARIANT_BOOL* empty)
@@ -82,20 +81,18 @@ HRESULT GPKeyValue::Empty()
 
 HRESULT GPKeyValue::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_IF_NO_TYPE();
     return Boundary([&] { return keyvalue::WriteText(this, text); });
 }
 
 HRESULT GPKeyValue::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_IF_NO_TYPE();
     RETURN_IF_FAILED(ClearValues());
     SetModified();
-    RETURN_HR_IF(E_FAIL, FAILED(NewTextMessage(message)));
+    RETURN_FAIL_IF_FAILED(NewTextMessage(message));
     ComPtr<IJSONReader> reader;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_JSONReaderObject, reader)) || !reader);
     if (!utilities_)
@@ -107,8 +104,7 @@ HRESULT GPKeyValue::SetAsText(BSTR text, IGPMessage** message)
 
 HRESULT GPKeyValue::get_Keys(IStringArray** keys)
 {
-    RETURN_IF_NULL_OUT(keys);
-    *keys = nullptr;
+    CLEAR_OUT_OR_RETURN(keys);
     RETURN_IF_NO_TYPE();
     return type_->get_Keys(keys);
 }
@@ -204,8 +200,7 @@ HRESULT GPKeyValue::ClearValues()
 
 HRESULT GPKeyValue::GetValue(BSTR key, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_IF_NO_TYPE();
     const ComPtr<IGPValue>* held = store_.Item(BstrView(key));
     RETURN_HR_IF_NULL(E_INVALIDARG, held);
@@ -224,8 +219,7 @@ HRESULT GPKeyValue::SetValue(BSTR key, IGPValue* value)
 
 HRESULT GPKeyValue::GetKeyDataType(BSTR key, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     RETURN_IF_NO_TYPE();
     return type_->GetKeyDataType(key, type);
 }
@@ -260,8 +254,7 @@ HRESULT GPKeyValue::SetKeysOf(bool nonEmpty, LONG* count, IStringArray* keys)
 
 HRESULT GPKeyValue::NewKeyList(bool nonEmpty, IStringArray** keys)
 {
-    RETURN_IF_NULL_OUT(keys);
-    *keys = nullptr;
+    CLEAR_OUT_OR_RETURN(keys);
     ComPtr<IStringArray> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_StringArrayObject, made)) || !made);
     RETURN_IF_FAILED(SetKeysOf(nonEmpty, nullptr, made.get()));
@@ -322,8 +315,7 @@ HRESULT GPKeyValue::SetValueAt(LONG index, IGPValue* value)
 
 HRESULT GPKeyValue::GetValueAt(LONG index, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_IF_NO_TYPE();
     BString key;
     RETURN_IF_FAILED(positions_->get_Key(index, key.put()));
@@ -332,8 +324,7 @@ HRESULT GPKeyValue::GetValueAt(LONG index, IGPValue** value)
 
 HRESULT GPKeyValue::get_KeyDataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     RETURN_IF_NO_TYPE();
     return positions_->get_KeyDataType(index, type);
 }
@@ -391,8 +382,7 @@ HRESULT GPKeyValue::get_RecordCount(LONG* count)
 
 HRESULT GPKeyValue::GetValue(LONG row, LONG column, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_HR_IF(E_INVALIDARG, row > 0);
     return GetValueAt(column, value);
 }
@@ -503,7 +493,7 @@ HRESULT GPKeyValue::Load(IStream* stream)
     RETURN_IF_NO_TYPE();
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     ComPtr<IName> name;
     ComPtr<IUnknown> opened;
     RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)) || !name || FAILED(name->Open(opened.put())) ||
@@ -529,15 +519,15 @@ HRESULT GPKeyValue::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_NO_TYPE();
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
     ComPtr<IGPDataType> type = type_.query<IGPDataType>();
     ComPtr<IName> name;
     RETURN_HR_IF(E_FAIL, !type || FAILED(type->get_FullName(name.put())) ||
                              FAILED(SaveObject(stream, name.get(), clearDirty)));
     LONG count = 0;
     RETURN_IF_FAILED(positions_->get_Count(&count));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
     for (LONG i = 0; i < count; ++i) {
         BString key;
         ComPtr<IGPValue> value;
@@ -639,7 +629,7 @@ HRESULT GPKeyValue::Assign(IClone* source)
         if (QueryAs<IGPVariable>(held.get()))
             copy = held;
         else
-            RETURN_HR_IF(E_FAIL, FAILED(CopyOf(held.get(), copy)));
+            RETURN_FAIL_IF_FAILED(CopyOf(held.get(), copy));
         RETURN_IF_FAILED(SetValue(key.get(), copy.get()));
     }
     return GPValue::Assign(source);

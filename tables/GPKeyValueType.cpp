@@ -72,8 +72,7 @@ HRESULT NewColumnKey(IGPKeyValueType* type, LONG count, BString& key)
 
 HRESULT GPKeyValueType::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     ComPtr<IGPKeyValueTypeName> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPKeyValueTypeName, made)) || !made);
     for (const auto& [key, declaration] : keys_) {
@@ -84,13 +83,12 @@ HRESULT GPKeyValueType::get_FullName(IName** name)
         made->AddKey(BString(key).get(), QueryAs<IGPDataTypeName>(typeName.get()).get(),
                      declaration.required ? VARIANT_TRUE : VARIANT_FALSE);
     }
-    return made->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    return QueryTo<IName>(made, name);
 }
 
 HRESULT GPKeyValueType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPKeyValue> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPKeyValue, made)) || !made);
     ComPtr<IClone> copy;
@@ -108,8 +106,7 @@ HRESULT GPKeyValueType::CreateValue(BSTR text, IGPValue** value)
 
 HRESULT GPKeyValueType::ValidateDataType(IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     auto theirs = QueryAs<IGPKeyValueTypeIndex>(other);
     if (!theirs)
         return MakeDataTypeErrorMessage(VARIANT_FALSE, other, message);
@@ -133,13 +130,12 @@ HRESULT GPKeyValueType::ValidateDataType(IGPDataType* other, IGPMessage** messag
         if (memberMessage)
             RETURN_IF_FAILED(list->AddMessage(memberMessage.get()));
     }
-    return list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    return QueryTo<IGPMessage>(list, message);
 }
 
 HRESULT GPKeyValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPValue> unpacked;
     RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
     auto list = QueryAs<IGPKeyValue>(unpacked.get());
@@ -147,7 +143,7 @@ HRESULT GPKeyValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMes
         return MakeValueErrorMessage(VARIANT_FALSE, unpacked.get(), message);
     ComPtr<IGPMessageList> messages;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, messages)) || !messages);
-    RETURN_IF_FAILED(messages->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message)));
+    RETURN_IF_FAILED(QueryTo<IGPMessage>(messages, message));
     VARIANT_BOOL empty = VARIANT_FALSE;
     RETURN_IF_FAILED(unpacked->IsEmpty(&empty));
     if (empty)
@@ -179,8 +175,7 @@ HRESULT GPKeyValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMes
 
 HRESULT GPKeyValueType::get_Keys(IStringArray** keys)
 {
-    RETURN_IF_NULL_OUT(keys);
-    *keys = nullptr;
+    CLEAR_OUT_OR_RETURN(keys);
     ComPtr<IStringArray> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_StringArrayObject, made)) || !made);
     for (const auto& entry : keys_)
@@ -220,8 +215,7 @@ HRESULT GPKeyValueType::RemoveAllKeys()
 
 HRESULT GPKeyValueType::GetKeyDataType(BSTR key, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     const Declaration* declaration = Declared(key);
     RETURN_HR_IF_NULL(E_INVALIDARG, declaration);
     return declaration->type.copy_to(type);
@@ -265,8 +259,7 @@ HRESULT GPKeyValueType::get_Count(LONG* count)
 HRESULT GPKeyValueType::get_Key(LONG index, BSTR* key)
 {
     RETURN_HR_IF(E_INVALIDARG, !keys_.Has(index));
-    RETURN_IF_NULL_OUT(key);
-    *key = nullptr;
+    CLEAR_OUT_OR_RETURN(key);
     return CopyToBstr(keys_[index].key, key);
 }
 
@@ -290,8 +283,7 @@ HRESULT GPKeyValueType::RemoveKeyAt(LONG index)
 
 HRESULT GPKeyValueType::get_KeyDataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     RETURN_HR_IF(E_INVALIDARG, !keys_.Has(index));
     return keys_[index].item.type.copy_to(type);
 }
@@ -344,8 +336,7 @@ HRESULT GPKeyValueType::RemoveDataType(LONG index) { return RemoveKeyAt(index); 
 
 HRESULT GPKeyValueType::get_ControlCLSID(LONG, IUID** control)
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
+    CLEAR_OUT_OR_RETURN(control);
     return S_OK;
 }
 

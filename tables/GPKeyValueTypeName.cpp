@@ -34,8 +34,7 @@ HRESULT GPKeyValueTypeName::get_NameString(BSTR* text)
 
 HRESULT GPKeyValueTypeName::Open(IUnknown** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     ComPtr<IGPKeyValueType> type;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPKeyValueType, type)) || !type);
     for (const auto& [key, declaration] : keys_) {
@@ -46,7 +45,7 @@ HRESULT GPKeyValueTypeName::Open(IUnknown** object)
         if (auto keyType = QueryAs<IGPDataType>(opened.get()))
             type->AddKey(BString(key).get(), keyType.get(), declaration.required ? VARIANT_TRUE : VARIANT_FALSE);
     }
-    return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+    return QueryTo<IUnknown>(type, object);
 }
 
 // --- IGPKeyValueTypeName ----------------------------------------------------------------
@@ -98,7 +97,7 @@ HRESULT GPKeyValueTypeName::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(keys_.size()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(keys_.size())));
     for (const auto& [key, declaration] : keys_) {
         const SHORT required = declaration.required ? VARIANT_TRUE : VARIANT_FALSE;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, key)) ||
@@ -121,13 +120,12 @@ HRESULT GPKeyValueTypeName::IsSupportedAtVersion(kavoTerrixVersion version, VARI
 
 HRESULT GPKeyValueTypeName::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IGPDataType> stringType;
     ComPtr<IName> name;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPStringType, stringType)) && stringType &&
         SUCCEEDED(stringType->get_FullName(name.put())) && name)
-        name->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
+        QueryTo<IUnknown>(name, replacement);
     return S_OK;
 }
 

@@ -183,8 +183,7 @@ HRESULT GPMultiValue::Empty()
 
 HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return Boundary([&]() -> HRESULT {
         multivalue::ItemWriter writer(static_cast<std::size_t>(members_.GetCount()));
         for (IGPValue* member : members_) {
@@ -208,8 +207,7 @@ HRESULT GPMultiValue::GetAsText(BSTR* text) { return TextForm(false, text); }
 
 HRESULT GPMultiValue::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     MemberMaker maker(memberType_.get());
     RETURN_IF_FAILED(NewTextMessage(message));
     if (!memberType_)
@@ -304,8 +302,7 @@ HRESULT GPMultiValue::ReadQuoted(std::wstring_view text, IGPMessage* message, Me
 
 HRESULT GPMultiValue::get_Value(LONG index, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_HR_IF(E_INVALIDARG, !InRange(index));
     *value = members_[index];
     if (*value)
@@ -315,8 +312,7 @@ HRESULT GPMultiValue::get_Value(LONG index, IGPValue** value)
 
 HRESULT GPMultiValue::GetValues(IEnumGPValue** values)
 {
-    RETURN_IF_NULL_OUT(values);
-    *values = nullptr;
+    CLEAR_OUT_OR_RETURN(values);
     if (members_.GetCount() == 0)
         return S_OK;
     return Boundary([&] {
@@ -445,8 +441,7 @@ HRESULT GPMultiValue::RemoveRecord(LONG index) { return Remove(index); }
 
 HRESULT GPMultiValue::GetRecord(LONG index, IArray** record)
 {
-    RETURN_IF_NULL_OUT(record);
-    *record = nullptr;
+    CLEAR_OUT_OR_RETURN(record);
     if (members_.GetCount() == 0)
         return S_OK;
     ComPtr<IArray> made;
@@ -475,8 +470,7 @@ HRESULT GPMultiValue::put_Resolved(VARIANT_BOOL resolved)
 
 HRESULT GPMultiValue::ResolveValue(IGPVariableManager* manager, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     ComPtr<IGPMultiValue> made;
     RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(CLSID_GPMultiValue, made)) || !made);
     RETURN_IF_FAILED(made->putref_MemberDataType(memberType_.get()));
@@ -492,7 +486,7 @@ HRESULT GPMultiValue::ResolveValue(IGPVariableManager* manager, IGPValue** resol
     auto expression = made.query<IGPValueExpression>();
     RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
     expression->put_Resolved(VARIANT_TRUE);
-    return made->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+    return QueryTo<IGPValue>(made, resolved);
 }
 
 HRESULT GPMultiValue::GetVariableNames(IStringArray** names)
@@ -502,8 +496,7 @@ HRESULT GPMultiValue::GetVariableNames(IStringArray** names)
 
 HRESULT GPMultiValue::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 
@@ -515,8 +508,7 @@ HRESULT GPMultiValue::putref_Variables(IArray*)
 
 HRESULT GPMultiValue::GetAsText(IGPVariableManager* manager, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!manager)
         return TextForm(true, text);
     return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
@@ -529,12 +521,12 @@ HRESULT GPMultiValue::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 0 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     ComPtr<IName> name;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, name));
     if (name) {
         ComPtr<IUnknown> opened;
-        RETURN_HR_IF(E_FAIL, FAILED(name->Open(opened.put())));
+        RETURN_FAIL_IF_FAILED(name->Open(opened.put()));
         memberType_ = QueryAs<IGPDataType>(opened.get());
     } else {
         memberType_.reset();
@@ -544,7 +536,7 @@ HRESULT GPMultiValue::Load(IStream* stream)
     ReleaseMembers();
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPValue> member;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, member)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, member));
         RETURN_IF_FAILED(Append(std::move(member)));
     }
     return LoadComplete();
@@ -553,15 +545,15 @@ HRESULT GPMultiValue::Load(IStream* stream)
 HRESULT GPMultiValue::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
     ComPtr<IName> name;
     if (memberType_)
-        RETURN_HR_IF(E_FAIL, FAILED(memberType_->get_FullName(name.put())));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, name.get(), clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.GetCount()))));
+        RETURN_FAIL_IF_FAILED(memberType_->get_FullName(name.put()));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, name.get(), clearDirty));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(members_.GetCount())));
     for (IGPValue* member : members_)
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, member, clearDirty)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, member, clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -686,8 +678,7 @@ HRESULT GPMultiValue::IsIdentical(IClone* other, VARIANT_BOOL* identical)
 
 HRESULT GPMultiValueType::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     ComPtr<IGPMultiValueDataTypeName> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMultiValueTypeName, made)) || !made);
     if (memberType_) {
@@ -695,13 +686,12 @@ HRESULT GPMultiValueType::get_FullName(IName** name)
         memberType_->get_FullName(memberName.put());
         made->putref_MemberDataTypeName(QueryAs<IGPDataTypeName>(memberName.get()).get());
     }
-    return made->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    return QueryTo<IName>(made, name);
 }
 
 HRESULT GPMultiValueType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPMultiValue> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMultiValue, made)) || !made);
     made->putref_MemberDataType(memberType_.get());
@@ -718,8 +708,7 @@ HRESULT GPMultiValueType::CreateValue(BSTR text, IGPValue** value)
 
 HRESULT GPMultiValueType::ValidateDataType(IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_FAIL, memberType_);
     ComPtr<IGPDataType> tested(other);
     if (auto multi = QueryAs<IGPMultiValueType>(other)) {
@@ -731,8 +720,7 @@ HRESULT GPMultiValueType::ValidateDataType(IGPDataType* other, IGPMessage** mess
 
 HRESULT GPMultiValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_FAIL, memberType_);
     ComPtr<IGPValue> unpacked;
     const HRESULT unpack = UnpackValue(value, unpacked.put());
@@ -741,7 +729,7 @@ HRESULT GPMultiValueType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPM
         return memberType_->ValidateValue(value, domain, message);
     ComPtr<IGPMessageList> list;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, list)) || !list);
-    RETURN_IF_FAILED(list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message)));
+    RETURN_IF_FAILED(QueryTo<IGPMessage>(list, message));
     LONG count = 0;
     RETURN_IF_FAILED(multi->get_Count(&count));
     HRESULT last = unpack;
@@ -789,8 +777,7 @@ HRESULT GPMultiValueType::get_Width(LONG, LONG* width)
 
 HRESULT GPMultiValueType::get_DisplayName(LONG, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     if (!memberType_)
         return CopyToBstr(L"", name);
     return memberType_->get_DisplayName(name);
@@ -813,14 +800,13 @@ HRESULT GPMultiValueType::RemoveDataType(LONG)
 
 HRESULT GPMultiValueType::get_ControlCLSID(LONG, IUID** control)
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
+    CLEAR_OUT_OR_RETURN(control);
     if (memberControl_ == GUID_NULL)
         return S_OK;
     ComPtr<IGPClassInfo> uid;
     if (FAILED(OxCreateInstance(CLSID_UID, uid)) || !uid || FAILED(uid->SetGUID(&memberControl_, 0)))
         return S_OK;
-    uid->QueryInterface(IUID::iid, reinterpret_cast<void**>(control));
+    QueryTo<IUID>(uid, control);
     return S_OK;
 }
 

@@ -27,8 +27,7 @@ HRESULT GPMultiValueTypeName::get_NameString(BSTR* text)
 
 HRESULT GPMultiValueTypeName::Open(IUnknown** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     ComPtr<IGPMultiValueType> type;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMultiValueType, type)) || !type);
     if (auto member = QueryAs<IName>(memberName_.get())) {
@@ -36,16 +35,15 @@ HRESULT GPMultiValueTypeName::Open(IUnknown** object)
         RETURN_IF_FAILED(member->Open(opened.put()));
         type->putref_MemberDataType(QueryAs<IGPDataType>(opened.get()).get());
     }
-    return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+    return QueryTo<IUnknown>(type, object);
 }
 
 HRESULT GPMultiValueTypeName::get_MemberDataTypeName(IGPDataTypeName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     if (!memberName_)
         return S_OK;
-    return memberName_->QueryInterface(IGPDataTypeName::iid, reinterpret_cast<void**>(name));
+    return QueryTo<IGPDataTypeName>(memberName_, name);
 }
 
 HRESULT GPMultiValueTypeName::putref_MemberDataTypeName(IGPDataTypeName* name)
@@ -98,7 +96,7 @@ HRESULT GPMultiValueTypeName::Deserialize(IXMLSerializeData* data)
     RETURN_HR_IF_NULL(E_POINTER, data);
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, L"GPDataTypeName", L"GPDataTypeName", object);
-    RETURN_HR_IF(E_FAIL, FAILED(read));
+    RETURN_FAIL_IF_FAILED(read);
     memberName_ = read == S_OK ? QueryAs<IGPName>(object.get()) : nullptr;
     dirty_ = true;
     return S_OK;

@@ -278,14 +278,14 @@ HRESULT ReadXmlLists(IXMLSerializeData* data, PairwiseContent& content)
             if (name.view() != member.element)
                 continue;
             BString text;
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadText(i, text.put())));
+            RETURN_FAIL_IF_FAILED(data->ReadText(i, text.put()));
             (lists.*member.list).push_back(text.str());
         }
         for (const XmlNumberList& member : kXmlNumberLists) {
             if (name.view() != member.element)
                 continue;
             double number = 0;
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadDouble(i, &number)));
+            RETURN_FAIL_IF_FAILED(data->ReadDouble(i, &number));
             (lists.*member.list).push_back(number);
         }
     }
@@ -331,8 +331,7 @@ HRESULT GPPairwiseWeightsTable::Empty()
 
 HRESULT GPPairwiseWeightsTable::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (content_.variables.size() < 2)
         return S_OK;
     return Boundary([&] {
@@ -621,8 +620,7 @@ HRESULT GPPairwiseWeightsTable::CalculateWeights(IArray** matrix, IDoubleArray**
 
 HRESULT GPPairwiseWeightsTable::GetErrorProperties(IPropertySet** properties)
 {
-    RETURN_IF_NULL_OUT(properties);
-    *properties = nullptr;
+    CLEAR_OUT_OR_RETURN(properties);
     return Boundary([&]() -> HRESULT {
         ComPtr<IPropertySet> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, made));
@@ -668,8 +666,7 @@ HRESULT GPPairwiseWeightsTable::get_DataTypeCount(LONG* count)
 // texts.
 HRESULT GPPairwiseWeightsTable::get_DataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     const bool numbers = static_cast<LONGLONG>(index) == static_cast<LONGLONG>(content_.variables.size()) - 1;
     ComPtr<IGPDataType> made;
     RETURN_IF_FAILED(OxCreateInstance(numbers ? CLSID_GPDoubleType : CLSID_GPStringType, made));
@@ -689,8 +686,7 @@ HRESULT GPPairwiseWeightsTable::get_RecordCount(LONG* count)
 
 HRESULT GPPairwiseWeightsTable::GetValue(LONG, LONG, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     return S_OK;
 }
 
@@ -704,8 +700,7 @@ HRESULT GPPairwiseWeightsTable::RemoveRecord(LONG) { return S_OK; }
 // Every record is the list of the variables' names as string values.
 HRESULT GPPairwiseWeightsTable::GetRecord(LONG, IArray** record)
 {
-    RETURN_IF_NULL_OUT(record);
-    *record = nullptr;
+    CLEAR_OUT_OR_RETURN(record);
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
@@ -730,9 +725,9 @@ HRESULT GPPairwiseWeightsTable::RemoveValue(IGPValue* value) { return value ? S_
 HRESULT GPPairwiseWeightsTable::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, kStreamVersion)));
+    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     empty_ = content_.variables.empty() ? VARIANT_TRUE : VARIANT_FALSE;
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_IF_FAILED(Boundary([&] { return WriteContent(stream, content_, status_); }));
     return SaveComplete(clearDirty);
 }
@@ -742,7 +737,7 @@ HRESULT GPPairwiseWeightsTable::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     SetModified();
     RETURN_IF_FAILED(Boundary([&] { return ReadContent(stream, content_, status_); }));
     return LoadComplete();
@@ -776,9 +771,9 @@ HRESULT GPPairwiseWeightsTable::Deserialize(IXMLSerializeData* data)
         VARIANT_BOOL valid = VARIANT_TRUE;
         String argument;
         const HRESULT explicitForm = XmlReadBool(data, kValidElement, valid);
-        RETURN_HR_IF(E_FAIL, FAILED(explicitForm));
+        RETURN_FAIL_IF_FAILED(explicitForm);
         if (explicitForm == S_OK) {
-            RETURN_HR_IF(E_FAIL, FAILED(XmlReadString(data, kArgumentElement, argument)));
+            RETURN_FAIL_IF_FAILED(XmlReadString(data, kArgumentElement, argument));
             RETURN_IF_FAILED(ReadXmlLists(data, read));
         } else {
             String text;

@@ -8,8 +8,7 @@ namespace kavo {
 
 HRESULT NewStringArray(const std::vector<std::wstring>& texts, IStringArray** array)
 {
-    RETURN_IF_NULL_OUT(array);
-    *array = nullptr;
+    CLEAR_OUT_OR_RETURN(array);
     ComPtr<IStringArray> made;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, made));
     RETURN_HR_IF_NULL(E_FAIL, made);
@@ -21,8 +20,7 @@ HRESULT NewStringArray(const std::vector<std::wstring>& texts, IStringArray** ar
 
 HRESULT NewDoubleArray(const std::vector<double>& values, IDoubleArray** array)
 {
-    RETURN_IF_NULL_OUT(array);
-    *array = nullptr;
+    CLEAR_OUT_OR_RETURN(array);
     ComPtr<IDoubleArray> made;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_DoubleArray, made));
     RETURN_HR_IF_NULL(E_FAIL, made);

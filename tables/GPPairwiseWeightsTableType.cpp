@@ -67,8 +67,7 @@ GPPairwiseWeightsTableType::GPPairwiseWeightsTableType(IUnknown* outer) : DataTy
 
 HRESULT GPPairwiseWeightsTableType::ValidateDataType(IGPDataType* candidate, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     if (QueryAs<IGPPairwiseWeightsTableType>(candidate))
         return DataType::ValidateDataType(candidate, message);
     ComPtr<IGPDataType> text;
@@ -94,8 +93,7 @@ HRESULT GPPairwiseWeightsTableType::get_Count(LONG* count)
 
 HRESULT GPPairwiseWeightsTableType::get_DataType(LONG, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     ComPtr<IGPDataType> made;
     RETURN_IF_FAILED(NewStringType(made));
     *type = made.detach();
@@ -111,8 +109,7 @@ HRESULT GPPairwiseWeightsTableType::get_Width(LONG, LONG* width)
 
 HRESULT GPPairwiseWeightsTableType::get_DisplayName(LONG index, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     return Boundary([&] { return CopyToBstr(L"Test-" + std::to_wstring(index), name); });
 }
 
@@ -121,8 +118,7 @@ HRESULT GPPairwiseWeightsTableType::RemoveDataType(LONG) { return S_OK; }
 
 HRESULT GPPairwiseWeightsTableType::get_ControlCLSID(LONG, IUID** control)
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
+    CLEAR_OUT_OR_RETURN(control);
     return S_OK;
 }
 
@@ -135,8 +131,7 @@ HRESULT GPPairwiseWeightsTableType::get_ReadOnly(LONG, VARIANT_BOOL*) { return E
 HRESULT GPPairwiseWeightsTableType::GetValueSupportXML(IGPValue* value, IUnknown* context, BSTR* xml)
 {
     RETURN_HR_IF(E_POINTER, !value || !context);
-    RETURN_IF_NULL_OUT(xml);
-    *xml = nullptr;
+    CLEAR_OUT_OR_RETURN(xml);
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPUtilities4> utilities;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPUtilities, utilities));

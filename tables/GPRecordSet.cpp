@@ -105,7 +105,7 @@ HRESULT AddCopyToMap(ITable* table, BSTR* addedText)
     const HRESULT hr = utilities->AddDataToMap(text.get(), BString(L"").get(), addedText ? added.put() : nullptr);
     if (hr == E_NOTIMPL)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(hr));
+    RETURN_FAIL_IF_FAILED(hr);
     if (addedText)
         *addedText = added.detach();
     return S_OK;
@@ -167,8 +167,7 @@ HRESULT GPRecordSet::Empty()
 
 HRESULT GPRecordSet::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!url_.empty())
         return url_.CopyTo(text);
     RETURN_IF_FAILED(MakeInMemoryTable());
@@ -195,8 +194,7 @@ HRESULT GPRecordSet::SetAsText(BSTR text, IGPMessage** message)
 
 HRESULT GPRecordSet::get_CatalogPath(BSTR* path)
 {
-    RETURN_IF_NULL_OUT(path);
-    *path = nullptr;
+    CLEAR_OUT_OR_RETURN(path);
     if (!recordSet_ && inputLayer_)
         RETURN_IF_FAILED(LoadRecords());
     RETURN_IF_FAILED(MakeInMemoryTable());
@@ -207,10 +205,9 @@ HRESULT GPRecordSet::get_CatalogPath(BSTR* path)
 
 HRESULT GPRecordSet::get_RecordSet(IRecordSet** records)
 {
-    RETURN_IF_NULL_OUT(records);
-    *records = nullptr;
+    CLEAR_OUT_OR_RETURN(records);
     RETURN_IF_FAILED(LoadRecords());
-    return recordSet_ ? recordSet_->QueryInterface(IRecordSet::iid, reinterpret_cast<void**>(records)) : S_OK;
+    return recordSet_ ? QueryTo<IRecordSet>(recordSet_, records) : S_OK;
 }
 
 HRESULT GPRecordSet::putref_RecordSet(IRecordSet* records)
@@ -294,9 +291,8 @@ HRESULT GPRecordSet::GetURL(BSTR* url, BSTR* token, BSTR* referer)
 
 HRESULT GPRecordSet::get_QueryFilter(IQueryFilter** filter)
 {
-    RETURN_IF_NULL_OUT(filter);
-    *filter = nullptr;
-    return queryFilter_ ? queryFilter_->QueryInterface(IQueryFilter::iid, reinterpret_cast<void**>(filter)) : S_OK;
+    CLEAR_OUT_OR_RETURN(filter);
+    return queryFilter_ ? QueryTo<IQueryFilter>(queryFilter_, filter) : S_OK;
 }
 
 HRESULT GPRecordSet::putref_QueryFilter(IQueryFilter* filter)
@@ -328,8 +324,7 @@ HRESULT GPRecordSet::put_SourcePath(BSTR path)
 
 HRESULT GPRecordSet::get_InputLayer(IRecordSetLayerMetaData** layer)
 {
-    RETURN_IF_NULL_OUT(layer);
-    *layer = nullptr;
+    CLEAR_OUT_OR_RETURN(layer);
     if (!inputLayer_ && !url_.empty())
         RETURN_IF_FAILED(OpenInputLayer());
     return inputLayer_.copy_to(layer);
@@ -470,11 +465,11 @@ HRESULT GPRecordSet::Save(IStream* stream, BOOL clearDirty)
     if (version == -1)
         return S_OK;
     return Boundary([&]() -> HRESULT {
-        RETURN_HR_IF(E_FAIL, FAILED(WriteStreamVersion(stream, version)));
-        RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, FALSE)));
+        RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
+        RETURN_FAIL_IF_FAILED(GPValue::Save(stream, FALSE));
         // A service value stores its address, not its records; an older
         // document has no place for the address.
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, url_.empty() ? recordSet_.get() : nullptr)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, url_.empty() ? recordSet_.get() : nullptr));
         String source = sourcePath_;
         if (source.empty() && url_.empty() && !Name().empty() && !(Name() == kDefaultName))
             source = Name();
@@ -482,7 +477,7 @@ HRESULT GPRecordSet::Save(IStream* stream, BOOL clearDirty)
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(exceededTransferLimit_)));
         RETURN_IF_FAILED(oidFieldName_.Write(stream));
         if (version >= 3) {
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, queryFilter_.get())));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, queryFilter_.get()));
             RETURN_IF_FAILED(url_.Write(stream));
             // Token and referer are never stored.
             String().Write(stream);
@@ -500,9 +495,9 @@ HRESULT GPRecordSet::Load(IStream* stream)
         SHORT version = 0;
         RETURN_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
         Empty();
-        RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+        RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
         ComPtr<IRecordSet> records;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_RecordSet}, records)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_RecordSet}, records));
         String source;
         SHORT exceeded = VARIANT_FALSE;
         if (version >= 2) {
@@ -514,7 +509,7 @@ HRESULT GPRecordSet::Load(IStream* stream)
         ComPtr<IQueryFilter> filter;
         String url, token, referer, definition;
         if (version >= 3) {
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_QueryFilter}, filter)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_QueryFilter}, filter));
             RETURN_IF_FAILED(url.Read(stream));
             RETURN_IF_FAILED(token.Read(stream));
             RETURN_IF_FAILED(referer.Read(stream));
@@ -582,10 +577,10 @@ HRESULT GPRecordSet::Deserialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(XmlReadString(data, L"referer", referer));
         RETURN_IF_FAILED(XmlReadString(data, L"LayerDefinition", definition));
         ComPtr<IUnknown> filter;
-        RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, L"filter", L"QueryFilter", filter)));
+        RETURN_FAIL_IF_FAILED(XmlReadObject(data, L"filter", L"QueryFilter", filter));
         ComPtr<IUnknown> records;
         if (url.empty())
-            RETURN_HR_IF(E_FAIL, FAILED(XmlReadObject(data, L"RecordSet", L"RecordSet", records)));
+            RETURN_FAIL_IF_FAILED(XmlReadObject(data, L"RecordSet", L"RecordSet", records));
         RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
         VARIANT_BOOL exceeded = VARIANT_FALSE;
         RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
@@ -622,22 +617,22 @@ HRESULT GPRecordSet::Assign(IClone* source)
             token_ = token.view();
             referer_ = referer.view();
             BString definition;
-            RETURN_HR_IF(E_FAIL, FAILED(otherImpl->get_LayerDefinition(definition.put())));
+            RETURN_FAIL_IF_FAILED(otherImpl->get_LayerDefinition(definition.put()));
             if (!definition.view().empty())
                 layerDefinition_ = definition.view();
             ComPtr<IRecordSetLayerMetaData> layer;
             RETURN_HR_IF(E_FAIL, FAILED(otherImpl->get_InputLayer(layer.put())) || !layer);
             inputLayer_ = layer;
             VARIANT_BOOL available = VARIANT_FALSE;
-            RETURN_HR_IF(E_FAIL, FAILED(layer->get_RecordsAvailable(&available)));
+            RETURN_FAIL_IF_FAILED(layer->get_RecordsAvailable(&available));
             if (available) {
                 shareRecords = true;
             } else if (!layerDefinition_.empty()) {
-                RETURN_HR_IF(E_FAIL, FAILED(ApplyDefinitionText()));
+                RETURN_FAIL_IF_FAILED(ApplyDefinitionText());
             } else {
                 ComPtr<IJSONObject> full;
                 RETURN_HR_IF(E_FAIL, FAILED(layer->get_LayerDefinition(full.put())) || !full);
-                RETURN_HR_IF(E_FAIL, FAILED(KeepDefinition(full.get())));
+                RETURN_FAIL_IF_FAILED(KeepDefinition(full.get()));
             }
         }
         if (shareRecords) {
@@ -712,8 +707,7 @@ HRESULT GPRecordSet::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOO
 
 HRESULT GPRecordSet::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ReplaceWithText(this, replacement);
     return S_OK;
 }

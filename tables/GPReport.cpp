@@ -90,8 +90,7 @@ HRESULT GPReport::GetAsText(BSTR* text)
 
 HRESULT GPReport::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return Boundary([&]() -> HRESULT {
         RETURN_IF_FAILED(Empty());
         if (auto report = ProjectReport(text)) {
@@ -169,8 +168,7 @@ HRESULT GPReport::put_Resolved(VARIANT_BOOL) { return S_OK; }
 
 HRESULT GPReport::ResolveValue(IGPVariableManager* manager, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     if (nameString_.empty())
         return S_OK;
     BString replaced;
@@ -186,8 +184,7 @@ HRESULT GPReport::ResolveValue(IGPVariableManager* manager, IGPValue** resolved)
 
 HRESULT GPReport::GetVariableNames(IStringArray** names)
 {
-    RETURN_IF_NULL_OUT(names);
-    *names = nullptr;
+    CLEAR_OUT_OR_RETURN(names);
     ComPtr<IGPValueExpressionHelper> resolver;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
     BString text(nameString_.view());
@@ -196,16 +193,14 @@ HRESULT GPReport::GetVariableNames(IStringArray** names)
 
 HRESULT GPReport::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 HRESULT GPReport::putref_Variables(IArray*) { return S_OK; }
 
 HRESULT GPReport::GetAsText(IGPVariableManager* manager, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     ComPtr<IGPValueExpressionHelper> resolver;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
     BString own(nameString_.view());
@@ -221,10 +216,10 @@ HRESULT GPReport::Save(IStream* stream, BOOL clearDirty)
         OxStreamGetVynSaveVersion(OxStreamGetDocumentVersion(stream), kNewerLineVersions, {});
     if (version == -1)
         return S_OK;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(version)));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
     RETURN_HR_IF(E_FAIL, FAILED(nameString_.Write(stream)) || FAILED(path_.Write(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, cimThreadId_)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, cimThreadId_));
     return SaveComplete(clearDirty);
 }
 
@@ -233,7 +228,7 @@ HRESULT GPReport::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     String name;
     String path;
     LONG thread = -1;
@@ -319,8 +314,7 @@ HRESULT GPReport::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* 
 
 HRESULT GPReport::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IUnknown> made;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPString, made)))
         *replacement = made.detach();
@@ -331,14 +325,13 @@ HRESULT GPReport::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replace
 
 HRESULT GPReportType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (auto report = ProjectReport(text))
-        return report->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+        return QueryTo<IGPValue>(report, value);
     if (auto utilities = Utilities()) {
         ComPtr<IDataElement> element;
         if (SUCCEEDED(utilities->MakeDataElement(text, this, nullptr, element.put())) && element)
-            return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(element, value);
     }
     return GPDataType::CreateValue(text, value);
 }
@@ -363,8 +356,7 @@ HRESULT GPReportType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessa
 
 HRESULT GPReportType::get_OpenGxObjectFilters(IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     return Boundary([&]() -> HRESULT {
         ComPtr<IArray> list;
         ComPtr<IGPString> filter;

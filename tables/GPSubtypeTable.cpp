@@ -131,11 +131,11 @@ HRESULT GPSubtypeTable::Load(IStream* stream)
         RETURN_IF_FAILED(NewList(tables_));
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IGPTableView> view;
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, view)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, view));
             RETURN_IF_FAILED(tables_->Add(view.get()));
         }
     }
-    RETURN_HR_IF(E_FAIL, FAILED(GPTableViewBase::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPTableViewBase::Load(stream));
     return LoadComplete();
 }
 
@@ -146,10 +146,10 @@ HRESULT GPSubtypeTable::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)) || FAILED(OxStreamWrite(stream, count)));
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> item;
-        RETURN_HR_IF(E_FAIL, FAILED(tables_->get_Element(i, item.put())));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, QueryAs<IGPTableView>(item.get()).get(), clearDirty)));
+        RETURN_FAIL_IF_FAILED(tables_->get_Element(i, item.put()));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, QueryAs<IGPTableView>(item.get()).get(), clearDirty));
     }
-    RETURN_HR_IF(E_FAIL, FAILED(GPTableViewBase::Save(stream, clearDirty)));
+    RETURN_FAIL_IF_FAILED(GPTableViewBase::Save(stream, clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -179,7 +179,7 @@ HRESULT GPSubtypeTable::Deserialize(IXMLSerializeData* data)
         return S_OK;
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, kTablesElement, L"ArrayOfGPTableView", object);
-    RETURN_HR_IF(E_FAIL, FAILED(read));
+    RETURN_FAIL_IF_FAILED(read);
     tables_ = read == S_OK ? QueryAs<IArray>(object.get()) : nullptr;
     return S_OK;
 }
@@ -204,8 +204,7 @@ HRESULT GPSubtypeTable::putref_Tables(IArray* tables)
 
 HRESULT GPSubtypeTableType::ValidateDataType(IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, other);
     const bool valid = QueryAs<IGPSubtypeTableType>(other) || QueryAs<IDELayerType>(other);
     return MakeDataTypeErrorMessage(valid ? VARIANT_TRUE : VARIANT_FALSE, other, message);
@@ -213,8 +212,7 @@ HRESULT GPSubtypeTableType::ValidateDataType(IGPDataType* other, IGPMessage** me
 
 HRESULT GPSubtypeTableType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValue> unpacked;
     if (FAILED(UnpackValue(value, unpacked.put())) || !QueryAs<IGPSubtypeTable>(unpacked.get()))

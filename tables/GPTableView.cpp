@@ -17,16 +17,15 @@ HRESULT GPTableView::Serialize(IXMLSerializeData* data)
 
 HRESULT GPTableViewType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPUtilities4> utilities;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, utilities)) && utilities) {
         ComPtr<IGPTableView> view;
         if (SUCCEEDED(utilities->AddTableViewToDocument(text, nullptr, view.put())) && view)
-            return view->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(view, value);
         ComPtr<IDataElement> element;
         if (SUCCEEDED(utilities->MakeDataElement(text, this, nullptr, element.put())) && element)
-            return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(element, value);
     }
     return GPDataType::CreateValue(text, value);
 }

@@ -49,8 +49,7 @@ HRESULT GPValueTableTypeName::get_NameString(BSTR* text)
 
 HRESULT GPValueTableTypeName::Open(IUnknown** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     ComPtr<IGPValueTableType> type;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueTableType, type)) || !type);
     for (const ValueTableColumn<IGPDataTypeName>& column : columns_) {
@@ -67,7 +66,7 @@ HRESULT GPValueTableTypeName::Open(IUnknown** object)
         RETURN_IF_FAILED(type->get_Count(&count));
         RETURN_IF_FAILED(type->put_ReadOnly(count - 1, column.readOnly));
     }
-    return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+    return QueryTo<IUnknown>(type, object);
 }
 
 // --- IGPName -------------------------------------------------------------------------
@@ -97,11 +96,10 @@ HRESULT GPValueTableTypeName::put_Category(BSTR) { return S_FALSE; }
 
 HRESULT GPValueTableTypeName::get_Factory(IUnknown** factory)
 {
-    RETURN_IF_NULL_OUT(factory);
-    *factory = nullptr;
+    CLEAR_OUT_OR_RETURN(factory);
     ComPtr<IGPDataTypeFactory> made;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPDataTypeFactory, made)) && made)
-        made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(factory));
+        QueryTo<IUnknown>(made, factory);
     return S_OK;
 }
 
@@ -166,17 +164,17 @@ HRESULT GPValueTableTypeName::LoadColumns(IStream* stream, SHORT version, LONG c
 {
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPDataTypeName> name;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, name)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, name));
         if (version == kDomainVersion) {
             ComPtr<IGPDomain> domain;
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, domain)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, domain));
         }
         std::wstring displayName;
         LONG width = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, displayName)) || FAILED(OxStreamRead(stream, width)));
         ComPtr<IUID> control;
         if (version >= kControlsFrom)
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, control)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, control));
         BString text(displayName);
         RETURN_IF_FAILED(AddDataType(name.get(), text.get(), width, control.get()));
     }
@@ -203,12 +201,12 @@ HRESULT GPValueTableTypeName::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(columns_.size()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(columns_.size())));
     for (const ValueTableColumn<IGPDataTypeName>& column : columns_) {
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, column.type.get(), clearDirty)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWriteText(stream, column.displayName)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, column.width)));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, column.control.get(), clearDirty)));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, column.type.get(), clearDirty));
+        RETURN_FAIL_IF_FAILED(OxStreamWriteText(stream, column.displayName));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, column.width));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, column.control.get(), clearDirty));
     }
     if (clearDirty)
         dirty_ = false;
@@ -251,7 +249,7 @@ HRESULT GPValueTableTypeName::Deserialize(IXMLSerializeData* data)
     dirty_ = true;
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, kPropertiesElement, kPropertiesType, object);
-    RETURN_HR_IF(E_FAIL, FAILED(read));
+    RETURN_FAIL_IF_FAILED(read);
     auto properties = QueryAs<IArray>(object.get());
     LONG count = 0;
     if (read != S_OK || !properties || FAILED(properties->get_Count(&count)))

@@ -307,8 +307,7 @@ HRESULT WriteMember(IJSONWriter* writer, BSTR name, IGPValue* value)
 
 HRESULT WriteText(IGPKeyValueIndex* list, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_HR_IF_NULL(E_POINTER, list);
     LONG set = 0;
     RETURN_IF_FAILED(list->get_SetCount(&set));

@@ -9,6 +9,7 @@
 #include "TableCommand.h"
 
 #include "KeyFile.h"
+#include "LayerJob.h"
 
 #include "com/com.h"
 #include "com/utf8.h"
@@ -30,6 +31,7 @@
 #include "veltraxis/IGPMultiValue.h"
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,8 @@ struct ValueArguments {
     std::vector<DomainOption> domains;
     // The paths of the tables a field mapping is brought up to date with.
     std::vector<std::wstring> tables;
+    // The document version a layer is stored for.
+    std::optional<long> documentVersion;
 };
 
 // "--table PATH": a table for a field mapping.
@@ -204,7 +208,7 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = IsTableOption(args[i]);
+        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]);
         optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
@@ -229,6 +233,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         return false;
     }
     for (std::size_t i = used; i < args.size(); ++i) {
+        if (IsDocumentVersionOption(args[i])) {
+            long version = 0;
+            if (!ParseDocumentVersion(args[++i], version, err))
+                return false;
+            parsed.documentVersion = version;
+            continue;
+        }
         if (IsTableOption(args[i])) {
             std::wstring path;
             if (!DecodeArgument(args[++i], "the table path", path, err))
@@ -293,6 +304,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        GPFieldMapping takes --table PATH (repeatable): after the text, the mapping\n"
                "        is brought up to date with the tables at the paths.\n",
                err);
+    PrintLayerJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
     PrintRecordSetJobUsage(err);
@@ -351,6 +363,13 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
                (FAILED(TypeByClassName(typeName, type)) || !type)) {
         std::fprintf(err, "error: no data type named \"%s\" can be made in this build (see \"types\")\n",
                      Utf8FromWide(typeName).c_str());
+        return kBadInput;
+    }
+
+    if (MakesLayers(type.get()))
+        return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (parsed.documentVersion) {
+        std::fputs("error: --document-version is for layer types\n", err);
         return kBadInput;
     }
 

@@ -322,8 +322,7 @@ std::wstring SourceWriter::FieldsDocument(IUnknown* fields, IUnknown* source)
 
 HRESULT DescribeExpressionSources(IUnknown* dependencies, BSTR* xml)
 {
-    RETURN_IF_NULL_OUT(xml);
-    *xml = nullptr;
+    CLEAR_OUT_OR_RETURN(xml);
     auto values = QueryAs<IArray>(dependencies);
     RETURN_HR_IF_NULL(E_FAIL, values);
     return Boundary([&]() -> HRESULT {

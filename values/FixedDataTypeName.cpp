@@ -16,11 +16,10 @@ HRESULT CopyResourceText(UINT id, BSTR* text) noexcept
 
 HRESULT ThreadDataTypeFactory(IUnknown** factory) noexcept
 {
-    RETURN_IF_NULL_OUT(factory);
-    *factory = nullptr;
+    CLEAR_OUT_OR_RETURN(factory);
     ComPtr<IGPDataTypeFactory> made;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPDataTypeFactory, made)) && made)
-        made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(factory));
+        QueryTo<IUnknown>(made, factory);
     return S_OK;
 }
 

@@ -12,18 +12,16 @@ HRESULT GPArealUnit::ConvertToCoordinateUnits(IUnknown* context, double* convert
 
 HRESULT GPArealUnit::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IGPDouble> number;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDouble, number));
     RETURN_IF_FAILED(number->put_Value(value_));
-    return number->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
+    return QueryTo<IUnknown>(number, replacement);
 }
 
 HRESULT GPArealUnitType::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IUnknown> type;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDoubleType, type));
     *replacement = type.detach();

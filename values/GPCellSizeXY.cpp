@@ -82,15 +82,14 @@ HRESULT GPCellSizeXY::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BO
 
 HRESULT GPCellSizeXY::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IAnalysisCellSize> older;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_AnalysisCellSize, older));
     RETURN_HR_IF_NULL(E_FAIL, older);
     double x = 0;
     RETURN_IF_FAILED(get_X(&x));
     RETURN_IF_FAILED(older->put_Value(Variant::FromR8(x).get(), nullptr));
-    return older->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
+    return QueryTo<IUnknown>(older, replacement);
 }
 
 HRESULT GPCellSizeXYType::ValidateDataType(IGPDataType* other, IGPMessage** message)
@@ -114,8 +113,7 @@ HRESULT GPCellSizeXYType::IsSupportedAtVersion(kavoTerrixVersion version, VARIAN
 
 HRESULT GPCellSizeXYType::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IUnknown> older;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_AnalysisCellSizeType, older));
     *replacement = older.detach();

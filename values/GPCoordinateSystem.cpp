@@ -10,8 +10,7 @@ GPCoordinateSystem::GPCoordinateSystem(IUnknown* outer)
 
 HRESULT GPCoordinateSystem::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     const auto exported = QueryAs<ISpatialReferenceText>(spatialReference_.get());
     if (!exported)
         return S_OK;

@@ -146,8 +146,7 @@ HRESULT GPDate::Empty()
 
 HRESULT GPDate::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return Boundary([&] {
         const std::wstring printed = value_.vt() == VT_DATE ? DateText(value_.get().date, value_) : FallbackText(value_);
         return CopyToBstr(printed, text);
@@ -223,8 +222,8 @@ HRESULT GPDate::Deserialize(IXMLSerializeData* data)
         if (data->FindElement(name.get(), &index) != S_OK)
             return S_OK;
         DATE date = 0.0;
-        RETURN_HR_IF(E_FAIL, FAILED(data->ReadDate(index, &date)));
-        RETURN_HR_IF(E_FAIL, FAILED(put_Value(Variant::FromR8(date).get())));
+        RETURN_FAIL_IF_FAILED(data->ReadDate(index, &date));
+        RETURN_FAIL_IF_FAILED(put_Value(Variant::FromR8(date).get()));
         return LoadComplete();
     });
 }

@@ -53,8 +53,7 @@ HRESULT GPEncryptedString::SetAsText(BSTR, IGPMessage** message)
 
 HRESULT GPEncryptedString::get_Value(BSTR* clear)
 {
-    RETURN_IF_NULL_OUT(clear);
-    *clear = nullptr;
+    CLEAR_OUT_OR_RETURN(clear);
     return GeoprocessingUtil::DecryptString(value_.view(), clear);
 }
 
@@ -80,8 +79,7 @@ HRESULT GPEncryptedString::put_Resolved(VARIANT_BOOL) { return S_OK; }
 
 HRESULT GPEncryptedString::ResolveValue(IGPVariableManager*, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     ComPtr<IClone> copy;
     if (SUCCEEDED(Clone(copy.put())) && copy)
         *resolved = QueryAs<IGPValue>(copy.get()).detach();
@@ -90,15 +88,13 @@ HRESULT GPEncryptedString::ResolveValue(IGPVariableManager*, IGPValue** resolved
 
 HRESULT GPEncryptedString::GetVariableNames(IStringArray** names)
 {
-    RETURN_IF_NULL_OUT(names);
-    *names = nullptr;
+    CLEAR_OUT_OR_RETURN(names);
     return S_OK;
 }
 
 HRESULT GPEncryptedString::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 
@@ -117,18 +113,17 @@ HRESULT GPEncryptedString::Save(IStream* stream, BOOL clearDirty)
     String older;
     const bool carried = version == 1 && !value_.empty();
     if (carried)
-        RETURN_HR_IF(E_FAIL, FAILED(Boundary([&] { return OlderForm(value_, older); })));
+        RETURN_FAIL_IF_FAILED(Boundary([&] { return OlderForm(value_, older); }));
     const String& stored = carried ? older : value_;
     RETURN_IF_FAILED(WriteStreamVersion(stream, version));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(stored.Write(stream)));
+    RETURN_FAIL_IF_FAILED(stored.Write(stream));
     return SaveComplete(clearDirty);
 }
 
 HRESULT GPEncryptedStringType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPEncryptedString> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(descriptor_.valueClass, created)) || !created);
     auto made = QueryAs<IGPValue>(created.get());

@@ -4,7 +4,6 @@
 #include "elemfound/Clone.h"
 #include "geometry/Geometry.h"
 #include "oxbase/BString.h"
-#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPExtent.h"
 #include "values/NumberTokens.h"
@@ -27,22 +26,22 @@ HRESULT NewEmptyEnvelope(ComPtr<IEnvelope>& envelope)
 
 } // namespace
 
-GPEnvelope::GPEnvelope(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass)
+GPEnvelope::GPEnvelope(IUnknown* outer) : RecordValue(outer, Identity)
 {
     if (FAILED(NewEmptyEnvelope(envelope_)))
         throw std::bad_alloc();
 }
 
 HRESULT GPEnvelope::get_XMin(double* value) { return envelope_->get_XMin(value); }
-HRESULT GPEnvelope::put_XMin(double value) { return Put(&IEnvelope::put_XMin, value); }
+HRESULT GPEnvelope::put_XMin(double value) { return PutBound(&IEnvelope::put_XMin, value); }
 HRESULT GPEnvelope::get_YMin(double* value) { return envelope_->get_YMin(value); }
-HRESULT GPEnvelope::put_YMin(double value) { return Put(&IEnvelope::put_YMin, value); }
+HRESULT GPEnvelope::put_YMin(double value) { return PutBound(&IEnvelope::put_YMin, value); }
 HRESULT GPEnvelope::get_XMax(double* value) { return envelope_->get_XMax(value); }
-HRESULT GPEnvelope::put_XMax(double value) { return Put(&IEnvelope::put_XMax, value); }
+HRESULT GPEnvelope::put_XMax(double value) { return PutBound(&IEnvelope::put_XMax, value); }
 HRESULT GPEnvelope::get_YMax(double* value) { return envelope_->get_YMax(value); }
-HRESULT GPEnvelope::put_YMax(double value) { return Put(&IEnvelope::put_YMax, value); }
+HRESULT GPEnvelope::put_YMax(double value) { return PutBound(&IEnvelope::put_YMax, value); }
 
-HRESULT GPEnvelope::Put(HRESULT (IEnvelope::*put)(double), double value)
+HRESULT GPEnvelope::PutBound(HRESULT (IEnvelope::*put)(double), double value)
 {
     SetModified();
     return (envelope_.get()->*put)(value);
@@ -89,7 +88,7 @@ HRESULT GPEnvelope::GetExtent(kavoGPExtentEnum* kind, IEnvelope** envelope)
     RETURN_HR_IF(E_POINTER, !kind || !envelope);
     *kind = kavoGPExtentValue;
     *envelope = nullptr;
-    return envelope_->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(envelope));
+    return QueryTo<IEnvelope>(envelope_, envelope);
 }
 
 HRESULT GPEnvelope::IsEmpty(VARIANT_BOOL* empty)
@@ -108,8 +107,7 @@ HRESULT GPEnvelope::Empty()
 
 HRESULT GPEnvelope::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     VARIANT_BOOL empty = VARIANT_TRUE;
     envelope_->get_IsEmpty(&empty);
     if (empty)
@@ -135,34 +133,6 @@ HRESULT GPEnvelope::SetAsText(BSTR text, IGPMessage** message)
     return PutCoords(box[0], box[1], box[2], box[3]);
 }
 
-HRESULT GPEnvelope::Load(IStream* stream)
-{
-    SHORT version = 0;
-    RETURN_IF_FAILED(ReadStreamVersion(stream, 1, version));
-    RETURN_IF_FAILED(GPValue::Load(stream));
-    ComPtr<IEnvelope> envelope;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, envelope)) || !envelope);
-    envelope_ = std::move(envelope);
-    return LoadComplete();
-}
-
-HRESULT GPEnvelope::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_IF_FAILED(WriteStreamVersion(stream, 1));
-    RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, envelope_.get(), clearDirty)));
-    return SaveComplete(clearDirty);
-}
-
-HRESULT GPEnvelope::Serialize(IXMLSerializeData* data)
-{
-    RETURN_IF_FAILED(SetXmlType(data, Identity.name));
-    RETURN_IF_FAILED(GPValue::Serialize(data));
-    if (EmptyFlag())
-        return S_OK;
-    return XmlWriteObject(data, kExtentElement, envelope_.get());
-}
-
 HRESULT GPEnvelope::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
@@ -171,7 +141,7 @@ HRESULT GPEnvelope::Deserialize(IXMLSerializeData* data)
         return S_OK;
     ComPtr<IUnknown> read;
     const HRESULT found = XmlReadObject(data, kExtentElement, L"Extent", read);
-    RETURN_HR_IF(E_FAIL, FAILED(found));
+    RETURN_FAIL_IF_FAILED(found);
     return putref_Envelope(QueryAs<IEnvelope>(read.get()).get());
 }
 
@@ -187,26 +157,6 @@ HRESULT GPEnvelope::Assign(IClone* source)
             putref_Envelope(QueryAs<IEnvelope>(copy.get()).get());
     }
     return GPValue::Assign(source);
-}
-
-HRESULT GPEnvelope::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_IF_NULL_OUT(equal);
-    *equal = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    auto envelopeValue = QueryAs<IGPEnvelope>(other);
-    if (!envelopeValue)
-        return S_OK;
-    ComPtr<IEnvelope> theirs;
-    envelopeValue->get_Envelope(theirs.put());
-    if (!theirs)
-        return S_OK;
-    auto own = QueryAs<IClone>(envelope_.get());
-    auto their = QueryAs<IClone>(theirs.get());
-    VARIANT_BOOL same = VARIANT_FALSE;
-    if (!own || !their || FAILED(own->IsEqual(their.get(), &same)) || !same)
-        return S_OK;
-    return GPValue::IsEqual(other, equal);
 }
 
 } // namespace kavo

@@ -6,6 +6,7 @@
 
 #include "geometry/Geometry.h"
 #include "values/DataType.h"
+#include "values/RecordValue.h"
 #include "veltraxis/GeometryValueInterfaces.h"
 
 namespace kavo {
@@ -21,13 +22,23 @@ inline constexpr LONG kMessageNotAnEnvelope = 829;
 // to it changes the value without marking it changed. Stream form version
 // 1: the base's part and the envelope in the object form (read back only
 // as the geometry library's envelope); XML: type "GPEnvelope", the base's
-// part and, when not empty, the envelope as the object "Extent".
-class GPEnvelope final : public Unknown, public GPValue, public IGPEnvelope, public IGPExtent {
+// part and, when not empty, the envelope as the object "Extent". The value
+// always holds an envelope object: emptying it empties that object, and
+// reading and copying keep their own rules for that.
+class GPEnvelope final : public RecordValue<GPEnvelope>, public IGPEnvelope, public IGPExtent {
     KAVO_INTERFACES(GPEnvelope, IGPEnvelope, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
     KAVO_IDENTITY(.clsid = &CLSID_GPEnvelope, .name = L"GPEnvelope", .dataTypeClass = &CLSID_GPEnvelopeType)
 
 public:
+    static constexpr CLSID kEnvelopeClasses[] = {CLSID_Envelope};
+    // Compared by the envelope's own IsEqual; a stream without one fails.
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"Extent", &GPEnvelope::envelope_, &IGPEnvelope::get_Envelope)
+                              .Objects({.accepted = kEnvelopeClasses, .xmlType = L"Extent", .refusesNull = true})};
+    }
+
     // Throws std::bad_alloc when the envelope object cannot be made.
     explicit GPEnvelope(IUnknown* outer);
 
@@ -55,20 +66,19 @@ public:
     HRESULT GetAsText(BSTR* text) override;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
-    // IPersistStream, IXMLSerialize
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
+    // IXMLSerialize: the base's part is read whatever it answers; an
+    // absent "Extent", or one that is no envelope, empties the value.
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
-    // IClone: the copy holds a copy of the source's envelope.
+    // IClone: the copy holds a copy of the source's envelope; a source
+    // that is no envelope value is E_INVALIDARG, and an envelope that
+    // cannot be copied leaves the value's own.
     HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
 private:
     ~GPEnvelope() override = default;
 
-    HRESULT Put(HRESULT (IEnvelope::*put)(double), double value);
+    HRESULT PutBound(HRESULT (IEnvelope::*put)(double), double value);
 
     ComPtr<IEnvelope> envelope_;
 };

@@ -188,7 +188,7 @@ HRESULT GPExtent::GetExtent(kavoGPExtentEnum* kind, IEnvelope** envelope)
     *envelope = nullptr;
     *kind = kind_;
     if (kind_ == kavoGPExtentValue && envelope_)
-        return envelope_->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(envelope));
+        return QueryTo<IEnvelope>(envelope_, envelope);
     return S_OK;
 }
 
@@ -205,8 +205,7 @@ HRESULT GPExtent::Empty()
 
 HRESULT GPExtent::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (kind_ >= kavoGPExtentDefault && kind_ < kavoGPExtentValue)
         return CopyToBstr(kKindKeywords[kind_], text);
     if (kind_ != kavoGPExtentValue)
@@ -567,11 +566,10 @@ private:
 
 HRESULT GPExtent::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     Empty();
     ComPtr<IGPCoreSupport> support;
-    RETURN_HR_IF(E_FAIL, FAILED(Support(support)));
+    RETURN_FAIL_IF_FAILED(Support(support));
     const HRESULT read = Boundary([&] {
         TextReader reader(*this, support.get(), message);
         return reader.Read(text);
@@ -595,7 +593,7 @@ HRESULT GPExtent::Load(IStream* stream)
         kavoGPExtentEnum kind = kavoGPExtentDefault;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, kind)) || !KnownKind(kind));
         ComPtr<IEnvelope> envelope;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, envelope)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, envelope));
         RETURN_HR_IF(E_FAIL, kind == kavoGPExtentValue && !envelope);
         if (kind == kavoGPExtentValue)
             envelope_ = std::move(envelope);
@@ -613,8 +611,8 @@ HRESULT GPExtent::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_IF_FAILED(WriteStreamVersion(stream, 1));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kind_)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, envelope_.get(), clearDirty)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kind_));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, envelope_.get(), clearDirty));
     return SaveComplete(clearDirty);
 }
 

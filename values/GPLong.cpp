@@ -98,11 +98,11 @@ HRESULT GPLong::ReadMember(IXMLSerializeData* data)
         LONG index = -1;
         RETURN_HR_IF(E_FAIL, data->FindElement(name.get(), &index) != S_OK);
         Variant read;
-        RETURN_HR_IF(E_FAIL, FAILED(data->ReadVariant(index, read.put())));
+        RETURN_FAIL_IF_FAILED(data->ReadVariant(index, read.put()));
         // The child names its XML type; any integer it holds is taken as
         // written, whatever the reader's locale.
         Variant whole;
-        RETURN_HR_IF(E_FAIL, FAILED(read.ChangeTypeTo(whole, VT_I8, true)));
+        RETURN_FAIL_IF_FAILED(read.ChangeTypeTo(whole, VT_I8, true));
         value_ = whole.get().llVal;
         return S_OK;
     });

@@ -267,8 +267,7 @@ HRESULT GPParseString::SetString(BSTR text, BSTR delimiters)
 
 HRESULT GPParseString::NextToken(BSTR* token)
 {
-    RETURN_IF_NULL_OUT(token);
-    *token = nullptr;
+    CLEAR_OUT_OR_RETURN(token);
     return Boundary([&] {
         LONG start = -1;
         LONG end = -1;
@@ -280,8 +279,7 @@ HRESULT GPParseString::NextToken(BSTR* token)
 
 HRESULT GPParseString::NextField(BSTR* field)
 {
-    RETURN_IF_NULL_OUT(field);
-    *field = nullptr;
+    CLEAR_OUT_OR_RETURN(field);
     return Boundary([&] {
         SkipDelimiters();
         const LONG first = cursor_;
@@ -308,8 +306,7 @@ HRESULT GPParseString::IsNextQuoted(VARIANT_BOOL* quoted)
 HRESULT GPParseString::AddCharacter(BSTR character, VARIANT_BOOL* quoted, VARIANT_BOOL* complete,
                                     BSTR* token)
 {
-    RETURN_IF_NULL_OUT(token);
-    *token = nullptr;
+    CLEAR_OUT_OR_RETURN(token);
     return Boundary([&] {
         const std::wstring_view text = BstrView(character);
         const OLECHAR c = text.empty() ? L'\0' : text.front();
@@ -344,8 +341,7 @@ HRESULT GPParseString::AddCharacter(BSTR character, VARIANT_BOOL* quoted, VARIAN
 
 HRESULT GPParseString::GetRemainder(BSTR* remainder)
 {
-    RETURN_IF_NULL_OUT(remainder);
-    *remainder = nullptr;
+    CLEAR_OUT_OR_RETURN(remainder);
     SkipDelimiters();
     return CopyToBstr(Slice(cursor_, length_), remainder);
 }
@@ -401,8 +397,7 @@ HRESULT GPParseString::NeedsQuote(BSTR text, VARIANT_BOOL* needsQuote)
 
 HRESULT GPParseString::QuoteIfNeeded(BSTR text, BSTR* quoted)
 {
-    RETURN_IF_NULL_OUT(quoted);
-    *quoted = nullptr;
+    CLEAR_OUT_OR_RETURN(quoted);
     return Boundary([&] {
         const std::wstring_view source = BstrView(text);
         if (!GeoprocessingUtil::NeedsQuote(source))
@@ -427,8 +422,7 @@ HRESULT GPParseString::StringToDouble(BSTR text, double* value)
 
 HRESULT GPParseString::DoubleToString(double value, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     Variant number = Variant::FromR8(value);
     RETURN_IF_FAILED(number.ChangeType(VT_BSTR));
     return CopyToBstr(BstrView(number.get().bstrVal), text);
@@ -439,8 +433,7 @@ HRESULT GPParseString::DoubleToString(double value, BSTR* text)
 
 HRESULT GPParseString::NextTokenDoubleQuotesOnly(BSTR* token)
 {
-    RETURN_IF_NULL_OUT(token);
-    *token = nullptr;
+    CLEAR_OUT_OR_RETURN(token);
     return Boundary([&] {
         std::wstring text;
         ReadTokenDoubleQuotesOnly(text);
@@ -452,8 +445,7 @@ HRESULT GPParseString::NextTokenSpan(LONG* start, LONG* end, BSTR* token)
 {
     RETURN_IF_NULL_OUT(start);
     RETURN_IF_NULL_OUT(end);
-    RETURN_IF_NULL_OUT(token);
-    *token = nullptr;
+    CLEAR_OUT_OR_RETURN(token);
     return Boundary([&] {
         std::wstring text;
         ReadToken(*start, *end, text);

@@ -47,8 +47,7 @@ HRESULT GPPointList<T>::get_PointCount(LONG* count)
 template <class T>
 HRESULT GPPointList<T>::GetPoint(LONG index, IGPPoint** point)
 {
-    RETURN_IF_NULL_OUT(point);
-    *point = nullptr;
+    CLEAR_OUT_OR_RETURN(point);
     LONG count = 0;
     RETURN_IF_FAILED(points_->get_Count(&count));
     RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= count);
@@ -112,8 +111,7 @@ HRESULT GPPointList<T>::Empty()
 template <class T>
 HRESULT GPPointList<T>::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     LONG count = 0;
     RETURN_IF_FAILED(points_->get_Count(&count));
     return Boundary([&]() -> HRESULT {
@@ -187,7 +185,7 @@ HRESULT GPPointList<T>::Load(IStream* stream)
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPPoint> point;
         RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_GPPoint}, point)) || !point);
-        RETURN_HR_IF(E_FAIL, FAILED(Append(point.get())));
+        RETURN_FAIL_IF_FAILED(Append(point.get()));
     }
     return LoadComplete();
 }
@@ -199,7 +197,7 @@ HRESULT GPPointList<T>::Save(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
     LONG count = 0;
     RETURN_IF_FAILED(points_->get_Count(&count));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, count)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> element;
         RETURN_IF_FAILED(points_->get_Element(i, element.put()));

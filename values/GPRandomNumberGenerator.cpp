@@ -183,8 +183,7 @@ HRESULT GPRandomNumberGenerator::Empty()
 
 HRESULT GPRandomNumberGenerator::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (EmptyFlag())
         return CopyToBstr(L"", text);
     return Boundary([&] {
@@ -479,7 +478,7 @@ HRESULT GPRandomNumberGenerator::Load(IStream* stream)
 {
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     LONG seed = 0;
     LONG type = 0;
     if (FAILED(OxStreamRead(stream, seed)) || FAILED(OxStreamRead(stream, type))) {
@@ -497,8 +496,8 @@ HRESULT GPRandomNumberGenerator::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Seed()))));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Type()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Seed())));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Type())));
     return SaveComplete(clearDirty);
 }
 

@@ -137,8 +137,7 @@ GPSpatialReference::GPSpatialReference(IUnknown* outer)
 
 HRESULT GPSpatialReference::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     ISpatialReference* sr = spatialReference_.get();
     const auto exported = QueryAs<ISpatialReferenceText>(sr);
     if (!exported)
@@ -323,8 +322,7 @@ HRESULT ApplyEnvelope(IGPXYDomain* domain, IEnvelope* envelope)
 
 HRESULT EnvelopeOfDomain(ISpatialReference* held, IEnvelope** envelope)
 {
-    RETURN_IF_NULL_OUT(envelope);
-    *envelope = nullptr;
+    CLEAR_OUT_OR_RETURN(envelope);
     if (!held)
         return S_OK;
     ComPtr<IEnvelope> made;
@@ -354,10 +352,9 @@ HRESULT GPSpatialReference::get_Envelope(IEnvelope** envelope)
 
 HRESULT GPSpatialReference::GetDomainSpatialReference(ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     if (spatialReference_)
-        spatialReference_->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
+        QueryTo<ISpatialReference>(spatialReference_, spatialReference);
     return S_OK;
 }
 

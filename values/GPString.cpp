@@ -16,8 +16,7 @@ HRESULT GPStringTraits::ReadText(BSTR text, IGPMessage*, String& value)
 
 HRESULT GPString::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return value_.CopyTo(text);
 }
 

@@ -77,8 +77,7 @@ HRESULT GPStringHidden::SetAsText(BSTR text, IGPMessage** message)
 
 HRESULT GPStringHidden::get_Value(BSTR* value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     return Boundary([&] { return CopyToBstr(EscapeLineBreaks(value_.view()), value); });
 }
 
@@ -101,11 +100,10 @@ HRESULT GPStringHidden::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** r
 
 HRESULT GPStringHiddenType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPStringHidden> created;
     RETURN_IF_FAILED(OxCreateInstance(descriptor_.valueClass, created));
-    RETURN_IF_FAILED(created->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value)));
+    RETURN_IF_FAILED(QueryTo<IGPValue>(created, value));
     if (SysStringLen(text) == 0)
         return S_OK;
     return created->put_Value(text);

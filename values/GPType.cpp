@@ -12,8 +12,7 @@ namespace kavo {
 
 HRESULT GPTest::QueryHostItem(IUnknown** item)
 {
-    RETURN_IF_NULL_OUT(item);
-    *item = nullptr;
+    CLEAR_OUT_OR_RETURN(item);
     ComPtr<IAppHostFactory> factory;
     ComPtr<IUnknown> host;
     if (FAILED(OxCreateInstance(CLSID_AppHostFactory, factory)) || FAILED(factory->GetAppHost(host.put())))
@@ -27,8 +26,7 @@ HRESULT GPTest::QueryHostItem(IUnknown** item)
 
 HRESULT GPTest::CollectCategoryItems(IArray** items)
 {
-    RETURN_IF_NULL_OUT(items);
-    *items = nullptr;
+    CLEAR_OUT_OR_RETURN(items);
     ComPtr<IArray> collected;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, collected));
     CategoryMgr factories(CATID_GPFunctionFactories);

@@ -24,7 +24,7 @@ constexpr std::array<IID, 5> kAcceptedValues{IGPBoolean::iid, IGPString::iid, IG
 HRESULT GPVariant::Converted(VARTYPE vt, Variant& converted) const
 {
     Variant result;
-    RETURN_HR_IF(E_FAIL, FAILED(ChangeVariantType(result.put(), &value_.get(), vt)));
+    RETURN_FAIL_IF_FAILED(ChangeVariantType(result.put(), &value_.get(), vt));
     converted = std::move(result);
     return S_OK;
 }
@@ -64,8 +64,7 @@ HRESULT GPVariant::put_Value(VARIANT_BOOL value) { return Store(Variant::FromI2(
 
 HRESULT GPVariant::get_Value(BSTR* value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (EmptyFlag())
         return CopyToBstr(L"", value);
     Variant converted;
@@ -113,7 +112,7 @@ HRESULT GPVariant::Deserialize(IXMLSerializeData* data)
         LONG index = -1;
         RETURN_HR_IF(E_FAIL, data->FindElement(name.get(), &index) != S_OK);
         Variant read;
-        RETURN_HR_IF(E_FAIL, FAILED(data->ReadVariant(index, read.put())));
+        RETURN_FAIL_IF_FAILED(data->ReadVariant(index, read.put()));
         value_ = std::move(read); // a nil "Value" is the VT_EMPTY that Serialize wrote for it
         return S_OK;
     });

@@ -170,8 +170,7 @@ HRESULT GPXYDomain::get_Envelope(IEnvelope** envelope) { return EnvelopeOfDomain
 
 HRESULT GPXYDomain::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!spatialReference_)
         return S_OK;
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
@@ -181,8 +180,7 @@ HRESULT GPXYDomain::GetAsText(BSTR* text)
 
 HRESULT GPXYDomain::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_IF_FAILED(NewTextMessage(message));
     if (SysStringLen(text) < 2) {
         Empty();
@@ -248,8 +246,7 @@ HRESULT RangeDomainValue::SetRange(double min, double max)
 
 HRESULT RangeDomainValue::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!spatialReference_)
         return S_OK;
     double min = 0, max = 0;
@@ -259,8 +256,7 @@ HRESULT RangeDomainValue::GetAsText(BSTR* text)
 
 HRESULT RangeDomainValue::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_IF_FAILED(NewTextMessage(message));
     Empty();
     return Boundary([&]() -> HRESULT {

@@ -17,6 +17,8 @@
 // Codecs, by the member's type:
 //   Number   VARIANT_BOOL, SHORT, LONG, double: little-endian in its own
 //            width; XML a boolean child, an integer child, a double child
+//   Flag     VARIANT_BOOL held as -1 or 0 (AsFlag): any other value is
+//            stored, read back, copied and compared as -1
 //   Text     String: the foundation string's stream form; XML a text child
 //   Variant  Variant: the variant's stream form; XML a typed child
 //   Object   ComPtr<I>: the object form (only the entry's classes read
@@ -47,7 +49,11 @@
 
 namespace kavo {
 
-enum class Codec { Number, Text, Variant, Object };
+enum class Codec { Number, Text, Variant, Object, Flag };
+
+// A boolean as the flags hold it: -1 for anything but 0.
+constexpr bool IsTrue(VARIANT_BOOL flag) noexcept { return flag != VARIANT_FALSE; }
+constexpr VARIANT_BOOL Canonical(VARIANT_BOOL flag) noexcept { return IsTrue(flag) ? VARIANT_TRUE : VARIANT_FALSE; }
 
 // Assign: the value as the other object hands it out (Take), the object it
 // hands out itself (Share), a copy of that object (Clone, CopyOf under the
@@ -186,6 +192,13 @@ struct Member {
         m.object = form;
         return m;
     }
+    constexpr Member AsFlag() const
+    {
+        static_assert(std::is_same_v<M, VARIANT_BOOL>, "a flag is a VARIANT_BOOL");
+        Member m = *this;
+        m.codec = Codec::Flag;
+        return m;
+    }
 };
 
 template <class Owner, class M, class Face, class A>
@@ -271,6 +284,35 @@ HRESULT ReadOne(IXMLSerializeData* data, const wchar_t* name, M& value, const Ob
     }
 }
 
+// A value read or taken for the entry's member, in the member's form (a
+// flag -1 or 0).
+template <class E>
+void Settle(const E& entry, typename E::Type& value) noexcept
+{
+    if constexpr (std::is_same_v<typename E::Type, VARIANT_BOOL>) {
+        if (entry.codec == Codec::Flag)
+            value = Canonical(value);
+    }
+}
+
+// The entry's member in its stream form; read back settled.
+template <class E>
+HRESULT WriteEntry(IStream* stream, const E& entry, const typename E::Type& value, BOOL clearDirty)
+{
+    if constexpr (std::is_same_v<typename E::Type, VARIANT_BOOL>) {
+        if (entry.codec == Codec::Flag)
+            return OxStreamWrite(stream, Canonical(value));
+    }
+    return WriteOne(stream, value, entry.object, clearDirty);
+}
+template <class E>
+HRESULT ReadEntry(IStream* stream, const E& entry, typename E::Type& value)
+{
+    RETURN_IF_FAILED(ReadOne(stream, value, entry.object));
+    Settle(entry, value);
+    return S_OK;
+}
+
 // The member from what another object's getter handed out, by the copy
 // rule; S_OK or the copy's failure (member unchanged then, but for a failed
 // Clone, which leaves none).
@@ -290,6 +332,7 @@ HRESULT TakeOne(const E& entry, typename E::Type& member, H& held)
         });
     } else {
         member = std::move(held.value);
+        Settle(entry, member);
         return S_OK;
     }
 }
@@ -322,6 +365,8 @@ bool SameOne(const E& entry, const typename E::Type& member, const H& held)
             return member.view() == BstrView(held.get());
         else if constexpr (IsComPtr<M>::value)
             return IsSameObject(member.get(), held.get());
+        else if constexpr (std::is_same_v<M, VARIANT_BOOL>)
+            return entry.codec == Codec::Flag ? member == Canonical(held.value) : member == held.value;
         else
             return member == held.value;
     }
@@ -349,7 +394,7 @@ HRESULT WriteStream(IStream* stream, const Owner& owner, const List& list, SHORT
     return ForEach(list, [&](const auto& entry) -> HRESULT {
         if (version < entry.fromVersion)
             return S_OK;
-        RETURN_HR_IF(E_FAIL, FAILED(WriteOne(stream, owner.*entry.field, entry.object, clearDirty)));
+        RETURN_FAIL_IF_FAILED(WriteEntry(stream, entry, owner.*entry.field, clearDirty));
         return S_OK;
     });
 }
@@ -368,13 +413,13 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
             auto one = [&](const auto& e, auto& value) {
                 if (FAILED(hr) || version < e.fromVersion)
                     return;
-                hr = ReadOne(stream, value, e.object);
+                hr = ReadEntry(stream, e, value);
                 if (SUCCEEDED(hr) && keep == Keep::EachRead)
                     owner.*e.field = std::move(value);
             };
             (one(entry, slot), ...);
         }, read);
-        RETURN_HR_IF(E_FAIL, FAILED(hr));
+        RETURN_FAIL_IF_FAILED(hr);
         if (keep == Keep::Whole)
             std::apply([&](auto&... slot) {
                 auto commit = [&](const auto& e, auto& value) {
@@ -412,7 +457,8 @@ HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
             return S_OK;
         typename std::decay_t<decltype(entry)>::Type value{};
         const HRESULT read = ReadOne(data, entry.element, value, entry.object);
-        RETURN_HR_IF(E_FAIL, FAILED(read));
+        RETURN_FAIL_IF_FAILED(read);
+        Settle(entry, value);
         if (read == S_FALSE) {
             RETURN_HR_IF(E_FAIL, entry.absent == XmlAbsent::Fails);
             if (entry.absent == XmlAbsent::Keeps)

@@ -457,8 +457,7 @@ std::wstring DoubleToText(double value)
 
 HRESULT DoubleToBstr(double value, BSTR* text) noexcept
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return Boundary([&] {
         ShortText direct;
         if (DirectDoubleText(value, direct))

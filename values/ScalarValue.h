@@ -167,8 +167,7 @@ public:
 
     HRESULT GetAsText(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         if (!kText && EmptyFlag())
             return CopyToBstr(L"", text);
         return Boundary([&]() -> HRESULT {
@@ -210,7 +209,7 @@ public:
         scalar::Held<Whole> whole;
         if constexpr (kText) {
             String text;
-            RETURN_HR_IF(E_FAIL, FAILED(StringFromVariant(value, text)));
+            RETURN_FAIL_IF_FAILED(StringFromVariant(value, text));
             RETURN_IF_FAILED(Boundary([&] { return CopyToBstr(text.view(), whole.put()); }));
         } else {
             Variant converted;
@@ -253,7 +252,7 @@ public:
         SHORT version = 0;
         RETURN_IF_FAILED(ReadStreamVersion(stream, T::streamVersion, version));
         RETURN_IF_FAILED(GPValue::Load(stream));
-        RETURN_HR_IF(E_FAIL, FAILED(ReadMember(stream, version)));
+        RETURN_FAIL_IF_FAILED(ReadMember(stream, version));
         if constexpr (kText)
             if (EmptyFlag())
                 value_.Empty(); // as its XML form reads: an empty text value keeps no text
@@ -268,7 +267,7 @@ public:
             return S_OK; // no form at this document version: nothing written, still changed
         RETURN_IF_FAILED(WriteStreamVersion(stream, version));
         RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-        RETURN_HR_IF(E_FAIL, FAILED(WriteMember(stream, version)));
+        RETURN_FAIL_IF_FAILED(WriteMember(stream, version));
         return SaveComplete(clearDirty);
     }
 

@@ -209,11 +209,10 @@ HRESULT SpatialReferenceValue::Empty()
 
 HRESULT SpatialReferenceValue::GetHeld(ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     if (!spatialReference_)
         return S_OK;
-    return spatialReference_->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
+    return QueryTo<ISpatialReference>(spatialReference_, spatialReference);
 }
 
 HRESULT SpatialReferenceValue::PutHeld(ISpatialReference* spatialReference)
@@ -228,8 +227,7 @@ HRESULT SpatialReferenceValue::PutHeld(ISpatialReference* spatialReference)
 
 HRESULT SpatialReferenceValue::get_ToolTip(BSTR* toolTip)
 {
-    RETURN_IF_NULL_OUT(toolTip);
-    *toolTip = nullptr;
+    CLEAR_OUT_OR_RETURN(toolTip);
     if (spatialReference_)
         spatialReference_->get_Name(toolTip);
     return S_OK;
@@ -241,11 +239,11 @@ HRESULT SpatialReferenceValue::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, streamVersion_, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     spatialReference_ = nullptr;
-    RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses), spatialReference_)));
+    RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses), spatialReference_));
     // Version 2 of the spatial reference value wrote one more 16-bit value.
     if (streamVersion_ == 3 && version == 2) {
         SHORT unused = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, unused)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, unused));
     }
     return LoadComplete();
 }
@@ -255,7 +253,7 @@ HRESULT SpatialReferenceValue::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, streamVersion_));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, spatialReference_.get())));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, spatialReference_.get()));
     return SaveComplete(clearDirty);
 }
 
@@ -280,7 +278,7 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
     }
     ComPtr<IUnknown> object;
     const HRESULT read = XmlReadObject(data, L"SpatialReference", L"SpatialReference", object);
-    RETURN_HR_IF(E_FAIL, FAILED(read));
+    RETURN_FAIL_IF_FAILED(read);
     // Only the geometry library's spatial references are taken.
     CLSID clsid{};
     const auto persist = QueryAs<IPersist>(object.get());
@@ -294,8 +292,7 @@ HRESULT SpatialReferenceValue::Deserialize(IXMLSerializeData* data)
 
 HRESULT SpatialReferenceValue::BeginReading(BSTR text, IGPMessage** message, std::wstring& stripped)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     Empty();
     RETURN_IF_FAILED(NewTextMessage(message));
     RETURN_HR_IF(E_FAIL, SysStringLen(text) == 0);

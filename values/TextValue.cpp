@@ -8,7 +8,7 @@ namespace kavo {
 HRESULT StringFromVariant(const VARIANT& value, String& text)
 {
     Variant converted;
-    RETURN_HR_IF(E_FAIL, FAILED(ChangeVariantType(converted.put(), &value, VT_BSTR)));
+    RETURN_FAIL_IF_FAILED(ChangeVariantType(converted.put(), &value, VT_BSTR));
     return Boundary([&] {
         text = String::FromBSTR(converted.get().bstrVal);
         return S_OK;

@@ -117,8 +117,7 @@ public:
     // IGPValue
     HRESULT GetAsText(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         VARIANT_BOOL empty = VARIANT_TRUE;
         if (FAILED(IsEmpty(&empty)) || empty != VARIANT_FALSE)
             return CopyToBstr(L"", text);
@@ -230,8 +229,7 @@ public:
     // domain judges a unit value by its units alone.
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override
     {
-        RETURN_IF_NULL_OUT(message);
-        *message = nullptr;
+        CLEAR_OUT_OR_RETURN(message);
         RETURN_HR_IF_NULL(E_POINTER, value);
         ComPtr<IGPValue> inner;
         RETURN_IF_FAILED(this->UnpackValue(value, inner.put()));

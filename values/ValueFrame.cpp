@@ -19,13 +19,12 @@ namespace {
 // step's status when none can be made.
 HRESULT NewString(const BString* text, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IGPString> created;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPString, created));
     if (text)
         RETURN_IF_FAILED(created->put_Value(text->get()));
-    return created->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(replacement));
+    return QueryTo<IUnknown>(created, replacement);
 }
 
 } // namespace
@@ -58,8 +57,7 @@ HRESULT SupportedExceptVersionZero(kavoTerrixVersion version, VARIANT_BOOL* supp
 
 HRESULT ReplaceWithText(IGPValue* value, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     RETURN_HR_IF_NULL(E_POINTER, value);
     BString text;
     RETURN_IF_FAILED(value->GetAsText(text.put()));
@@ -68,8 +66,7 @@ HRESULT ReplaceWithText(IGPValue* value, IUnknown** replacement)
 
 HRESULT ReplaceWithStoredText(std::wstring_view text, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     return Boundary([&] {
         BString copy(text);
         return NewString(&copy, replacement);
@@ -78,8 +75,7 @@ HRESULT ReplaceWithStoredText(std::wstring_view text, IUnknown** replacement)
 
 HRESULT ReplaceWithStringType(IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     ComPtr<IUnknown> created;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_GPStringType, created));
     *replacement = created.detach();
@@ -90,8 +86,7 @@ HRESULT ReplaceWithEmptyString(IUnknown** replacement) { return NewString(nullpt
 
 HRESULT ReplaceWithNothing(IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     return S_OK;
 }
 
@@ -99,8 +94,7 @@ HRESULT ReplacementNotImplemented(IUnknown**) { return E_NOTIMPL; }
 
 HRESULT NewTextMessage(IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPMessage> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, created)) || !created);
     *message = created.detach();
@@ -135,7 +129,7 @@ HRESULT SetNumberTextError(IGPMessage* message, BSTR text, VARTYPE vt, LONG notA
 HRESULT ConvertVariant(const VARIANT& source, VARTYPE vt, Variant& converted)
 {
     Variant result;
-    RETURN_HR_IF(E_FAIL, FAILED(VariantChangeTypeEx(result.put(), &source, LOCALE_USER_DEFAULT, 0, vt)));
+    RETURN_FAIL_IF_FAILED(VariantChangeTypeEx(result.put(), &source, LOCALE_USER_DEFAULT, 0, vt));
     converted = std::move(result);
     return S_OK;
 }
@@ -143,7 +137,7 @@ HRESULT ConvertVariant(const VARIANT& source, VARTYPE vt, Variant& converted)
 HRESULT WriteStreamVersion(IStream* stream, SHORT version)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, version));
     return S_OK;
 }
 
@@ -151,7 +145,7 @@ HRESULT ReadStreamVersion(IStream* stream, SHORT newest, SHORT& version)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT read = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read));
     RETURN_HR_IF(E_FAIL, read < 0 || read > newest);
     version = read;
     return S_OK;

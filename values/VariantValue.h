@@ -1,25 +1,30 @@
 // What the date and the variant values share: one VARIANT member, handed
 // out as a copy through IGPVariant and IGPDate (whose two methods are the
 // same), stored as the base's part and the member (Variant::Write), and
-// compared with another value's VARIANT.
+// compared with another value's VARIANT. The frame makes its Save; each
+// class's Empty, XML form and copying are its own.
 #pragma once
 
-#include "elemfound/GPValue.h"
 #include "oxbase/Variant.h"
-#include "server/Unknown.h"
+#include "values/RecordValue.h"
 #include "veltraxis/IGPDate.h"
 #include "veltraxis/ValueInterfaces.h"
 
 namespace kavo {
 
-class VariantValue : public Unknown, public GPValue, public IGPVariant, public IGPDate {
+class VariantValue : public RecordValue<VariantValue>, public IGPVariant, public IGPDate {
 public:
-    // IGPVariant and IGPDate: a copy of the member, whatever its type.
-    HRESULT get_Value(VARIANT* value) override;
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"Value", &VariantValue::value_, &IGPVariant::get_Value)};
+    }
 
-    // Stream form version 1: the base's part, then the member.
+    // IGPVariant and IGPDate: a copy of the member, whatever its type.
+    HRESULT get_Value(VARIANT* value) override { return Get(value_, value); }
+
+    // Stream form version 1: the base's part, then the member; the frame
+    // writes it, the reading is the class's.
     HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
 
 protected:
     // The value class and its data type class come from the identity.

@@ -9,8 +9,7 @@ namespace kavo {
 template <class Kind>
 HRESULT XYValue<Kind>::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (this->EmptyFlag())
         return CopyToBstr(L"", text);
     return Boundary([&] { return CopyToBstr(NumbersText({x_, y_}), text); });

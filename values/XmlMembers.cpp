@@ -162,7 +162,7 @@ HRESULT XmlReadObjectOfType(IXMLSerializeData* data, const wchar_t* name, const 
         if (Find(data, name, index) != S_OK)
             return S_FALSE;
         BString typeNamespace, childType;
-        RETURN_HR_IF(E_FAIL, FAILED(data->GetElementType(index, typeNamespace.put(), childType.put())));
+        RETURN_FAIL_IF_FAILED(data->GetElementType(index, typeNamespace.put(), childType.put()));
         RETURN_HR_IF(E_FAIL, !childType.view().empty() && childType.view() != std::wstring_view(typeName));
         return XmlReadObject(data, name, typeName, object);
     });

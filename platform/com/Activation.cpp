@@ -205,8 +205,7 @@ public:
 
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         return create_(outer, riid, ppv);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
@@ -265,8 +264,7 @@ PlatformCreateFn RememberedFunction(REFCLSID clsid)
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** ppv)
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
+    CLEAR_OUT_OR_RETURN(ppv);
     RETURN_HR_IF(REGDB_E_CLASSNOTREG, !(context & CLSCTX_INPROC_SERVER));
     return kavo::Boundary([&]() -> HRESULT {
         Activation& activation = Activation::Instance();
@@ -295,8 +293,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv)
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
+    CLEAR_OUT_OR_RETURN(ppv);
     // A class installed as a creation function is made by it directly, as
     // its class object would make it.
     if (context & CLSCTX_INPROC_SERVER) {
@@ -362,8 +359,7 @@ void CoNoteActivationChange()
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)
 {
-    RETURN_IF_NULL_OUT(progId);
-    *progId = nullptr;
+    CLEAR_OUT_OR_RETURN(progId);
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring name;
         const std::wstring key = L"CLSID\\" + GuidText(clsid) + L"\\ProgID";
@@ -420,8 +416,7 @@ HRESULT CoCreateGuid(GUID* guid)
 
 HRESULT CreateFunctionClassFactory(PlatformCreateFn create, IClassFactory** factory)
 {
-    RETURN_IF_NULL_OUT(factory);
-    *factory = nullptr;
+    CLEAR_OUT_OR_RETURN(factory);
     RETURN_HR_IF_NULL(E_INVALIDARG, create);
     return kavo::Boundary([&] {
         *factory = new FunctionClassFactory(create);

@@ -53,8 +53,7 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info)
 
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info)
 {
-    RETURN_IF_NULL_OUT(info);
-    *info = nullptr;
+    CLEAR_OUT_OR_RETURN(info);
     RETURN_HR_IF(E_INVALIDARG, reserved != 0);
     *info = t_errorInfo.detach();
     return *info ? S_OK : S_FALSE;
@@ -62,8 +61,7 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info)
 
 HRESULT CreateErrorInfoObject(LPCWSTR source, LPCWSTR description, IErrorInfo** info)
 {
-    RETURN_IF_NULL_OUT(info);
-    *info = nullptr;
+    CLEAR_OUT_OR_RETURN(info);
     return kavo::Boundary([&] {
         *info = new ErrorInfoObject(source, description);
         return S_OK;

@@ -178,8 +178,7 @@ private:
 
 HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream)
 {
-    RETURN_IF_NULL_OUT(stream);
-    *stream = nullptr;
+    CLEAR_OUT_OR_RETURN(stream);
     RETURN_HR_IF(E_INVALIDARG, !path || !*path || !mode);
     const bool reading = std::strcmp(mode, "r") == 0;
     RETURN_HR_IF(E_INVALIDARG, !reading && std::strcmp(mode, "w") != 0);

@@ -114,8 +114,7 @@ HRESULT CreateMemoryStream(IStream** stream) { return CreateMemoryStreamOnBytes(
 
 HRESULT CreateMemoryStreamOnBytes(const void* bytes, ULONG size, IStream** stream)
 {
-    RETURN_IF_NULL_OUT(stream);
-    *stream = nullptr;
+    CLEAR_OUT_OR_RETURN(stream);
     RETURN_HR_IF(E_INVALIDARG, !bytes && size != 0);
     return kavo::Boundary([&] {
         const auto* first = static_cast<const unsigned char*>(bytes);

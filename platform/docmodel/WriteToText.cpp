@@ -7,8 +7,7 @@
 
 HRESULT WriteObjectToText(IXMLSerialize* object, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_HR_IF_NULL(E_POINTER, object);
     return kavo::Boundary([&]() -> HRESULT {
         // The element takes the name of the type the object writes, which is

@@ -70,8 +70,7 @@ class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializ
 public:
     HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IXMLSerializeData> data;
@@ -100,8 +99,7 @@ const bool g_registered = SUCCEEDED(
 
 HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset, ICIMDataConnection** connection)
 {
-    RETURN_IF_NULL_OUT(connection);
-    *connection = nullptr;
+    CLEAR_OUT_OR_RETURN(connection);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(workspacePath) == 0 || SysStringLen(dataset) == 0);
     return kavo::Boundary([&] {
         // A new object comes with its first reference.

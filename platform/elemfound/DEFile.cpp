@@ -111,14 +111,14 @@ public:
     {
         RETURN_IF_FAILED(GPValue::Load(stream));
         String path;
-        RETURN_HR_IF(E_FAIL, FAILED(path.Read(stream)));
+        RETURN_FAIL_IF_FAILED(path.Read(stream));
         path_ = std::move(path);
         return LoadComplete();
     }
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-        RETURN_HR_IF(E_FAIL, FAILED(path_.Write(stream)));
+        RETURN_FAIL_IF_FAILED(path_.Write(stream));
         return SaveComplete(clearDirty);
     }
 

@@ -62,8 +62,7 @@ HRESULT DataElement::GetExtension(BSTR* extension)
 
 HRESULT DataElement::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     return S_FALSE;
 }
 
@@ -250,8 +249,7 @@ private:
 HRESULT NewTableElement(std::wstring_view catalogPath, std::wstring_view name, IFields* fields, BSTR oidFieldName,
                         IDataElement** element)
 {
-    RETURN_IF_NULL_OUT(element);
-    *element = nullptr;
+    CLEAR_OUT_OR_RETURN(element);
     return kavo::Boundary([&]() -> HRESULT {
         auto made = ComPtr<TableElement>::attach(new TableElement);
         RETURN_IF_FAILED(made->put_CatalogPath(BString(catalogPath).get()));

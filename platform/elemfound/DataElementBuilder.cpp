@@ -163,8 +163,7 @@ class DataElementBuilder final : public PlatformObject<IDataElementBuilder> {
 public:
     HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         RETURN_HR_IF_NULL(E_POINTER, workspace);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IDataElement> made;

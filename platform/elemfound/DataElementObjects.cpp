@@ -134,17 +134,16 @@ HRESULT OutFlag(bool value, VARIANT_BOOL* out)
 template <class I, class Held>
 HRESULT OutObject(const ComPtr<Held>& held, I** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     if (held)
-        return held->QueryInterface(I::iid, reinterpret_cast<void**>(out));
+        return QueryTo<I>(held, out);
     return S_OK;
 }
 
 HRESULT ReadText(IStream* stream, std::wstring& text)
 {
     String read;
-    RETURN_HR_IF(E_FAIL, FAILED(read.Read(stream)));
+    RETURN_FAIL_IF_FAILED(read.Read(stream));
     text = read.str();
     return S_OK;
 }
@@ -206,8 +205,7 @@ public:
     // IUnknown: the faces of the element's class.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         IUnknown* found = nullptr;
         const unsigned faces = kind_.faces;
         if (riid == IUnknown::iid || riid == IGPValue::iid)
@@ -363,8 +361,7 @@ public:
     }
     HRESULT get_TableView(IGPTableView** tableView) override
     {
-        RETURN_IF_NULL_OUT(tableView);
-        *tableView = nullptr;
+        CLEAR_OUT_OR_RETURN(tableView);
         return S_OK;
     }
     HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
@@ -406,25 +403,25 @@ public:
             RETURN_IF_FAILED(ReadText(stream, read.name));
             RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
             for (const NumberField& number : kNumbers)
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, read.*number.member)));
+                RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.*number.member));
             for (const FlagField& flag : kFlags) {
                 SHORT value = 0;
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, value)));
+                RETURN_FAIL_IF_FAILED(OxStreamRead(stream, value));
                 read.*flag.member = value != 0;
             }
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses),
-                                                   read.spatialReference)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses),
+                                                   read.spatialReference));
             if (version >= kTableFaceFrom) {
                 SHORT hasOID = 0;
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, hasOID)));
+                RETURN_FAIL_IF_FAILED(OxStreamRead(stream, hasOID));
                 read.hasOID = hasOID != 0;
                 RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
-                RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields)));
+                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields));
             }
             if (version >= kShapeFieldFrom)
                 RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
             if (version >= kExtentFrom)
-                RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent)));
+                RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent));
             fields_ = std::move(read);
             return LoadComplete();
         });
@@ -434,20 +431,20 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, stream);
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
             for (const std::wstring* text : {&fields_.type, &fields_.name, &fields_.catalogPath})
-                RETURN_HR_IF(E_FAIL, FAILED(String(*text).Write(stream)));
+                RETURN_FAIL_IF_FAILED(String(*text).Write(stream));
             for (const NumberField& number : kNumbers)
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, fields_.*number.member)));
+                RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, fields_.*number.member));
             for (const FlagField& flag : kFlags)
                 RETURN_HR_IF(E_FAIL,
                              FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.*flag.member ? VARIANT_TRUE : 0))));
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.spatialReference.get())));
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0))));
-            RETURN_HR_IF(E_FAIL, FAILED(String(fields_.oidFieldName).Write(stream)));
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty)));
-            RETURN_HR_IF(E_FAIL, FAILED(String(fields_.shapeFieldName).Write(stream)));
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, fields_.extent.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.spatialReference.get()));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(fields_.hasOID ? VARIANT_TRUE : 0)));
+            RETURN_FAIL_IF_FAILED(String(fields_.oidFieldName).Write(stream));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty));
+            RETURN_FAIL_IF_FAILED(String(fields_.shapeFieldName).Write(stream));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.extent.get(), clearDirty));
             return SaveComplete(clearDirty);
         });
     }

@@ -30,7 +30,7 @@ bool AnswersAny(IUnknown* object, std::span<const IID> interfaces)
 HRESULT NewMessage(LONG type, const std::wstring& description, IGPMessage** message)
 {
     ComPtr<IGPMessage> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, created)));
+    RETURN_FAIL_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, created));
     RETURN_IF_FAILED(created->put_Type(type));
     RETURN_IF_FAILED(created->put_ErrorCode(0));
     BString text(description);
@@ -60,28 +60,26 @@ HRESULT GPDataType::get_DisplayName(BSTR* name) { return CopyToBstr(descriptor_.
 
 HRESULT GPDataType::get_ControlCLSID(IUID** clsid)
 {
-    RETURN_IF_NULL_OUT(clsid);
-    *clsid = nullptr;
+    CLEAR_OUT_OR_RETURN(clsid);
     if (descriptor_.controlClass == GUID_NULL)
         return S_FALSE;
     ComPtr<IGPClassInfo> identifier;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_UID, identifier)));
+    RETURN_FAIL_IF_FAILED(OxCreateInstance(CLSID_UID, identifier));
     RETURN_IF_FAILED(identifier->SetGUID(&descriptor_.controlClass, 0));
-    return identifier->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+    return QueryTo<IUID>(identifier, clsid);
 }
 
 HRESULT GPDataType::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IGPName> created;
-        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPDataTypeName, created)));
+        RETURN_FAIL_IF_FAILED(OxCreateInstance(CLSID_GPDataTypeName, created));
         BString typeName(descriptor_.name);
         BString displayName(descriptor_.displayName);
         RETURN_IF_FAILED(created->put_Name(typeName.get()));
         RETURN_IF_FAILED(created->put_DisplayName(displayName.get()));
-        return created->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+        return QueryTo<IName>(created, name);
     });
 }
 
@@ -98,8 +96,7 @@ HRESULT GPDataType::get_MetadataFile(BSTR* file) { return CopyToBstr(descriptor_
 
 HRESULT GPDataType::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPValue> created;
     RETURN_IF_FAILED(OxCreateInstance(descriptor_.valueClass, created));
     // A text the value cannot read gives no value.
@@ -132,8 +129,7 @@ HRESULT GPDataType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage
 HRESULT GPDataType::ValidateDataTypeAccepting(IGPDataType* other, std::span<const IID> kinds,
                                               IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, other);
     const VARIANT_BOOL valid = AnswersAny(other, kinds) ? VARIANT_TRUE : VARIANT_FALSE;
     return MakeDataTypeErrorMessage(valid, other, message);
@@ -142,8 +138,7 @@ HRESULT GPDataType::ValidateDataTypeAccepting(IGPDataType* other, std::span<cons
 HRESULT GPDataType::ValidateValueAccepting(IGPValue* value, IGPDomain* domain,
                                            std::span<const IID> valueInterfaces, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValue> inner;
     RETURN_IF_FAILED(UnpackValue(value, inner.put()));
@@ -155,21 +150,19 @@ HRESULT GPDataType::ValidateValueAccepting(IGPValue* value, IGPDomain* domain,
 
 HRESULT GPDataType::UnpackValue(IGPValue* value, IGPValue** inner)
 {
-    RETURN_IF_NULL_OUT(inner);
-    *inner = nullptr;
+    CLEAR_OUT_OR_RETURN(inner);
     RETURN_HR_IF_NULL(E_POINTER, value);
     if (auto variable = QueryAs<IGPVariable>(value))
         return variable->get_Value(inner);
     // The caller's pointer may be any interface of the object.
-    if (FAILED(value->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(inner))))
+    if (FAILED(QueryTo<IGPValue>(value, inner)))
         *inner = nullptr;
     return S_OK;
 }
 
 HRESULT GPDataType::MakeDataTypeErrorMessage(VARIANT_BOOL valid, IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return kavo::Boundary([&]() -> HRESULT {
         if (valid)
             return NewMessage(GPMessageTypeInformative, {}, message);
@@ -184,8 +177,7 @@ HRESULT GPDataType::MakeDataTypeErrorMessage(VARIANT_BOOL valid, IGPDataType* ot
 
 HRESULT GPDataType::MakeValueErrorMessage(VARIANT_BOOL valid, IGPValue*, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     return kavo::Boundary([&]() -> HRESULT {
         if (valid)
             return NewMessage(GPMessageTypeInformative, {}, message);
@@ -198,8 +190,7 @@ HRESULT GPDataType::MakeValueErrorMessage(VARIANT_BOOL valid, IGPValue*, IGPMess
 
 HRESULT GPDataType::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_IF_FAILED(OxCreateInstance(descriptor_.typeClass, created));
     RETURN_IF_FAILED(created->Assign(static_cast<IClone*>(this)));

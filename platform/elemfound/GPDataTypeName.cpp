@@ -38,8 +38,7 @@ public:
     HRESULT get_NameString(BSTR* text) override { return name_.copy_to(text); }
     HRESULT Open(IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         ComPtr<IUnknown> factory;
         RETURN_IF_FAILED(get_Factory(factory.put()));
         ComPtr<IGPDataTypeFactory> types = QueryAs<IGPDataTypeFactory>(factory.get());
@@ -47,7 +46,7 @@ public:
         ComPtr<IGPDataType> type;
         RETURN_IF_FAILED(types->GetDataType(name_.get(), type.put()));
         RETURN_HR_IF_NULL(E_FAIL, type);
-        return type->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+        return QueryTo<IUnknown>(type, object);
     }
 
     // IGPName
@@ -62,8 +61,7 @@ public:
     // The factory given, or else the calling thread's data type factory.
     HRESULT get_Factory(IUnknown** factory) override
     {
-        RETURN_IF_NULL_OUT(factory);
-        *factory = nullptr;
+        CLEAR_OUT_OR_RETURN(factory);
         if (factory_)
             return factory_.copy_to(factory);
         return OxCreateInstance(CLSID_GPDataTypeFactory, nullptr, CLSCTX_ALL, IUnknown::iid,
@@ -83,7 +81,7 @@ public:
         RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring name;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)));
+            RETURN_FAIL_IF_FAILED(OxStreamReadText(stream, name));
             name_ = BString(name);
             return S_OK;
         });
@@ -91,7 +89,7 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
         return kavo::Boundary([&] { return OxStreamWriteText(stream, name_.view()); });
     }
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override

@@ -122,8 +122,7 @@ HRESULT GPName::put_Category(BSTR category)
 
 HRESULT GPName::get_Factory(IUnknown** factory)
 {
-    RETURN_IF_NULL_OUT(factory);
-    *factory = nullptr;
+    CLEAR_OUT_OR_RETURN(factory);
     const HRESULT resolved = ResolveFactory();
     RETURN_IF_FAILED(resolved);
     if (!factory_)
@@ -189,9 +188,9 @@ HRESULT GPName::Load(IStream* stream)
         RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kBaseStreamVersion));
         PartTexts texts;
         for (String& text : texts)
-            RETURN_HR_IF(E_FAIL, FAILED(text.Read(stream)));
+            RETURN_FAIL_IF_FAILED(text.Read(stream));
         ComPtr<IUID> factoryClass;
-        RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_UID}, factoryClass)));
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_UID}, factoryClass));
         TakePart(texts, std::move(factoryClass));
         return S_OK;
     });
@@ -200,9 +199,9 @@ HRESULT GPName::Load(IStream* stream)
 HRESULT GPName::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kBaseStreamVersion)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kBaseStreamVersion));
     for (const String* text : Texts())
-        RETURN_HR_IF(E_FAIL, FAILED(text->Write(stream)));
+        RETURN_FAIL_IF_FAILED(text->Write(stream));
     return SaveObject(stream, factoryClass_.get(), clearDirty);
 }
 
@@ -242,13 +241,13 @@ HRESULT GPName::Deserialize(IXMLSerializeData* data)
     return kavo::Boundary([&]() -> HRESULT {
         PartTexts texts;
         for (std::size_t i = 0; i < texts.size(); ++i)
-            RETURN_HR_IF(E_FAIL, FAILED(ReadText(data, kTextElements[i], texts[i])));
+            RETURN_FAIL_IF_FAILED(ReadText(data, kTextElements[i], texts[i]));
         String factoryText;
-        RETURN_HR_IF(E_FAIL, FAILED(ReadText(data, kFactoryElement, factoryText)));
+        RETURN_FAIL_IF_FAILED(ReadText(data, kFactoryElement, factoryText));
         ComPtr<IUID> factoryClass;
         if (!factoryText.empty()) {
             GUID clsid{};
-            RETURN_HR_IF(E_FAIL, FAILED(CLSIDFromString(factoryText.c_str(), &clsid)));
+            RETURN_FAIL_IF_FAILED(CLSIDFromString(factoryText.c_str(), &clsid));
             RETURN_IF_FAILED(NewUid(clsid, factoryClass));
         }
         TakePart(texts, std::move(factoryClass));

@@ -46,8 +46,7 @@ void GPValue::SetModified() noexcept
 
 HRESULT GPValue::get_DataType(IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     ComPtr<IGPDataType> created;
     RETURN_IF_FAILED(OxCreateInstance(dataTypeClass_, created));
     *type = created.detach();
@@ -70,8 +69,7 @@ HRESULT GPValue::Empty()
 
 HRESULT GPValue::SerializeJSONObject(BSTR* json)
 {
-    RETURN_IF_NULL_OUT(json);
-    *json = nullptr;
+    CLEAR_OUT_OR_RETURN(json);
     return kavo::Boundary([&]() -> HRESULT {
         BString typeName;
         RETURN_IF_FAILED(DataTypeName(this, typeName));
@@ -195,8 +193,7 @@ HRESULT GPValue::DescribeUnknown(IUnknown* object, VARIANT* value)
 
 HRESULT GPValue::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_IF_FAILED(OxCreateInstance(classId_, created));
     RETURN_IF_FAILED(created->Assign(static_cast<IClone*>(this)));
@@ -244,7 +241,7 @@ HRESULT GPValue::Load(IStream* stream)
     SHORT version = 0;
     SHORT empty = 0;
     RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kBaseStreamVersion, 0));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, empty)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, empty));
     empty_ = empty ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -252,8 +249,8 @@ HRESULT GPValue::Load(IStream* stream)
 HRESULT GPValue::Save(IStream* stream, BOOL)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kBaseStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(empty_ ? VARIANT_TRUE : VARIANT_FALSE))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kBaseStreamVersion));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(empty_ ? VARIANT_TRUE : VARIANT_FALSE)));
     return S_OK;
 }
 

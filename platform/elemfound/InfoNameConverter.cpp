@@ -40,8 +40,7 @@ HRESULT CodeFromName(std::span<const InfoName> names, BSTR name, LONG* code)
 
 HRESULT NameOfCode(std::span<const InfoName> names, LONG code, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     for (const InfoName& entry : names)
         if (entry.code == code)
             return CopyToBstr(entry.name, name);

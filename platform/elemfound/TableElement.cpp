@@ -61,8 +61,7 @@ bool PlaceOf(std::wstring_view path, TablePlace& place)
 
 HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element)
 {
-    RETURN_IF_NULL_OUT(element);
-    *element = nullptr;
+    CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF_NULL(E_INVALIDARG, catalogPath);
     return kavo::Boundary([&]() -> HRESULT {
         TablePlace place;

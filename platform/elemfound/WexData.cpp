@@ -89,8 +89,7 @@ public:
     // IClone
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
             auto made = ComPtr<WexData>::attach(new WexData);
             made->name_ = name_;
@@ -159,13 +158,13 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
             String name;
-            RETURN_HR_IF(E_FAIL, FAILED(name.Read(stream)));
+            RETURN_FAIL_IF_FAILED(name.Read(stream));
             ULONG size = 0;
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, size)) || size > kWexDataMaxBytes);
             ULONGLONG remaining = 0;
             RETURN_HR_IF(E_FAIL, OxStreamRemaining(stream, &remaining) && remaining < size);
             std::vector<BYTE> bytes(size);
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, bytes.data(), size)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, bytes.data(), size));
             name_ = std::move(name);
             bytes_ = std::move(bytes);
             dirty_ = false;
@@ -239,7 +238,7 @@ private:
         if (data->FindElement(name.get(), &index) != S_OK)
             return S_OK;
         BString read;
-        RETURN_HR_IF(E_FAIL, FAILED(data->ReadText(index, read.put())));
+        RETURN_FAIL_IF_FAILED(data->ReadText(index, read.put()));
         text = String::FromBSTR(read.get());
         return S_OK;
     }

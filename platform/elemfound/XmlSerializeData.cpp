@@ -651,8 +651,7 @@ public:
     // instance and schema namespaces that typed children use.
     static HRESULT NewRoot(std::wstring_view name, IXMLSerializeData** out)
     {
-        RETURN_IF_NULL_OUT(out);
-        *out = nullptr;
+        CLEAR_OUT_OR_RETURN(out);
         RETURN_HR_IF(E_INVALIDARG, !IsElementName(name));
         return kavo::Boundary([&]() -> HRESULT {
             auto document = std::make_shared<Document>();
@@ -668,8 +667,7 @@ public:
 
     static HRESULT Parse(std::wstring_view text, IXMLSerializeData** out)
     {
-        RETURN_IF_NULL_OUT(out);
-        *out = nullptr;
+        CLEAR_OUT_OR_RETURN(out);
         return kavo::Boundary([&]() -> HRESULT {
             auto document = std::make_shared<Document>();
             if (!ParseDocument(text, document->tree))
@@ -707,14 +705,12 @@ public:
     }
     HRESULT GetTypeName(BSTR* typeName) override
     {
-        RETURN_IF_NULL_OUT(typeName);
-        *typeName = nullptr;
+        CLEAR_OUT_OR_RETURN(typeName);
         return kavo::Boundary([&] { return CopyToBstr(ReadType(*element_, scope_.get()).local, typeName); });
     }
     HRESULT GetTypeNamespace(BSTR* typeNamespace) override
     {
-        RETURN_IF_NULL_OUT(typeNamespace);
-        *typeNamespace = nullptr;
+        CLEAR_OUT_OR_RETURN(typeNamespace);
         return kavo::Boundary([&] { return CopyToBstr(ReadType(*element_, scope_.get()).uri, typeNamespace); });
     }
 
@@ -728,8 +724,7 @@ public:
     }
     HRESULT GetElementName(LONG index, BSTR* name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         return kavo::Boundary([&]() -> HRESULT {
             const auto* child = Child(index);
             RETURN_HR_IF_NULL(E_INVALIDARG, child);
@@ -757,8 +752,7 @@ public:
     // Reading
     HRESULT ReadText(LONG index, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         return kavo::Boundary([&]() -> HRESULT {
             const auto* child = Child(index);
             RETURN_HR_IF_NULL(E_INVALIDARG, child);
@@ -830,8 +824,7 @@ public:
     }
     HRESULT ReadObject(LONG index, BSTR typeNamespace, BSTR typeName, IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         return kavo::Boundary([&]() -> HRESULT {
             auto* child = Child(index);
             RETURN_HR_IF_NULL(E_INVALIDARG, child);
@@ -1045,7 +1038,7 @@ private:
         RETURN_IF_FAILED(OxCreateInstance(clsid, created));
         auto data = ComPtr<XmlElementData>::attach(new XmlElementData(document_, &child.second, child.first, scope));
         RETURN_IF_FAILED(created->Deserialize(data.get()));
-        return created->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+        return QueryTo<IUnknown>(created, object);
     }
 
     HRESULT ReadChildVariant(Entry& child, Variant& result)
@@ -1252,8 +1245,7 @@ void AppendXmlEscaped(std::wstring& out, std::wstring_view text, unsigned flags)
 
 HRESULT XmlSerializeObject(IUnknown* object, const wchar_t* elementName, BSTR* xml)
 {
-    RETURN_IF_NULL_OUT(xml);
-    *xml = nullptr;
+    CLEAR_OUT_OR_RETURN(xml);
     RETURN_HR_IF_NULL(E_POINTER, object);
     auto serializable = QueryAs<IXMLSerialize>(object);
     RETURN_HR_IF_NULL(E_NOINTERFACE, serializable);
@@ -1265,8 +1257,7 @@ HRESULT XmlSerializeObject(IUnknown* object, const wchar_t* elementName, BSTR* x
 
 HRESULT XmlDeserializeObject(const wchar_t* xml, const wchar_t* typeName, REFIID riid, void** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     RETURN_HR_IF_NULL(E_POINTER, xml);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IXMLSerializeData> data;
@@ -1301,8 +1292,7 @@ HRESULT CreateXmlWriter(const wchar_t* elementName, IXMLSerializeData** data)
 
 HRESULT XmlDataToText(IXMLSerializeData* data, BSTR* xml)
 {
-    RETURN_IF_NULL_OUT(xml);
-    *xml = nullptr;
+    CLEAR_OUT_OR_RETURN(xml);
     auto* element = dynamic_cast<XmlElementData*>(data);
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
     return kavo::Boundary([&] { return CopyToBstr(element->Text(), xml); });

@@ -171,7 +171,7 @@ HRESULT ReadSpatialReference(IXMLSerializeData* data, ComPtr<ISpatialReference>&
     BString typeName;
     RETURN_IF_FAILED(data->GetElementType(index, typeNamespace.put(), typeName.put()));
     CLSID clsid{};
-    RETURN_HR_IF(E_FAIL, FAILED(XmlTypeToClassID(typeName.c_str(), &clsid)));
+    RETURN_FAIL_IF_FAILED(XmlTypeToClassID(typeName.c_str(), &clsid));
     RETURN_HR_IF(E_ACCESSDENIED, std::find(std::begin(kSpatialReferenceClasses), std::end(kSpatialReferenceClasses),
                                            clsid) == std::end(kSpatialReferenceClasses));
     ComPtr<IUnknown> object;

@@ -126,8 +126,7 @@ public:
     // interfaces, so they hold for any shape of the same kind.
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
             const auto made = ComPtr<Derived>::attach(new Derived);
             RETURN_IF_FAILED(made->Assign(this));
@@ -297,7 +296,7 @@ private:
         std::size_t found = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const HRESULT hr = ReadDouble(data, Derived::kNames[i], read[i]);
-            RETURN_HR_IF(E_FAIL, FAILED(hr));
+            RETURN_FAIL_IF_FAILED(hr);
             found += hr == S_OK ? 1 : 0;
         }
         RETURN_HR_IF(E_FAIL, found != 0 && found != count);
@@ -344,8 +343,7 @@ HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelo
 template <class Derived, const CLSID& Clsid, class Face, class... Faces>
 HRESULT Shape<Derived, Clsid, Face, Faces...>::get_Envelope(IEnvelope** envelope)
 {
-    RETURN_IF_NULL_OUT(envelope);
-    *envelope = nullptr;
+    CLEAR_OUT_OR_RETURN(envelope);
     return kavo::Boundary([&] {
         if (vertices_.empty())
             return NewEnvelope(Box(Vertex(kNaN, kNaN), Vertex(kNaN, kNaN)), spatialReference_.get(), envelope);
@@ -513,8 +511,7 @@ public:
     }
     HRESULT get_Point(LONG index, IPnt** point) override
     {
-        RETURN_IF_NULL_OUT(point);
-        *point = nullptr;
+        CLEAR_OUT_OR_RETURN(point);
         RETURN_HR_IF(E_INVALIDARG, !Holds(index));
         return kavo::Boundary([&]() -> HRESULT {
             const auto made = ComPtr<Point>::attach(new Point);

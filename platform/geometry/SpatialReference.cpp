@@ -563,7 +563,7 @@ HRESULT SpatialReferenceState::LoadState(IStream* stream)
     std::wstring wkt;
     RETURN_IF_FAILED(OxStreamReadText(stream, wkt));
     ProjPtr crs;
-    RETURN_HR_IF(E_FAIL, FAILED(AcceptDefinition(SystemFromWide(wkt), crs)));
+    RETURN_FAIL_IF_FAILED(AcceptDefinition(SystemFromWide(wkt), crs));
     Fields fields;
     SHORT flag = 0;
     RETURN_IF_FAILED(OxStreamRead(stream, flag));
@@ -663,7 +663,7 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
     BString wkt;
     RETURN_IF_FAILED(data->ReadText(index, wkt.put()));
     ProjPtr crs;
-    RETURN_HR_IF(E_FAIL, FAILED(AcceptDefinition(SystemFromWide(wkt.view()), crs)));
+    RETURN_FAIL_IF_FAILED(AcceptDefinition(SystemFromWide(wkt.view()), crs));
     Fields fields;
     if (data->FindElement(BString(L"HighPrecision").get(), &index) == S_OK) {
         VARIANT_BOOL high = VARIANT_TRUE;
@@ -725,8 +725,7 @@ public:
     // ISpatialReference
     HRESULT get_Name(BSTR* name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
         return kavo::Boundary([&] { return CopyToBstr(WideFromProj(proj_get_name(OnThisThread(crs_))), name); });
     }
@@ -839,8 +838,7 @@ public:
     // IClone
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&] {
             auto object = ComPtr<Derived>::attach(new Derived);
             object->CopyFrom(*this);
@@ -990,8 +988,7 @@ public:
 template <class Make, class Unit>
 HRESULT CoordinateUnit(const ProjPtr& crs, Make make, Unit** unit)
 {
-    RETURN_IF_NULL_OUT(unit);
-    *unit = nullptr;
+    CLEAR_OUT_OR_RETURN(unit);
     RETURN_HR_IF_NULL(E_UNEXPECTED, crs);
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring name;
@@ -1008,8 +1005,7 @@ public:
     HRESULT get_CoordinateUnit(IAngularUnit** unit) override { return CoordinateUnit(crs_, &MakeAngularUnit, unit); }
     HRESULT get_Datum(IDatum** datum) override
     {
-        RETURN_IF_NULL_OUT(datum);
-        *datum = nullptr;
+        CLEAR_OUT_OR_RETURN(datum);
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
         return kavo::Boundary([&]() -> HRESULT {
             PJ_CONTEXT* context = Context();
@@ -1102,8 +1098,7 @@ const bool g_registered =
 
 HRESULT SpatialReferenceFromText(std::string_view wkt, ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     return kavo::Boundary([&]() -> HRESULT {
         ProjPtr crs;
         RETURN_IF_FAILED(ReadDefinition(wkt, crs));
@@ -1113,8 +1108,7 @@ HRESULT SpatialReferenceFromText(std::string_view wkt, ISpatialReference** spati
 
 HRESULT SpatialReferenceFromCode(LONG code, ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     RETURN_HR_IF(GEOMETRY_E_UNKNOWN_CODE, code <= 0);
     return kavo::Boundary([&]() -> HRESULT {
         const std::string text = std::to_string(code);
@@ -1127,8 +1121,7 @@ HRESULT SpatialReferenceFromCode(LONG code, ISpatialReference** spatialReference
 
 HRESULT SpatialReferenceFromName(std::wstring_view name, LONG kind, ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     const PJ_TYPE type = TypeOfKind(kind);
     RETURN_HR_IF(E_INVALIDARG, type == PJ_TYPE_UNKNOWN);
     return kavo::Boundary([&]() -> HRESULT {

@@ -38,8 +38,7 @@ class SpatialReferenceFactory final
 public:
     HRESULT CreateFromText(BSTR text, ISpatialReference** spatialReference, LONG* countRead) override
     {
-        RETURN_IF_NULL_OUT(spatialReference);
-        *spatialReference = nullptr;
+        CLEAR_OUT_OR_RETURN(spatialReference);
         if (countRead)
             *countRead = 0;
         const std::wstring_view wkt = BstrView(text);
@@ -53,8 +52,7 @@ public:
     }
     HRESULT CreateFromFile(BSTR path, ISpatialReference** spatialReference) override
     {
-        RETURN_IF_NULL_OUT(spatialReference);
-        *spatialReference = nullptr;
+        CLEAR_OUT_OR_RETURN(spatialReference);
         return kavo::Boundary([&]() -> HRESULT {
             std::string text;
             RETURN_IF_FAILED(ReadProjectionFile(BstrView(path), text));
@@ -67,8 +65,7 @@ public:
     }
     HRESULT FindByName(BSTR name, LONG kind, IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         ComPtr<ISpatialReference> found;
         RETURN_IF_FAILED(SpatialReferenceFromName(BstrView(name), kind, found.put()));
         *object = found.get();

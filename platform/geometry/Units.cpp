@@ -82,8 +82,7 @@ private:
 
 HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, ILinearUnit** unit)
 {
-    RETURN_IF_NULL_OUT(unit);
-    *unit = nullptr;
+    CLEAR_OUT_OR_RETURN(unit);
     return kavo::Boundary([&] {
         *unit = new LinearUnit(std::move(name), metersPerUnit);
         return S_OK;
@@ -92,8 +91,7 @@ HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, ILinearUnit** un
 
 HRESULT MakeAngularUnit(std::wstring name, double radiansPerUnit, IAngularUnit** unit)
 {
-    RETURN_IF_NULL_OUT(unit);
-    *unit = nullptr;
+    CLEAR_OUT_OR_RETURN(unit);
     return kavo::Boundary([&] {
         *unit = new AngularUnit(std::move(name), radiansPerUnit);
         return S_OK;
@@ -102,8 +100,7 @@ HRESULT MakeAngularUnit(std::wstring name, double radiansPerUnit, IAngularUnit**
 
 HRESULT MakeDatum(std::wstring name, std::wstring spheroidName, double semiMajor, double semiMinor, IDatum** datum)
 {
-    RETURN_IF_NULL_OUT(datum);
-    *datum = nullptr;
+    CLEAR_OUT_OR_RETURN(datum);
     return kavo::Boundary([&] {
         auto spheroid = ComPtr<ISpheroid>::attach(new Spheroid(std::move(spheroidName), semiMajor, semiMinor));
         *datum = new Datum(std::move(name), std::move(spheroid));

@@ -106,8 +106,7 @@ public:
     }
     HRESULT get_Extent(IEnvelope** extent) override
     {
-        RETURN_IF_NULL_OUT(extent);
-        *extent = nullptr;
+        CLEAR_OUT_OR_RETURN(extent);
         ComPtr<IEnvelope> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_Envelope, made));
         RETURN_IF_FAILED(made->PutCoords(facts_.xMin, facts_.yMin, facts_.xMax, facts_.yMax));
@@ -117,8 +116,7 @@ public:
     }
     HRESULT get_MeanCellSize(IPnt** cellSize) override
     {
-        RETURN_IF_NULL_OUT(cellSize);
-        *cellSize = nullptr;
+        CLEAR_OUT_OR_RETURN(cellSize);
         ComPtr<IPnt> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_Point, made));
         RETURN_IF_FAILED(made->PutCoords(facts_.cellWidth, facts_.cellHeight));
@@ -143,8 +141,7 @@ private:
 
 HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
 {
-    RETURN_IF_NULL_OUT(raster);
-    *raster = nullptr;
+    CLEAR_OUT_OR_RETURN(raster);
     return kavo::Boundary([&]() -> HRESULT {
         std::string utf8;
         RETURN_IF_FAILED(storefound::LocalPath(path, utf8));

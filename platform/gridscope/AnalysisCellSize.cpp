@@ -31,7 +31,7 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kVersion)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kVersion));
         return static_cast<Derived*>(this)->SaveMembers(stream);
     }
 
@@ -58,7 +58,7 @@ public:
     {
         return kavo::Boundary([&]() -> HRESULT {
             Variant read;
-            RETURN_HR_IF(E_FAIL, FAILED(read.Read(stream)));
+            RETURN_FAIL_IF_FAILED(read.Read(stream));
             value_ = std::move(read);
             return S_OK;
         });

@@ -61,8 +61,7 @@ public:
     }
     HRESULT get_Element(LONG index, IUnknown** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
         return items_[static_cast<std::size_t>(index)].copy_to(element);
     }

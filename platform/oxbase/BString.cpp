@@ -45,8 +45,7 @@ BString& BString::operator=(const BString& other)
 
 HRESULT BString::copy_to(BSTR* out) const noexcept
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     if (!b_)
         return S_OK;
     *out = SysAllocStringLen(b_, length());
@@ -55,8 +54,7 @@ HRESULT BString::copy_to(BSTR* out) const noexcept
 
 HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     RETURN_HR_IF(E_OUTOFMEMORY, text.size() > std::numeric_limits<UINT>::max());
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;

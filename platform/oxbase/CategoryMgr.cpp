@@ -6,8 +6,7 @@
 
 HRESULT CategoryMgr::CreateNext(REFIID riid, void** object) noexcept
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     if (!listed_) {
         RETURN_IF_FAILED(kavo::Boundary([&]() -> HRESULT {
             // The list can grow between the two calls; ask until it fits.

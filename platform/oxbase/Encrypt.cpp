@@ -142,8 +142,7 @@ HRESULT OxCipherSeal(std::wstring_view clear, std::wstring_view form, std::wstri
 
 HRESULT OxCipherOpen(std::wstring_view enciphered, BSTR* clear)
 {
-    RETURN_IF_NULL_OUT(clear);
-    *clear = nullptr;
+    CLEAR_OUT_OR_RETURN(clear);
     RETURN_HR_IF(NTE_BAD_DATA, !OxCipherIsEnciphered(enciphered));
     RETURN_HR_IF(E_FAIL, !Ready());
     return kavo::Boundary([&]() -> HRESULT {
@@ -205,16 +204,14 @@ HRESULT Encrypt::EncryptString(BSTR clear, VARIANT* enciphered, LONG /*style*/)
 
 HRESULT Encrypt::DecryptString(const VARIANT& enciphered, BSTR* clear)
 {
-    RETURN_IF_NULL_OUT(clear);
-    *clear = nullptr;
+    CLEAR_OUT_OR_RETURN(clear);
     RETURN_HR_IF(NTE_BAD_DATA, enciphered.vt != VT_BSTR);
     return OxCipherOpen(BstrView(enciphered.bstrVal), clear);
 }
 
 HRESULT Encrypt::ToString(const VARIANT& enciphered, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_HR_IF(E_INVALIDARG, enciphered.vt != VT_BSTR || !OxCipherIsEnciphered(BstrView(enciphered.bstrVal)));
     return CopyToBstr(BstrView(enciphered.bstrVal), text);
 }

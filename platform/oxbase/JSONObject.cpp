@@ -46,8 +46,7 @@ public:
     }
     HRESULT ToJSONString(IUnknown*, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         return kavo::Boundary([&] {
             if (text_.empty())
                 text_ = json::serialize(object_);
@@ -78,8 +77,7 @@ public:
     }
     HRESULT TryGetValueAsObject(BSTR name, IJSONObject** object, VARIANT_BOOL* found) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         if (found)
             *found = VARIANT_FALSE;
         return kavo::Boundary([&]() -> HRESULT {
@@ -140,8 +138,7 @@ public:
     }
     HRESULT ToJSONString(IUnknown*, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(text_), text); });
     }
     HRESULT ReadFromReader(IJSONReader* reader) override

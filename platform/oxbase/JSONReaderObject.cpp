@@ -65,15 +65,13 @@ public:
     }
     HRESULT ReadPropertyName(BSTR* name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         RETURN_HR_IF(E_UNEXPECTED, AtEnd() || Next().kind != TokenKind::Key);
         return TakeText(name);
     }
     HRESULT ReadValueText(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         RETURN_HR_IF(E_UNEXPECTED, AtEnd());
         switch (Next().kind) {
         case TokenKind::String:
@@ -104,8 +102,7 @@ public:
     }
     HRESULT ReadValueJSON(BSTR* json) override
     {
-        RETURN_IF_NULL_OUT(json);
-        *json = nullptr;
+        CLEAR_OUT_OR_RETURN(json);
         RETURN_HR_IF(E_UNEXPECTED, AtEnd() || KindOf(Next().kind) == kJSONNoValue);
         return kavo::Boundary([&]() -> HRESULT {
             std::string text;

@@ -52,8 +52,7 @@ public:
     HRESULT WriteRaw(BSTR text) override { return WriteRawMember(nullptr, text); }
     HRESULT GetText(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         RETURN_HR_IF(E_UNEXPECTED, !complete_);
         return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(out_), text); });
     }

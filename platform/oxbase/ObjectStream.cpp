@@ -62,8 +62,7 @@ HRESULT CreateAndLoad(IStream* stream, const CLSID& clsid, Create& create, REFII
 template <class Create>
 HRESULT ReadAndLoad(IStream* stream, std::span<const CLSID>* accepted, Create&& create, REFIID riid, void** object)
 {
-    RETURN_IF_NULL_OUT(object);
-    *object = nullptr;
+    CLEAR_OUT_OR_RETURN(object);
     RETURN_HR_IF_NULL(E_POINTER, stream);
     GUID clsid{};
     RETURN_IF_FAILED(OxStreamRead(stream, clsid));

@@ -193,8 +193,7 @@ public:
     // IClone
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
             auto made = ComPtr<PropertySetObject>::attach(new PropertySetObject);
             RETURN_IF_FAILED(made->Assign(this));
@@ -279,7 +278,7 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)) ||
                                      FAILED(OxStreamWrite(stream, static_cast<LONG>(items_.size()))));
             for (const Item& item : items_) {
-                RETURN_HR_IF(E_FAIL, FAILED(item.key.Write(stream)));
+                RETURN_FAIL_IF_FAILED(item.key.Write(stream));
                 RETURN_IF_FAILED(WriteValue(stream, item.value, clearDirty));
             }
             if (clearDirty)
@@ -354,10 +353,10 @@ private:
             return S_OK;
         }
         if (HoldsObject(value)) {
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(ItemForm::Object))));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(ItemForm::Object)));
             return SaveObject(stream, value.get().punkVal, clearDirty);
         }
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(ItemForm::Value))));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(ItemForm::Value)));
         return value.Write(stream);
     }
 

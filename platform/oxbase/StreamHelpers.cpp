@@ -367,8 +367,7 @@ HRESULT OxStreamReadText(IStream* stream, std::wstring& text)
 
 HRESULT OxStreamReadText(IStream* stream, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     BSTR read = nullptr;
     const HRESULT hr = ReadStoredText(
         stream,

@@ -25,8 +25,7 @@ public:
     }
     HRESULT get_Element(LONG index, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= texts_.size());
         return CopyToBstr(texts_[static_cast<std::size_t>(index)], text);
     }

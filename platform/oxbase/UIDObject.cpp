@@ -114,7 +114,7 @@ public:
             BString text;
             RETURN_IF_FAILED(data->ReadText(index, text.put()));
             GUID parsed{};
-            RETURN_HR_IF(E_FAIL, FAILED(CLSIDFromString(text.c_str(), &parsed)));
+            RETURN_FAIL_IF_FAILED(CLSIDFromString(text.c_str(), &parsed));
             guid_ = parsed;
             return S_OK;
         });

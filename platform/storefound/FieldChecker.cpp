@@ -44,8 +44,7 @@ public:
     std::vector<ComPtr<IFieldError>>& errors() { return errors_; }
     HRESULT Next(IFieldError** error) override
     {
-        RETURN_IF_NULL_OUT(error);
-        *error = nullptr;
+        CLEAR_OUT_OR_RETURN(error);
         if (next_ >= errors_.size())
             return S_FALSE;
         return errors_[next_++].copy_to(error);
@@ -160,8 +159,7 @@ public:
     {
         if (errors)
             *errors = nullptr;
-        RETURN_IF_NULL_OUT(fixedFields);
-        *fixedFields = nullptr;
+        CLEAR_OUT_OR_RETURN(fixedFields);
         RETURN_IF_NULL_OUT(fields);
         const NameRules rules = Rules();
         return kavo::Boundary([&]() -> HRESULT {
@@ -192,7 +190,7 @@ public:
                 used.push_back(std::move(valid));
                 RETURN_IF_FAILED(fixed->AddField(copy.query<IField>().get()));
             }
-            RETURN_IF_FAILED(fixed->QueryInterface(IFields::iid, reinterpret_cast<void**>(fixedFields)));
+            RETURN_IF_FAILED(QueryTo<IFields>(fixed, fixedFields));
             if (errors)
                 *errors = list.detach();
             return S_OK;
@@ -201,8 +199,7 @@ public:
 
     HRESULT ValidateTableName(BSTR name, BSTR* fixedName) override
     {
-        RETURN_IF_NULL_OUT(fixedName);
-        *fixedName = nullptr;
+        CLEAR_OUT_OR_RETURN(fixedName);
         const NameRules rules = Rules();
         return kavo::Boundary([&]() -> HRESULT {
             LONG error = kavoNoFieldError;

@@ -206,8 +206,7 @@ public:
     // IClone
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&] {
             ComPtr<Field> field = ComPtr<Field>::attach(new Field);
             field->CopyFrom(*this);
@@ -353,8 +352,7 @@ public:
     }
     HRESULT get_Field(LONG index, IField** field) override
     {
-        RETURN_IF_NULL_OUT(field);
-        *field = nullptr;
+        CLEAR_OUT_OR_RETURN(field);
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
         return fields_[static_cast<std::size_t>(index)].copy_to(field);
     }
@@ -471,8 +469,7 @@ public:
     // IClone: the copy holds copies of the fields.
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<Fields> fields = ComPtr<Fields>::attach(new Fields);
             RETURN_IF_FAILED(fields->CopyFieldsOf(static_cast<IFields*>(this)));

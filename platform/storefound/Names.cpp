@@ -34,8 +34,7 @@ HRESULT Store(std::wstring& member, BSTR text)
 template <class Object>
 HRESULT CloneOf(const Object& source, IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<Object> made = ComPtr<Object>::attach(new Object);
         RETURN_IF_FAILED(made->CopyFrom(source));
@@ -66,8 +65,7 @@ public:
     HRESULT get_Category(BSTR* category) override { return BString(category_).copy_to(category); }
     HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
     {
-        RETURN_IF_NULL_OUT(factory);
-        *factory = nullptr;
+        CLEAR_OUT_OR_RETURN(factory);
         CLSID clsid{};
         if (const KindInfo* kind = FindKindByProgId(progId_))
             clsid = *kind->factory;
@@ -91,13 +89,12 @@ public:
     HRESULT get_NameString(BSTR* text) override { return BString(path_).copy_to(text); }
     HRESULT Open(IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         ComPtr<IWorkspaceFactory> factory;
         RETURN_IF_FAILED(get_WorkspaceFactory(factory.put()));
         ComPtr<IWorkspace> workspace;
         RETURN_IF_FAILED(factory->OpenFromFile(BString(path_).get(), 0, workspace.put()));
-        return workspace->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+        return QueryTo<IUnknown>(workspace, object);
     }
 
     // IPersistStream: version, path, registered name, kind text.
@@ -233,8 +230,7 @@ public:
     }
     HRESULT get_SubsetNames(IEnumDatasetName** names) override
     {
-        RETURN_IF_NULL_OUT(names);
-        *names = nullptr;
+        CLEAR_OUT_OR_RETURN(names);
         // A workspace without datasets of any type lists nothing.
         ComPtr<IWorkspace> none;
         RETURN_IF_FAILED(MakeWorkspace(WorkspaceKind::InMemory, std::wstring(), nullptr, none.put()));
@@ -248,8 +244,7 @@ public:
     HRESULT get_NameString(BSTR* text) override { return BString(nameString_).copy_to(text); }
     HRESULT Open(IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         ComPtr<IName> workspaceName = workspace_.query<IName>();
         RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
         ComPtr<IUnknown> opened;
@@ -260,7 +255,7 @@ public:
         RETURN_IF_FAILED(workspace->OpenTable(BString(name_).get(), table.put()));
         if (FeatureClass)
             return table->QueryInterface(IFeatureClass::iid, reinterpret_cast<void**>(object));
-        return table->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(object));
+        return QueryTo<IUnknown>(table, object);
     }
 
     // IPersistStream: version, name, category, name string, workspace name
@@ -275,7 +270,7 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, name)) || FAILED(OxStreamReadText(stream, category)) ||
                                      FAILED(OxStreamReadText(stream, nameString)));
             ComPtr<IWorkspaceName> workspace;
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_WorkspaceName}, workspace)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_WorkspaceName}, workspace));
             name_ = std::move(name);
             category_ = std::move(category);
             nameString_ = std::move(nameString);
@@ -417,8 +412,7 @@ const bool g_registered = [] {
 
 HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspaceName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<WorkspaceName> made = ComPtr<WorkspaceName>::attach(new WorkspaceName);
         const KindInfo& info = Info(kind);
@@ -436,8 +430,7 @@ HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspace
 HRESULT MakeDatasetName(bool featureClass, std::wstring_view name, IWorkspaceName* workspaceName,
                         IDatasetName** datasetName)
 {
-    RETURN_IF_NULL_OUT(datasetName);
-    *datasetName = nullptr;
+    CLEAR_OUT_OR_RETURN(datasetName);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IDatasetName> made;
         if (featureClass)

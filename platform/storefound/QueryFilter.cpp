@@ -109,8 +109,7 @@ public:
     // IClone
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&] {
             ComPtr<QueryFilter> filter = ComPtr<QueryFilter>::attach(new QueryFilter);
             filter->where_ = where_;

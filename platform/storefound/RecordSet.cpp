@@ -117,10 +117,10 @@ HRESULT ReadValue(IStream* stream, Variant& value)
     // Peek at the type: a blob has its own form, every other value is a
     // variant's stream form.
     VARTYPE type = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, type)));
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, type));
     if (type == kBlobMarker) {
         ULONG size = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, size)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, size));
         ULONGLONG remaining = 0;
         RETURN_HR_IF(E_FAIL, OxStreamRemaining(stream, &remaining) && size > remaining);
         std::vector<BYTE> bytes(size);
@@ -187,8 +187,7 @@ public:
     HRESULT get_Fields(IFields** fields) override { return fields_.copy_to(fields); }
     HRESULT get_Table(ITable** table) override
     {
-        RETURN_IF_NULL_OUT(table);
-        *table = nullptr;
+        CLEAR_OUT_OR_RETURN(table);
         if (!table_) {
             RETURN_HR_IF(E_UNEXPECTED, !fields_);
             ComPtr<IWorkspace> workspace;
@@ -210,8 +209,7 @@ public:
     // IRecordSetBuilder
     HRESULT CreateTable(IFields* fields, ITable** table) override
     {
-        RETURN_IF_NULL_OUT(table);
-        *table = nullptr;
+        CLEAR_OUT_OR_RETURN(table);
         RETURN_IF_NULL_OUT(fields);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IWorkspace> workspace;
@@ -248,8 +246,7 @@ public:
     // IRecordSetStorage
     HRESULT get_StorageOptions(IUnknown** options) override
     {
-        RETURN_IF_NULL_OUT(options);
-        *options = nullptr;
+        CLEAR_OUT_OR_RETURN(options);
         return kavo::Boundary([&] {
             *options = static_cast<IRecordSetStorageOptions*>(new StorageOptions);
             return S_OK;
@@ -276,8 +273,7 @@ public:
     // IRecordSetCopy
     HRESULT CopyToWorkspace(IWorkspace* workspace, BSTR name, ITable** table) override
     {
-        RETURN_IF_NULL_OUT(table);
-        *table = nullptr;
+        CLEAR_OUT_OR_RETURN(table);
         RETURN_IF_NULL_OUT(workspace);
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
         RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
@@ -299,13 +295,13 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kVersion));
             ComPtr<IFields> fields;
-            RETURN_HR_IF(E_FAIL, FAILED(LoadObject(stream, {CLSID_Fields}, fields)));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, fields));
             std::vector<LONG> types;
             RETURN_IF_FAILED(FieldTypes(fields.get(), types));
             // Every value takes at least its 16-bit type.
             LONG rowCount = 0, columnCount = 0;
             RETURN_IF_FAILED(OxStreamReadCount(stream, rowCount, static_cast<ULONG>(sizeof(VARTYPE) * types.size())));
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, columnCount)));
+            RETURN_FAIL_IF_FAILED(OxStreamRead(stream, columnCount));
             RETURN_HR_IF(E_FAIL, columnCount != static_cast<LONG>(types.size()));
             RETURN_HR_IF(E_FAIL, rowCount > 0 && types.empty());
             std::vector<Row> rows;
@@ -397,7 +393,7 @@ public:
                     continue;
                 }
                 RETURN_HR_IF(E_FAIL, static_cast<LONG>(rows.size()) >= rowCount);
-                RETURN_HR_IF(E_FAIL, FAILED(Normalize(types[row.size()], value)));
+                RETURN_FAIL_IF_FAILED(Normalize(types[row.size()], value));
                 row.push_back(std::move(value));
                 if (row.size() == types.size()) {
                     rows.push_back(std::move(row));
@@ -413,8 +409,7 @@ public:
     // IClone: a copy of the snapshot (fields and rows), without a table.
     HRESULT Clone(IClone** copy) override
     {
-        RETURN_IF_NULL_OUT(copy);
-        *copy = nullptr;
+        CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<RecordSet> made = ComPtr<RecordSet>::attach(new RecordSet);
             RETURN_IF_FAILED(made->Assign(static_cast<IClone*>(this)));
@@ -663,8 +658,7 @@ const bool g_registered = [] {
 
 HRESULT MakeRecordSetSnapshot(IFields* fields, std::vector<std::vector<Variant>> rows, IRecordSet** records)
 {
-    RETURN_IF_NULL_OUT(records);
-    *records = nullptr;
+    CLEAR_OUT_OR_RETURN(records);
     RETURN_IF_NULL_OUT(fields);
     return kavo::Boundary([&]() -> HRESULT {
         std::vector<LONG> types;

@@ -152,7 +152,7 @@ HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdF
             objectIdField = wideName;
         RETURN_IF_FAILED(fields->AddField(field.query<IField>().get()));
     }
-    return fields->QueryInterface(IFields::iid, reinterpret_cast<void**>(out));
+    return QueryTo<IFields>(fields, out);
 }
 
 // A JSON value as the VARIANT a column of the type takes; E_INVALIDARG for
@@ -229,8 +229,7 @@ class RecordSetJSONConverter final : public platform::PlatformObject<IRecordSetJ
 public:
     HRESULT WriteRecordSet(IRecordSet* records, IPropertySet* options, VARIANT_BOOL indent, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         RETURN_IF_NULL_OUT(records);
         return kavo::Boundary([&]() -> HRESULT {
             json::object document;
@@ -247,8 +246,7 @@ public:
 
     HRESULT ReadRecordSet(BSTR text, IRecordSet** records) override
     {
-        RETURN_IF_NULL_OUT(records);
-        *records = nullptr;
+        CLEAR_OUT_OR_RETURN(records);
         return kavo::Boundary([&]() -> HRESULT {
             boost::system::error_code error;
             const json::value document = json::parse(Utf8FromWide(BstrView(text)), error);
@@ -350,8 +348,7 @@ private:
 
 HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField)
 {
-    RETURN_IF_NULL_OUT(fields);
-    *fields = nullptr;
+    CLEAR_OUT_OR_RETURN(fields);
     objectIdField.clear();
     return kavo::Boundary([&]() -> HRESULT {
         boost::system::error_code error;

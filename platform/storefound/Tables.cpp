@@ -389,8 +389,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid)) {
-            RETURN_IF_NULL_OUT(ppv);
-            *ppv = nullptr;
+            CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
         return PlatformObject::QueryInterface(riid, ppv);
@@ -401,8 +400,7 @@ public:
     // Also IFeatureClass::Search.
     HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override
     {
-        RETURN_IF_NULL_OUT(cursor);
-        *cursor = nullptr;
+        CLEAR_OUT_OR_RETURN(cursor);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         return kavo::Boundary([&]() -> HRESULT {
             CursorObject::Setup setup;
@@ -435,8 +433,7 @@ public:
     }
     HRESULT CreateRow(IRow** row) override
     {
-        RETURN_IF_NULL_OUT(row);
-        *row = nullptr;
+        CLEAR_OUT_OR_RETURN(row);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         return kavo::Boundary([&] {
             std::vector<Variant> values(columns_.size());
@@ -451,8 +448,7 @@ public:
     }
     HRESULT GetRow(LONG oid, IRow** row) override
     {
-        RETURN_IF_NULL_OUT(row);
-        *row = nullptr;
+        CLEAR_OUT_OR_RETURN(row);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         Follow();
         Disturbed();
@@ -504,8 +500,7 @@ public:
     // layer without one).
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
-        RETURN_IF_NULL_OUT(spatialReference);
-        *spatialReference = nullptr;
+        CLEAR_OUT_OR_RETURN(spatialReference);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
         if (!layerReference)
@@ -526,8 +521,7 @@ public:
     // E_NOTIMPL while the platform has no envelope class.
     HRESULT get_Extent(IEnvelope** extent) override
     {
-        RETURN_IF_NULL_OUT(extent);
-        *extent = nullptr;
+        CLEAR_OUT_OR_RETURN(extent);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         ComPtr<IEnvelope> envelope;
         if (FAILED(CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, envelope.put_void())))
@@ -550,8 +544,7 @@ public:
     HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
     HRESULT get_FullName(IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         ComPtr<IDataset> workspace = source_.workspace.query<IDataset>();
         RETURN_HR_IF(E_UNEXPECTED, !workspace);
         ComPtr<IName> workspaceFullName;
@@ -560,7 +553,7 @@ public:
         RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
         ComPtr<IDatasetName> datasetName;
         RETURN_IF_FAILED(MakeDatasetName(hasShape_, name_, workspaceName.get(), datasetName.put()));
-        return datasetName->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+        return QueryTo<IName>(datasetName, name);
     }
     HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
     HRESULT get_Type(LONG* type) override
@@ -859,8 +852,7 @@ private:
 
 HRESULT CursorObject::NextRow(IRow** row)
 {
-    RETURN_IF_NULL_OUT(row);
-    *row = nullptr;
+    CLEAR_OUT_OR_RETURN(row);
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
     if (done_)
         return S_FALSE;
@@ -1011,8 +1003,7 @@ LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType)
 
 HRESULT MakeTable(LayerSource source, ITable** table)
 {
-    RETURN_IF_NULL_OUT(table);
-    *table = nullptr;
+    CLEAR_OUT_OR_RETURN(table);
     RETURN_HR_IF(E_UNEXPECTED, !source.dataset || !source.layer);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<TableObject> made = ComPtr<TableObject>::attach(new TableObject);

@@ -60,8 +60,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (Kind != WorkspaceKind::InMemory && riid == IInMemoryWorkspaceFactory::iid) {
-            RETURN_IF_NULL_OUT(ppv);
-            *ppv = nullptr;
+            CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
         return Base::QueryInterface(riid, ppv);
@@ -70,8 +69,7 @@ public:
     // IWorkspaceFactory
     HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
     {
-        RETURN_IF_NULL_OUT(workspace);
-        *workspace = nullptr;
+        CLEAR_OUT_OR_RETURN(workspace);
         const std::wstring_view text = View(path);
         return kavo::Boundary([&]() -> HRESULT {
             DatasetRef dataset;
@@ -82,8 +80,7 @@ public:
     }
     HRESULT Create(BSTR parent, BSTR name, IUnknown*, LONG, IWorkspaceName** workspaceName) override
     {
-        RETURN_IF_NULL_OUT(workspaceName);
-        *workspaceName = nullptr;
+        CLEAR_OUT_OR_RETURN(workspaceName);
         const std::wstring_view text = View(name);
         RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
         return kavo::Boundary([&]() -> HRESULT {
@@ -104,12 +101,11 @@ public:
     }
     HRESULT GetClassUID(IUID** clsid) override
     {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = nullptr;
+        CLEAR_OUT_OR_RETURN(clsid);
         ComPtr<IGPClassInfo> info;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
         RETURN_IF_FAILED(info->SetGUID(Info(Kind).factory, 0));
-        return info->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+        return QueryTo<IUID>(info, clsid);
     }
     HRESULT get_WorkspaceType(LONG* type) override
     {
@@ -121,8 +117,7 @@ public:
     // IInMemoryWorkspaceFactory
     HRESULT CreateTemporaryTableName(BSTR* name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         thread_local unsigned counter = 0;
         return BString(L"table_" + std::to_wstring(++counter)).copy_to(name);
     }

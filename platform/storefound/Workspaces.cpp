@@ -88,8 +88,7 @@ public:
     std::vector<ComPtr<IDatasetName>>& names() { return names_; }
     HRESULT Next(IDatasetName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         if (next_ >= names_.size())
             return S_FALSE;
         return names_[next_++].copy_to(name);
@@ -138,15 +137,13 @@ public:
     // IWorkspace
     HRESULT get_WorkspaceFactory(IUnknown** factory) override
     {
-        RETURN_IF_NULL_OUT(factory);
-        *factory = nullptr;
+        CLEAR_OUT_OR_RETURN(factory);
         return CoCreateInstance(*Info(kind_).factory, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
                                 reinterpret_cast<void**>(factory));
     }
     HRESULT get_DatasetNames(LONG datasetType, IEnumDatasetName** names) override
     {
-        RETURN_IF_NULL_OUT(names);
-        *names = nullptr;
+        CLEAR_OUT_OR_RETURN(names);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<DatasetNames> list = ComPtr<DatasetNames>::attach(new DatasetNames);
@@ -180,8 +177,7 @@ public:
     // IFeatureWorkspace
     HRESULT OpenTable(BSTR name, ITable** table) override
     {
-        RETURN_IF_NULL_OUT(table);
-        *table = nullptr;
+        CLEAR_OUT_OR_RETURN(table);
         const std::wstring_view text = View(name);
         RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
@@ -194,14 +190,12 @@ public:
     }
     HRESULT CreateQueryDef(IUnknown** queryDef) override
     {
-        RETURN_IF_NULL_OUT(queryDef);
-        *queryDef = nullptr;
+        CLEAR_OUT_OR_RETURN(queryDef);
         return E_NOTIMPL;
     }
     HRESULT CreateTable(BSTR name, IFields* fields, ITable** table) override
     {
-        RETURN_IF_NULL_OUT(table);
-        *table = nullptr;
+        CLEAR_OUT_OR_RETURN(table);
         RETURN_IF_NULL_OUT(fields);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_UNEXPECTED, path_.empty());
@@ -230,11 +224,10 @@ public:
     }
     HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override
     {
-        RETURN_IF_NULL_OUT(featureClass);
-        *featureClass = nullptr;
+        CLEAR_OUT_OR_RETURN(featureClass);
         ComPtr<ITable> table;
         RETURN_IF_FAILED(OpenTable(name, table.put()));
-        return table->QueryInterface(IFeatureClass::iid, reinterpret_cast<void**>(featureClass));
+        return QueryTo<IFeatureClass>(table, featureClass);
     }
 
     // IDataset
@@ -245,11 +238,10 @@ public:
     }
     HRESULT get_FullName(IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         ComPtr<IWorkspaceName> workspaceName;
         RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
-        return workspaceName->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+        return QueryTo<IName>(workspaceName, name);
     }
     HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
     HRESULT get_DatasetType(LONG* type) override
@@ -626,8 +618,7 @@ std::map<std::wstring, DatasetRef>& MemoryDatasets()
 // The two kinds a field check can be asked for without a workspace.
 HRESULT CreateFileSystemWorkspace(IUnknown* outer, REFIID riid, void** ppv)
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
+    CLEAR_OUT_OR_RETURN(ppv);
     RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
     ComPtr<IWorkspace> workspace;
     RETURN_IF_FAILED(MakeWorkspace(WorkspaceKind::Shapefile, std::wstring(), nullptr, workspace.put()));
@@ -638,8 +629,7 @@ class LocalDatabaseProvider final : public platform::PlatformObject<IWorkspacePr
 public:
     HRESULT get_Workspace(IWorkspace** workspace) override
     {
-        RETURN_IF_NULL_OUT(workspace);
-        *workspace = nullptr;
+        CLEAR_OUT_OR_RETURN(workspace);
         return MakeWorkspace(WorkspaceKind::FileGdb, std::wstring(), nullptr, workspace);
     }
 
@@ -658,8 +648,7 @@ const bool g_registered = [] {
 
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace)
 {
-    RETURN_IF_NULL_OUT(workspace);
-    *workspace = nullptr;
+    CLEAR_OUT_OR_RETURN(workspace);
     return kavo::Boundary([&] {
         ComPtr<WorkspaceObject> made = ComPtr<WorkspaceObject>::attach(new WorkspaceObject);
         made->Init(kind, std::move(path), std::move(dataset));

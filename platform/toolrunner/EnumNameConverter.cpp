@@ -60,8 +60,7 @@ HRESULT FromName(std::wstring_view enumeration, std::span<const Entry> names, BS
 template <class Entry>
 HRESULT NameOf(std::wstring_view enumeration, std::span<const Entry> names, LONG value, BSTR* name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     for (const Entry& entry : names)
         if (entry.type == value)
             return kavo::Boundary([&] {

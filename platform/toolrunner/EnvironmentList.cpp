@@ -17,8 +17,7 @@ bool Named(IGPEnvironment* environment, std::wstring_view name)
 
 HRESULT EnvironmentList::Find(BSTR name, IGPEnvironment** environment)
 {
-    RETURN_IF_NULL_OUT(environment);
-    *environment = nullptr;
+    CLEAR_OUT_OR_RETURN(environment);
     const std::lock_guard<std::mutex> hold(lock_);
     for (const auto& held : environments_)
         if (Named(held.get(), BstrView(name))) {

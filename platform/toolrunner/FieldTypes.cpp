@@ -19,8 +19,7 @@ std::span<const FieldTypeWord> FieldTypeWords() noexcept { return kFieldTypeWord
 
 HRESULT GetFieldType(LONG type, BSTR* word) noexcept
 {
-    RETURN_IF_NULL_OUT(word);
-    *word = nullptr;
+    CLEAR_OUT_OR_RETURN(word);
     for (const FieldTypeWord& entry : kFieldTypeWords)
         if (entry.type == type)
             return CopyToBstr(entry.word, word);

@@ -20,8 +20,7 @@ class GPAppHost final : public platform::PlatformObject<IGPAppHost, IGPEnvironme
 public:
     HRESULT GetDataTypeNames(IEnumGPName** names) override
     {
-        RETURN_IF_NULL_OUT(names);
-        *names = nullptr;
+        CLEAR_OUT_OR_RETURN(names);
         ComPtr<IGPDataTypeFactory> factory;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPDataTypeFactory, factory));
         RETURN_HR_IF_NULL(E_FAIL, factory);
@@ -42,8 +41,7 @@ public:
     // The platform's host is no application: it has no item.
     HRESULT GetHostItem(IUnknown** item) override
     {
-        RETURN_IF_NULL_OUT(item);
-        *item = nullptr;
+        CLEAR_OUT_OR_RETURN(item);
         return S_FALSE;
     }
 
@@ -57,10 +55,9 @@ class AppHostFactory final : public platform::PlatformObject<IAppHostFactory> {
 public:
     HRESULT GetAppHost(IUnknown** host) override
     {
-        RETURN_IF_NULL_OUT(host);
-        *host = nullptr;
+        CLEAR_OUT_OR_RETURN(host);
         static GPAppHost* const instance = new GPAppHost; // lives as long as the process
-        return instance->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(host));
+        return QueryTo<IUnknown>(instance, host);
     }
 
 private:

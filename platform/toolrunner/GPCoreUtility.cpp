@@ -31,8 +31,7 @@ public:
     // geographic dataset data element, in that order of asking.
     HRESULT GetExtentOfObject(IUnknown* object, LONG, IUnknown** envelope) override
     {
-        RETURN_IF_NULL_OUT(envelope);
-        *envelope = nullptr;
+        CLEAR_OUT_OR_RETURN(envelope);
         ComPtr<IEnvelope> extent;
         if (auto properties = QueryAs<IRasterProperties>(object))
             RETURN_IF_FAILED(properties->get_Extent(extent.put()));
@@ -50,8 +49,7 @@ public:
     // An error message (type 100) that the value is not valid; S_OK.
     HRESULT MakeInvalidValueMessage(IGPValue*, IGPMessage** message) override
     {
-        RETURN_IF_NULL_OUT(message);
-        *message = nullptr;
+        CLEAR_OUT_OR_RETURN(message);
         ComPtr<IGPMessage> made;
         RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
         RETURN_IF_FAILED(made->put_Type(GPMessageTypeError));
@@ -64,16 +62,14 @@ public:
     // named (S_FALSE and a null object).
     HRESULT ResolveName(BSTR, IUnknown** object) override
     {
-        RETURN_IF_NULL_OUT(object);
-        *object = nullptr;
+        CLEAR_OUT_OR_RETURN(object);
         return S_FALSE;
     }
     HRESULT DataElementFromText(BSTR, IUnknown**) override { return E_NOTIMPL; }
 
     HRESULT MakeDomainMessage(HRESULT status, LONG code, IGPMessage** message) override
     {
-        RETURN_IF_NULL_OUT(message);
-        *message = nullptr;
+        CLEAR_OUT_OR_RETURN(message);
         ComPtr<IGPMessage> made;
         RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
         HRESULT answer = status;

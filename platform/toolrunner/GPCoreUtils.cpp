@@ -85,8 +85,7 @@ HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG
                          IUnknown*, IUnknown* secondTable, IUnknown*, IDatasetName* outputName, IFields*,
                          IFields** derived, LONG outputKind)
 {
-    RETURN_IF_NULL_OUT(derived);
-    *derived = nullptr;
+    CLEAR_OUT_OR_RETURN(derived);
     ComPtr<IFieldsEdit> collected;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_Fields, collected));
     auto collectedFields = QueryAs<IFields>(collected.get());

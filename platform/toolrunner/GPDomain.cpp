@@ -8,8 +8,7 @@
 
 HRESULT GPDomain::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(classId_, created)) || !created);
     RETURN_IF_FAILED(created->Assign(this));
@@ -19,14 +18,13 @@ HRESULT GPDomain::Clone(IClone** copy)
 
 HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
 {
-    RETURN_IF_NULL_OUT(inner);
-    *inner = nullptr;
+    CLEAR_OUT_OR_RETURN(inner);
     if (!value)
         return S_OK;
     if (auto variable = QueryAs<IGPVariable>(value))
         return variable->get_Value(inner);
     // The caller's pointer may be any interface of the object.
-    if (FAILED(value->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(inner))))
+    if (FAILED(QueryTo<IGPValue>(value, inner)))
         *inner = nullptr;
     return S_OK;
 }

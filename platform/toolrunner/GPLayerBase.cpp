@@ -70,8 +70,7 @@ HRESULT GPLayerBase::Empty()
 
 HRESULT GPLayerBase::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!name_.empty())
         return name_.copy_to(text);
     if (element_)
@@ -81,8 +80,7 @@ HRESULT GPLayerBase::GetAsText(BSTR* text)
 
 HRESULT GPLayerBase::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     auto utilities = ThreadUtilities();
     RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
     ComPtr<IGPMessage> made;
@@ -233,8 +231,8 @@ HRESULT GPLayerBase::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version < 1 || version > kStreamVersion);
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return ReadMembers(stream); })));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
+    RETURN_FAIL_IF_FAILED(kavo::Boundary([&] { return ReadMembers(stream); }));
     return LoadComplete();
 }
 
@@ -257,9 +255,9 @@ HRESULT GPLayerBase::WriteMembers(IStream* stream, BOOL clearDirty)
 HRESULT GPLayerBase::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return WriteMembers(stream, clearDirty); })));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
+    RETURN_FAIL_IF_FAILED(kavo::Boundary([&] { return WriteMembers(stream, clearDirty); }));
     return SaveComplete(clearDirty);
 }
 
@@ -348,8 +346,7 @@ HRESULT GPLayerBase::put_RepID(LONG id)
 
 HRESULT GPLayerBase::get_Extent(IEnvelope** extent)
 {
-    RETURN_IF_NULL_OUT(extent);
-    *extent = nullptr;
+    CLEAR_OUT_OR_RETURN(extent);
     if (extent_)
         return ReadProperty(extent, extent_);
     auto geo = QueryAs<IDEGeoDataset>(element_.get());
@@ -360,8 +357,7 @@ HRESULT GPLayerBase::putref_Extent(IEnvelope* extent) { return WriteProperty(ext
 
 HRESULT GPLayerBase::get_SpatialReference(ISpatialReference** spatialReference)
 {
-    RETURN_IF_NULL_OUT(spatialReference);
-    *spatialReference = nullptr;
+    CLEAR_OUT_OR_RETURN(spatialReference);
     if (spatialReference_)
         return ReadProperty(spatialReference, spatialReference_);
     auto geo = QueryAs<IDEGeoDataset>(element_.get());
@@ -390,14 +386,13 @@ HRESULT GPLayerBase::put_Resolved(VARIANT_BOOL resolved)
 
 HRESULT GPLayerBase::ResolveValue(IGPVariableManager*, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     ComPtr<IClone> copy;
     RETURN_IF_FAILED(Clone(copy.put()));
     auto expression = copy.query<IGPValueExpression>();
     RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
     expression->put_Resolved(VARIANT_TRUE);
-    return copy->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+    return QueryTo<IGPValue>(copy, resolved);
 }
 
 HRESULT GPLayerBase::GetVariableNames(IStringArray** names)
@@ -407,8 +402,7 @@ HRESULT GPLayerBase::GetVariableNames(IStringArray** names)
 
 HRESULT GPLayerBase::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 
@@ -432,18 +426,17 @@ GPLayerTypeBase::~GPLayerTypeBase() = default;
 
 HRESULT GPLayerTypeBase::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     if (auto utilities = ThreadUtilities(); utilities && SysStringLen(text) > 0) {
         ComPtr<IGPLayer> member;
         if (SUCCEEDED(utilities->QueryMapMemberFromPath(text, nullptr, member.put())) && member)
-            return member->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(member, value);
         ComPtr<IDataElement> element;
         ComPtr<IGPLayer> made;
         if (SUCCEEDED(utilities->MakeDataElement(text, this, nullptr, element.put())) && element &&
             SUCCEEDED(OxCreateInstance(descriptor_.valueClass, made)) && made) {
             RETURN_IF_FAILED(made->putref_DataElement(element.get()));
-            return made->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            return QueryTo<IGPValue>(made, value);
         }
     }
     return GPDataType::CreateValue(text, value);

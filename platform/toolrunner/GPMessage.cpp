@@ -186,8 +186,7 @@ public:
     }
     HRESULT GetMessage(LONG index, IGPMessage** message) override
     {
-        RETURN_IF_NULL_OUT(message);
-        *message = nullptr;
+        CLEAR_OUT_OR_RETURN(message);
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
         return messages_[static_cast<std::size_t>(index)].copy_to(message);
     }
@@ -246,8 +245,7 @@ public:
     HRESULT put_Description(BSTR) override { return E_NOTIMPL; }
     HRESULT get_Description(BSTR* description) override
     {
-        RETURN_IF_NULL_OUT(description);
-        *description = nullptr;
+        CLEAR_OUT_OR_RETURN(description);
         if (auto* worst = MostSevere())
             return worst->get_Description(description);
         return CopyToBstr(L"", description);

@@ -34,8 +34,7 @@ public:
 
     HRESULT Next(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         if (position_ >= texts_.size())
             return S_FALSE;
         RETURN_IF_FAILED(CopyToBstr(texts_[position_], text));
@@ -108,14 +107,13 @@ GUID GuidOf(IUID* control)
 // for the null identifier.
 HRESULT NewUID(const GUID& guid, IUID** out)
 {
-    RETURN_IF_NULL_OUT(out);
-    *out = nullptr;
+    CLEAR_OUT_OR_RETURN(out);
     if (guid == GUID_NULL)
         return S_FALSE;
     ComPtr<IGPClassInfo> info;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_UID, info)) || !info);
     RETURN_IF_FAILED(info->SetGUID(&guid, 0));
-    return info->QueryInterface(IUID::iid, reinterpret_cast<void**>(out));
+    return QueryTo<IUID>(info, out);
 }
 
 // Both absent, or equal by the first one's IClone (by identity for objects
@@ -335,8 +333,7 @@ HRESULT GPParameterBase::get_ParameterType(kavoGPParameterType* type)
 
 HRESULT GPParameterBase::get_ParameterDependencies(IEnumBSTR** dependencies)
 {
-    RETURN_IF_NULL_OUT(dependencies);
-    *dependencies = nullptr;
+    CLEAR_OUT_OR_RETURN(dependencies);
     return kavo::Boundary([&] {
         *dependencies = new TextEnumerator(fields_.dependencies);
         return S_OK;
@@ -505,8 +502,7 @@ HRESULT GPParameterBase::put_AddToMap(VARIANT_BOOL addToMap)
 
 HRESULT GPParameterBase::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     CLSID clsid = GUID_NULL;
     RETURN_IF_FAILED(static_cast<IPersistStream*>(this)->GetClassID(&clsid));
     ComPtr<IClone> made;
@@ -752,7 +748,7 @@ HRESULT GPParameterBase::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     return kavo::Boundary([&]() -> HRESULT {
         Fields read;
-        RETURN_HR_IF(E_FAIL, FAILED(ReadFields(stream, read)));
+        RETURN_FAIL_IF_FAILED(ReadFields(stream, read));
         std::swap(fields_, read);
         dirty_ = false;
         return S_OK;

@@ -81,11 +81,10 @@ HRESULT GPSchemaBase::IsIdentical(IClone* other, VARIANT_BOOL* identical)
 
 HRESULT GPSchemaBase::Clone(IClone** copy)
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<IClone> created;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(classId_, created)) || !created);
-    RETURN_HR_IF(E_FAIL, FAILED(created->Assign(this)));
+    RETURN_FAIL_IF_FAILED(created->Assign(this));
     *copy = created.detach();
     return S_OK;
 }
@@ -111,8 +110,8 @@ HRESULT GPSchemaBase::Deserialize(IXMLSerializeData* data)
     return kavo::Boundary([&]() -> HRESULT {
         VARIANT_BOOL clone = VARIANT_FALSE;
         VARIANT_BOOL generate = VARIANT_FALSE;
-        RETURN_HR_IF(E_FAIL, FAILED(ReadFlag(data, kCloneDependencyElement, clone)));
-        RETURN_HR_IF(E_FAIL, FAILED(ReadFlag(data, kGenerateOutputCatalogPathElement, generate)));
+        RETURN_FAIL_IF_FAILED(ReadFlag(data, kCloneDependencyElement, clone));
+        RETURN_FAIL_IF_FAILED(ReadFlag(data, kGenerateOutputCatalogPathElement, generate));
         cloneDependency_ = clone;
         generateOutputCatalogPath_ = generate;
         dirty_ = true;
@@ -129,8 +128,7 @@ HRESULT GPSchemaBase::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BO
 
 HRESULT GPSchemaBase::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
-    RETURN_IF_NULL_OUT(replacement);
-    *replacement = nullptr;
+    CLEAR_OUT_OR_RETURN(replacement);
     return S_OK;
 }
 
@@ -141,9 +139,9 @@ SaveVersionEntry GPSchemaBase::SaveVersion(IStream* stream)
 
 HRESULT GPSchemaBase::SaveBase(IStream* stream)
 {
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(cloneDependency_))));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(generateOutputCatalogPath_))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(cloneDependency_)));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(generateOutputCatalogPath_)));
     return S_OK;
 }
 

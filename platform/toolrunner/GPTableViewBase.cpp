@@ -70,8 +70,7 @@ HRESULT GPTableViewBase::Empty()
 
 HRESULT GPTableViewBase::GetAsText(BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!name_.empty())
         return name_.copy_to(text);
     if (auto element = QueryAs<IDataElement>(table_.get()))
@@ -81,8 +80,7 @@ HRESULT GPTableViewBase::GetAsText(BSTR* text)
 
 HRESULT GPTableViewBase::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPMessage> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
     RETURN_IF_FAILED(Empty());
@@ -223,8 +221,8 @@ HRESULT GPTableViewBase::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
-    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return ReadMembers(stream); })));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
+    RETURN_FAIL_IF_FAILED(kavo::Boundary([&] { return ReadMembers(stream); }));
     return LoadComplete();
 }
 
@@ -246,9 +244,9 @@ HRESULT GPTableViewBase::WriteMembers(IStream* stream, BOOL clearDirty)
 HRESULT GPTableViewBase::Save(IStream* stream, BOOL clearDirty)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(kavo::Boundary([&] { return WriteMembers(stream, clearDirty); })));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
+    RETURN_FAIL_IF_FAILED(kavo::Boundary([&] { return WriteMembers(stream, clearDirty); }));
     return SaveComplete(clearDirty);
 }
 
@@ -364,14 +362,13 @@ HRESULT GPTableViewBase::put_Resolved(VARIANT_BOOL resolved)
 
 HRESULT GPTableViewBase::ResolveValue(IGPVariableManager*, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     ComPtr<IClone> copy;
     RETURN_IF_FAILED(Clone(copy.put()));
     auto expression = copy.query<IGPValueExpression>();
     RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
     expression->put_Resolved(VARIANT_TRUE);
-    return copy->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+    return QueryTo<IGPValue>(copy, resolved);
 }
 
 HRESULT GPTableViewBase::GetVariableNames(IStringArray** names)
@@ -381,8 +378,7 @@ HRESULT GPTableViewBase::GetVariableNames(IStringArray** names)
 
 HRESULT GPTableViewBase::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 
@@ -428,8 +424,7 @@ HRESULT GPTableViewTypeBase::get_SaveGxObjectFilters(IArray** filters)
 
 HRESULT NewFilterArray(REFCLSID filterClass, IArray** filters)
 {
-    RETURN_IF_NULL_OUT(filters);
-    *filters = nullptr;
+    CLEAR_OUT_OR_RETURN(filters);
     ComPtr<IArray> made;
     ComPtr<IUnknown> filter;
     if (FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made || FAILED(OxCreateInstance(filterClass, filter)) ||

@@ -28,8 +28,7 @@ public:
     }
     HRESULT get_Element(LONG index, IGPValue** value) override
     {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
+        CLEAR_OUT_OR_RETURN(value);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
         return values_[static_cast<std::size_t>(index)].copy_to(value);
     }

@@ -27,8 +27,7 @@ public:
 
     HRESULT GetVariableNames(BSTR text, IStringArray** names) override
     {
-        RETURN_IF_NULL_OUT(names);
-        *names = nullptr;
+        CLEAR_OUT_OR_RETURN(names);
         ComPtr<IStringArray> list;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, list));
         RETURN_HR_IF_NULL(E_FAIL, list);
@@ -67,8 +66,7 @@ const bool g_registered =
 
 HRESULT VariableNamesOfValue(IGPValue* value, IStringArray** names)
 {
-    RETURN_IF_NULL_OUT(names);
-    *names = nullptr;
+    CLEAR_OUT_OR_RETURN(names);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValueExpressionHelper> resolver;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);
@@ -79,8 +77,7 @@ HRESULT VariableNamesOfValue(IGPValue* value, IStringArray** names)
 
 HRESULT ResolvedTextOfValue(IGPValue* value, IUnknown* variables, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValueExpressionHelper> resolver;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueResolver, resolver)) || !resolver);

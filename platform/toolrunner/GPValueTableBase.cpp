@@ -28,7 +28,7 @@ constexpr SHORT kStreamVersion = 1;
 HRESULT NewMessageList(ComPtr<IGPMessageList>& list, IGPMessage** message)
 {
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageListObject, list)) || !list);
-    return list->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    return QueryTo<IGPMessage>(list, message);
 }
 
 HRESULT NewNumberedMessage(LONG type, LONG code, IGPMessage** message)
@@ -36,7 +36,7 @@ HRESULT NewNumberedMessage(LONG type, LONG code, IGPMessage** message)
     ComPtr<IGPMessageCode> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
     RETURN_IF_FAILED(made->SetCode(type, code));
-    return made->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+    return QueryTo<IGPMessage>(made, message);
 }
 
 HRESULT FindChild(IXMLSerializeData* data, const wchar_t* name, LONG& index)
@@ -123,8 +123,7 @@ HRESULT GPValueTableBase::EmptyCell(std::size_t column, ComPtr<IGPValue>& cell) 
 
 HRESULT GPValueTableBase::get_DataType(IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     ComPtr<IGPDataType> created;
     RETURN_IF_FAILED(GPValue::get_DataType(created.put()));
     auto table = QueryAs<IGPValueTableType>(created.get());
@@ -161,8 +160,7 @@ HRESULT GPValueTableBase::Clear()
 
 HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     return kavo::Boundary([&]() -> HRESULT {
         platform::toolrunner::CellTextWriter writer;
         for (const Record& record : records_) {
@@ -242,8 +240,7 @@ HRESULT GPValueTableBase::ReadCells(std::wstring_view text, std::vector<Record>&
 
 HRESULT GPValueTableBase::SetAsText(BSTR text, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     ComPtr<IGPMessage> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPMessageObject, made)) || !made);
     bool refused = true;
@@ -359,7 +356,7 @@ HRESULT GPValueTableBase::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Load(stream)));
+    RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
     // The table takes its columns and records once all are read.
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IName> name;
@@ -387,7 +384,7 @@ HRESULT GPValueTableBase::Load(IStream* stream)
             Record& record = records.emplace_back();
             record.reserve(columns.size());
             for (std::size_t column = 0; column < columns.size(); ++column)
-                RETURN_HR_IF(E_FAIL, FAILED(cells.Load(stream, record.emplace_back())));
+                RETURN_FAIL_IF_FAILED(cells.Load(stream, record.emplace_back()));
         }
         columns_ = std::move(columns);
         records_ = std::move(records);
@@ -402,13 +399,13 @@ HRESULT GPValueTableBase::Save(IStream* stream, BOOL clearDirty)
     ComPtr<IGPDataType> type;
     ComPtr<IName> name;
     RETURN_HR_IF(E_FAIL, FAILED(get_DataType(type.put())) || FAILED(type->get_FullName(name.put())));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kStreamVersion)));
-    RETURN_HR_IF(E_FAIL, FAILED(GPValue::Save(stream, clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, name.get(), clearDirty)));
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(records_.size()))));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(GPValue::Save(stream, clearDirty));
+    RETURN_FAIL_IF_FAILED(SaveObject(stream, name.get(), clearDirty));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(records_.size())));
     for (const Record& record : records_)
         for (const auto& cell : record)
-            RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, cell.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(SaveObject(stream, cell.get(), clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -446,10 +443,10 @@ HRESULT GPValueTableBase::Deserialize(IXMLSerializeData* data)
         LONG index = -1;
         ComPtr<IUnknown> object;
         if (FindChild(data, L"DataTypeName", index) == S_OK) {
-            RETURN_HR_IF(E_FAIL, FAILED(ReadChildObject(data, index, L"GPValueTableTypeName", object)));
+            RETURN_FAIL_IF_FAILED(ReadChildObject(data, index, L"GPValueTableTypeName", object));
             ComPtr<IGPDataType> type;
-            RETURN_HR_IF(E_FAIL, FAILED(OpenDataType(QueryAs<IName>(object.get()).get(), type)));
-            RETURN_HR_IF(E_FAIL, FAILED(TakeColumns(type.get())));
+            RETURN_FAIL_IF_FAILED(OpenDataType(QueryAs<IName>(object.get()).get(), type));
+            RETURN_FAIL_IF_FAILED(TakeColumns(type.get()));
         }
         LONG rows = 0;
         if (FindChild(data, L"RecordCount", index) == S_OK)
@@ -457,7 +454,7 @@ HRESULT GPValueTableBase::Deserialize(IXMLSerializeData* data)
         LONG count = 0;
         ComPtr<IGPValueArray> values;
         if (FindChild(data, L"Values", index) == S_OK) {
-            RETURN_HR_IF(E_FAIL, FAILED(ReadChildObject(data, index, L"GPValues", object)));
+            RETURN_FAIL_IF_FAILED(ReadChildObject(data, index, L"GPValues", object));
             values = QueryAs<IGPValueArray>(object.get());
             RETURN_HR_IF(E_FAIL, !values || FAILED(values->get_Count(&count)));
         }
@@ -485,8 +482,7 @@ HRESULT GPValueTableBase::get_DataTypeCount(LONG* count)
 
 HRESULT GPValueTableBase::get_DataType(LONG index, IGPDataType** type)
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     RETURN_HR_IF(E_INVALIDARG, !HasColumn(index));
     return columns_[static_cast<std::size_t>(index)].type.copy_to(type);
 }
@@ -529,8 +525,7 @@ HRESULT GPValueTableBase::get_RecordCount(LONG* count)
 
 HRESULT GPValueTableBase::GetValue(LONG row, LONG column, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_HR_IF(E_INVALIDARG, !HasRecord(row) || !HasColumn(column));
     return records_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].copy_to(value);
 }
@@ -602,8 +597,7 @@ HRESULT GPValueTableBase::RemoveRecord(LONG index)
 
 HRESULT GPValueTableBase::GetRecord(LONG index, IArray** record)
 {
-    RETURN_IF_NULL_OUT(record);
-    *record = nullptr;
+    CLEAR_OUT_OR_RETURN(record);
     RETURN_HR_IF(E_INVALIDARG, !HasRecord(index));
     ComPtr<IArray> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made);
@@ -643,8 +637,7 @@ HRESULT GPValueTableBase::put_Resolved(VARIANT_BOOL resolved)
 
 HRESULT GPValueTableBase::CreateValueTable(IGPValueTable** table)
 {
-    RETURN_IF_NULL_OUT(table);
-    *table = nullptr;
+    CLEAR_OUT_OR_RETURN(table);
     ComPtr<IGPValueTable> made;
     RETURN_HR_IF(E_UNEXPECTED, FAILED(OxCreateInstance(classId_, made)) || !made);
     *table = made.detach();
@@ -653,8 +646,7 @@ HRESULT GPValueTableBase::CreateValueTable(IGPValueTable** table)
 
 HRESULT GPValueTableBase::ResolveValue(IGPVariableManager* manager, IGPValue** resolved)
 {
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = nullptr;
+    CLEAR_OUT_OR_RETURN(resolved);
     ComPtr<IGPValueTable> made;
     RETURN_IF_FAILED(CreateValueTable(made.put()));
     GPValueTableBase* base = Of(made.get());
@@ -674,7 +666,7 @@ HRESULT GPValueTableBase::ResolveValue(IGPVariableManager* manager, IGPValue** r
         }
         base->Changed();
         base->resolved_ = VARIANT_TRUE;
-        return made->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(resolved));
+        return QueryTo<IGPValue>(made, resolved);
     });
 }
 
@@ -685,8 +677,7 @@ HRESULT GPValueTableBase::GetVariableNames(IStringArray** names)
 
 HRESULT GPValueTableBase::get_Variables(IArray** variables)
 {
-    RETURN_IF_NULL_OUT(variables);
-    *variables = nullptr;
+    CLEAR_OUT_OR_RETURN(variables);
     return S_OK;
 }
 
@@ -698,8 +689,7 @@ HRESULT GPValueTableBase::putref_Variables(IArray*)
 
 HRESULT GPValueTableBase::GetAsText(IGPVariableManager* manager, BSTR* text)
 {
-    RETURN_IF_NULL_OUT(text);
-    *text = nullptr;
+    CLEAR_OUT_OR_RETURN(text);
     if (!manager)
         return TextForm(true, text);
     return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
@@ -712,8 +702,7 @@ GPValueTableTypeBase::~GPValueTableTypeBase() = default;
 
 HRESULT GPValueTableTypeBase::get_FullName(IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     ComPtr<IGPValueTableTypeName> made;
     RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPValueTableTypeName, made)) || !made);
     for (const GPValueTableColumn& column : columns_) {
@@ -727,13 +716,12 @@ HRESULT GPValueTableTypeBase::get_FullName(IName** name)
         RETURN_IF_FAILED(made->get_Count(&count));
         RETURN_IF_FAILED(made->put_ReadOnly(count - 1, column.readOnly));
     }
-    return made->QueryInterface(IName::iid, reinterpret_cast<void**>(name));
+    return QueryTo<IName>(made, name);
 }
 
 HRESULT GPValueTableTypeBase::CreateValue(BSTR text, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IGPValue> created;
     RETURN_IF_FAILED(OxCreateInstance(descriptor_.valueClass, created));
     GPValueTableBase* table = GPValueTableBase::Of(created.get());
@@ -754,8 +742,7 @@ HRESULT GPValueTableTypeBase::CreateValue(BSTR text, IGPValue** value)
 
 HRESULT GPValueTableTypeBase::ValidateDataType(IGPDataType* other, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     auto table = QueryAs<IGPValueTableType>(other);
     if (!table)
         return MakeDataTypeErrorMessage(VARIANT_FALSE, other, message);
@@ -782,8 +769,7 @@ HRESULT GPValueTableTypeBase::ValidateDataType(IGPDataType* other, IGPMessage** 
 
 HRESULT GPValueTableTypeBase::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message)
 {
-    RETURN_IF_NULL_OUT(message);
-    *message = nullptr;
+    CLEAR_OUT_OR_RETURN(message);
     RETURN_HR_IF_NULL(E_POINTER, value);
     ComPtr<IGPValue> unpacked;
     RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));

@@ -156,14 +156,14 @@ HRESULT GPVariableBase::Load(IStream* stream)
         SHORT version = 0;
         RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
         String name;
-        RETURN_HR_IF(E_FAIL, FAILED(name.Read(stream)));
+        RETURN_FAIL_IF_FAILED(name.Read(stream));
         SHORT derived = 0;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, derived)));
+        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, derived));
         String typeName;
-        RETURN_HR_IF(E_FAIL, FAILED(typeName.Read(stream)));
+        RETURN_FAIL_IF_FAILED(typeName.Read(stream));
         String valueTypeName;
         if (version > kTypedVersion)
-            RETURN_HR_IF(E_FAIL, FAILED(valueTypeName.Read(stream)));
+            RETURN_FAIL_IF_FAILED(valueTypeName.Read(stream));
         ComPtr<IGPDataType> type;
         RETURN_IF_FAILED(DataTypeNamed(typeName, type));
         // Without a data type the value's own type names the one class
@@ -175,7 +175,7 @@ HRESULT GPVariableBase::Load(IStream* stream)
         ComPtr<IGPValue> value;
         const HRESULT loaded = LoadObject(stream, std::span<const CLSID>(accepted), value);
         RETURN_HR_IF(loaded, loaded == E_ACCESSDENIED);
-        RETURN_HR_IF(E_FAIL, FAILED(loaded));
+        RETURN_FAIL_IF_FAILED(loaded);
         name_ = std::move(name);
         derived_ = derived ? VARIANT_TRUE : VARIANT_FALSE;
         dataType_ = std::move(type);
@@ -198,8 +198,8 @@ HRESULT GPVariableBase::Save(IStream* stream, BOOL clearDirty)
                                  FAILED(OxStreamWrite(stream, static_cast<SHORT>(derived_))) ||
                                  FAILED(typeName.Write(stream)));
         if (version > kTypedVersion)
-            RETURN_HR_IF(E_FAIL, FAILED(valueTypeName.Write(stream)));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveObject(stream, value_.get(), clearDirty)));
+            RETURN_FAIL_IF_FAILED(valueTypeName.Write(stream));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, value_.get(), clearDirty));
         if (clearDirty)
             dirty_ = false;
         return S_OK;
@@ -254,16 +254,16 @@ HRESULT GPVariableBase::Deserialize(IXMLSerializeData* data)
         String name;
         if (FindNamed(data, L"Name", index) == S_OK) {
             BString text;
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadText(index, text.put())));
+            RETURN_FAIL_IF_FAILED(data->ReadText(index, text.put()));
             name = String::FromBSTR(text.get());
         }
         VARIANT_BOOL derived = VARIANT_FALSE;
         if (FindNamed(data, L"Derived", index) == S_OK)
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadBoolean(index, &derived)));
+            RETURN_FAIL_IF_FAILED(data->ReadBoolean(index, &derived));
         String typeName;
         if (FindNamed(data, L"DataType", index) == S_OK) {
             BString text;
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadText(index, text.put())));
+            RETURN_FAIL_IF_FAILED(data->ReadText(index, text.put()));
             typeName = String::FromBSTR(text.get());
         }
         ComPtr<IGPDataType> type;
@@ -273,7 +273,7 @@ HRESULT GPVariableBase::Deserialize(IXMLSerializeData* data)
             BString ns(c_xml_ns_kavo);
             BString valueType(typeName.view());
             ComPtr<IUnknown> read;
-            RETURN_HR_IF(E_FAIL, FAILED(data->ReadObject(index, ns.get(), valueType.get(), read.put())));
+            RETURN_FAIL_IF_FAILED(data->ReadObject(index, ns.get(), valueType.get(), read.put()));
             if (read) {
                 value = QueryAs<IGPValue>(read.get());
                 RETURN_HR_IF_NULL(E_FAIL, value);

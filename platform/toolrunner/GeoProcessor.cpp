@@ -37,8 +37,7 @@ class GeoProcessor final : public platform::PlatformObject<IGeoProcessor> {
 public:
     HRESULT GetEnvironments(IGPEnvironmentManager** environments) override
     {
-        RETURN_IF_NULL_OUT(environments);
-        *environments = nullptr;
+        CLEAR_OUT_OR_RETURN(environments);
         return platform::CreatePlatformObject<ThreadEnvironmentManager>(
             nullptr, IGPEnvironmentManager::iid, reinterpret_cast<void**>(environments));
     }

@@ -55,8 +55,7 @@ bool HoldsDataset(IGPValue* value)
 
 HRESULT GetDependentValues(IArray* parameters, IGPParameter* output, IUnknown*, IUnknown*, IArray** values)
 {
-    RETURN_IF_NULL_OUT(values);
-    *values = nullptr;
+    CLEAR_OUT_OR_RETURN(values);
     RETURN_HR_IF(E_POINTER, !parameters || !output);
     ComPtr<IArray> found;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, found));
@@ -77,8 +76,7 @@ HRESULT GetDependentValues(IArray* parameters, IGPParameter* output, IUnknown*, 
 
 HRESULT GetFirstDatasetInputValue(IArray* parameters, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_HR_IF_NULL(E_POINTER, parameters);
     LONG count = 0;
     RETURN_IF_FAILED(parameters->get_Count(&count));

@@ -67,8 +67,7 @@ public:
     }
     HRESULT get_LayerDefinition(IJSONObject** definition) override
     {
-        RETURN_IF_NULL_OUT(definition);
-        *definition = nullptr;
+        CLEAR_OUT_OR_RETURN(definition);
         RETURN_HR_IF(E_UNEXPECTED, definition_.empty());
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IJSONObject> parsed;
@@ -79,8 +78,7 @@ public:
     }
     HRESULT get_PropertySet(IPropertySet** properties) override
     {
-        RETURN_IF_NULL_OUT(properties);
-        *properties = nullptr;
+        CLEAR_OUT_OR_RETURN(properties);
         return S_OK;
     }
     HRESULT get_RecordsAvailable(VARIANT_BOOL* available) override
@@ -97,8 +95,7 @@ public:
     }
     HRESULT Query(IQueryFilter* filter, IRecordSet** records, IQueryFilter** replacement) override
     {
-        RETURN_IF_NULL_OUT(records);
-        *records = nullptr;
+        CLEAR_OUT_OR_RETURN(records);
         if (replacement)
             *replacement = nullptr;
         RETURN_HR_IF(E_UNEXPECTED, definition_.empty());

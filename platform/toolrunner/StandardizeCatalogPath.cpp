@@ -9,8 +9,7 @@ namespace GeoprocessingUtil {
 
 HRESULT StandardizeCatalogPath(BSTR path, BSTR* standard, bool absolute)
 {
-    RETURN_IF_NULL_OUT(standard);
-    *standard = nullptr;
+    CLEAR_OUT_OR_RETURN(standard);
     if (SysStringLen(path) == 0)
         return CopyToBstr(L"", standard);
     return kavo::Boundary([&]() -> HRESULT {

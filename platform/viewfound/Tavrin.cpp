@@ -74,8 +74,7 @@ void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> i
 
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster)
 {
-    RETURN_IF_NULL_OUT(raster);
-    *raster = nullptr;
+    CLEAR_OUT_OR_RETURN(raster);
     RETURN_HR_IF_NULL(E_POINTER, connection);
     BString workspace;
     BString dataset;
@@ -93,8 +92,7 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
 
 HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection)
 {
-    RETURN_IF_NULL_OUT(connection);
-    *connection = nullptr;
+    CLEAR_OUT_OR_RETURN(connection);
     RETURN_HR_IF_NULL(E_POINTER, table);
     ComPtr<IDataset> dataset;
     RETURN_IF_FAILED(table->QueryInterface(IDataset::iid, dataset.put_void()));
@@ -111,7 +109,7 @@ HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDef
 {
     RETURN_IF_NULL_OUT(displayTable);
     RETURN_HR_IF_NULL(E_POINTER, definition);
-    if (FAILED(definition->QueryInterface(ICIMDisplayTableDefinition::iid, reinterpret_cast<void**>(displayTable)))) {
+    if (FAILED(QueryTo<ICIMDisplayTableDefinition>(definition, displayTable))) {
         *displayTable = nullptr;
         return S_FALSE;
     }

@@ -53,7 +53,7 @@ public:
     HRESULT Clone(IClone** copy) override
     {
         auto made = ComPtr<UnitValueDouble>::attach(new UnitValueDouble(number_, units_, name_));
-        return made->QueryInterface(IClone::iid, reinterpret_cast<void**>(copy));
+        return QueryTo<IClone>(made, copy);
     }
     HRESULT Assign(IClone*) override { return E_NOTIMPL; }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override

@@ -282,7 +282,7 @@ TEST_F(DefaultFieldMapsTest, AValueForAKnownTableIsTheSameTable)
     auto hooks = BaseHooks();
     hooks.getReportDataSource = [&](IUnknown* asked, IUnknown** table) -> HRESULT {
         IUnknown* source = QueryAs<IGPTableView>(asked) ? static_cast<IUnknown*>(parcels.get()) : asked;
-        return source->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(table));
+        return QueryTo<IUnknown>(source, table);
     };
     ScopedUtilitiesDoubles::SetDataPathHooks(hooks);
     IGPValue* view = value.get();
@@ -313,7 +313,7 @@ TEST_F(DefaultFieldMapsTest, TheOpenMapsFieldInfoOrdersAndNamesTheFields)
     auto view = ComPtr<TableValue>::attach(new TableValue(parcels, info));
     auto hooks = BaseHooks();
     hooks.getMapMemberAndDatasetFromPath = [&](BSTR, IUnknown**, IUnknown** value) -> HRESULT {
-        return view->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(value));
+        return QueryTo<IUnknown>(view, value);
     };
     ScopedUtilitiesDoubles::SetDataPathHooks(hooks);
     auto mapping = Initialized(0, {parcels.get()});
@@ -372,7 +372,7 @@ TEST_F(DefaultFieldMapsTest, TargetTableModeMapsTheTargetsFields)
     Tavrin::SetFieldInfos(displayTable.get(), {{owner, L"Holder", at}});
     auto hooks = BaseHooks();
     hooks.getMapMemberAndDatasetFromPath = [&](BSTR, IUnknown** member, IUnknown**) -> HRESULT {
-        return displayTable->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(member));
+        return QueryTo<IUnknown>(displayTable, member);
     };
     hooks.getLayerValueDatasetEx = [&](IUnknown*, IUnknown** table) -> HRESULT {
         return displayTable->QueryInterface(ILayerDataSource::iid, reinterpret_cast<void**>(table));

@@ -109,7 +109,7 @@ kavo::testing::DataPathHooks BaseHooks()
 {
     kavo::testing::DataPathHooks hooks;
     hooks.getReportDataSource = [](IUnknown* value, IUnknown** table) -> HRESULT {
-        return value->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(table));
+        return QueryTo<IUnknown>(value, table);
     };
     return hooks;
 }

@@ -5,9 +5,12 @@
 
 #include "com/guid.h"
 #include "elemfound/GPName.h"
+#include "layers/LayerClasses.h"
+#include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/StringTable.h"
+#include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "values/GPBoolean.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kavo {
 namespace {
@@ -176,6 +180,34 @@ TEST(DataTypeDescriptorTableTest, BuiltTypesAnswerTheirRows)
         EXPECT_EQ(*kind->value->clsid, valueClass);
         ComPtr<IUnknown> accepted;
         EXPECT_EQ(S_OK, value->QueryInterface(kind->valueInterface, accepted.put_void()));
+    }
+}
+
+// The layer types' rows are their kinds' records: each row of a kind with a
+// type names the type's class, and the class made by it answers the row.
+TEST(DataTypeDescriptorTableTest, LayerTypesAnswerTheirRows)
+{
+    std::vector<testing::ListedClass> listed;
+    for (const ClassMaker& maker : LayerClassMakers())
+        listed.push_back({maker.identity, maker.makeFactory, maker.identity->dataTypeClass != nullptr});
+    testing::ScopedClassList classes(listed);
+    for (const LayerKind* layer : kLayerKinds) {
+        if (!layer->type)
+            continue;
+        const DataTypeKind& kind = *layer->type;
+        SCOPED_TRACE(kind.Name());
+        const DataTypeDescriptor* row = nullptr;
+        for (const DataTypeDescriptor& candidate : DataTypeDescriptors())
+            if (std::wstring_view(candidate.name) == kind.Name())
+                row = &candidate;
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(*kind.identity.clsid, *row->typeClassId);
+        EXPECT_EQ(kind.displayNameId, row->displayNameId);
+        ComPtr<IGPDataType> type;
+        ASSERT_EQ(S_OK, OxCreateInstance(*row->typeClassId, type));
+        EXPECT_EQ(row->name, testing::TextOf(type.get(), &IGPDataType::get_Name));
+        EXPECT_EQ(LoadResourceString(static_cast<UINT>(row->displayNameId)),
+                  testing::TextOf(type.get(), &IGPDataType::get_DisplayName));
     }
 }
 

@@ -96,7 +96,7 @@ public:
         ComPtr<IGPMessageCode> refused;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, refused));
         RETURN_IF_FAILED(refused->SetCode(GPMessageTypeError, 1491));
-        return refused->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+        return QueryTo<IGPMessage>(refused, message);
     }
 
 private:

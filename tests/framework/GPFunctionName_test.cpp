@@ -39,17 +39,16 @@ public:
         ComPtr<IGPClassInfo> uid;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_UID, uid));
         RETURN_IF_FAILED(uid->SetGUID(&kFactoryClass, 0));
-        return uid->QueryInterface(IUID::iid, reinterpret_cast<void**>(clsid));
+        return QueryTo<IUID>(uid, clsid);
     }
     HRESULT GetFunction(BSTR name, IUnknown** function) override
     {
-        RETURN_IF_NULL_OUT(function);
-        *function = nullptr;
+        CLEAR_OUT_OR_RETURN(function);
         if (FAILED(answer) || makesNothing)
             return answer;
         auto made = New<GPString, IGPString>();
         RETURN_IF_FAILED(made->put_Value(name));
-        return made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(function));
+        return QueryTo<IUnknown>(made, function);
     }
     HRESULT GetFunctionNames(IEnumGPName**) override { return E_NOTIMPL; }
 };

@@ -4,19 +4,28 @@
 // dataset layers' own members.
 #include "layers/GPLayers.h"
 
+#include "com/stream.h"
 #include "elemfound/XMLVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/DataFixtures.h"
+#include "support/ElementDoubles.h"
 #include "support/ScopedClassList.h"
+#include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
 #include "support/ValueProbes.h"
+#include "veltraxis/IGxFilterInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -136,6 +145,114 @@ TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
         EXPECT_EQ(S_OK, QueryAs<IClone>(value.get())->IsIdentical(copy.get(), &flag));
         EXPECT_EQ(VARIANT_FALSE, flag);
         EXPECT_TRUE(Equal(copy.get(), value.get()));
+    }
+}
+
+// A layer file's type passes every kind; an element type passes the kinds
+// that take that element; a type that is neither passes none but the
+// generic one, which takes only layer types.
+TEST_F(LayerKinds, TypesTakeLayerFilesAndTheirElementTypes)
+{
+    const IID elementTypes[] = {IDETinType::iid, IDETerrainType::iid, IDELasDatasetType::iid, IDETopologyType::iid};
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto type = row.type();
+        EXPECT_TRUE(ValidType(type.get(), TypeAnswering({IDELayerType::iid}).get()));
+        EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
+        for (const IID& elementType : elementTypes)
+            EXPECT_EQ(row.kind->elementType == elementType, ValidType(type.get(), TypeAnswering({elementType}).get()));
+    }
+}
+
+// A value holding a layer, by the kind's holder rule: the generic type takes
+// any holder unasked, the graphics type none; the others take one that
+// holds none or a layer of the kind, and only the diagram type passes a
+// failing holder's status on.
+TEST_F(LayerKinds, HoldersFollowTheirKindsRule)
+{
+    enum Holds { kNothing, kOwn, kOther, kFailing };
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        const HolderRule rule = row.kind->holder;
+        const KindRow& other = &row == &kRows[1] ? kRows[2] : kRows[1];
+        for (Holds holds : {kNothing, kOwn, kOther, kFailing}) {
+            SCOPED_TRACE(static_cast<int>(holds));
+            ElementSpec spec;
+            spec.faces = kLayerHolderFace;
+            if (holds == kOwn)
+                spec.layer = QueryAs<IUnknown>(row.value().get());
+            if (holds == kOther)
+                spec.layer = QueryAs<IUnknown>(other.value().get());
+            if (holds == kFailing)
+                spec.layerStatus = E_FAIL;
+            auto holder = MakeElement(std::move(spec));
+            ComPtr<IGPMessage> message;
+            const HRESULT hr = row.type()->ValidateValue(holder.get(), nullptr, message.put());
+            if (rule == HolderRule::kAskHeldPassFailure && holds == kFailing) {
+                EXPECT_EQ(E_FAIL, hr);
+                continue;
+            }
+            EXPECT_EQ(S_OK, hr);
+            const bool valid = rule == HolderRule::kAcceptAny || (rule != HolderRule::kNone && holds != kOther);
+            EXPECT_EQ(valid, SaysValid(message.get()));
+        }
+    }
+}
+
+// A graphics layer value is one whose dataset is a map's graphics layer.
+TEST_F(LayerKinds, TheGraphicsTypeTakesAValueOfAGraphicsLayer)
+{
+    ScopedUtilitiesDoubles doubles;
+    const struct {
+        std::vector<IID> datasetAnswers;
+        bool valid;
+    } cases[] = {{{IGraphicsMapLayer::iid}, true}, {{}, false}};
+    for (const auto& c : cases) {
+        DataPathHooks hooks;
+        hooks.getDatasetOfLayerValue = [&](IUnknown*, IUnknown** dataset) {
+            *dataset = QueryAs<IUnknown>(TypeAnswering(c.datasetAnswers).get()).detach();
+            return S_OK;
+        };
+        ScopedUtilitiesDoubles::SetDataPathHooks(hooks);
+        EXPECT_EQ(c.valid, ValidValue(NewType<GPGraphicsLayerType>().get(), PlainValue().get()));
+    }
+}
+
+// The browse filters by the kind's rule: the layer file filter alone, none,
+// or the kind's own list in its order; open and save alike.
+TEST_F(LayerKinds, FiltersFollowTheirKindsRuleInOrder)
+{
+    auto namesOf = [](IArray* filters) {
+        std::vector<std::wstring> names;
+        LONG count = 0;
+        if (filters && SUCCEEDED(filters->get_Count(&count)))
+            for (LONG i = 0; i < count; ++i) {
+                ComPtr<IUnknown> filter;
+                filters->get_Element(i, filter.put());
+                names.push_back(TextOf(QueryAs<IGxObjectFilter>(filter.get()).get(), &IGxObjectFilter::get_Name));
+            }
+        return names;
+    };
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        std::vector<std::wstring> expected;
+        const CLSID layerFiles[] = {CLSID_GxFilterLayers};
+        std::span<const CLSID> classes = row.kind->filters == FilterRule::kBaseFilters ? std::span<const CLSID>(layerFiles)
+                                         : row.kind->filters == FilterRule::kOwnFilters ? row.kind->ownFilters
+                                                                                        : std::span<const CLSID>();
+        for (const CLSID& filterClass : classes) {
+            ComPtr<IGxObjectFilter> filter;
+            ASSERT_EQ(S_OK, OxCreateInstance(filterClass, filter));
+            expected.push_back(TextOf(filter.get(), &IGxObjectFilter::get_Name));
+        }
+        auto info = QueryAs<IGxFilterInfo>(row.type().get());
+        ComPtr<IArray> open;
+        ComPtr<IArray> save;
+        ASSERT_EQ(S_OK, info->get_OpenGxObjectFilters(open.put()));
+        ASSERT_EQ(S_OK, info->get_SaveGxObjectFilters(save.put()));
+        EXPECT_EQ(expected.empty(), !open);
+        EXPECT_EQ(expected, namesOf(open.get()));
+        EXPECT_EQ(expected, namesOf(save.get()));
     }
 }
 
@@ -287,6 +404,17 @@ TEST_F(LayerKinds, TheLasLayerKeepsTheElementItIsGiven)
     auto reloaded = NewValue<GPLasDatasetLayer>();
     ASSERT_EQ(S_OK, LoadFrom(reloaded.get(), bytes));
     EXPECT_FALSE(Equal(reloaded.get(), las.get()));
+    // Version 2: the same, and the kept element after it.
+    ComPtr<IStream> keptStream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(keptStream.put()));
+    ASSERT_EQ(S_OK, SaveObject(keptStream.get(), QueryAs<IPersistStream>(element.get()).get(), FALSE));
+    teststreams::Bytes version2 = bytes;
+    version2[0] = 2;
+    const teststreams::Bytes keptBytes = teststreams::AllBytes(keptStream.get());
+    version2.insert(version2.end(), keptBytes.begin(), keptBytes.end());
+    auto fromVersion2 = NewValue<GPLasDatasetLayer>();
+    ASSERT_EQ(S_OK, LoadFrom(fromVersion2.get(), version2));
+    EXPECT_TRUE(Equal(fromVersion2.get(), las.get()));
 }
 
 } // namespace

@@ -364,6 +364,30 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
         }
 }
 
+// The list positions the table builds, as ranges of positions: a class
+// that lands, or one that goes missing, shows here.
+constexpr struct {
+    std::size_t first, last;
+} kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 78},   {81, 82},   {85, 86},   {97, 99},   {104, 105},
+                       {110, 111}, {116, 123}, {138, 141}, {144, 149}, {160, 163}, {166, 178}, {181, 186},
+                       {194, 194}, {197, 201}, {203, 206}, {208, 218}, {221, 222}, {229, 230}, {233, 233},
+                       {280, 283}};
+
+TEST(ClassListTest, TheTableBuildsTheseRows)
+{
+    std::vector<std::size_t> expected;
+    for (const auto& range : kBuiltPositions)
+        for (std::size_t position = range.first; position <= range.last; ++position)
+            expected.push_back(position);
+    std::vector<std::size_t> built;
+    for (const kavo::CoclassRow& row : kavo::LibraryClassTable().Classes()) {
+        std::size_t position = 0;
+        if (row.name && FindListed(row.name, position))
+            built.push_back(position + 1);
+    }
+    EXPECT_EQ(expected, built);
+}
+
 TEST(ClassListTest, EveryBuiltRowMatchesTheList)
 {
     const kavo::CoclassTable& table = kavo::LibraryClassTable();

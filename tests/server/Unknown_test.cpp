@@ -210,7 +210,7 @@ TEST(UnknownTest, AggregatedObjectCountsOnItsOuterObject)
     // Queries through the inner unknown hand out interface parts whose
     // references count on the outer object.
     ITestWidget* widget = nullptr;
-    ASSERT_EQ(innerUnknown->QueryInterface(ITestWidget::iid, reinterpret_cast<void**>(&widget)), S_OK);
+    ASSERT_EQ(QueryTo<ITestWidget>(innerUnknown, &widget), S_OK);
     EXPECT_EQ(outer.refs(), 2u);
     EXPECT_EQ(inner->RefCount(), 1);
     // A query through an interface part goes to the outer object, which
@@ -251,7 +251,7 @@ TEST(UnknownTest, FactoryHandsAnAggregatingObjectTheInnerUnknown)
     ASSERT_EQ(factory->CreateInstance(&outer, IUnknown::iid, reinterpret_cast<void**>(&innerUnknown)), S_OK);
     EXPECT_STREQ(static_cast<IKAVOInternalUnknown*>(innerUnknown)->GetClassNameW(), L"TestWidget");
     ITestGadget* gadget = nullptr;
-    ASSERT_EQ(innerUnknown->QueryInterface(ITestGadget::iid, reinterpret_cast<void**>(&gadget)), S_OK);
+    ASSERT_EQ(QueryTo<ITestGadget>(innerUnknown, &gadget), S_OK);
     EXPECT_EQ(outer.refs(), 2u);
     // The part's IUnknown query reaches the outer object's identity.
     void* identity = nullptr;

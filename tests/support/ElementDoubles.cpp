@@ -16,6 +16,7 @@
 #include "storefound/IField.h"
 #include "toolrunner/GPLayer.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kavo::testing {
@@ -23,8 +24,7 @@ namespace {
 
 HRESULT ArrayOf(const std::vector<ComPtr<IUnknown>>& elements, IArray** array)
 {
-    RETURN_IF_NULL_OUT(array);
-    *array = nullptr;
+    CLEAR_OUT_OR_RETURN(array);
     ComPtr<IArray> made;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
     for (const auto& element : elements)
@@ -56,8 +56,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         IUnknown* found = nullptr;
         const unsigned faces = spec_.faces;
         if (riid == IUnknown::iid || riid == IGPValue::iid)
@@ -137,8 +136,7 @@ public:
     HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(spec_.catalogPath, path); }
     HRESULT get_Children(IArray** children) override
     {
-        RETURN_IF_NULL_OUT(children);
-        *children = nullptr;
+        CLEAR_OUT_OR_RETURN(children);
         return spec_.hasChildren ? ArrayOf(spec_.children, children) : S_OK;
     }
     HRESULT put_CatalogPath(BSTR) override { return E_NOTIMPL; }
@@ -162,8 +160,7 @@ public:
     // IDEInfoTable
     HRESULT get_Items(IArray** items) override
     {
-        RETURN_IF_NULL_OUT(items);
-        *items = nullptr;
+        CLEAR_OUT_OR_RETURN(items);
         return spec_.hasItems ? ArrayOf(spec_.items, items) : S_OK;
     }
 
@@ -211,7 +208,9 @@ public:
     // IDELayer
     HRESULT get_Layer(IGPLayer** layer) override
     {
-        RETURN_IF_NULL_OUT(layer);
+        CLEAR_OUT_OR_RETURN(layer);
+        if (FAILED(spec_.layerStatus))
+            return spec_.layerStatus;
         *layer = QueryAs<IGPLayer>(spec_.layer.get()).detach();
         return S_OK;
     }
@@ -222,8 +221,7 @@ public:
     }
     HRESULT get_TableView(IGPTableView** tableView) override
     {
-        RETURN_IF_NULL_OUT(tableView);
-        *tableView = nullptr;
+        CLEAR_OUT_OR_RETURN(tableView);
         return S_OK;
     }
     HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
@@ -292,13 +290,54 @@ private:
     std::wstring name_;
 };
 
+// A data type that answers marker interfaces besides its own.
+class MarkedTypeDouble final : public IGPDataType {
+public:
+    explicit MarkedTypeDouble(std::vector<IID> markers) : markers_(std::move(markers)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        CLEAR_OUT_OR_RETURN(ppv);
+        // A marker has IUnknown's slots only, so this object stands for it.
+        if (riid != IUnknown::iid && riid != IGPDataType::iid &&
+            std::find(markers_.begin(), markers_.end(), riid) == markers_.end())
+            return E_NOINTERFACE;
+        *ppv = static_cast<IGPDataType*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_DisplayName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_ControlCLSID(IUID**) override { return E_NOTIMPL; }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_HelpFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_HelpContext(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_MetadataFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT CreateValue(BSTR, IGPValue**) override { return E_NOTIMPL; }
+    HRESULT ValidateDataType(IGPDataType*, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT ValidateValue(IGPValue*, IGPDomain*, IGPMessage**) override { return E_NOTIMPL; }
+
+private:
+    virtual ~MarkedTypeDouble() = default;
+    std::vector<IID> markers_;
+    std::atomic<ULONG> references_{1};
+};
+
 class NamedTypeFactory final : public IClassFactory {
 public:
     explicit NamedTypeFactory(const wchar_t* name) : name_(name) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         if (riid != IUnknown::iid && riid != IClassFactory::iid)
             return E_NOINTERFACE;
         AddRef();
@@ -315,8 +354,7 @@ public:
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
+        CLEAR_OUT_OR_RETURN(ppv);
         RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
         auto type = ComPtr<NamedTypeDouble>::attach(new NamedTypeDouble(name_));
         return type->QueryInterface(riid, ppv);
@@ -332,6 +370,11 @@ private:
 } // namespace
 
 IClassFactory* DataTypeNamed(const wchar_t* displayName) { return new NamedTypeFactory(displayName); }
+
+ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers)
+{
+    return ComPtr<IGPDataType>::attach(new MarkedTypeDouble(std::move(markers)));
+}
 
 ComPtr<IGPValue> MakeElement(ElementSpec spec)
 {

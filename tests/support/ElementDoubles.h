@@ -68,8 +68,10 @@ struct ElementSpec {
     // IDETable: its fields (an IFields, or none); IDEWorkspace: its kind.
     ComPtr<IUnknown> fields;
     LONG workspaceType = 0;
-    // IDELayer: the layer it holds; IGPLayer: its data element.
+    // IDELayer: the layer it holds, and get_Layer's answer (a failure hands
+    // out none); IGPLayer: its data element.
     ComPtr<IUnknown> layer;
+    HRESULT layerStatus = S_OK;
     ComPtr<IUnknown> dataElement;
 };
 
@@ -89,6 +91,10 @@ ComPtr<IGPValue> Coverage(std::initializer_list<ComPtr<IGPValue>> children);
 ComPtr<IGPValue> FeatureClassElement(LONG featureType, unsigned moreFaces = 0);
 // A plain value that is no element at all.
 ComPtr<IGPValue> PlainValue();
+
+// A data type that answers the marker interfaces besides IGPDataType, and
+// whose operations answer E_NOTIMPL.
+ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers);
 
 // A class object that makes data types whose display name is the text (for
 // a ScopedClass).

@@ -38,8 +38,7 @@ public:
         };
         for (const auto& [iid, face] : faces) {
             if (riid == iid && !(spec_.faces & face)) {
-                RETURN_IF_NULL_OUT(ppv);
-                *ppv = nullptr;
+                CLEAR_OUT_OR_RETURN(ppv);
                 return E_NOINTERFACE;
             }
         }
@@ -49,8 +48,7 @@ public:
     // IGPValue
     HRESULT get_DataType(IGPDataType** type) override
     {
-        RETURN_IF_NULL_OUT(type);
-        *type = nullptr;
+        CLEAR_OUT_OR_RETURN(type);
         return spec_.type ? spec_.type.copy_to(type) : E_FAIL;
     }
     HRESULT IsEmpty(VARIANT_BOOL* empty) override
@@ -86,8 +84,7 @@ public:
     // IDEGdbTable7, IDataElement, IDataElementImpl, IGPElementFlag
     HRESULT get_Fields(IFields** fields) override
     {
-        RETURN_IF_NULL_OUT(fields);
-        *fields = nullptr;
+        CLEAR_OUT_OR_RETURN(fields);
         return spec_.fields ? spec_.fields.copy_to(fields) : S_OK;
     }
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(L"DETable", type); }
@@ -97,14 +94,12 @@ public:
     HRESULT GetExtension(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_Children(IArray** children) override
     {
-        RETURN_IF_NULL_OUT(children);
-        *children = nullptr;
+        CLEAR_OUT_OR_RETURN(children);
         return S_OK;
     }
     HRESULT get_FullName(IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         if (!spec_.hasFullName)
             return S_FALSE;
         // Any object stands for the name: the body only asks whether there is one.
@@ -123,8 +118,7 @@ private:
 
     HRESULT Connection(IUnknown** connection)
     {
-        RETURN_IF_NULL_OUT(connection);
-        *connection = nullptr;
+        CLEAR_OUT_OR_RETURN(connection);
         return spec_.connection ? spec_.connection.copy_to(connection) : S_OK;
     }
 
@@ -198,8 +192,7 @@ public:
     HRESULT RemoveRecord(LONG) override { return E_NOTIMPL; }
     HRESULT GetRecord(LONG index, IArray** record) override
     {
-        RETURN_IF_NULL_OUT(record);
-        *record = nullptr;
+        CLEAR_OUT_OR_RETURN(record);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= static_cast<LONG>(records_.size()));
         ComPtr<IArray> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
@@ -222,8 +215,7 @@ public:
 
     HRESULT GetLayerText(LONG layerId, BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         if (std::find(ids_.begin(), ids_.end(), layerId) == ids_.end())
             return S_FALSE;
         return CopyToBstr(L"<Layer/>", text);

@@ -103,22 +103,19 @@ public:
     {
         if (g_connectionName)
             return g_connectionName(element, name);
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         return S_OK;
     }
 
     HRESULT MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions* options, IDataElement** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         return Call(Hooks(this, "MakeDataElement").makeDataElement, path, options,
                     reinterpret_cast<IUnknown**>(element));
     }
     HRESULT MakeOutputDataElement(BSTR path, IGPDataType* type, BSTR, IDataElement** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         return Call(Hooks(this, "MakeOutputDataElement").makeOutputDataElement, path, type,
                     reinterpret_cast<IUnknown**>(element));
     }
@@ -140,47 +137,45 @@ public:
     }
     HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** displayTable) override
     {
-        RETURN_IF_NULL_OUT(displayTable);
-        *displayTable = nullptr;
+        CLEAR_OUT_OR_RETURN(displayTable);
         return Call(Hooks(this, "GetLayerValueDatasetEx").getLayerValueDatasetEx, member,
                     reinterpret_cast<IUnknown**>(displayTable));
     }
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override
     {
-        RETURN_IF_NULL_OUT(member);
-        *member = nullptr;
+        CLEAR_OUT_OR_RETURN(member);
         return Call(Hooks(this, "GetMapMemberFromPath").getMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
     }
     HRESULT MakeDataElementFromValue(BSTR text, IGPDataType* type, LONG, IGPValue** value) override
     {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
+        CLEAR_OUT_OR_RETURN(value);
         return Call(g_makeFromValue, text, type, value);
     }
     HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** dataset) override
     {
-        RETURN_IF_NULL_OUT(dataset);
-        *dataset = nullptr;
+        CLEAR_OUT_OR_RETURN(dataset);
         return Call(Hooks(this, "GetDatasetOfDataElement").getDatasetOfDataElement, value, dataset);
+    }
+    HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override
+    {
+        CLEAR_OUT_OR_RETURN(dataset);
+        return Call(Hooks(this, "GetDatasetOfLayerValue").getDatasetOfLayerValue, value, dataset);
     }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {
-        RETURN_IF_NULL_OUT(source);
-        *source = nullptr;
+        CLEAR_OUT_OR_RETURN(source);
         return Call(Hooks(this, "GetReportDataSource").getReportDataSource, value, source);
     }
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** member) override
     {
-        RETURN_IF_NULL_OUT(member);
-        *member = nullptr;
+        CLEAR_OUT_OR_RETURN(member);
         return Call(Project(this, "QueryMapMemberFromPath").queryMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
     }
     HRESULT AddTableViewToDocument(BSTR path, IUnknown*, IGPTableView** tableView) override
     {
-        RETURN_IF_NULL_OUT(tableView);
-        *tableView = nullptr;
+        CLEAR_OUT_OR_RETURN(tableView);
         return Call(Project(this, "AddTableViewToDocument").addTableViewToDocument, path,
                     reinterpret_cast<IUnknown**>(tableView));
     }
@@ -193,8 +188,7 @@ public:
     }
     HRESULT get_ContextPath(BSTR* path) override
     {
-        RETURN_IF_NULL_OUT(path);
-        *path = nullptr;
+        CLEAR_OUT_OR_RETURN(path);
         return Call(Project(this, "get_ContextPath").getContextPath, path);
     }
     HRESULT ForwardToHostUI40(LONGLONG argument) override
@@ -232,29 +226,25 @@ public:
     }
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override
     {
-        RETURN_IF_NULL_OUT(layerFile);
-        *layerFile = nullptr;
+        CLEAR_OUT_OR_RETURN(layerFile);
         return g_layerFile ? g_layerFile(value, layerFile) : S_OK;
     }
     HRESULT CreateFeatureClassName(BSTR path, IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         return Call(Hooks(this, "CreateFeatureClassName").createFeatureClassName, path,
                     reinterpret_cast<IUnknown**>(name));
     }
     HRESULT OpenDatasetFromDataElement(BSTR path, IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         return Call(Hooks(this, "OpenDatasetFromDataElement").openDatasetFromDataElement, path,
                     reinterpret_cast<IUnknown**>(name));
     }
     HRESULT CreateDefaultOutputValue(IUnknown*, BSTR suffix, IGPParameter3*, IGPValue* input, BSTR extension,
                                      LONG maxNameLength, IGPValue** value) override
     {
-        RETURN_IF_NULL_OUT(value);
-        *value = nullptr;
+        CLEAR_OUT_OR_RETURN(value);
         return Call(Hooks(this, "CreateDefaultOutputValue").createDefaultOutputValue, suffix, input, extension,
                     maxNameLength, value);
     }
@@ -264,14 +254,12 @@ public:
     }
     HRESULT GetReportCIMDef(BSTR name, IUnknown*, IGPReport** report) override
     {
-        RETURN_IF_NULL_OUT(report);
-        *report = nullptr;
+        CLEAR_OUT_OR_RETURN(report);
         return Call(Project(this, "GetReportCIMDef").getReportCIMDef, name, reinterpret_cast<IUnknown**>(report));
     }
     HRESULT GetDataElementFromName(IName* name, IDataElement** element) override
     {
-        RETURN_IF_NULL_OUT(element);
-        *element = nullptr;
+        CLEAR_OUT_OR_RETURN(element);
         return Call(Hooks(this, "GetDataElementFromName").getDataElementFromName, name, element);
     }
     HRESULT AddDataToMap(BSTR connection, BSTR name, BSTR* added) override
@@ -282,8 +270,7 @@ public:
     }
     HRESULT GetDataElementFromPath(BSTR path, IName** name) override
     {
-        RETURN_IF_NULL_OUT(name);
-        *name = nullptr;
+        CLEAR_OUT_OR_RETURN(name);
         return Call(Hooks(this, "GetDataElementFromPath").getDataElementFromPath, path,
                     reinterpret_cast<IUnknown**>(name));
     }
@@ -303,8 +290,7 @@ public:
     HRESULT put_FallbackWorkspaceB(BSTR) override { return S_OK; }
     HRESULT get_FallbackWorkspaceB(BSTR* text) override
     {
-        RETURN_IF_NULL_OUT(text);
-        *text = nullptr;
+        CLEAR_OUT_OR_RETURN(text);
         return S_OK;
     }
     HRESULT ClearDatasetCache(LONG) override { return S_OK; }

@@ -24,6 +24,8 @@ struct DataPathHooks {
     std::function<HRESULT(BSTR path, IDEBrowseOptions* options, IUnknown** element)> makeDataElement;
     std::function<HRESULT(BSTR path, IUnknown** member)> getMapMemberFromPath;
     std::function<HRESULT(IGPValue* value, IUnknown** dataset)> getDatasetOfDataElement;
+    // IGPUtilities4::GetDatasetOfLayerValue: the map's dataset of a layer value.
+    std::function<HRESULT(IUnknown* value, IUnknown** dataset)> getDatasetOfLayerValue = {};
     // IGPUtilities4::GetFields; IGPUtilitiesImpl::GetFields and GetFieldsEx;
     // IGPUtilitiesImpl::GetDisplayTableInfo.
     std::function<HRESULT(IUnknown* value, IFields** fields)> getFields = {};

@@ -301,7 +301,7 @@ public:
         ComPtr<IGPMessageCode> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, made));
         made->SetCode(GPMessageTypeError, 4242);
-        return made->QueryInterface(IGPMessage::iid, reinterpret_cast<void**>(message));
+        return QueryTo<IGPMessage>(made, message);
     }
 };
 

@@ -52,6 +52,9 @@ protected:
         const std::vector<kavo::testing::LayerSpec> counties = {
             {"nc.gpkg", wkbPoint, {{"name", OFTString}, {"area", OFTReal}}, {"POINT (1 2)"}}};
         WriteLayers("GPKG", Path("nc.gpkg"), counties);
+        const std::vector<kavo::testing::LayerSpec> parcels = {
+            {"parcels", wkbPolygon, {{"owner", OFTString}}, {"POLYGON ((0 0,10 0,10 5,0 5,0 0))"}}};
+        WriteLayers("GPKG", Path("city.gpkg"), parcels);
         WriteLayers("ESRI Shapefile", Path("wells.shp"), counties);
         WriteLayers("MapInfo File", Path("parcels.tab"), counties);
         fs::copy_file(Path("wells.shp"), Path("lost.shp"));
@@ -81,6 +84,17 @@ TEST_F(HostDataTest, EveryCommandReadsAPathByOneRule)
     // A folder is a workspace of shapefiles for every command.
     run = Host("", {"table", folder_.path().string()});
     EXPECT_NE(std::string::npos, run.output.find("table: wells.shp\n")) << run.output;
+}
+
+// A layer type makes its layer of the feature class the path names.
+TEST_F(HostDataTest, ALayerOfAPathHoldsItsFeatureClass)
+{
+    const std::string path = Path("city.gpkg") + "/parcels";
+    const HostRun run = Host("", {"value", "GPTopologyLayer", path});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("element:   " + path + " (")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("extent:    0 0 10 5\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("kept:")) << run.output;
 }
 
 TEST_F(HostDataTest, FailedOpensSayWhy)

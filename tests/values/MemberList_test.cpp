@@ -1,7 +1,8 @@
 // The member walks on a record of one member of each codec: every cut-off
 // point of its stream form under both Keep rules, the XML children absent,
 // unreadable or present under each XmlAbsent rule, a member that only later
-// stream versions hold, and the comparison rules.
+// stream versions hold, and the comparison rules; and the flag kind, which
+// holds a boolean as -1 or 0 in every form.
 #include "values/MemberList.h"
 
 #include "geometry/Geometry.h"
@@ -229,6 +230,58 @@ TEST(MemberListTest, ComparisonRules)
     members::Held<double> nan;
     nan.value = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(members::SameOne(number, nan.value, nan));
+}
+
+struct Switches {
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    VARIANT_BOOL plain = VARIANT_FALSE;
+
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"Flag", &Switches::flag, &IGPBoolean::get_Value).AsFlag(),
+                          MemberOf(L"Plain", &Switches::plain, &IGPBoolean::get_Value)};
+    }
+};
+
+static_assert(std::get<0>(Switches::Members()).codec == Codec::Flag);
+static_assert(std::get<1>(Switches::Members()).codec == Codec::Number);
+
+TEST(MemberListTest, AFlagIsMinusOneOrZeroInEveryFormAPlainBooleanAsItIs)
+{
+    const auto flag = std::get<0>(Switches::Members());
+    const auto plain = std::get<1>(Switches::Members());
+    for (const VARIANT_BOOL held : {VARIANT_BOOL{0}, VARIANT_BOOL{-1}, VARIANT_BOOL{1}, VARIANT_BOOL{0x7FFF},
+                                    VARIANT_BOOL{-2}}) {
+        SCOPED_TRACE(::testing::Message() << "held " << held);
+        const VARIANT_BOOL canonical = held ? VARIANT_TRUE : VARIANT_FALSE;
+
+        // Stream: written as 16 bits, -1 or 0 for the flag; read back from
+        // the raw 16 bits, the flag settles on -1 or 0.
+        const Switches record{held, held};
+        auto out = teststreams::NewStream();
+        EXPECT_EQ(S_OK, members::WriteStream(out.get(), record, Switches::Members(), 1, TRUE));
+        const Bytes written = teststreams::AllBytes(out.get());
+        const auto low = static_cast<unsigned char>(canonical & 0xFF);
+        const auto high = static_cast<unsigned char>((canonical >> 8) & 0xFF);
+        const auto rawLow = static_cast<unsigned char>(held & 0xFF);
+        const auto rawHigh = static_cast<unsigned char>((held >> 8) & 0xFF);
+        EXPECT_EQ((Bytes{low, high, rawLow, rawHigh}), written);
+        Switches read;
+        auto stream = teststreams::StreamOn(Bytes{rawLow, rawHigh, rawLow, rawHigh});
+        EXPECT_EQ(S_OK, members::ReadStream(stream.get(), read, Switches::Members(), 1));
+        EXPECT_EQ(canonical, read.flag);
+        EXPECT_EQ(held, read.plain);
+
+        // Copy and comparison: the flag takes and compares the other's
+        // value as -1 or 0.
+        members::Held<VARIANT_BOOL> theirs;
+        theirs.value = held;
+        VARIANT_BOOL taken = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, members::TakeOne(flag, taken, theirs));
+        EXPECT_EQ(canonical, taken);
+        EXPECT_TRUE(members::SameOne(flag, canonical, theirs));
+        EXPECT_EQ(held == canonical, members::SameOne(plain, canonical, theirs));
+    }
 }
 
 } // namespace

@@ -88,8 +88,7 @@ GPUtilities::GPUtilities(IUnknown* outer) : ConnectionPointContainer(outer)
 
 HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     ComPtr<IUnknown> current(element);
     for (int step = 0; current; ++step) {
         RETURN_HR_IF(E_FAIL, step >= kMaxUnpackSteps);
@@ -120,45 +119,39 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
 
 HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
 {
-    RETURN_IF_NULL_OUT(layerFile);
-    *layerFile = nullptr;
+    CLEAR_OUT_OR_RETURN(layerFile);
     return S_OK;
 }
 
 HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     return S_OK;
 }
 
 HRESULT GPUtilities::QueryMapMemberFromPath(BSTR, IUnknown*, IGPLayer** layer)
 {
-    RETURN_IF_NULL_OUT(layer);
-    *layer = nullptr;
+    CLEAR_OUT_OR_RETURN(layer);
     return S_FALSE;
 }
 
 HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
 {
-    RETURN_IF_NULL_OUT(dataset);
-    *dataset = nullptr;
+    CLEAR_OUT_OR_RETURN(dataset);
     RETURN_HR_IF_NULL(E_POINTER, value);
     return S_OK;
 }
 
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
 {
-    RETURN_IF_NULL_OUT(value);
-    *value = nullptr;
+    CLEAR_OUT_OR_RETURN(value);
     RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
     return type->CreateValue(path, value);
 }
 
 HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*, IDataElement** element)
 {
-    RETURN_IF_NULL_OUT(element);
-    *element = nullptr;
+    CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
     return Boundary([&] {
         std::error_code failed;
@@ -179,8 +172,7 @@ namespace kavo {
 
 HRESULT GPUtilities::GetInMemoryWorkspace(IWorkspace** workspace)
 {
-    RETURN_IF_NULL_OUT(workspace);
-    *workspace = nullptr;
+    CLEAR_OUT_OR_RETURN(workspace);
     return Boundary([&]() -> HRESULT {
         ComPtr<IWorkspaceFactory> factory;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -202,8 +194,7 @@ HRESULT GPUtilities::GetInMemoryWorkspace(IWorkspace** workspace)
 
 HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
 {
-    RETURN_IF_NULL_OUT(element);
-    *element = nullptr;
+    CLEAR_OUT_OR_RETURN(element);
     RETURN_IF_NULL_OUT(name);
     return Boundary([&]() -> HRESULT {
         ComPtr<IUnknown> opened;

@@ -127,8 +127,7 @@ private:
 template <class Object>
 HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv)
 {
-    RETURN_IF_NULL_OUT(ppv);
-    *ppv = nullptr;
+    CLEAR_OUT_OR_RETURN(ppv);
     RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
     return kavo::Boundary([&] {
         Object* object = new Object;

@@ -4,6 +4,7 @@
 
 #include "com/unknown.h"
 
+#include <type_traits>
 #include <utility>
 
 template <class T>
@@ -87,6 +88,15 @@ public:
         }
         return p_->QueryInterface(U::iid, out.put_void());
     }
+    // Asks for interface U and hands it to an out-argument (E_POINTER when
+    // nothing is held).
+    template <class U>
+    HRESULT query_to(U** out) const noexcept
+    {
+        if (!p_)
+            return E_POINTER;
+        return p_->QueryInterface(U::iid, reinterpret_cast<void**>(out));
+    }
     template <class U>
     ComPtr<U> query() const noexcept
     {
@@ -110,6 +120,19 @@ ComPtr<U> QueryAs(T* p) noexcept
     if (p)
         p->QueryInterface(U::iid, out.put_void());
     return out;
+}
+
+// Asks an interface pointer, or what a ComPtr holds, for interface U and
+// hands it to an out-argument of exactly that type.
+template <class U, class T>
+HRESULT QueryTo(T* p, std::type_identity_t<U>** out) noexcept
+{
+    return p->QueryInterface(U::iid, reinterpret_cast<void**>(out));
+}
+template <class U, class T>
+HRESULT QueryTo(const ComPtr<T>& p, std::type_identity_t<U>** out) noexcept
+{
+    return p.template query_to<U>(out);
 }
 
 // Whether two interface pointers belong to one object (same IUnknown).

@@ -30,6 +30,17 @@
 
 #define RETURN_IF_NULL_OUT(ptr) RETURN_HR_IF(E_POINTER, (ptr) == nullptr)
 
+// E_FAIL when expr fails, whatever status it gave.
+#define RETURN_FAIL_IF_FAILED(expr) RETURN_HR_IF(E_FAIL, FAILED(expr))
+
+// An interface or string out-argument: E_POINTER when it is null, else it
+// starts out cleared, so that every early return leaves it empty.
+#define CLEAR_OUT_OR_RETURN(ptr)                                                                   \
+    do {                                                                                           \
+        RETURN_IF_NULL_OUT(ptr);                                                                   \
+        *(ptr) = nullptr;                                                                          \
+    } while (0)
+
 namespace kavo {
 
 // Runs body and turns an escaping exception into a status code:

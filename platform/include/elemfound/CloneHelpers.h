@@ -40,8 +40,7 @@ HRESULT CopyOf(IUnknown* object, ComPtr<I>& copy, CopyPolicy policy = CopyPolicy
 template <class I>
 HRESULT CopyOf(IUnknown* object, I** copy, CopyPolicy policy = CopyPolicy::Fail) noexcept
 {
-    RETURN_IF_NULL_OUT(copy);
-    *copy = nullptr;
+    CLEAR_OUT_OR_RETURN(copy);
     ComPtr<I> made;
     RETURN_IF_FAILED(CopyOf(object, made, policy));
     *copy = made.detach();

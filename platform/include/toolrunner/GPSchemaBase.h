@@ -81,8 +81,8 @@ protected:
         const SaveVersionEntry version = SaveVersion(stream);
         if (version == -1)
             return S_OK;
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<SHORT>(version))));
-        RETURN_HR_IF(E_FAIL, FAILED(SaveBase(stream)));
+        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(version)));
+        RETURN_FAIL_IF_FAILED(SaveBase(stream));
         RETURN_IF_FAILED(saveMembers());
         if (clearDirty)
             dirty_ = false;
@@ -96,7 +96,7 @@ protected:
         RETURN_HR_IF_NULL(E_POINTER, stream);
         SHORT version = 0;
         RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
-        RETURN_HR_IF(E_FAIL, FAILED(LoadBase(stream)));
+        RETURN_FAIL_IF_FAILED(LoadBase(stream));
         RETURN_IF_FAILED(loadMembers());
         dirty_ = false;
         return S_OK;

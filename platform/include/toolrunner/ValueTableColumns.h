@@ -44,8 +44,7 @@ HRESULT Count(const std::vector<ValueTableColumn<Type>>& columns, LONG* count) n
 template <class Type>
 HRESULT TypeAt(const std::vector<ValueTableColumn<Type>>& columns, LONG index, Type** type) noexcept
 {
-    RETURN_IF_NULL_OUT(type);
-    *type = nullptr;
+    CLEAR_OUT_OR_RETURN(type);
     RETURN_HR_IF(E_INVALIDARG, !Holds(columns, index));
     return columns[static_cast<std::size_t>(index)].type.copy_to(type);
 }
@@ -63,8 +62,7 @@ HRESULT WidthAt(const std::vector<ValueTableColumn<Type>>& columns, LONG index, 
 template <class Type>
 HRESULT DisplayNameAt(const std::vector<ValueTableColumn<Type>>& columns, LONG index, BSTR* name) noexcept
 {
-    RETURN_IF_NULL_OUT(name);
-    *name = nullptr;
+    CLEAR_OUT_OR_RETURN(name);
     RETURN_HR_IF(E_INVALIDARG, !Holds(columns, index));
     return CopyToBstr(columns[static_cast<std::size_t>(index)].displayName, name);
 }
@@ -72,8 +70,7 @@ HRESULT DisplayNameAt(const std::vector<ValueTableColumn<Type>>& columns, LONG i
 template <class Type>
 HRESULT ControlAt(const std::vector<ValueTableColumn<Type>>& columns, LONG index, IUID** control) noexcept
 {
-    RETURN_IF_NULL_OUT(control);
-    *control = nullptr;
+    CLEAR_OUT_OR_RETURN(control);
     RETURN_HR_IF(E_INVALIDARG, !Holds(columns, index));
     return columns[static_cast<std::size_t>(index)].control.copy_to(control);
 }

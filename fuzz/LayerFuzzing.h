@@ -1,0 +1,86 @@
+// The layer values of the value fuzz targets: one kind per row of the layer
+// kind table, each made by class identifier from the layer classes the run
+// installs, and a starting value that holds a name, an element and an
+// extent.
+#pragma once
+
+#include "com/activation.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/LayerElements.h"
+#include "geometry/Geometry.h"
+#include "layers/LayerClasses.h"
+#include "layers/LayerKinds.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GPLayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace layerfuzzing {
+
+inline constexpr int kLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
+
+inline void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "layer fuzzing: %s\n", what);
+        std::abort();
+    }
+}
+
+// The layer values and types as platform classes for the whole run.
+inline void InstallLayerClasses()
+{
+    static const bool installed = [] {
+        for (const kavo::ClassMaker& maker : kavo::LayerClassMakers()) {
+            IClassFactory* factory = maker.makeFactory();
+            CoRegisterPlatformClass(*maker.identity->clsid, factory);
+            factory->Release();
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// A new, empty value of the kind.
+inline ComPtr<IGPValue> NewLayer(const kavo::LayerKind& kind)
+{
+    InstallLayerClasses();
+    ComPtr<IGPValue> value;
+    Require(CoCreateInstance(*kind.value.clsid, nullptr, CLSCTX_INPROC_SERVER, IGPValue::iid, value.put_void()) ==
+                S_OK,
+            "a layer class is not made");
+    return value;
+}
+
+// A new value of the kind holding a name, a display name, a layer ID, a
+// feature class element and an extent (the diagram layer's own, which it
+// does not persist).
+inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
+{
+    ComPtr<IGPValue> value = NewLayer(kind);
+    auto layer = QueryAs<IGPLayer>(value.get());
+    ComPtr<IDataElement> element;
+    ComPtr<IEnvelope> extent;
+    Require(layer && layer->put_NameString(BString(L"old layer").get()) == S_OK &&
+                layer->put_DisplayName(BString(L"Old Layer").get()) == S_OK && layer->put_LayerID(7) == S_OK,
+            "a layer takes no name");
+    Require(OxCreateInstance(CLSID_DEFeatureClass, element) == S_OK &&
+                element->put_CatalogPath(BString(L"old.gpkg/parcels").get()) == S_OK &&
+                layer->putref_DataElement(element.get()) == S_OK,
+            "a layer takes no element");
+    Require(OxCreateInstance(CLSID_Envelope, extent) == S_OK && extent->PutCoords(0, 0, 100, 50) == S_OK &&
+                QueryAs<IDEGeoDataset>(value.get())->putref_Extent(extent.get()) == S_OK,
+            "a layer takes no extent");
+    return value;
+}
+
+// The LAS dataset layer keeps the element it was last given, which no
+// current stream or XML carries: its copies read back are compared by what
+// they write again.
+inline bool KeepsWhatItDoesNotWrite(const kavo::LayerKind& kind) { return &kind == &kavo::kGPLasDatasetLayerKind; }
+
+} // namespace layerfuzzing

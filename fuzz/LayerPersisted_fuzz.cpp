@@ -1,0 +1,118 @@
+// Reads every layer class of the layer kind table from arbitrary bytes,
+// through IPersistStream::Load or, as the content of the class's XML
+// element, through IXMLSerialize::Deserialize. The first byte picks the
+// class, the form and whether the value starts empty or holding a name, an
+// element and an extent. No exception may escape and the status must be
+// success or a refusal. A layer that was read must print, and it must save
+// and reload equal through both forms: its stream and its XML each read
+// into a fresh layer of the class as an equal one.
+#include "ValueFuzzing.h"
+
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+
+#include <cstdint>
+
+namespace {
+
+using namespace valuefuzzing;
+
+enum class Form { Stream, Xml };
+
+ComPtr<IGPValue> FromStream(const kavo::LayerKind& kind, const std::vector<BYTE>& bytes)
+{
+    ComPtr<IStream> stream;
+    VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()) == S_OK);
+    ComPtr<IGPValue> value = layerfuzzing::NewLayer(kind);
+    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Load(stream.get()) == S_OK);
+    return value;
+}
+
+BString XmlOf(IGPValue* value)
+{
+    BString written;
+    VALUE_FUZZ_CHECK(XmlSerializeObject(value, L"Item", written.put()) == S_OK);
+    return written;
+}
+
+ComPtr<IGPValue> FromXml(const kavo::LayerKind& kind, const BString& xml)
+{
+    ComPtr<IGPValue> value = layerfuzzing::NewLayer(kind);
+    VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), value.get()) == S_OK);
+    return value;
+}
+
+// The copy read back is the value, or for a layer that keeps what it does
+// not write, one that writes the same again.
+void CheckSame(const kavo::LayerKind& kind, IGPValue* value, IGPValue* copy)
+{
+    if (layerfuzzing::KeepsWhatItDoesNotWrite(kind)) {
+        VALUE_FUZZ_CHECK(SavedBytes(copy) == SavedBytes(value));
+        VALUE_FUZZ_CHECK(XmlOf(copy).view() == XmlOf(value).view());
+        return;
+    }
+    VALUE_FUZZ_CHECK(SameValue(value, copy));
+}
+
+} // namespace
+
+// Each layer kind's starting layer, as the stored form and as the content
+// of its XML element, read into a layer that starts empty and into one
+// that starts holding.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using layerfuzzing::kLayerKindCount;
+    InstallClasses();
+    for (int k = 0; k < kLayerKindCount; ++k) {
+        const kavo::LayerKind& kind = *kavo::kLayerKinds[k];
+        ComPtr<IGPValue> value = layerfuzzing::NewStartingLayer(kind);
+        const std::wstring content = fuzztarget::ElementContent(fuzztarget::XmlOf(value.get(), L"Item"));
+        for (const int start : {0, 2 * kLayerKindCount}) {
+            seeds.Add(static_cast<std::uint8_t>(k + start), SavedBytes(value.get()));
+            seeds.Add(static_cast<std::uint8_t>(k + start + kLayerKindCount), fuzztarget::Text::Characters, content);
+        }
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using layerfuzzing::kLayerKindCount;
+    if (size < 1)
+        return 0;
+    const kavo::LayerKind& kind = *kavo::kLayerKinds[data[0] % kLayerKindCount];
+    const auto form = static_cast<Form>((data[0] / kLayerKindCount) % 2);
+    const bool startsEmpty = (data[0] / (2 * kLayerKindCount)) % 2 == 0;
+
+    try {
+        InstallClasses();
+        ComPtr<IGPValue> value = startsEmpty ? layerfuzzing::NewLayer(kind) : layerfuzzing::NewStartingLayer(kind);
+        HRESULT hr = E_FAIL;
+        if (form == Form::Stream) {
+            ComPtr<IStream> stream;
+            VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
+            hr = QueryAs<IPersistStream>(value.get())->Load(stream.get());
+            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY);
+        } else {
+            const std::wstring xml = XmlElementAround(L"Item", kind.value.name, CharactersFromBytes(data + 1, size - 1));
+            hr = XmlDeserializeInto(xml.c_str(), value.get());
+            // An unreadable member, a text that is no XML, and memory.
+            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
+        }
+
+        // Whatever the reading left, the layer stays usable.
+        BString text;
+        VALUE_FUZZ_CHECK(value->GetAsText(text.put()) == S_OK);
+        if (hr != S_OK)
+            return 0;
+
+        ComPtr<IGPValue> fromStream = FromStream(kind, SavedBytes(value.get()));
+        ComPtr<IGPValue> fromXml = FromXml(kind, XmlOf(value.get()));
+        CheckSame(kind, value.get(), fromStream.get());
+        CheckSame(kind, value.get(), fromXml.get());
+        // And across the forms: the stream's copy written as XML, read back.
+        CheckSame(kind, value.get(), FromXml(kind, XmlOf(fromStream.get())).get());
+    } catch (...) {
+        VALUE_FUZZ_CHECK(!"an exception escaped");
+    }
+    return 0;
+}

@@ -1,0 +1,180 @@
+#include "LayerJob.h"
+#include "MainJob.h"
+#include "com/com.h"
+#include "com/stream.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/DocumentVersionSupport.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPValue.h"
+#include "geometry/Geometry.h"
+#include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/Variant.h"
+#include "toolrunner/GPLayer.h"
+#include "toolrunner/GPMessage.h"
+
+#include <charconv>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+void PrintElement(std::FILE* out, IDataElement* element)
+{
+    if (!element) {
+        std::fputs("element:   (none)\n", out);
+        return;
+    }
+    BString path;
+    BString kind;
+    element->get_CatalogPath(path.put());
+    element->get_Type(kind.put());
+    Print(out, "element:   ", path.str() + L" (" + kind.str() + L")");
+}
+
+void PrintExtent(std::FILE* out, IGPValue* value)
+{
+    ComPtr<IEnvelope> extent;
+    auto dataset = QueryAs<IDEGeoDataset>(value);
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    if (!dataset || FAILED(dataset->get_Extent(extent.put())) || !extent ||
+        FAILED(extent->QueryCoords(&xMin, &yMin, &xMax, &yMax))) {
+        std::fputs("extent:    (none)\n", out);
+        return;
+    }
+    std::fprintf(out, "extent:    %.17g %.17g %.17g %.17g\n", xMin, yMin, xMax, yMax);
+}
+
+// Whether the value is supported in the document version, and what stands
+// in for it where it is not: nothing, the null variant, or a value.
+void PrintVersionSupport(std::FILE* out, IGPValue* value, kavoTerrixVersion version)
+{
+    VARIANT_BOOL supported = VARIANT_TRUE;
+    if (auto support = QueryAs<IDocumentVersionSupport>(value)) {
+        support->IsSupportedAtVersion(version, &supported);
+        if (supported) {
+            std::fputs("supported: yes\n", out);
+            return;
+        }
+        ComPtr<IUnknown> replacement;
+        support->ConvertToSupportedObject(version, replacement.put());
+        auto standIn = QueryAs<IGPValue>(replacement.get());
+        BString text;
+        if (!standIn || FAILED(standIn->GetAsText(text.put()))) {
+            std::fputs("supported: no; nothing stands in\n", out);
+            return;
+        }
+        ComPtr<IGPDataType> type;
+        BString typeName;
+        if (SUCCEEDED(standIn->get_DataType(type.put())) && type)
+            type->get_Name(typeName.put());
+        Print(out, "supported: no; in its place ", typeName.str() + L" \"" + text.str() + L"\"");
+        return;
+    }
+    if (auto support = QueryAs<IDocumentVersionSupportGEN>(value)) {
+        support->IsSupportedAtVersion(version, &supported);
+        if (supported) {
+            std::fputs("supported: yes\n", out);
+            return;
+        }
+        Variant replacement;
+        support->ConvertToSupportedObject(version, replacement.put());
+        std::fputs(replacement.get().vt == VT_NULL ? "supported: no; in its place null\n"
+                                                   : "supported: no; something else stands in\n",
+                   out);
+        return;
+    }
+    std::fputs("supported: yes (at every version)\n", out);
+}
+
+// The value's own stream for the document version: its size and version.
+int PrintStoredFor(std::FILE* out, std::FILE* err, IGPValue* value, kavoTerrixVersion version)
+{
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateMemoryStream(stream.put());
+    if (FAILED(hr) || FAILED(hr = OxStreamSetDocumentVersion(stream.get(), version)))
+        return Fail(err, "no memory stream for the document version", hr);
+    auto persist = QueryAs<IPersistStream>(value);
+    if (!persist || FAILED(hr = persist->Save(stream.get(), TRUE)))
+        return Fail(err, "the value cannot be stored", persist ? hr : E_NOINTERFACE);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    const auto size = static_cast<unsigned long long>(stat.cbSize.QuadPart);
+    std::fprintf(out, "stored:    %llu bytes for document version %ld\n", size, static_cast<long>(version));
+    SHORT streamVersion = 0;
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    if (size >= sizeof(streamVersion) && SUCCEEDED(OxStreamRead(stream.get(), streamVersion)))
+        std::fprintf(out, "stream:    version %d\n", static_cast<int>(streamVersion));
+    return kDone;
+}
+
+} // namespace
+
+bool MakesLayers(IGPDataType* type) { return static_cast<bool>(QueryAs<IGPLayerType>(type)); }
+
+bool IsDocumentVersionOption(std::string_view word) { return word == "--document-version"; }
+
+bool ParseDocumentVersion(std::string_view text, long& version, std::FILE* err)
+{
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), version);
+    if (problem == std::errc() && end == text.data() + text.size() && version >= 0)
+        return true;
+    std::fprintf(err, "error: --document-version takes a document version, a whole number from 0: \"%.*s\"\n",
+                 static_cast<int>(text.size()), text.data());
+    return false;
+}
+
+int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion, std::FILE* out,
+                  std::FILE* err)
+{
+    ComPtr<IGPValue> value;
+    BString input(text);
+    const HRESULT hr = type->CreateValue(input.get(), value.put());
+    if (FAILED(hr) || !value)
+        return Fail(err, "the data type made no layer", FAILED(hr) ? hr : E_FAIL);
+    auto layer = QueryAs<IGPLayer>(value.get());
+    if (!layer)
+        return Fail(err, "the data type made no layer", E_NOINTERFACE);
+
+    // A layer with a name and no element is one whose text named no map
+    // member and no data: reading it kept the text as the name (S_FALSE).
+    BString name;
+    ComPtr<IDataElement> element;
+    layer->get_NameString(name.put());
+    layer->get_DataElement(element.put());
+    Print(out, "name:      ", name.view());
+    if (!name.empty() && !element)
+        std::fputs("kept:      S_FALSE, the text names no map member and no data; it is the name\n", out);
+    PrintElement(out, element.get());
+    PrintExtent(out, value.get());
+
+    ComPtr<IGPMessage> validation;
+    const HRESULT validated = type->ValidateValue(value.get(), nullptr, validation.put());
+    const std::wstring problem = Problem(validation.get());
+    if (FAILED(validated))
+        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(validated));
+    else if (!problem.empty())
+        Print(out, "validated: no, ", problem);
+    else
+        std::fputs("validated: yes\n", out);
+
+    if (!documentVersion)
+        return PrintReloaded(out, err, value.get());
+    const auto version = static_cast<kavoTerrixVersion>(*documentVersion);
+    PrintVersionSupport(out, value.get(), version);
+    return PrintStoredFor(out, err, value.get(), version);
+}
+
+void PrintLayerJobUsage(std::FILE* err)
+{
+    std::fputs("  value <LayerType> <text> [--document-version N]\n"
+               "        a layer value made by its type: the text names a map member, data (a path)\n"
+               "        or is kept as the name; prints name, data element and extent; with\n"
+               "        --document-version stores it for that document version and says what\n"
+               "        stands in where the layer is unsupported.\n",
+               err);
+}
+
+} // namespace host
