@@ -72,6 +72,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
             seeds.Add(static_cast<std::uint8_t>(k + start + kLayerKindCount), fuzztarget::Text::Characters, content);
         }
     }
+    AddXmlWords(seeds, fuzztarget::Text::Characters);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
