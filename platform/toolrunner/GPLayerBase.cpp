@@ -369,56 +369,6 @@ HRESULT GPLayerBase::putref_SpatialReference(ISpatialReference* spatialReference
     return WriteProperty(spatialReference_, spatialReference);
 }
 
-// --- IGPValueExpression -----------------------------------------------------------------------
-
-HRESULT GPLayerBase::get_Resolved(VARIANT_BOOL* resolved)
-{
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = resolved_;
-    return S_OK;
-}
-
-HRESULT GPLayerBase::put_Resolved(VARIANT_BOOL resolved)
-{
-    resolved_ = resolved ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT GPLayerBase::ResolveValue(IGPVariableManager*, IGPValue** resolved)
-{
-    CLEAR_OUT_OR_RETURN(resolved);
-    ComPtr<IClone> copy;
-    RETURN_IF_FAILED(Clone(copy.put()));
-    auto expression = copy.query<IGPValueExpression>();
-    RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
-    expression->put_Resolved(VARIANT_TRUE);
-    return QueryTo<IGPValue>(copy, resolved);
-}
-
-HRESULT GPLayerBase::GetVariableNames(IStringArray** names)
-{
-    return VariableNamesOfValue(static_cast<IGPValue*>(this), names);
-}
-
-HRESULT GPLayerBase::get_Variables(IArray** variables)
-{
-    CLEAR_OUT_OR_RETURN(variables);
-    return S_OK;
-}
-
-HRESULT GPLayerBase::putref_Variables(IArray*)
-{
-    resolved_ = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPLayerBase::GetAsText(IGPVariableManager* manager, BSTR* text)
-{
-    if (!manager)
-        return GetAsText(text);
-    return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
-}
-
 // --- GPLayerTypeBase ------------------------------------------------------------------------
 
 GPLayerTypeBase::GPLayerTypeBase() noexcept = default;

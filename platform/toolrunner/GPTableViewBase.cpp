@@ -345,56 +345,6 @@ HRESULT GPTableViewBase::get_OriginalDE(IDataElement** element)
     return S_OK;
 }
 
-// --- IGPValueExpression -----------------------------------------------------------------------
-
-HRESULT GPTableViewBase::get_Resolved(VARIANT_BOOL* resolved)
-{
-    RETURN_IF_NULL_OUT(resolved);
-    *resolved = resolved_;
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::put_Resolved(VARIANT_BOOL resolved)
-{
-    resolved_ = resolved ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::ResolveValue(IGPVariableManager*, IGPValue** resolved)
-{
-    CLEAR_OUT_OR_RETURN(resolved);
-    ComPtr<IClone> copy;
-    RETURN_IF_FAILED(Clone(copy.put()));
-    auto expression = copy.query<IGPValueExpression>();
-    RETURN_HR_IF_NULL(E_UNEXPECTED, expression);
-    expression->put_Resolved(VARIANT_TRUE);
-    return QueryTo<IGPValue>(copy, resolved);
-}
-
-HRESULT GPTableViewBase::GetVariableNames(IStringArray** names)
-{
-    return VariableNamesOfValue(static_cast<IGPValue*>(this), names);
-}
-
-HRESULT GPTableViewBase::get_Variables(IArray** variables)
-{
-    CLEAR_OUT_OR_RETURN(variables);
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::putref_Variables(IArray*)
-{
-    resolved_ = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPTableViewBase::GetAsText(IGPVariableManager* manager, BSTR* text)
-{
-    if (!manager)
-        return GetAsText(text);
-    return ResolvedTextOfValue(static_cast<IGPValue*>(this), manager, text);
-}
-
 // --- GPTableViewTypeBase ------------------------------------------------------------------------
 
 GPTableViewTypeBase::GPTableViewTypeBase() noexcept = default;

@@ -33,7 +33,7 @@
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 #include "toolrunner/GPLayer.h"
-#include "toolrunner/IGPValueExpression.h"
+#include "toolrunner/VariableFreeExpression.h"
 #include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGxFilterInfo.h"
 
@@ -43,12 +43,13 @@ class GPLayerBase : public GPValue,
                     public IGPLayer,
                     public IGPLayer2,
                     public IDEGeoDataset,
-                    public IGPValueExpression {
+                    public VariableFreeExpression<GPLayerBase> {
 public:
     // IGPValue. Empty while it has neither a name string nor an element.
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
+    using VariableFreeExpression<GPLayerBase>::GetAsText;
     // Without a utilities object of the thread: E_UNEXPECTED, the value
     // unchanged.
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
@@ -100,15 +101,6 @@ public:
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override;
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override;
 
-    // IGPValueExpression: a layer refers to no variables; resolving gives a
-    // copy marked resolved.
-    HRESULT get_Resolved(VARIANT_BOOL* resolved) override;
-    HRESULT put_Resolved(VARIANT_BOOL resolved) override;
-    HRESULT ResolveValue(IGPVariableManager* manager, IGPValue** resolved) override;
-    HRESULT GetVariableNames(IStringArray** names) override;
-    HRESULT get_Variables(IArray** variables) override;
-    HRESULT putref_Variables(IArray* variables) override;
-    HRESULT GetAsText(IGPVariableManager* manager, BSTR* text) override;
 
 protected:
     GPLayerBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
@@ -150,7 +142,6 @@ private:
     ComPtr<IEnvelope> extent_;
     ComPtr<ISpatialReference> spatialReference_;
     LONG repId_ = -1;
-    VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };
 
 class GPLayerTypeBase : public GPDataType, public IGPLayerType, public IGxFilterInfo, public IDEGeoDatasetType {

@@ -29,7 +29,7 @@
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "toolrunner/IGPTableView.h"
-#include "toolrunner/IGPValueExpression.h"
+#include "toolrunner/VariableFreeExpression.h"
 #include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGxFilterInfo.h"
 
@@ -37,12 +37,13 @@ class GPTableViewBase : public GPValue,
                         public IGPTableView,
                         public IGPTableView2,
                         public IGPTableViewImpl,
-                        public IGPValueExpression {
+                        public VariableFreeExpression<GPTableViewBase> {
 public:
     // IGPValue. Empty when it has neither a name nor a table.
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
     HRESULT Empty() override;
     HRESULT GetAsText(BSTR* text) override;
+    using VariableFreeExpression<GPTableViewBase>::GetAsText;
     HRESULT SetAsText(BSTR text, IGPMessage** message) override;
 
     // IGPDescribe: "DataElement" (the table element) and "WhereClause"
@@ -86,15 +87,6 @@ public:
     HRESULT put_RepID(LONG id) override;
     HRESULT get_OriginalDE(IDataElement** element) override;
 
-    // IGPValueExpression: a table view refers to no variables; resolving
-    // gives a copy marked resolved.
-    HRESULT get_Resolved(VARIANT_BOOL* resolved) override;
-    HRESULT put_Resolved(VARIANT_BOOL resolved) override;
-    HRESULT ResolveValue(IGPVariableManager* manager, IGPValue** resolved) override;
-    HRESULT GetVariableNames(IStringArray** names) override;
-    HRESULT get_Variables(IArray** variables) override;
-    HRESULT putref_Variables(IArray* variables) override;
-    HRESULT GetAsText(IGPVariableManager* manager, BSTR* text) override;
 
 protected:
     GPTableViewBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
@@ -135,7 +127,6 @@ private:
     ComPtr<ICIMDefinition> definition_;
     ComPtr<IUnknown> connection_;
     LONG repId_ = -1;
-    VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };
 
 class GPTableViewTypeBase : public GPDataType, public IGxFilterInfo {
