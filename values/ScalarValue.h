@@ -253,9 +253,6 @@ public:
         RETURN_IF_FAILED(ReadStreamVersion(stream, T::streamVersion, version));
         RETURN_IF_FAILED(GPValue::Load(stream));
         RETURN_FAIL_IF_FAILED(ReadMember(stream, version));
-        if constexpr (kText)
-            if (EmptyFlag())
-                value_.Empty(); // as its XML form reads: an empty text value keeps no text
         return LoadComplete();
     }
 

@@ -31,11 +31,6 @@ HRESULT VariantValue::Load(IStream* stream)
         empty_ = empty;
         return E_FAIL;
     }
-    // The date value holds no date while its flag says it is empty (Empty
-    // clears the member, every set clears the flag), and its XML form
-    // writes none: a stream that holds both loads as the empty value.
-    if (dataTypeClass_ == CLSID_GPDateType && EmptyFlag())
-        read.Clear();
     value_ = std::move(read);
     return LoadComplete();
 }

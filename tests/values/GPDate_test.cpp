@@ -278,16 +278,6 @@ TEST_F(GPDateTest, StoredDatesOutsideTheRangeFailTheLoad)
         ASSERT_EQ(S_OK, LoadFrom(loaded.get(), storedAs(date, false))) << date;
         EXPECT_DOUBLE_EQ(date, Held(loaded.get()).get().date);
     }
-    // A date inside the range but flagged empty loads as the empty value
-    // that its XML form writes: no date kept, no text, no "Value".
-    for (const double date : {45000.25, 2958465.999}) {
-        auto loaded = DateOf(Variant::FromDate(1.5).get());
-        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), storedAs(date, true))) << date;
-        EXPECT_TRUE(IsEmptyValue(loaded.get())) << date;
-        EXPECT_EQ(VT_EMPTY, Held(loaded.get()).vt()) << date;
-        EXPECT_EQ(L"", TextOf(loaded.get())) << date;
-        EXPECT_EQ(std::wstring::npos, XmlOf(loaded.get(), L"D").find(L"<Value")) << date;
-    }
 }
 
 TEST_F(GPDateTest, XmlFormFollowsTheDocumentsNamespace)

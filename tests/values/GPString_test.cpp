@@ -111,16 +111,6 @@ TEST_F(GPStringTest, StreamForm)
     EXPECT_EQ(L"A\u00E9", Stored(loaded.get()));
     EXPECT_EQ(S_FALSE, loaded->IsDirty());
 
-    // A stored text flagged empty loads as the empty value its XML form
-    // writes: no text kept.
-    Bytes flagged = bytes;
-    flagged[4] = flagged[5] = 0xFF; // the base's empty flag, after the two stream versions
-    ASSERT_EQ(S_OK, LoadFrom(V(loaded), flagged));
-    EXPECT_TRUE(IsEmptyValue(V(loaded)));
-    EXPECT_EQ(L"", Stored(loaded.get()));
-    EXPECT_EQ(L"", TextOf(V(loaded)));
-    EXPECT_EQ(std::wstring::npos, XmlOf(V(loaded), L"S").find(L"<Value"));
-
     // A count larger than what follows, and a version above 1.
     EXPECT_EQ(E_FAIL, loaded->Load(teststreams::StreamOn({0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00,
                                                           0x00, 0x41, 0x00})
