@@ -113,7 +113,8 @@ HRESULT GPVariant::Deserialize(IXMLSerializeData* data)
         RETURN_HR_IF(E_FAIL, data->FindElement(name.get(), &index) != S_OK);
         Variant read;
         RETURN_FAIL_IF_FAILED(data->ReadVariant(index, read.put()));
-        value_ = std::move(read); // a nil "Value" is the VT_EMPTY that Serialize wrote for it
+        if (!read.IsEmpty())
+            value_ = std::move(read);
         return S_OK;
     });
 }

@@ -64,8 +64,7 @@ public:
     HRESULT get_Int64Value(LONGLONG* value) override;
     HRESULT put_Int64Value(LONGLONG value) override;
 
-    // IXMLSerialize. Deserialize needs a readable "Value" (E_FAIL without);
-    // a nil one, which a held VT_EMPTY writes, reads back as VT_EMPTY.
+    // IXMLSerialize. Deserialize needs a readable "Value" (E_FAIL without).
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 

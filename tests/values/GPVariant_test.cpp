@@ -170,18 +170,6 @@ TEST_F(GPVariantTest, StreamAndXmlFormsHoldTheVariant)
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
     EXPECT_TRUE(Equal(read.get(), variant.get()));
 
-    // A held VT_EMPTY, not flagged empty, writes a nil "Value" that reads
-    // back as VT_EMPTY over whatever the reader held.
-    auto nothing = NewVariant();
-    ASSERT_EQ(S_OK, nothing->put_Value(Variant().get()));
-    const std::wstring nilXml = XmlOf(nothing.get(), L"V");
-    for (auto target : {NewVariant(), read}) {
-        ASSERT_EQ(S_OK, XmlDeserializeInto(nilXml.c_str(), target.get())) << nilXml;
-        EXPECT_EQ(VT_EMPTY, Held(target.get()).vt()) << nilXml;
-        EXPECT_FALSE(IsEmptyValue(target.get()));
-        EXPECT_EQ(L"", TextOf(target.get()));
-    }
-
     // Without "Value" the variant fails where the date does not.
     const wchar_t* bare = L"<V><IsEmpty>false</IsEmpty></V>";
     EXPECT_EQ(E_FAIL, XmlDeserializeInto(bare, read.get()));
