@@ -53,6 +53,12 @@ ComPtr<IGPVariable> NewVariable()
     return variable;
 }
 
+bool IsVariant(IGPValue* value)
+{
+    CLSID clsid{};
+    return SUCCEEDED(QueryAs<IPersistStream>(value)->GetClassID(&clsid)) && clsid == kavo::CLSID_GPVariant;
+}
+
 // What a variable holds, as text: name, flag, type name and value text.
 std::wstring Reading(IGPVariable* variable)
 {
@@ -74,10 +80,49 @@ std::wstring Reading(IGPVariable* variable)
     if (value) {
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
-        reading += text.str();
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (IsVariant(value.get()) && printed == E_FAIL));
+        reading += SUCCEEDED(printed) ? text.str() : L"(no text)";
     }
     return reading;
+}
+
+// How the variable's value XML keeps what it holds: in full; not at all,
+// with no "Value" (a date or text under the empty flag, whose emptiness is
+// its member's and the flag only stops the XML form, or a date member that
+// is no date); or as a nil "Value" (a variant holding VT_EMPTY or VT_NULL),
+// which leaves a reader's value as it was.
+enum class ValueXml { Full, LeftOut, Nil };
+
+ValueXml ValueXmlOf(IGPVariable* variable)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (!value)
+        return ValueXml::Full;
+    const std::wstring xml = fuzztarget::XmlOf(value.get(), L"V");
+    if (xml.find(L"<Value") == std::wstring::npos)
+        return ValueXml::LeftOut;
+    if (IsVariant(value.get()) && xml.find(L"<Value xsi:nil=\"true\"/>") != std::wstring::npos)
+        return ValueXml::Nil;
+    return ValueXml::Full;
+}
+
+// The variant that the variable's value holds, or, with fresh, that a new
+// value of its class holds.
+Variant HeldVariant(IGPVariable* variable, bool fresh)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (fresh) {
+        CLSID clsid{};
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->GetClassID(&clsid) == S_OK);
+        value = nullptr;
+        VALUE_FUZZ_CHECK(OxCreateInstance(clsid, value) == S_OK);
+    }
+    Variant held;
+    VALUE_FUZZ_CHECK(QueryAs<IGPVariant>(value.get())->get_Value(held.put()) == S_OK);
+    return held;
 }
 
 bool HoldsControlCharacters(const std::wstring& text)
@@ -189,7 +234,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!HoldsControlCharacters(read) && !RoundsToDayZero(variable.get())) {
             auto again = NewVariable();
             VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == S_OK);
-            VALUE_FUZZ_CHECK(Reading(again.get()) == read);
+            switch (ValueXmlOf(variable.get())) {
+            case ValueXml::Full:
+                VALUE_FUZZ_CHECK(Reading(again.get()) == read);
+                break;
+            case ValueXml::LeftOut: {
+                BString rewritten;
+                VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Variable", rewritten.put()) == S_OK);
+                VALUE_FUZZ_CHECK(rewritten.view() == xml.view());
+                break;
+            }
+            case ValueXml::Nil: {
+                const std::wstring kept = Reading(again.get());
+                VALUE_FUZZ_CHECK(kept.substr(0, kept.rfind(L'|')) == read.substr(0, read.rfind(L'|')));
+                VALUE_FUZZ_CHECK(HeldVariant(again.get(), false) == HeldVariant(again.get(), true));
+                break;
+            }
+            }
         }
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

@@ -43,8 +43,10 @@ std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
 
 bool DocumentedStatus(HRESULT hr)
 {
-    // Success, an unreadable member, a text that is no XML, and memory.
-    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY;
+    // Success, an unreadable member, a text that is no XML, and memory; and
+    // the status of an object member's read that a reader passes on: a type
+    // name that names no class.
+    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY || hr == REGDB_E_CLASSNOTREG;
 }
 
 } // namespace
