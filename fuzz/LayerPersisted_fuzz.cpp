@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const std::wstring xml = XmlElementAround(L"Item", kind.value.name, CharactersFromBytes(data + 1, size - 1));
             hr = XmlDeserializeInto(xml.c_str(), value.get());
-            // An unreadable member, a text that is no XML, and memory.
-            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
+            VALUE_FUZZ_CHECK(DocumentedXmlStatus(hr));
         }
 
         // Whatever the reading left, the layer stays usable.

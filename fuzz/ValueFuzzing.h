@@ -495,6 +495,14 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     return value;
 }
 
+// The statuses a value's XML reading may answer: success, an unreadable
+// member, a text that is no XML, and memory; and the status of an object
+// member's read that a reader passes on: a type name that names no class.
+inline bool DocumentedXmlStatus(HRESULT hr)
+{
+    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY || hr == REGDB_E_CLASSNOTREG;
+}
+
 inline bool IsEmptyValue(IGPValue* value)
 {
     VARIANT_BOOL empty = VARIANT_FALSE;

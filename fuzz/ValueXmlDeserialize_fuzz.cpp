@@ -41,14 +41,6 @@ std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
     return {};
 }
 
-bool DocumentedStatus(HRESULT hr)
-{
-    // Success, an unreadable member, a text that is no XML, and memory; and
-    // the status of an object member's read that a reader passes on: a type
-    // name that names no class.
-    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY || hr == REGDB_E_CLASSNOTREG;
-}
-
 } // namespace
 
 // Each kind's XML documents, their elements' content and their value
@@ -82,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ComPtr<IGPValue> value = NewStartingValue(kind);
         const HRESULT hr = XmlDeserializeInto(xml.c_str(), value.get());
-        VALUE_FUZZ_CHECK(DocumentedStatus(hr));
+        VALUE_FUZZ_CHECK(DocumentedXmlStatus(hr));
 
         // Whatever the reading left, the value stays usable.
         BString text;
