@@ -9,6 +9,7 @@
 #include "domains/GPFeatureClassDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
+#include "domains/GPMapDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
@@ -21,6 +22,8 @@ ClassMaker GPCodedValueDomainClass() noexcept { return PlainClass<GPCodedValueDo
 ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCodedValueDomainProperty>(); }
 ClassMaker GPRangeDomainClass() noexcept { return PlainClass<GPRangeDomain>(); }
 ClassMaker GPUnitDomainClass() noexcept { return PlainClass<GPUnitDomain>(); }
+ClassMaker GPMapDomainClass() noexcept { return PlainClass<GPMapDomain>(); }
+ClassMaker GPLayoutDomainClass() noexcept { return PlainClass<GPLayoutDomain>(); }
 ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
 ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }
 ClassMaker GPCoverageDomainClass() noexcept { return PlainClass<GPCoverageDomain>(); }

@@ -12,6 +12,8 @@ ClassMaker GPRangeDomainClass() noexcept;
 ClassMaker GPCoverageDomainClass() noexcept;
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
 ClassMaker GPUnitDomainClass() noexcept;
+ClassMaker GPMapDomainClass() noexcept;
+ClassMaker GPLayoutDomainClass() noexcept;
 ClassMaker GPDatasetDomainClass() noexcept;
 ClassMaker GPFeatureClassDomainClass() noexcept;
 ClassMaker GPWorkspaceDomainClass() noexcept;

@@ -18,6 +18,7 @@
 #include "domains/GPWorkspaceDomain.h"
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
+#include "domains/GPMapDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
@@ -78,6 +79,8 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPFeatureClassDomain>(),
     Kind<kavo::GPDatasetDomain>(),
     Kind<kavo::GPWorkspaceDomain>(),
+    Kind<kavo::GPMapDomain>(),
+    Kind<kavo::GPLayoutDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

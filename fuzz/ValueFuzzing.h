@@ -14,6 +14,7 @@
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/WexData.h"
 #include "framework/GPDistributedWorker.h"
+#include "layers/GPMap.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -97,9 +98,11 @@ enum class Kind {
     ZDomain,
     MDomain,
     RecordSet,
+    Map,
+    Layout,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 32;
+inline constexpr int kPlainKindCount = 34;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -112,6 +115,10 @@ inline bool KeepsWhatItDoesNotWrite(Kind kind)
 {
     return IsLayer(kind) && layerfuzzing::KeepsWhatItDoesNotWrite(LayerKindOf(kind));
 }
+
+// The project items, which look their text up in the project (none is
+// open in the fuzz runs).
+inline bool IsProjectItem(Kind kind) { return kind == Kind::Map || kind == Kind::Layout; }
 
 // The values made of coordinates or sizes (doubles that may be NaN, which
 // equals nothing) and the extent, whose reader's messages come from the
@@ -175,6 +182,8 @@ inline void InstallClasses()
 {
     static const bool installed = [] {
         IClassFactory* factories[] = {new kavo::ClassFactory<kavo::GPParseString>(),
+                                      new kavo::ClassFactory<kavo::GPMap>(),
+                                      new kavo::ClassFactory<kavo::GPLayout>(),
                                       new kavo::ClassFactory<kavo::GPDouble>(),
                                       new kavo::ClassFactory<kavo::GPLinearUnit>(),
                                       new kavo::ClassFactory<kavo::GPArealUnit>(),
@@ -183,7 +192,8 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPEnvelope>(),
                                       new kavo::ClassFactory<kavo::GPExtent>(),
                                       new kavo::ClassFactory<kavo::GPCoordinateSystem>()};
-        const CLSID* ids[] = {&CLSID_GPParseString,       &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
+        const CLSID* ids[] = {&CLSID_GPParseString,       &CLSID_GPMap,            &CLSID_GPLayout,
+                              &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
                               &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
                               &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
@@ -229,7 +239,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout"};
     return names[static_cast<int>(kind)];
 }
 
@@ -313,6 +323,10 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPMDomain>();
     case Kind::RecordSet:
         return Make<kavo::GPRecordSet>();
+    case Kind::Map:
+        return Make<kavo::GPMap>();
+    case Kind::Layout:
+        return Make<kavo::GPLayout>();
     }
     std::abort();
 }
@@ -483,6 +497,26 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     case Kind::RandomNumberGenerator:
         hr = QueryAs<IGPRandomNumberGenerator>(value.get())->SetSeed(42, 2);
         break;
+    case Kind::Map: {
+        auto map = QueryAs<IGPMap>(value.get());
+        BString name(L"old map");
+        BString path(L"CIMPATH=map/old.json");
+        hr = SUCCEEDED(map->put_NameString(name.get())) && SUCCEEDED(map->put_Path(path.get())) &&
+                     SUCCEEDED(map->put_CIMThreadID(2)) && SUCCEEDED(map->put_DefinitionCode(5)) &&
+                     SUCCEEDED(map->put_ViewingMode(kavoCIMMapViewingModeSceneGlobal))
+                 ? map->put_MapType(kavoCIMMapTypeScene)
+                 : E_FAIL;
+        break;
+    }
+    case Kind::Layout: {
+        auto layout = QueryAs<IGPLayout>(value.get());
+        BString name(L"old layout");
+        BString path(L"CIMPATH=layout/old.json");
+        hr = SUCCEEDED(layout->put_NameString(name.get())) && SUCCEEDED(layout->put_Path(path.get()))
+                 ? layout->put_CIMThreadID(2)
+                 : E_FAIL;
+        break;
+    }
     case Kind::RecordSet:
         hr = QueryAs<IGPRecordSet2>(value.get())
                  ->putref_RecordSet(RecordsOfJson(LR"({"fields":[{"name":"OBJECTID","type":"OID"},)"

@@ -28,7 +28,8 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
            (IsSpatialReference(kind) && hr == E_FAIL) || (kind == Kind::EncryptedString && hr == S_FALSE) ||
            (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
            (kind == Kind::RandomNumberGenerator && hr == S_FALSE) ||
-           (kind == Kind::RecordSet && hr == Download::kRefused) || (IsLayer(kind) && hr == S_FALSE);
+           (kind == Kind::RecordSet && hr == Download::kRefused) || (IsLayer(kind) && hr == S_FALSE) ||
+           (IsProjectItem(kind) && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -126,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // reader does.
         const bool mapMemberText = IsLayer(kind) && (&LayerKindOf(kind) == &kavo::kGPDiagramLayerKind ||
                                                      &LayerKindOf(kind) == &kavo::kGPCatalogDynamicGroupLayerKind);
-        VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText) == !message);
+        VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText ||
+                          IsProjectItem(kind)) == !message);
         LONG code = 0;
         LONG type = 0;
         if (message) {
@@ -139,6 +141,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // data, and the layer is empty only for an empty text.
             VALUE_FUZZ_CHECK(code == 0);
             VALUE_FUZZ_CHECK(IsEmptyValue(value.get()) == input.empty());
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            VALUE_FUZZ_CHECK(printed.view() == std::wstring_view(input));
+            return 0;
+        }
+        if (IsProjectItem(kind)) {
+            // No project is open: every text is kept as the name, with no
+            // path, so the value is empty whatever it held.
+            VALUE_FUZZ_CHECK(hr == S_FALSE);
+            VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
             BString printed;
             VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
             VALUE_FUZZ_CHECK(printed.view() == std::wstring_view(input));

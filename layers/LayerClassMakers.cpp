@@ -1,9 +1,14 @@
 #include "layers/LayerClasses.h"
 
 #include "layers/GPLayers.h"
+#include "layers/GPMap.h"
 
 namespace kavo {
 
+ClassMaker GPLayoutTypeClass() noexcept { return PlainClass<GPLayoutType>(); }
+ClassMaker GPLayoutClass() noexcept { return PlainClass<GPLayout>(); }
+ClassMaker GPMapTypeClass() noexcept { return PlainClass<GPMapType>(); }
+ClassMaker GPMapClass() noexcept { return PlainClass<GPMap>(); }
 ClassMaker GPLayerTypeClass() noexcept { return PlainClass<GPLayerType>(); }
 ClassMaker GPLayerClass() noexcept { return PlainClass<GPLayer>(); }
 ClassMaker GPCatalogDynamicGroupLayerClass() noexcept { return PlainClass<GPCatalogDynamicGroupLayer>(); }
@@ -33,6 +38,10 @@ ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPEle
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
+        GPLayoutTypeClass(),
+        GPLayoutClass(),
+        GPMapTypeClass(),
+        GPMapClass(),
         GPLayerTypeClass(),
         GPLayerClass(),
         GPCatalogDynamicGroupLayerClass(),

@@ -8,6 +8,10 @@
 
 namespace kavo {
 
+ClassMaker GPLayoutTypeClass() noexcept;
+ClassMaker GPLayoutClass() noexcept;
+ClassMaker GPMapTypeClass() noexcept;
+ClassMaker GPMapClass() noexcept;
 ClassMaker GPLayerTypeClass() noexcept;
 ClassMaker GPLayerClass() noexcept;
 ClassMaker GPCatalogDynamicGroupLayerClass() noexcept;

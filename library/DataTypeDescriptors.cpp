@@ -6,6 +6,7 @@
 #include "fields/GPFieldInfo.h"
 #include "fields/GPFieldMapping.h"
 #include "framework/DataTypeClassIds.h"
+#include "layers/GPMap.h"
 #include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPRecordSet.h"
@@ -69,9 +70,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPPointTypeKind), // 10
     Row(kGPPolygonTypeKind), // 11
     Row(kGPLineTypeKind), // 12
-    Row(L"GPLayout", CLSID_GPLayoutType, 4674, 4670, 4666), // 13
+    Row(kGPLayoutTypeKind), // 13
     Row(kGPReportTypeKind), // 14
-    Row(L"GPMap", CLSID_GPMapType, 4661, 4658, 4657), // 15
+    Row(kGPMapTypeKind), // 15
     Row(kGPLayerTypeKind), // 16
     Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17
     Row(kGPTopologyLayerTypeKind), // 18

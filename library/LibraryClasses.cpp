@@ -100,8 +100,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFieldMappingTypeClass()),
         ClassRow(GPFieldMapClass()),
         ClassRow(GPCompositeDataTypeClass()), // 78
+        ClassRow(GPLayoutTypeClass()), // 79
+        ClassRow(GPLayoutClass()), // 80
         ClassRow(GPReportTypeClass()), // 81
         ClassRow(GPReportClass()),
+        ClassRow(GPMapTypeClass()), // 83
+        ClassRow(GPMapClass()), // 84
         ClassRow(GPLayerTypeClass()), // 85
         ClassRow(GPLayerClass()), // 86
         ClassRow(GPCatalogDynamicGroupLayerClass()), // 97
@@ -146,6 +150,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDatasetDomainClass()), // 176
         ClassRow(GPFeatureClassDomainClass()),
         ClassRow(GPUnitDomainClass()), // 178
+        ClassRow(GPMapDomainClass()), // 179
+        ClassRow(GPLayoutDomainClass()), // 180
         ClassRow(GPWorkspaceDomainClass()), // 181
         ClassRow(GPDramiqItemDomainClass()), // 182
         ClassRow(GPFieldDomainClass()), // 183

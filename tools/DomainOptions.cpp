@@ -15,6 +15,7 @@
 #include "veltraxis/IGPCompositeDomain.h"
 #include "veltraxis/IGPDataTypeFactory.h"
 #include "veltraxis/IGPFieldInfoDomain.h"
+#include "veltraxis/IGPMap.h"
 #include "veltraxis/IGPNumericDomain.h"
 #include "veltraxis/IGPUnitDomain.h"
 #include "veltraxis/UnitInterfaces.h"
@@ -190,6 +191,44 @@ int FieldInfoDomain(const DomainOption&, ComPtr<IGPDomain>& domain, std::FILE* e
     return Made(OxCreateInstance(CLSID_GPFieldInfoDomain, domain), domain, "the field info domain cannot be made", err);
 }
 
+// The words of a comma list, each a word of the table, as codes; false at
+// the first other word.
+template <std::size_t N>
+bool WordCodes(std::wstring_view list, const std::array<std::wstring_view, N>& words, std::vector<LONG>& codes)
+{
+    while (!list.empty()) {
+        const std::size_t comma = list.find(L',');
+        const std::wstring_view word = list.substr(0, comma);
+        if (!docmodel::IsWordOf(words, word))
+            return false;
+        codes.push_back(docmodel::CodeOf(words, word));
+        list = comma == std::wstring_view::npos ? std::wstring_view() : list.substr(comma + 1);
+    }
+    return true;
+}
+
+// "TYPES[/MODES]": a map domain of those map types and viewing modes (the
+// words "Map", "Scene", ..., "SceneLocal", ...; either list may be empty).
+int MapDomain(const DomainOption& option, ComPtr<IGPDomain>& domain, std::FILE* err)
+{
+    const std::wstring_view spec = option.spec;
+    const std::size_t slash = spec.find(L'/');
+    std::vector<LONG> types;
+    std::vector<LONG> modes;
+    if (!WordCodes(spec.substr(0, slash), docmodel::kMapTypeWords, types) ||
+        (slash != std::wstring_view::npos && !WordCodes(spec.substr(slash + 1), docmodel::kViewingModeWords, modes)))
+        return Unreadable(err, option, "map type words, then \"/\" and viewing mode words");
+    ComPtr<IGPMapDomain> maps;
+    if (const int failed = Made(OxCreateInstance(CLSID_GPMapDomain, maps), maps, "the map domain cannot be made", err))
+        return failed;
+    for (const LONG type : types)
+        maps->AddMapType(static_cast<kavoCIMMapType>(type));
+    for (const LONG mode : modes)
+        maps->AddViewingMode(static_cast<kavoCIMMapViewingMode>(mode));
+    domain = maps.query<IGPDomain>();
+    return kDone;
+}
+
 using DomainMaker = int (*)(const DomainOption&, ComPtr<IGPDomain>&, std::FILE*);
 struct OptionRow {
     std::string_view option;
@@ -200,6 +239,7 @@ constexpr OptionRow kOptions[] = {
     {"--domain", true, &CodedDomain},        {"--domain-class", true, &DomainOfClass},
     {"--numeric", true, &NumericDomain},     {"--range", true, &RangeDomain},
     {"--unit-domain", true, &UnitDomain},    {"--fieldinfo-domain", false, &FieldInfoDomain},
+    {"--map-domain", true, &MapDomain},
 };
 
 const OptionRow* RowOf(std::string_view word)
@@ -283,6 +323,7 @@ void PrintDomainOptionsUsage(std::FILE* err)
                "          --range MIN,MAX           a range from MIN to MAX\n"
                "          --unit-domain UNIT:INTERVAL  values judged in UNIT against the numeric INTERVAL\n"
                "          --fieldinfo-domain        the field info domain\n"
+               "          --map-domain TYPES/MODES  maps of those types (Map,Scene,...) and viewing modes\n"
                "        a list of type names (GPLong,GPString) makes a composite data type.\n",
                err);
 }

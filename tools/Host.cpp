@@ -11,12 +11,14 @@
 // library. It links none of the library's internals.
 #include "KeyFile.h"
 #include "MainJob.h"
+#include "MapJob.h"
 #include "TableCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
 #include "com/registry.h"
 #include "com/utf8.h"
+#include "docmodel/ProjectRepository.h"
 #include "oxbase/KAVOLocale.h"
 
 #include <clocale>
@@ -286,6 +288,15 @@ int main(int argc, char** argv)
         }
         words.erase(words.begin(), words.begin() + 2);
     }
+    // The project opens on this, the main document-model thread, before any
+    // command runs, and closes when the host ends.
+    if (!host::OpenProjectOption(words, stderr)) {
+        PrintUsage(stderr);
+        return kBadInput;
+    }
+    struct ProjectCloser {
+        ~ProjectCloser() { docmodel::CloseHostProject(); }
+    } closer;
     const std::string_view command = words.empty() ? std::string_view("classes") : words[0];
     const std::span<const std::string_view> args =
         words.empty() ? std::span<const std::string_view>() : std::span<const std::string_view>(words).subspan(1);

@@ -10,6 +10,7 @@
 
 #include "KeyFile.h"
 #include "LayerJob.h"
+#include "MapJob.h"
 
 #include "com/com.h"
 #include "com/utf8.h"
@@ -305,6 +306,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        is brought up to date with the tables at the paths.\n",
                err);
     PrintLayerJobUsage(err);
+    PrintMapJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
     PrintRecordSetJobUsage(err);
@@ -368,6 +370,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (MakesMaps(type.get()) && !parsed.documentVersion) {
+        ComPtr<IGPDomain> domain;
+        if (const int failed = MakeDomain(parsed.domains, domain, err))
+            return failed;
+        return RunMapValue(type.get(), text, domain.get(), out, err);
+    }
     if (parsed.documentVersion) {
         std::fputs("error: --document-version is for layer types\n", err);
         return kBadInput;
@@ -438,11 +446,16 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         table->get_RecordCount(&count);
         std::fprintf(out, "records:   %ld\n", static_cast<long>(count));
     }
-    if (FAILED(PrintXml(out, value.get(), L"Value")))
+    return PrintValidatedAndReloaded(type.get(), value.get(), domain.get(), out, err);
+}
+
+int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out, std::FILE* err)
+{
+    if (FAILED(PrintXml(out, value, L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
 
     ComPtr<IGPMessage> validation;
-    hr = type->ValidateValue(value.get(), domain.get(), validation.put());
+    const HRESULT hr = type->ValidateValue(value, domain, validation.put());
     const std::wstring problem = Problem(validation.get());
     if (FAILED(hr))
         std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(hr));
@@ -451,7 +464,7 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     else
         std::fputs("validated: yes\n", out);
 
-    return PrintReloaded(out, err, value.get());
+    return PrintReloaded(out, err, value);
 }
 
 } // namespace host

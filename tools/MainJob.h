@@ -13,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+struct IGPDataType;
+struct IGPDomain;
 struct IGPMessage;
+struct IGPValue;
 
 namespace host {
 
@@ -47,6 +50,10 @@ int StoreAndReload(std::FILE* out, std::FILE* err, IUnknown* object, ComPtr<I>& 
 // StoreAndReload of a value, then "reloaded: " and the text of the value
 // read back; the exit code.
 int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value);
+
+// The value's XML form, its validation by the type (against the domain,
+// when there is one), then PrintReloaded; the exit code.
+int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out, std::FILE* err);
 
 // "types": one line per data type: name, display name, category and whether
 // this build can create it. Answers the process exit code.

@@ -48,6 +48,8 @@ public:
     static constexpr Keep kLoadKeeps = Keep::Whole;
     // Serialize answers S_OK whatever its steps answer.
     static constexpr bool kXmlWritesLenient = false;
+    // Serialize names the element's XML type (else the base's part decides).
+    static constexpr bool kXmlWritesType = true;
     // Deserialize goes on whatever the base's part answers.
     static constexpr bool kXmlBaseLenient = false;
     // Deserialize of an empty value's form empties the members.
@@ -93,7 +95,8 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         if constexpr (D::kXmlWritesLenient) {
-            SetXmlType(data, xmlType_);
+            if (D::kXmlWritesType)
+                SetXmlType(data, xmlType_);
             GPValue::Serialize(data);
             if (!Self().WritesMembers())
                 return S_OK;
@@ -105,7 +108,8 @@ public:
             });
             return S_OK;
         } else {
-            RETURN_IF_FAILED(SetXmlType(data, xmlType_));
+            if (D::kXmlWritesType)
+                RETURN_IF_FAILED(SetXmlType(data, xmlType_));
             RETURN_IF_FAILED(GPValue::Serialize(data));
             if (!Self().WritesMembers())
                 return S_OK;

@@ -1,9 +1,9 @@
-// The plain file element as a platform class: a value on the GPValue base
-// whose text is its catalog path.
+// The plain file element and the map document element as platform
+// classes: values on the GPValue base whose text is their catalog path.
 //
-// Its type text is "DEFile". Stream form: the base's part, then the catalog
-// path (String form). XML form: type "DEFile", the base's "IsEmpty", then the
-// text "CatalogPath".
+// Their type texts are "DEFile" and "DEMapDocument". Stream form: the
+// base's part, then the catalog path (String form). XML form: the type
+// text as the type, the base's "IsEmpty", then the text "CatalogPath".
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
@@ -21,9 +21,13 @@
 
 namespace {
 
-// The data element type (DEType), the file element's data type.
-constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
-constexpr wchar_t kXmlType[] = L"DEFile";
+struct FileKind {
+    const CLSID* clsid;
+    const wchar_t* xmlType;
+    bool mapDocument;
+};
+constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", false};
+constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", true};
 constexpr wchar_t kPathElement[] = L"CatalogPath";
 
 // The last name of a catalog path, after its last "\" or "/".
@@ -45,9 +49,10 @@ HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
     return S_OK;
 }
 
-class DEFile final : public GPValue, public IDataElement, public IDEFile {
+template <const FileKind& K>
+class FileElement final : public GPValue, public IDataElement, public IDEFile, public IDEMapDocument {
 public:
-    DEFile() noexcept : GPValue(CLSID_DEFile, kDataElementType) {}
+    FileElement() noexcept : GPValue(*K.clsid, CLSID_DEFileType) {}
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -58,6 +63,8 @@ public:
                               : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                              platform::AnswerAs<IPersist, IPersistStream>,
                                                              IXMLSerialize, IDataElement, IDEFile>(this, riid);
+        if (!found && K.mapDocument && riid == IDEMapDocument::iid)
+            found = static_cast<IDEMapDocument*>(this);
         *ppv = found;
         if (!found)
             return E_NOINTERFACE;
@@ -83,7 +90,18 @@ public:
     }
 
     // IDataElement
-    HRESULT get_Type(BSTR* type) override { return CopyToBstr(kXmlType, type); }
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(K.xmlType, type); }
+    HRESULT get_Name(BSTR* name) override
+    {
+        return CopyToBstr(name_.empty() ? LastName(path_.view()) : name_.view(), name);
+    }
+    HRESULT put_Name(BSTR name) override
+    {
+        return kavo::Boundary([&] {
+            name_ = String::FromBSTR(name);
+            return S_OK;
+        });
+    }
     HRESULT get_CatalogPath(BSTR* path) override { return path_.CopyTo(path); }
     HRESULT put_CatalogPath(BSTR path) override
     {
@@ -127,7 +145,7 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         return kavo::Boundary([&]() -> HRESULT {
-            RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
+            RETURN_IF_FAILED(data->SetTypeName(BString(K.xmlType).get()));
             RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
             return data->AddText(BString(kPathElement).get(), BString(path_.view()).get());
@@ -172,15 +190,21 @@ public:
     }
 
 private:
-    ~DEFile() override = default;
+    ~FileElement() override = default;
 
     volatile LONG refs_ = 1;
     String path_;
+    String name_;
     ComPtr<IArray> children_;
 };
 
+using DEFile = FileElement<kPlainFile>;
+using DEMapDocument = FileElement<kMapDocument>;
+
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFile, &platform::CreatePlatformObject<DEFile>)) &&
-    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_DEFile));
+    SUCCEEDED(RegisterXmlType(kPlainFile.xmlType, CLSID_DEFile)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEMapDocument, &platform::CreatePlatformObject<DEMapDocument>)) &&
+    SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument));
 
 } // namespace

@@ -1,18 +1,23 @@
 #include "utilities/core/GPUtilities.h"
 
+#include "com/casefold.h"
 #include "com/errors.h"
+#include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/TableElement.h"
 #include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPValueTable.h"
 #include "toolrunner/IGPVariable.h"
+#include "tables/GPReport.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/IGPMap.h"
 
 #include <filesystem>
 #include <system_error>
@@ -216,6 +221,86 @@ HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
         path += tableName.view();
         return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element);
     });
+}
+
+} // namespace kavo
+
+namespace kavo {
+namespace {
+
+// The item of a kind and name (letter case aside) in the host's project;
+// none when there is no project or no such item.
+ComPtr<ICIMProjectItem> HostProjectItem(LONG kind, BSTR name)
+{
+    ComPtr<IVirtualCIMRepository> project;
+    ComPtr<IEnumCIMProjectItem> items;
+    if (FAILED(docmodel::GetHostProject(project.put())) || !project ||
+        FAILED(project->GetItems(kind, items.put())) || !items)
+        return {};
+    for (;;) {
+        ComPtr<ICIMProjectItem> item;
+        if (items->Next(item.put()) != S_OK || !item)
+            return {};
+        BString itemName;
+        if (SUCCEEDED(item->get_Name(itemName.put())) && EqualsNoCase(itemName.view(), BstrView(name)))
+            return item;
+    }
+}
+
+// A new value of the class, filled through Face with the item's name, path
+// and the main document-model thread; fill adds what the kind has more.
+template <class Face, class Fill>
+HRESULT NewProjectItemValue(REFCLSID valueClass, LONG kind, BSTR name, Face** value, Fill fill)
+{
+    CLEAR_OUT_OR_RETURN(value);
+    if (SysStringLen(name) == 0)
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        auto item = HostProjectItem(kind, name);
+        if (!item)
+            return S_FALSE;
+        ComPtr<Face> made;
+        RETURN_IF_FAILED(OxCreateInstance(valueClass, made));
+        BString itemName;
+        BString path;
+        RETURN_IF_FAILED(item->get_Name(itemName.put()));
+        RETURN_IF_FAILED(item->get_Path(path.put()));
+        RETURN_IF_FAILED(made->put_NameString(itemName.get()));
+        RETURN_IF_FAILED(made->put_Path(path.get()));
+        RETURN_IF_FAILED(made->put_CIMThreadID(kMainCIMThreadID));
+        RETURN_IF_FAILED(fill(item.get(), made.get()));
+        *value = made.detach();
+        return S_OK;
+    });
+}
+
+} // namespace
+
+HRESULT GPUtilities::GetMapCIMDefByName(BSTR name, IUnknown*, IGPMap** map)
+{
+    return NewProjectItemValue(CLSID_GPMap, kCIMItemKindMap, name, map, [](ICIMProjectItem* item, IGPMap* made) {
+        LONG code = -1;
+        LONG type = 0;
+        LONG mode = 0;
+        RETURN_IF_FAILED(item->get_DefinitionCode(&code));
+        RETURN_IF_FAILED(item->get_MapType(&type));
+        RETURN_IF_FAILED(item->get_ViewingMode(&mode));
+        RETURN_IF_FAILED(made->put_DefinitionCode(code));
+        RETURN_IF_FAILED(made->put_MapType(static_cast<kavoCIMMapType>(type)));
+        return made->put_ViewingMode(static_cast<kavoCIMMapViewingMode>(mode));
+    });
+}
+
+HRESULT GPUtilities::GetLayoutCIMDef(BSTR name, IUnknown*, IGPLayout** layout)
+{
+    return NewProjectItemValue(CLSID_GPLayout, kCIMItemKindLayout, name, layout,
+                            [](ICIMProjectItem*, IGPLayout*) { return S_OK; });
+}
+
+HRESULT GPUtilities::GetReportCIMDef(BSTR name, IUnknown*, IGPReport** report)
+{
+    return NewProjectItemValue(CLSID_GPReport, kCIMItemKindReport, name, report,
+                            [](ICIMProjectItem*, IGPReport*) { return S_OK; });
 }
 
 } // namespace kavo

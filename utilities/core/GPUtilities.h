@@ -77,6 +77,15 @@ public:
     // object-id field of the table it opens.
     HRESULT GetDataElementFromName(IName* name, IDataElement** element) override;
 
+    // The map, layout or report of that name (letter case aside) in the
+    // host's open project, as a new value with its name, path, the main
+    // document-model thread and, for a map, its definition code, type and
+    // viewing mode. S_FALSE and none for an empty name, a name the project
+    // does not hold, or no open project.
+    HRESULT GetMapCIMDefByName(BSTR name, IUnknown* unused, IGPMap** map) override;
+    HRESULT GetLayoutCIMDef(BSTR name, IUnknown* unused, IGPLayout** layout) override;
+    HRESULT GetReportCIMDef(BSTR name, IUnknown* unused, IGPReport** report) override;
+
 private:
     ~GPUtilities() override = default;
 };

@@ -194,9 +194,18 @@ protected:
 
 // The plain file element, created by class identifier: IGPValue, IClone,
 // IPersistStream, IXMLSerialize, IDataElement and IDEFile
-// (elemfound/DataElementInterfaces.h). Its data type is
-// the data element type (DEType).
+// (elemfound/DataElementInterfaces.h). Its data type is the file data type
+// (CLSID_DEFileType), which answers IDEFileType.
 inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC09BEE}");
+// The element of a map document (a map file, or a map or layout inside a
+// project file, "P.vmnd\Map1"): a file element that also answers
+// IDEMapDocument. Its name is the one given, else the catalog path's last
+// name.
+inline constexpr CLSID CLSID_DEMapDocument = MakeGuid("{C0BED5D9-13E2-469B-A7D8-22704B0C8630}");
+inline constexpr CLSID CLSID_DEFileType = MakeGuid("{7EDB7FA3-0731-54FE-87A2-DEECC0E01FE8}");
+// A data type that accepts no data type and no value: its messages are
+// errors.
+inline constexpr CLSID CLSID_DENoneType = MakeGuid("{EC42CEB1-8029-4F90-A18C-5790AE1FAD01}");
 
 // The platform's element classes, created by class identifier. Each is a
 // value (IGPValue, IClone, IPersistStream, IXMLSerialize) whose text is its

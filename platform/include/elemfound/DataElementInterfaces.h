@@ -37,3 +37,19 @@ struct IDEFile : IUnknown {
 protected:
     ~IDEFile() = default;
 };
+
+// Tells a data element as one whose text names a map.
+struct IDEMapDocument : IUnknown {
+    static constexpr IID iid = MakeGuid("{81DAEED8-EF11-40EB-A617-60E4D4654FD8}");
+
+protected:
+    ~IDEMapDocument() = default;
+};
+
+// Tells a data type as one of files.
+struct IDEFileType : IUnknown {
+    static constexpr IID iid = MakeGuid("{5CEA7586-5550-418A-A6CB-9B8E67133C43}");
+
+protected:
+    ~IDEFileType() = default;
+};

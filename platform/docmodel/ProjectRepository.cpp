@@ -1,0 +1,364 @@
+// The project repository as a platform class: a project file read through
+// the platform's JSON reader into its items, listed by kind; and the host's
+// one project.
+#include "docmodel/ProjectRepository.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/casefold.h"
+#include "com/readfile.h"
+#include "com/utf8.h"
+#include "docmodel/MapTypes.h"
+#include "oxbase/BString.h"
+#include "oxbase/JSONReader.h"
+
+#include <charconv>
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ItemFields {
+    std::wstring name;
+    std::wstring path;
+    LONG kind = 0;
+    LONG mapType = 0;
+    LONG viewingMode = 0;
+    LONG definitionCode = -1;
+};
+
+class CIMProjectItem final : public platform::PlatformObject<ICIMProjectItem> {
+public:
+    explicit CIMProjectItem(ItemFields fields) : fields_(std::move(fields)) {}
+
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
+    HRESULT get_Path(BSTR* path) override { return CopyToBstr(fields_.path, path); }
+    HRESULT get_Kind(LONG* kind) override { return HandOut(fields_.kind, kind); }
+    HRESULT get_MapType(LONG* type) override { return HandOut(fields_.mapType, type); }
+    HRESULT get_ViewingMode(LONG* mode) override { return HandOut(fields_.viewingMode, mode); }
+    HRESULT get_DefinitionCode(LONG* code) override { return HandOut(fields_.definitionCode, code); }
+
+private:
+    ~CIMProjectItem() override = default;
+    static HRESULT HandOut(LONG value, LONG* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = value;
+        return S_OK;
+    }
+    const ItemFields fields_;
+};
+
+using ItemList = std::vector<ComPtr<ICIMProjectItem>>;
+
+class CIMProjectItemEnum final : public platform::PlatformObject<IEnumCIMProjectItem> {
+public:
+    explicit CIMProjectItemEnum(std::shared_ptr<const ItemList> items) : items_(std::move(items)) {}
+
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+    HRESULT Next(ICIMProjectItem** item) override
+    {
+        RETURN_IF_NULL_OUT(item);
+        *item = nullptr;
+        if (next_ >= items_->size())
+            return S_FALSE;
+        return (*items_)[next_++].copy_to(item);
+    }
+
+private:
+    ~CIMProjectItemEnum() override = default;
+    std::shared_ptr<const ItemList> items_;
+    std::size_t next_ = 0;
+};
+
+// --- Reading the project text ---------------------------------------------------------------
+
+struct ItemGroup {
+    std::wstring_view member;
+    LONG kind;
+};
+constexpr ItemGroup kGroups[] = {
+    {L"maps", kCIMItemKindMap},
+    {L"layouts", kCIMItemKindLayout},
+    {L"reports", kCIMItemKindReport},
+};
+
+bool Answer(HRESULT (IJSONReader::*ask)(VARIANT_BOOL*), IJSONReader* reader)
+{
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    return SUCCEEDED((reader->*ask)(&answer)) && answer != VARIANT_FALSE;
+}
+
+JSONValueKind NextKind(IJSONReader* reader)
+{
+    JSONValueKind kind = kJSONNoValue;
+    return SUCCEEDED(reader->PeekValueKind(&kind)) ? kind : kJSONNoValue;
+}
+
+// Moves past the value that comes next, whatever its kind.
+HRESULT SkipValue(IJSONReader* reader)
+{
+    switch (NextKind(reader)) {
+    case kJSONObject:
+        return reader->SkipObject();
+    case kJSONArray:
+        return reader->SkipArray();
+    case kJSONNoValue:
+        return E_FAIL;
+    default:
+        return reader->SkipToken();
+    }
+}
+
+HRESULT ReadText(IJSONReader* reader, std::wstring& text)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONString);
+    BString read;
+    RETURN_IF_FAILED(reader->ReadValueText(read.put()));
+    // A name or path with a NUL in it would be cut short by the readers of
+    // plain strings.
+    RETURN_HR_IF(E_FAIL, read.view().find(L'\0') != std::wstring_view::npos);
+    text.assign(read.view());
+    return S_OK;
+}
+
+// A whole number in the 32-bit range.
+HRESULT ReadLong(IJSONReader* reader, LONG& value)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONNumber);
+    BString read;
+    RETURN_IF_FAILED(reader->ReadValueText(read.put()));
+    const std::string digits = Utf8FromWide(read.view());
+    long long parsed = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+    RETURN_HR_IF(E_FAIL, error != std::errc() || end != digits.data() + digits.size() || parsed < INT_MIN ||
+                             parsed > INT_MAX);
+    value = static_cast<LONG>(parsed);
+    return S_OK;
+}
+
+// A word of the table; an unknown word refuses the file rather than reading
+// as another type.
+template <std::size_t N>
+HRESULT ReadWord(IJSONReader* reader, const std::array<std::wstring_view, N>& words, LONG& code)
+{
+    std::wstring word;
+    RETURN_IF_FAILED(ReadText(reader, word));
+    RETURN_HR_IF(E_FAIL, !docmodel::IsWordOf(words, word));
+    code = docmodel::CodeOf(words, word);
+    return S_OK;
+}
+
+HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONObject);
+    RETURN_IF_FAILED(reader->SkipToken());
+    ItemFields fields;
+    fields.kind = kind;
+    bool named = false;
+    bool placed = false;
+    while (!Answer(&IJSONReader::IsObjectEnd, reader)) {
+        BString member;
+        RETURN_IF_FAILED(reader->ReadPropertyName(member.put()));
+        const std::wstring_view name = member.view();
+        if (name == L"name") {
+            RETURN_IF_FAILED(ReadText(reader, fields.name));
+            named = true;
+        } else if (name == L"path") {
+            RETURN_IF_FAILED(ReadText(reader, fields.path));
+            placed = true;
+        } else if (kind == kCIMItemKindMap && name == L"type") {
+            RETURN_IF_FAILED(ReadWord(reader, docmodel::kMapTypeWords, fields.mapType));
+        } else if (kind == kCIMItemKindMap && name == L"viewingMode") {
+            RETURN_IF_FAILED(ReadWord(reader, docmodel::kViewingModeWords, fields.viewingMode));
+        } else if (kind == kCIMItemKindMap && name == L"definitionCode") {
+            RETURN_IF_FAILED(ReadLong(reader, fields.definitionCode));
+        } else {
+            RETURN_IF_FAILED(SkipValue(reader));
+        }
+    }
+    RETURN_IF_FAILED(reader->SkipToken());
+    RETURN_HR_IF(E_FAIL, !named || !placed || fields.name.empty() || fields.path.empty());
+    items.push_back(ComPtr<ICIMProjectItem>::attach(new CIMProjectItem(std::move(fields))));
+    return S_OK;
+}
+
+HRESULT ReadGroup(IJSONReader* reader, LONG kind, ItemList& items)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONArray);
+    RETURN_IF_FAILED(reader->SkipToken());
+    while (!Answer(&IJSONReader::IsArrayEnd, reader))
+        RETURN_IF_FAILED(ReadItem(reader, kind, items));
+    return reader->SkipToken();
+}
+
+// The items of a project text, maps first, then layouts, then reports, each
+// in the file's order.
+HRESULT ReadProjectText(std::wstring_view text, ItemList& items)
+{
+    ComPtr<IJSONReader> reader;
+    RETURN_HR_IF(E_FAIL, FAILED(CoCreateInstance(CLSID_JSONReaderObject, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IJSONReader::iid, reader.put_void())) ||
+                             !reader);
+    BString json(text);
+    RETURN_HR_IF(E_FAIL, FAILED(reader->ReadFromText(json.get())));
+    RETURN_HR_IF(E_FAIL, NextKind(reader.get()) != kJSONObject);
+    RETURN_IF_FAILED(reader->SkipToken());
+    ItemList groups[std::size(kGroups)];
+    while (!Answer(&IJSONReader::IsObjectEnd, reader.get())) {
+        BString member;
+        RETURN_FAIL_IF_FAILED(reader->ReadPropertyName(member.put()));
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kGroups); ++i) {
+            if (member.view() == kGroups[i].member) {
+                RETURN_FAIL_IF_FAILED(ReadGroup(reader.get(), kGroups[i].kind, groups[i]));
+                known = true;
+            }
+        }
+        if (!known)
+            RETURN_FAIL_IF_FAILED(SkipValue(reader.get()));
+    }
+    items.clear();
+    for (auto& group : groups)
+        for (auto& item : group)
+            items.push_back(std::move(item));
+    return S_OK;
+}
+
+// The path rule of the platform's readers: a file of the system, not a URL
+// or one of GDAL's virtual paths.
+bool IsLocalPath(std::wstring_view path) noexcept
+{
+    return !path.empty() && path.find(L"://") == std::wstring_view::npos &&
+           !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
+}
+
+HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
+{
+    RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(path));
+    std::string bytes;
+    RETURN_IF_FAILED(platform::ReadWholeFile(Utf8FromWide(path), kMaxProjectFileBytes, bytes));
+    std::string_view body(bytes);
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    std::wstring text;
+    RETURN_HR_IF(E_FAIL, !WideFromUtf8(body, text));
+    return ReadProjectText(text, items);
+}
+
+class CIMRepository final : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository> {
+public:
+    HRESULT OpenProject(BSTR path, LONG) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            ItemList read;
+            const std::wstring_view asked(path ? path : L"", SysStringLen(path));
+            RETURN_IF_FAILED(ReadProjectFile(asked, read));
+            items_ = std::make_shared<const ItemList>(std::move(read));
+            path_.assign(asked);
+            return S_OK;
+        });
+    }
+    HRESULT get_Path(BSTR* path) override { return CopyToBstr(path_, path); }
+
+    HRESULT GetLayerText(LONG, BSTR* text) override
+    {
+        RETURN_IF_NULL_OUT(text);
+        *text = nullptr;
+        return CopyToBstr(L"", text) == S_OK ? S_FALSE : E_OUTOFMEMORY;
+    }
+    HRESULT GetItems(LONG kind, IEnumCIMProjectItem** items) override
+    {
+        RETURN_IF_NULL_OUT(items);
+        *items = nullptr;
+        return kavo::Boundary([&] {
+            ItemList ofKind;
+            for (const auto& item : *items_) {
+                LONG itemKind = 0;
+                if (SUCCEEDED(item->get_Kind(&itemKind)) && itemKind == kind)
+                    ofKind.push_back(item);
+            }
+            *items = new CIMProjectItemEnum(std::make_shared<const ItemList>(std::move(ofKind)));
+            return S_OK;
+        });
+    }
+
+    // For the text form the fuzz targets and tests read.
+    HRESULT ReadText(std::wstring_view text)
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            ItemList read;
+            RETURN_IF_FAILED(ReadProjectText(text, read));
+            items_ = std::make_shared<const ItemList>(std::move(read));
+            return S_OK;
+        });
+    }
+
+private:
+    ~CIMRepository() override = default;
+    std::shared_ptr<const ItemList> items_ = std::make_shared<const ItemList>();
+    std::wstring path_;
+};
+
+std::mutex g_hostMutex;
+ComPtr<IVirtualCIMRepository> g_hostProject;
+
+const bool g_registered =
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_CIMRepository, &platform::CreatePlatformObject<CIMRepository>));
+
+} // namespace
+
+namespace docmodel {
+
+HRESULT NewProjectFromText(std::wstring_view text, IVirtualCIMRepository** project)
+{
+    RETURN_IF_NULL_OUT(project);
+    *project = nullptr;
+    return kavo::Boundary([&]() -> HRESULT {
+        auto made = ComPtr<CIMRepository>::attach(new CIMRepository());
+        RETURN_IF_FAILED(made->ReadText(text));
+        *project = static_cast<IVirtualCIMRepository*>(made.detach());
+        return S_OK;
+    });
+}
+
+HRESULT OpenHostProject(std::wstring_view path)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<ICIMProjectRepository> repository;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_CIMRepository, nullptr, CLSCTX_INPROC_SERVER,
+                                          ICIMProjectRepository::iid, repository.put_void()));
+        BString text(path);
+        RETURN_IF_FAILED(repository->OpenProject(text.get(), 0));
+        auto project = repository.query<IVirtualCIMRepository>();
+        RETURN_HR_IF(E_FAIL, !project);
+        UseHostProject(project.get());
+        return S_OK;
+    });
+}
+
+void UseHostProject(IVirtualCIMRepository* project) noexcept
+{
+    ComPtr<IVirtualCIMRepository> dropped(project);
+    const std::lock_guard lock(g_hostMutex);
+    std::swap(dropped, g_hostProject);
+}
+
+void CloseHostProject() noexcept { UseHostProject(nullptr); }
+
+HRESULT GetHostProject(IVirtualCIMRepository** project)
+{
+    RETURN_IF_NULL_OUT(project);
+    const std::lock_guard lock(g_hostMutex);
+    *project = nullptr;
+    return g_hostProject ? g_hostProject.copy_to(project) : S_FALSE;
+}
+
+} // namespace docmodel

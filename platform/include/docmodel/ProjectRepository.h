@@ -1,0 +1,97 @@
+// A project as the document model opens it: the repository object that
+// reads a project file (".vmnd") and lists its items (maps, layouts,
+// reports) through IVirtualCIMRepository; and the one project of the host's
+// process, opened on the main document-model thread.
+//
+// The project file is a JSON text of this platform's own design:
+//
+//   {"maps": [{"name": "Scene2", "path": "CIMPATH=map/scene2.xml",
+//              "type": "Scene", "viewingMode": "SceneLocal", "definitionCode": 7}],
+//    "layouts": [{"name": "Layout1", "path": "CIMPATH=layout/layout1.xml"}],
+//    "reports": [{"name": "Report1", "path": "CIMPATH=report/report1.xml"}]}
+//
+// Every item needs a name and a path, neither empty nor holding a NUL; a map's type and viewing mode are the
+// words of docmodel/MapTypes.h (absent: 0, an unknown word refuses the file)
+// and its definition code a 32-bit integer (absent: -1). Members of other
+// names are passed over.
+#pragma once
+
+#include "com/unknown.h"
+#include "docmodel/VirtualRepository.h"
+
+#include <cstddef>
+#include <string_view>
+
+inline constexpr CLSID CLSID_CIMRepository = MakeGuid("{16CBC455-B56B-4307-A90B-A1B1F96E079A}");
+
+// The kinds of project items the repository lists.
+inline constexpr LONG kCIMItemKindMap = 26;
+inline constexpr LONG kCIMItemKindLayout = 31;
+inline constexpr LONG kCIMItemKindReport = 40;
+
+// The document-model thread on which the host opens its project.
+inline constexpr LONG kMainCIMThreadID = 0;
+
+// The extension of project files, and the largest file read.
+inline constexpr std::wstring_view kProjectFileExtension = L".vmnd";
+inline constexpr std::size_t kMaxProjectFileBytes = 16u << 20;
+
+// An item of a project.
+struct ICIMProjectItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{B03B0C4C-FC84-5C70-A421-05B7598A8FE4}");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    // The item's document-model path.
+    virtual HRESULT get_Path(BSTR* path) = 0;
+    virtual HRESULT get_Kind(LONG* kind) = 0;
+    // A map's type, viewing mode and definition code (0, 0, -1 for others).
+    virtual HRESULT get_MapType(LONG* type) = 0;
+    virtual HRESULT get_ViewingMode(LONG* mode) = 0;
+    virtual HRESULT get_DefinitionCode(LONG* code) = 0;
+
+protected:
+    ~ICIMProjectItem() = default;
+};
+
+// The items of one kind, in the project file's order.
+struct IEnumCIMProjectItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{19BC4802-D7E0-566E-8AC0-CF6C4AE2A608}");
+    virtual HRESULT Reset() = 0;
+    // The next item: S_OK with it, S_FALSE and none past the last.
+    virtual HRESULT Next(ICIMProjectItem** item) = 0;
+
+protected:
+    ~IEnumCIMProjectItem() = default;
+};
+
+// The repository's project face.
+struct ICIMProjectRepository : IUnknown {
+    static constexpr IID iid = MakeGuid("{FEC028F7-C0A0-458C-A6DD-7D473BBD14FE}");
+    // Opens the project file at the path, read-only (flags: 0). A path that
+    // is a URL, a GDAL virtual path, no regular file, larger than the limit
+    // or no project text is refused (E_INVALIDARG, the file reader's codes,
+    // or E_FAIL), and the repository keeps what it held.
+    virtual HRESULT OpenProject(BSTR path, LONG flags) = 0;
+    // The path of the open project; empty before one is opened.
+    virtual HRESULT get_Path(BSTR* path) = 0;
+
+protected:
+    ~ICIMProjectRepository() = default;
+};
+
+namespace docmodel {
+
+// The host's project, opened on the main document-model thread: the
+// process holds at most one, which a later open replaces and Close drops.
+// The open's status (the repository's), and the project held (none before
+// an open or after Close).
+HRESULT OpenHostProject(std::wstring_view path);
+// A project already read (a test's, a fuzz target's) as the host's.
+void UseHostProject(IVirtualCIMRepository* project) noexcept;
+void CloseHostProject() noexcept;
+HRESULT GetHostProject(IVirtualCIMRepository** project);
+
+// A project read from its text rather than a file (no path), as the fuzz
+// targets and tests read one.
+HRESULT NewProjectFromText(std::wstring_view text, IVirtualCIMRepository** project);
+
+} // namespace docmodel
