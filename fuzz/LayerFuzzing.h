@@ -10,6 +10,7 @@
 #include "elemfound/LayerElements.h"
 #include "geometry/Geometry.h"
 #include "layers/LayerClasses.h"
+#include "layers/FeatureLayerKinds.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -21,7 +22,15 @@
 
 namespace layerfuzzing {
 
-inline constexpr int kLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
+// The plain kinds, then the feature kinds.
+inline constexpr int kPlainLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
+inline constexpr int kLayerKindCount = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+
+inline const kavo::LayerKind& LayerKindAt(int index)
+{
+    return index < kPlainLayerKindCount ? *kavo::kLayerKinds[index]
+                                        : *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+}
 
 inline void Require(bool condition, const char* what)
 {
@@ -58,7 +67,7 @@ inline ComPtr<IGPValue> NewLayer(const kavo::LayerKind& kind)
 
 // A new value of the kind holding a name, a display name, a layer ID, a
 // feature class element and an extent (the diagram layer's own, which it
-// does not persist).
+// does not persist), and for the kinds with children nested children.
 inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
 {
     ComPtr<IGPValue> value = NewLayer(kind);
@@ -75,6 +84,16 @@ inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
     Require(OxCreateInstance(CLSID_Envelope, extent) == S_OK && extent->PutCoords(0, 0, 100, 50) == S_OK &&
                 QueryAs<IDEGeoDataset>(value.get())->putref_Extent(extent.get()) == S_OK,
             "a layer takes no extent");
+    // A layer that holds children holds a catalog layer holding a feature
+    // layer.
+    if (auto composite = QueryAs<IGPCompositeLayer>(value.get())) {
+        ComPtr<IGPValue> inner = NewLayer(kavo::kGPCatalogLayerKind);
+        ComPtr<IGPValue> leaf = NewLayer(kavo::kGPFeatureLayerKind);
+        Require(QueryAs<IGPLayer>(leaf.get())->put_NameString(BString(L"leaf").get()) == S_OK &&
+                    QueryAs<IGPCompositeLayer>(inner.get())->Add(QueryAs<IGPLayer>(leaf.get()).get()) == S_OK &&
+                    composite->Add(QueryAs<IGPLayer>(inner.get()).get()) == S_OK,
+                "a layer takes no children");
+    }
     return value;
 }
 

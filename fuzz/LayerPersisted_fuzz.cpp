@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using layerfuzzing::kLayerKindCount;
     if (size < 1)
         return 0;
-    const kavo::LayerKind& kind = *kavo::kLayerKinds[data[0] % kLayerKindCount];
+    const kavo::LayerKind& kind = layerfuzzing::LayerKindAt(data[0] % kLayerKindCount);
     const auto form = static_cast<Form>((data[0] / kLayerKindCount) % 2);
     const bool startsEmpty = (data[0] / (2 * kLayerKindCount)) % 2 == 0;
 

@@ -109,7 +109,7 @@ inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCoun
 inline bool IsLayer(Kind kind) { return static_cast<int>(kind) >= kPlainKindCount; }
 inline const kavo::LayerKind& LayerKindOf(Kind kind)
 {
-    return *kavo::kLayerKinds[static_cast<int>(kind) - kPlainKindCount];
+    return layerfuzzing::LayerKindAt(static_cast<int>(kind) - kPlainKindCount);
 }
 inline bool KeepsWhatItDoesNotWrite(Kind kind)
 {

@@ -1,5 +1,6 @@
 #include "layers/LayerClasses.h"
 
+#include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
 
@@ -35,6 +36,23 @@ ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayer
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
 
+ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
+ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
+ClassMaker GPRasterCatalogLayerClass() noexcept { return PlainClass<GPRasterCatalogLayer>(); }
+ClassMaker GPRasterCatalogLayerTypeClass() noexcept { return PlainClass<GPRasterCatalogLayerType>(); }
+ClassMaker GPAnnotationLayerClass() noexcept { return PlainClass<GPAnnotationLayer>(); }
+ClassMaker GPAnnotationLayerTypeClass() noexcept { return PlainClass<GPAnnotationLayerType>(); }
+ClassMaker GP3DObjectFeatureLayerClass() noexcept { return PlainClass<GP3DObjectFeatureLayer>(); }
+ClassMaker GP3DObjectFeatureLayerTypeClass() noexcept { return PlainClass<GP3DObjectFeatureLayerType>(); }
+ClassMaker GPCatalogLayerClass() noexcept { return PlainClass<GPCatalogLayer>(); }
+ClassMaker GPCatalogLayerTypeClass() noexcept { return PlainClass<GPCatalogLayerType>(); }
+ClassMaker GPDimensionLayerClass() noexcept { return PlainClass<GPDimensionLayer>(); }
+ClassMaker GPDimensionLayerTypeClass() noexcept { return PlainClass<GPDimensionLayerType>(); }
+ClassMaker GPSubtypeLayerClass() noexcept { return PlainClass<GPSubtypeLayer>(); }
+ClassMaker GPSubtypeLayerTypeClass() noexcept { return PlainClass<GPSubtypeLayerType>(); }
+ClassMaker GPOrientedImageryLayerClass() noexcept { return PlainClass<GPOrientedImageryLayer>(); }
+ClassMaker GPOrientedImageryLayerTypeClass() noexcept { return PlainClass<GPOrientedImageryLayerType>(); }
+
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
     static const ClassMaker makers[] = {
@@ -67,6 +85,22 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPDiagramLayerTypeClass(),
         GPElevationSurfaceLayerClass(),
         GPElevationSurfaceLayerTypeClass(),
+        GPFeatureLayerClass(),
+        GPFeatureLayerTypeClass(),
+        GPRasterCatalogLayerClass(),
+        GPRasterCatalogLayerTypeClass(),
+        GPAnnotationLayerClass(),
+        GPAnnotationLayerTypeClass(),
+        GP3DObjectFeatureLayerClass(),
+        GP3DObjectFeatureLayerTypeClass(),
+        GPCatalogLayerClass(),
+        GPCatalogLayerTypeClass(),
+        GPDimensionLayerClass(),
+        GPDimensionLayerTypeClass(),
+        GPSubtypeLayerClass(),
+        GPSubtypeLayerTypeClass(),
+        GPOrientedImageryLayerClass(),
+        GPOrientedImageryLayerTypeClass(),
     };
     return makers;
 }

@@ -39,6 +39,22 @@ ClassMaker GPElevationSurfaceLayerClass() noexcept;
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
+ClassMaker GPFeatureLayerClass() noexcept;
+ClassMaker GPFeatureLayerTypeClass() noexcept;
+ClassMaker GPRasterCatalogLayerClass() noexcept;
+ClassMaker GPRasterCatalogLayerTypeClass() noexcept;
+ClassMaker GPAnnotationLayerClass() noexcept;
+ClassMaker GPAnnotationLayerTypeClass() noexcept;
+ClassMaker GP3DObjectFeatureLayerClass() noexcept;
+ClassMaker GP3DObjectFeatureLayerTypeClass() noexcept;
+ClassMaker GPCatalogLayerClass() noexcept;
+ClassMaker GPCatalogLayerTypeClass() noexcept;
+ClassMaker GPDimensionLayerClass() noexcept;
+ClassMaker GPDimensionLayerTypeClass() noexcept;
+ClassMaker GPSubtypeLayerClass() noexcept;
+ClassMaker GPSubtypeLayerTypeClass() noexcept;
+ClassMaker GPOrientedImageryLayerClass() noexcept;
+ClassMaker GPOrientedImageryLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

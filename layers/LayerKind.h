@@ -74,6 +74,11 @@ struct LayerKind {
     kavoTerrixVersion supportedFrom = 0;
     FilterRule filters = FilterRule::kOwnFilters;
     std::span<const CLSID> ownFilters{};
+    // Feature kinds: an element answering elementValue must be a feature
+    // class of this feature type (0: any), or a feature class of 3D
+    // objects; one that is not ends the search, invalid.
+    LONG featureType = 0;
+    bool threeDObjects = false;
 };
 
 // The save tables of the stream rules, by position in the older line.

@@ -6,6 +6,7 @@
 #include "fields/GPFieldInfo.h"
 #include "fields/GPFieldMapping.h"
 #include "framework/DataTypeClassIds.h"
+#include "layers/FeatureLayerKinds.h"
 #include "layers/GPMap.h"
 #include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
@@ -74,10 +75,10 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPReportTypeKind), // 14
     Row(kGPMapTypeKind), // 15
     Row(kGPLayerTypeKind), // 16
-    Row(L"GPFeatureLayer", CLSID_GPFeatureLayerType, 4629, 4628, 4627), // 17
+    Row(kGPFeatureLayerTypeKind), // 17
     Row(kGPTopologyLayerTypeKind), // 18
     Row(L"GPRasterLayer", CLSID_GPRasterLayerType, 4711, 4710, 4709), // 19
-    Row(L"GPRasterCatalogLayer", CLSID_GPRasterCatalogLayerType, 4712, 4713, 4714), // 20
+    Row(kGPRasterCatalogLayerTypeKind), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
@@ -134,13 +135,13 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPBuildingSceneLayer", CLSID_GPBuildingSceneLayerType, 4146, 4145, 4147), // 74
     Row(L"GPBuildingSceneDisciplineLayer", CLSID_GPBuildingSceneDisciplineLayerType, 4149, 4148, 4150), // 75
     Row(kGPElevationSurfaceLayerTypeKind), // 76
-    Row(L"GPAnnotationLayer", CLSID_GPAnnotationLayerType, 4822, 4821, 4820), // 77
-    Row(L"GP3DObjectFeatureLayer", CLSID_GP3DObjectFeatureLayerType, 4854, 4853, 4855), // 78
+    Row(kGPAnnotationLayerTypeKind), // 77
+    Row(kGP3DObjectFeatureLayerTypeKind), // 78
     Row(kGPGraphicsLayerTypeKind), // 79
-    Row(L"GPDimensionLayer", CLSID_GPDimensionLayerType, 4823, 4829, 4820), // 80
-    Row(L"GPCatalogLayer", CLSID_GPCatalogLayerType, 4851, 4850, 4852), // 81
+    Row(kGPDimensionLayerTypeKind), // 80
+    Row(kGPCatalogLayerTypeKind), // 81
     Row(L"GPTrajectoryLayer", CLSID_GPTrajectoryLayerType, 4859, 4858, 4860), // 82
-    Row(L"GPOrientedImageryLayer", CLSID_GPOrientedImageryLayerType, 4862, 4861, 4863), // 83
+    Row(kGPOrientedImageryLayerTypeKind), // 83
     Row(kGPPairwiseWeightsTableTypeKind), // 84
     Row(L"GPKnowledgeGraphLayer", CLSID_GPKnowledgeGraphLayerType, 4877, 4878, 4876), // 85
 }};

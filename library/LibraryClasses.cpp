@@ -108,9 +108,23 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPMapClass()), // 84
         ClassRow(GPLayerTypeClass()), // 85
         ClassRow(GPLayerClass()), // 86
+        ClassRow(GPFeatureLayerClass()), // 87
+        ClassRow(GPFeatureLayerTypeClass()), // 88
+        ClassRow(GPRasterCatalogLayerClass()), // 89
+        ClassRow(GPRasterCatalogLayerTypeClass()), // 90
+        ClassRow(GPAnnotationLayerClass()), // 91
+        ClassRow(GPAnnotationLayerTypeClass()), // 92
+        ClassRow(GP3DObjectFeatureLayerClass()), // 93
+        ClassRow(GP3DObjectFeatureLayerTypeClass()), // 94
+        ClassRow(GPCatalogLayerClass()), // 95
+        ClassRow(GPCatalogLayerTypeClass()), // 96
         ClassRow(GPCatalogDynamicGroupLayerClass()), // 97
         ClassRow(GPGraphicsLayerClass()), // 98
         ClassRow(GPGraphicsLayerTypeClass()), // 99
+        ClassRow(GPDimensionLayerClass()), // 100
+        ClassRow(GPDimensionLayerTypeClass()), // 101
+        ClassRow(GPSubtypeLayerClass()), // 102
+        ClassRow(GPSubtypeLayerTypeClass()), // 103
         ClassRow(GPSubtypeTableClass()), // 104
         ClassRow(GPSubtypeTableTypeClass()),
         ClassRow(GPTopologyLayerClass()), // 110
@@ -137,6 +151,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPElevationSurfaceLayerTypeClass()), // 161
         ClassRow(GPTableViewClass()), // 162
         ClassRow(GPTableViewTypeClass()),
+        ClassRow(GPOrientedImageryLayerClass()), // 164
+        ClassRow(GPOrientedImageryLayerTypeClass()), // 165
         ClassRow(GPKeyValueClass()), // 166
         ClassRow(GPKeyValueTypeClass()),
         ClassRow(GPKeyValuePairClass()),

@@ -13,6 +13,8 @@
 #include "oxbase/Variant.h"
 #include "toolrunner/GPLayer.h"
 #include "toolrunner/GPMessage.h"
+#include "toolrunner/IGPTableView.h"
+#include "veltraxis/IGPFieldInfo.h"
 
 #include <charconv>
 #include <vector>
@@ -32,6 +34,59 @@ void PrintElement(std::FILE* out, IDataElement* element)
     element->get_CatalogPath(path.put());
     element->get_Type(kind.put());
     Print(out, "element:   ", path.str() + L" (" + kind.str() + L")");
+}
+
+// A feature class element's shape and feature types, where it has them.
+void PrintFeatureTypes(std::FILE* out, IUnknown* element)
+{
+    auto featureClass = QueryAs<IDEFeatureClass>(element);
+    LONG shapeType = 0;
+    LONG featureType = 0;
+    if (featureClass && SUCCEEDED(featureClass->get_ShapeType(&shapeType)) &&
+        SUCCEEDED(featureClass->get_FeatureType(&featureType)))
+        std::fprintf(out, "features:  shape type %ld, feature type %ld\n", static_cast<long>(shapeType),
+                     static_cast<long>(featureType));
+}
+
+// What the table view face of a feature layer reads: its feature class,
+// field info and where clause.
+void PrintTableView(std::FILE* out, IGPValue* value)
+{
+    auto feature = QueryAs<IGPFeatureLayer>(value);
+    auto view = QueryAs<IGPTableView>(value);
+    if (!feature || !view)
+        return;
+    ComPtr<IDataElement> featureClass;
+    feature->get_DEFeatureClass(featureClass.put());
+    if (featureClass) {
+        BString path;
+        featureClass->get_CatalogPath(path.put());
+        Print(out, "class:     ", path.view());
+        PrintFeatureTypes(out, featureClass.get());
+    }
+    ComPtr<IGPFieldInfo> fieldInfo;
+    BString fields;
+    view->get_FieldInfo(fieldInfo.put());
+    if (auto info = QueryAs<IGPValue>(fieldInfo.get()); info && SUCCEEDED(info->GetAsText(fields.put())))
+        Print(out, "fields:    ", fields.view());
+    else
+        std::fputs("fields:    (none)\n", out);
+    BString where;
+    view->get_WhereClause(where.put());
+    Print(out, "where:     ", where.view());
+}
+
+void PrintValidation(std::FILE* out, IGPDataType* type, IGPValue* value)
+{
+    ComPtr<IGPMessage> validation;
+    const HRESULT validated = type->ValidateValue(value, nullptr, validation.put());
+    const std::wstring problem = Problem(validation.get());
+    if (FAILED(validated))
+        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(validated));
+    else if (!problem.empty())
+        Print(out, "validated: no, ", problem);
+    else
+        std::fputs("validated: yes\n", out);
 }
 
 void PrintExtent(std::FILE* out, IGPValue* value)
@@ -149,16 +204,8 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
         std::fputs("kept:      S_FALSE, the text names no map member and no data; it is the name\n", out);
     PrintElement(out, element.get());
     PrintExtent(out, value.get());
-
-    ComPtr<IGPMessage> validation;
-    const HRESULT validated = type->ValidateValue(value.get(), nullptr, validation.put());
-    const std::wstring problem = Problem(validation.get());
-    if (FAILED(validated))
-        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(validated));
-    else if (!problem.empty())
-        Print(out, "validated: no, ", problem);
-    else
-        std::fputs("validated: yes\n", out);
+    PrintTableView(out, value.get());
+    PrintValidation(out, type, value.get());
 
     if (!documentVersion)
         return PrintReloaded(out, err, value.get());
@@ -167,13 +214,33 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
     return PrintStoredFor(out, err, value.get(), version);
 }
 
+int RunLayerElement(IGPDataType* type, const std::wstring& path, std::FILE* out, std::FILE* err)
+{
+    // The type's own reading of the path gives the element it would hold.
+    ComPtr<IGPValue> made;
+    BString input(path);
+    ComPtr<IDataElement> element;
+    if (auto layer = SUCCEEDED(type->CreateValue(input.get(), made.put())) ? QueryAs<IGPLayer>(made.get()) : nullptr)
+        layer->get_DataElement(element.put());
+    auto value = QueryAs<IGPValue>(element.get());
+    if (!value)
+        return Fail(err, "no data element opens at the path", E_INVALIDARG);
+    PrintElement(out, element.get());
+    PrintFeatureTypes(out, element.get());
+    PrintValidation(out, type, value.get());
+    return kDone;
+}
+
 void PrintLayerJobUsage(std::FILE* err)
 {
     std::fputs("  value <LayerType> <text> [--document-version N]\n"
                "        a layer value made by its type: the text names a map member, data (a path)\n"
                "        or is kept as the name; prints name, data element and extent; with\n"
                "        --document-version stores it for that document version and says what\n"
-               "        stands in where the layer is unsupported.\n",
+               "        stands in where the layer is unsupported; a feature layer also shows its\n"
+               "        feature class, field info and where clause.\n"
+               "  value --element PATH --type <LayerType>\n"
+               "        validates the data element of PATH as a value of the layer type.\n",
                err);
 }
 

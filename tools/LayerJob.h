@@ -26,6 +26,10 @@ bool ParseDocumentVersion(std::string_view text, long& version, std::FILE* err);
 int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion, std::FILE* out,
                   std::FILE* err);
 
+// "value --element PATH --type LayerType": the data element of the path
+// validated as a value of the layer type.
+int RunLayerElement(IGPDataType* type, const std::wstring& path, std::FILE* out, std::FILE* err);
+
 void PrintLayerJobUsage(std::FILE* err);
 
 } // namespace host

@@ -343,6 +343,20 @@ int RunTypes(std::FILE* out, std::FILE* err)
 
 int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
+    if (args.size() == 4 && args[0] == "--element" && args[2] == "--type") {
+        std::wstring path, typeName;
+        if (!DecodeArgument(args[1], "the path", path, err) || !DecodeArgument(args[3], "the type name", typeName, err))
+            return kBadInput;
+        ComPtr<IGPDataTypeFactory> factory;
+        ComPtr<IGPDataType> type;
+        if (FAILED(ThreadFactory(factory)) || !factory || FAILED(NamedType(factory.get(), typeName, type)) ||
+            !MakesLayers(type.get())) {
+            std::fprintf(err, "error: no layer type named \"%s\" can be made in this build\n",
+                         Utf8FromWide(typeName).c_str());
+            return kBadInput;
+        }
+        return RunLayerElement(type.get(), path, out, err);
+    }
     if (!args.empty() && args[0] == "--element")
         return RunElementValue(args.subspan(1), out, err);
     if (AsksForRecords(args))

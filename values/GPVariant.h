@@ -14,7 +14,6 @@ namespace kavo {
 
 inline constexpr CLSID CLSID_GPVariant = MakeGuid("{5B82FF5E-3115-40E4-BAC8-E62105CA2811}");
 inline constexpr CLSID CLSID_GPVariantType = MakeGuid("{099DDB6D-34D8-476A-B97F-8D41EA6D8602}");
-inline constexpr CLSID CLSID_GPVariable = MakeGuid("{17944F95-855A-4645-BB4F-B903F19CDEAB}");
 
 // A new value holds VT_I2 0 and is empty by the base's flag. The typed
 // getters convert a copy of the VARIANT (ChangeVariantType; E_FAIL, the

@@ -21,6 +21,7 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
+#include "elemfound/DETableBase.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -231,6 +232,9 @@ public:
         else if (riid == IDELayer::iid && (faces & kLayerFace))
             found = static_cast<IDELayer*>(this);
         else if (riid == IDETable::iid && (faces & kTableFace))
+            found = static_cast<IDETable*>(this);
+        // The data element table marker, only ever asked for.
+        else if (riid == IDETableIdentifier::iid && (faces & kTableFace))
             found = static_cast<IDETable*>(this);
         else if (riid == IDEShapefileFeatureClass::iid && (faces & kShapefileFace))
             found = static_cast<IDEShapefileFeatureClass*>(this);

@@ -24,6 +24,7 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTerrains, L"Terrains"},
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
+    {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
 };
 
 template <size_t Row>

@@ -35,6 +35,7 @@ constexpr const wchar_t* kArrayXmlTypes[] = {
     L"ArrayOfGPFieldInfoProperty",
     L"ArrayOfGPTableView",
     L"ArrayOfGPLayer",
+    L"ArrayOfGPVariable",
     L"ArrayOfGPPoint",
 };
 

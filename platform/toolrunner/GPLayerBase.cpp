@@ -4,23 +4,30 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/stream.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/DataElement.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "host/GxFilters.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/XmlArrayItemType.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
 #include "storefound/IFIDSet.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPTableViewBase.h"
 #include "toolrunner/GPValueResolver.h"
+#include "toolrunner/IGPVariable.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <span>
 #include <utility>
+#include <vector>
 
 using namespace platform::toolrunner::view_members;
 
@@ -32,9 +39,155 @@ constexpr SHORT kStreamVersion = 1;
 // reads back only as none.
 constexpr CLSID kDefinitionClasses[] = {CLSID_CIMTableDefinition};
 constexpr CLSID kEnvelopeClasses[] = {CLSID_Envelope};
-constexpr std::span<const CLSID> kNoClasses;
+constexpr CLSID kFIDSetClasses[] = {CLSID_FIDSet};
+constexpr CLSID kConnectionClasses[] = {CLSID_CIMDataConnection};
+constexpr CLSID kVariableClasses[] = {CLSID_GPVariable};
+constexpr LONG kNoVariables = -1;
 
 bool SameText(const BString& a, const BString& b) { return kavo::EqualsNoCase(a.view(), b.view()); }
+
+// The variables of a list, each a variable or none; a list that holds
+// anything else is refused.
+HRESULT VariablesOf(IArray* list, std::vector<ComPtr<IUnknown>>& variables)
+{
+    if (!list)
+        return S_OK;
+    LONG count = 0;
+    RETURN_IF_FAILED(list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> item;
+        RETURN_IF_FAILED(list->get_Element(i, item.put()));
+        RETURN_HR_IF(E_INVALIDARG, item && !QueryAs<IGPVariable>(item.get()));
+        variables.push_back(std::move(item));
+    }
+    return S_OK;
+}
+
+HRESULT NewList(const std::vector<ComPtr<IUnknown>>& items, ComPtr<IArray>& list)
+{
+    ComPtr<IArray> made;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
+    for (const auto& item : items)
+        RETURN_IF_FAILED(made->Add(item.get()));
+    list = std::move(made);
+    return S_OK;
+}
+
+// A variable's stored form, which stands for it in copies and comparisons
+// (variables do not copy or compare themselves).
+HRESULT StoredForm(IUnknown* variable, std::vector<BYTE>& bytes)
+{
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
+    RETURN_IF_FAILED(SaveObject(stream.get(), variable, FALSE));
+    RETURN_IF_FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ULONGLONG size = 0;
+    RETURN_HR_IF(E_FAIL, !OxStreamRemaining(stream.get(), &size));
+    bytes.resize(static_cast<size_t>(size));
+    return bytes.empty() ? S_OK : OxStreamRead(stream.get(), bytes.data(), static_cast<ULONG>(bytes.size()));
+}
+
+// A list of copies of the variables, each read back from its stored form.
+HRESULT CopyVariables(IArray* list, ComPtr<IArray>& copy)
+{
+    copy.reset();
+    if (!list)
+        return S_OK;
+    std::vector<ComPtr<IUnknown>> variables;
+    RETURN_IF_FAILED(VariablesOf(list, variables));
+    for (auto& variable : variables) {
+        if (!variable)
+            continue;
+        std::vector<BYTE> bytes;
+        RETURN_IF_FAILED(StoredForm(variable.get(), bytes));
+        ComPtr<IStream> stream;
+        RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
+        ComPtr<IUnknown> read;
+        RETURN_IF_FAILED(LoadObject(stream.get(), std::span<const CLSID>(kVariableClasses), read));
+        variable = std::move(read);
+    }
+    return NewList(variables, copy);
+}
+
+// Both without a list, or lists of as many variables, each stored alike.
+HRESULT SameVariables(IArray* own, IArray* other, bool& same)
+{
+    same = false;
+    if (!own || !other) {
+        same = !own && !other;
+        return S_OK;
+    }
+    std::vector<ComPtr<IUnknown>> mine, theirs;
+    RETURN_IF_FAILED(VariablesOf(own, mine));
+    if (FAILED(VariablesOf(other, theirs)) || mine.size() != theirs.size())
+        return S_OK;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        std::vector<BYTE> a, b;
+        if (mine[i])
+            RETURN_IF_FAILED(StoredForm(mine[i].get(), a));
+        if (theirs[i] && FAILED(StoredForm(theirs[i].get(), b)))
+            return S_OK;
+        if (a != b)
+            return S_OK;
+    }
+    same = true;
+    return S_OK;
+}
+
+HRESULT WriteVariables(IStream* stream, IArray* list, BOOL clearDirty)
+{
+    if (!list)
+        return OxStreamWrite(stream, kNoVariables);
+    std::vector<ComPtr<IUnknown>> variables;
+    RETURN_IF_FAILED(VariablesOf(list, variables));
+    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(variables.size())));
+    for (const auto& variable : variables)
+        RETURN_IF_FAILED(SaveIfPersistent(stream, variable.get(), clearDirty));
+    return S_OK;
+}
+
+// A stored count reserves nothing: each variable must be read first.
+HRESULT ReadVariables(IStream* stream, ComPtr<IArray>& list)
+{
+    LONG count = 0;
+    RETURN_IF_FAILED(OxStreamRead(stream, count));
+    RETURN_HR_IF(E_FAIL, count < kNoVariables);
+    if (count == kNoVariables) {
+        list.reset();
+        return S_OK;
+    }
+    std::vector<ComPtr<IUnknown>> variables;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> variable;
+        RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kVariableClasses), variable));
+        variables.push_back(std::move(variable));
+    }
+    return NewList(variables, list);
+}
+
+HRESULT AddVariables(IXMLSerializeData* data, IArray* list)
+{
+    if (!list)
+        return S_OK;
+    if (auto items = QueryAs<IXMLArrayItemType>(list)) {
+        RETURN_IF_FAILED(items->put_ItemTypeName(BString(L"GPVariable").get()));
+        RETURN_IF_FAILED(items->put_ItemTypeNamespace(BString(c_xml_ns_kavo).get()));
+    }
+    return AddObjectIfWritable(data, L"Variables", list);
+}
+
+// The list read must hold variables only; it becomes a list of the
+// layer's own.
+HRESULT ReadXmlVariables(IXMLSerializeData* data, ComPtr<IArray>& list)
+{
+    ComPtr<IArray> read;
+    RETURN_IF_FAILED(ReadXmlObject(data, L"Variables", read));
+    if (!read)
+        return S_OK;
+    std::vector<ComPtr<IUnknown>> variables;
+    RETURN_FAIL_IF_FAILED(VariablesOf(read.get(), variables));
+    return NewList(variables, list);
+}
 
 } // namespace
 
@@ -136,6 +289,8 @@ HRESULT GPLayerBase::ReadLayer(IGPLayer* layer, IClone* source, StoredMembers& r
     }
     if (auto second = QueryAs<IGPLayer2>(source))
         RETURN_IF_FAILED(second->get_RepID(&read.repId));
+    if (auto expression = QueryAs<IGPValueExpression>(source))
+        RETURN_IF_FAILED(expression->get_Variables(read.variables.put()));
     return S_OK;
 }
 
@@ -154,12 +309,14 @@ HRESULT GPLayerBase::Assign(IClone* source)
     RETURN_IF_FAILED(CopyOrShare(read.areaOfInterest.get(), copy.areaOfInterest));
     RETURN_IF_FAILED(CopyOrShare(read.extent.get(), copy.extent));
     RETURN_IF_FAILED(CopyOrShare(read.spatialReference.get(), copy.spatialReference));
+    RETURN_IF_FAILED(kavo::Boundary([&] { return CopyVariables(read.variables.get(), copy.variables); }));
     RETURN_IF_FAILED(GPValue::Assign(source));
     read.element = std::move(copy.element);
     read.fids = std::move(copy.fids);
     read.areaOfInterest = std::move(copy.areaOfInterest);
     read.extent = std::move(copy.extent);
     read.spatialReference = std::move(copy.spatialReference);
+    read.variables = std::move(copy.variables);
     Adopt(std::move(read));
     return S_OK;
 }
@@ -186,6 +343,10 @@ HRESULT GPLayerBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
         if (!same)
             return S_OK;
     }
+    bool same = false;
+    RETURN_IF_FAILED(kavo::Boundary([&] { return SameVariables(variables_.get(), read.variables.get(), same); }));
+    if (!same)
+        return S_OK;
     return GPValue::IsEqual(other, equal);
 }
 
@@ -205,6 +366,7 @@ void GPLayerBase::Adopt(StoredMembers&& read) noexcept
     extent_ = std::move(read.extent);
     spatialReference_ = std::move(read.spatialReference);
     repId_ = read.repId;
+    variables_ = std::move(read.variables);
 }
 
 HRESULT GPLayerBase::ReadMembers(IStream* stream)
@@ -213,15 +375,16 @@ HRESULT GPLayerBase::ReadMembers(IStream* stream)
     RETURN_IF_FAILED(ReadText(stream, read.name));
     RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kPlatformElementClasses), read.element));
     RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kDefinitionClasses), read.definition));
-    RETURN_IF_FAILED(LoadObject(stream, kNoClasses, read.connection));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kConnectionClasses), read.connection));
     RETURN_IF_FAILED(ReadText(stream, read.mapName));
     RETURN_IF_FAILED(ReadText(stream, read.displayName));
     RETURN_IF_FAILED(OxStreamRead(stream, read.layerId));
-    RETURN_IF_FAILED(LoadObject(stream, kNoClasses, read.fids));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kFIDSetClasses), read.fids));
     RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kEnvelopeClasses), read.areaOfInterest));
     RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kEnvelopeClasses), read.extent));
     RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses), read.spatialReference));
     RETURN_IF_FAILED(OxStreamRead(stream, read.repId));
+    RETURN_IF_FAILED(ReadVariables(stream, read.variables));
     Adopt(std::move(read));
     return S_OK;
 }
@@ -249,7 +412,8 @@ HRESULT GPLayerBase::WriteMembers(IStream* stream, BOOL clearDirty)
     RETURN_IF_FAILED(SaveIfPersistent(stream, areaOfInterest_.get(), clearDirty));
     RETURN_IF_FAILED(SaveIfPersistent(stream, extent_.get(), clearDirty));
     RETURN_IF_FAILED(SaveIfPersistent(stream, spatialReference_.get(), clearDirty));
-    return OxStreamWrite(stream, repId_);
+    RETURN_IF_FAILED(OxStreamWrite(stream, repId_));
+    return WriteVariables(stream, variables_.get(), clearDirty);
 }
 
 HRESULT GPLayerBase::Save(IStream* stream, BOOL clearDirty)
@@ -279,7 +443,8 @@ HRESULT GPLayerBase::Serialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"AreaOfInterest", areaOfInterest_.get()));
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"Extent", extent_.get()));
         RETURN_IF_FAILED(AddObjectIfWritable(data, L"SpatialReference", spatialReference_.get()));
-        return data->AddInteger(BString(L"RepID").get(), repId_);
+        RETURN_IF_FAILED(data->AddInteger(BString(L"RepID").get(), repId_));
+        return AddVariables(data, variables_.get());
     });
 }
 
@@ -298,6 +463,7 @@ HRESULT GPLayerBase::ReadXmlMembers(IXMLSerializeData* data)
     RETURN_IF_FAILED(ReadXmlObject(data, L"Extent", read.extent));
     RETURN_IF_FAILED(ReadXmlObject(data, L"SpatialReference", read.spatialReference));
     RETURN_IF_FAILED(ReadXmlNumber(data, L"RepID", read.repId));
+    RETURN_IF_FAILED(ReadXmlVariables(data, read.variables));
     Adopt(std::move(read));
     return S_OK;
 }
@@ -340,6 +506,16 @@ HRESULT GPLayerBase::put_RepID(LONG id)
 {
     repId_ = id;
     return S_OK;
+}
+
+HRESULT GPLayerBase::get_Variables(IArray** variables) { return ReadProperty(variables, variables_); }
+
+// Only variables make a list.
+HRESULT GPLayerBase::putref_Variables(IArray* variables)
+{
+    std::vector<ComPtr<IUnknown>> items;
+    RETURN_IF_FAILED(kavo::Boundary([&] { return VariablesOf(variables, items); }));
+    return WriteProperty(variables_, variables);
 }
 
 // --- IDEGeoDataset --------------------------------------------------------------------------

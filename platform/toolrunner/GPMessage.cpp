@@ -66,6 +66,8 @@ constexpr NumberedText kNumberedTexts[] = {
     {893, L"The value is empty, and the parameter requires one."},
     {1665, L"The time does not begin with a number."},
     {1666, L"The time unit is not known."},
+    {1689, L"The value is not a map."},
+    {1690, L"The map is not of a type or viewing mode that the parameter accepts."},
     {3911, L"The field type is not one of %1."},
     {3913, L"The field is one of the excluded fields %1."},
     {3914, L"The feature class's spatial index does not meet the requirement of the parameter."},

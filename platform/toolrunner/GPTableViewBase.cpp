@@ -21,11 +21,18 @@
 #include "veltraxis/IGPFieldInfo.h"
 #include "veltraxis/IGPUtilities.h"
 
+#include <span>
 #include <utility>
 
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
+
+// What each object member is read back as.
+constexpr CLSID kFieldInfoClasses[] = {CLSID_GPFieldInfo};
+constexpr CLSID kFIDSetClasses[] = {CLSID_FIDSet};
+constexpr CLSID kDefinitionClasses[] = {CLSID_CIMTableDefinition};
+constexpr CLSID kConnectionClasses[] = {CLSID_CIMDataConnection};
 
 } // namespace
 
@@ -202,15 +209,15 @@ HRESULT GPTableViewBase::ReadMembers(IStream* stream)
 {
     StoredMembers read;
     RETURN_IF_FAILED(ReadText(stream, read.name));
-    RETURN_IF_FAILED(LoadObject(stream, read.table));
-    RETURN_IF_FAILED(LoadObject(stream, read.fieldInfo));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kPlatformElementClasses), read.table));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kFieldInfoClasses), read.fieldInfo));
     RETURN_IF_FAILED(ReadText(stream, read.whereClause));
     RETURN_IF_FAILED(OxStreamRead(stream, read.layerId));
-    RETURN_IF_FAILED(LoadObject(stream, read.fids));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kFIDSetClasses), read.fids));
     RETURN_IF_FAILED(ReadText(stream, read.mapName));
     RETURN_IF_FAILED(ReadText(stream, read.displayName));
-    RETURN_IF_FAILED(LoadObject(stream, read.definition));
-    RETURN_IF_FAILED(LoadObject(stream, read.connection));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kDefinitionClasses), read.definition));
+    RETURN_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kConnectionClasses), read.connection));
     RETURN_IF_FAILED(OxStreamRead(stream, read.repId));
     Adopt(std::move(read));
     return S_OK;

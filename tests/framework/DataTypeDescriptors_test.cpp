@@ -5,6 +5,7 @@
 
 #include "com/guid.h"
 #include "elemfound/GPName.h"
+#include "layers/FeatureLayerKinds.h"
 #include "layers/LayerClasses.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
@@ -191,8 +192,11 @@ TEST(DataTypeDescriptorTableTest, LayerTypesAnswerTheirRows)
     for (const ClassMaker& maker : LayerClassMakers())
         listed.push_back({maker.identity, maker.makeFactory, maker.identity->dataTypeClass != nullptr});
     testing::ScopedClassList classes(listed);
-    for (const LayerKind* layer : kLayerKinds) {
-        if (!layer->type)
+    std::vector<const LayerKind*> layers(std::begin(kLayerKinds), std::end(kLayerKinds));
+    layers.insert(layers.end(), std::begin(kFeatureLayerKinds), std::end(kFeatureLayerKinds));
+    for (const LayerKind* layer : layers) {
+        // The subtype layer's type has no row.
+        if (!layer->type || layer == &kGPSubtypeLayerKind)
             continue;
         const DataTypeKind& kind = *layer->type;
         SCOPED_TRACE(kind.Name());

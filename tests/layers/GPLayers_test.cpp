@@ -5,6 +5,7 @@
 #include "layers/GPLayers.h"
 
 #include "com/stream.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/XMLVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
@@ -13,17 +14,21 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/IFIDSet.h"
 #include "support/DataFixtures.h"
+#include "layers/LayerChecks.h"
 #include "support/ElementDoubles.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
 #include "support/ValueProbes.h"
+#include "toolrunner/IGPVariable.h"
 #include "veltraxis/IGxFilterInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -96,25 +101,6 @@ const KindRow kRows[] = {
 #undef KIND_ROW
 
 // Whether a validation's message says valid.
-bool SaysValid(IGPMessage* message)
-{
-    VARIANT_BOOL error = VARIANT_TRUE;
-    return message && SUCCEEDED(message->IsError(&error)) && !error;
-}
-
-bool ValidType(IGPDataType* type, IGPDataType* other)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateDataType(other, message.put()));
-    return SaysValid(message.get());
-}
-
-bool ValidValue(IGPDataType* type, IGPValue* value)
-{
-    ComPtr<IGPMessage> message;
-    EXPECT_EQ(S_OK, type->ValidateValue(value, nullptr, message.put()));
-    return SaysValid(message.get());
-}
 
 TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
 {
@@ -161,6 +147,27 @@ TEST_F(LayerKinds, TypesTakeLayerFilesAndTheirElementTypes)
         EXPECT_FALSE(ValidType(type.get(), TypeAnswering({}).get()));
         for (const IID& elementType : elementTypes)
             EXPECT_EQ(row.kind->elementType == elementType, ValidType(type.get(), TypeAnswering({elementType}).get()));
+    }
+}
+
+// An element of a kind's data passes that kind's type alone; an element
+// that answers two kinds' markers passes both.
+TEST_F(LayerKinds, ValuesTakeTheElementsOfTheirKind)
+{
+    const std::vector<IID> elements[] = {{IDETin::iid}, {IDETerrain::iid}, {IDELasDataset::iid},
+                                         {IDETopology::iid}, {IDETin::iid, IDETopology::iid}};
+    for (const KindRow& row : kRows) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
+        auto type = row.type();
+        for (const auto& markers : elements) {
+            ElementSpec spec;
+            spec.faces = kDataElementFace;
+            spec.markers = markers;
+            const bool own = row.kind->elementValue != GUID_NULL &&
+                             std::find(markers.begin(), markers.end(), row.kind->elementValue) != markers.end();
+            EXPECT_EQ(own, ValidValue(type.get(), MakeElement(std::move(spec)).get())) << markers.size();
+        }
+        EXPECT_FALSE(ValidValue(type.get(), PlainValue().get()));
     }
 }
 
@@ -378,6 +385,109 @@ TEST_F(LayerKinds, LayersOfRealDataKeepElementExtentAndSpatialReference)
             EXPECT_TRUE(Equal(copy, value.get()));
         }
     }
+}
+
+// A layer holding a selection, a data connection and variables, written in
+// both forms and read into a layer that already holds others of each.
+ComPtr<IGPValue> LayerWithEveryMember()
+{
+    auto value = NewValue<GPTopologyLayer>();
+    auto layer = QueryAs<IGPLayer>(value.get());
+    ComPtr<IFIDSet> fids;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, fids));
+    fids->Add(4);
+    fids->Add(11);
+    ComPtr<ICIMDataConnection> connection;
+    EXPECT_EQ(S_OK, CreateDataConnection(BString(L"/data/city.gpkg").get(), BString(L"parcels").get(),
+                                         connection.put()));
+    ComPtr<IGPVariable> variable;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPVariable, variable));
+    EXPECT_EQ(S_OK, variable->put_Name(BString(L"Zone").get()));
+    ComPtr<IArray> variables;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, variables));
+    variables->Add(variable.get());
+    variables->Add(nullptr);
+    EXPECT_EQ(S_OK, layer->put_NameString(BString(L"Parcels").get()));
+    EXPECT_EQ(S_OK, layer->putref_FIDSet(fids.get()));
+    EXPECT_EQ(S_OK, layer->putref_LayerDataConnection(connection.get()));
+    EXPECT_EQ(S_OK, QueryAs<IGPValueExpression>(value.get())->putref_Variables(variables.get()));
+    return value;
+}
+
+TEST_F(LayerKinds, SelectionConnectionAndVariablesSurviveEveryForm)
+{
+    auto value = LayerWithEveryMember();
+    auto used = [] {
+        auto other = LayerWithEveryMember();
+        ComPtr<IFIDSet> fids;
+        QueryAs<IGPLayer>(other.get())->get_FIDSet(fids.put());
+        fids->Add(99);
+        return other;
+    };
+    auto fromStream = used();
+    ASSERT_EQ(S_OK, LoadFrom(fromStream.get(), SavedBytes(value.get())));
+    auto fromXml = used();
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(value.get(), L"Value").c_str(), fromXml.get()));
+    auto copy = used();
+    ASSERT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(value.get()).get()));
+    for (IGPValue* read : {fromStream.get(), fromXml.get(), copy.get()}) {
+        EXPECT_TRUE(Equal(read, value.get()));
+        EXPECT_TRUE(Equal(value.get(), read));
+        ComPtr<IFIDSet> fids;
+        ComPtr<IUnknown> connection;
+        ComPtr<IArray> variables;
+        ASSERT_EQ(S_OK, QueryAs<IGPLayer>(read)->get_FIDSet(fids.put()));
+        ASSERT_EQ(S_OK, QueryAs<IGPLayer>(read)->get_LayerDataConnection(connection.put()));
+        ASSERT_EQ(S_OK, QueryAs<IGPValueExpression>(read)->get_Variables(variables.put()));
+        ASSERT_TRUE(fids && connection && variables);
+        LONGLONG ids = 0;
+        fids->get_Count(&ids);
+        EXPECT_EQ(2, ids);
+        EXPECT_EQ(L"/data/city.gpkg", TextOf(QueryAs<ICIMDataConnection>(connection.get()).get(),
+                                             &ICIMDataConnection::get_WorkspacePath));
+        LONG count = 0;
+        variables->get_Count(&count);
+        ASSERT_EQ(2, count);
+        ComPtr<IUnknown> variable;
+        variables->get_Element(0, variable.put());
+        EXPECT_EQ(L"Zone", TextOf(QueryAs<IGPVariable>(variable.get()).get(), &IGPVariable::get_Name));
+    }
+    // A copy holds its own variables: renaming the source's leaves it alone.
+    ComPtr<IArray> own;
+    ComPtr<IUnknown> first;
+    QueryAs<IGPValueExpression>(value.get())->get_Variables(own.put());
+    own->get_Element(0, first.put());
+    QueryAs<IGPVariable>(first.get())->put_Name(BString(L"Other").get());
+    EXPECT_FALSE(Equal(copy.get(), value.get()));
+    EXPECT_FALSE(Equal(value.get(), copy.get()));
+
+    // Only variables make a list; no list and an empty one differ.
+    ComPtr<IArray> strangers;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, strangers));
+    strangers->Add(QueryAs<IUnknown>(PlainValue().get()).get());
+    EXPECT_EQ(E_INVALIDARG, QueryAs<IGPValueExpression>(copy.get())->putref_Variables(strangers.get()));
+    ASSERT_EQ(S_OK, strangers->RemoveAll());
+    auto none = NewValue<GPTopologyLayer>();
+    auto empty = NewValue<GPTopologyLayer>();
+    ASSERT_EQ(S_OK, QueryAs<IGPValueExpression>(empty.get())->putref_Variables(strangers.get()));
+    EXPECT_FALSE(Equal(none.get(), empty.get()));
+    auto reloaded = NewValue<GPTopologyLayer>();
+    ASSERT_EQ(S_OK, LoadFrom(reloaded.get(), SavedBytes(empty.get())));
+    EXPECT_TRUE(Equal(reloaded.get(), empty.get()));
+}
+
+// Stored texts with a zero character are refused: XML could not carry them.
+TEST_F(LayerKinds, AStoredTextWithAZeroCharacterIsRefused)
+{
+    auto value = NewValue<GPLayer>();
+    ASSERT_EQ(S_OK, QueryAs<IGPLayer>(value.get())->put_MapName(BString(L"abc").get()));
+    teststreams::Bytes bytes = SavedBytes(value.get());
+    const teststreams::Bytes abc = {'a', 0, 'b', 0, 'c', 0};
+    auto at = std::search(bytes.begin(), bytes.end(), abc.begin(), abc.end());
+    ASSERT_NE(bytes.end(), at);
+    at[2] = 0;
+    auto loaded = NewValue<GPLayer>();
+    EXPECT_EQ(E_FAIL, LoadFrom(loaded.get(), bytes));
 }
 
 TEST_F(LayerKinds, TheLasLayerKeepsTheElementItIsGiven)

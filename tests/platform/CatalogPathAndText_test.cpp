@@ -2,7 +2,10 @@
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
+#include "com/stream.h"
+#include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
 #include "toolrunner/StandardizeCatalogPath.h"
@@ -80,6 +83,44 @@ TEST(XmlTextSerializerTest, ADataConnectionsTextReadsBackAsThatConnection)
     }
     EXPECT_EQ(E_POINTER, Tavrin::GetDataConnectionFromTable(nullptr, connection.put()));
     EXPECT_FALSE(connection);
+}
+
+// A connection persists, copies and compares by its two texts; one made by
+// class identifier names neither, and a stored form that names only one
+// is refused.
+TEST(DataConnectionTest, ItTravelsThroughStreamAndXmlAndComparesByItsTexts)
+{
+    ComPtr<ICIMDataConnection> connection;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data/Städte.gpkg").get(), BString(L"roads").get(),
+                                         connection.put()));
+    auto equal = [](IUnknown* a, IUnknown* b) {
+        VARIANT_BOOL same = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &same));
+        return same == VARIANT_TRUE;
+    };
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection.get()));
+    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ComPtr<ICIMDataConnection> fromStream;
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(connection.get(), L"Item", xml.put()));
+    ComPtr<ICIMDataConnection> fromXml;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
+                                         fromXml.put_void()));
+    for (IUnknown* copy : {static_cast<IUnknown*>(fromStream.get()), static_cast<IUnknown*>(fromXml.get())}) {
+        EXPECT_TRUE(equal(copy, connection.get()));
+        EXPECT_TRUE(equal(connection.get(), copy));
+    }
+
+    ComPtr<ICIMDataConnection> blank;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_CIMDataConnection, blank));
+    EXPECT_FALSE(equal(blank.get(), connection.get()));
+    ASSERT_EQ(S_OK, QueryAs<IClone>(blank.get())->Assign(QueryAs<IClone>(connection.get()).get()));
+    EXPECT_TRUE(equal(blank.get(), connection.get()));
+    EXPECT_EQ(E_INVALIDARG, XmlDeserializeInto(L"<Item><WorkspacePath>/data</WorkspacePath></Item>", blank.get()));
+    EXPECT_TRUE(equal(blank.get(), connection.get()));
 }
 
 TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)

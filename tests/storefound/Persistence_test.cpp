@@ -5,6 +5,8 @@
 #include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/IFIDSet.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/StorefoundTypes.h"
 #include "support/GdalLayers.h"
@@ -154,6 +156,88 @@ protected:
         return builder.query<IRecordSet>();
     }
 };
+
+std::vector<LONG> IdsOf(IFIDSet* set)
+{
+    std::vector<LONG> ids;
+    EXPECT_EQ(S_OK, set->Reset());
+    LONG id = 0;
+    while (set->Next(&id) == S_OK)
+        ids.push_back(id);
+    EXPECT_EQ(-1, id);
+    return ids;
+}
+
+// Identifiers once each, walked in rising order; the set persists, copies
+// and compares by its identifiers, and a removal while walking goes on
+// with the next one.
+TEST(FIDSetTest, IdentifiersAreKeptOnceInOrderThroughEveryForm)
+{
+    ComPtr<IFIDSet> set;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, set));
+    for (LONG id : {7, -3, 12, 7, 0})
+        set->Add(id);
+    EXPECT_EQ(S_FALSE, set->Add(12));
+    LONGLONG count = 0;
+    EXPECT_EQ(S_OK, set->get_Count(&count));
+    EXPECT_EQ(4, count);
+    EXPECT_EQ((std::vector<LONG>{-3, 0, 7, 12}), IdsOf(set.get()));
+
+    LONG first = 0;
+    ASSERT_EQ(S_OK, set->Reset());
+    ASSERT_EQ(S_OK, set->Next(&first));
+    EXPECT_EQ(S_OK, set->Remove(0));
+    EXPECT_EQ(S_FALSE, set->Remove(0));
+    LONG next = 0;
+    EXPECT_EQ(S_OK, set->Next(&next));
+    EXPECT_EQ(7, next);
+
+    for (auto copy : {ThroughStream<IFIDSet>(set.get(), CLSID_FIDSet), ThroughXml<IFIDSet>(set.get(), L"FIDSet")}) {
+        ASSERT_TRUE(copy);
+        EXPECT_EQ((std::vector<LONG>{-3, 7, 12}), IdsOf(copy.get()));
+        EXPECT_TRUE(Equal(copy.get(), set.get()));
+        EXPECT_TRUE(Equal(set.get(), copy.get()));
+    }
+    // Into a set that holds other identifiers: they are replaced.
+    ComPtr<IFIDSet> used;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, used));
+    used->Add(99);
+    ASSERT_EQ(S_OK, QueryAs<IClone>(used.get())->Assign(QueryAs<IClone>(set.get()).get()));
+    EXPECT_TRUE(Equal(used.get(), set.get()));
+    used->Add(100);
+    EXPECT_FALSE(Equal(used.get(), set.get()));
+    EXPECT_FALSE(Equal(set.get(), used.get()));
+}
+
+TEST(FIDSetTest, StoredFormsThatNoSetWritesAreRefused)
+{
+    auto streamOf = [](std::vector<LONG> words) {
+        std::vector<BYTE> bytes = {1, 0};
+        for (LONG word : words) {
+            BYTE raw[4];
+            std::memcpy(raw, &word, 4);
+            bytes.insert(bytes.end(), raw, raw + 4);
+        }
+        return bytes;
+    };
+    // A negative count, identifiers out of order or twice, a count the
+    // stream does not hold.
+    for (const auto& words : {std::vector<LONG>{-1}, std::vector<LONG>{2, 5, 3}, std::vector<LONG>{2, 4, 4},
+                              std::vector<LONG>{0x7fffffff, 1}}) {
+        auto bytes = streamOf(words);
+        ComPtr<IStream> stream;
+        ASSERT_EQ(S_OK, CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
+        ComPtr<IFIDSet> set;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, set));
+        EXPECT_EQ(E_FAIL, QueryAs<IPersistStream>(set.get())->Load(stream.get()));
+    }
+    for (const wchar_t* text : {L"1 x", L"1,2", L"99999999999", L"--4"}) {
+        ComPtr<IFIDSet> set;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, set));
+        const std::wstring xml = std::wstring(L"<Item><FIDs>") + text + L"</FIDs></Item>";
+        EXPECT_EQ(E_FAIL, XmlDeserializeInto(xml.c_str(), set.get())) << text;
+    }
+}
 
 TEST_F(RecordSetTest, TheSnapshotPersistsAndCopiesWithItsRows)
 {

@@ -69,6 +69,20 @@ ComPtr<IWorkspace> WorkspaceAt(const std::wstring& path)
 
 } // namespace
 
+const std::wstring& CityGeoPackage()
+{
+    static const std::wstring path = [] {
+        // Built by hand: the path's own conversions follow the locale.
+        WriteLayers("GPKG", Samples().folder.string() + "/St\xc3\xa4" "dte & Orte.gpkg",
+                    {{"parcels", wkbPolygon, {{"owner", OFTString}}, {"POLYGON ((0 0,4 0,4 3,0 0))"}},
+                     {"solids", wkbPolyhedralSurfaceZ, {{"label", OFTString}},
+                      {"POLYHEDRALSURFACE Z (((0 0 0,0 1 0,1 1 0,0 0 0)),((0 0 0,1 1 0,1 0 1,0 0 0)))"}},
+                     {"owners", wkbNone, {{"name", OFTString}}, {}}});
+        return Samples().folder.wstring() + L"/St\u00e4dte & Orte.gpkg";
+    }();
+    return path;
+}
+
 void WriteLayers(const char* driver, const std::string& path, const std::vector<LayerSpec>& layers)
 {
     GDALAllRegister();

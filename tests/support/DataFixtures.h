@@ -27,6 +27,11 @@ struct SampleData {
 };
 const SampleData& Samples();
 
+// A GeoPackage with an awkward name beside the samples, written on first
+// use: "Städte & Orte.gpkg" with "parcels" (polygons), "solids"
+// (polyhedral surfaces with Z) and "owners" (a table).
+const std::wstring& CityGeoPackage();
+
 // The element of a path as the platform's filler makes it: a workspace
 // path gives its workspace element with its children, a workspace path, a
 // "/" and a dataset name the dataset's element. None when nothing opens

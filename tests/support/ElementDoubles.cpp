@@ -91,6 +91,8 @@ public:
             found = static_cast<IDEWorkspace*>(this);
         else if (riid == IDENamedChild::iid && (faces & kNamedChildFace))
             found = static_cast<IDENamedChild*>(this);
+        else if (std::find(spec_.markers.begin(), spec_.markers.end(), riid) != spec_.markers.end())
+            found = static_cast<IGPValue*>(this);
         if (!found)
             return E_NOINTERFACE;
         found->AddRef();

@@ -73,6 +73,8 @@ struct ElementSpec {
     ComPtr<IUnknown> layer;
     HRESULT layerStatus = S_OK;
     ComPtr<IUnknown> dataElement;
+    // Marker interfaces (no methods of their own) the element also answers.
+    std::vector<IID> markers;
 };
 
 ComPtr<IGPValue> MakeElement(ElementSpec spec);

@@ -14,6 +14,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFIDSet.h"
 #include "storefound/IField.h"
 #include "support/ValueProbes.h"
 #include "tables/GPSubtypeTable.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -110,6 +112,25 @@ TEST_F(TableViewTest, ViewsOfRealTablesKeepTheirMembersThroughStreamAndXml)
         EXPECT_EQ(S_OK, fromStream->put_WhereClause(BString(L"lanes > 3").get()));
         EXPECT_FALSE(Equal(fromStream.get(), view.get()));
     }
+}
+
+// A stored view reads each object back only as its member's own class: a
+// selection stored under another class's identifier is refused.
+TEST_F(TableViewTest, StoredObjectsOfOtherClassesAreRefused)
+{
+    auto view = ViewOf(CsvPath());
+    auto fids = Create<IFIDSet>(CLSID_FIDSet);
+    fids->Add(3);
+    ASSERT_EQ(S_OK, view->putref_FIDSet(fids.get()));
+    teststreams::Bytes bytes = SavedBytes(view.get());
+    const auto* own = reinterpret_cast<const std::uint8_t*>(&CLSID_FIDSet);
+    auto at = std::search(bytes.begin(), bytes.end(), own, own + sizeof(CLSID));
+    ASSERT_NE(bytes.end(), at);
+    auto reloaded = Create<IGPTableView>(CLSID_GPTableView);
+    EXPECT_EQ(S_OK, LoadFrom(reloaded.get(), bytes));
+    const auto* other = reinterpret_cast<const std::uint8_t*>(&CLSID_GPFieldInfo);
+    std::copy(other, other + sizeof(CLSID), at);
+    EXPECT_EQ(E_FAIL, LoadFrom(Create<IGPTableView>(CLSID_GPTableView).get(), bytes));
 }
 
 TEST_F(TableViewTest, TextIsTheNameElseTheCatalogPath)

@@ -97,6 +97,24 @@ TEST_F(HostDataTest, ALayerOfAPathHoldsItsFeatureClass)
     EXPECT_EQ(std::string::npos, run.output.find("kept:")) << run.output;
 }
 
+// A feature layer shows its feature class and what its table view face
+// reads; a feature class of feature type 1 is no annotation layer's value.
+TEST_F(HostDataTest, AFeatureLayerShowsItsTableView)
+{
+    const std::string path = Path("city.gpkg") + "/parcels";
+    const HostRun run = Host("", {"value", "GPFeatureLayer", path});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("class:     " + path + "\nfeatures:  shape type 4, feature type 1\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("fields:    (none)\nwhere:     \nvalidated: yes\n")) << run.output;
+
+    const HostRun annotation = Host("", {"value", "--element", path, "--type", "GPAnnotationLayer"});
+    EXPECT_EQ(0, annotation.code) << annotation.output;
+    EXPECT_NE(std::string::npos, annotation.output.find("feature type 1\nvalidated: no, ")) << annotation.output;
+    const HostRun feature = Host("", {"value", "--element", path, "--type", "GPFeatureLayer"});
+    EXPECT_NE(std::string::npos, feature.output.find("validated: yes\n")) << feature.output;
+}
+
 TEST_F(HostDataTest, FailedOpensSayWhy)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
@@ -159,10 +160,13 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
     return Boundary([&] {
+        // Through the system's bytes: the path's own wide conversions follow
+        // the locale and refuse names beyond ASCII in the C locale.
         std::error_code failed;
-        const std::filesystem::path absolute = std::filesystem::absolute(std::wstring_view(path, SysStringLen(path)), failed);
+        const std::filesystem::path absolute = std::filesystem::absolute(
+            platform::SystemFromWide(std::wstring_view(path, SysStringLen(path))), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
-        return CreateTableElement(absolute.wstring().c_str(), element);
+        return CreateTableElement(platform::WideFromSystem(absolute.native()).c_str(), element);
     });
 }
 

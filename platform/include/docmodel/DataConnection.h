@@ -28,8 +28,11 @@ protected:
     ~ICIMDataConnection() = default;
 };
 
-// A new connection to the dataset of a workspace; it also answers
-// IXMLSerialize. E_INVALIDARG for an empty workspace path or dataset name.
+// The data connection's class: ICIMDataConnection, IClone, IPersistStream
+// and IXMLSerialize. One made by class identifier names nothing yet.
+inline constexpr CLSID CLSID_CIMDataConnection = MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}");
+
+// A new connection to the dataset of a workspace, of that class. E_INVALIDARG for an empty workspace path or dataset name.
 HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset, ICIMDataConnection** connection);
 
 struct IXmlTextSerializer : IUnknown {

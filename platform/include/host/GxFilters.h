@@ -12,6 +12,8 @@ inline constexpr CLSID CLSID_GxFilterLasDatasets = MakeGuid("{083BEBBA-49A6-4AC8
 inline constexpr CLSID CLSID_GxFilterTerrains = MakeGuid("{6E51AF1C-C8AD-4A63-A24F-0E3480AFDED5}");
 inline constexpr CLSID CLSID_GxFilterTins = MakeGuid("{B9EA9FDC-1AB7-11D3-9F55-00C04F6BC69E}");
 inline constexpr CLSID CLSID_GxFilterTopologies = MakeGuid("{E9F5D571-12DC-47AE-9048-6666D8C95014}");
+// Shows raster catalogs.
+inline constexpr CLSID CLSID_GxFilterRasterCatalogs = MakeGuid("{5517B69B-6714-4DF3-AA43-4283382DA5C3}");
 
 // What a filter shows, as the dialog lists it. Its identifier is the
 // project's name-based one.

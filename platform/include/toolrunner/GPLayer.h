@@ -76,14 +76,54 @@ protected:
 };
 
 // Slots of IGPFeatureLayer: 3-4 the feature class data element, 5-6 the
-// field info. A layer that keeps none of them answers E_NOTIMPL.
+// field info, 7-8 the FID set, 9-10 the where clause, 11 adding identifiers
+// to the FID set. A layer that keeps none of them answers E_NOTIMPL.
 struct IGPFeatureLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{067B4F1A-9064-4C95-AAEA-61598683C1DF}");
     virtual HRESULT get_DEFeatureClass(IDataElement**) { return E_NOTIMPL; }
     virtual HRESULT putref_DEFeatureClass(IDataElement*) { return E_NOTIMPL; }
     virtual HRESULT get_FieldInfo(IGPFieldInfo**) { return E_NOTIMPL; }
     virtual HRESULT putref_FieldInfo(IGPFieldInfo*) { return E_NOTIMPL; }
+    virtual HRESULT get_FIDSet(IFIDSet**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FIDSet(IFIDSet*) { return E_NOTIMPL; }
+    virtual HRESULT get_WhereClause(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT put_WhereClause(BSTR) { return E_NOTIMPL; }
+    // Adds the count identifiers to the FID set, making one when there is none.
+    virtual HRESULT AddToFIDSet(LONG, const LONG*) { return E_NOTIMPL; }
 
 protected:
     ~IGPFeatureLayer() = default;
+};
+
+// The data type of feature layer values; only asked for.
+struct IGPFeatureLayerType : IUnknown {
+    static constexpr IID iid = MakeGuid("{34607462-B409-42F6-B020-7849C6FCFB76}");
+
+protected:
+    ~IGPFeatureLayerType() = default;
+};
+
+struct IArray;
+
+// A layer that holds child layers (slots 3-8): the count, the child at an
+// index, adding and removing one, removing all, and the list itself.
+struct IGPCompositeLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{0BCC2E79-557E-4070-B876-F3928533830F}");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Layer(LONG index, IGPLayer** layer) = 0;
+    virtual HRESULT Add(IGPLayer* layer) = 0;
+    virtual HRESULT Remove(LONG index) = 0;
+    virtual HRESULT Clear() = 0;
+    virtual HRESULT get_Children(IArray** children) = 0;
+
+protected:
+    ~IGPCompositeLayer() = default;
+};
+
+// The data type of layers that hold child layers; only asked for.
+struct IGPCompositeLayerType : IUnknown {
+    static constexpr IID iid = MakeGuid("{A9AFD68A-E20B-49EF-8842-C754F29B604A}");
+
+protected:
+    ~IGPCompositeLayerType() = default;
 };

@@ -15,13 +15,14 @@
 // the name string, the data element (object), the layer definition and data
 // connection (objects), the map name, the display name, the layer ID
 // (32-bit), the FID set, the area of interest, the extent and the spatial
-// reference (objects) and the repository index (32-bit). Objects are read
-// back only of the platform's classes for their member. XML form: the
-// value base's part and one child per member in the same order:
-// "NameString", "DataElement", "LayerDefinition", "LayerDataConnection",
-// "MapName", "DisplayName", "LayerID", "FIDSet", "AreaOfInterest",
-// "Extent", "SpatialReference", "RepID"; objects that are not held, or
-// that have no XML form, are left out.
+// reference (objects), the repository index (32-bit) and the variables
+// (a 32-bit count, -1 for no list, then each variable as an object).
+// Objects are read back only of the platform's classes for their member.
+// XML form: the value base's part and one child per member in the same
+// order: "NameString", "DataElement", "LayerDefinition",
+// "LayerDataConnection", "MapName", "DisplayName", "LayerID", "FIDSet",
+// "AreaOfInterest", "Extent", "SpatialReference", "RepID", "Variables";
+// objects that are not held, or that have no XML form, are left out.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -94,6 +95,11 @@ public:
     HRESULT get_RepID(LONG* id) override;
     HRESULT put_RepID(LONG id) override;
 
+    // IGPValueExpression: the variables are the list given last (none at
+    // first); copies hold copies of them.
+    HRESULT get_Variables(IArray** variables) override;
+    HRESULT putref_Variables(IArray* variables) override;
+
     // IDEGeoDataset: the value's own extent and spatial reference, else
     // those of its data element.
     HRESULT get_Extent(IEnvelope** extent) override;
@@ -118,6 +124,7 @@ private:
         ComPtr<ISpatialReference> spatialReference;
         LONG layerId = -1;
         LONG repId = -1;
+        ComPtr<IArray> variables;
     };
     void Adopt(StoredMembers&& read) noexcept;
     HRESULT ReadMembers(IStream* stream);
@@ -142,6 +149,7 @@ private:
     ComPtr<IEnvelope> extent_;
     ComPtr<ISpatialReference> spatialReference_;
     LONG repId_ = -1;
+    ComPtr<IArray> variables_;
 };
 
 class GPLayerTypeBase : public GPDataType, public IGPLayerType, public IGxFilterInfo, public IDEGeoDatasetType {

@@ -3,6 +3,8 @@
 // headers.
 #pragma once
 
+#include "com/unknown.h"
+
 #include <string_view>
 
 namespace GeoprocessingUtil {
@@ -12,5 +14,9 @@ namespace GeoprocessingUtil {
 // quoting (a double quote, an apostrophe or a parenthesis). An empty text
 // needs no quotes.
 bool NeedsQuote(std::wstring_view text) noexcept;
+
+// Whether the data element is a feature class of 3D objects: multipatch
+// shapes (shape type 9) with Z values.
+bool Is3DObjectFeatureDataset(IUnknown* element) noexcept;
 
 } // namespace GeoprocessingUtil

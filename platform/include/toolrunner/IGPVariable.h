@@ -21,3 +21,7 @@ struct IGPVariable : IUnknown {
 protected:
     ~IGPVariable() = default;
 };
+
+// The library's model variable class, the one class a stored list of
+// variables is read back as.
+inline constexpr CLSID CLSID_GPVariable = MakeGuid("{17944F95-855A-4645-BB4F-B903F19CDEAB}");

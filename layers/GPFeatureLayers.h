@@ -1,0 +1,103 @@
+// The feature layer values and data types: the plain feature kinds as
+// leaves of the template pair, and the catalog and subtype layers, which
+// also hold child layers.
+#pragma once
+
+#include "layers/FeatureLayerKinds.h"
+
+namespace kavo {
+
+using GPFeatureLayer = FeatureLayerValue<kGPFeatureLayerKind, IGPFeatureLayer>;
+using GPFeatureLayerType = FeatureLayerType<kGPFeatureLayerKind, IGPFeatureLayerType>;
+using GP3DObjectFeatureLayer = FeatureLayerValue<kGP3DObjectFeatureLayerKind, IGP3DObjectFeatureLayer>;
+using GP3DObjectFeatureLayerType = FeatureLayerType<kGP3DObjectFeatureLayerKind, IGP3DObjectFeatureLayerType>;
+using GPAnnotationLayer = FeatureLayerValue<kGPAnnotationLayerKind, IGPAnnotationLayer>;
+using GPAnnotationLayerType = FeatureLayerType<kGPAnnotationLayerKind, IGPAnnotationLayerType>;
+using GPDimensionLayer = FeatureLayerValue<kGPDimensionLayerKind, IGPDimensionLayer>;
+using GPDimensionLayerType = FeatureLayerType<kGPDimensionLayerKind, IGPDimensionLayerType>;
+using GPOrientedImageryLayer = FeatureLayerValue<kGPOrientedImageryLayerKind, IGPOrientedImageryLayer>;
+using GPOrientedImageryLayerType = FeatureLayerType<kGPOrientedImageryLayerKind, IGPOrientedImageryLayerType>;
+using GPRasterCatalogLayer = FeatureLayerValue<kGPRasterCatalogLayerKind, IGPRasterCatalogLayer>;
+using GPRasterCatalogLayerType = FeatureLayerType<kGPRasterCatalogLayerKind, IGPRasterCatalogLayerType>;
+using GPCatalogLayerType = FeatureLayerType<kGPCatalogLayerKind, IGPCatalogLayerType, IGPCompositeLayerType>;
+using GPSubtypeLayerType = FeatureLayerType<kGPSubtypeLayerKind, IGPSubtypeLayerType, IGPCompositeLayerType>;
+
+// The deepest nesting of child layers a stored catalog or subtype layer may
+// carry.
+inline constexpr int kMaxLayerNesting = 64;
+
+// A feature layer that holds child layers, in a list made with the first
+// child. Stream form: a 16-bit version (1), the child count (32-bit), each
+// child as an object (only the layer classes are read back), then the
+// feature layer part. XML: the feature layer part, then the children as
+// "Layers" (an array of "GPLayer" items), left out when there are none.
+// A load that fails leaves no children.
+template <const LayerKind& K, class Own, bool EmptyClearsChildren>
+class CompositeFeatureLayer final : public FeatureLayerValue<K, Own>, public IGPCompositeLayer {
+public:
+    using FeatureLayerValue<K, Own>::FeatureLayerValue;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return Unknown::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return Unknown::AddRef(); }
+    ULONG Release() override { return Unknown::Release(); }
+    HRESULT InternalQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv && riid == IGPCompositeLayer::iid) {
+            *ppv = static_cast<IGPCompositeLayer*>(this);
+            Unknown::AddRef();
+            return S_OK;
+        }
+        return FeatureLayerValue<K, Own>::InternalQueryInterface(riid, ppv);
+    }
+
+    // IGPCompositeLayer
+    HRESULT get_Count(LONG* count) override;
+    HRESULT get_Layer(LONG index, IGPLayer** layer) override;
+    HRESULT Add(IGPLayer* layer) override;
+    HRESULT Remove(LONG index) override;
+    HRESULT Clear() override;
+    HRESULT get_Children(IArray** children) override;
+
+    HRESULT Empty() override;
+    HRESULT Describe(BSTR name, VARIANT* value) override;
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+private:
+    ~CompositeFeatureLayer() override = default;
+    HRESULT LoadChildren(IStream* stream);
+
+    ComPtr<IArray> children_;
+};
+
+using GPCatalogLayer = CompositeFeatureLayer<kGPCatalogLayerKind, IGPCatalogLayer, false>;
+using GPSubtypeLayer = CompositeFeatureLayer<kGPSubtypeLayerKind, IGPSubtypeLayer, true>;
+
+namespace composite_rules {
+// The value classes that stored child layers are read back as.
+std::span<const CLSID> LayerClasses() noexcept;
+// Counts the nesting of the loads and reads under way on this thread; a
+// level past the limit is refused.
+class NestingLevel {
+public:
+    NestingLevel() noexcept;
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool TooDeep() const noexcept;
+};
+// Both lists as get_Children gives them (none below one child): none and
+// none are equal; else as many children, each equal by IClone in order.
+HRESULT SameChildren(IArray* own, IArray* other, bool& same);
+// A new list of copies of the children (one that cannot be copied is
+// skipped); none for none.
+HRESULT CopyChildren(IArray* children, ComPtr<IArray>& copy);
+} // namespace composite_rules
+
+} // namespace kavo
+
+#include "layers/GPFeatureLayers.inl"

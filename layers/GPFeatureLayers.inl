@@ -1,0 +1,250 @@
+// The composite feature layers' bodies, included by GPFeatureLayers.h.
+#pragma once
+
+#include "com/casefold.h"
+#include "elemfound/XmlConstants.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
+#include "oxbase/XmlArrayItemType.h"
+
+namespace kavo {
+
+// --- IGPCompositeLayer ----------------------------------------------------------------------
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::get_Count(LONG* count)
+{
+    RETURN_IF_NULL_OUT(count);
+    *count = 0;
+    return children_ ? children_->get_Count(count) : S_OK;
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::get_Layer(LONG index, IGPLayer** layer)
+{
+    CLEAR_OUT_OR_RETURN(layer);
+    if (!children_)
+        return S_FALSE;
+    ComPtr<IUnknown> element;
+    RETURN_IF_FAILED(children_->get_Element(index, element.put()));
+    if (!element)
+        return S_OK;
+    return element->QueryInterface(IGPLayer::iid, reinterpret_cast<void**>(layer));
+}
+
+// The list is made with the first child; when it cannot be made nothing is
+// added (E_OUTOFMEMORY).
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Add(IGPLayer* layer)
+{
+    if (!layer)
+        return S_OK;
+    if (!children_) {
+        ComPtr<IArray> made;
+        RETURN_HR_IF(E_OUTOFMEMORY, FAILED(OxCreateInstance(CLSID_ArrayObject, made)) || !made);
+        children_ = std::move(made);
+    }
+    RETURN_IF_FAILED(children_->Add(layer));
+    this->SetModified();
+    return S_OK;
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Remove(LONG index)
+{
+    if (!children_)
+        return S_FALSE;
+    const HRESULT removed = children_->Remove(index);
+    this->SetModified();
+    return removed;
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Clear()
+{
+    if (children_)
+        children_->RemoveAll();
+    children_.reset();
+    this->SetModified();
+    return S_OK;
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::get_Children(IArray** children)
+{
+    CLEAR_OUT_OR_RETURN(children);
+    LONG count = 0;
+    RETURN_IF_FAILED(get_Count(&count));
+    if (count < 1)
+        return S_OK;
+    return children_.copy_to(children);
+}
+
+// --- IGPValue, IGPDescribe, IClone ----------------------------------------------------------
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Empty()
+{
+    if constexpr (E) {
+        Clear();
+        GPFeatureLayerBase::Empty();
+        return S_OK;
+    } else {
+        return GPFeatureLayerBase::Empty();
+    }
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Describe(BSTR name, VARIANT* value)
+{
+    const std::wstring_view asked = name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view();
+    if (value && children_ && EqualsNoCase(asked, L"Children"))
+        return GPValue::DescribeUnknown(children_.get(), value);
+    return GPFeatureLayerBase::Describe(name, value);
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Assign(IClone* source)
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto composite = QueryAs<IGPCompositeLayer>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, composite);
+    if (IsSameObject(source, static_cast<IGPCompositeLayer*>(this)))
+        return S_OK;
+    ComPtr<IArray> theirs;
+    RETURN_IF_FAILED(composite->get_Children(theirs.put()));
+    ComPtr<IArray> copy;
+    RETURN_IF_FAILED(composite_rules::CopyChildren(theirs.get(), copy));
+    children_ = std::move(copy);
+    return GPFeatureLayerBase::Assign(source);
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    RETURN_IF_NULL_OUT(equal);
+    *equal = VARIANT_FALSE;
+    RETURN_HR_IF_NULL(E_POINTER, other);
+    auto composite = QueryAs<IGPCompositeLayer>(other);
+    if (!composite)
+        return S_OK;
+    ComPtr<IArray> own;
+    ComPtr<IArray> theirs;
+    RETURN_IF_FAILED(get_Children(own.put()));
+    RETURN_IF_FAILED(composite->get_Children(theirs.put()));
+    bool same = false;
+    RETURN_IF_FAILED(composite_rules::SameChildren(own.get(), theirs.get(), same));
+    if (!same)
+        return S_OK;
+    return GPFeatureLayerBase::IsEqual(other, equal);
+}
+
+// --- IPersistStream -------------------------------------------------------------------------
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::LoadChildren(IStream* stream)
+{
+    USHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > 1);
+    Clear();
+    LONG count = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+    // The count reserves nothing: each child is read before the next.
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPLayer> child;
+        RETURN_FAIL_IF_FAILED(LoadObject(stream, composite_rules::LayerClasses(), child));
+        RETURN_FAIL_IF_FAILED(Add(child.get()));
+    }
+    return S_OK;
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    composite_rules::NestingLevel level;
+    RETURN_HR_IF(E_FAIL, level.TooDeep());
+    HRESULT hr = kavo::Boundary([&] { return LoadChildren(stream); });
+    if (SUCCEEDED(hr) && FAILED(GPFeatureLayerBase::Load(stream)))
+        hr = E_FAIL;
+    if (FAILED(hr)) {
+        Clear();
+        return E_FAIL;
+    }
+    return this->LoadComplete();
+}
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    LONG count = 0;
+    RETURN_IF_FAILED(get_Count(&count));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, SHORT{1}));
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        RETURN_FAIL_IF_FAILED(children_->get_Element(i, child.put()));
+        RETURN_FAIL_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
+    }
+    RETURN_FAIL_IF_FAILED(GPFeatureLayerBase::Save(stream, clearDirty));
+    return this->SaveComplete(clearDirty);
+}
+
+// --- IXMLSerialize --------------------------------------------------------------------------
+
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Serialize(IXMLSerializeData* data)
+{
+    using Feature = FeatureLayerValue<K, Own>;
+    RETURN_IF_FAILED(Feature::Serialize(data));
+    LONG count = 0;
+    RETURN_IF_FAILED(get_Count(&count));
+    if (count < 1)
+        return S_OK;
+    if (auto items = QueryAs<IXMLArrayItemType>(children_.get())) {
+        RETURN_IF_FAILED(items->put_ItemTypeName(BString(L"GPLayer").get()));
+        RETURN_IF_FAILED(items->put_ItemTypeNamespace(BString(c_xml_ns_kavo).get()));
+    }
+    auto writable = QueryAs<IXMLSerialize>(children_.get());
+    RETURN_HR_IF_NULL(E_FAIL, writable);
+    return data->AddObject(BString(L"Layers").get(), writable.get());
+}
+
+// The children read must all be layers; a failed read leaves them as they
+// were.
+template <const LayerKind& K, class Own, bool E>
+HRESULT CompositeFeatureLayer<K, Own, E>::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    composite_rules::NestingLevel level;
+    RETURN_HR_IF(E_FAIL, level.TooDeep());
+    RETURN_IF_FAILED(GPFeatureLayerBase::Deserialize(data));
+    if (this->EmptyFlag())
+        return S_OK;
+    LONG index = -1;
+    if (data->FindElement(BString(L"Layers").get(), &index) != S_OK) {
+        children_.reset();
+        return S_OK;
+    }
+    ComPtr<IUnknown> read;
+    RETURN_HR_IF(E_FAIL, FAILED(data->ReadObject(index, BString(c_xml_ns_kavo).get(),
+                                                 BString(L"ArrayOfGPLayer").get(), read.put())));
+    auto list = QueryAs<IArray>(read.get());
+    RETURN_HR_IF(E_FAIL, read && !list);
+    if (list) {
+        LONG count = 0;
+        RETURN_FAIL_IF_FAILED(list->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> child;
+            RETURN_FAIL_IF_FAILED(list->get_Element(i, child.put()));
+            RETURN_HR_IF(E_FAIL, child && !QueryAs<IGPLayer>(child.get()));
+        }
+    }
+    children_ = std::move(list);
+    return S_OK;
+}
+
+} // namespace kavo
