@@ -42,41 +42,10 @@ ComPtr<IGPValue> FromXml(const kavo::LayerKind& kind, const BString& xml)
     return value;
 }
 
-bool HoldsZero(HRESULT read, const BString& text)
-{
-    return SUCCEEDED(read) && text.view().find(L'\0') != std::wstring_view::npos;
-}
-
-// Known, and to be mended in the layers: a text with a zero character, in
-// the layer's names or its data element's, is kept whole by the stored
-// form while XML ends it at the zero, and such a layer need not reload
-// equal.
-bool HoldsTextWithZero(IGPValue* value)
-{
-    auto layer = QueryAs<IGPLayer>(value);
-    if (!layer)
-        return false;
-    BString name, mapName, displayName;
-    if (HoldsZero(layer->get_NameString(name.put()), name) || HoldsZero(layer->get_MapName(mapName.put()), mapName) ||
-        HoldsZero(layer->get_DisplayName(displayName.put()), displayName))
-        return true;
-    ComPtr<IDataElement> element;
-    if (FAILED(layer->get_DataElement(element.put())) || !element)
-        return false;
-    BString type, elementName, path;
-    return HoldsZero(element->get_Type(type.put()), type) || HoldsZero(element->get_Name(elementName.put()), elementName) ||
-           HoldsZero(element->get_CatalogPath(path.put()), path);
-}
-
 // The copy read back is the value, or for a layer that keeps what it does
-// not write, and one with a text that holds a zero, one that writes the
-// same again.
+// not write, one that writes the same again.
 void CheckSame(const kavo::LayerKind& kind, IGPValue* value, IGPValue* copy)
 {
-    if (HoldsTextWithZero(value)) {
-        VALUE_FUZZ_CHECK(XmlOf(copy).view() == XmlOf(value).view());
-        return;
-    }
     if (layerfuzzing::KeepsWhatItDoesNotWrite(kind)) {
         VALUE_FUZZ_CHECK(SavedBytes(copy) == SavedBytes(value));
         VALUE_FUZZ_CHECK(XmlOf(copy).view() == XmlOf(value).view());
