@@ -64,7 +64,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     using layerfuzzing::kLayerKindCount;
     InstallClasses();
     for (int k = 0; k < kLayerKindCount; ++k) {
-        const kavo::LayerKind& kind = *kavo::kLayerKinds[k];
+        const kavo::LayerKind& kind = layerfuzzing::LayerKindAt(k);
         ComPtr<IGPValue> value = layerfuzzing::NewStartingLayer(kind);
         const std::wstring content = fuzztarget::ElementContent(fuzztarget::XmlOf(value.get(), L"Item"));
         for (const int start : {0, 2 * kLayerKindCount}) {
