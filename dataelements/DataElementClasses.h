@@ -7,5 +7,6 @@
 namespace kavo {
 
 ClassMaker DataElementDomainClass() noexcept;
+ClassMaker DEUtilitiesClass() noexcept;
 
 } // namespace kavo

@@ -200,10 +200,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
+        ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),
         ClassRow(GPDistributedWorkerResultTypeClass()),
+        ClassRow(GPKnowledgeGraphUtilitiesClass()), // 284
     };
     return rows;
 }

@@ -13,6 +13,10 @@ struct ResourceString {
 
 // In rising order of the numbers.
 constexpr ResourceString kStrings[] = {
+    {4089, L"Database Connections"},
+    {4090, L"Address Locators"},
+    {4091, L"Coordinate Systems"},
+    {4092, L"GIS Servers"},
     {4502, L"Data Type"},
     {4503, L"Boolean data type"},
     {4504, L"Boolean"},
@@ -23,6 +27,14 @@ constexpr ResourceString kStrings[] = {
     {4669, L"Multiple Value"},
     {4690, L"String"},
     {4741, L"String Hidden"},
+    {4751, L"Search Results"},
+    {4752, L"Toolboxes"},
+    {4753, L"System Toolboxes"},
+    {4754, L"My Toolboxes"},
+    {4776, L"Database Servers"},
+    {4778, L"Interoperability Connections"},
+    {4797, L"Veltraxis Online"},
+    {4804, L"Data Type"},
     {4827, L"Distributed Worker Arguments"},
     {4828, L"Distributed Worker Result"},
     {4870, L"Data Type"},

@@ -9,10 +9,13 @@
 // it calls the library's self-registration into the platform's in-memory
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
+#include "CacheCommand.h"
+#include "CatalogRootCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
 #include "TableCommand.h"
+#include "UtilitiesCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -35,31 +38,12 @@ constexpr int kDone = 0;
 constexpr int kLibraryFailed = 1;
 constexpr int kBadInput = 2;
 
-struct StatusName {
-    HRESULT hr;
-    const char* name;
-};
-constexpr StatusName kStatusNames[] = {
-    {S_OK, "S_OK"},
-    {S_FALSE, "S_FALSE"},
-    {E_NOINTERFACE, "E_NOINTERFACE"},
-    {E_POINTER, "E_POINTER"},
-    {E_FAIL, "E_FAIL"},
-    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-    {E_INVALIDARG, "E_INVALIDARG"},
-    {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
-    {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE"},
-    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
-    {SELFREG_E_CLASS, "SELFREG_E_CLASS"},
-};
-
 std::string Status(HRESULT hr)
 {
     char text[64];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    for (const StatusName& known : kStatusNames)
-        if (known.hr == hr)
-            return std::string(known.name) + " (" + text + ")";
+    if (const char* name = host::KnownStatusName(hr))
+        return std::string(name) + " (" + text + ")";
     return text;
 }
 
@@ -73,6 +57,9 @@ void PrintUsage(std::FILE* err)
                err);
     host::PrintMainJobUsage(err);
     host::PrintTableUsage(err);
+    host::PrintCacheUsage(err);
+    host::PrintCatalogRootUsage(err);
+    host::PrintUtilitiesUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -254,7 +241,11 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     auto registerServer = library.Entry<HRESULT (*)()>("kavoDllRegisterServer");
     auto unregisterServer = library.Entry<HRESULT (*)()>("kavoDllUnregisterServer");
     const bool registered = registerServer && SUCCEEDED(registerServer());
-    const int result = command == "types" ? host::RunTypes(out, err) : host::RunValue(args, out, err);
+    const int result = command == "types"          ? host::RunTypes(out, err)
+                       : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
+                       : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                       : command == "utilities"    ? host::RunUtilities(args, out, err)
+                                                   : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
     CoRevokeInprocServer(path.c_str());
@@ -307,7 +298,8 @@ int main(int argc, char** argv)
     }
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
-    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value";
+    const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
+                       command == "de-cache" || command == "catalog-root" || command == "utilities";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -37,6 +37,47 @@
 #include <vector>
 
 namespace host {
+namespace {
+
+struct KnownStatus {
+    HRESULT hr;
+    const char* name;
+};
+constexpr KnownStatus kKnownStatuses[] = {
+    {S_OK, "S_OK"},
+    {S_FALSE, "S_FALSE"},
+    {E_NOTIMPL, "E_NOTIMPL"},
+    {E_NOINTERFACE, "E_NOINTERFACE"},
+    {E_POINTER, "E_POINTER"},
+    {E_FAIL, "E_FAIL"},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {E_INVALIDARG, "E_INVALIDARG"},
+    {E_UNEXPECTED, "E_UNEXPECTED"},
+    {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
+    {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE"},
+    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
+    {SELFREG_E_CLASS, "SELFREG_E_CLASS"},
+};
+
+} // namespace
+
+const char* KnownStatusName(HRESULT hr)
+{
+    for (const KnownStatus& known : kKnownStatuses)
+        if (known.hr == hr)
+            return known.name;
+    return nullptr;
+}
+
+std::string StatusName(HRESULT hr)
+{
+    if (const char* name = KnownStatusName(hr))
+        return name;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
 
 void Print(std::FILE* out, std::string_view label, std::wstring_view text)
 {

@@ -30,6 +30,10 @@ inline constexpr int kBadInput = 2;
 // (answers kLibraryFailed); a message's number and text, empty for one that
 // reports no error.
 void Print(std::FILE* out, std::string_view label, std::wstring_view text);
+// The name of a status the host knows ("S_OK", "E_FAIL", ...), or null.
+const char* KnownStatusName(HRESULT hr);
+// The status's name, or its number in hexadecimal.
+std::string StatusName(HRESULT hr);
 int Fail(std::FILE* err, const char* what, HRESULT hr);
 std::wstring Problem(IGPMessage* message);
 // One word or text as strict UTF-8; false after saying what it is and where

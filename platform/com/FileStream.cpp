@@ -184,7 +184,7 @@ HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream)
     RETURN_HR_IF(E_INVALIDARG, !reading && std::strcmp(mode, "w") != 0);
     const int flags = reading ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
     return kavo::Boundary([&]() -> HRESULT {
-        const std::string systemPath = platform::SystemFromWide(path);
+        const std::string systemPath = platform::SystemPathFromWide(path);
         int fd = -1;
         if (reading) {
             // Only a regular file is read, so that no pipe or device blocks.

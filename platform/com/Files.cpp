@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,7 +58,35 @@ BOOL SetCurrentDirectoryW(LPCWSTR path)
         return FALSE;
     }
     try {
-        if (::chdir(platform::SystemFromWide(path).c_str()) != 0) {
+        if (::chdir(platform::SystemPathFromWide(path).c_str()) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        return FALSE;
+    }
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    try {
+        if (!path || !*path) {
+            SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            return FALSE;
+        }
+        const std::string system = platform::SystemPathFromWide(path);
+        struct stat info {};
+        if (::lstat(system.c_str(), &info) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            return FALSE;
+        }
+        if (::unlink(system.c_str()) != 0) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }

@@ -1,6 +1,8 @@
 #include "com/safearray.h"
 
+#include "com/bstr.h"
 #include "com/errors.h"
+#include "com/unknown.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@ struct ElementType {
 constexpr ElementType kElementTypes[] = {
     {VT_I1, 1}, {VT_UI1, 1}, {VT_I2, 2}, {VT_UI2, 2}, {VT_I4, 4},
     {VT_UI4, 4}, {VT_R4, 4},  {VT_R8, 8}, {VT_I8, 8},  {VT_UI8, 8},
+    {VT_BOOL, sizeof(VARIANT_BOOL)}, {VT_BSTR, sizeof(BSTR)}, {VT_UNKNOWN, sizeof(IUnknown*)},
 };
 
 // The element type sits before the descriptor, as the Windows layout keeps
@@ -38,6 +41,55 @@ ULONG ElementSize(VARTYPE vt)
         if (type.vt == vt)
             return type.size;
     return 0;
+}
+
+// Texts and objects are owned by the array: a copy of each text, a
+// reference on each object.
+void FreeElements(SAFEARRAY* array)
+{
+    const VARTYPE vt = BlockOf(array)->vt;
+    const ULONG count = array->rgsabound[0].cElements;
+    if (vt == VT_BSTR)
+        for (ULONG i = 0; i < count; ++i)
+            SysFreeString(static_cast<BSTR*>(array->pvData)[i]);
+    if (vt == VT_UNKNOWN)
+        for (ULONG i = 0; i < count; ++i)
+            if (IUnknown* object = static_cast<IUnknown**>(array->pvData)[i])
+                object->Release();
+}
+
+// Copies one element into place, taking a copy of a text or a reference
+// on an object; false when a text cannot be copied.
+bool CopyElement(VARTYPE vt, void* to, const void* from, ULONG size)
+{
+    if (vt == VT_BSTR) {
+        BSTR text = *static_cast<const BSTR*>(from);
+        BSTR copy = text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr;
+        if (text && !copy)
+            return false;
+        *static_cast<BSTR*>(to) = copy;
+        return true;
+    }
+    if (vt == VT_UNKNOWN) {
+        IUnknown* object = *static_cast<IUnknown* const*>(from);
+        if (object)
+            object->AddRef();
+        *static_cast<IUnknown**>(to) = object;
+        return true;
+    }
+    std::memcpy(to, from, size);
+    return true;
+}
+
+// The element's place, or null for an index outside the array.
+void* ElementAt(SAFEARRAY* array, const LONG* index)
+{
+    if (!array || !index || !array->pvData)
+        return nullptr;
+    const std::int64_t at = static_cast<std::int64_t>(*index) - array->rgsabound[0].lLbound;
+    if (at < 0 || at >= static_cast<std::int64_t>(array->rgsabound[0].cElements))
+        return nullptr;
+    return static_cast<char*>(array->pvData) + at * array->cbElements;
 }
 
 } // namespace
@@ -74,6 +126,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array)
     if (!array)
         return S_OK;
     RETURN_HR_IF(DISP_E_ARRAYISLOCKED, array->cLocks > 0);
+    if (array->pvData)
+        FreeElements(array);
     ::operator delete(array->pvData);
     delete BlockOf(array);
     return S_OK;
@@ -136,9 +190,42 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy)
     RETURN_HR_IF(E_INVALIDARG, !array || !copy);
     *copy = SafeArrayCreateVector(BlockOf(array)->vt, array->rgsabound[0].lLbound, array->rgsabound[0].cElements);
     RETURN_HR_IF_NULL(E_OUTOFMEMORY, *copy);
-    if (array->pvData)
-        std::memcpy((*copy)->pvData, array->pvData,
-                    static_cast<std::size_t>(array->rgsabound[0].cElements) * array->cbElements);
+    const VARTYPE vt = BlockOf(array)->vt;
+    for (ULONG i = 0; array->pvData && i < array->rgsabound[0].cElements; ++i) {
+        const std::size_t offset = static_cast<std::size_t>(i) * array->cbElements;
+        if (!CopyElement(vt, static_cast<char*>((*copy)->pvData) + offset, static_cast<char*>(array->pvData) + offset,
+                         array->cbElements)) {
+            SafeArrayDestroy(*copy);
+            *copy = nullptr;
+            return E_OUTOFMEMORY;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* value)
+{
+    RETURN_HR_IF(E_INVALIDARG, !array || !index || !value);
+    void* place = ElementAt(array, index);
+    RETURN_HR_IF_NULL(DISP_E_BADINDEX, place);
+    const VARTYPE vt = BlockOf(array)->vt;
+    alignas(8) unsigned char copy[8] = {};
+    RETURN_HR_IF(E_OUTOFMEMORY, !CopyElement(vt, copy, value, array->cbElements));
+    if (vt == VT_BSTR)
+        SysFreeString(*static_cast<BSTR*>(place));
+    if (vt == VT_UNKNOWN)
+        if (IUnknown* old = *static_cast<IUnknown**>(place))
+            old->Release();
+    std::memcpy(place, copy, array->cbElements);
+    return S_OK;
+}
+
+HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* index, void* value)
+{
+    RETURN_HR_IF(E_INVALIDARG, !array || !index || !value);
+    const void* place = ElementAt(array, index);
+    RETURN_HR_IF_NULL(DISP_E_BADINDEX, place);
+    RETURN_HR_IF(E_OUTOFMEMORY, !CopyElement(BlockOf(array)->vt, value, place, array->cbElements));
     return S_OK;
 }
 

@@ -168,6 +168,15 @@ std::string Utf8FromWide(std::wstring_view text)
 
 namespace platform {
 
+std::string SystemPathFromWide(std::wstring_view path)
+{
+    std::wstring separated(path);
+    for (wchar_t& c : separated)
+        if (c == L'\\')
+            c = L'/';
+    return SystemFromWide(separated);
+}
+
 std::string SystemFromWide(std::wstring_view text)
 {
     std::string encoded;

@@ -22,6 +22,7 @@
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/GPCatalogPath.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -304,6 +305,39 @@ public:
     HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) override
     {
         return Store(fields_.childrenExpanded, expanded != VARIANT_FALSE);
+    }
+    HRESULT get_MetadataRetrieved(VARIANT_BOOL* retrieved) override
+    {
+        return OutFlag(fields_.metadataRetrieved, retrieved);
+    }
+    HRESULT put_MetadataRetrieved(VARIANT_BOOL retrieved) override
+    {
+        return Store(fields_.metadataRetrieved, retrieved != VARIANT_FALSE);
+    }
+    HRESULT get_FullPropsRetrieved(VARIANT_BOOL* retrieved) override
+    {
+        return OutFlag(fields_.fullProperties, retrieved);
+    }
+    HRESULT put_FullPropsRetrieved(VARIANT_BOOL retrieved) override
+    {
+        return Store(fields_.fullProperties, retrieved != VARIANT_FALSE);
+    }
+    HRESULT GetPath(BSTR* path) override
+    {
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetPath(false), path); });
+    }
+    HRESULT GetFile(BSTR* file) override
+    {
+        return kavo::Boundary([&] { return CopyToBstr(GPCatalogPath(fields_.catalogPath).GetFile(), file); });
+    }
+    HRESULT GetBaseName(BSTR* name) override
+    {
+        return kavo::Boundary([&] {
+            std::wstring file = GPCatalogPath(fields_.catalogPath).GetFile();
+            if (const std::size_t point = file.find_last_of(L'.'); point != std::wstring::npos && point > 0)
+                file.erase(point);
+            return CopyToBstr(file, name);
+        });
     }
     // The extension of the catalog path's last name, without its point.
     HRESULT GetExtension(BSTR* extension) override

@@ -27,6 +27,7 @@ struct ElementFields {
     ComPtr<IArray> children;
     bool childrenExpanded = false;
     bool fullProperties = false;
+    bool metadataRetrieved = false;
     // IDEFeatureClass
     LONG shapeType = 0;
     LONG featureType = 0;

@@ -16,7 +16,7 @@ bool SystemPath(std::wstring_view path, std::string& system)
     if (path.empty() || path.find(L'\0') != std::wstring_view::npos)
         return false;
     try {
-        system = platform::SystemFromWide(path);
+        system = platform::SystemPathFromWide(path);
         return true;
     } catch (...) {
         return false;

@@ -1,5 +1,11 @@
 #include "oxbase/FileSystemPath.h"
 
+#include "com/utf8.h"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
 namespace {
 
 // The last part of a path; with passTrailing, separators at the end are
@@ -14,7 +20,50 @@ std::wstring_view LastPart(std::wstring_view path, bool passTrailing)
     return path;
 }
 
+// The kind of what the path names (S_IFMT bits), 0 for nothing.
+unsigned KindAt(const std::wstring& path)
+{
+    if (path.empty() || path.find(L'\0') != std::wstring::npos)
+        return 0;
+    try {
+        struct stat info {};
+        if (::stat(platform::SystemPathFromWide(path).c_str(), &info) != 0)
+            return 0;
+        return info.st_mode & S_IFMT;
+    } catch (...) {
+        return 0;
+    }
+}
+
+wchar_t OwnSeparator(const std::wstring& path)
+{
+    return path.find(L'\\') == std::wstring::npos && path.find(L'/') != std::wstring::npos ? L'/' : L'\\';
+}
+
 } // namespace
+
+std::wstring FileSystemPath::AppendFile(std::wstring_view name) const
+{
+    std::wstring result = path_;
+    if (!result.empty() && result.back() != L'\\' && result.back() != L'/')
+        result += OwnSeparator(path_);
+    result += name;
+    return result;
+}
+
+std::wstring FileSystemPath::GetPath() const
+{
+    const auto separator = path_.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path_.substr(0, separator);
+}
+
+std::wstring FileSystemPath::GetFile() const { return std::wstring(LastPart(path_, false)); }
+
+bool FileSystemPath::Exists() const { return KindAt(path_) != 0; }
+
+bool FileSystemPath::IsDirectory() const { return KindAt(path_) == S_IFDIR; }
+
+bool FileSystemPath::IsFile() const { return KindAt(path_) == S_IFREG; }
 
 std::wstring FileSystemPath::GetExtension() const
 {
@@ -24,8 +73,6 @@ std::wstring FileSystemPath::GetExtension() const
         return {};
     return std::wstring(name.substr(dot));
 }
-#include <algorithm>
-
 std::wstring FileSystemPath::GetBaseName() const
 {
     std::wstring_view name = LastPart(path_, false);
@@ -47,8 +94,7 @@ bool FileSystemPath::JoinBelow(std::wstring_view child, std::wstring& joined) co
             return false;
         start = end + 1;
     }
-    const wchar_t separator =
-        path_.find(L'\\') == std::wstring::npos && path_.find(L'/') != std::wstring::npos ? L'/' : L'\\';
+    const wchar_t separator = OwnSeparator(path_);
     std::wstring result = path_;
     if (!result.empty() && kSeparators.find(result.back()) == std::wstring_view::npos)
         result += separator;

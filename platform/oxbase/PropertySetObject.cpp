@@ -158,7 +158,7 @@ protected:
 class PropertySetObject final
     : public platform::PersistentObject<
           platform::PlatformObject<IPropertySet, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
-                                   IXMLSerialize, IPropertySetItems>,
+                                   IXMLSerialize, IPropertySetItems, IPropertySetRefresh>,
           platform::FixedClass<CLSID_PropertySet>, platform::DirtyAnswer::Tracked> {
 public:
     // IPropertySet
@@ -175,6 +175,9 @@ public:
         const Item* item = FindItem(items_, BstrView(name));
         return item ? item->value.CopyTo(value) : S_OK;
     }
+    // IPropertySetRefresh
+    HRESULT Refresh() override { return S_OK; }
+
     HRESULT SetProperty(BSTR name, VARIANT value) override
     {
         RETURN_HR_IF(E_INVALIDARG, SysStringLen(name) == 0);
@@ -411,3 +414,19 @@ const bool g_registered =
     SUCCEEDED(RegisterXmlType(kXmlType, CLSID_PropertySet));
 
 } // namespace
+
+HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into)
+{
+    RETURN_HR_IF(E_POINTER, !from || !into);
+    auto source = QueryAs<IPropertySetItems>(from);
+    RETURN_HR_IF_NULL(E_INVALIDARG, source);
+    return kavo::Boundary([&]() -> HRESULT {
+        // A copy first, so that copying a set into itself is safe.
+        const Items items = source->HeldItems();
+        for (const Item& item : items) {
+            BString key(item.key.view());
+            RETURN_IF_FAILED(into->SetProperty(key.get(), item.value.get()));
+        }
+        return S_OK;
+    });
+}

@@ -419,7 +419,7 @@ HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspace
         RETURN_IF_FAILED(made->put_PathName(BString(path).get()));
         RETURN_IF_FAILED(made->put_WorkspaceFactoryProgID(BString(info.progId).get()));
         std::wstring category = info.category;
-        if (kind == WorkspaceKind::InMemory)
+        if (IsMemoryKind(kind))
             category += path;
         RETURN_IF_FAILED(made->put_Category(BString(category).get()));
         *name = static_cast<IWorkspaceName*>(made.detach());

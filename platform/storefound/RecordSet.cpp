@@ -545,9 +545,9 @@ private:
             return S_OK;
         }
         DatasetRef dataset;
-        HRESULT found = FindMemoryDataset(kDefaultWorkspace, dataset);
+        HRESULT found = FindMemoryDataset(WorkspaceKind::InMemory, kDefaultWorkspace, dataset);
         if (found == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-            found = CreateMemoryDataset(kDefaultWorkspace, dataset);
+            found = CreateMemoryDataset(WorkspaceKind::InMemory, kDefaultWorkspace, dataset);
         RETURN_IF_FAILED(found);
         return MakeWorkspace(WorkspaceKind::InMemory, kDefaultWorkspace, std::move(dataset), workspace.put());
     }

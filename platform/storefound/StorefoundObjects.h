@@ -43,11 +43,13 @@ HRESULT MakeDatasetName(bool featureClass, std::wstring_view name, IWorkspaceNam
 // a workspace's, or the kind behind a table's workspace.
 HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind);
 
-// The calling thread's in-memory workspace datasets, by name (without
-// regard to case). Find gives ERROR_FILE_NOT_FOUND as an HRESULT; Create
-// gives STOREFOUND_E_ALREADY_EXISTS for a name in use.
-HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset);
-HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset);
+// The calling thread's memory workspace datasets of a memory kind, by name
+// (without regard to case). Find gives ERROR_FILE_NOT_FOUND as an HRESULT;
+// Create gives STOREFOUND_E_ALREADY_EXISTS for a name in use; Drop forgets
+// the dataset and deletes its tables (S_FALSE when there is none).
+HRESULT FindMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset);
+HRESULT CreateMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset);
+HRESULT DropMemoryDataset(WorkspaceKind kind, std::wstring_view name);
 
 // A record set holding fields and rows (one value per field, made the
 // field's kind of value; E_INVALIDARG for a row that does not fit), without

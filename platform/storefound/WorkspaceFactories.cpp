@@ -129,10 +129,10 @@ private:
     // when given, receives the open dataset of the database kinds.
     static HRESULT Locate(std::wstring_view text, std::wstring& normal, DatasetRef* dataset)
     {
-        if constexpr (Kind == WorkspaceKind::InMemory) {
+        if constexpr (IsMemoryKind(Kind)) {
             RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
             DatasetRef found;
-            RETURN_IF_FAILED(FindMemoryDataset(text, found));
+            RETURN_IF_FAILED(FindMemoryDataset(Kind, text, found));
             normal = text;
             if (dataset)
                 *dataset = std::move(found);
@@ -163,9 +163,9 @@ private:
     // Makes a new, empty workspace and gives its path.
     static HRESULT MakeNew(std::wstring_view parent, std::wstring_view name, std::wstring& path)
     {
-        if constexpr (Kind == WorkspaceKind::InMemory) {
+        if constexpr (IsMemoryKind(Kind)) {
             DatasetRef dataset;
-            RETURN_IF_FAILED(CreateMemoryDataset(name, dataset));
+            RETURN_IF_FAILED(CreateMemoryDataset(Kind, name, dataset));
             path = name;
             return S_OK;
         } else {
@@ -212,6 +212,12 @@ const bool g_registered = [] {
           all;
     all = SUCCEEDED(CoRegisterPlatformFunction(
               CLSID_SqlWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::GeoPackage>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_MemoryWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Memory>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_ArrowTableWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::ArrowTable>>)) &&
           all;
     return SUCCEEDED(CoRegisterPlatformFunction(
                CLSID_InMemoryWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::InMemory>>)) &&

@@ -234,7 +234,7 @@ public:
     HRESULT get_Name(BSTR* name) override
     {
         const fs::path path(utf8Path_);
-        return BString(kind_ == WorkspaceKind::InMemory ? path_ : FromUtf8(path.filename().c_str())).copy_to(name);
+        return BString(IsMemoryKind(kind_) ? path_ : FromUtf8(path.filename().c_str())).copy_to(name);
     }
     HRESULT get_FullName(IName** name) override
     {
@@ -256,7 +256,13 @@ public:
         *workspace = static_cast<IWorkspace*>(ComPtr<WorkspaceObject>(this).detach());
         return S_OK;
     }
-    HRESULT Delete() override { return E_NOTIMPL; }
+    // A memory workspace goes with its tables: the next open of its name
+    // finds nothing. Workspaces on disk are not deleted here.
+    HRESULT Delete() override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !IsMemoryKind(kind_));
+        return DropMemoryDataset(kind_, path_);
+    }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
 
 private:
@@ -394,7 +400,7 @@ private:
     // saying which and why.
     HRESULT ColumnsOf(IFields* fields, std::vector<NewColumn>& columns, std::wstring& oidName)
     {
-        const bool copies = kind_ == WorkspaceKind::InMemory;
+        const bool copies = IsMemoryKind(kind_);
         const LONG maxLength = copies ? std::numeric_limits<LONG>::max() : Info(kind_).rules.maxFieldName;
         const bool identifiersOnly = !copies && Info(kind_).rules.identifiersOnly;
         LONG count = 0;
@@ -532,7 +538,7 @@ private:
             RETURN_IF_FAILED(AdoptDataset(created, dataset));
             source.file = layerName + extension;
             options.SetNameValue(shapefiles ? "ENCODING" : "CREATE_CSVT", shapefiles ? "UTF-8" : "YES");
-        } else if (kind_ != WorkspaceKind::InMemory) {
+        } else if (!IsMemoryKind(kind_)) {
             options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
         const std::string utf8Name = Utf8FromWide(layerName);
@@ -609,10 +615,17 @@ private:
 
 // The calling thread's in-memory datasets, by lower-cased name; dropped
 // with the thread.
+// Keyed by the kind's number and the folded name, so that the kinds keep
+// names of their own.
 std::map<std::wstring, DatasetRef>& MemoryDatasets()
 {
     thread_local std::map<std::wstring, DatasetRef> datasets;
     return datasets;
+}
+
+std::wstring MemoryKey(WorkspaceKind kind, std::wstring_view name)
+{
+    return std::to_wstring(static_cast<int>(kind)) + L":" + kavo::FoldedText(name);
 }
 
 // The two kinds a field check can be asked for without a workspace.
@@ -675,23 +688,23 @@ HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind)
     return S_OK;
 }
 
-HRESULT FindMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+HRESULT FindMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset)
 {
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const auto found = datasets.find(kavo::FoldedText(name));
+        const auto found = datasets.find(MemoryKey(kind, name));
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), found == datasets.end());
         dataset = found->second;
         return S_OK;
     });
 }
 
-HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
+HRESULT CreateMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset)
 {
     EnsureGdal();
     return kavo::Boundary([&]() -> HRESULT {
         auto& datasets = MemoryDatasets();
-        const std::wstring key = kavo::FoldedText(name);
+        const std::wstring key = MemoryKey(kind, name);
         RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, datasets.count(key) != 0);
         GDALDriverH driver = GDALGetDriverByName(Info(WorkspaceKind::InMemory).driver);
         RETURN_HR_IF(E_UNEXPECTED, !driver);
@@ -699,6 +712,19 @@ HRESULT CreateMemoryDataset(std::wstring_view name, DatasetRef& dataset)
         RETURN_HR_IF(E_FAIL, !created);
         RETURN_IF_FAILED(AdoptDataset(created, dataset));
         datasets.emplace(key, dataset);
+        return S_OK;
+    });
+}
+
+HRESULT DropMemoryDataset(WorkspaceKind kind, std::wstring_view name)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        auto& datasets = MemoryDatasets();
+        const auto found = datasets.find(MemoryKey(kind, name));
+        RETURN_HR_IF(S_FALSE, found == datasets.end());
+        // Objects still holding the dataset keep it until they go; the name
+        // no longer finds it, so the next workspace of the name is empty.
+        datasets.erase(found);
         return S_OK;
     });
 }

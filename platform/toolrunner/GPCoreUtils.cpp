@@ -8,6 +8,7 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "storefound/IField.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/INames.h"
@@ -118,5 +119,7 @@ HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG
     ComPtr<IEnumFieldError> errors;
     return checker->Validate(collectedFields.get(), errors.put(), derived);
 }
+
+HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into) { return CopyPropertySetItems(from, into); }
 
 } // namespace GPCoreUtils

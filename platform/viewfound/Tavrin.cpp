@@ -90,6 +90,20 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
     });
 }
 
+namespace {
+
+// The connection of a dataset's workspace path and name.
+HRESULT ConnectionOfDataset(IDataset* dataset, IWorkspace* workspace, ICIMDataConnection** connection)
+{
+    BString workspacePath;
+    BString name;
+    RETURN_HR_IF(E_FAIL, !workspace || FAILED(workspace->get_PathName(workspacePath.put())) || workspacePath.empty() ||
+                             FAILED(dataset->get_Name(name.put())) || name.empty());
+    return CreateDataConnection(workspacePath.get(), name.get(), connection);
+}
+
+} // namespace
+
 HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection)
 {
     CLEAR_OUT_OR_RETURN(connection);
@@ -97,12 +111,17 @@ HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connectio
     ComPtr<IDataset> dataset;
     RETURN_IF_FAILED(table->QueryInterface(IDataset::iid, dataset.put_void()));
     ComPtr<IWorkspace> workspace;
-    BString workspacePath;
-    BString name;
-    RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())) || !workspace ||
-                             FAILED(workspace->get_PathName(workspacePath.put())) || workspacePath.empty() ||
-                             FAILED(dataset->get_Name(name.put())) || name.empty());
-    return CreateDataConnection(workspacePath.get(), name.get(), connection);
+    RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())));
+    return ConnectionOfDataset(dataset.get(), workspace.get(), connection);
+}
+
+HRESULT GetWorkspaceConnectionFromWorkspace(IWorkspace* workspace, ICIMDataConnection** connection)
+{
+    CLEAR_OUT_OR_RETURN(connection);
+    RETURN_HR_IF_NULL(E_POINTER, workspace);
+    ComPtr<IDataset> dataset;
+    RETURN_HR_IF(E_FAIL, FAILED(workspace->QueryInterface(IDataset::iid, dataset.put_void())));
+    return ConnectionOfDataset(dataset.get(), workspace, connection);
 }
 
 HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDefinition** displayTable)

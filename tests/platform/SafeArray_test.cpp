@@ -1,4 +1,6 @@
+#include "com/bstr.h"
 #include "com/safearray.h"
+#include "com/unknown.h"
 
 #include "com/variant.h"
 
@@ -46,10 +48,10 @@ TEST(SafeArrayTest, AVectorIsAccessedLockedAndDestroyed)
     EXPECT_EQ(VT_EMPTY, held.vt);
 }
 
-TEST(SafeArrayTest, OnlyFixedSizeNumbersAreHeld)
+TEST(SafeArrayTest, OnlyNumbersFlagsTextsAndObjectsAreHeld)
 {
-    EXPECT_FALSE(SafeArrayCreateVector(VT_BSTR, 0, 1));
-    EXPECT_FALSE(SafeArrayCreateVector(VT_UNKNOWN, 0, 1));
+    EXPECT_FALSE(SafeArrayCreateVector(VT_VARIANT, 0, 1));
+    EXPECT_FALSE(SafeArrayCreateVector(VT_DISPATCH, 0, 1));
     SAFEARRAY* empty = SafeArrayCreateVector(VT_I4, 5, 0);
     ASSERT_TRUE(empty);
     LONG upper = 0;
@@ -57,6 +59,45 @@ TEST(SafeArrayTest, OnlyFixedSizeNumbersAreHeld)
     EXPECT_EQ(4, upper);
     EXPECT_EQ(S_OK, SafeArrayDestroy(empty));
     EXPECT_EQ(S_OK, SafeArrayDestroy(nullptr));
+}
+
+// Texts are copied in and out, objects referenced; destroying the array and
+// its copy frees what each holds.
+TEST(SafeArrayTest, TextsAndObjectsAreOwnedByTheArray)
+{
+    SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 1, 2);
+    ASSERT_TRUE(texts);
+    BSTR given = SysAllocString(L"roads");
+    LONG index = 2;
+    EXPECT_EQ(S_OK, SafeArrayPutElement(texts, &index, &given));
+    EXPECT_EQ(S_OK, SafeArrayPutElement(texts, &index, &given));
+    SysFreeString(given);
+    SAFEARRAY* copy = nullptr;
+    ASSERT_EQ(S_OK, SafeArrayCopy(texts, &copy));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(texts));
+    BSTR read = nullptr;
+    EXPECT_EQ(S_OK, SafeArrayGetElement(copy, &index, &read));
+    EXPECT_STREQ(L"roads", read);
+    SysFreeString(read);
+    index = 3;
+    EXPECT_EQ(DISP_E_BADINDEX, SafeArrayGetElement(copy, &index, &read));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(copy));
+
+    struct Counted final : IUnknown {
+        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override { return --refs; }
+        virtual ~Counted() = default;
+        ULONG refs = 1;
+    } object;
+    SAFEARRAY* objects = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
+    ASSERT_TRUE(objects);
+    IUnknown* unknown = &object;
+    index = 0;
+    EXPECT_EQ(S_OK, SafeArrayPutElement(objects, &index, &unknown));
+    EXPECT_EQ(2u, object.refs);
+    EXPECT_EQ(S_OK, SafeArrayDestroy(objects));
+    EXPECT_EQ(1u, object.refs);
 }
 
 } // namespace

@@ -41,9 +41,9 @@ if [ -n "$run_command" ]; then
     grep -qE 'exec .*veltraxis-host" "\$@"' "$root/scripts/run-host.sh" ||
         fail "scripts/run-host.sh does not hand its arguments to the host"
     usage="$("$host" help 2>&1 || true)"
-    # Options (--key-file) and command words (classes, table, value) of the
+    # Options (--key-file) and command words (classes, table, de-cache) of the
     # synopsis; upper-case words are placeholders.
-    for word in $(grep -oE -- '--[a-z-]+|\b[a-z]+\b' <<<"${run_command#scripts/run-host.sh}" | sort -u); do
+    for word in $(grep -oE -- '--[a-z-]+|\b[a-z]+(-[a-z]+)*\b' <<<"${run_command#scripts/run-host.sh}" | sort -u); do
         grep -qE -- "(^|[^a-z-])$word([^a-z-]|$)" <<<"$usage" ||
             fail "the run command's synopsis names '$word', which the host's usage does not"
     done

@@ -86,12 +86,6 @@ HRESULT CarriedValue(IUnknown* element, ComPtr<IGPValue>& value, bool& carrier)
 
 } // namespace
 
-GPUtilities::GPUtilities(IUnknown* outer) : ConnectionPointContainer(outer)
-{
-    // A point that cannot be made leaves the list empty; the object works on.
-    (void)AddConnectionPoint(IID_GPUtilitiesEvents, kFirstConnectionCookie);
-}
-
 HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
 {
     CLEAR_OUT_OR_RETURN(value);
@@ -178,28 +172,6 @@ HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* mat
 } // namespace kavo
 
 namespace kavo {
-
-HRESULT GPUtilities::GetInMemoryWorkspace(IWorkspace** workspace)
-{
-    CLEAR_OUT_OR_RETURN(workspace);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IWorkspaceFactory> factory;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_InMemoryWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                          IWorkspaceFactory::iid, factory.put_void()));
-        BString name(L"GPInMemoryWorkspace");
-        ComPtr<IWorkspace> opened;
-        HRESULT hr = factory->OpenFromFile(name.get(), 0, opened.put());
-        if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-            ComPtr<IWorkspaceName> made;
-            RETURN_IF_FAILED(factory->Create(BString(L"in_memory").get(), name.get(), nullptr, 0, made.put()));
-            hr = factory->OpenFromFile(name.get(), 0, opened.put());
-        }
-        RETURN_IF_FAILED(hr);
-        RETURN_HR_IF(E_FAIL, !opened);
-        *workspace = opened.detach();
-        return S_OK;
-    });
-}
 
 HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
 {

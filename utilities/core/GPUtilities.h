@@ -1,18 +1,177 @@
-// GPUtilities: the per-thread utilities object. Every face answers with its
-// default bodies (E_NOTIMPL until the operation is built) except the
-// operations built so far: values from text for data types that do not
-// denote data, the value behind a variable, parameter or environment, the
-// table elements of table paths and the pattern test of paths. It keeps one
-// connection point, for its outgoing interface.
+// GPUtilities: the per-thread utilities object. One class with ten faces;
+// its slots are built by topic, one source file each (construction and
+// destruction, reset, services and host objects, messages, settings and
+// sinks, memory workspaces, and the value and path operations in
+// GPUtilities.cpp), each overriding its slots of the faces' default
+// mixins. Every slot not built yet answers as its face's list says.
+// The members stand in one record per topic.
 #pragma once
 
+#include "oxbase/ArrayObject.h"
+#include "oxbase/String.h"
+#include "server/BaseArray.h"
 #include "server/ConnectionPoints.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+struct IDEUtilitiesImpl;
+struct IWorkspaceFactory;
 
 namespace kavo {
 
 // The utilities object's outgoing interface.
 inline constexpr IID IID_GPUtilitiesEvents = MakeGuid("{B7D4EF49-8FDD-4A67-88CD-B497E42D5969}");
+
+// The per-user settings key the utilities object reads at construction.
+inline constexpr wchar_t kUtilitiesSettingsKey[] = L"Software\\KAVO\\Vorlane\\Settings";
+
+// A map member registered by a tool: two interface pointers the record
+// owns, a number, and three texts (the last two its path and name).
+struct MapMemberRecord {
+    ComPtr<IUnknown> definition;
+    ComPtr<IUnknown> member;
+    LONG number = 0;
+    String key;
+    String path;
+    String name;
+};
+
+// Two texts the data-layer methods keep together.
+struct DataLayerTextPair {
+    String first;
+    String second;
+};
+
+// The per-user settings read once at construction.
+struct UtilitiesSettings {
+    bool cachingEnabled = true;
+    VARIANT_BOOL runOnlyInMainThread = VARIANT_FALSE;
+    VARIANT_BOOL skipMapUpdateOfMissingData = VARIANT_FALSE;
+};
+
+// Facts of the creating thread, recorded at construction.
+struct ThreadFacts {
+    bool singleDocumentThread = true;
+    bool revertParsing = false;
+    bool desktopEdition = false; // the geoprocessing library's answer
+    bool hostSide = false;       // the data access framework's answer
+    DWORD mainThreadId = 0;
+    bool documentThread = false;
+    bool mainThread = false;
+    bool eventLogEnabled = false;
+};
+
+// What construction makes and the reset empties: repositories, kept
+// objects, lists and tables of the definition and map-member methods.
+struct UtilitiesState {
+    static constexpr int kArrayCount = 13;
+    // The first nine arrays are emptied by a reset of level 0 or 1; four of
+    // them (9 to 12) belong to the data-layer methods; the level-10 reset
+    // empties four (0 to 3) and the definitions added to the virtual
+    // repository are the eleventh.
+    static constexpr int kResetArrays = 9;
+    static constexpr int kContextArrays = 4;
+    static constexpr int kAddedDefinitions = 10;
+
+    ComPtr<IUnknown> virtualRepository;
+    ComPtr<IUnknown> repositorySource;
+    ComPtr<IUnknown> internalMap;
+    ComPtr<IUnknown> currentRepository;
+    LONG currentRepositoryIndex = -1;
+    LONG repositoryId = -1;
+    bool appRepositorySet = false;
+    std::unordered_map<std::wstring, ComPtr<IUnknown>> objectCache;
+    ComPtr<IUnknown> outputService;
+    std::array<ComPtr<IArray>, kArrayCount> arrays;
+    ComPtr<IUnknown> propertySet;
+    ComPtr<IUnknown> numberList;
+    ComPtr<IUnknown> auxiliary;
+
+    BaseArray<MapMemberRecord*> records;
+    ULONG keepCount = 0;
+    std::map<std::wstring, LONG> memberNames;
+    std::map<std::wstring, ComPtr<IUnknown>> memberLookup;
+    bool mapDocumentLoaded = false;
+    BaseArray<IUnknown*> objectList;
+    bool objectListFlag = false;
+    BaseArray<DataLayerTextPair*> dataLayerPairs;
+    std::array<ComPtr<IUnknown>, 6> blockedTools;
+    std::set<std::wstring> missingDataPaths;
+    bool valueBasedExistence = true;
+    std::unordered_map<LONG, std::wstring> repositoryPaths;
+    std::unordered_map<DWORD, LONG> threadRepositories;
+    std::unordered_map<std::wstring, bool> recordCache;
+};
+
+// Services of the framework and the host, found on first use.
+struct UtilitiesServices {
+    std::array<ComPtr<IUnknown>, 5> framework;
+    ComPtr<IGPUtilitiesUI> hostUI;
+    bool hostUITried = false;
+    ComPtr<IUnknown> hostService;
+    ComPtr<IUnknown> appHostFactory;
+    ComPtr<IUnknown> appHost;
+    // Whether this object has used the thread's data element utilities
+    // since its last full reset. It keeps no reference: that object keeps
+    // one on this one, and each use obtains the thread's instance.
+    bool dataElementUtilitiesUsed = false;
+};
+
+// The message manager both message faces pass their calls on to.
+struct UtilitiesMessages {
+    ComPtr<IGPMessageManager> manager;
+    ComPtr<IGPMessageManagerImpl> managerImpl;
+};
+
+// The flags, sinks and small properties callers tune the object with.
+struct UtilitiesOptions {
+    VARIANT_BOOL optionFlag1 = VARIANT_FALSE;
+    VARIANT_BOOL optionFlag2 = VARIANT_FALSE;
+    VARIANT_BOOL optionFlag3 = VARIANT_TRUE;
+    VARIANT_BOOL optionFlag4 = VARIANT_FALSE;
+    VARIANT_BOOL optionFlag5 = VARIANT_FALSE;
+    VARIANT_BOOL optionFlag6 = VARIANT_TRUE;
+    VARIANT_BOOL optionFlag7 = VARIANT_TRUE;
+    bool optionFlag8 = true;
+    VARIANT_BOOL scriptAnalysis = VARIANT_TRUE;
+    VARIANT_BOOL toolAnalysis = VARIANT_TRUE;
+    VARIANT_BOOL editSession = VARIANT_FALSE;
+    bool pendingEdit = false;
+    LONG integerOption = 8;
+    bool dataLayerOption = false;
+    VARIANT_BOOL threadCapsuleA = VARIANT_TRUE;
+    bool threadCapsuleB = false;
+    VARIANT_BOOL dataElementOptionA = VARIANT_FALSE;
+    VARIANT_BOOL dataElementOptionB = VARIANT_FALSE;
+    VARIANT_BOOL dataElementOptionC = VARIANT_FALSE;
+    String contextPath;
+    String contextName;
+    ComPtr<IUnknown> layerDataTypeCache;
+    ComPtr<IUnknown> messageSink;
+    ComPtr<IUnknown> environmentManager;
+    ComPtr<IUnknown> resultArrays[2];
+};
+
+// The names of the three memory workspaces.
+inline constexpr wchar_t kInMemoryWorkspaceName[] = L"GPInMemoryWorkspace";
+inline constexpr wchar_t kMemoryWorkspaceName[] = L"GPVynMemoryWorkspace";
+inline constexpr wchar_t kArrowTableWorkspaceName[] = L"GPArrowTableWorkspace";
+
+// Opens the workspace of the name through the factory and deletes it; a
+// missing factory or workspace, or one that is no dataset, is left alone.
+void DeleteMemoryWorkspace(IWorkspaceFactory* factory, const wchar_t* name) noexcept;
+
+// The factories of the three memory workspace kinds.
+struct UtilitiesMemoryWorkspaces {
+    ComPtr<IWorkspaceFactory> inMemory;
+    ComPtr<IWorkspaceFactory> memory;
+    ComPtr<IWorkspaceFactory> arrowTable;
+};
 
 class GPUtilities final : public ConnectionPointContainer,
                           public IGPUtilities4Defaults,
@@ -22,17 +181,159 @@ class GPUtilities final : public ConnectionPointContainer,
                           public IGPMessageManagerImplDefaults,
                           public IGPGraphUtilitiesDefaults,
                           public IGPMosaicDatasetUtilitiesDefaults,
-                          public IGPRasterUtilitiesDefaults {
-    KAVO_INTERFACES(GPUtilities, IConnectionPointContainer, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
+                          public IGPRasterUtilitiesDefaults,
+                          public IGPUtilitiesExtraDefaults {
+    KAVO_INTERFACES(GPUtilities, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>, AnswerAs<IGPUtilities4Identifier, IGPUtilities4>,
-                    IGPUtilitiesUI, IGPUtilitiesImpl, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
-                    IGPMosaicDatasetUtilities, IGPRasterUtilities)
+                    IGPUtilitiesImpl, IGPUtilitiesUI, IGPMessageManager, IGPMessageManagerImpl, IGPGraphUtilities,
+                    IGPMosaicDatasetUtilities, IGPRasterUtilities, IConnectionPointContainer, IGPUtilitiesExtra)
     KAVO_IDENTITY(&CLSID_GPUtilities, L"GPUtilities")
 
 public:
-    // std::bad_alloc when the connection-point list cannot be had.
+    // Reads the settings, records the thread's facts and makes the members;
+    // a member that cannot be made stays null. std::bad_alloc when the
+    // object's own lists cannot be had.
     explicit GPUtilities(IUnknown* outer);
 
+    // The two operations of the class itself, after the identity's.
+    // ForwardToAppHost: the argument handed to the application host's
+    // forwarded operation; E_POINTER without one.
+    virtual HRESULT ForwardToAppHost(IUnknown* argument);
+    // The service address of a value; none is known yet.
+    virtual HRESULT GetServiceURLOfValue(IUnknown* value, BSTR* address);
+
+    // Construction
+    const UtilitiesSettings& Settings() const noexcept { return settings_; }
+    // Whether the object caches, as the settings made it.
+    HRESULT get_CachingEnabled(VARIANT_BOOL* enabled) override;
+    const ThreadFacts& Facts() const noexcept { return facts_; }
+    // The state a reset works on, for the map-member and definition methods.
+    UtilitiesState& State() noexcept { return state_; }
+
+    // Reset
+    HRESULT ClearMemoryWorkspaces(LONG level) override;
+
+    // Services and host objects
+    HRESULT GetService(LONG kind, IUnknown** service) override;
+    HRESULT GetDataElementUtilities(IDEUtilities** utilities) override;
+    HRESULT ActivateAppHost() override;
+    HRESULT GetAppHostInterface(IUnknown** host) override;
+    HRESULT QueryHostObjectA(IUnknown** object) override;
+    HRESULT QueryHostObjectB(IUnknown** object) override;
+    HRESULT ForwardToServiceA(LONG value, IUnknown* first, IUnknown* second) override;
+    HRESULT ForwardToServiceB(LONG value, IUnknown* first, IUnknown* second, IUnknown* third,
+                              IUnknown* fourth) override;
+    // The host UI object, created on the first call only; true when one is
+    // held afterwards.
+    bool EnsureHostUI();
+    // Obtains the application host when none is held; true only when this
+    // call obtained it.
+    bool EnsureAppHost();
+    // The thread's data element utilities, recording the use; null when it
+    // cannot be had.
+    ComPtr<IDEUtilities> DataElementUtilities();
+    ComPtr<IDEUtilitiesImpl> DataElementUtilitiesImpl();
+
+    // Messages
+    HRESULT GetMessage(LONG number, BSTR* text) override;
+    HRESULT GetMessageOfType(LONG type, LONG number, BSTR* text) override;
+    HRESULT MessageRequest05(LONG type, LONG code, IGPMessage* message) override;
+    HRESULT MessageRequest06(LONG type, LONG code, BSTR text1, IGPMessages* messages) override;
+    HRESULT MessageRequest07(LONG type, LONG code, BSTR text1, BSTR text2, IGPMessages* messages) override;
+    HRESULT MessageRequest08(LONG type, LONG code, BSTR text1, BSTR text2, BSTR text3, IGPMessages* messages) override;
+    HRESULT MessageRequest09(LONG type, LONG code, BSTR text1, BSTR text2, BSTR text3, BSTR text4,
+                             IGPMessages* messages) override;
+    HRESULT MessageRequest10() override;
+    HRESULT MessageRequest11() override;
+    HRESULT MessageRequest12() override;
+    HRESULT MessageRequest13() override;
+    HRESULT MessageRequest14() override;
+    HRESULT AddMessageCode(LONG type, LONG code) override;
+    HRESULT MessageRequest16(LONG type, LONG code, BSTR text) override;
+    HRESULT MessageRequest17() override;
+    HRESULT MessageRequest18(LONG type, LONG code, BSTR text) override;
+    HRESULT MessageRequest19() override;
+    HRESULT MessageRequest20() override;
+    HRESULT MessageRequest21() override;
+    HRESULT MessageRequest22() override;
+    HRESULT MessageRequest23() override;
+    HRESULT MessageRequest24() override;
+    HRESULT MessageRequest25() override;
+    HRESULT MessageImplRequest03() override;
+    HRESULT MessageImplRequest04() override;
+    HRESULT MessageImplRequest05() override;
+    HRESULT MessageImplRequest06() override;
+    HRESULT MessageImplRequest07() override;
+    HRESULT MessageImplRequest08() override;
+    HRESULT MessageImplRequest09() override;
+
+    // Settings and sinks
+    HRESULT get_OptionFlag1(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag1(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag2(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag2(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag3(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag3(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag4(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag4(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag5(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag5(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag6(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag6(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag7(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag7(VARIANT_BOOL flag) override;
+    HRESULT get_OptionFlag8(VARIANT_BOOL* flag) override;
+    HRESULT put_OptionFlag8(VARIANT_BOOL flag) override;
+    HRESULT get_ScriptAnalysisFlag(VARIANT_BOOL* flag) override;
+    HRESULT put_ScriptAnalysisFlag(VARIANT_BOOL flag) override;
+    HRESULT get_ToolAnalysisFlag(VARIANT_BOOL* flag) override;
+    HRESULT put_ToolAnalysisFlag(VARIANT_BOOL flag) override;
+    HRESULT get_EditSessionFlag(VARIANT_BOOL* flag) override;
+    HRESULT put_EditSessionFlag(VARIANT_BOOL flag) override;
+    HRESULT get_IntegerOption(LONG* option) override;
+    HRESULT put_IntegerOption(LONG option) override;
+    HRESULT put_DataLayerOption(VARIANT_BOOL option) override;
+    HRESULT put_ThreadCapsuleFlagA(VARIANT_BOOL flag) override;
+    HRESULT put_ThreadCapsuleFlagB(VARIANT_BOOL flag) override;
+    HRESULT get_RunGPOnlyInMainThread(VARIANT_BOOL* flag) override;
+    HRESULT put_DataElementOptions(VARIANT_BOOL option) override;
+    HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override;
+    HRESULT put_DataElementOptionB(VARIANT_BOOL option) override;
+    HRESULT get_DataElementOptionB(VARIANT_BOOL* option) override;
+    HRESULT put_DataElementOptionC(VARIANT_BOOL option) override;
+    HRESULT put_ContextPath(BSTR path) override;
+    HRESULT get_ContextPath(BSTR* path) override;
+    HRESULT put_ContextName(BSTR name) override;
+    HRESULT get_ContextName(BSTR* name) override;
+    HRESULT get_IsRunningInHostApplication(VARIANT_BOOL* running) override;
+    HRESULT get_IsHostSide(VARIANT_BOOL* hostSide) override;
+    HRESULT putref_MessageSink(IUnknown* sink) override;
+    HRESULT get_MessageSink(IUnknown** sink) override;
+    HRESULT putref_EnvironmentManager(IUnknown* environments) override;
+    HRESULT get_EnvironmentManager(IUnknown** environments) override;
+    HRESULT WriteDebugMessage(BSTR text) override;
+    HRESULT AddToRecordCache(IStringArray* texts) override;
+    HRESULT ClearRecordCache() override;
+    HRESULT SetRepository(IUnknown* repository, LONG id) override;
+    HRESULT NotifyServiceOfAppRepository() override;
+    HRESULT get_LayerDataTypeCache(IUnknown** cache) override;
+    HRESULT ReleaseCachedServices() override;
+    HRESULT HasMatchingCIMDefs(IUnknown* value, VARIANT_BOOL* hasMatches) override;
+    using IGPUtilitiesImplDefaults::UnregisterMapMember;
+    HRESULT UnregisterMapMember(IDataset* member) override;
+    HRESULT UnregisterMapMemberAlt(IDataset* member) override;
+    HRESULT SaveMapLayersToLayerFile(BSTR path, IDataset* member) override;
+    // The flags the data-layer and map-member methods read.
+    const UtilitiesOptions& Options() const noexcept { return options_; }
+    // Whether a text was entered in the record cache (lower-cased).
+    bool InRecordCache(std::wstring_view text) const;
+
+    // Memory workspaces
+    HRESULT GetInMemoryWorkspace(IWorkspace** workspace) override;
+    HRESULT GetMemoryWorkspace(IWorkspace** workspace) override;
+    HRESULT GetArrowTableWorkspace(IWorkspace** workspace) override;
+
+    // Values and paths
     // The value that a variable, parameter or environment carries,
     // following chains of them; any other value is itself. A null element
     // gives no value and S_OK; an element that is none of these, E_NOINTERFACE.
@@ -68,10 +369,6 @@ public:
     // true, or S_FALSE and false; a null out is allowed.
     HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
 
-    // The calling thread's in-memory workspace "GPInMemoryWorkspace",
-    // made under the connection name "in_memory" when it does not exist.
-    HRESULT GetInMemoryWorkspace(IWorkspace** workspace) override;
-
     // The table element of a table's name object: catalog path
     // "<workspace path>\<table name>", the name, the fields and the
     // object-id field of the table it opens.
@@ -87,7 +384,40 @@ public:
     HRESULT GetReportCIMDef(BSTR name, IUnknown* unused, IGPReport** report) override;
 
 private:
-    ~GPUtilities() override = default;
+    // Writes the shutdown line, resets at level 0 and drops the memory
+    // workspace; the members go in reverse order.
+    ~GPUtilities() override;
+
+    // Construction
+    void ReadSettings();
+    void RecordThreadFacts();
+    void CreateMembers();
+    void ConnectDataElementUtilities();
+
+    // Reset
+    void DeleteRecordsFrom(ULONG first);
+    void DropMemoryWorkspaces();
+    void ReleaseLevelZeroMembers();
+    void ResetContext();
+
+    // Services
+    void FindFrameworkService(int kind);
+
+    // Messages
+    IGPMessageManager* MessageManager();
+    IGPMessageManagerImpl* MessageManagerImpl();
+
+    // Memory workspaces
+    HRESULT OpenMemoryWorkspace(REFCLSID factoryClass, ComPtr<IWorkspaceFactory>& factory, const wchar_t* name,
+                                const wchar_t* connection, IWorkspace** workspace);
+
+    UtilitiesSettings settings_;
+    ThreadFacts facts_;
+    UtilitiesState state_;
+    UtilitiesServices services_;
+    UtilitiesMessages messages_;
+    UtilitiesOptions options_;
+    UtilitiesMemoryWorkspaces memoryWorkspaces_;
 };
 
 } // namespace kavo

@@ -7,5 +7,6 @@
 namespace kavo {
 
 ClassMaker GPUtilitiesClass() noexcept;
+ClassMaker GPKnowledgeGraphUtilitiesClass() noexcept;
 
 } // namespace kavo

@@ -16,5 +16,10 @@ DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
 // Makes path the process's current working directory; FALSE on failure,
 // with GetLastError set (ERROR_FILE_NOT_FOUND for a missing folder).
 BOOL SetCurrentDirectoryW(LPCWSTR path);
+// Deletes the regular file at path ("\\" separates folders). Only a file:
+// a folder, a link (which could lead anywhere) or anything else is left
+// alone, FALSE with ERROR_ACCESS_DENIED; a missing file is FALSE with
+// ERROR_FILE_NOT_FOUND.
+BOOL DeleteFileW(LPCWSTR path);
 
 } // extern "C"

@@ -28,8 +28,9 @@ extern "C" {
 
 // A vector of count zeroed elements from the lower bound on; null for an
 // element type the platform does not hold in arrays (VT_I1, VT_UI1, VT_I2,
-// VT_UI2, VT_I4, VT_UI4, VT_R4, VT_R8, VT_I8, VT_UI8) or when memory runs
-// out.
+// VT_UI2, VT_I4, VT_UI4, VT_R4, VT_R8, VT_I8, VT_UI8, VT_BOOL, VT_BSTR,
+// VT_UNKNOWN) or when memory runs out. An array of texts owns a copy of
+// each, an array of objects a reference on each; destruction frees them.
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG count);
 // Frees the array; DISP_E_ARRAYISLOCKED while it is locked. Null is no
 // array and no failure.
@@ -45,7 +46,13 @@ UINT SafeArrayGetDim(SAFEARRAY* array);
 // The bounds of dimension 1; DISP_E_BADINDEX for another dimension.
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound);
-// A new array with the same type, bounds and elements.
+// A new array with the same type, bounds and elements (texts copied,
+// objects with a reference added).
 HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy);
+// The element at the index, put in as a copy (a text copied, an object
+// with a reference added; the element it replaces is freed), or handed out
+// as one. DISP_E_BADINDEX for an index outside the array.
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* value);
+HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* index, void* value);
 
 } // extern "C"

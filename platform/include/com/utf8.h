@@ -49,5 +49,9 @@ namespace platform {
 // U+DC00 plus the byte.
 std::string SystemFromWide(std::wstring_view text);
 std::wstring WideFromSystem(std::string_view bytes);
+// A path on its way to the system: every "\" a separator, as on the
+// platform the paths come from ("C:\d\x.gdb" names the folder
+// "C:/d/x.gdb"), then the system's text.
+std::string SystemPathFromWide(std::wstring_view path);
 
 } // namespace platform

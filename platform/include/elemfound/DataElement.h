@@ -16,10 +16,14 @@
 // |                 | 7-8   | get_CatalogPath, put_CatalogPath           |
 // |                 | 9-10  | get_Children (an IArray, or none),         |
 // |                 |       | putref_Children                            |
-// |                 | 13-19 | reserved (retrieval flags, path parts)     |
+// |                 | 13-16 | get/put_MetadataRetrieved,                 |
+// |                 |       | get/put_FullPropsRetrieved                 |
+// |                 | 17-19 | GetPath, GetFile, GetBaseName              |
 // |                 | 20    | GetExtension                               |
 // |                 | 11-12 | get_ChildrenExpanded, put_ChildrenExpanded |
 // | IDataElement-   | 3     | get_FullName (the data's name object)      |
+// | Impl            | 4-7   | putref_FullName, get/putref_FullParentName,|
+// |                 |       | SetCatalogPath                             |
 // | Impl            |       |                                            |
 // | IDEFeatureClass | 3     | get_ShapeType (kavoGeometryType)           |
 // |                 | 4     | get_FeatureType (kavoFeatureType)          |
@@ -72,13 +76,17 @@ struct IDataElement : IUnknown {
     // mark answers E_NOTIMPL.
     virtual HRESULT get_ChildrenExpanded(VARIANT_BOOL*) { return E_NOTIMPL; }
     virtual HRESULT put_ChildrenExpanded(VARIANT_BOOL) { return E_NOTIMPL; }
-    VELTRAXIS_RESERVED_SLOT(GetMetadataRetrieved)
-    VELTRAXIS_RESERVED_SLOT(PutMetadataRetrieved)
-    VELTRAXIS_RESERVED_SLOT(GetFullPropsRetrieved)
-    VELTRAXIS_RESERVED_SLOT(PutFullPropsRetrieved)
-    VELTRAXIS_RESERVED_SLOT(GetPath)
-    VELTRAXIS_RESERVED_SLOT(GetFile)
-    VELTRAXIS_RESERVED_SLOT(GetBaseName)
+    // Whether the metadata and the full properties were read; an element
+    // that does not keep the marks answers E_NOTIMPL.
+    virtual HRESULT get_MetadataRetrieved(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_MetadataRetrieved(VARIANT_BOOL) { return E_NOTIMPL; }
+    virtual HRESULT get_FullPropsRetrieved(VARIANT_BOOL*) { return E_NOTIMPL; }
+    virtual HRESULT put_FullPropsRetrieved(VARIANT_BOOL) { return E_NOTIMPL; }
+    // The catalog path's folder part, its last name, and that name without
+    // its extension ("\" or "/" separates names).
+    virtual HRESULT GetPath(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT GetFile(BSTR*) { return E_NOTIMPL; }
+    virtual HRESULT GetBaseName(BSTR*) { return E_NOTIMPL; }
     // The extension of the catalog path's last name ("\" or "/" separates
     // names), without its point and with its case kept; empty without one.
     virtual HRESULT GetExtension(BSTR* extension) = 0;
@@ -92,6 +100,13 @@ protected:
 struct IDataElementImpl : IUnknown {
     static constexpr IID iid = MakeGuid("{8A0EDD7A-516E-4615-A613-8A36C65145E8}");
     virtual HRESULT get_FullName(IName** name) = 0;
+    // The data's name object and its parent's, and the catalog path set
+    // without changing the name; an element that keeps none of them
+    // answers E_NOTIMPL.
+    virtual HRESULT putref_FullName(IName*) { return E_NOTIMPL; }
+    virtual HRESULT get_FullParentName(IName**) { return E_NOTIMPL; }
+    virtual HRESULT putref_FullParentName(IName*) { return E_NOTIMPL; }
+    virtual HRESULT SetCatalogPath(BSTR) { return E_NOTIMPL; }
 
 protected:
     ~IDataElementImpl() = default;

@@ -19,10 +19,10 @@ struct IArray : IUnknown {
     virtual HRESULT get_Element(LONG index, IUnknown** element) = 0;
     // Appends the element, taking a reference of its own; null is allowed.
     virtual HRESULT Add(IUnknown* element) = 0;
-    // Removes the element at index; the later ones move down.
-    virtual HRESULT Remove(LONG index) = 0;
     // Inserts before index (index count appends); the later ones move up.
     virtual HRESULT Insert(LONG index, IUnknown* element) = 0;
+    // Removes the element at index; the later ones move down.
+    virtual HRESULT Remove(LONG index) = 0;
     virtual HRESULT RemoveAll() = 0;
 
 protected:

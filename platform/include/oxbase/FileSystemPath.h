@@ -24,6 +24,19 @@ public:
     // result untouched, for a child that could lead elsewhere: empty,
     // absolute ("\\", "/" or a drive letter first), or holding a ".." part.
     bool JoinBelow(std::wstring_view child, std::wstring& joined) const;
+    // The name placed under this path, joined by the path's own separator as
+    // JoinBelow joins, unchecked.
+    std::wstring AppendFile(std::wstring_view name) const;
+    // The folder part: everything before the last separator ("C:\d\t.shp"
+    // gives "C:\d"); empty when there is none.
+    std::wstring GetPath() const;
+    // The last part with its extension ("t.shp").
+    std::wstring GetFile() const;
+
+    // What the path names in the file system ("\" separates there too).
+    bool Exists() const;
+    bool IsDirectory() const;
+    bool IsFile() const;
 
 private:
     std::wstring path_;

@@ -19,6 +19,15 @@ Installation GetCurrentInstallation();
 // its name and version joined (false).
 bool InstallUsesVersionedRegKeys();
 
+// The folder the installation was installed to; empty unless the
+// installation names one.
+std::wstring GetCurrentInstallDir();
+void SetCurrentInstallDir(std::wstring folder);
+
+// The folder of the loaded module (shared object or program) that holds the
+// address, without a trailing separator; empty when no module holds it.
+std::wstring GetModuleFolder(const void* address);
+
 // Makes the given installation the current one (tests); empty texts restore
 // the default.
 void SetCurrentInstallationForTests(std::wstring name, std::wstring version, bool versionedKeys);

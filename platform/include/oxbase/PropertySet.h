@@ -33,3 +33,19 @@ struct IPropertySet : IUnknown {
 protected:
     ~IPropertySet() = default;
 };
+
+// The property set's refresh face: slot 3 brings the set up to date with
+// what it stands for. A set of its own does not change: a no-op.
+struct IPropertySetRefresh : IUnknown {
+    static constexpr IID iid = MakeGuid("{A913D3DA-5878-479F-8A74-C80B7F54B445}");
+    virtual HRESULT Refresh() = 0;
+
+protected:
+    ~IPropertySetRefresh() = default;
+};
+
+// Copies every item of from into into (keys present in into are replaced,
+// the others added), as into's SetProperty takes them. from must be a
+// property set of the platform's class (E_INVALIDARG otherwise); E_POINTER
+// for a null set.
+HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into);

@@ -60,6 +60,10 @@ inline constexpr CLSID CLSID_TextFileWorkspaceFactory = MakeGuid("{72CE59EC-0BE8
 inline constexpr CLSID CLSID_SqlWorkspaceFactory = MakeGuid("{5297187B-FD2B-4A5F-8991-EB3F6F1CA502}");
 // in-memory workspaces, named, each visible to the thread that made it only.
 inline constexpr CLSID CLSID_InMemoryWorkspaceFactory = MakeGuid("{7F2BC55C-B902-43D0-A566-AA47EA9FDA2C}");
+// memory workspaces ("memory") and Arrow table workspaces ("arrow_table"),
+// in memory like the in-memory ones, each kind with names of its own.
+inline constexpr CLSID CLSID_MemoryWorkspaceFactory = MakeGuid("{AEC034A2-A76D-451F-89EA-C083403E5CA2}");
+inline constexpr CLSID CLSID_ArrowTableWorkspaceFactory = MakeGuid("{1BBCB075-5517-40FA-995D-16D427570C0C}");
 
 // The two workspace kinds a field check may be asked for without a real
 // workspace: a file-system workspace (answers IWorkspace; its rules are

@@ -9,7 +9,13 @@
 
 namespace storefound {
 
-enum class WorkspaceKind { FileGdb, Shapefile, TextFile, GeoPackage, InMemory };
+enum class WorkspaceKind { FileGdb, Shapefile, TextFile, GeoPackage, InMemory, Memory, ArrowTable };
+
+// The kinds kept in memory, on GDAL's Memory driver, per thread.
+constexpr bool IsMemoryKind(WorkspaceKind kind) noexcept
+{
+    return kind == WorkspaceKind::InMemory || kind == WorkspaceKind::Memory || kind == WorkspaceKind::ArrowTable;
+}
 
 // How names are checked in a kind of workspace (table and field names).
 struct NameRules {
@@ -42,6 +48,10 @@ inline constexpr KindInfo kKinds[] = {
      L"GeoPackage", kavoLocalDatabaseWorkspace, "GPKG", {64, 160, true}},
     {WorkspaceKind::InMemory, &CLSID_InMemoryWorkspaceFactory, L"kavoDataSourcesGDB.InMemoryWorkspaceFactory",
      L"GPInMemoryWorkspace:", kavoLocalDatabaseWorkspace, "Memory", {64, 160, true}},
+    {WorkspaceKind::Memory, &CLSID_MemoryWorkspaceFactory, L"kavoDataSourcesGDB.MemoryWorkspaceFactory",
+     L"GPVynMemoryWorkspace:", kavoLocalDatabaseWorkspace, "Memory", {64, 160, true}},
+    {WorkspaceKind::ArrowTable, &CLSID_ArrowTableWorkspaceFactory, L"kavoDataSourcesGDB.ArrowTableWorkspaceFactory",
+     L"GPArrowTableWorkspace:", kavoLocalDatabaseWorkspace, "Memory", {64, 160, true}},
 };
 
 const KindInfo& Info(WorkspaceKind kind);

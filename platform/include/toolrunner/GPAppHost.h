@@ -44,3 +44,14 @@ struct IGPAppHost : IUnknown {
 protected:
     ~IGPAppHost() = default;
 };
+
+// The host object's face for the utilities object: its activation and the
+// one call the utilities object forwards to it.
+struct IAppHostBridge : IUnknown {
+    static constexpr IID iid = MakeGuid("{406FC33C-F2E1-4616-A43F-15C5A59E7D3E}");
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Forward(IUnknown* argument) = 0;
+
+protected:
+    ~IAppHostBridge() = default;
+};

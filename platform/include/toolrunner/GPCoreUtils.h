@@ -5,6 +5,7 @@
 #include "veltraxis/IGPUtilities.h"
 
 struct IDatasetName;
+struct IPropertySet;
 
 namespace GPCoreUtils {
 
@@ -32,5 +33,9 @@ HRESULT GenerateDEFields(IGPUtilities4* utilities, IGPEnvironmentManager* enviro
                          IUnknown* reserved2, IArray* inputTables, IUnknown* reserved3, IUnknown* secondTable,
                          IUnknown* fieldInfo, IDatasetName* outputName, IFields* fields, IFields** derived,
                          LONG outputKind);
+
+// Copies the properties of from into into (the property set's own copy,
+// oxbase/PropertySet.h).
+HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into);
 
 } // namespace GPCoreUtils

@@ -14,6 +14,7 @@ struct ICIMDefinition;
 struct ICIMDisplayTableDefinition;
 struct IField;
 struct IRaster;
+struct IWorkspace;
 struct ITable;
 
 // A map member's display table; the values only hand it on to
@@ -38,6 +39,12 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
 // set to null) or a null table; E_NOINTERFACE for a table that is no
 // dataset; E_FAIL for one without a workspace, path or name.
 HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection);
+
+// The document-model connection of a workspace: a data connection whose
+// workspace path is the workspace's and whose dataset is the workspace's
+// own name. E_POINTER for a null out (set to null first) or workspace;
+// E_FAIL for a workspace without a path or name.
+HRESULT GetWorkspaceConnectionFromWorkspace(IWorkspace* workspace, ICIMDataConnection** connection);
 
 // The display table of a layer or table definition: the definition itself
 // asked for ICIMDisplayTableDefinition; null and S_FALSE when it is none.

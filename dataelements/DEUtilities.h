@@ -1,0 +1,239 @@
+// DEUtilities: the per-thread data element utilities object. This part holds
+// its settings and folders, its property, stub and setting slots, and the
+// per-thread caches with their command codes (DEUtilitiesCaches.cpp); the
+// catalog path operations answer E_NOTIMPL until they are built.
+#pragma once
+
+#include "dataelements/FixedHashTable.h"
+#include "server/Unknown.h"
+#include "veltraxis/DEUtilitiesDefaults.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+#include "veltraxis/IGPUtilitiesUI.h"
+
+#include "com/casefold.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/PropertySet.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace kavo {
+
+// The host's user-interface bridge, which UIRequest relays to.
+inline constexpr CLSID CLSID_HostUIObject = MakeGuid("{51C0A408-7F26-4C55-9721-963A6C89CFF6}");
+// The interface of the data element cache object.
+inline constexpr IID IID_DataElementCache = MakeGuid("{FA365292-DB48-438A-860C-3CC58BF5B43A}");
+// Workspaces that keep their schema locks open while the schema-lock
+// setting holds.
+inline constexpr IID IID_SchemaLockKeptWorkspace = MakeGuid("{F2DCDCCB-186E-11D3-9F40-00C04F6BDDD9}");
+// Workspaces the newer product line keeps out of the workspace cache.
+inline constexpr IID IID_UncachedWorkspace = MakeGuid("{1B256191-B380-11D1-9CE6-0000F8780619}");
+
+// The settings key that both utilities objects read (never write).
+inline constexpr const wchar_t* kSettingsKey = L"Software\\KAVO\\Vorlane\\Settings";
+
+// Whether the object answers the interface iid.
+bool Answers(IUnknown* object, REFIID iid) noexcept;
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const noexcept { return CompareNoCase(a, b) < 0; }
+};
+
+class DEUtilities final : public Unknown,
+                          public IDEUtilitiesDefaults,
+                          public IDEUtilitiesImplDefaults,
+                          public IDEUtilitiesImpl2Defaults,
+                          public IWorkspaceDataElementsExtensionDefaults {
+    KAVO_INTERFACES(DEUtilities, IDEUtilities, IDEUtilitiesImpl, IDEUtilitiesImpl2, IWorkspaceDataElementsExtension)
+    KAVO_IDENTITY(&CLSID_DEUtilities, L"DEUtilities")
+
+public:
+    explicit DEUtilities(IUnknown* outer);
+
+    // The current workspace and its one saved copy.
+    HRESULT put_CurrentWorkspace(BSTR path) override;
+    HRESULT get_CurrentWorkspace(BSTR* path) override;
+    HRESULT PushCurrentWorkspace() override;
+    HRESULT PopCurrentWorkspace() override;
+    HRESULT put_FallbackWorkspaceA(BSTR path) override;
+    HRESULT HasFallbackWorkspaceA(VARIANT_BOOL* has) override;
+    HRESULT put_FallbackWorkspaceB(BSTR path) override;
+    HRESULT get_FallbackWorkspaceB(BSTR* path) override;
+    HRESULT put_FallbackWorkspaceC(BSTR path) override;
+    HRESULT get_FallbackWorkspaceC(BSTR* path) override;
+
+    HRESULT get_IgnoredFlag(VARIANT_BOOL* flag) override;
+    HRESULT get_OptionE(VARIANT_BOOL* option) override;
+    // The option setters keep the 16-bit value as given; readers test it
+    // against zero.
+    HRESULT get_OptionA(VARIANT_BOOL* option) override;
+    HRESULT put_OptionA(VARIANT_BOOL option) override;
+    HRESULT get_OptionB(VARIANT_BOOL* option) override;
+    HRESULT put_OptionB(VARIANT_BOOL option) override;
+    HRESULT get_OptionC(VARIANT_BOOL* option) override;
+    HRESULT put_OptionC(VARIANT_BOOL option) override;
+    HRESULT get_OptionD(VARIANT_BOOL* option) override;
+    HRESULT put_OptionD(VARIANT_BOOL option) override;
+
+    HRESULT putref_DataElementCache(IUnknown* cache) override;
+    HRESULT get_DataElementCache(IUnknown** cache) override;
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override;
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override;
+    HRESULT CopyHeldPropertySet(IPropertySet* properties) override;
+    HRESULT put_RunGPOnlyInMainThread(VARIANT_BOOL flag) override;
+    // Relays to the host's user-interface bridge, made once on first use.
+    HRESULT UIRequest(IUnknown* argument, IUnknown** result) override;
+    HRESULT RefreshBlockSkipZORSchemaLockCheck(VARIANT_BOOL keepUnlocked) override;
+
+    // The caches (DEUtilitiesCaches.cpp).
+    HRESULT ResetCaches(ULONG level) override;
+    HRESULT ClearDatasetCache(LONG code) override;
+    HRESULT AddDatasetToCache(BSTR path, IWorkspace* workspace) override;
+    // A miss is E_FAIL with the out cleared.
+    HRESULT FindCachedDataset(BSTR path, IUnknown** object) override;
+    HRESULT ReleaseCachedObject(IUnknown* object) override;
+    // The path's workspace leaves the held lists and the workspace cache
+    // too, so that data deleted or renamed since is not found again.
+    HRESULT RemoveCachedPath(BSTR path) override;
+    HRESULT RemoveHeldWorkspace(IUnknown* object) override;
+    HRESULT CacheObjectOfName(IName* name, IUnknown* object) override;
+    HRESULT SyncCacheWithRepository() override;
+    HRESULT ClearPathCache() override;
+    HRESULT FindPathCacheEntry(BSTR key, IUnknown** object) override;
+    HRESULT RemoveCacheByLocation(BSTR path) override;
+    HRESULT ClearCacheIfEnabled() override;
+    HRESULT get_CachingEnabled(VARIANT_BOOL* enabled, SHORT* second) override;
+    HRESULT put_CachingEnabled(VARIANT_BOOL enabled) override;
+    HRESULT get_CachingSuspended(VARIANT_BOOL* suspended) override;
+    HRESULT put_CachingSuspended(VARIANT_BOOL suspended) override;
+
+    // Catalog roots and connection names (CatalogRoots.cpp).
+    HRESULT GetConnectionFileRoot(BSTR path, BSTR* root) override;
+    HRESULT GetConnectionFileName(BSTR path, BSTR* name) override;
+    HRESULT GetFileOfPath(BSTR path, BSTR* file) override;
+    HRESULT GetParentOfPath(BSTR path, BSTR* parent) override;
+    // The file-system form of a catalog path that begins with a virtual
+    // catalog root or names a project item or an elevation source layer;
+    // any other path unchanged.
+    std::wstring ResolveCatalogPath(std::wstring path);
+    // The catalog form of a file-system path of a connection file or of one
+    // of the product's folders; any other path unchanged.
+    std::wstring MakeCatalogRootPath(std::wstring path);
+    // For "GDB\GDB\<item>\...": the path of the open project's
+    // geodatabase item of that name with the rest appended; any other path,
+    // or one that names no item, unchanged.
+    std::wstring ProjectItemToFileSystemPath(std::wstring path);
+
+    // The object's own cache operations, which other operations of the
+    // object call.
+    void AddToOpenedDatasetCache(const std::wstring& path, IUnknown* object);
+    bool FindInOpenedDatasetCache(const std::wstring& path, IGPDataType* type, IDataset** dataset);
+    bool RemoveNamesOfPath(const std::wstring& path);
+    void RemoveCacheByLocationAllThreads(const std::wstring& path, bool act);
+
+    // What the object read when it was built, and the state of its caches
+    // (tests, the host).
+    struct Folders {
+        std::wstring install, locators, catalogSettings, commonCatalog, toolbox, systemToolboxes, mestrelData;
+    };
+    const Folders& folders() const noexcept { return folders_; }
+    struct CacheState {
+        bool cachingEnabled, clearOnRequest, cachingSuspended, runOnlyInMainThread, runningInVyn;
+        LONG datasetCacheLimit, workspaceMapLimit;
+        bool noNameCaching, savedNoNameCaching, nameCaching, savedNameCaching, nestingOpen, noNameCachingBlocked;
+        LONG nestingDepth;
+        std::size_t openWorkspaces, layerFileMembers, pathObjects, heldWorkspaces, openedDatasets, pathNames,
+            pathNoNames;
+        bool schemaLockSetting;
+    };
+    CacheState State() const noexcept;
+    // The name caches' entries, which the catalog path search fills.
+    void RecordPathNames(const std::wstring& key, IArray* names);
+    void RecordPathWithoutNames(const std::wstring& key);
+    void HoldWorkspace(IUnknown* workspace);
+    void RecordPathObject(const std::wstring& key, IUnknown* object);
+    void RecordLayerFileMember(const std::wstring& key, const std::wstring& definitionPath);
+    IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }
+    IPropertySet* operationProperties() const noexcept { return operationProperties_.get(); }
+
+private:
+    ~DEUtilities() override;
+
+    void ReadSettings();
+    // The thread's utilities object, made on first need; null when it
+    // cannot be had.
+    IGPUtilitiesImpl* UtilitiesLink();
+    // A virtual catalog root's name, loaded by its resource number the
+    // first time it is needed.
+    const std::wstring& RootText(UINT id);
+    void FindFolders();
+    // The caches' parts.
+    void EmptyNameCaches();
+    void EmptyOpenedDatasets(bool keepRoom);
+    void EmptyHeldWorkspaces();
+    void EmptyHeldWorkspaceList();
+    void RefreshUnlocked();
+    std::wstring WorkspaceCacheKey(BSTR path) const;
+
+    // Members in the order the object keeps them.
+    ComPtr<IGPUtilitiesImpl> utilitiesLink_;
+    ComPtr<IGPUtilitiesUI> hostUI_;
+    ComPtr<IUnknown> pathMapper_;
+    bool hostUIUnavailable_ = false;
+    std::wstring currentWorkspace_;
+    std::wstring savedWorkspace_;
+    std::wstring fallbackWorkspaceB_;
+    std::wstring fallbackWorkspaceC_;
+    std::wstring fallbackWorkspaceA_;
+    // The workspace factory catalogue's extension maps.
+    std::map<std::wstring, ComPtr<IUnknown>, CaseInsensitiveLess> extensionMaps_[4];
+    FixedHashTable<LONG> factoryKinds_;
+    FixedHashTable<ComPtr<IUnknown>> openWorkspaceCache_;
+    FixedHashTable<std::wstring> layerFileMemberCache_;
+    FixedHashTable<ComPtr<IUnknown>> pathObjectCache_;
+    ComPtr<IArray> heldWorkspaceList_;
+    VARIANT_BOOL optionE_ = VARIANT_TRUE;
+    Folders folders_;
+    std::wstring lastNamePath_;
+    VARIANT_BOOL buildingFromName_ = VARIANT_FALSE;
+    VARIANT_BOOL optionA_ = VARIANT_FALSE;
+    VARIANT_BOOL optionB_ = VARIANT_FALSE;
+    VARIANT_BOOL optionC_ = VARIANT_TRUE;
+    VARIANT_BOOL optionD_ = VARIANT_FALSE;
+    ComPtr<IUnknown> spatialReference_;
+    ComPtr<IUnknown> factoryList_;
+    ComPtr<IUnknown> orderedFactoryList_;
+    ComPtr<IUnknown> elementParsers_;
+    ComPtr<IUnknown> nameParsers_;
+    ComPtr<IUnknown> dataElementCache_;
+    ComPtr<IUnknown> containerTypes_;
+    bool schemaLockSettingRead_ = false;
+    bool schemaLockSetting_ = false;
+    bool runningInVyn_ = false;
+    LONG datasetCacheLimit_ = 10;
+    LONG workspaceMapLimit_ = 3;
+    bool cachingSuspended_ = false;
+    bool cachingEnabled_ = true;
+    bool clearOnRequest_ = true;
+    bool builtOnMainThread_ = false;
+    bool revertParsing_ = false;
+    bool runOnlyInMainThread_ = false;
+    bool singleRepositoryThread_ = false;
+    std::unordered_map<std::wstring, ComPtr<IUnknown>> openedDatasetCache_;
+    std::unordered_map<std::wstring, ComPtr<IArray>> pathNameCache_;
+    std::unordered_map<std::wstring, LONG> pathNoNameSet_;
+    bool noNameCaching_ = false;
+    bool savedNoNameCaching_ = false;
+    bool nameCaching_ = true;
+    bool savedNameCaching_ = true;
+    bool nestingOpen_ = false;
+    bool noNameCachingBlocked_ = false;
+    LONG nestingDepth_ = 0;
+    ComPtr<IPropertySet> operationProperties_;
+    bool cacheResetInProgress_ = false;
+    std::map<IUnknown*, ComPtr<IUnknown>> heldWorkspaces_;
+    std::map<UINT, std::wstring> rootTexts_;
+};
+
+} // namespace kavo

@@ -1,0 +1,45 @@
+// The host's side of the data-layer clean-up: the two kinds of objects an
+// entry can be about, the target that takes entries, and the project
+// interface that gives the map member of an object.
+#pragma once
+
+#include "com/safearray.h"
+#include "com/unknown.h"
+
+// Only asked for: an object of one of these kinds gets its entries as
+// arrays.
+struct IDataLayerEntryKindA : IUnknown {
+    static constexpr IID iid = MakeGuid("{BA47F991-DDAC-4319-B8C7-F4601EE13503}");
+
+protected:
+    ~IDataLayerEntryKindA() = default;
+};
+struct IDataLayerEntryKindB : IUnknown {
+    static constexpr IID iid = MakeGuid("{371A4DA9-4ABE-4AEF-8C60-54C507CE98F8}");
+
+protected:
+    ~IDataLayerEntryKindB() = default;
+};
+
+// The target of entries: one entry in one call, or one-element arrays for
+// the objects of kind A (with a flag array) and kind B.
+struct IDataLayerEntryTarget : IUnknown {
+    static constexpr IID iid = MakeGuid("{5279B839-358A-4DB2-84BE-E307E7596D54}");
+    virtual HRESULT DeliverEntry(LONG id, BSTR first, BSTR second) = 0;
+    virtual HRESULT DeliverEntriesA(LONG id, SAFEARRAY* first, SAFEARRAY* second, SAFEARRAY* members,
+                                    SAFEARRAY* flags) = 0;
+    virtual HRESULT DeliverEntriesB(LONG id, SAFEARRAY* first, SAFEARRAY* second, SAFEARRAY* members) = 0;
+
+protected:
+    ~IDataLayerEntryTarget() = default;
+};
+
+// The project service's face for map members.
+struct IDataLayerProject : IUnknown {
+    static constexpr IID iid = MakeGuid("{E2568420-E69C-4162-814C-DC6A1C38F28B}");
+    // The map member the project holds for the object, or null.
+    virtual HRESULT GetMemberOfObject(IUnknown* object, LONG flag, IUnknown** member) = 0;
+
+protected:
+    ~IDataLayerProject() = default;
+};

@@ -1,0 +1,176 @@
+#include "dataelements/DEUtilitiesFixture.h"
+
+#include "server/ClassFactory.h"
+#include "support/ScopedClass.h"
+
+#include "com/registry.h"
+#include "com/sync.h"
+#include "oxbase/OxCreateInstance.h"
+#include "recordwork/FenwaCore.h"
+#include "toolrunner/GeoprocessingEnvironment.h"
+
+namespace kavo::testing {
+
+CountingFactory::CountingFactory() : inner_(ComPtr<IClassFactory>::attach(new SingletonClassFactory<DEUtilities>())) {}
+
+CountingFactory::~CountingFactory() = default;
+
+HRESULT CountingFactory::QueryInterface(REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    if (riid != IUnknown::iid && riid != IClassFactory::iid)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG CountingFactory::Release()
+{
+    const ULONG count = --refs_;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+HRESULT CountingFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
+{
+    const DWORD thread = GetCurrentThreadId();
+    {
+        std::lock_guard held(lock_);
+        ++requests_[thread];
+    }
+    if (thread == refused_) {
+        if (ppv)
+            *ppv = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    return inner_->CreateInstance(outer, riid, ppv);
+}
+
+void CountingFactory::ReleaseInstance()
+{
+    if (auto singleton = inner_.query<ISingleton>())
+        singleton->ReleaseInstance();
+}
+
+int CountingFactory::RequestsOn(DWORD thread)
+{
+    std::lock_guard held(lock_);
+    const auto found = requests_.find(thread);
+    return found == requests_.end() ? 0 : found->second;
+}
+
+namespace {
+
+void ClearKeys()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, GeoprocessingUtil::kFoldersKey);
+}
+
+} // namespace
+
+DEUtilitiesTest::DEUtilitiesTest() : factory_(new CountingFactory())
+{
+    ClearKeys();
+    factory_->AddRef();
+    installed_ = std::make_unique<ScopedClass>(CLSID_DEUtilities, factory_);
+}
+
+DEUtilitiesTest::~DEUtilitiesTest()
+{
+    factory_->ReleaseInstance();
+    installed_.reset();
+    factory_->Release();
+    ClearKeys();
+    FenwaCore::SetRunningInVynForTests(true);
+    GeoprocessingUtil::SetRevertParsing(false);
+}
+
+ComPtr<IDEUtilitiesImpl> DEUtilitiesTest::Impl()
+{
+    ComPtr<IDEUtilitiesImpl> impl;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_DEUtilities, impl));
+    return impl;
+}
+
+ComPtr<IDEUtilitiesImpl> DEUtilitiesTest::Fresh()
+{
+    factory_->ReleaseInstance();
+    return Impl();
+}
+
+void DEUtilitiesTest::SetRunningInVyn(bool running) { FenwaCore::SetRunningInVynForTests(running); }
+
+void WriteSetting(const wchar_t* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size));
+    RegCloseKey(key);
+}
+
+void WriteSettingDword(const wchar_t* name, DWORD value) { WriteSetting(name, REG_DWORD, &value, sizeof(value)); }
+
+void WriteFolder(const wchar_t* name, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, GeoprocessingUtil::kFoldersKey, 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                            static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))));
+    RegCloseKey(key);
+}
+
+namespace {
+
+class WorkspaceDouble final : public Unknown, public IWorkspace {
+public:
+    WorkspaceDouble(LONG type, bool keepsSchemaLocks) : Unknown(nullptr), type_(type), keeps_(keepsSchemaLocks) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return Unknown::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return Unknown::AddRef(); }
+    ULONG Release() override { return Unknown::Release(); }
+    HRESULT InternalQueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        if (riid == IWorkspace::iid || (keeps_ && riid == IID_SchemaLockKeptWorkspace)) {
+            *ppv = static_cast<IWorkspace*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return Unknown::InternalQueryInterface(riid, ppv);
+    }
+
+    HRESULT get_WorkspaceFactory(IUnknown** factory) override
+    {
+        CLEAR_OUT_OR_RETURN(factory);
+        return E_NOTIMPL;
+    }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
+
+private:
+    ~WorkspaceDouble() override = default;
+    LONG type_;
+    bool keeps_;
+};
+
+} // namespace
+
+ComPtr<IWorkspace> NewWorkspaceDouble(LONG type, bool keepsSchemaLocks)
+{
+    return ComPtr<IWorkspace>::attach(new WorkspaceDouble(type, keepsSchemaLocks));
+}
+
+} // namespace kavo::testing

@@ -1,0 +1,74 @@
+// The data element utilities object as the tests reach it: its class
+// installed with the singleton factory (and a count of creation requests per
+// thread), the settings and folder keys emptied around each test, the
+// product line and revert parsing put back afterwards.
+#pragma once
+
+#include "dataelements/DEUtilities.h"
+
+#include "com/com_ptr.h"
+#include "storefound/IWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kavo::testing {
+
+class ScopedClass;
+
+// Counts the creation requests it passes on to the singleton factory, per
+// thread identifier; refuses them on the thread it is told to.
+class CountingFactory final : public IClassFactory {
+public:
+    CountingFactory();
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+    // Drops the calling thread's object (ISingleton::ReleaseInstance).
+    void ReleaseInstance();
+    int RequestsOn(DWORD thread);
+    void RefuseOn(DWORD thread) { refused_ = thread; }
+
+private:
+    ~CountingFactory();
+    std::atomic<ULONG> refs_{1};
+    ComPtr<IClassFactory> inner_;
+    std::mutex lock_;
+    std::map<DWORD, int> requests_;
+    std::atomic<DWORD> refused_{0};
+};
+
+class DEUtilitiesTest : public ::testing::Test {
+protected:
+    DEUtilitiesTest();
+    ~DEUtilitiesTest() override;
+
+    // The calling thread's object.
+    static ComPtr<IDEUtilitiesImpl> Impl();
+    static DEUtilities* Object(IDEUtilitiesImpl* impl) { return static_cast<DEUtilities*>(impl); }
+    // A new object on this thread, built with the settings now in force.
+    ComPtr<IDEUtilitiesImpl> Fresh();
+    static void SetRunningInVyn(bool running);
+
+    CountingFactory* factory_;
+    std::unique_ptr<ScopedClass> installed_;
+};
+
+// Writes a value under the settings key (or the folders key).
+void WriteSetting(const wchar_t* name, DWORD type, const void* data, DWORD size);
+void WriteSettingDword(const wchar_t* name, DWORD value);
+void WriteFolder(const wchar_t* name, const std::wstring& path);
+
+// A workspace that answers a type code, and also the schema-lock interface
+// when asked to; it counts the references others hold.
+ComPtr<IWorkspace> NewWorkspaceDouble(LONG type, bool keepsSchemaLocks = false);
+
+} // namespace kavo::testing

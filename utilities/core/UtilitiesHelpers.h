@@ -1,0 +1,60 @@
+// The utilities object's functions that other parts of the library call
+// directly: the scope guard of the script analysis flag, the rows of the
+// system-toolbox table, the installation folder, and date texts of values.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "com/variant.h"
+#include "oxbase/FileSystemPath.h"
+#include "oxbase/String.h"
+
+struct IDataLayerProject;
+struct IGPUtilitiesImpl;
+
+namespace kavo {
+
+// Clears the thread's utilities object's script analysis flag for the
+// life of the guard and puts the saved value back afterwards. Without a
+// utilities object the guard does nothing.
+class GPUtilitiesFlagGuard {
+public:
+    GPUtilitiesFlagGuard() noexcept;
+    ~GPUtilitiesFlagGuard();
+    GPUtilitiesFlagGuard(const GPUtilitiesFlagGuard&) = delete;
+    GPUtilitiesFlagGuard& operator=(const GPUtilitiesFlagGuard&) = delete;
+
+private:
+    ComPtr<IGPUtilitiesImpl> utilities_;
+    VARIANT_BOOL saved_ = VARIANT_TRUE;
+};
+
+// A row of the system-toolbox table: the display name, the alias text
+// ("." and the alias, or empty) and two numbers.
+struct ToolboxAliasEntry {
+    ToolboxAliasEntry(const wchar_t* displayName, const wchar_t* alias, LONG first, LONG second);
+
+    String displayName;
+    String alias;
+    LONG first;
+    LONG second;
+};
+
+// The installation folder: the installation's own, or else the folder of
+// this library's file without its last four characters ("…/lib" gives the
+// root). Found on the first call only.
+void GetInstallDirectory(FileSystemPath& folder);
+
+// The text of a value as the row buffers show it: a date in the user's
+// default locale, its time behind a blank unless it is midnight, "<?>"
+// outside the dates the locale formats; any other value converted to text.
+// E_INVALIDARG for a null argument.
+HRESULT VariantDateToText(VARIANT* text, const VARIANT* value);
+
+// Hands the target one data-layer entry: in one call when the object is of
+// neither array kind or there is no project; otherwise as one-element
+// arrays of the two texts, the project's member for the object and, for
+// kind A, the flag VARIANT_TRUE. A null target gets nothing.
+void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, IUnknown* target,
+                           IDataLayerProject* project);
+
+} // namespace kavo
