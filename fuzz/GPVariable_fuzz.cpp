@@ -91,8 +91,9 @@ std::wstring Reading(IGPVariable* variable)
 // with no "Value" (a date or text under the empty flag, whose emptiness is
 // its member's and the flag only stops the XML form, or a date member that
 // is no date); or as a nil "Value" (a variant holding VT_EMPTY or VT_NULL),
-// which leaves a reader's value as it was.
-enum class ValueXml { Full, LeftOut, Nil };
+// which leaves a reader's value as it was; or, for a variant holding what
+// XML cannot write, a variant with no "Value", which no reader takes back.
+enum class ValueXml { Full, LeftOut, Nil, Unwritable };
 
 ValueXml ValueXmlOf(IGPVariable* variable)
 {
@@ -101,8 +102,11 @@ ValueXml ValueXmlOf(IGPVariable* variable)
     if (!value)
         return ValueXml::Full;
     const std::wstring xml = fuzztarget::XmlOf(value.get(), L"V");
-    if (xml.find(L"<Value") == std::wstring::npos)
-        return ValueXml::LeftOut;
+    if (xml.find(L"<Value") == std::wstring::npos) {
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        VALUE_FUZZ_CHECK(value->IsEmpty(&empty) == S_OK);
+        return IsVariant(value.get()) && !empty ? ValueXml::Unwritable : ValueXml::LeftOut;
+    }
     if (IsVariant(value.get()) && xml.find(L"<Value xsi:nil=\"true\"/>") != std::wstring::npos)
         return ValueXml::Nil;
     return ValueXml::Full;
@@ -233,8 +237,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(variable.get(), L"Variable", xml.put()) == S_OK);
         if (!HoldsControlCharacters(read) && !RoundsToDayZero(variable.get())) {
             auto again = NewVariable();
+            const ValueXml valueXml = ValueXmlOf(variable.get());
+            if (valueXml == ValueXml::Unwritable) {
+                // The variant's XML reader refuses a missing "Value" and
+                // leaves the variable as it was.
+                const std::wstring fresh = Reading(again.get());
+                VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == E_FAIL);
+                VALUE_FUZZ_CHECK(Reading(again.get()) == fresh);
+                return 0;
+            }
             VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == S_OK);
-            switch (ValueXmlOf(variable.get())) {
+            switch (valueXml) {
             case ValueXml::Full:
                 VALUE_FUZZ_CHECK(Reading(again.get()) == read);
                 break;
@@ -250,6 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 VALUE_FUZZ_CHECK(HeldVariant(again.get(), false) == HeldVariant(again.get(), true));
                 break;
             }
+            case ValueXml::Unwritable:
+                break;
             }
         }
     } catch (...) {
