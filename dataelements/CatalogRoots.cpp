@@ -16,7 +16,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/ILayerKinds.h"
 

@@ -95,8 +95,16 @@ HRESULT StoreFlag(VARIANT_BOOL& member, VARIANT_BOOL value)
 
 } // namespace
 
+namespace {
+// The data element utilities objects alive on this thread.
+thread_local int t_liveOnThread = 0;
+} // namespace
+
+bool DEUtilitiesLiveOnThread() noexcept { return t_liveOnThread > 0; }
+
 DEUtilities::DEUtilities(IUnknown* outer) : Unknown(outer)
 {
+    ++t_liveOnThread;
     // Every missing setting or folder leaves its default: nothing here fails
     // the creation.
     OxCreateInstance(CLSID_ArrayObject, nullptr, kCreateContext, IArray::iid, heldWorkspaceList_.put_void());
@@ -113,7 +121,11 @@ DEUtilities::DEUtilities(IUnknown* outer) : Unknown(outer)
         ClearDatasetCache(200);
 }
 
-DEUtilities::~DEUtilities() { ResetCaches(0); }
+DEUtilities::~DEUtilities()
+{
+    ResetCaches(0);
+    --t_liveOnThread;
+}
 
 void DEUtilities::ReadSettings()
 {

@@ -36,6 +36,12 @@ inline constexpr const wchar_t* kSettingsKey = L"Software\\KAVO\\Vorlane\\Settin
 // Whether the object answers the interface iid.
 bool Answers(IUnknown* object, REFIID iid) noexcept;
 
+// Whether a data element utilities object lives on the calling thread. The
+// per-thread utilities object asks before reaching the thread's instance
+// from its destructor: at unload this class's row goes first, and its
+// instance with it, so no new one may be made then.
+bool DEUtilitiesLiveOnThread() noexcept;
+
 struct CaseInsensitiveLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const noexcept { return CompareNoCase(a, b) < 0; }
 };

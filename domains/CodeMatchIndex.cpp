@@ -1,8 +1,8 @@
 #include "domains/CodeMatchIndex.h"
 
 #include "com/errors.h"
-#include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "values/GPBoolean.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"

@@ -10,6 +10,7 @@
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPMapDomain.h"
+#include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
@@ -23,6 +24,8 @@ ClassMaker GPCodedValueDomainPropertyClass() noexcept { return PlainClass<GPCode
 ClassMaker GPRangeDomainClass() noexcept { return PlainClass<GPRangeDomain>(); }
 ClassMaker GPUnitDomainClass() noexcept { return PlainClass<GPUnitDomain>(); }
 ClassMaker GPMapDomainClass() noexcept { return PlainClass<GPMapDomain>(); }
+ClassMaker GPNetworkTravelModeDomainClass() noexcept { return PlainClass<GPNetworkTravelModeDomain>(); }
+ClassMaker GPNetworkTravelModeChoiceListClass() noexcept { return PlainClass<GPNetworkTravelModeChoiceList>(); }
 ClassMaker GPLayoutDomainClass() noexcept { return PlainClass<GPLayoutDomain>(); }
 ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
 ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }

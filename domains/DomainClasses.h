@@ -13,6 +13,8 @@ ClassMaker GPCoverageDomainClass() noexcept;
 ClassMaker GPCoverageFeatureClassDomainClass() noexcept;
 ClassMaker GPUnitDomainClass() noexcept;
 ClassMaker GPMapDomainClass() noexcept;
+ClassMaker GPNetworkTravelModeDomainClass() noexcept;
+ClassMaker GPNetworkTravelModeChoiceListClass() noexcept;
 ClassMaker GPLayoutDomainClass() noexcept;
 ClassMaker GPDatasetDomainClass() noexcept;
 ClassMaker GPFeatureClassDomainClass() noexcept;

@@ -7,8 +7,8 @@
 // support object.
 #pragma once
 
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/StreamHelpers.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
@@ -113,9 +113,19 @@ protected:
     template <class Self, class List>
     HRESULT LoadMembers(IStream* stream, SHORT newest, Self& self, const List& list, Keep keep = Keep::Whole)
     {
+        return LoadMembers(stream, newest, self, list, keep, [] {});
+    }
+    // The same with the members first set back to their defaults
+    // (setDefaults()), once the version is read: what a cut-off stream
+    // does not reach, or its version does not hold, is the default.
+    template <class Self, class List, class Defaults>
+    HRESULT LoadMembers(IStream* stream, SHORT newest, Self& self, const List& list, Keep keep,
+                        Defaults setDefaults)
+    {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         SHORT version = 0;
         RETURN_IF_FAILED(ReadStreamVersion(stream, newest, version));
+        setDefaults();
         RETURN_IF_FAILED(members::ReadStream(stream, self, list, version, keep));
         changed_ = false;
         return S_OK;
@@ -140,11 +150,21 @@ protected:
     // null source, E_INVALIDARG when it is not of the class's interface Own);
     // a copy marks the domain changed. IsEqual: equal when every compared
     // member is; another kind of object is simply not equal (otherKind).
+    //
+    // A domain marks the change after the copy (Marks::AfterCopy), or first,
+    // whatever the copy answers, a copy from itself then changing nothing
+    // else (Marks::First).
+    enum class Marks { AfterCopy, First };
     template <class Own, class Self, class List>
-    HRESULT AssignMembers(IClone* source, Self& self, const List& list)
+    HRESULT AssignMembers(IClone* source, Self& self, const List& list, Marks marks = Marks::AfterCopy)
     {
         ComPtr<Own> own;
         RETURN_IF_FAILED(AssignSource(source, own));
+        if (marks == Marks::First) {
+            SetChanged();
+            if (IsSameObject(own.get(), ControllingUnknown()))
+                return S_OK;
+        }
         RETURN_IF_FAILED(members::CopyFrom(own.get(), self, list));
         SetChanged();
         return S_OK;
@@ -162,14 +182,6 @@ protected:
         return S_OK;
     }
 };
-
-// A member list entry that no getter of the class's interface hands out
-// alone: written and read, neither copied nor compared by the walks.
-template <class Owner, class M>
-constexpr auto StoredMember(const wchar_t* element, M Owner::*field)
-{
-    return Member<Owner, M, IUnknown, M>{element, field, nullptr};
-}
 
 // --- IGPDomain::CheckValue ------------------------------------------------
 

@@ -33,27 +33,6 @@ protected:
     // value that is no data element.
     template <class Face, class Accept>
     HRESULT PassingChildrenOf(IGPValue* value, Accept accept, IArray** passing);
-
-    // Another domain's type list, read through its count and item
-    // operations: copied entry by entry in place of the list (Assign), or
-    // compared as a multiset (IsEqual).
-    template <class Face>
-    static HRESULT CopyList(EnumerationList& list, Face* other, HRESULT (Face::*count)(LONG*),
-                            HRESULT (Face::*item)(LONG, LONG*))
-    {
-        LONG n = 0;
-        RETURN_IF_FAILED((other->*count)(&n));
-        return list.CopyEach(n, [&](LONG i, LONG* type) { return (other->*item)(i, type); });
-    }
-    template <class Face>
-    static HRESULT SameList(const EnumerationList& list, Face* other, HRESULT (Face::*count)(LONG*),
-                            HRESULT (Face::*item)(LONG, LONG*), bool& same)
-    {
-        same = false;
-        LONG n = 0;
-        RETURN_IF_FAILED((other->*count)(&n));
-        return list.SameValues(n, [&](LONG i, LONG* type) { return (other->*item)(i, type); }, same);
-    }
 };
 
 template <class Face, class Verdict>

@@ -9,7 +9,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "oxbase/ArrayObject.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 
 struct IEnumNameConverter;
 struct IGPDomain;

@@ -4,11 +4,11 @@
 #include "domains/ElementDomainSupport.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPName.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/INames.h"
-#include "toolrunner/GPLayer.h"
 #include "veltraxis/IDataElementDomain.h"
 #include "veltraxis/IGPUtilities.h"
 

@@ -108,29 +108,13 @@ HRESULT GPCoverageFeatureClassDomain::GetFeatureClasses(IGPValue* value, IArray*
 
 HRESULT GPCoverageFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kFeatureClassDomainVersion));
-    RETURN_IF_FAILED(types_.Write(stream));
-    RETURN_IF_FAILED(WriteFlag(stream, filterTopology_));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, filterTopologyType_));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kFeatureClassDomainVersion, *this, Members());
 }
 
 HRESULT GPCoverageFeatureClassDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kFeatureClassDomainVersion, version));
     // A version 1 stream has no topology pair: it reads as the defaults.
-    SetDefaults();
-    RETURN_IF_FAILED(types_.Read(stream, EnumerationList::Repeats::ReadOnce));
-    if (version >= 2) {
-        RETURN_IF_FAILED(ReadFlag(stream, filterTopology_));
-        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, filterTopologyType_));
-    }
-    changed_ = false;
-    return S_OK;
+    return LoadMembers(stream, kFeatureClassDomainVersion, *this, Members(), Keep::EachRead, [&] { SetDefaults(); });
 }
 
 HRESULT GPCoverageFeatureClassDomain::Serialize(IXMLSerializeData* data)
@@ -167,41 +151,12 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPCoverageFeatureClassDomain::Assign(IClone* source)
 {
-    ComPtr<IGPCoverageFeatureClassDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    if (IsSameObject(other.get(), ControllingUnknown()))
-        return S_OK;
-    LONG count = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    LONG type = kDefaultTopologyType;
-    RETURN_IF_FAILED(other->get_FeatureClassTypeCount(&count));
-    RETURN_IF_FAILED(other->get_FilterTopology(&filter));
-    RETURN_IF_FAILED(other->get_FilterTopologyType(&type));
-    types_.Clear();
-    RETURN_IF_FAILED(types_.AddEach(count, [&](LONG i, LONG* value) { return other->get_FeatureClassType(i, value); }));
-    filterTopology_ = Canonical(filter);
-    filterTopologyType_ = type;
-    return S_OK;
+    return AssignMembers<IGPCoverageFeatureClassDomain>(source, *this, Members(), Marks::First);
 }
 
 HRESULT GPCoverageFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPCoverageFeatureClassDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    LONG count = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    LONG type = 0;
-    RETURN_IF_FAILED(domain->get_FeatureClassTypeCount(&count));
-    RETURN_IF_FAILED(domain->get_FilterTopology(&filter));
-    RETURN_IF_FAILED(domain->get_FilterTopologyType(&type));
-    bool holds = false;
-    RETURN_IF_FAILED(
-        types_.HoldsEach(count, [&](LONG i, LONG* value) { return domain->get_FeatureClassType(i, value); }, holds));
-    const bool same = holds && IsTrue(filter) == IsTrue(filterTopology_) && type == filterTopologyType_;
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPCoverageFeatureClassDomain>(other, equal, *this, Members());
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "domains/BrowseFilters.h"
+#include "domains/DomainFlags.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "veltraxis/IGPCoverageDomains.h"
@@ -33,6 +34,21 @@ class GPCoverageFeatureClassDomain final : public Domain, public IGPCoverageFeat
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPCoverageFeatureClassDomain, L"GPCoverageFeatureClassDomain"};
     explicit GPCoverageFeatureClassDomain(IUnknown* outer) : Domain(outer, CLSID_GPCoverageFeatureClassDomain) {}
+
+    // The stream form, copy and comparison: the types (each held once),
+    // then from version 2 the topology filter and its type.
+    static constexpr auto Members()
+    {
+        using Face = IGPCoverageFeatureClassDomain;
+        using Self = GPCoverageFeatureClassDomain;
+        return std::tuple{
+            ListOf(&Self::types_, &Face::get_FeatureClassTypeCount, &Face::get_FeatureClassType)
+                .Reading(EnumerationList::Repeats::ReadOnce)
+                .CopiedBy(ListRule::EachOnce),
+            FlagMember(L"FilterTopology", &Self::filterTopology_, &Face::get_FilterTopology).From(2),
+            MemberOf(L"FilterTopologyType", &Self::filterTopologyType_, &Face::get_FilterTopologyType).From(2),
+        };
+    }
 
     // IGPCoverageFeatureClassDomain
     HRESULT get_FeatureClassTypeCount(LONG* count) override { return types_.get_Count(count); }

@@ -103,24 +103,14 @@ HRESULT GPDatasetDomain::get_OpenGxObjectFilters(IArray** filters)
 
 HRESULT GPDatasetDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_IF_FAILED(types_.Write(stream));
-    RETURN_IF_FAILED(members::WriteStream(stream, *this, Flags(), kVersion, clearDirty));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kVersion, *this, Members());
 }
 
 HRESULT GPDatasetDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
-    RETURN_IF_FAILED(types_.Read(stream));
-    // A stream cut off part-way keeps the flags read before its end.
-    RETURN_IF_FAILED(members::ReadStream(stream, *this, Flags(), version, Keep::EachRead));
-    changed_ = false;
-    return S_OK;
+    // A stream cut off part-way keeps the types and flags read before its
+    // end.
+    return LoadMembers(stream, kVersion, *this, Members(), Keep::EachRead);
 }
 
 HRESULT GPDatasetDomain::Serialize(IXMLSerializeData* data)
@@ -155,27 +145,12 @@ HRESULT GPDatasetDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPDatasetDomain::Assign(IClone* source)
 {
-    ComPtr<IGPDatasetDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    RETURN_IF_FAILED(CopyList<IGPDatasetDomain>(types_, other.get(), &IGPDatasetDomain::get_DatasetTypeCount,
-                                                &IGPDatasetDomain::get_DatasetType));
-    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, Flags()));
-    SetChanged();
-    return S_OK;
+    return AssignMembers<IGPDatasetDomain>(source, *this, Members());
 }
 
 HRESULT GPDatasetDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPDatasetDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    bool same = false;
-    RETURN_IF_FAILED(SameList<IGPDatasetDomain>(types_, domain.get(), &IGPDatasetDomain::get_DatasetTypeCount,
-                                                &IGPDatasetDomain::get_DatasetType, same));
-    bool flagsSame = false;
-    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, Flags(), flagsSame));
-    *equal = same && flagsSame ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPDatasetDomain>(other, equal, *this, Members());
 }
 
 } // namespace kavo

@@ -44,6 +44,14 @@ public:
             FlagMember(L"FilterCanVersionType", &Self::filterCanVersionType_, &Face::get_FilterCanVersionType),
         };
     }
+    // The stream form, copy and comparison: the type list, then the flags.
+    static constexpr auto Members()
+    {
+        using Face = IGPDatasetDomain;
+        return std::tuple_cat(
+            std::tuple{ListOf(&GPDatasetDomain::types_, &Face::get_DatasetTypeCount, &Face::get_DatasetType)},
+            Flags());
+    }
     explicit GPDatasetDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPDatasetDomain) {}
 
     // IGPDatasetDomain

@@ -16,7 +16,6 @@ namespace kavo {
 namespace {
 
 constexpr SHORT kDomainVersion = 1;
-constexpr SHORT kChoiceListVersion = 1;
 
 constexpr wchar_t kCoverageFeatureClassTypeElement[] = L"CoverageFeatureClassType";
 constexpr wchar_t kFilterIndexElement[] = L"FilterIndex";
@@ -189,28 +188,14 @@ HRESULT GPDramiqItemDomain::CheckValue(IGPValue* value, IGPMessage** message)
 
 HRESULT GPDramiqItemDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kDomainVersion));
-    RETURN_IF_FAILED(itemTypes_.Write(stream));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, coverageFeatureClassType_));
-    for (const VARIANT_BOOL flag : {filterIndex_, filterIndexType_, showRedefined_, showPseudo_})
-        RETURN_IF_FAILED(WriteFlag(stream, flag));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kDomainVersion, *this, Members());
 }
 
 HRESULT GPDramiqItemDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kDomainVersion, version));
-    SetDefaults();
-    RETURN_IF_FAILED(itemTypes_.Read(stream, EnumerationList::Repeats::ReadOnce));
-    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, coverageFeatureClassType_));
-    for (VARIANT_BOOL* flag : {&filterIndex_, &filterIndexType_, &showRedefined_, &showPseudo_})
-        RETURN_IF_FAILED(ReadFlag(stream, *flag));
-    changed_ = false;
-    return S_OK;
+    // A stream cut off part-way keeps what was read before its end, the
+    // rest at the defaults.
+    return LoadMembers(stream, kDomainVersion, *this, Members(), Keep::EachRead, [&] { SetDefaults(); });
 }
 
 HRESULT GPDramiqItemDomain::Serialize(IXMLSerializeData* data)
@@ -258,58 +243,12 @@ HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPDramiqItemDomain::Assign(IClone* source)
 {
-    ComPtr<IGPDramiqItemDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    if (IsSameObject(other.get(), ControllingUnknown()))
-        return S_OK;
-    LONG count = 0;
-    LONG type = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    VARIANT_BOOL filterType = VARIANT_FALSE;
-    VARIANT_BOOL redefined = VARIANT_TRUE;
-    VARIANT_BOOL pseudo = VARIANT_TRUE;
-    RETURN_IF_FAILED(other->get_ItemTypeCount(&count));
-    RETURN_IF_FAILED(other->get_CoverageFeatureClassType(&type));
-    RETURN_IF_FAILED(other->get_FilterIndex(&filter));
-    RETURN_IF_FAILED(other->get_FilterIndexType(&filterType));
-    RETURN_IF_FAILED(other->get_ShowRedefined(&redefined));
-    RETURN_IF_FAILED(other->get_ShowPseudo(&pseudo));
-    itemTypes_.Clear();
-    RETURN_IF_FAILED(itemTypes_.AddEach(count, [&](LONG i, LONG* value) { return other->get_ItemType(i, value); }));
-    coverageFeatureClassType_ = type;
-    filterIndex_ = Canonical(filter);
-    filterIndexType_ = Canonical(filterType);
-    showRedefined_ = Canonical(redefined);
-    showPseudo_ = Canonical(pseudo);
-    return S_OK;
+    return AssignMembers<IGPDramiqItemDomain>(source, *this, Members(), Marks::First);
 }
 
 HRESULT GPDramiqItemDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPDramiqItemDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    LONG count = 0;
-    LONG type = 0;
-    VARIANT_BOOL filter = VARIANT_FALSE;
-    VARIANT_BOOL filterType = VARIANT_FALSE;
-    VARIANT_BOOL redefined = VARIANT_FALSE;
-    VARIANT_BOOL pseudo = VARIANT_FALSE;
-    RETURN_IF_FAILED(domain->get_ItemTypeCount(&count));
-    RETURN_IF_FAILED(domain->get_CoverageFeatureClassType(&type));
-    RETURN_IF_FAILED(domain->get_FilterIndex(&filter));
-    RETURN_IF_FAILED(domain->get_FilterIndexType(&filterType));
-    RETURN_IF_FAILED(domain->get_ShowRedefined(&redefined));
-    RETURN_IF_FAILED(domain->get_ShowPseudo(&pseudo));
-    bool holds = false;
-    RETURN_IF_FAILED(
-        itemTypes_.HoldsEach(count, [&](LONG i, LONG* value) { return domain->get_ItemType(i, value); }, holds));
-    const bool same = holds && type == coverageFeatureClassType_ && IsTrue(filter) == IsTrue(filterIndex_) &&
-                      IsTrue(filterType) == IsTrue(filterIndexType_) && IsTrue(redefined) == IsTrue(showRedefined_) &&
-                      IsTrue(pseudo) == IsTrue(showPseudo_);
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPDramiqItemDomain>(other, equal, *this, Members());
 }
 
 // ---------------------------------------------------------------------------
@@ -368,63 +307,6 @@ HRESULT GPDramiqItemChoiceList::GetChoices(IArray* dependencies, IGPDomain* doma
             *choices = codes.detach();
         return S_OK;
     });
-}
-
-HRESULT GPDramiqItemChoiceList::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, Identity); }
-
-HRESULT GPDramiqItemChoiceList::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Load(IStream* stream)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kChoiceListVersion, version));
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
-    if (clearDirty)
-        changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Clone(IClone** copy)
-{
-    CLEAR_OUT_OR_RETURN(copy);
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPDramiqItemChoiceList, created)) || !created);
-    RETURN_IF_FAILED(created->Assign(this));
-    *copy = created.detach();
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::Assign(IClone* source)
-{
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPDramiqItemChoiceList::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    RETURN_IF_NULL_OUT(identical);
-    *identical = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    return IsIdenticalObject(ControllingUnknown(), other, identical);
 }
 
 } // namespace kavo

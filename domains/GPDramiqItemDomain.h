@@ -5,6 +5,8 @@
 // choice list, which offers those items as a coded-value domain.
 #pragma once
 
+#include "domains/ChoiceList.h"
+#include "domains/DomainFlags.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "toolrunner/GPChoiceList.h"
@@ -35,6 +37,24 @@ class GPDramiqItemDomain final : public Domain, public IGPDramiqItemDomain {
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDramiqItemDomain, L"GPDramiqItemDomain"};
     explicit GPDramiqItemDomain(IUnknown* outer) : Domain(outer, CLSID_GPDramiqItemDomain) {}
+
+    // The stream form, copy and comparison: the types (each held once),
+    // the coverage feature class type and the four flags.
+    static constexpr auto Members()
+    {
+        using Face = IGPDramiqItemDomain;
+        using Self = GPDramiqItemDomain;
+        return std::tuple{
+            ListOf(&Self::itemTypes_, &Face::get_ItemTypeCount, &Face::get_ItemType)
+                .Reading(EnumerationList::Repeats::ReadOnce)
+                .CopiedBy(ListRule::EachOnce),
+            MemberOf(nullptr, &Self::coverageFeatureClassType_, &Face::get_CoverageFeatureClassType),
+            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex),
+            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType),
+            FlagMember(L"ShowRedefined", &Self::showRedefined_, &Face::get_ShowRedefined),
+            FlagMember(L"ShowPseudo", &Self::showPseudo_, &Face::get_ShowPseudo),
+        };
+    }
 
     // IGPDramiqItemDomain
     HRESULT get_ItemTypeCount(LONG* count) override { return itemTypes_.get_Count(count); }
@@ -85,38 +105,18 @@ private:
 // (none when it has none). A failure to read the children is passed on.
 HRESULT InfoTableOf(IUnknown* value, LONG coverageFeatureClassType, ComPtr<IDEInfoTable>& table) noexcept;
 
-class GPDramiqItemChoiceList final : public Unknown,
-                                     public IXMLSerialize,
-                                     public IClone,
-                                     public IPersistStream,
-                                     public IGPChoiceList {
+class GPDramiqItemChoiceList final : public ChoiceList<GPDramiqItemChoiceList> {
     KAVO_INTERFACES(GPDramiqItemChoiceList, IGPChoiceList, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
     KAVO_IDENTITY(&CLSID_GPDramiqItemChoiceList, L"GPDramiqItemChoiceList")
 
-    bool changed_ = false;
-
 public:
-    explicit GPDramiqItemChoiceList(IUnknown* outer) noexcept : Unknown(outer) {}
+    explicit GPDramiqItemChoiceList(IUnknown* outer) noexcept : ChoiceList(outer) {}
 
     // IGPChoiceList: the items of the table that the first dependency value
     // stands for, as codes named by the items; with a domain, only those it
     // accepts. S_FALSE without a dependency value.
     HRESULT GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices) override;
-
-    // The XML form is the type alone; the stream form a version (1).
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-    HRESULT IsDirty() override { return changed_ ? S_OK : S_FALSE; }
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return S_OK; }
-
-    // Choice lists hold nothing to copy: any two are equal.
-    HRESULT Clone(IClone** copy) override;
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPDramiqItemChoiceList() override = default;

@@ -206,16 +206,7 @@ HRESULT GPFeatureClassDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
-    RETURN_IF_FAILED(geometryTypes_.Write(stream));
-    RETURN_IF_FAILED(members::WriteStream(stream, *this, IndexFlags(), version, clearDirty));
-    RETURN_IF_FAILED(members::WriteStream(stream, *this, MeasureFlags(), version, clearDirty));
-    if (version >= 3)
-        RETURN_IF_FAILED(featureTypes_.Write(stream));
-    if (version >= 4)
-        RETURN_IF_FAILED(dataStoreTypes_.Write(stream));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, version, *this, StreamMembers());
 }
 
 HRESULT GPFeatureClassDomain::Load(IStream* stream)
@@ -223,17 +214,14 @@ HRESULT GPFeatureClassDomain::Load(IStream* stream)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     SHORT version = 0;
     RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
-    RETURN_IF_FAILED(geometryTypes_.Read(stream));
-    RETURN_IF_FAILED(members::ReadStream(stream, *this, IndexFlags(), version, Keep::EachRead));
+    RETURN_IF_FAILED(
+        members::ReadStream(stream, *this, std::tuple_cat(GeometryTypes(), IndexFlags()), version, Keep::EachRead));
     filterHasMs_ = includeHasMs_ = filterHasZs_ = includeHasZs_ = VARIANT_FALSE;
     RETURN_IF_FAILED(members::ReadStream(stream, *this, MeasureFlags(), version, Keep::EachRead));
     // A list the stream's version does not carry is empty after loading.
     featureTypes_.Clear();
     dataStoreTypes_.Clear();
-    if (version >= 3)
-        RETURN_IF_FAILED(featureTypes_.Read(stream));
-    if (version >= 4)
-        RETURN_IF_FAILED(dataStoreTypes_.Read(stream));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, LaterTypes(), version));
     changed_ = false;
     return S_OK;
 }
@@ -321,44 +309,12 @@ HRESULT GPFeatureClassDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFeatureClassDomain::Assign(IClone* source)
 {
-    ComPtr<IGPFeatureClassDomain2> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    using Face = IGPFeatureClassDomain2;
-    RETURN_IF_FAILED(CopyList<Face>(geometryTypes_, other.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType));
-    RETURN_IF_FAILED(CopyList<Face>(featureTypes_, other.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType));
-    RETURN_IF_FAILED(
-        CopyList<Face>(dataStoreTypes_, other.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType));
-    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, IndexFlags()));
-    RETURN_IF_FAILED(members::CopyFrom(other.get(), *this, MeasureFlags()));
-    SetChanged();
-    return S_OK;
+    return AssignMembers<IGPFeatureClassDomain2>(source, *this, Members());
 }
 
 HRESULT GPFeatureClassDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPFeatureClassDomain2> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    using Face = IGPFeatureClassDomain2;
-    bool same = false;
-    RETURN_IF_FAILED(
-        SameList<Face>(geometryTypes_, domain.get(), &Face::get_GeometryTypeCount, &Face::get_GeometryType, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(
-        SameList<Face>(featureTypes_, domain.get(), &Face::get_FeatureTypeCount, &Face::get_FeatureType, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(
-        SameList<Face>(dataStoreTypes_, domain.get(), &Face::get_DataStoreTypeCount, &Face::get_DataStoreType, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, IndexFlags(), same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(members::SameAs(domain.get(), *this, MeasureFlags(), same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPFeatureClassDomain2>(other, equal, *this, Members());
 }
 
 } // namespace kavo

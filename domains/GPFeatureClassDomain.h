@@ -74,6 +74,31 @@ public:
             FlagMember(L"IncludeHasZs", &Self::includeHasZs_, &Face::get_IncludeHasZs).From(2),
         };
     }
+    // The type lists: the geometry types first in the stream form, the
+    // feature types from version 3 and the data store types from version 4
+    // last.
+    static constexpr auto GeometryTypes()
+    {
+        using Face = IGPFeatureClassDomain;
+        return std::tuple{ListOf(&GPFeatureClassDomain::geometryTypes_, &Face::get_GeometryTypeCount,
+                                 &Face::get_GeometryType)};
+    }
+    static constexpr auto LaterTypes()
+    {
+        using Face = IGPFeatureClassDomain2;
+        using Self = GPFeatureClassDomain;
+        return std::tuple{
+            ListOf(&Self::featureTypes_, &Face::get_FeatureTypeCount, &Face::get_FeatureType).From(3),
+            ListOf(&Self::dataStoreTypes_, &Face::get_DataStoreTypeCount, &Face::get_DataStoreType).From(4),
+        };
+    }
+    // The stream form in its order; the copy and the comparison take the
+    // lists first, then the flags.
+    static constexpr auto StreamMembers()
+    {
+        return std::tuple_cat(GeometryTypes(), IndexFlags(), MeasureFlags(), LaterTypes());
+    }
+    static constexpr auto Members() { return std::tuple_cat(GeometryTypes(), LaterTypes(), IndexFlags(), MeasureFlags()); }
 
     // IGPFeatureClassDomain
     HRESULT get_GeometryTypeCount(LONG* count) override { return geometryTypes_.get_Count(count); }

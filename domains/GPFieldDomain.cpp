@@ -9,7 +9,7 @@
 #include "storefound/IField.h"
 #include "toolrunner/EnumNameConverter.h"
 #include "toolrunner/FieldTypes.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPCodedValueDomain.h"
@@ -27,7 +27,6 @@ namespace {
 // line's documents take the last.
 constexpr SaveVersionEntry kSaveVersions[6] = {3, 3, 3, 3, 3, 4};
 constexpr SHORT kNewestVersion = 4;
-constexpr SHORT kChoiceListVersion = 1;
 
 constexpr wchar_t kTypeArray[] = L"TypeArray";
 constexpr wchar_t kKeyArray[] = L"KeyFieldArray";
@@ -339,16 +338,7 @@ HRESULT GPFieldDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version));
-    RETURN_FAIL_IF_FAILED(types_.Write(stream));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndex_)));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(filterIndexType_)));
-    RETURN_FAIL_IF_FAILED(keyNames_.Write(stream));
-    RETURN_FAIL_IF_FAILED(excludedNames_.Write(stream));
-    if (version >= 4)
-        RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(useRasterFields_)));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, version, *this, std::tuple_cat(FilterMembers(), NameMembers()));
 }
 
 HRESULT GPFieldDomain::Load(IStream* stream)
@@ -357,21 +347,8 @@ HRESULT GPFieldDomain::Load(IStream* stream)
     SHORT version = 0;
     RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kNewestVersion, version));
     // What the stream holds, duplicate types too.
-    RETURN_IF_FAILED(types_.Read(stream));
-    SHORT filterIndex = 0;
-    SHORT filterIndexType = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, filterIndex)) || FAILED(OxStreamRead(stream, filterIndexType)));
-    filterIndex_ = Canonical(filterIndex);
-    filterIndexType_ = Canonical(filterIndexType);
-    if (version >= 2)
-        RETURN_IF_FAILED(keyNames_.Read(stream));
-    if (version >= 3)
-        RETURN_IF_FAILED(excludedNames_.Read(stream));
-    if (version >= 4) {
-        SHORT useRasterFields = 0;
-        RETURN_FAIL_IF_FAILED(OxStreamRead(stream, useRasterFields));
-        useRasterFields_ = Canonical(useRasterFields);
-    }
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, FilterMembers(), version));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, NameMembers(), version));
     changed_ = false;
     return S_OK;
 }
@@ -581,67 +558,6 @@ HRESULT GPFieldChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, I
         *choices = codes.detach();
         return S_OK;
     });
-}
-
-HRESULT GPFieldChoiceList::IsDirty() { return changed_ ? S_OK : S_FALSE; }
-
-HRESULT GPFieldChoiceList::Load(IStream* stream)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kChoiceListVersion, version));
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kChoiceListVersion));
-    if (clearDirty)
-        changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::GetSizeMax(ULARGE_INTEGER*) { return S_OK; }
-
-HRESULT GPFieldChoiceList::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, Identity); }
-
-HRESULT GPFieldChoiceList::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::Clone(IClone** copy)
-{
-    CLEAR_OUT_OR_RETURN(copy);
-    ComPtr<IClone> created;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPFieldChoiceList, created)) || !created);
-    RETURN_IF_FAILED(created->Assign(this));
-    *copy = created.detach();
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::Assign(IClone* source)
-{
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    RETURN_HR_IF(E_POINTER, !other || !equal);
-    *equal = VARIANT_TRUE;
-    return S_OK;
-}
-
-HRESULT GPFieldChoiceList::IsIdentical(IClone* other, VARIANT_BOOL* identical)
-{
-    RETURN_IF_NULL_OUT(identical);
-    *identical = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
-    return IsIdenticalObject(ControllingUnknown(), other, identical);
 }
 
 } // namespace kavo

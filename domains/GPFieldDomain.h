@@ -3,6 +3,7 @@
 // choices).
 #pragma once
 
+#include "domains/ChoiceList.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "domains/TextList.h"
@@ -93,6 +94,23 @@ public:
 private:
     ~GPFieldDomain() override = default;
 
+    // The stream form: the types and the filter flags (kept together or
+    // not at all), then the key names from version 2, the excluded names
+    // from version 3 and UseRasterFields from version 4. Copies,
+    // comparisons and the XML form are the class's own.
+    static constexpr auto FilterMembers()
+    {
+        using Self = GPFieldDomain;
+        return std::tuple{StoredList(&Self::types_), StoredMember(nullptr, &Self::filterIndex_).AsFlag(),
+                          StoredMember(nullptr, &Self::filterIndexType_).AsFlag()};
+    }
+    static constexpr auto NameMembers()
+    {
+        using Self = GPFieldDomain;
+        return std::tuple{StoredList(&Self::keyNames_).From(2), StoredList(&Self::excludedNames_).From(3),
+                          StoredMember(nullptr, &Self::useRasterFields_).AsFlag().From(4)};
+    }
+
     // Marks the change when the operation succeeded; its status.
     HRESULT ChangedBy(HRESULT hr) noexcept
     {
@@ -106,35 +124,18 @@ private:
     HRESULT TestField(IField* field, LONG& code, std::wstring& argument) const;
 };
 
-class GPFieldChoiceList final : public Unknown, public IXMLSerialize, public IClone, public IPersistStream,
-                                public IGPChoiceList {
+class GPFieldChoiceList final : public ChoiceList<GPFieldChoiceList> {
     KAVO_INTERFACES(GPFieldChoiceList, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IGPChoiceList)
     KAVO_IDENTITY(&CLSID_GPFieldChoiceList, L"GPFieldChoiceList")
 
-    bool changed_ = false;
-
 public:
-    explicit GPFieldChoiceList(IUnknown* outer) : Unknown(outer) {}
+    explicit GPFieldChoiceList(IUnknown* outer) : ChoiceList(outer) {}
 
     // IGPChoiceList: the key names of a field domain, then the fields of the
     // first dependency's dataset that its display definition shows and the
     // domain accepts.
     HRESULT GetChoices(IArray* dependencies, IGPDomain* domain, IGPCodedValueDomain** choices) override;
-
-    // Stream form: the version 1 alone. XML form: the type alone.
-    HRESULT IsDirty() override;
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    // IClone: no state, so every choice list equals every other.
-    HRESULT Clone(IClone** copy) override;
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
-    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
 private:
     ~GPFieldChoiceList() override = default;

@@ -1,8 +1,8 @@
 #include "domains/GPUnitDomain.h"
 
-#include "elemfound/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GeoprocessingUnits.h"

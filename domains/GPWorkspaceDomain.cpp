@@ -56,21 +56,12 @@ HRESULT GPWorkspaceDomain::get_OpenGxObjectFilters(IArray** filters)
 
 HRESULT GPWorkspaceDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    RETURN_IF_FAILED(types_.Write(stream));
-    Saved(clearDirty);
-    return S_OK;
+    return SaveMembers(stream, clearDirty, kVersion, *this, Members());
 }
 
 HRESULT GPWorkspaceDomain::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
-    RETURN_IF_FAILED(types_.Read(stream));
-    changed_ = false;
-    return S_OK;
+    return LoadMembers(stream, kVersion, *this, Members());
 }
 
 HRESULT GPWorkspaceDomain::Serialize(IXMLSerializeData* data)
@@ -100,24 +91,12 @@ HRESULT GPWorkspaceDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPWorkspaceDomain::Assign(IClone* source)
 {
-    ComPtr<IGPWorkspaceDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    RETURN_IF_FAILED(CopyList<IGPWorkspaceDomain>(types_, other.get(), &IGPWorkspaceDomain::get_WorkspaceTypeCount,
-                                                  &IGPWorkspaceDomain::get_WorkspaceType));
-    SetChanged();
-    return S_OK;
+    return AssignMembers<IGPWorkspaceDomain>(source, *this, Members());
 }
 
 HRESULT GPWorkspaceDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPWorkspaceDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    bool same = false;
-    RETURN_IF_FAILED(SameList<IGPWorkspaceDomain>(types_, domain.get(), &IGPWorkspaceDomain::get_WorkspaceTypeCount,
-                                                  &IGPWorkspaceDomain::get_WorkspaceType, same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPWorkspaceDomain>(other, equal, *this, Members());
 }
 
 } // namespace kavo

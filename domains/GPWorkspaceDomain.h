@@ -25,6 +25,12 @@ class GPWorkspaceDomain final : public ElementDomain, public IGPWorkspaceDomain,
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPWorkspaceDomain, L"GPWorkspaceDomain"};
+    // The stream form, copy and comparison: the type list.
+    static constexpr auto Members()
+    {
+        using Face = IGPWorkspaceDomain;
+        return std::tuple{ListOf(&GPWorkspaceDomain::types_, &Face::get_WorkspaceTypeCount, &Face::get_WorkspaceType)};
+    }
     explicit GPWorkspaceDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPWorkspaceDomain) {}
 
     // IGPWorkspaceDomain

@@ -7,6 +7,7 @@
 #include "fields/GPFieldInfoProperty.h"
 #include "fields/GPFieldMap.h"
 #include "fields/GPFieldMapping.h"
+#include "fields/GPFieldMappingType.h"
 #include "fields/GPTableSchema.h"
 
 namespace kavo {

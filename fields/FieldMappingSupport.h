@@ -4,10 +4,10 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
 

@@ -4,13 +4,13 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPValue.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 
 #include <span>
 

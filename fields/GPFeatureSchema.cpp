@@ -3,7 +3,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "fields/SchemaFields.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -35,42 +35,6 @@ int Dimension(LONG geometryType) noexcept
     default:
         return -1;
     }
-}
-
-bool IsEmptyEnvelope(IEnvelope* envelope)
-{
-    VARIANT_BOOL empty = VARIANT_TRUE;
-    return FAILED(envelope->get_IsEmpty(&empty)) || empty != VARIANT_FALSE;
-}
-
-// The envelope grows to cover the other one; an empty one adds nothing.
-HRESULT UnionInto(IEnvelope* target, IEnvelope* other)
-{
-    if (IsEmptyEnvelope(other))
-        return S_OK;
-    double x0, y0, x1, y1, u0, v0, u1, v1;
-    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
-    if (IsEmptyEnvelope(target))
-        return target->PutCoords(u0, v0, u1, v1);
-    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
-    return target->PutCoords(std::min(x0, u0), std::min(y0, v0), std::max(x1, u1), std::max(y1, v1));
-}
-
-// The envelope shrinks to what both cover; empty when they do not meet.
-HRESULT IntersectInto(IEnvelope* target, IEnvelope* other)
-{
-    if (IsEmptyEnvelope(target))
-        return S_OK;
-    if (IsEmptyEnvelope(other))
-        return target->SetEmpty();
-    double x0, y0, x1, y1, u0, v0, u1, v1;
-    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
-    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
-    const double xMin = std::max(x0, u0), yMin = std::max(y0, v0);
-    const double xMax = std::min(x1, u1), yMax = std::min(y1, v1);
-    if (!(xMin <= xMax && yMin <= yMax))
-        return target->SetEmpty();
-    return target->PutCoords(xMin, yMin, xMax, yMax);
 }
 
 ComPtr<IEnvelope> ExtentOf(IUnknown* element)

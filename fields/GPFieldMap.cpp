@@ -1,10 +1,10 @@
 #include "fields/GPFieldMap.h"
 
 #include "com/casefold.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"

@@ -168,6 +168,5 @@ inline constexpr DataTypeKind kGPFieldMappingTypeKind{
     {&CLSID_GPFieldMappingType, L"GPFieldMappingType", nullptr, nullptr, 4748},
     &GPFieldMapping::Identity, 4748, 4747, 4749,
     MakeGuid("{55348748-2BE4-4F55-A971-AEE8C89A8AFF}"), IGPFieldMappingType::iid, IGPFieldMapping::iid};
-using GPFieldMappingType = DataType<kGPFieldMappingTypeKind, IGPFieldMappingType>;
 
 } // namespace kavo

@@ -5,6 +5,7 @@
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
+#include "geometry/Geometry.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "storefound/INames.h"
@@ -12,6 +13,7 @@
 #include "toolrunner/GPCoreUtils.h"
 #include "toolrunner/IGPValueTable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kavo {
@@ -225,6 +227,42 @@ HRESULT TableSchemaBase::PutDerivedFields(IDETable* outputTable, ComPtr<IFields>
 {
     RETURN_IF_FAILED(AppendAdditionalFields(additionalFields_.get(), derived));
     return outputTable->putref_Fields(fieldsRule_ == 6 ? priorOutputFields_.get() : derived.get());
+}
+
+bool IsEmptyEnvelope(IEnvelope* envelope)
+{
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    return FAILED(envelope->get_IsEmpty(&empty)) || empty != VARIANT_FALSE;
+}
+
+// The envelope grows to cover the other one; an empty one adds nothing.
+HRESULT UnionInto(IEnvelope* target, IEnvelope* other)
+{
+    if (IsEmptyEnvelope(other))
+        return S_OK;
+    double x0, y0, x1, y1, u0, v0, u1, v1;
+    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
+    if (IsEmptyEnvelope(target))
+        return target->PutCoords(u0, v0, u1, v1);
+    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
+    return target->PutCoords(std::min(x0, u0), std::min(y0, v0), std::max(x1, u1), std::max(y1, v1));
+}
+
+// The envelope shrinks to what both cover; empty when they do not meet.
+HRESULT IntersectInto(IEnvelope* target, IEnvelope* other)
+{
+    if (IsEmptyEnvelope(target))
+        return S_OK;
+    if (IsEmptyEnvelope(other))
+        return target->SetEmpty();
+    double x0, y0, x1, y1, u0, v0, u1, v1;
+    RETURN_IF_FAILED(target->QueryCoords(&x0, &y0, &x1, &y1));
+    RETURN_IF_FAILED(other->QueryCoords(&u0, &v0, &u1, &v1));
+    const double xMin = std::max(x0, u0), yMin = std::max(y0, v0);
+    const double xMax = std::min(x1, u1), yMax = std::min(y1, v1);
+    if (!(xMin <= xMax && yMin <= yMax))
+        return target->SetEmpty();
+    return target->PutCoords(xMin, yMin, xMax, yMax);
 }
 
 } // namespace kavo

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "com/com_ptr.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "storefound/IField.h"
 #include "toolrunner/GPSchemaBase.h"
 #include "veltraxis/IGPUtilities.h"
@@ -19,6 +19,7 @@
 struct IDataElement;
 struct IDatasetName;
 struct IDETable;
+struct IEnvelope;
 
 namespace kavo {
 
@@ -43,6 +44,13 @@ ComPtr<IUnknown> TableToClone(IGPUtilities4* utilities, IGPValue* input);
 // of the first value of every record, in order.
 std::vector<ComPtr<IUnknown>> TablesOfInput(IGPUtilities4* utilities, IGPValue* input);
 bool IsValueTable(IGPValue* value) noexcept;
+
+// Whether the envelope is empty (or cannot say). UnionInto grows the
+// target to cover the other (an empty one adds nothing); IntersectInto
+// shrinks it to what both cover, empty when they do not meet.
+bool IsEmptyEnvelope(IEnvelope* envelope);
+HRESULT UnionInto(IEnvelope* target, IEnvelope* other);
+HRESULT IntersectInto(IEnvelope* target, IEnvelope* other);
 
 // The element's object-id field name; empty without one.
 std::wstring ObjectIdFieldName(IUnknown* table);

@@ -1,16 +1,16 @@
 #include "framework/GPEnvironment.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
+#include "elemfound/IGPVariable.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 #include "oxbase/UID.h"
 #include "server/EnumBSTR.h"
-#include "toolrunner/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 

@@ -4,11 +4,11 @@
 // whole state into this environment and drops the link (taking over).
 #pragma once
 
-#include "elemfound/Clone.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
 #include "server/Unknown.h"

@@ -19,10 +19,11 @@
 #include "domains/GPFieldDomain.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPMapDomain.h"
+#include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
 #include "domains/GPUnitDomain.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "storefound/IRangeDomain.h"
 #include "fields/GPFieldInfoDomain.h"
@@ -81,6 +82,8 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPWorkspaceDomain>(),
     Kind<kavo::GPMapDomain>(),
     Kind<kavo::GPLayoutDomain>(),
+    Kind<kavo::GPNetworkTravelModeDomain>(),
+    Kind<kavo::GPNetworkTravelModeChoiceList>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

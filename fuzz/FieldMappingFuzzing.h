@@ -10,6 +10,7 @@
 #include "elemfound/IDETable.h"
 #include "fields/GPFieldMap.h"
 #include "fields/GPFieldMapping.h"
+#include "fields/GPFieldMappingType.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
 #include "storefound/IField.h"

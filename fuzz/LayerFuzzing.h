@@ -7,15 +7,16 @@
 #include "com/activation.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
+#include "layers/CompositeLayerKinds.h"
 #include "layers/LayerClasses.h"
 #include "layers/FeatureLayerKinds.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/GPLayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +24,18 @@
 
 namespace layerfuzzing {
 
-// The plain kinds, then the feature kinds.
+// The plain kinds, then the feature kinds, then the composite kinds.
 inline constexpr int kPlainLayerKindCount = static_cast<int>(std::size(kavo::kLayerKinds));
-inline constexpr int kLayerKindCount = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+inline constexpr int kFeatureLayerKindEnd = kPlainLayerKindCount + static_cast<int>(std::size(kavo::kFeatureLayerKinds));
+inline constexpr int kLayerKindCount = kFeatureLayerKindEnd + static_cast<int>(std::size(kavo::kCompositeLayerKinds));
 
 inline const kavo::LayerKind& LayerKindAt(int index)
 {
-    return index < kPlainLayerKindCount ? *kavo::kLayerKinds[index]
-                                        : *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+    if (index < kPlainLayerKindCount)
+        return *kavo::kLayerKinds[index];
+    if (index < kFeatureLayerKindEnd)
+        return *kavo::kFeatureLayerKinds[index - kPlainLayerKindCount];
+    return *kavo::kCompositeLayerKinds[index - kFeatureLayerKindEnd];
 }
 
 inline void Require(bool condition, const char* what)
@@ -70,8 +75,9 @@ inline ComPtr<IGPValue> NewLayer(const kavo::LayerKind& kind)
 }
 
 // A new value of the kind holding a name, a display name, a layer ID, a
-// feature class element and an extent (the diagram layer's own, which it
-// does not persist), and for the kinds with children nested children.
+// feature class element (a raster dataset element for a raster kind) and an
+// extent (the diagram layer's own, which it does not persist), and for the
+// kinds with children nested children.
 inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
 {
     ComPtr<IGPValue> value = NewLayer(kind);
@@ -81,7 +87,8 @@ inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
     Require(layer && layer->put_NameString(BString(L"old layer").get()) == S_OK &&
                 layer->put_DisplayName(BString(L"Old Layer").get()) == S_OK && layer->put_LayerID(7) == S_OK,
             "a layer takes no name");
-    Require(OxCreateInstance(CLSID_DEFeatureClass, element) == S_OK &&
+    const CLSID& elementClass = kind.elementValue == IDERasterDataset::iid ? CLSID_DERasterDataset : CLSID_DEFeatureClass;
+    Require(OxCreateInstance(elementClass, element) == S_OK &&
                 element->put_CatalogPath(BString(L"old.gpkg/parcels").get()) == S_OK &&
                 layer->putref_DataElement(element.get()) == S_OK,
             "a layer takes no element");

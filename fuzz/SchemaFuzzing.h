@@ -8,6 +8,7 @@
 
 #include "com/stream.h"
 #include "fields/GPContainerSchema.h"
+#include "layers/GPRasterSchema.h"
 #include "fields/GPFeatureSchema.h"
 #include "fields/GPTableSchema.h"
 #include "tables/GPReport.h"
@@ -29,6 +30,7 @@ inline void InstallClasses()
         install(kavo::GPTableSchema::Identity, domainfuzzing::MakeFactory<kavo::GPTableSchema>());
         install(kavo::GPFeatureSchema::Identity, domainfuzzing::MakeFactory<kavo::GPFeatureSchema>());
         install(kavo::GPContainerSchema::Identity, domainfuzzing::MakeFactory<kavo::GPContainerSchema>());
+        install(kavo::GPRasterSchema::Identity, domainfuzzing::MakeFactory<kavo::GPRasterSchema>());
         install(kavo::GPReport::Identity, domainfuzzing::MakeFactory<kavo::GPReport>());
         install(kavo::ClassIdentity{&kavo::CLSID_GPReportType, L"GPReportType"},
                 domainfuzzing::MakeFactory<kavo::GPReportType>());

@@ -1,4 +1,4 @@
-// Reads a table, feature class or container schema from arbitrary bytes:
+// Reads a table, feature class, container or raster schema from arbitrary bytes:
 // the first byte picks the schema and the form (IPersistStream::Load, or
 // IXMLSerialize::Deserialize of a whole document or of the raw content of
 // the schema's element). No exception may escape, the status must be a
@@ -9,6 +9,8 @@
 #include "geometry/Geometry.h"
 #include "oxbase/ArrayObject.h"
 #include "storefound/IField.h"
+
+#include <iterator>
 
 namespace {
 
@@ -22,8 +24,9 @@ constexpr SchemaKind kSchemas[] = {
     {&kavo::CLSID_GPTableSchema, L"GPTableSchema", false},
     {&kavo::CLSID_GPFeatureSchema, L"GPFeatureSchema", false},
     {&kavo::CLSID_GPContainerSchema, L"GPContainerSchema", true},
+    {&kavo::CLSID_GPRasterSchema, L"GPRasterSchema", false},
 };
-constexpr int kSchemaCount = 3;
+constexpr int kSchemaCount = static_cast<int>(std::size(kSchemas));
 
 } // namespace
 
@@ -58,14 +61,21 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_ArrayObject, children) == S_OK && children->Add(table.get()) == S_OK);
     VALUE_FUZZ_CHECK(QueryAs<IGPContainerSchema>(container.get())->putref_AdditionalChildren(children.get()) == S_OK);
 
-    const ComPtr<IUnknown> filled[] = {table, feature, container};
+    auto raster = New(kavo::CLSID_GPRasterSchema);
+    auto rasterSchema = QueryAs<IGPRasterSchema>(raster.get());
+    VALUE_FUZZ_CHECK(rasterSchema->put_ExtentRule(2) == S_OK && rasterSchema->putref_Extent(extent.get()) == S_OK);
+    VALUE_FUZZ_CHECK(rasterSchema->put_CellSizeRule(2) == S_OK && rasterSchema->put_CellSize(30) == S_OK);
+    VALUE_FUZZ_CHECK(rasterSchema->put_IntegerRule(1) == S_OK && rasterSchema->put_FormatRule(1) == S_OK);
+
+    const ComPtr<IUnknown> filled[] = {table, feature, container, raster};
+    static_assert(std::size(filled) == std::size(kSchemas));
     for (std::uint8_t i = 0; i < kSchemaCount; ++i) {
         AddForms(seeds, New(*kSchemas[i].clsid).get(), i, kSchemaCount);
         AddForms(seeds, filled[i].get(), i, kSchemaCount);
     }
-    seeds.Words(Text::Characters, {L"GPTableSchema", L"GPFeatureSchema", L"GPContainerSchema", L"Fields", L"Field",
-                                   L"<FieldsRule>", L"<AdditionalFields", L"<GeometryType>", L"<Extent",
-                                   L"<AdditionalChildren", L"EnvelopeN", L"xsi:type=\"typens:"});
+    seeds.Words(Text::Characters, {L"GPTableSchema", L"GPFeatureSchema", L"GPContainerSchema", L"GPRasterSchema",
+                                   L"Fields", L"Field", L"<FieldsRule>", L"<AdditionalFields", L"<GeometryType>",
+                                   L"<Extent", L"<AdditionalChildren", L"EnvelopeN", L"xsi:type=\"typens:"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

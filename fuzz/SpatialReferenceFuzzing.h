@@ -7,9 +7,9 @@
 #include "ValueFuzzing.h"
 
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 

@@ -10,10 +10,10 @@
 
 #include "com/errors.h"
 #include "com/stream.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "storefound/IField.h"
 #include "storefound/INames.h"
 #include "storefound/IQueryFilter.h"

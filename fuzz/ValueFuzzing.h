@@ -15,6 +15,7 @@
 #include "elemfound/WexData.h"
 #include "framework/GPDistributedWorker.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterData.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -100,9 +101,10 @@ enum class Kind {
     RecordSet,
     Map,
     Layout,
+    RasterData,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 34;
+inline constexpr int kPlainKindCount = 35;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -191,11 +193,13 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPPoint>(),
                                       new kavo::ClassFactory<kavo::GPEnvelope>(),
                                       new kavo::ClassFactory<kavo::GPExtent>(),
-                                      new kavo::ClassFactory<kavo::GPCoordinateSystem>()};
+                                      new kavo::ClassFactory<kavo::GPCoordinateSystem>(),
+                                      new kavo::ClassFactory<kavo::GPRasterData>()};
         const CLSID* ids[] = {&CLSID_GPParseString,       &CLSID_GPMap,            &CLSID_GPLayout,
                               &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
                               &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
-                              &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem};
+                              &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem,
+                              &kavo::CLSID_GPRasterData};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
             CoRegisterPlatformClass(*ids[i], factories[i]);
             factories[i]->Release();
@@ -239,7 +243,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData"};
     return names[static_cast<int>(kind)];
 }
 
@@ -327,6 +331,8 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPMap>();
     case Kind::Layout:
         return Make<kavo::GPLayout>();
+    case Kind::RasterData:
+        return Make<kavo::GPRasterData>();
     }
     std::abort();
 }
@@ -524,6 +530,17 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
                                                   LR"("records":[{"Name":"old"}]})")
                                         .get());
         break;
+    case Kind::RasterData: {
+        ComPtr<IGDSData> data;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_WexData, data) == S_OK);
+        const BYTE bytes[] = {0x49, 0x49, 0x2A, 0};
+        VALUE_FUZZ_CHECK(data->SetBytes(4, bytes) == S_OK);
+        BString format(L"img");
+        hr = QueryAs<IGPRasterData>(value.get())->putref_Data(data.get());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPRasterData>(value.get())->put_Format(format.get());
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;

@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // text up as a map member only hand out no message; every other
         // reader does.
         const bool mapMemberText = IsLayer(kind) && (&LayerKindOf(kind) == &kavo::kGPDiagramLayerKind ||
-                                                     &LayerKindOf(kind) == &kavo::kGPCatalogDynamicGroupLayerKind);
+                                                     &LayerKindOf(kind) == &kavo::kGPCatalogDynamicGroupLayerKind ||
+                                                     &LayerKindOf(kind) == &kavo::kGPNetworkDatasetLayerKind);
         VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText ||
                           IsProjectItem(kind)) == !message);
         LONG code = 0;

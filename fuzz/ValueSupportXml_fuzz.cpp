@@ -2,7 +2,12 @@
 // the bytes are split at zero bytes into up to four texts, each held by a
 // string or SQL expression value, and GetValueSupportXML describes them.
 // No exception may escape, the status is S_OK, and the text is XML that the
-// platform's reader takes, with one item per value.
+// platform's reader takes, with one item per value. With bit 6 of the
+// first byte set, the texts are a field mapping's text read through the
+// mapping fuzz targets' utilities double (every path a table), and the
+// field mapping type describes that mapping, the strings as its
+// dependencies: one source per table of the mapping.
+#include "FieldMappingFuzzing.h"
 #include "ValueFuzzing.h"
 
 #include "elemfound/XmlSerialize.h"
@@ -33,6 +38,45 @@ void InstallUtilities()
         return true;
     }();
     (void)installed;
+}
+
+// The real utilities object again, for the types and their dependencies.
+void UseRealUtilities()
+{
+    IClassFactory* factory = new kavo::SingletonClassFactory<kavo::GPUtilities>();
+    CoRegisterPlatformClass(CLSID_GPUtilities, factory);
+    factory->Release();
+}
+
+// A mapping read from the text while every path names a table.
+ComPtr<IGPValue> MappingOfFuzzedText(const std::wstring& text)
+{
+    fieldmappingfuzzing::InstallClasses();
+    IClassFactory* factory = new kavo::ClassFactory<fieldmappingfuzzing::UtilitiesDouble>();
+    CoRegisterPlatformClass(CLSID_GPUtilities, factory);
+    factory->Release();
+    auto mapping = QueryAs<IGPValue>(fieldmappingfuzzing::NewMapping().get());
+    ComPtr<IGPMessage> message;
+    (void)mapping->SetAsText(BString(text).get(), message.put());
+    UseRealUtilities();
+    return mapping;
+}
+
+void DescribeMapping(const std::wstring& text, IArray* dependencies)
+{
+    ComPtr<IGPValue> mapping = MappingOfFuzzedText(text);
+    ComPtr<IArray> tables;
+    VALUE_FUZZ_CHECK(QueryAs<IGPFieldMappingImpl>(mapping.get())->GetTableCopies(tables.put()) == S_OK && tables);
+    LONG tableCount = 0;
+    VALUE_FUZZ_CHECK(tables->get_Count(&tableCount) == S_OK);
+    ComPtr<IGPDataType> type = NewType<kavo::GPFieldMappingType>();
+    BString xml;
+    VALUE_FUZZ_CHECK(QueryAs<IGPValueUISupport>(type.get())->GetValueSupportXML(mapping.get(), dependencies,
+                                                                                 xml.put()) == S_OK);
+    ComPtr<IXMLSerializeData> parsed;
+    VALUE_FUZZ_CHECK(CreateXmlReader(xml.c_str(), parsed.put()) == S_OK);
+    LONG sources = 0;
+    VALUE_FUZZ_CHECK(parsed->GetElementCount(&sources) == S_OK && sources == tableCount);
 }
 
 } // namespace
@@ -76,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(dependencies->Add(value.get()) == S_OK);
             ++values;
             begin = end + 1;
+        }
+        if (data[0] & 0x40) {
+            DescribeMapping(all.substr(0, all.find(L'\0')), dependencies.get());
+            return 0;
         }
         ComPtr<IGPDataType> type = data[0] & 0x80 ? NewType<kavo::GPSQLExpressionType>()
                                                   : NewType<kavo::GPCalculatorExpressionType>();

@@ -1,5 +1,7 @@
 #include "layers/GPFeatureLayers.h"
 
+#include "layers/CompositeLayerKinds.h"
+
 #include "elemfound/DataElement.h"
 #include "elemfound/LayerElements.h"
 #include "toolrunner/GeoprocessingUtil.h"
@@ -46,6 +48,8 @@ std::span<const CLSID> LayerClasses() noexcept
         for (const LayerKind* kind : kLayerKinds)
             all.push_back(*kind->value.clsid);
         for (const LayerKind* kind : kFeatureLayerKinds)
+            all.push_back(*kind->value.clsid);
+        for (const LayerKind* kind : kCompositeLayerKinds)
             all.push_back(*kind->value.clsid);
         return all;
     }();

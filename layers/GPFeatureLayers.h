@@ -26,16 +26,19 @@ using GPSubtypeLayerType = FeatureLayerType<kGPSubtypeLayerKind, IGPSubtypeLayer
 // carry.
 inline constexpr int kMaxLayerNesting = 64;
 
-// A feature layer that holds child layers, in a list made with the first
-// child. Stream form: a 16-bit version (1), the child count (32-bit), each
-// child as an object (only the layer classes are read back), then the
-// feature layer part. XML: the feature layer part, then the children as
-// "Layers" (an array of "GPLayer" items), left out when there are none.
-// A load that fails leaves no children.
-template <const LayerKind& K, class Own, bool EmptyClearsChildren>
-class CompositeFeatureLayer final : public FeatureLayerValue<K, Own>, public IGPCompositeLayer {
+// A layer that holds child layers, in a list made with the first child,
+// over the leaf value Value. Stream form: a 16-bit version (1), then
+// - ChildrenFirst (the catalog and subtype layers): the child count (32-bit),
+//   each child as an object (only the layer classes are read back), then the
+//   feature layer part;
+// - otherwise: the layer base's part, then the count and the children.
+// XML: the leaf's part, then the children as "Layers" (an array of
+// "GPLayer" items), left out when there are none. A load that fails leaves
+// no children.
+template <class Value, bool EmptyClearsChildren, bool ChildrenFirst>
+class CompositeLayer final : public Value, public IGPCompositeLayer {
 public:
-    using FeatureLayerValue<K, Own>::FeatureLayerValue;
+    using Value::Value;
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return Unknown::QueryInterface(riid, ppv); }
     ULONG AddRef() override { return Unknown::AddRef(); }
@@ -47,7 +50,7 @@ public:
             Unknown::AddRef();
             return S_OK;
         }
-        return FeatureLayerValue<K, Own>::InternalQueryInterface(riid, ppv);
+        return Value::InternalQueryInterface(riid, ppv);
     }
 
     // IGPCompositeLayer
@@ -68,14 +71,16 @@ public:
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
 private:
-    ~CompositeFeatureLayer() override = default;
-    HRESULT LoadChildren(IStream* stream);
+    ~CompositeLayer() override = default;
+    HRESULT LoadParts(IStream* stream);
+    HRESULT ReadChildren(IStream* stream);
+    HRESULT WriteChildren(IStream* stream, BOOL clearDirty);
 
     ComPtr<IArray> children_;
 };
 
-using GPCatalogLayer = CompositeFeatureLayer<kGPCatalogLayerKind, IGPCatalogLayer, false>;
-using GPSubtypeLayer = CompositeFeatureLayer<kGPSubtypeLayerKind, IGPSubtypeLayer, true>;
+using GPCatalogLayer = CompositeLayer<FeatureLayerValue<kGPCatalogLayerKind, IGPCatalogLayer>, false, true>;
+using GPSubtypeLayer = CompositeLayer<FeatureLayerValue<kGPSubtypeLayerKind, IGPSubtypeLayer>, true, true>;
 
 namespace composite_rules {
 // The value classes that stored child layers are read back as.

@@ -1,4 +1,4 @@
-// The composite feature layers' bodies, included by GPFeatureLayers.h.
+// The composite layers' bodies, included by GPFeatureLayers.h.
 #pragma once
 
 #include "com/casefold.h"
@@ -13,16 +13,16 @@ namespace kavo {
 
 // --- IGPCompositeLayer ----------------------------------------------------------------------
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::get_Count(LONG* count)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::get_Count(LONG* count)
 {
     RETURN_IF_NULL_OUT(count);
     *count = 0;
     return children_ ? children_->get_Count(count) : S_OK;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::get_Layer(LONG index, IGPLayer** layer)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::get_Layer(LONG index, IGPLayer** layer)
 {
     CLEAR_OUT_OR_RETURN(layer);
     if (!children_)
@@ -36,8 +36,8 @@ HRESULT CompositeFeatureLayer<K, Own, E>::get_Layer(LONG index, IGPLayer** layer
 
 // The list is made with the first child; when it cannot be made nothing is
 // added (E_OUTOFMEMORY).
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Add(IGPLayer* layer)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Add(IGPLayer* layer)
 {
     if (!layer)
         return S_OK;
@@ -51,8 +51,8 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Add(IGPLayer* layer)
     return S_OK;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Remove(LONG index)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Remove(LONG index)
 {
     if (!children_)
         return S_FALSE;
@@ -61,8 +61,8 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Remove(LONG index)
     return removed;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Clear()
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Clear()
 {
     if (children_)
         children_->RemoveAll();
@@ -71,8 +71,8 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Clear()
     return S_OK;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::get_Children(IArray** children)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::get_Children(IArray** children)
 {
     CLEAR_OUT_OR_RETURN(children);
     LONG count = 0;
@@ -84,29 +84,29 @@ HRESULT CompositeFeatureLayer<K, Own, E>::get_Children(IArray** children)
 
 // --- IGPValue, IGPDescribe, IClone ----------------------------------------------------------
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Empty()
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Empty()
 {
     if constexpr (E) {
         Clear();
-        GPFeatureLayerBase::Empty();
+        V::Empty();
         return S_OK;
     } else {
-        return GPFeatureLayerBase::Empty();
+        return V::Empty();
     }
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Describe(BSTR name, VARIANT* value)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Describe(BSTR name, VARIANT* value)
 {
     const std::wstring_view asked = name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view();
     if (value && children_ && EqualsNoCase(asked, L"Children"))
         return GPValue::DescribeUnknown(children_.get(), value);
-    return GPFeatureLayerBase::Describe(name, value);
+    return V::Describe(name, value);
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Assign(IClone* source)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Assign(IClone* source)
 {
     RETURN_HR_IF_NULL(E_POINTER, source);
     auto composite = QueryAs<IGPCompositeLayer>(source);
@@ -117,12 +117,14 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Assign(IClone* source)
     RETURN_IF_FAILED(composite->get_Children(theirs.put()));
     ComPtr<IArray> copy;
     RETURN_IF_FAILED(composite_rules::CopyChildren(theirs.get(), copy));
+    // The leaf's checks come first: a refused source leaves the children.
+    RETURN_IF_FAILED(V::Assign(source));
     children_ = std::move(copy);
-    return GPFeatureLayerBase::Assign(source);
+    return S_OK;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::IsEqual(IClone* other, VARIANT_BOOL* equal)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);
     *equal = VARIANT_FALSE;
@@ -138,16 +140,14 @@ HRESULT CompositeFeatureLayer<K, Own, E>::IsEqual(IClone* other, VARIANT_BOOL* e
     RETURN_IF_FAILED(composite_rules::SameChildren(own.get(), theirs.get(), same));
     if (!same)
         return S_OK;
-    return GPFeatureLayerBase::IsEqual(other, equal);
+    return V::IsEqual(other, equal);
 }
 
 // --- IPersistStream -------------------------------------------------------------------------
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::LoadChildren(IStream* stream)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::ReadChildren(IStream* stream)
 {
-    USHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > 1);
     Clear();
     LONG count = 0;
     RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
@@ -160,15 +160,27 @@ HRESULT CompositeFeatureLayer<K, Own, E>::LoadChildren(IStream* stream)
     return S_OK;
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Load(IStream* stream)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::LoadParts(IStream* stream)
+{
+    USHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > 1);
+    if constexpr (C) {
+        RETURN_IF_FAILED(ReadChildren(stream));
+        return V::Load(stream);
+    } else {
+        RETURN_IF_FAILED(GPLayerBase::Load(stream));
+        return ReadChildren(stream);
+    }
+}
+
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Load(IStream* stream)
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     composite_rules::NestingLevel level;
     RETURN_HR_IF(E_FAIL, level.TooDeep());
-    HRESULT hr = kavo::Boundary([&] { return LoadChildren(stream); });
-    if (SUCCEEDED(hr) && FAILED(GPFeatureLayerBase::Load(stream)))
-        hr = E_FAIL;
+    const HRESULT hr = kavo::Boundary([&] { return LoadParts(stream); });
     if (FAILED(hr)) {
         Clear();
         return E_FAIL;
@@ -176,30 +188,44 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Load(IStream* stream)
     return this->LoadComplete();
 }
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Save(IStream* stream, BOOL clearDirty)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::WriteChildren(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
     LONG count = 0;
     RETURN_IF_FAILED(get_Count(&count));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, SHORT{1}));
     RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> child;
         RETURN_FAIL_IF_FAILED(children_->get_Element(i, child.put()));
         RETURN_FAIL_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
     }
-    RETURN_FAIL_IF_FAILED(GPFeatureLayerBase::Save(stream, clearDirty));
+    return S_OK;
+}
+
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Save(IStream* stream, BOOL clearDirty)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, SHORT{1}));
+    if constexpr (C) {
+        RETURN_IF_FAILED(WriteChildren(stream, clearDirty));
+        RETURN_FAIL_IF_FAILED(V::Save(stream, clearDirty));
+    } else {
+        RETURN_FAIL_IF_FAILED(GPLayerBase::Save(stream, clearDirty));
+        RETURN_IF_FAILED(WriteChildren(stream, clearDirty));
+    }
     return this->SaveComplete(clearDirty);
 }
 
 // --- IXMLSerialize --------------------------------------------------------------------------
 
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Serialize(IXMLSerializeData* data)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Serialize(IXMLSerializeData* data)
 {
-    using Feature = FeatureLayerValue<K, Own>;
-    RETURN_IF_FAILED(Feature::Serialize(data));
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    if constexpr (!C)
+        RETURN_IF_FAILED(SetXmlType(data, V::Identity.name));
+    RETURN_IF_FAILED(V::Serialize(data));
     LONG count = 0;
     RETURN_IF_FAILED(get_Count(&count));
     if (count < 1)
@@ -215,13 +241,13 @@ HRESULT CompositeFeatureLayer<K, Own, E>::Serialize(IXMLSerializeData* data)
 
 // The children read must all be layers; a failed read leaves them as they
 // were.
-template <const LayerKind& K, class Own, bool E>
-HRESULT CompositeFeatureLayer<K, Own, E>::Deserialize(IXMLSerializeData* data)
+template <class V, bool E, bool C>
+HRESULT CompositeLayer<V, E, C>::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     composite_rules::NestingLevel level;
     RETURN_HR_IF(E_FAIL, level.TooDeep());
-    RETURN_IF_FAILED(GPFeatureLayerBase::Deserialize(data));
+    RETURN_IF_FAILED(V::Deserialize(data));
     if (this->EmptyFlag())
         return S_OK;
     LONG index = -1;

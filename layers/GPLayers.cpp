@@ -1,7 +1,8 @@
 #include "layers/GPLayers.h"
 
-#include "elemfound/CloneHelpers.h"
+#include "layers/CompositeLayerKinds.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPString.h"
@@ -221,6 +222,12 @@ HRESULT TerrainTypeVersionSupport<K>::ConvertToSupportedObject(kavoTerrixVersion
 
 template class TerrainValueVersionSupport<kGPTerrainLayerKind>;
 template class TerrainTypeVersionSupport<kGPTerrainLayerKind>;
+template class TerrainValueVersionSupport<kGPCompositeLayerKind>;
+template class TerrainValueVersionSupport<kGPKMLLayerKind>;
+template class TerrainValueVersionSupport<kGPVoxelLayerKind>;
+template class TerrainValueVersionSupport<kGPCadastralFabricLayerKind>;
+template class TerrainValueVersionSupport<kGPParcelLayerKind>;
+template class TerrainTypeVersionSupport<kGPKMLLayerTypeVersions>;
 
 // --- LAS dataset layer -----------------------------------------------------------------------
 

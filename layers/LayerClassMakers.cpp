@@ -1,8 +1,14 @@
 #include "layers/LayerClasses.h"
 
+#include "layers/CompositeLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterData.h"
+#include "layers/GPRasterLayer.h"
+#include "layers/GPRasterSchema.h"
+#include "layers/GPNetworkDatasetLayer.h"
 
 namespace kavo {
 
@@ -23,6 +29,9 @@ ClassMaker GPTerrainLayerClass() noexcept { return PlainClass<GPTerrainLayer>();
 ClassMaker GPTerrainLayerTypeClass() noexcept { return PlainClass<GPTerrainLayerType>(); }
 ClassMaker GPLasDatasetLayerClass() noexcept { return PlainClass<GPLasDatasetLayer>(); }
 ClassMaker GPLasDatasetLayerTypeClass() noexcept { return PlainClass<GPLasDatasetLayerType>(); }
+ClassMaker GPNetworkDatasetLayerClass() noexcept { return PlainClass<GPNetworkDatasetLayer>(); }
+ClassMaker GPNetworkDatasetLayerTypeClass() noexcept { return PlainClass<GPNetworkDatasetLayerType>(); }
+ClassMaker GPNetworkDataSourceTypeClass() noexcept { return PlainClass<GPNetworkDataSourceType>(); }
 ClassMaker GPInternetTiledLayerClass() noexcept { return PlainClass<GPInternetTiledLayer>(); }
 ClassMaker GPInternetTiledLayerTypeClass() noexcept { return PlainClass<GPInternetTiledLayerType>(); }
 ClassMaker GPMapServerLayerClass() noexcept { return PlainClass<GPMapServerLayer>(); }
@@ -35,6 +44,12 @@ ClassMaker GPDiagramLayerClass() noexcept { return PlainClass<GPDiagramLayer>();
 ClassMaker GPDiagramLayerTypeClass() noexcept { return PlainClass<GPDiagramLayerType>(); }
 ClassMaker GPElevationSurfaceLayerClass() noexcept { return PlainClass<GPElevationSurfaceLayer>(); }
 ClassMaker GPElevationSurfaceLayerTypeClass() noexcept { return PlainClass<GPElevationSurfaceLayerType>(); }
+ClassMaker GPCreateTilesClass() noexcept { return PlainClass<GPCreateTiles>(); }
+ClassMaker GPRasterLayerClass() noexcept { return PlainClass<GPRasterLayer>(); }
+ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerType>(); }
+ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
+ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
+ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
@@ -52,6 +67,29 @@ ClassMaker GPSubtypeLayerClass() noexcept { return PlainClass<GPSubtypeLayer>();
 ClassMaker GPSubtypeLayerTypeClass() noexcept { return PlainClass<GPSubtypeLayerType>(); }
 ClassMaker GPOrientedImageryLayerClass() noexcept { return PlainClass<GPOrientedImageryLayer>(); }
 ClassMaker GPOrientedImageryLayerTypeClass() noexcept { return PlainClass<GPOrientedImageryLayerType>(); }
+
+ClassMaker GPGroupLayerClass() noexcept { return PlainClass<GPGroupLayer>(); }
+ClassMaker GPGroupLayerTypeClass() noexcept { return PlainClass<GPGroupLayerType>(); }
+ClassMaker GPBuildingLayerClass() noexcept { return PlainClass<GPBuildingLayer>(); }
+ClassMaker GPBuildingLayerTypeClass() noexcept { return PlainClass<GPBuildingLayerType>(); }
+ClassMaker GPBuildingDisciplineLayerClass() noexcept { return PlainClass<GPBuildingDisciplineLayer>(); }
+ClassMaker GPBuildingDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingDisciplineLayerType>(); }
+ClassMaker GPBuildingSceneLayerClass() noexcept { return PlainClass<GPBuildingSceneLayer>(); }
+ClassMaker GPBuildingSceneLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneLayerType>(); }
+ClassMaker GPBuildingSceneDisciplineLayerClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayer>(); }
+ClassMaker GPBuildingSceneDisciplineLayerTypeClass() noexcept { return PlainClass<GPBuildingSceneDisciplineLayerType>(); }
+
+ClassMaker GPCompositeLayerClass() noexcept { return PlainClass<GPCompositeLayer>(); }
+ClassMaker GPCompositeLayerTypeClass() noexcept { return PlainClass<GPCompositeLayerType>(); }
+ClassMaker GPKMLLayerClass() noexcept { return PlainClass<GPKMLLayer>(); }
+ClassMaker GPKMLLayerTypeClass() noexcept { return PlainClass<GPKMLLayerType>(); }
+ClassMaker GPVoxelLayerClass() noexcept { return PlainClass<GPVoxelLayer>(); }
+ClassMaker GPVoxelLayerTypeClass() noexcept { return PlainClass<GPVoxelLayerType>(); }
+
+ClassMaker GPCadastralFabricLayerClass() noexcept { return PlainClass<GPCadastralFabricLayer>(); }
+ClassMaker GPCadastralFabricLayerTypeClass() noexcept { return PlainClass<GPCadastralFabricLayerType>(); }
+ClassMaker GPParcelLayerClass() noexcept { return PlainClass<GPParcelLayer>(); }
+ClassMaker GPParcelLayerTypeClass() noexcept { return PlainClass<GPParcelLayerType>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -73,6 +111,9 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPTerrainLayerTypeClass(),
         GPLasDatasetLayerClass(),
         GPLasDatasetLayerTypeClass(),
+        GPNetworkDatasetLayerClass(),
+        GPNetworkDatasetLayerTypeClass(),
+        GPNetworkDataSourceTypeClass(),
         GPInternetTiledLayerClass(),
         GPInternetTiledLayerTypeClass(),
         GPMapServerLayerClass(),
@@ -101,6 +142,32 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPCreateTilesClass(),
+        GPRasterLayerClass(),
+        GPRasterLayerTypeClass(),
+        GPRasterSchemaClass(),
+        GPRasterDataClass(),
+        GPRasterDataTypeClass(),
+        GPGroupLayerClass(),
+        GPGroupLayerTypeClass(),
+        GPBuildingLayerClass(),
+        GPBuildingLayerTypeClass(),
+        GPBuildingDisciplineLayerClass(),
+        GPBuildingDisciplineLayerTypeClass(),
+        GPBuildingSceneLayerClass(),
+        GPBuildingSceneLayerTypeClass(),
+        GPBuildingSceneDisciplineLayerClass(),
+        GPBuildingSceneDisciplineLayerTypeClass(),
+        GPCompositeLayerClass(),
+        GPCompositeLayerTypeClass(),
+        GPKMLLayerClass(),
+        GPKMLLayerTypeClass(),
+        GPVoxelLayerClass(),
+        GPVoxelLayerTypeClass(),
+        GPCadastralFabricLayerClass(),
+        GPCadastralFabricLayerTypeClass(),
+        GPParcelLayerClass(),
+        GPParcelLayerTypeClass(),
     };
     return makers;
 }

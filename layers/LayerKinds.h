@@ -2,8 +2,11 @@
 // identifiers and their records, in one table of constants.
 #pragma once
 
+#include "framework/DataTypeClassIds.h"
 #include "host/GxFilters.h"
 #include "layers/LayerKind.h"
+#include "veltraxis/RasterLayerInterfaces.h"
+#include "netanalysis/NetworkDataset.h"
 
 namespace kavo {
 
@@ -14,9 +17,11 @@ inline constexpr ClassIdentity kGPFeatureLayerIdentity{.clsid = &CLSID_GPFeature
 
 inline constexpr CLSID kLayerFileFilters[] = {CLSID_GxFilterLayers};
 inline constexpr CLSID kLasDatasetFilters[] = {CLSID_GxFilterLasDatasets, CLSID_GxFilterLayers};
+inline constexpr CLSID kNetworkDatasetFilters[] = {CLSID_GxFilterNetworkDatasets, CLSID_GxFilterLayers};
 inline constexpr CLSID kTerrainFilters[] = {CLSID_GxFilterTerrains, CLSID_GxFilterLayers};
 inline constexpr CLSID kTinFilters[] = {CLSID_GxFilterTins, CLSID_GxFilterLayers};
 inline constexpr CLSID kTopologyFilters[] = {CLSID_GxFilterTopologies, CLSID_GxFilterLayers};
+inline constexpr CLSID kRasterLayerFilters[] = {CLSID_GxFilterRasterDatasets, CLSID_GxFilterLayers};
 
 inline constexpr CLSID CLSID_GPLayer = MakeGuid("{6A47591E-AA16-443E-B50D-D8926659A4E1}");
 inline constexpr CLSID CLSID_GPLayerType = MakeGuid("{2340AF90-C51E-48B3-87A5-9D55A60FC30F}");
@@ -35,6 +40,8 @@ inline constexpr CLSID CLSID_GPLasDatasetLayer = MakeGuid("{F83945EE-CB37-4AC7-9
 inline constexpr CLSID CLSID_GPLasDatasetLayerType = MakeGuid("{3049BD39-6BC1-41FD-BEF4-55015DF0E402}");
 inline constexpr CLSID CLSID_GPMapServerLayer = MakeGuid("{60C614B0-B350-4E9E-8C84-6C2BDF0774FA}");
 inline constexpr CLSID CLSID_GPMapServerLayerType = MakeGuid("{053D9C46-499B-4F4F-8A10-AD8992A9262C}");
+inline constexpr CLSID CLSID_GPRasterLayer = MakeGuid("{89312279-B7E6-4787-BE93-9B25CD94D768}");
+inline constexpr CLSID CLSID_GPNetworkDatasetLayer = MakeGuid("{C9C873DC-BA4E-47DB-AE78-75ADB28FA99E}");
 inline constexpr CLSID CLSID_GPTerrainLayer = MakeGuid("{ADEFCF2A-9695-4422-82FC-906F44FC49F6}");
 inline constexpr CLSID CLSID_GPTerrainLayerType = MakeGuid("{CBD7604F-3625-4511-ACB0-6912690DFEE1}");
 inline constexpr CLSID CLSID_GPTinLayer = MakeGuid("{1FF73FB6-1D74-4722-A785-DFA1F8327AB5}");
@@ -79,6 +86,13 @@ inline constexpr ClassIdentity kGPMapServerLayerIdentity{.clsid = &CLSID_GPMapSe
 inline constexpr DataTypeKind kGPMapServerLayerTypeKind{{&CLSID_GPMapServerLayerType, L"GPMapServerLayerType", nullptr, nullptr, 4111}, &kGPMapServerLayerIdentity, 4111, 4110, 4112, kLayerControlClass, IGPMapServerLayerType::iid, IGPMapServerLayer::iid};
 inline constexpr LayerKind kGPMapServerLayerKind{.value = kGPMapServerLayerIdentity, .valueInterface = IGPMapServerLayer::iid, .type = &kGPMapServerLayerTypeKind, .stream = StreamRule::kSavedFromSixth, .supportedFrom = 5, .ownFilters = kLayerFileFilters};
 
+inline constexpr ClassIdentity kGPRasterLayerIdentity{.clsid = &CLSID_GPRasterLayer, .name = L"GPRasterLayer", .dataTypeClass = &CLSID_GPRasterLayerType};
+inline constexpr DataTypeKind kGPRasterLayerTypeKind{{&CLSID_GPRasterLayerType, L"GPRasterLayerType", nullptr, nullptr, 4711}, &kGPRasterLayerIdentity, 4711, 4710, 4709, kLayerControlClass, IGPRasterLayerType::iid, IGPRasterLayer2::iid};
+inline constexpr LayerKind kGPRasterLayerKind{.value = kGPRasterLayerIdentity, .valueInterface = IGPRasterLayer2::iid, .type = &kGPRasterLayerTypeKind, .elementType = IDERasterDatasetType::iid, .acceptsSurfaceTypes = true, .elementValue = IDERasterDataset::iid, .surfaceType = 12, .ownFilters = kRasterLayerFilters};
+inline constexpr ClassIdentity kGPNetworkDatasetLayerIdentity{.clsid = &CLSID_GPNetworkDatasetLayer, .name = L"GPNetworkDatasetLayer", .dataTypeClass = &CLSID_GPNetworkDatasetLayerType};
+inline constexpr DataTypeKind kGPNetworkDatasetLayerTypeKind{{&CLSID_GPNetworkDatasetLayerType, L"GPNetworkDatasetLayerType", nullptr, nullptr, 4736}, &kGPNetworkDatasetLayerIdentity, 4736, 4737, 4738, kLayerControlClass, IGPNetworkDatasetLayerType::iid, IGPNetworkDatasetLayer::iid};
+inline constexpr LayerKind kGPNetworkDatasetLayerKind{.value = kGPNetworkDatasetLayerIdentity, .valueInterface = IGPNetworkDatasetLayer::iid, .type = &kGPNetworkDatasetLayerTypeKind, .elementType = IDENetworkDatasetType::iid, .elementValue = IDENetworkDataset::iid, .holder = HolderRule::kAskHeldPassFailure, .ownFilters = kNetworkDatasetFilters};
+
 inline constexpr ClassIdentity kGPTerrainLayerIdentity{.clsid = &CLSID_GPTerrainLayer, .name = L"GPTerrainLayer", .dataTypeClass = &CLSID_GPTerrainLayerType};
 inline constexpr DataTypeKind kGPTerrainLayerTypeKind{{&CLSID_GPTerrainLayerType, L"GPTerrainLayerType", nullptr, nullptr, 4775}, &kGPTerrainLayerIdentity, 4775, 4774, 4773, kLayerControlClass, IGPTerrainLayerType::iid, IGPTerrainLayer::iid};
 inline constexpr LayerKind kGPTerrainLayerKind{.value = kGPTerrainLayerIdentity, .valueInterface = IGPTerrainLayer::iid, .type = &kGPTerrainLayerTypeKind, .elementType = IDETerrainType::iid, .acceptsSurfaceTypes = true, .elementValue = IDETerrain::iid, .surfaceType = 20, .supportedFrom = 2, .ownFilters = kTerrainFilters};
@@ -99,7 +113,7 @@ inline constexpr LayerKind kGPVectorLayerKind{.value = kGPVectorLayerIdentity, .
 inline constexpr const LayerKind* kLayerKinds[] = {
     &kGPLayerKind,          &kGP3DTilesLayerKind,     &kGPCatalogDynamicGroupLayerKind, &kGPDiagramLayerKind,
     &kGPElevationSurfaceLayerKind, &kGPGraphicsLayerKind, &kGPInternetTiledLayerKind, &kGPLasDatasetLayerKind,
-    &kGPMapServerLayerKind, &kGPTerrainLayerKind,     &kGPTinLayerKind,         &kGPTopologyLayerKind,
+    &kGPMapServerLayerKind, &kGPNetworkDatasetLayerKind, &kGPRasterLayerKind, &kGPTerrainLayerKind,     &kGPTinLayerKind,         &kGPTopologyLayerKind,
     &kGPVectorLayerKind,
 };
 

@@ -77,7 +77,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPLayerTypeKind), // 16
     Row(kGPFeatureLayerTypeKind), // 17
     Row(kGPTopologyLayerTypeKind), // 18
-    Row(L"GPRasterLayer", CLSID_GPRasterLayerType, 4711, 4710, 4709), // 19
+    Row(kGPRasterLayerTypeKind), // 19
     Row(kGPRasterCatalogLayerTypeKind), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
     Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22

@@ -129,6 +129,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSubtypeTableTypeClass()),
         ClassRow(GPTopologyLayerClass()), // 110
         ClassRow(GPTopologyLayerTypeClass()), // 111
+        ClassRow(GPGroupLayerClass()), // 112
+        ClassRow(GPGroupLayerTypeClass()), // 113
+        ClassRow(GPCompositeLayerClass()), // 114
+        ClassRow(GPCompositeLayerTypeClass()), // 115
         ClassRow(GPRouteMeasureEventPropertiesClass()), // 116
         ClassRow(GPRouteMeasureEventPropertiesTypeClass()),
         ClassRow(GPTinLayerClass()), // 118
@@ -137,6 +141,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTerrainLayerTypeClass()), // 121
         ClassRow(GPLasDatasetLayerClass()), // 122
         ClassRow(GPLasDatasetLayerTypeClass()), // 123
+        ClassRow(GPNetworkDatasetLayerClass()), // 124
+        ClassRow(GPNetworkDatasetLayerTypeClass()), // 125
+        ClassRow(GPNetworkDataSourceTypeClass()), // 126
+        ClassRow(GPNetworkTravelModeDomainClass()), // 127
+        ClassRow(GPCadastralFabricLayerClass()), // 132
+        ClassRow(GPCadastralFabricLayerTypeClass()), // 133
+        ClassRow(GPParcelLayerClass()), // 134
+        ClassRow(GPParcelLayerTypeClass()), // 135
+        ClassRow(GPVoxelLayerClass()), // 136
+        ClassRow(GPVoxelLayerTypeClass()), // 137
         ClassRow(GPInternetTiledLayerClass()), // 138
         ClassRow(GPInternetTiledLayerTypeClass()), // 139
         ClassRow(GPMapServerLayerClass()), // 140
@@ -147,6 +161,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPVectorLayerTypeClass()), // 147
         ClassRow(GPDiagramLayerClass()), // 148
         ClassRow(GPDiagramLayerTypeClass()), // 149
+        ClassRow(GPKMLLayerClass()), // 150
+        ClassRow(GPKMLLayerTypeClass()), // 151
+        ClassRow(GPBuildingLayerClass()), // 152
+        ClassRow(GPBuildingLayerTypeClass()), // 153
+        ClassRow(GPBuildingDisciplineLayerClass()), // 154
+        ClassRow(GPBuildingDisciplineLayerTypeClass()), // 155
+        ClassRow(GPBuildingSceneLayerClass()), // 156
+        ClassRow(GPBuildingSceneLayerTypeClass()), // 157
+        ClassRow(GPBuildingSceneDisciplineLayerClass()), // 158
+        ClassRow(GPBuildingSceneDisciplineLayerTypeClass()), // 159
         ClassRow(GPElevationSurfaceLayerClass()), // 160
         ClassRow(GPElevationSurfaceLayerTypeClass()), // 161
         ClassRow(GPTableViewClass()), // 162
@@ -180,10 +204,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCadAnnoDomainClass()),
         ClassRow(GPNumericDomainClass()), // 200
         ClassRow(GPFieldChoiceListClass()), // 201
+        ClassRow(GPNetworkTravelModeChoiceListClass()), // 202
         ClassRow(GPDramiqItemChoiceListClass()), // 203
         ClassRow(GPParameterClass()), // 204
         ClassRow(GPFeatureSchemaClass()), // 205
         ClassRow(GPTableSchemaClass()),
+        ClassRow(GPRasterSchemaClass()), // 207
         ClassRow(GPContainerSchemaClass()), // 208
         ClassRow(GPVariableClass()), // 209
         ClassRow(GPEnvironmentClass()), // 210
@@ -195,11 +221,16 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(EnumGPEnvironmentClass()),
         ClassRow(GPExtentClass()), // 217
         ClassRow(GPExtentTypeClass()),
+        ClassRow(GPRasterLayerClass()), // 219
+        ClassRow(GPRasterLayerTypeClass()),
         ClassRow(GPRecordSetClass()), // 221
         ClassRow(GPRecordSetTypeClass()),
+        ClassRow(GPRasterDataClass()), // 223
+        ClassRow(GPRasterDataTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
+        ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),

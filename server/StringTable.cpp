@@ -90,6 +90,7 @@ constexpr ResourceString kDataTypeStrings[] = {
     {4508, L"Data Type"},
     {4509, L"Composite"},
     {4510, L"Composite"},
+    {4517, L"Raster Data"},
     {4519, L"Data Type"},
     {4520, L"Date"},
     {4521, L"Date"},

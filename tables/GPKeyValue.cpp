@@ -1,9 +1,10 @@
 #include "tables/GPKeyValue.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/JSONReader.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -11,7 +12,6 @@
 #include "oxbase/StringArrayObject.h"
 #include "tables/KeyValueText.h"
 #include "toolrunner/GPMessage.h"
-#include "toolrunner/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 

@@ -1,8 +1,8 @@
 #include "tables/GPKeyValueType.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "tables/GPKeyValueTypeName.h"

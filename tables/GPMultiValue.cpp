@@ -1,7 +1,7 @@
 #include "tables/GPMultiValue.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -17,7 +17,7 @@
 #include "toolrunner/GPValueArrayObject.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/GeoprocessingStrings.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/EnumInterfaces.h"

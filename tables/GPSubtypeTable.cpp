@@ -1,12 +1,12 @@
 #include "tables/GPSubtypeTable.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
 #include "host/GxFilters.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"

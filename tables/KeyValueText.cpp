@@ -1,11 +1,11 @@
 #include "tables/KeyValueText.h"
 
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/StringTable.h"

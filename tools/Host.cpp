@@ -16,6 +16,7 @@
 #include "MapJob.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
+#include "TilesCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -60,6 +61,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
     host::PrintUtilitiesUsage(err);
+    host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -245,6 +247,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
+                       : command == "tiles"        ? host::RunTiles(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -299,7 +302,8 @@ int main(int argc, char** argv)
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "utilities";
+                       command == "de-cache" || command == "catalog-root" || command == "utilities" ||
+                       command == "tiles";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -6,15 +6,17 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "oxbase/BString.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
-#include "toolrunner/GPLayer.h"
+#include "storefound/IField.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/IGPTableView.h"
 #include "veltraxis/IGPFieldInfo.h"
+#include "veltraxis/RasterLayerInterfaces.h"
 
 #include <charconv>
 #include <vector>
@@ -100,6 +102,32 @@ void PrintExtent(std::FILE* out, IGPValue* value)
         return;
     }
     std::fprintf(out, "extent:    %.17g %.17g %.17g %.17g\n", xMin, yMin, xMax, yMax);
+}
+
+// A raster layer's properties: band count, cell size, rows and columns,
+// integer flag and the field chosen, if any.
+void PrintRasterProperties(std::FILE* out, IGPValue* value)
+{
+    auto raster = QueryAs<IGPRasterLayer2>(value);
+    if (!raster)
+        return;
+    LONG bands = 0, rows = 0, columns = 0;
+    double width = 0, height = 0;
+    VARIANT_BOOL integer = VARIANT_FALSE;
+    raster->get_BandCount(&bands);
+    raster->get_CellWidth(&width);
+    raster->get_CellHeight(&height);
+    raster->get_RowCount(&rows);
+    raster->get_ColumnCount(&columns);
+    raster->get_IsInteger(&integer);
+    std::fprintf(out, "bands:     %ld\n", static_cast<long>(bands));
+    std::fprintf(out, "cells:     %.17g wide, %.17g high\n", width, height);
+    std::fprintf(out, "size:      %ld rows, %ld columns\n", static_cast<long>(rows), static_cast<long>(columns));
+    std::fprintf(out, "integer:   %s\n", integer ? "yes" : "no");
+    ComPtr<IField> field;
+    BString fieldName;
+    if (SUCCEEDED(raster->get_Field(field.put())) && field && SUCCEEDED(field->get_Name(fieldName.put())))
+        Print(out, "field:     ", fieldName.view());
 }
 
 // Whether the value is supported in the document version, and what stands
@@ -204,6 +232,7 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
         std::fputs("kept:      S_FALSE, the text names no map member and no data; it is the name\n", out);
     PrintElement(out, element.get());
     PrintExtent(out, value.get());
+    PrintRasterProperties(out, value.get());
     PrintTableView(out, value.get());
     PrintValidation(out, type, value.get());
 

@@ -11,6 +11,7 @@
 #include "KeyFile.h"
 #include "LayerJob.h"
 #include "MapJob.h"
+#include "NetworkJob.h"
 
 #include "com/com.h"
 #include "com/utf8.h"
@@ -28,6 +29,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPValueUISupport.h"
 #include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"
 
@@ -236,10 +238,14 @@ struct ValueArguments {
     std::vector<std::wstring> tables;
     // The document version a layer is stored for.
     std::optional<long> documentVersion;
+    // Whether the type's value-support XML for the value is printed.
+    bool valueSupport = false;
 };
 
 // "--table PATH": a table for a field mapping.
 bool IsTableOption(std::string_view word) { return word == "--table"; }
+// "--value-support": the type's value-support XML for the value.
+bool IsValueSupportOption(std::string_view word) { return word == "--value-support"; }
 
 
 // "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
@@ -251,6 +257,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
         bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]);
+        if (IsValueSupportOption(args[i]))
+            continue;
         optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
@@ -275,6 +283,10 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         return false;
     }
     for (std::size_t i = used; i < args.size(); ++i) {
+        if (IsValueSupportOption(args[i])) {
+            parsed.valueSupport = true;
+            continue;
+        }
         if (IsDocumentVersionOption(args[i])) {
             long version = 0;
             if (!ParseDocumentVersion(args[++i], version, err))
@@ -344,10 +356,12 @@ void PrintMainJobUsage(std::FILE* err)
                "        the text may instead be read from a file (--text-file PATH) or from standard\n"
                "        input (-); one line end at its end is dropped. Texts must be UTF-8.\n"
                "        GPFieldMapping takes --table PATH (repeatable): after the text, the mapping\n"
-               "        is brought up to date with the tables at the paths.\n",
+               "        is brought up to date with the tables at the paths. --value-support prints\n"
+               "        the type's value-support XML for the value (its sources for a dialog).\n",
                err);
     PrintLayerJobUsage(err);
     PrintMapJobUsage(err);
+    PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
     PrintRecordSetJobUsage(err);
@@ -423,6 +437,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
 
+    if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
+        return RunNetworkValue(type.get(), text, out, err);
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
     if (MakesMaps(type.get()) && !parsed.documentVersion) {
@@ -500,6 +516,13 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         LONG count = 0;
         table->get_RecordCount(&count);
         std::fprintf(out, "records:   %ld\n", static_cast<long>(count));
+    }
+    if (parsed.valueSupport) {
+        auto support = QueryAs<IGPValueUISupport>(type.get());
+        BString xml;
+        if (!support || FAILED(hr = support->GetValueSupportXML(value.get(), nullptr, xml.put())))
+            return Fail(err, "the data type gives no value-support XML", support ? hr : E_NOINTERFACE);
+        Print(out, "support:   ", xml.view());
     }
     return PrintValidatedAndReloaded(type.get(), value.get(), domain.get(), out, err);
 }

@@ -5,10 +5,10 @@
 
 #include "com/casefold.h"
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"

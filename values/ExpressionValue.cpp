@@ -1,9 +1,9 @@
 #include "values/ExpressionValue.h"
 
+#include "elemfound/GPLayer.h"
 #include "elemfound/TableElements.h"
 #include "oxbase/ArrayObject.h"
 #include "toolrunner/GPDomain.h"
-#include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "veltraxis/IGPMultiValue.h"

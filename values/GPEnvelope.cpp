@@ -1,9 +1,9 @@
 #include "values/GPEnvelope.h"
 
 #include "com/errors.h"
-#include "elemfound/Clone.h"
 #include "geometry/Geometry.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPExtent.h"
 #include "values/NumberTokens.h"

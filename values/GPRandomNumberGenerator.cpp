@@ -479,15 +479,14 @@ HRESULT GPRandomNumberGenerator::Load(IStream* stream)
     SHORT version = 0;
     RETURN_IF_FAILED(ReadStreamVersion(stream, kStreamVersion, version));
     RETURN_FAIL_IF_FAILED(GPValue::Load(stream));
-    LONG seed = 0;
-    LONG type = 0;
-    if (FAILED(OxStreamRead(stream, seed)) || FAILED(OxStreamRead(stream, type))) {
+    Seeding read;
+    if (FAILED(members::ReadStream(stream, read, Members(), version))) {
         Empty();
         return E_FAIL;
     }
-    if (static_cast<ULONG>(type) > 2)
-        type = RandomGenerator::ACM599;
-    RETURN_IF_FAILED(Store(seed, type));
+    if (static_cast<ULONG>(read.type) > 2)
+        read.type = RandomGenerator::ACM599;
+    RETURN_IF_FAILED(Store(read.seed, read.type));
     return LoadComplete();
 }
 
@@ -496,8 +495,7 @@ HRESULT GPRandomNumberGenerator::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, kStreamVersion));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Seed())));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(generator_.Type())));
+    RETURN_IF_FAILED(members::WriteStream(stream, Current(), Members(), kStreamVersion, clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -538,15 +536,11 @@ HRESULT GPRandomNumberGenerator::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPRandomNumberGenerator::Assign(IClone* source)
 {
-    auto other = QueryAs<IGPRandomNumberGenerator>(source);
-    RETURN_HR_IF_NULL(E_INVALIDARG, other);
-    LONG seed = 0;
-    LONG type = 0;
-    RETURN_IF_FAILED(other->get_Seed(&seed));
-    RETURN_IF_FAILED(other->get_GeneratorType(&type));
+    Seeding theirs;
+    RETURN_IF_FAILED(members::CopyFrom(source, theirs, Members()));
     // The seed is handed out as 32 bits: 2^31 comes back as -2^31, whose
     // absolute value it is.
-    RETURN_IF_FAILED(Store(seed, type));
+    RETURN_IF_FAILED(Store(theirs.seed, theirs.type));
     return GPValue::Assign(source);
 }
 
@@ -554,14 +548,9 @@ HRESULT GPRandomNumberGenerator::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);
     *equal = VARIANT_FALSE;
-    auto theirs = QueryAs<IGPRandomNumberGenerator>(other);
-    if (!theirs)
-        return S_OK;
-    LONG seed = 0;
-    LONG type = 0;
-    RETURN_IF_FAILED(theirs->get_Seed(&seed));
-    RETURN_IF_FAILED(theirs->get_GeneratorType(&type));
-    if (static_cast<ULONG>(seed) != generator_.Seed() || type != generator_.Type())
+    bool same = false;
+    RETURN_IF_FAILED(members::SameAs(other, Current(), Members(), same));
+    if (!same)
         return S_OK;
     return GPValue::IsEqual(other, equal);
 }

@@ -13,6 +13,7 @@
 #include "server/Unknown.h"
 #include "toolrunner/RandomPoints.h"
 #include "values/DataType.h"
+#include "values/MemberList.h"
 #include "veltraxis/IGPRandomNumberGenerator.h"
 
 #include <memory>
@@ -120,6 +121,26 @@ public:
 
 private:
     ~GPRandomNumberGenerator() override;
+
+    // The seed and the kind as the stream form holds them and another
+    // generator hands them out: the seed's 32 bits, the kind's number. Its
+    // member list makes the stream form, the copy and the comparison.
+    struct Seeding {
+        LONG seed = 0;
+        LONG type = 0;
+    };
+    static constexpr auto Members()
+    {
+        using Face = IGPRandomNumberGenerator;
+        return std::tuple{
+            MemberOf(nullptr, &Seeding::seed, &Face::get_Seed),
+            MemberOf(nullptr, &Seeding::type, &Face::get_GeneratorType),
+        };
+    }
+    Seeding Current() const noexcept
+    {
+        return {static_cast<LONG>(generator_.Seed()), static_cast<LONG>(generator_.Type())};
+    }
 
     // Starts the kind's sequence from the seed's absolute value and makes
     // the value non-empty; E_FAIL for a kind other than 0 to 2.

@@ -1,8 +1,8 @@
 #include "values/GPSpatialReference.h"
 
-#include "elemfound/CloneHelpers.h"
 #include "geometry/Geometry.h"
 #include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"

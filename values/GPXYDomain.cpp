@@ -1,8 +1,8 @@
 #include "values/GPXYDomain.h"
 
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPParseString.h"
 #include "veltraxis/IGPUtilities.h"

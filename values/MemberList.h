@@ -23,29 +23,39 @@
 //   Variant  Variant: the variant's stream form; XML a typed child
 //   Object   ComPtr<I>: the object form (only the entry's classes read
 //            back); XML an object child of the entry's XML type
+//   List     a list of 32-bit values (ListOf): the list's own stream form;
+//            read from another object through its count and item getters,
+//            copied entry by entry and compared in any order; its XML form
+//            (names, not numbers) stays the class's. A list the class
+//            copies and compares itself (StoredList) has its stream form
+//            only
 //
 // Cut-off input: ReadStream reads every member first and keeps none of them
 // unless all were read (Keep::Whole), or keeps each as it is read
-// (Keep::EachRead); either way E_FAIL. ReadXml keeps each member as it is
+// (Keep::EachRead); either way E_FAIL. A list is read in place either way,
+// keeping what its own reading keeps. ReadXml keeps each member as it is
 // read and stops at the first failure; a member absent from the XML fails,
 // is emptied or is kept, by the entry's XmlAbsent rule.
 #pragma once
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
 #include "values/XmlMembers.h"
 
+#include <algorithm>
+#include <concepts>
 #include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kavo {
 
@@ -207,6 +217,112 @@ constexpr Member<Owner, M, Face, A> MemberOf(const wchar_t* element, M Owner::*f
     return {element, field, get};
 }
 
+// A member list entry that no getter of the class's interface hands out
+// alone: written and read, neither copied nor compared by the walks.
+template <class Owner, class M>
+constexpr auto StoredMember(const wchar_t* element, M Owner::*field)
+{
+    return Member<Owner, M, IUnknown, M>{element, field, nullptr};
+}
+
+// A list of 32-bit values as a member: its own stream form (Write, and Read
+// with the list's rule for values a stream repeats), cleared and appended
+// to by a copy, walked by a comparison.
+template <class L>
+concept ValueList = requires(L& list, const L& held, IStream* stream, typename L::Repeats repeats, LONG value) {
+    { held.Write(stream) } -> std::same_as<HRESULT>;
+    { list.Read(stream, repeats) } -> std::same_as<HRESULT>;
+    { list.Append(value) } -> std::same_as<HRESULT>;
+    list.Clear();
+    { *held.begin() } -> std::convertible_to<LONG>;
+    held.end();
+};
+
+// A list's copy and comparison: the other list as it stands, repeats kept,
+// and equal when it holds the same values as often in any order (AsItStands);
+// or each of its values added once, and equal when it has as many values and
+// each is held here (EachOnce).
+enum class ListRule { AsItStands, EachOnce };
+
+// One list entry: the list, the getters of its count and of one value that
+// another object of the kind hands it out through, the stream's reading
+// rule and the copy and comparison rule.
+template <class Owner, ValueList L, class Face>
+struct ListMember {
+    using OwnerType = Owner;
+    using Type = L;
+    using FaceType = Face;
+
+    L Owner::*field;
+    HRESULT (Face::*count)(LONG*);
+    HRESULT (Face::*item)(LONG, LONG*);
+    typename L::Repeats repeats{};
+    ListRule rule = ListRule::AsItStands;
+    // The stream form holds the list from this version of the class on.
+    SHORT fromVersion = 0;
+    // The walks of the XML form pass a list by.
+    static constexpr const wchar_t* element = nullptr;
+
+    constexpr ListMember From(SHORT version) const
+    {
+        ListMember m = *this;
+        m.fromVersion = version;
+        return m;
+    }
+    constexpr ListMember Reading(typename L::Repeats readRule) const
+    {
+        ListMember m = *this;
+        m.repeats = readRule;
+        return m;
+    }
+    constexpr ListMember CopiedBy(ListRule copyRule) const
+    {
+        ListMember m = *this;
+        m.rule = copyRule;
+        return m;
+    }
+};
+
+template <class Owner, ValueList L, class Face>
+constexpr ListMember<Owner, L, Face> ListOf(L Owner::*field, HRESULT (Face::*count)(LONG*),
+                                            HRESULT (Face::*item)(LONG, LONG*))
+{
+    return {field, count, item};
+}
+
+// A list with its own stream form (Write, Read) that only the stream walks
+// move: the class copies, compares and writes to XML itself.
+template <class L>
+concept StreamedList = requires(L& list, const L& held, IStream* stream) {
+    { held.Write(stream) } -> std::same_as<HRESULT>;
+    { list.Read(stream) } -> std::same_as<HRESULT>;
+};
+
+template <class Owner, StreamedList L>
+struct StoredListMember {
+    using OwnerType = Owner;
+    using Type = L;
+    using FaceType = IUnknown;
+
+    L Owner::*field;
+    // The stream form holds the list from this version of the class on.
+    SHORT fromVersion = 0;
+    static constexpr const wchar_t* element = nullptr;
+
+    constexpr StoredListMember From(SHORT version) const
+    {
+        StoredListMember m = *this;
+        m.fromVersion = version;
+        return m;
+    }
+};
+
+template <class Owner, StreamedList L>
+constexpr StoredListMember<Owner, L> StoredList(L Owner::*field)
+{
+    return {field};
+}
+
 namespace members {
 
 // --- One member -------------------------------------------------------------
@@ -284,6 +400,91 @@ HRESULT ReadOne(IXMLSerializeData* data, const wchar_t* name, M& value, const Ob
     }
 }
 
+template <class E>
+struct IsList : std::false_type {};
+template <class Owner, class L, class Face>
+struct IsList<ListMember<Owner, L, Face>> : std::true_type {};
+template <class E>
+inline constexpr bool kIsList = IsList<std::decay_t<E>>::value;
+template <class E>
+struct IsStoredList : std::false_type {};
+template <class Owner, class L>
+struct IsStoredList<StoredListMember<Owner, L>> : std::true_type {};
+template <class E>
+inline constexpr bool kIsStoredList = IsStoredList<std::decay_t<E>>::value;
+// Read in place by the stream's walk, passed by by the XML walks.
+template <class E>
+inline constexpr bool kInPlace = kIsList<E> || kIsStoredList<E>;
+
+// What a stream's reading holds of an entry until the members are kept:
+// the member's value; nothing for a list, which is read in place.
+struct ReadInPlace {};
+template <class E>
+struct Slot {
+    using Type = typename E::Type;
+};
+template <class Owner, class L, class Face>
+struct Slot<ListMember<Owner, L, Face>> {
+    using Type = ReadInPlace;
+};
+template <class Owner, class L>
+struct Slot<StoredListMember<Owner, L>> {
+    using Type = ReadInPlace;
+};
+template <class E>
+using SlotOf = typename Slot<std::decay_t<E>>::Type;
+
+// The other object's list through its getters; a failing getter stops with
+// its status.
+template <class E>
+HRESULT ReadList(const E& entry, typename E::FaceType* face, std::vector<LONG>& values)
+{
+    return Boundary([&]() -> HRESULT {
+        values.clear();
+        LONG count = 0;
+        RETURN_IF_FAILED((face->*entry.count)(&count));
+        for (LONG i = 0; i < count; ++i) {
+            LONG value = 0;
+            RETURN_IF_FAILED((face->*entry.item)(i, &value));
+            values.push_back(value);
+        }
+        return S_OK;
+    });
+}
+
+template <ValueList L>
+bool Holds(const L& list, LONG value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The list in place of its values, by the rule.
+template <ValueList L>
+HRESULT TakeList(L& list, const std::vector<LONG>& values, ListRule rule)
+{
+    list.Clear();
+    for (const LONG value : values) {
+        if (rule == ListRule::EachOnce && Holds(list, value))
+            continue;
+        RETURN_IF_FAILED(list.Append(value));
+    }
+    return S_OK;
+}
+
+// Whether the list is the same as theirs by the rule.
+template <ValueList L>
+bool SameList(const L& list, std::vector<LONG> theirs, ListRule rule)
+{
+    std::vector<LONG> mine(list.begin(), list.end());
+    if (mine.size() != theirs.size())
+        return false;
+    if (rule == ListRule::EachOnce)
+        return std::all_of(theirs.begin(), theirs.end(), [&](LONG value) { return Holds(list, value); });
+    std::sort(mine.begin(), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+    return mine == theirs;
+}
+
 // A value read or taken for the entry's member, in the member's form (a
 // flag -1 or 0).
 template <class E>
@@ -299,11 +500,15 @@ void Settle(const E& entry, typename E::Type& value) noexcept
 template <class E>
 HRESULT WriteEntry(IStream* stream, const E& entry, const typename E::Type& value, BOOL clearDirty)
 {
-    if constexpr (std::is_same_v<typename E::Type, VARIANT_BOOL>) {
-        if (entry.codec == Codec::Flag)
-            return OxStreamWrite(stream, Canonical(value));
+    if constexpr (kInPlace<E>) {
+        return value.Write(stream);
+    } else {
+        if constexpr (std::is_same_v<typename E::Type, VARIANT_BOOL>) {
+            if (entry.codec == Codec::Flag)
+                return OxStreamWrite(stream, Canonical(value));
+        }
+        return WriteOne(stream, value, entry.object, clearDirty);
     }
-    return WriteOne(stream, value, entry.object, clearDirty);
 }
 template <class E>
 HRESULT ReadEntry(IStream* stream, const E& entry, typename E::Type& value)
@@ -407,15 +612,21 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
 {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     return std::apply([&](const auto&... entry) -> HRESULT {
-        std::tuple<typename std::decay_t<decltype(entry)>::Type...> read;
+        std::tuple<SlotOf<decltype(entry)>...> read;
         HRESULT hr = S_OK;
         std::apply([&](auto&... slot) {
             auto one = [&](const auto& e, auto& value) {
                 if (FAILED(hr) || version < e.fromVersion)
                     return;
-                hr = ReadEntry(stream, e, value);
-                if (SUCCEEDED(hr) && keep == Keep::EachRead)
-                    owner.*e.field = std::move(value);
+                if constexpr (kIsStoredList<decltype(e)>) {
+                    hr = (owner.*e.field).Read(stream);
+                } else if constexpr (kIsList<decltype(e)>) {
+                    hr = (owner.*e.field).Read(stream, e.repeats);
+                } else {
+                    hr = ReadEntry(stream, e, value);
+                    if (SUCCEEDED(hr) && keep == Keep::EachRead)
+                        owner.*e.field = std::move(value);
+                }
             };
             (one(entry, slot), ...);
         }, read);
@@ -423,8 +634,10 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
         if (keep == Keep::Whole)
             std::apply([&](auto&... slot) {
                 auto commit = [&](const auto& e, auto& value) {
-                    if (version >= e.fromVersion)
-                        owner.*e.field = std::move(value);
+                    if constexpr (!kInPlace<decltype(e)>) {
+                        if (version >= e.fromVersion)
+                            owner.*e.field = std::move(value);
+                    }
                 };
                 (commit(entry, slot), ...);
             }, read);
@@ -439,23 +652,27 @@ HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return ForEach(list, [&](const auto& entry) -> HRESULT {
-        if (!entry.element)
+        if constexpr (kInPlace<decltype(entry)>)
             return S_OK;
-        return WriteOne(data, entry.element, owner.*entry.field);
+        else if (!entry.element)
+            return S_OK;
+        else
+            return WriteOne(data, entry.element, owner.*entry.field);
     });
 }
 
 // Deserialize: each member with an element, in list order, kept as it is
 // read. E_FAIL at the first child that is unreadable, or absent under
 // XmlAbsent::Fails; the members before it are kept.
-template <class Owner, class List>
-HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
+template <class E, class Owner>
+HRESULT ReadXmlEntry(IXMLSerializeData* data, Owner& owner, const E& entry)
 {
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return ForEach(list, [&](const auto& entry) -> HRESULT {
+    if constexpr (kInPlace<E>) {
+        return S_OK;
+    } else {
         if (!entry.element)
             return S_OK;
-        typename std::decay_t<decltype(entry)>::Type value{};
+        typename E::Type value{};
         const HRESULT read = ReadOne(data, entry.element, value, entry.object);
         RETURN_FAIL_IF_FAILED(read);
         Settle(entry, value);
@@ -466,7 +683,59 @@ HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
         }
         owner.*entry.field = std::move(value);
         return S_OK;
-    });
+    }
+}
+template <class Owner, class List>
+HRESULT ReadXml(IXMLSerializeData* data, Owner& owner, const List& list)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return ForEach(list, [&](const auto& entry) { return ReadXmlEntry(data, owner, entry); });
+}
+
+// What the copy and the comparison read of another object for an entry:
+// what its getter hands out, or a list's values.
+template <class E>
+struct Theirs {
+    using Type = Held<typename E::Argument>;
+};
+template <class Owner, class L, class Face>
+struct Theirs<ListMember<Owner, L, Face>> {
+    using Type = std::vector<LONG>;
+};
+template <class Owner, class L>
+struct Theirs<StoredListMember<Owner, L>> {
+    using Type = ReadInPlace;
+};
+template <class E>
+using TheirsOf = typename Theirs<std::decay_t<E>>::Type;
+
+// Whether the walks copy and compare the entry: it has a getter, and its
+// rule does not pass it by.
+template <class E>
+constexpr bool Copied(const E& entry) noexcept
+{
+    if constexpr (kIsList<E>)
+        return true;
+    else
+        return entry.get && entry.copy != CopyRule::Skip;
+}
+template <class E>
+constexpr bool Compared(const E& entry) noexcept
+{
+    if constexpr (kIsList<E>)
+        return true;
+    else
+        return entry.get && entry.compare != CompareRule::Skip;
+}
+
+// The entry read from the other object's face.
+template <class E, class F>
+HRESULT ReadTheirs(const E& entry, F* face, TheirsOf<E>& theirs)
+{
+    if constexpr (kIsList<E>)
+        return ReadList(entry, face, theirs);
+    else
+        return (face->*entry.get)(theirs.put());
 }
 
 // Assign: every member with a getter read from the source through its
@@ -476,25 +745,35 @@ template <class Owner, class List>
 HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
 {
     return std::apply([&](const auto&... entry) -> HRESULT {
-        std::tuple<Held<typename std::decay_t<decltype(entry)>::Argument>...> theirs;
+        std::tuple<TheirsOf<decltype(entry)>...> theirs;
         HRESULT hr = S_OK;
         std::apply([&](auto&... held) {
             auto one = [&](const auto& e, auto& h) {
-                if (FAILED(hr) || !e.get || e.copy == CopyRule::Skip)
-                    return;
-                auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
-                hr = face ? (face.get()->*e.get)(h.put()) : E_INVALIDARG;
+                if constexpr (!kIsStoredList<decltype(e)>) {
+                    if (FAILED(hr) || !Copied(e))
+                        return;
+                    auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
+                    hr = face ? ReadTheirs(e, face.get(), h) : E_INVALIDARG;
+                }
             };
             (one(entry, held), ...);
         }, theirs);
         RETURN_IF_FAILED(hr);
         std::apply([&](auto&... held) {
             auto take = [&](const auto& e, auto& h) {
-                if (!e.get || e.copy == CopyRule::Skip)
+                if constexpr (kIsStoredList<decltype(e)>) {
                     return;
-                const HRESULT taken = TakeOne(e, owner.*e.field, h);
-                if (FAILED(taken) && e.copy != CopyRule::Clone && SUCCEEDED(hr))
-                    hr = taken;
+                } else if (!Copied(e)) {
+                    return;
+                } else if constexpr (kIsList<decltype(e)>) {
+                    const HRESULT taken = TakeList(owner.*e.field, h, e.rule);
+                    if (FAILED(taken) && SUCCEEDED(hr))
+                        hr = taken;
+                } else {
+                    const HRESULT taken = TakeOne(e, owner.*e.field, h);
+                    if (FAILED(taken) && e.copy != CopyRule::Clone && SUCCEEDED(hr))
+                        hr = taken;
+                }
             };
             (take(entry, held), ...);
         }, theirs);
@@ -506,29 +785,39 @@ HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
 // through its face and compared, in list order; same is false at the first
 // difference or when the other has no face (S_OK), and a getter's failure
 // is the answer.
+template <class E, class Owner>
+HRESULT SameEntry(IUnknown* other, const Owner& owner, const E& entry, bool& differs)
+{
+    if constexpr (kIsStoredList<E>) {
+        return S_OK;
+    } else {
+        if (differs || !Compared(entry))
+            return S_OK;
+        auto face = QueryAs<typename E::FaceType>(other);
+        if (!face) {
+            differs = true;
+            return S_OK;
+        }
+        TheirsOf<E> theirs;
+        RETURN_IF_FAILED(ReadTheirs(entry, face.get(), theirs));
+        bool sameOne = false;
+        RETURN_IF_FAILED(Boundary([&] {
+            if constexpr (kIsList<E>)
+                sameOne = SameList(owner.*entry.field, std::move(theirs), entry.rule);
+            else
+                sameOne = SameOne(entry, owner.*entry.field, theirs);
+            return S_OK;
+        }));
+        differs = !sameOne;
+        return S_OK;
+    }
+}
 template <class Owner, class List>
 HRESULT SameAs(IUnknown* other, const Owner& owner, const List& list, bool& same)
 {
     same = false;
     bool differs = false;
-    RETURN_IF_FAILED(ForEach(list, [&](const auto& entry) -> HRESULT {
-        if (differs || !entry.get || entry.compare == CompareRule::Skip)
-            return S_OK;
-        auto face = QueryAs<typename std::decay_t<decltype(entry)>::FaceType>(other);
-        if (!face) {
-            differs = true;
-            return S_OK;
-        }
-        Held<typename std::decay_t<decltype(entry)>::Argument> theirs;
-        RETURN_IF_FAILED((face.get()->*entry.get)(theirs.put()));
-        bool sameOne = false;
-        RETURN_IF_FAILED(Boundary([&] {
-            sameOne = SameOne(entry, owner.*entry.field, theirs);
-            return S_OK;
-        }));
-        differs = !sameOne;
-        return S_OK;
-    }));
+    RETURN_IF_FAILED(ForEach(list, [&](const auto& entry) { return SameEntry(other, owner, entry, differs); }));
     same = !differs;
     return S_OK;
 }

@@ -2,12 +2,12 @@
 
 #include "com/locale.h"
 #include "com/variant_convert.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -239,7 +239,7 @@ HRESULT SpatialReferenceValue::Load(IStream* stream)
     RETURN_IF_FAILED(ReadStreamVersion(stream, streamVersion_, version));
     RETURN_IF_FAILED(GPValue::Load(stream));
     spatialReference_ = nullptr;
-    RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kSpatialReferenceClasses), spatialReference_));
+    RETURN_IF_FAILED(members::ReadStream(stream, *this, Stored(), version));
     // Version 2 of the spatial reference value wrote one more 16-bit value.
     if (streamVersion_ == 3 && version == 2) {
         SHORT unused = 0;
@@ -253,7 +253,7 @@ HRESULT SpatialReferenceValue::Save(IStream* stream, BOOL clearDirty)
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_IF_FAILED(WriteStreamVersion(stream, streamVersion_));
     RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-    RETURN_FAIL_IF_FAILED(SaveObject(stream, spatialReference_.get()));
+    RETURN_IF_FAILED(members::WriteStream(stream, *this, Stored(), streamVersion_, clearDirty));
     return SaveComplete(clearDirty);
 }
 
@@ -333,13 +333,6 @@ void SpatialReferenceValue::TakeCopyOf(ISpatialReference* spatialReference)
     ComPtr<ISpatialReference> copy;
     if (SUCCEEDED(CopyOf(spatialReference, copy)))
         PutHeld(copy.get());
-}
-
-bool SpatialReferenceValue::SameSpatialReference(ISpatialReference* a, ISpatialReference* b)
-{
-    const auto mine = QueryAs<IClone>(a);
-    VARIANT_BOOL same = VARIANT_FALSE;
-    return mine && SUCCEEDED(mine->IsEqual(QueryAs<IClone>(b).get(), &same)) && same != VARIANT_FALSE;
 }
 
 } // namespace kavo

@@ -9,10 +9,12 @@
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "toolrunner/GPMessage.h"
+#include "values/MemberList.h"
 #include "values/ValueFrame.h"
 #include "veltraxis/SpatialReferenceInterfaces.h"
 
@@ -153,14 +155,9 @@ protected:
         RETURN_IF_NULL_OUT(equal);
         *equal = VARIANT_FALSE;
         RETURN_HR_IF_NULL(E_POINTER, other);
-        const auto face = QueryAs<Face>(other);
-        if (!face)
-            return S_OK;
-        ComPtr<ISpatialReference> theirs;
-        face->get_SpatialReference(theirs.put());
-        if (!spatialReference_ && !theirs)
-            return GPValue::IsEqual(other, equal);
-        if (!spatialReference_ || !theirs || !SameSpatialReference(spatialReference_.get(), theirs.get()))
+        bool same = false;
+        RETURN_IF_FAILED(members::SameAs(other, *this, Compared<Face>(), same));
+        if (!same)
             return S_OK;
         return GPValue::IsEqual(other, equal);
     }
@@ -168,9 +165,26 @@ protected:
     // Holds a copy (IClone::Clone) of the spatial reference; a copy that is
     // no spatial reference empties the value, a failed copy changes nothing.
     void TakeCopyOf(ISpatialReference* spatialReference);
-    static bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b);
 
     ComPtr<ISpatialReference> spatialReference_;
+
+    // The held spatial reference as a member: the object form, read back
+    // accepting only the geometry library's classes, its own dirty flag
+    // cleared whenever it is saved. Stored() is the stream form; Compared()
+    // adds the getter of the face the class asks of another value, so that
+    // two values are equal when neither holds one or both hold equal ones.
+    static constexpr ObjectForm kHeldForm{kSpatialReferenceClasses, L"SpatialReference", false, false, true};
+    static constexpr auto Stored()
+    {
+        return std::tuple{StoredMember(L"SpatialReference", &SpatialReferenceValue::spatialReference_).Objects(kHeldForm)};
+    }
+    template <class Face>
+    static constexpr auto Compared()
+    {
+        return std::tuple{MemberOf(L"SpatialReference", &SpatialReferenceValue::spatialReference_,
+                                   &Face::get_SpatialReference)
+                              .Objects(kHeldForm)};
+    }
 
 private:
     const ClassIdentity& identity_;

@@ -1,5 +1,7 @@
 #include "com/bstr.h"
 
+#include "com/errors.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -116,3 +118,11 @@ UINT SysStringByteLen(BSTR text)
 UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
 
 void SysAllocFailAfterForTests(int successes) { t_successesLeft = successes < 0 ? -1 : successes; }
+
+HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept
+{
+    CLEAR_OUT_OR_RETURN(out);
+    RETURN_HR_IF(E_OUTOFMEMORY, text.size() > std::numeric_limits<UINT>::max());
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}

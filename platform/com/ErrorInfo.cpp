@@ -1,11 +1,12 @@
 #include "com/errorinfo.h"
 
 #include "com/PlatformObject.h"
+#include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "oxbase/BString.h"
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -14,7 +15,10 @@ thread_local ComPtr<IErrorInfo> t_errorInfo;
 // A plain error information object: a source and a description.
 class ErrorInfoObject final : public platform::PlatformObject<IErrorInfo> {
 public:
-    ErrorInfoObject(LPCWSTR source, LPCWSTR description) : source_(source), description_(description) {}
+    ErrorInfoObject(LPCWSTR source, LPCWSTR description)
+        : source_(source ? source : L""), description_(description ? description : L"")
+    {
+    }
 
     HRESULT GetGUID(GUID* guid) override
     {
@@ -22,8 +26,8 @@ public:
         *guid = GUID_NULL;
         return S_OK;
     }
-    HRESULT GetSource(BSTR* source) override { return CopyToBstr(source_.view(), source); }
-    HRESULT GetDescription(BSTR* description) override { return CopyToBstr(description_.view(), description); }
+    HRESULT GetSource(BSTR* source) override { return CopyToBstr(source_, source); }
+    HRESULT GetDescription(BSTR* description) override { return CopyToBstr(description_, description); }
     HRESULT GetHelpFile(BSTR* helpFile) override { return CopyToBstr({}, helpFile); }
     HRESULT GetHelpContext(DWORD* helpContext) override
     {
@@ -35,8 +39,8 @@ public:
 private:
     ~ErrorInfoObject() override = default;
 
-    BString source_;
-    BString description_;
+    std::wstring source_;
+    std::wstring description_;
 };
 
 } // namespace

@@ -181,8 +181,9 @@ HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream)
     CLEAR_OUT_OR_RETURN(stream);
     RETURN_HR_IF(E_INVALIDARG, !path || !*path || !mode);
     const bool reading = std::strcmp(mode, "r") == 0;
-    RETURN_HR_IF(E_INVALIDARG, !reading && std::strcmp(mode, "w") != 0);
-    const int flags = reading ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+    const bool privately = std::strcmp(mode, "x") == 0;
+    RETURN_HR_IF(E_INVALIDARG, !reading && !privately && std::strcmp(mode, "w") != 0);
+    const int flags = reading ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC | (privately ? O_NOFOLLOW : 0);
     return kavo::Boundary([&]() -> HRESULT {
         const std::string systemPath = platform::SystemPathFromWide(path);
         int fd = -1;
@@ -194,7 +195,7 @@ HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream)
             RETURN_IF_FAILED(opened);
             fd = file.Release();
         } else {
-            fd = ::open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
+            fd = ::open(systemPath.c_str(), flags | O_CLOEXEC, privately ? 0600 : 0666);
             if (fd < 0)
                 return platform::StatusFromErrno(errno, STG_E_FILENOTFOUND);
             struct stat info {};

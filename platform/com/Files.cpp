@@ -4,10 +4,12 @@
 
 #include "com/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,4 +97,19 @@ BOOL DeleteFileW(LPCWSTR path)
         SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
         return FALSE;
     }
+}
+
+BOOL PathIsURLW(LPCWSTR path)
+{
+    if (!path)
+        return FALSE;
+    const std::wstring_view text(path);
+    auto isLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    if (text.size() >= 5 && std::equal(text.begin(), text.begin() + 5, L"file:",
+                                       [](wchar_t a, wchar_t b) { return (a | 0x20) == b; }))
+        return TRUE;
+    std::size_t letters = 0;
+    while (letters < text.size() && isLetter(text[letters]))
+        ++letters;
+    return letters > 0 && text.substr(letters).starts_with(L"://") ? TRUE : FALSE;
 }

@@ -2,8 +2,7 @@
 
 #include "com/activation.h"
 #include "com/casefold.h"
-
-#include "oxbase/StreamHelpers.h"
+#include "com/utf16.h"
 
 #include <algorithm>
 #include <cstring>

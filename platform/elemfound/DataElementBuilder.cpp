@@ -65,6 +65,12 @@ HRESULT SpatialReferenceOf(IUnknown* dataset, bool hasZ, bool hasM, ComPtr<ISpat
     return S_OK;
 }
 
+// The catalog path of a dataset of the workspace at the path.
+std::wstring PathInWorkspace(const BString& workspacePath, const std::wstring& last)
+{
+    return workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+}
+
 HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
 {
     BString name;
@@ -88,7 +94,7 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     filled.name = std::wstring(name.view());
     filled.workspaceType = workspaceType;
     const std::wstring& last = file.empty() ? filled.name : file;
-    filled.catalogPath = workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+    filled.catalogPath = PathInWorkspace(workspacePath, last);
     filled.fullProperties = true;
     const auto featureClass = QueryAs<IFeatureClass>(dataset);
     filled.type = featureClass ? L"DEFeatureClass" : L"DETable";
@@ -131,6 +137,47 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     return S_OK;
 }
 
+// The fields of the element that a name of the dataset type fills: name,
+// catalog path under the workspace name's path and the type; nothing is
+// opened, so the full properties stay unread.
+HRESULT FillFromName(IDatasetName* name, ElementFields& fields)
+{
+    BString text;
+    RETURN_IF_FAILED(name->get_Name(text.put()));
+    LONG datasetType = 0;
+    RETURN_IF_FAILED(name->get_Type(&datasetType));
+    ComPtr<IWorkspaceName> workspaceName;
+    RETURN_IF_FAILED(name->get_WorkspaceName(workspaceName.put()));
+    BString workspacePath;
+    LONG workspaceType = 0;
+    if (workspaceName) {
+        RETURN_IF_FAILED(workspaceName->get_PathName(workspacePath.put()));
+        // A registered name that names no factory leaves the type unknown.
+        if (FAILED(workspaceName->get_Type(&workspaceType)))
+            workspaceType = 0;
+    }
+    ElementFields filled;
+    filled.name = std::wstring(text.view());
+    filled.workspaceType = workspaceType;
+    filled.catalogPath = PathInWorkspace(workspacePath, filled.name);
+    filled.type = datasetType == kavoDTFeatureClass ? L"DEFeatureClass" : L"DETable";
+    filled.datasetType = datasetType;
+    fields = std::move(filled);
+    return S_OK;
+}
+
+// The fields of an element of this platform that a table, or a feature class
+// when featureClass, may fill: a feature class element for a feature class,
+// a table element for a table; null for any other element.
+ElementFields* FillableFields(IDataElement* element, bool featureClass)
+{
+    ElementFields* fields = FieldsOfElement(element);
+    if (!fields || !QueryAs<IDEDataset4>(element) ||
+        static_cast<bool>(QueryAs<IDEFeatureClass>(element)) != featureClass)
+        return nullptr;
+    return fields;
+}
+
 // Whether the workspace is a shapefile folder, whose feature classes and
 // tables are shapefiles and dBASE tables.
 bool IsShapefileFolder(IWorkspace* workspace)
@@ -159,7 +206,7 @@ const CLSID& ElementClassOf(ITable* table, bool shapefileFolder)
 // workspace's order.
 HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children);
 
-class DataElementBuilder final : public PlatformObject<IDataElementBuilder> {
+class DataElementBuilder final : public PlatformObject<IDataElementBuilder, IDataElementBuilder2> {
 public:
     HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) override
     {
@@ -187,17 +234,32 @@ public:
         });
     }
 
+    HRESULT FillDataElementFromName(IDatasetName* name, IDEBrowseOptions*, IDataElement* element) override
+    {
+        RETURN_HR_IF(E_POINTER, !name || !element);
+        LONG datasetType = 0;
+        RETURN_IF_FAILED(name->get_Type(&datasetType));
+        RETURN_HR_IF(E_INVALIDARG, datasetType != kavoDTFeatureClass && datasetType != kavoDTTable);
+        ElementFields* fields = FillableFields(element, datasetType == kavoDTFeatureClass);
+        RETURN_HR_IF_NULL(E_INVALIDARG, fields);
+        return kavo::Boundary([&] { return FillFromName(name, *fields); });
+    }
+
     HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions*, IDataElement* element) override
     {
         RETURN_HR_IF(E_POINTER, !dataset || !element);
-        ElementFields* fields = FieldsOfElement(element);
+        ElementFields* fields = FillableFields(element, static_cast<bool>(QueryAs<IFeatureClass>(dataset)));
         RETURN_HR_IF_NULL(E_INVALIDARG, fields);
-        const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(dataset));
-        // A feature class fills only a feature class element, a table only
-        // a table element.
-        RETURN_HR_IF(E_INVALIDARG, !QueryAs<IDEDataset4>(element) ||
-                                       static_cast<bool>(QueryAs<IDEFeatureClass>(element)) != featureClass);
         return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
+    }
+
+    // IDataElementBuilder2
+    HRESULT FillTableElement(IGeoDataset* table, IDataElement* element) override
+    {
+        RETURN_HR_IF(E_POINTER, !table || !element);
+        const auto dataset = QueryAs<IDataset>(table);
+        RETURN_HR_IF_NULL(E_INVALIDARG, dataset);
+        return FillDataElement(dataset.get(), nullptr, element);
     }
 
 private:

@@ -23,6 +23,7 @@
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlConstants.h"
@@ -35,7 +36,6 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
 
 #include <span>
 
@@ -340,13 +340,7 @@ public:
         });
     }
     // The extension of the catalog path's last name, without its point.
-    HRESULT GetExtension(BSTR* extension) override
-    {
-        const std::wstring_view path = fields_.catalogPath;
-        const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
-        const std::size_t point = file.find_last_of(L'.');
-        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
-    }
+    HRESULT GetExtension(BSTR* extension) override { return CopyExtensionOfPath(fields_.catalogPath, extension); }
 
     // IDEFeatureClass
     HRESULT get_ShapeType(LONG* type) override { return OutNumber(fields_.shapeType, type); }
@@ -629,6 +623,13 @@ ElementFields* FieldsOfElement(IUnknown* element) noexcept
     const auto value = QueryAs<IGPValue>(element);
     auto* object = dynamic_cast<ElementObject*>(value.get());
     return object ? &object->fields() : nullptr;
+}
+
+HRESULT CopyExtensionOfPath(std::wstring_view path, BSTR* extension)
+{
+    const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
+    const std::size_t point = file.find_last_of(L'.');
+    return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
 }
 
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept

@@ -6,10 +6,10 @@
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
-#include "toolrunner/GPLayer.h"
 
 #include <string>
 
@@ -54,6 +54,10 @@ struct ElementFields {
 
 // The fields of an element of this platform; null for any other object.
 ElementFields* FieldsOfElement(IUnknown* element) noexcept;
+
+// The extension of a catalog path's last name ("\" or "/" separates
+// names), without its point; empty without one.
+HRESULT CopyExtensionOfPath(std::wstring_view path, BSTR* extension);
 
 // A new element of one of the platform's element classes.
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept;

@@ -2,12 +2,12 @@
 
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPDomain.h"
+#include "elemfound/IGPMessage.h"
+#include "elemfound/IGPVariable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/UID.h"
-#include "toolrunner/GPDomain.h"
-#include "toolrunner/GPMessage.h"
-#include "toolrunner/IGPVariable.h"
 
 #include <cwchar>
 #include <string>

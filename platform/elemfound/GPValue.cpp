@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/IGPMessage.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONReader.h"
 #include "oxbase/JSONWriter.h"
@@ -9,7 +10,6 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
-#include "toolrunner/GPMessage.h"
 
 #include <optional>
 #include <string>

@@ -3,10 +3,10 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/HexText.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
@@ -253,6 +253,7 @@ private:
 // for its type.
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_WexData, &platform::CreatePlatformObject<WexData>)) &&
-    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_WexData));
+    SUCCEEDED(RegisterXmlType(kXmlType, CLSID_WexData)) &&
+    SUCCEEDED(RegisterXmlType(L"ZOVData", CLSID_WexData));
 
 } // namespace

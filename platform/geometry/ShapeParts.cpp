@@ -4,11 +4,11 @@
 
 #include "com/errors.h"
 #include "com/utf8.h"
-#include "elemfound/Clone.h"
-#include "elemfound/XmlConstants.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/XmlNamespaces.h"
 
 #include <boost/geometry/algorithms/correct.hpp>
 #include <boost/geometry/algorithms/covered_by.hpp>
@@ -136,7 +136,7 @@ bool Covers(const Ring& container, const ShapeCoordinates& shape)
 
 bool SameSpatialReference(ISpatialReference* a, ISpatialReference* b)
 {
-    if (!a || !b)
+    if (!a || !b || a == b)
         return a == b;
     auto clone = QueryAs<IClone>(a);
     auto other = QueryAs<IClone>(b);

@@ -1,19 +1,23 @@
-// The geometry library's shapes: envelope, point, polyline and polygon. Each
-// keeps its vertices (none while empty; an envelope's two corners, minimum
-// then maximum; a point's one) and its spatial reference; Boost.Geometry
-// measures and relates them, PROJ projects them.
+// The geometry library's shapes: envelope, point, multipoint, polyline and
+// polygon. Each keeps its vertices (none while empty; an envelope's two
+// corners, minimum then maximum; a point's one), a polyline's or polygon's
+// part breaks, and its spatial reference; Boost.Geometry measures and
+// relates them, PROJ projects them.
 //
-// Stream form: a 16-bit version (1), the 32-bit vertex count, x and y of
-// each vertex as doubles, then the spatial reference in the object form
-// (null for none). XML form: the type "Envelope", "Point", "Polyline" or
-// "Polygon"; an envelope's "XMin", "YMin", "XMax", "YMax", a point's "X",
-// "Y", a polyline's or polygon's "X" and "Y" children in vertex order; then
-// "SpatialReference" when there is one.
+// Stream form: a 16-bit version (1, or 2 for a polyline or polygon of
+// several parts), the 32-bit vertex count, x and y of each vertex as
+// doubles, in version 2 the 32-bit count of part breaks and the index of
+// the first vertex of each part after the first, then the spatial reference
+// in the object form (null for none). XML form: the type "Envelope",
+// "Point", "Multipoint", "Polyline" or "Polygon"; an envelope's "XMin",
+// "YMin", "XMax", "YMax", a point's "X", "Y", the others' "X" and "Y"
+// children in vertex order and a "PartStart" child for each part after the
+// first; then "SpatialReference" when there is one.
 #include "geometry/ShapeParts.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/BString.h"
 #include "oxbase/PersistentObject.h"
 #include "geometry/ShapeExport.h"
@@ -39,6 +43,9 @@ namespace {
 namespace bg = boost::geometry;
 
 constexpr SHORT kShapeVersion = 1;
+constexpr SHORT kPartsVersion = 2;
+// The XML child that gives the first vertex of each part after the first.
+constexpr wchar_t kPartStartElement[] = L"PartStart";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The most vertices a stream or an XML element may give one shape.
 constexpr LONG kMaxVertices = 1 << 24;
@@ -97,6 +104,8 @@ public:
     HRESULT SetEmpty() override
     {
         vertices_.clear();
+        breaks_.clear();
+        pendingBreak_ = false;
         return S_OK;
     }
     HRESULT get_Envelope(IEnvelope** envelope) override;
@@ -145,11 +154,15 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
             RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            std::vector<LONG> breaks;
+            RETURN_IF_FAILED(BreaksOf(shape.get(), vertices.size(), breaks));
             ComPtr<ISpatialReference> theirs;
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
             ComPtr<ISpatialReference> copy;
             RETURN_IF_FAILED(CopyOf(theirs.get(), copy, CopyPolicy::Refuse));
             vertices_ = std::move(vertices);
+            breaks_ = std::move(breaks);
+            pendingBreak_ = false;
             spatialReference_ = std::move(copy);
             return S_OK;
         });
@@ -165,10 +178,12 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
             RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            std::vector<LONG> breaks;
+            RETURN_IF_FAILED(BreaksOf(shape.get(), vertices.size(), breaks));
             ComPtr<ISpatialReference> theirs;
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
-            const bool same =
-                SameVertices(vertices_, vertices) && SameSpatialReference(spatialReference_.get(), theirs.get());
+            const bool same = SameVertices(vertices_, vertices) && breaks_ == breaks &&
+                              SameSpatialReference(spatialReference_.get(), theirs.get());
             return HandOutFlag(same, equal);
         });
     }
@@ -186,7 +201,8 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
             LONG count = 0;
-            RETURN_IF_FAILED(ReadStreamVersion(stream, version, kShapeVersion, 0));
+            RETURN_IF_FAILED(ReadStreamVersion(stream, version, kPartsVersion, 0));
+            RETURN_HR_IF(E_FAIL, version == kPartsVersion && !Derived::kHasParts);
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || !Derived::AcceptsCount(count));
             std::vector<Vertex> vertices;
             for (LONG i = 0; i < count; ++i) {
@@ -195,9 +211,22 @@ public:
                 RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, x)) || FAILED(OxStreamRead(stream, y)));
                 vertices.emplace_back(x, y);
             }
+            std::vector<LONG> breaks;
+            if (version == kPartsVersion) {
+                LONG breakCount = 0;
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, breakCount)) || breakCount < 0 || breakCount >= count);
+                for (LONG i = 0; i < breakCount; ++i) {
+                    LONG start = 0;
+                    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, start)));
+                    breaks.push_back(start);
+                }
+                RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()));
+            }
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(LoadSpatialReference(stream, spatialReference));
             vertices_ = std::move(vertices);
+            breaks_ = std::move(breaks);
+            pendingBreak_ = false;
             spatialReference_ = std::move(spatialReference);
             return S_OK;
         });
@@ -205,10 +234,16 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, kShapeVersion)) ||
+        const SHORT version = breaks_.empty() ? kShapeVersion : kPartsVersion;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)) ||
                                  FAILED(OxStreamWrite(stream, static_cast<LONG>(vertices_.size()))));
         for (const Vertex& v : vertices_)
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, v.x())) || FAILED(OxStreamWrite(stream, v.y())));
+        if (version == kPartsVersion) {
+            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(breaks_.size()))));
+            for (LONG start : breaks_)
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, start)));
+        }
         return SaveSpatialReference(stream, spatialReference_.get());
     }
 
@@ -228,6 +263,8 @@ public:
                     RETURN_IF_FAILED(AddDouble(data, L"X", v.x()));
                     RETURN_IF_FAILED(AddDouble(data, L"Y", v.y()));
                 }
+                for (LONG start : breaks_)
+                    RETURN_IF_FAILED(data->AddInteger(BString(kPartStartElement).get(), start));
             }
             return WriteSpatialReference(data, spatialReference_.get());
         });
@@ -237,16 +274,31 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, data);
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
+            std::vector<LONG> breaks;
             if constexpr (requires { Derived::kNames; })
                 RETURN_IF_FAILED(ReadNamedCoordinates(data, vertices));
             else
-                RETURN_IF_FAILED(ReadVertexChildren(data, vertices));
+                RETURN_IF_FAILED(ReadVertexChildren(data, vertices, breaks));
+            RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(ReadSpatialReference(data, spatialReference));
             vertices_ = std::move(vertices);
+            breaks_ = std::move(breaks);
+            pendingBreak_ = false;
             spatialReference_ = std::move(spatialReference);
             return S_OK;
         });
+    }
+
+    // A new shape's vertices and part breaks.
+    HRESULT Fill(std::vector<Vertex> vertices, std::vector<LONG> breaks)
+    {
+        RETURN_HR_IF(E_INVALIDARG, vertices.size() > static_cast<std::size_t>(kMaxVertices) ||
+                                       !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
+        vertices_ = std::move(vertices);
+        breaks_ = std::move(breaks);
+        pendingBreak_ = false;
+        return S_OK;
     }
 
 protected:
@@ -271,9 +323,45 @@ protected:
     }
 
     std::vector<Vertex> vertices_;
+    // Where the parts after the first begin (polylines and polygons); the
+    // next vertex added begins a part while pendingBreak_ is set.
+    std::vector<LONG> breaks_;
+    bool pendingBreak_ = false;
     ComPtr<ISpatialReference> spatialReference_;
 
+    static bool ValidBreaks(const std::vector<LONG>& breaks, std::size_t count)
+    {
+        LONG last = 0;
+        for (LONG start : breaks) {
+            if (start <= last || static_cast<std::size_t>(start) >= count)
+                return false;
+            last = start;
+        }
+        return true;
+    }
+
 private:
+    // Another shape's part breaks, for a kind that keeps parts: none when it
+    // has no parts face.
+    static HRESULT BreaksOf(IGeometry* shape, std::size_t count, std::vector<LONG>& breaks)
+    {
+        breaks.clear();
+        if constexpr (Derived::kHasParts) {
+            auto parts = QueryAs<IGeometryCollection>(shape);
+            if (!parts || count == 0)
+                return S_OK;
+            LONG partCount = 0;
+            RETURN_IF_FAILED(parts->get_GeometryCount(&partCount));
+            for (LONG i = 1; i < partCount; ++i) {
+                LONG start = 0;
+                RETURN_IF_FAILED(parts->QueryPartStart(i, &start));
+                breaks.push_back(start);
+            }
+            RETURN_HR_IF(E_INVALIDARG, !ValidBreaks(breaks, count));
+        }
+        return S_OK;
+    }
+
     // Another shape's vertices as this kind keeps them.
     static HRESULT VerticesOf(IGeometry* shape, std::vector<Vertex>& vertices)
     {
@@ -306,18 +394,27 @@ private:
         return S_OK;
     }
 
-    // "X" and "Y" children in pairs, in document order; other children are
-    // passed over.
-    static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices)
+    // "X" and "Y" children in pairs, in document order, and the "PartStart"
+    // children; other children are passed over.
+    static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices,
+                                      std::vector<LONG>& breaks)
     {
         LONG children = 0;
         RETURN_IF_FAILED(data->GetElementCount(&children));
         vertices.clear();
+        breaks.clear();
         bool haveX = false;
         double x = 0;
         for (LONG i = 0; i < children; ++i) {
             BString name;
             RETURN_IF_FAILED(data->GetElementName(i, name.put()));
+            if (name.view() == kPartStartElement) {
+                LONG start = 0;
+                RETURN_IF_FAILED(data->ReadInteger(i, &start));
+                RETURN_HR_IF(E_FAIL, static_cast<LONG>(breaks.size()) >= kMaxVertices);
+                breaks.push_back(start);
+                continue;
+            }
             const bool isX = name.view() == L"X";
             if (!isX && name.view() != L"Y")
                 continue;
@@ -358,6 +455,7 @@ class Envelope final
     : public Shape<Envelope, CLSID_Envelope, IEnvelope, IArea, ICurve, IRelationalOperator> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryEnvelope;
+    static constexpr bool kHasParts = false;
     static constexpr const wchar_t* kXmlType = L"Envelope";
     static constexpr const wchar_t* kNames[] = {L"XMin", L"YMin", L"XMax", L"YMax"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 2; }
@@ -388,6 +486,33 @@ public:
     }
     HRESULT get_Width(double* width) override { return HandOutDouble(Span(0), width); }
     HRESULT get_Height(double* height) override { return HandOutDouble(Span(1), height); }
+    HRESULT Union(IEnvelope* other) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, other);
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        RETURN_IF_FAILED(other->get_IsEmpty(&empty));
+        if (empty != VARIANT_FALSE)
+            return S_OK;
+        double box[4] = {};
+        RETURN_IF_FAILED(other->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+        if (vertices_.empty())
+            return PutCoords(box[0], box[1], box[2], box[3]);
+        return PutCoords(std::min(vertices_[0].x(), box[0]), std::min(vertices_[0].y(), box[1]),
+                         std::max(vertices_[1].x(), box[2]), std::max(vertices_[1].y(), box[3]));
+    }
+    HRESULT Expand(double dx, double dy, VARIANT_BOOL asRatio) override
+    {
+        if (vertices_.empty())
+            return S_OK;
+        double growX = dx;
+        double growY = dy;
+        if (asRatio != VARIANT_FALSE) {
+            growX = Span(0) * (dx - 1.0) / 2.0;
+            growY = Span(1) * (dy - 1.0) / 2.0;
+        }
+        return PutCoords(vertices_[0].x() - growX, vertices_[0].y() - growY, vertices_[1].x() + growX,
+                         vertices_[1].y() + growY);
+    }
 
     // IArea, ICurve
     HRESULT get_Area(double* area) override { return HandOutDouble(Span(0) * Span(1), area); }
@@ -458,9 +583,10 @@ HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelo
 // ---------------------------------------------------------------------------
 // Point
 
-class Point final : public Shape<Point, CLSID_Point, IPnt> {
+class Point final : public Shape<Point, CLSID_Point, IPoint, AnswerAs<IPnt, IPoint>> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryPoint;
+    static constexpr bool kHasParts = false;
     static constexpr const wchar_t* kXmlType = L"Point";
     static constexpr const wchar_t* kNames[] = {L"X", L"Y"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 1; }
@@ -494,12 +620,12 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Polyline and polygon: one path, or one ring closed implicitly.
+// Multipoint, polyline and polygon: their vertices, and their parts (a
+// multipoint's points, a polyline's paths, a polygon's rings, each closed
+// implicitly).
 
 template <class Derived, const CLSID& Clsid, class... Faces>
-class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, IShapeExport, Faces...> {
-    using Base = Shape<Derived, Clsid, IGeometry, IPointCollection, ICurve, IShapeExport, Faces...>;
-
+class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, IGeometryCollection, Faces...> {
 public:
     static bool AcceptsCount(LONG count) { return count >= 0 && count <= kMaxVertices; }
 
@@ -518,7 +644,7 @@ public:
             const Vertex& v = this->vertices_[static_cast<std::size_t>(index)];
             RETURN_IF_FAILED(made->PutCoords(v.x(), v.y()));
             RETURN_IF_FAILED(made->putref_SpatialReference(this->spatialReference_.get()));
-            *point = made.get();
+            *point = static_cast<IPoint*>(made.get());
             (*point)->AddRef();
             return S_OK;
         });
@@ -539,7 +665,10 @@ public:
     {
         RETURN_HR_IF(E_OUTOFMEMORY, this->vertices_.size() >= static_cast<std::size_t>(kMaxVertices));
         return kavo::Boundary([&] {
+            if (this->pendingBreak_ && !this->vertices_.empty())
+                this->breaks_.push_back(static_cast<LONG>(this->vertices_.size()));
             this->vertices_.emplace_back(x, y);
+            this->pendingBreak_ = false;
             return S_OK;
         });
     }
@@ -552,7 +681,79 @@ public:
         return S_OK;
     }
 
-    // IShapeExport: one part (none while empty), then the vertices.
+    // IGeometryCollection
+    HRESULT get_GeometryCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = PartCount();
+        return S_OK;
+    }
+    HRESULT QueryPartStart(LONG index, LONG* start) override
+    {
+        RETURN_IF_NULL_OUT(start);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= PartCount());
+        *start = PartStart(index);
+        return S_OK;
+    }
+    HRESULT BeginPart() override
+    {
+        this->pendingBreak_ = Derived::kHasParts;
+        return S_OK;
+    }
+
+protected:
+    ~PointCollectionShape() override = default;
+
+    LONG PartCount() const
+    {
+        if constexpr (!Derived::kHasParts)
+            return static_cast<LONG>(this->vertices_.size());
+        return this->vertices_.empty() ? 0 : static_cast<LONG>(this->breaks_.size() + 1);
+    }
+    LONG PartStart(LONG index) const
+    {
+        if constexpr (!Derived::kHasParts)
+            return index;
+        return index == 0 ? 0 : this->breaks_[static_cast<std::size_t>(index - 1)];
+    }
+    // The vertices of one part.
+    std::pair<std::size_t, std::size_t> PartRange(LONG index) const
+    {
+        const auto first = static_cast<std::size_t>(PartStart(index));
+        const std::size_t end =
+            index + 1 < PartCount() ? static_cast<std::size_t>(PartStart(index + 1)) : this->vertices_.size();
+        return {first, end};
+    }
+
+private:
+    bool Holds(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < this->vertices_.size(); }
+};
+
+class Multipoint final : public PointCollectionShape<Multipoint, CLSID_Multipoint> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryMultipoint;
+    static constexpr const wchar_t* kXmlType = L"Multipoint";
+    static constexpr bool kHasParts = false;
+
+    bool WellFormed() const { return true; }
+
+private:
+    ~Multipoint() override = default;
+};
+
+// Polylines and polygons: straight segments between their vertices, and
+// their exported shape.
+template <class Derived, const CLSID& Clsid, class... Faces>
+class SegmentShape
+    : public PointCollectionShape<Derived, Clsid, ICurve, IShapeExport, INonLinearSegments, IDensifyByAngle, Faces...> {
+public:
+    static constexpr bool kHasParts = true;
+
+    // INonLinearSegments, IDensifyByAngle: every segment is straight.
+    HRESULT get_HasNonLinearSegments(VARIANT_BOOL* nonLinear) override { return HandOutFlag(false, nonLinear); }
+    HRESULT DensifyByAngle(double, double) override { return S_OK; }
+
+    // IShapeExport: the parts (none while empty), then the vertices.
     HRESULT get_ExportSize(LONG flags, LONG* size) override
     {
         RETURN_IF_NULL_OUT(size);
@@ -565,7 +766,7 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, buffer);
         RETURN_HR_IF(E_INVALIDARG, flags != kShapeExportFlags || size < ExportBytes());
-        const auto parts = static_cast<std::int32_t>(this->vertices_.empty() ? 0 : 1);
+        const auto parts = static_cast<std::int32_t>(this->PartCount());
         const auto points = static_cast<std::int32_t>(this->vertices_.size());
         BYTE* at = buffer;
         auto put = [&at](const auto& number) {
@@ -574,8 +775,8 @@ public:
         };
         put(parts);
         put(points);
-        if (parts)
-            put(std::int32_t{0});
+        for (LONG i = 0; i < parts; ++i)
+            put(static_cast<std::int32_t>(this->PartStart(i)));
         for (const Vertex& v : this->vertices_) {
             put(v.x());
             put(v.y());
@@ -584,18 +785,16 @@ public:
     }
 
 protected:
-    ~PointCollectionShape() override = default;
+    ~SegmentShape() override = default;
 
 private:
-    bool Holds(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < this->vertices_.size(); }
     LONG ExportBytes() const
     {
-        const std::size_t parts = this->vertices_.empty() ? 0 : 1;
-        return static_cast<LONG>(8 + 4 * parts + 16 * this->vertices_.size());
+        return static_cast<LONG>(8 + 4 * static_cast<std::size_t>(this->PartCount()) + 16 * this->vertices_.size());
     }
 };
 
-class Polyline final : public PointCollectionShape<Polyline, CLSID_Polyline> {
+class Polyline final : public SegmentShape<Polyline, CLSID_Polyline> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryPolyline;
     static constexpr const wchar_t* kXmlType = L"Polyline";
@@ -612,7 +811,7 @@ private:
     ~Polyline() override = default;
 };
 
-class Polygon final : public PointCollectionShape<Polygon, CLSID_Polygon, IArea, IRelationalOperator> {
+class Polygon final : public SegmentShape<Polygon, CLSID_Polygon, IArea, IRelationalOperator> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryPolygon;
     static constexpr const wchar_t* kXmlType = L"Polygon";
@@ -648,10 +847,38 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Point, &CreatePlatformObject<Point>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polyline, &CreatePlatformObject<Polyline>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polygon, &CreatePlatformObject<Polygon>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_Multipoint, &CreatePlatformObject<Multipoint>)) &&
     // Readers name an envelope "Envelope" or "Extent".
     SUCCEEDED(RegisterXmlType(L"Envelope", CLSID_Envelope)) && SUCCEEDED(RegisterXmlType(L"Extent", CLSID_Envelope)) &&
     SUCCEEDED(RegisterXmlType(L"Point", CLSID_Point)) && SUCCEEDED(RegisterXmlType(L"Polyline", CLSID_Polyline)) &&
-    SUCCEEDED(RegisterXmlType(L"Polygon", CLSID_Polygon));
+    SUCCEEDED(RegisterXmlType(L"Polygon", CLSID_Polygon)) && SUCCEEDED(RegisterXmlType(L"Multipoint", CLSID_Multipoint));
 
 } // namespace
+
+HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
+                  ISpatialReference* spatialReference, IGeometry** shape)
+{
+    CLEAR_OUT_OR_RETURN(shape);
+    return kavo::Boundary([&]() -> HRESULT {
+        auto fill = [&](auto made) -> HRESULT {
+            RETURN_IF_FAILED(made->Fill(std::move(vertices), std::move(partBreaks)));
+            RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference));
+            return made.query_to(shape);
+        };
+        switch (type) {
+        case kavoGeometryPoint:
+            RETURN_HR_IF(E_INVALIDARG, vertices.size() > 1);
+            return fill(ComPtr<Point>::attach(new Point));
+        case kavoGeometryMultipoint:
+            return fill(ComPtr<Multipoint>::attach(new Multipoint));
+        case kavoGeometryPolyline:
+            return fill(ComPtr<Polyline>::attach(new Polyline));
+        case kavoGeometryPolygon:
+            return fill(ComPtr<Polygon>::attach(new Polygon));
+        default:
+            return E_INVALIDARG;
+        }
+    });
+}
+
 } // namespace platform::geometry

@@ -9,15 +9,15 @@
 #include "com/activation.h"
 #include "com/stream.h"
 #include "com/utf8.h"
-#include "elemfound/Clone.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
 #include "geometry/CoordinateSystems.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
+#include "oxbase/IXMLSerialize.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/XmlNamespaces.h"
 
 #include <proj.h>
 

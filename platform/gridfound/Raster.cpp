@@ -3,6 +3,7 @@
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gridfound {
 namespace {
@@ -43,16 +47,75 @@ struct RasterFacts {
     double cellWidth = 0;
     double cellHeight = 0;
     ComPtr<ISpatialReference> spatialReference;
+    std::vector<bool> integerBands;
+    struct Column {
+        std::wstring name;
+        LONG fieldType;
+    };
+    std::vector<Column> attributeColumns;
+    LONG attributeRows = 0;
 };
 
-// The spatial reference of the dataset's WKT; none when it has none or the
+bool IsIntegerType(GDALDataType type) noexcept
+{
+    switch (type) {
+    case GDT_Byte:
+    case GDT_UInt16:
+    case GDT_Int16:
+    case GDT_UInt32:
+    case GDT_Int32:
+#if GDAL_VERSION_NUM >= 3050000
+    case GDT_UInt64:
+    case GDT_Int64:
+#endif
+#if GDAL_VERSION_NUM >= 3070000
+    case GDT_Int8:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The field type of an attribute table column: 1 integer, 3 double, 4 text.
+LONG FieldTypeOf(GDALRATFieldType type) noexcept
+{
+    switch (type) {
+    case GFT_Integer:
+        return 1;
+    case GFT_Real:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Band 1's attribute table, when it has one; its size is checked before
+// anything is kept of it.
+HRESULT ReadAttributeTable(GDALDatasetH dataset, RasterFacts& facts)
+{
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    GDALRasterAttributeTableH table = band ? GDALGetDefaultRAT(band) : nullptr;
+    if (!table)
+        return S_OK;
+    const int columns = GDALRATGetColumnCount(table);
+    const int rows = GDALRATGetRowCount(table);
+    RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER, columns < 0 || columns > kMaxAttributeColumns || rows < 0);
+    facts.attributeColumns.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        const char* name = GDALRATGetNameOfCol(table, i);
+        facts.attributeColumns.push_back(
+            {platform::WideFromSystem(name ? name : ""), FieldTypeOf(GDALRATGetTypeOfCol(table, i))});
+    }
+    facts.attributeRows = rows;
+    return S_OK;
+}
+
+// The spatial reference of a WKT text through the factory; none when the
 // text does not read.
-ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
+ComPtr<ISpatialReference> ParseSpatialReference(const char* wkt)
 {
     ComPtr<ISpatialReference> result;
-    const char* wkt = GDALGetProjectionRef(dataset);
-    if (!wkt || !*wkt)
-        return result;
     ComPtr<ISpatialReferenceFactory> factory;
     if (FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory)))
         return result;
@@ -60,6 +123,54 @@ ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
     if (FAILED(factory->CreateFromText(text.get(), result.put(), nullptr)))
         result.reset();
     return result;
+}
+
+// Reading a WKT text costs far more than reading the raster that holds it,
+// and the rasters of one folder mostly share theirs: the last texts read
+// are kept (a few, for the process), and each raster gets a copy of its
+// own.
+class ParsedReferences {
+public:
+    ComPtr<ISpatialReference> CopyFor(const char* wkt)
+    {
+        ComPtr<ISpatialReference> parsed;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            for (const auto& [text, reference] : entries_)
+                if (text == wkt)
+                    parsed = reference;
+        }
+        if (!parsed) {
+            parsed = ParseSpatialReference(wkt);
+            if (!parsed)
+                return parsed;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (entries_.size() >= kKept)
+                entries_.erase(entries_.begin());
+            entries_.emplace_back(wkt, parsed);
+        }
+        ComPtr<ISpatialReference> copy;
+        if (FAILED(CopyOf(parsed.get(), copy)))
+            copy.reset();
+        return copy;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::mutex lock_;
+    std::vector<std::pair<std::string, ComPtr<ISpatialReference>>> entries_;
+};
+
+// The spatial reference of the dataset's WKT; none when it has none or the
+// text does not read.
+ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
+{
+    // Kept for the process's life, past the static objects' destruction.
+    static ParsedReferences* const parsed = new ParsedReferences();
+    const char* wkt = GDALGetProjectionRef(dataset);
+    if (!wkt || !*wkt)
+        return {};
+    return parsed->CopyFor(wkt);
 }
 
 // The geotransform's corners (a rotated grid by the bounds of its four
@@ -97,6 +208,27 @@ public:
     HRESULT get_Height(LONG* rows) override { return HandOut(facts_.height, rows); }
     HRESULT get_BandCount(LONG* bands) override { return HandOut(facts_.bands, bands); }
     HRESULT get_Path(BSTR* path) override { return CopyToBstr(facts_.path, path); }
+    HRESULT get_BandIsInteger(LONG index, VARIANT_BOOL* integer) override
+    {
+        RETURN_IF_NULL_OUT(integer);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= facts_.integerBands.size());
+        *integer = facts_.integerBands[static_cast<std::size_t>(index)] ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_AttributeColumnCount(LONG* count) override
+    {
+        return HandOut(static_cast<LONG>(facts_.attributeColumns.size()), count);
+    }
+    HRESULT get_AttributeColumn(LONG index, BSTR* name, LONG* fieldType) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        RETURN_IF_NULL_OUT(fieldType);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= facts_.attributeColumns.size());
+        const auto& column = facts_.attributeColumns[static_cast<std::size_t>(index)];
+        *fieldType = column.fieldType;
+        return CopyToBstr(column.name, name);
+    }
+    HRESULT get_AttributeRowCount(LONG* rows) override { return HandOut(facts_.attributeRows, rows); }
 
     // IGeoDataset and IRasterProperties: a new envelope each time, so that a
     // caller's changes stay its own.
@@ -162,7 +294,14 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
         facts.width = GDALGetRasterXSize(dataset);
         facts.height = GDALGetRasterYSize(dataset);
         facts.bands = GDALGetRasterCount(dataset);
-        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER, facts.width <= 0 || facts.height <= 0 || facts.bands <= 0);
+        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER,
+                     facts.width <= 0 || facts.height <= 0 || facts.bands <= 0 || facts.bands > kMaxRasterBands);
+        facts.integerBands.reserve(static_cast<std::size_t>(facts.bands));
+        for (int i = 1; i <= facts.bands; ++i) {
+            GDALRasterBandH band = GDALGetRasterBand(dataset, i);
+            facts.integerBands.push_back(band && IsIntegerType(GDALGetRasterDataType(band)));
+        }
+        RETURN_IF_FAILED(ReadAttributeTable(dataset, facts));
         ReadGrid(dataset, facts);
         facts.spatialReference = SpatialReferenceOf(dataset);
         const auto made = ComPtr<Raster>::attach(new Raster(std::move(facts)));

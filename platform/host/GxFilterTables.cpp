@@ -25,6 +25,11 @@ constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTins, L"TINs"},
     {&CLSID_GxFilterTopologies, L"Topologies"},
     {&CLSID_GxFilterRasterCatalogs, L"Raster Catalogs"},
+    {&CLSID_GxFilterRasterDatasets, L"Raster Datasets"},
+    {&CLSID_GxFilterNetworkDatasets, L"Network Datasets"},
+    {&CLSID_GxFilterCadastralFabrics, L"Cadastral Fabrics"},
+    {&CLSID_GxFilterParcelFabrics, L"Parcel Fabrics"},
+    {&CLSID_GxFilterMosaicDatasets, L"Mosaic Datasets"},
 };
 
 template <size_t Row>

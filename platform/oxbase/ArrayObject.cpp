@@ -4,8 +4,8 @@
 #include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
+#include "oxbase/XmlNamespaces.h"
+#include "oxbase/IXMLSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/XmlArrayItemType.h"
 

@@ -52,10 +52,3 @@ HRESULT BString::copy_to(BSTR* out) const noexcept
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept
-{
-    CLEAR_OUT_OR_RETURN(out);
-    RETURN_HR_IF(E_OUTOFMEMORY, text.size() > std::numeric_limits<UINT>::max());
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return *out ? S_OK : E_OUTOFMEMORY;
-}

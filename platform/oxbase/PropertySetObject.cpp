@@ -5,16 +5,16 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/HexText.h"
+#include "oxbase/IXMLSerialize.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
+#include "oxbase/XmlNamespaces.h"
 
 #include <limits>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "oxbase/StreamHelpers.h"
 
 #include "com/com_ptr.h"
+#include "com/utf16.h"
 
 #include <algorithm>
 #include <iterator>
@@ -100,130 +101,12 @@ constexpr std::uint32_t kChunkUnits = 4096;
 // The most bytes one read or write is asked for.
 constexpr std::size_t kMaxCallBytes = 0x7FFFFFFEu;
 
-// Texts are converted a block at a time: a block with nothing to pair or
-// split is a plain copy of each character, which the compiler vectorizes.
-constexpr std::size_t kBlock = 64;
-
-// The two conversions are also built for the wider vector unit of the
-// processors that have one, picked when the platform is loaded. Not under
-// ThreadSanitizer: the picking runs before its runtime is ready.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define OX_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define OX_THREAD_SANITIZER 1
-#endif
-#if defined(__x86_64__) && defined(__ELF__) && !defined(OX_THREAD_SANITIZER)
-#define OX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OX_VECTOR_CLONES
-#endif
-
-// Whether a whole block of characters lies in the basic plane.
-[[gnu::always_inline]] inline bool BlockIsPlain(const wchar_t* chars) noexcept
-{
-    std::uint32_t all = 0;
-    for (std::size_t k = 0; k < kBlock; ++k)
-        all |= static_cast<std::uint32_t>(chars[k]);
-    return all < 0x10000;
-}
-
-// The UTF-16 code units of the text at out (room for two per character);
-// answers how many were written. Characters outside the basic plane become
-// surrogate pairs, values that are no character the replacement character.
-OX_VECTOR_CLONES std::size_t WideToUnits(std::wstring_view text, char16_t* out) noexcept
-{
-    const wchar_t* chars = text.data();
-    char16_t* next = out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = std::min(kBlock, text.size() - i);
-        if (n == kBlock && BlockIsPlain(chars + i)) {
-            for (std::size_t k = 0; k < kBlock; ++k)
-                next[k] = static_cast<char16_t>(chars[i + k]);
-            next += kBlock;
-            i += kBlock;
-            continue;
-        }
-        for (const std::size_t end = i + n; i < end; ++i) {
-            const auto c = static_cast<std::uint32_t>(chars[i]);
-            if (c < 0x10000) {
-                *next++ = static_cast<char16_t>(c);
-            } else if (c <= 0x10FFFF) {
-                const std::uint32_t v = c - 0x10000;
-                *next++ = static_cast<char16_t>(0xD800 + (v >> 10));
-                *next++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-            } else {
-                *next++ = u'\uFFFD';
-            }
-        }
-    }
-    return static_cast<std::size_t>(next - out);
-}
-
 // Code units in memory to and from their little-endian stored order.
 [[gnu::always_inline]] inline void SwapToLittleEndian(char16_t* units, std::size_t count) noexcept
 {
     if constexpr (std::endian::native != std::endian::little)
         for (std::size_t i = 0; i < count; ++i)
             units[i] = oxstream_detail::ToLittleEndian(units[i]);
-}
-
-// Whether a whole block of code units holds no surrogate.
-[[gnu::always_inline]] inline bool BlockIsPlain(const char16_t* units) noexcept
-{
-    // Surrogates are the units 0xD800 to 0xDFFF: their distance from
-    // 0xD800, taken modulo 2^16, is below 0x800.
-    std::uint16_t nearest = 0xFFFF;
-    for (std::size_t k = 0; k < kBlock; ++k)
-        nearest = std::min(nearest, static_cast<std::uint16_t>(units[k] - 0xD800u));
-    return nearest >= 0x800;
-}
-
-// The characters of count code units stored little-endian at stored, into
-// chars (room for count); answers how many were written. A pair of
-// surrogates is one character, a lone surrogate stays as it is.
-//
-// The units may lie in the upper half of the characters' own block (bytes
-// 2 * count to 4 * count): character o then covers units below 2 * o + 2 -
-// count, never more than o, and the units a character comes from are read
-// before it is written.
-OX_VECTOR_CLONES std::size_t DecodeStoredUnits(const unsigned char* stored, std::size_t count,
-                                                wchar_t* chars) noexcept
-{
-    const auto unitAt = [stored](std::size_t i) {
-        return static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
-    };
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < count;) {
-        if (count - i >= kBlock) {
-            char16_t block[kBlock];
-            std::memcpy(block, stored + 2 * i, sizeof block);
-            SwapToLittleEndian(block, kBlock);
-            if (BlockIsPlain(block)) {
-                for (std::size_t k = 0; k < kBlock; ++k)
-                    chars[out + k] = static_cast<wchar_t>(block[k]);
-                out += kBlock;
-                i += kBlock;
-                continue;
-            }
-        }
-        // Up to a block's worth one unit at a time; a pair may end one unit
-        // past it.
-        for (const std::size_t end = std::min(count, i + kBlock); i < end; ++i) {
-            const char16_t u = unitAt(i);
-            const char16_t next = i + 1 < count ? unitAt(i + 1) : u'\0';
-            if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-                chars[out++] = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) +
-                                                    (static_cast<std::uint32_t>(next) - 0xDC00));
-                ++i;
-            } else {
-                chars[out++] = static_cast<wchar_t>(u);
-            }
-        }
-    }
-    return out;
 }
 
 // A block of code units: on the stack for short texts, else on the heap.
@@ -303,34 +186,18 @@ HRESULT ReadStoredText(IStream* stream, Place&& place, Keep&& keep)
             RETURN_IF_FAILED(ReadChunked(stream, count, stored));
             wchar_t* chars = place(std::size_t{count});
             RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
-            return keep(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), count, chars));
+            return keep(WideFromStoredUtf16Units(reinterpret_cast<const unsigned char*>(stored.data()), count, chars));
         }
         wchar_t* chars = place(std::size_t{count});
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, chars);
         auto* stored = reinterpret_cast<unsigned char*>(chars) + 2ull * count;
         if (count > 0)
             RETURN_IF_FAILED(ReadBytes(stream, stored, 2ull * count));
-        return keep(DecodeStoredUnits(stored, count, chars));
+        return keep(WideFromStoredUtf16Units(stored, count, chars));
     });
 }
 
 } // namespace
-
-std::u16string Utf16FromWide(std::wstring_view text)
-{
-    std::u16string units(2 * text.size(), u'\0');
-    units.resize(WideToUnits(text, units.data()));
-    return units;
-}
-
-std::wstring WideFromUtf16(std::u16string_view units)
-{
-    std::u16string stored(units);
-    SwapToLittleEndian(stored.data(), stored.size());
-    std::wstring text(units.size(), L'\0');
-    text.resize(DecodeStoredUnits(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), text.data()));
-    return text;
-}
 
 HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
 {
@@ -340,7 +207,7 @@ HRESULT OxStreamWriteText(IStream* stream, std::wstring_view text)
         // The count's two units, then at most two units per character.
         UnitBuffer buffer(2 + 2 * text.size());
         char16_t* units = buffer.get() + 2;
-        const std::size_t count = WideToUnits(text, units);
+        const std::size_t count = Utf16UnitsFromWide(text, units);
         RETURN_HR_IF(E_FAIL, count > kMaxTextUnits);
         SwapToLittleEndian(units, count);
         const std::uint32_t le = oxstream_detail::ToLittleEndian(static_cast<std::uint32_t>(count));

@@ -3,9 +3,9 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/IXMLSerialize.h"
+#include "oxbase/XmlNamespaces.h"
 
 #include <string>
 #include <vector>

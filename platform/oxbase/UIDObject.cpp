@@ -8,12 +8,12 @@
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/IXMLSerialize.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "oxbase/XmlNamespaces.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "oxbase/XmlNamespaceUtil.h"
 
-#include "elemfound/XmlConstants.h"
+#include "oxbase/XmlNamespaces.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 

@@ -6,8 +6,8 @@
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "storefound/IFieldChecker.h"
 
 #include <algorithm>

@@ -7,11 +7,13 @@
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/Variant.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <string>
@@ -80,6 +82,19 @@ public:
         ComPtr<IWorkspaceFactory> factory;
         RETURN_IF_FAILED(get_WorkspaceFactory(factory.put()));
         return factory->get_WorkspaceType(type);
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        CLEAR_OUT_OR_RETURN(properties);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IPropertySet> made;
+            RETURN_IF_FAILED(CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_INPROC_SERVER, IPropertySet::iid,
+                                              made.put_void()));
+            if (!path_.empty())
+                RETURN_IF_FAILED(made->SetProperty(BString(L"DATABASE").get(), Variant::FromString(path_).get()));
+            *properties = made.detach();
+            return S_OK;
+        });
     }
     HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(progId_).copy_to(progId); }
     HRESULT put_Category(BSTR category) override { return Store(category_, category); }

@@ -1,8 +1,8 @@
 #include "Persist.h"
 
 #include "com/errors.h"
-#include "elemfound/XmlConstants.h"
 #include "oxbase/BString.h"
+#include "oxbase/XmlNamespaces.h"
 
 namespace storefound {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "com/variant.h"
-#include "elemfound/XmlSerialize.h"
+#include "oxbase/IXMLSerialize.h"
 
 #include <string>
 #include <string_view>

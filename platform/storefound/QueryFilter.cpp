@@ -7,8 +7,8 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 

@@ -14,6 +14,8 @@
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/ShapeParts.h"
+#include "storefound/FeatureClassWriting.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
@@ -199,9 +201,99 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
     return SystemTimeToVariantTime(&time, &date) ? S_OK : DISP_E_OVERFLOW;
 }
 
+// The shape of an OGR geometry as the geometry library keeps it.
+struct ShapeVertices {
+    std::vector<platform::geometry::Vertex> vertices;
+    std::vector<LONG> breaks;
+
+    void BeginPart()
+    {
+        if (!vertices.empty() && (breaks.empty() || breaks.back() < static_cast<LONG>(vertices.size())))
+            breaks.push_back(static_cast<LONG>(vertices.size()));
+    }
+    // A path's or a ring's points; a ring's closing point, which repeats its
+    // first, is left out (rings close implicitly).
+    void AddPoints(OGRGeometryH path, bool ring)
+    {
+        int count = OGR_G_GetPointCount(path);
+        if (ring && count > 1 && OGR_G_GetX(path, 0) == OGR_G_GetX(path, count - 1) &&
+            OGR_G_GetY(path, 0) == OGR_G_GetY(path, count - 1))
+            --count;
+        if (count <= 0)
+            return;
+        BeginPart();
+        for (int i = 0; i < count; ++i)
+            vertices.emplace_back(OGR_G_GetX(path, i), OGR_G_GetY(path, i));
+    }
+};
+
+// Gathers the members of the geometry that are of the shape's kind: the
+// points of a point or multipoint, the paths of a polyline, the rings of a
+// polygon. A point takes only the first.
+void GatherShape(OGRGeometryH geometry, LONG type, ShapeVertices& shape)
+{
+    if (!geometry || OGR_G_IsEmpty(geometry))
+        return;
+    switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
+    case wkbPoint:
+        if ((type == kavoGeometryPoint && shape.vertices.empty()) || type == kavoGeometryMultipoint)
+            shape.vertices.emplace_back(OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0));
+        return;
+    case wkbLineString:
+    case wkbLinearRing:
+        if (type == kavoGeometryPolyline)
+            shape.AddPoints(geometry, false);
+        return;
+    case wkbPolygon:
+        if (type == kavoGeometryPolygon)
+            for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
+                shape.AddPoints(OGR_G_GetGeometryRef(geometry, i), true);
+        return;
+    default:
+        for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
+            GatherShape(OGR_G_GetGeometryRef(geometry, i), type, shape);
+        return;
+    }
+}
+
+bool IsShapeKind(LONG type)
+{
+    return type == kavoGeometryPoint || type == kavoGeometryMultipoint || type == kavoGeometryPolyline ||
+           type == kavoGeometryPolygon;
+}
+
+// A feature's shape: the kind of its geometry (for an empty or missing one
+// that of its class, or an empty point when the class has no one kind), x
+// and y only, curves replaced by straight segments of at most one degree.
+// E_NOTIMPL for a kind the geometry library does not keep.
+HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference* spatialReference, IGeometry** shape)
+{
+    LONG type = ShapeTypeOfShape(geometry);
+    if (type == kavoGeometryNull && geometry)
+        type = ShapeTypeOf(OGR_G_GetGeometryType(geometry));
+    if (type == kavoGeometryNull)
+        type = IsShapeKind(classType) ? classType : kavoGeometryPoint;
+    RETURN_HR_IF(E_NOTIMPL, !IsShapeKind(type));
+    ShapeVertices read;
+    if (geometry && OGR_G_HasCurveGeometry(geometry, TRUE)) {
+        OGRGeometryH linear = OGR_G_GetLinearGeometry(geometry, 1.0, nullptr);
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, linear);
+        const HRESULT gathered = kavo::Boundary([&] {
+            GatherShape(linear, type, read);
+            return S_OK;
+        });
+        OGR_G_DestroyGeometry(linear);
+        RETURN_IF_FAILED(gathered);
+    } else {
+        GatherShape(geometry, type, read);
+    }
+    return platform::geometry::MakeShape(static_cast<kavoGeometryType>(type), std::move(read.vertices),
+                                         std::move(read.breaks), spatialReference, shape);
+}
+
 class TableObject;
 
-class RowObject final : public platform::PlatformObject<IRow> {
+class RowObject final : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>> {
 public:
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
@@ -217,6 +309,9 @@ public:
         fid_ = fid;
         isNew_ = false;
     }
+    void SetShape(ComPtr<IGeometry> shape) { shape_ = std::move(shape); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
     HRESULT get_Value(LONG index, VARIANT* value) override;
     HRESULT put_Value(LONG index, VARIANT value) override;
@@ -225,17 +320,19 @@ public:
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
     HRESULT Store() override;
     HRESULT get_Table(ITable** table) override;
+    HRESULT get_Shape(IGeometry** shape) override;
 
 private:
     ~RowObject() override = default;
 
     ComPtr<TableObject> table_;
+    ComPtr<IGeometry> shape_;
     std::vector<Variant> values_;
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
 };
 
-class CursorObject final : public platform::PlatformObject<ICursor> {
+class CursorObject final : public platform::PlatformObject<IFeatureCursor, platform::AnswerAs<ICursor, IFeatureCursor>> {
 public:
     struct Setup {
         std::string where;
@@ -250,12 +347,17 @@ public:
         setup_ = std::move(setup);
     }
 
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+
     HRESULT NextRow(IRow** row) override;
     HRESULT get_Fields(IFields** fields) override;
     HRESULT FindField(BSTR name, LONG* index) override;
+    HRESULT NextFeature(IFeature** feature) override;
 
 private:
     ~CursorObject() override = default;
+    // The feature's shape into the row, when the search reads shapes.
+    HRESULT ReadShape(OGRFeatureH feature, RowObject& row) const;
 
     ComPtr<TableObject> table_;
     std::uint64_t id_ = 0;
@@ -322,6 +424,14 @@ public:
         return found;
     }
     bool HasShape() const { return hasShape_; }
+    // The shape of one of the layer's features, in the layer's spatial
+    // reference, which the shapes of one table share.
+    HRESULT ShapeOf(OGRFeatureH feature, ComPtr<IGeometry>& shape)
+    {
+        if (!shapeReference_)
+            RETURN_IF_FAILED(get_SpatialReference(shapeReference_.put()));
+        return ShapeOfGeometry(OGR_F_GetGeometryRef(feature), shapeType_, shapeReference_.get(), shape.put());
+    }
     std::uint64_t NewReaderId() { return ++lastReader_; }
 
     // A table is read through a dataset opened for reading; its first edit
@@ -412,6 +522,13 @@ public:
             return S_OK;
         });
     }
+    HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override
+    {
+        CLEAR_OUT_OR_RETURN(cursor);
+        ComPtr<ICursor> rows;
+        RETURN_IF_FAILED(Search(filter, recycling, rows.put()));
+        return rows.query_to(cursor);
+    }
     HRESULT RowCount(IQueryFilter* filter, LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
@@ -459,7 +576,12 @@ public:
             RETURN_IF_FAILED(ReadFeature(feature, nullptr, values));
             ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
             result->Init(ComPtr<TableObject>(this), std::move(values), OGR_F_GetFID(feature), false);
-            *row = result.detach();
+            if (hasShape_) {
+                ComPtr<IGeometry> shape;
+                RETURN_IF_FAILED(ShapeOf(feature, shape));
+                result->SetShape(std::move(shape));
+            }
+            *row = static_cast<IRow*>(result.detach());
             return S_OK;
         });
         OGR_F_Destroy(feature);
@@ -843,6 +965,7 @@ private:
     bool hasM_ = false;
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
+    ComPtr<ISpatialReference> shapeReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
 };
@@ -866,6 +989,7 @@ HRESULT CursorObject::NextRow(IRow** row)
     const HRESULT made = kavo::Boundary([&]() -> HRESULT {
         if (setup_.recycling && recycled_) {
             RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, recycled_->values()));
+            RETURN_IF_FAILED(ReadShape(feature, *recycled_));
             recycled_->SetFid(OGR_F_GetFID(feature));
             *row = ComPtr<RowObject>(recycled_).detach();
             return S_OK;
@@ -874,6 +998,7 @@ HRESULT CursorObject::NextRow(IRow** row)
         RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
         ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
         result->Init(table_, std::move(values), OGR_F_GetFID(feature), false);
+        RETURN_IF_FAILED(ReadShape(feature, *result));
         if (setup_.recycling)
             recycled_ = result;
         *row = result.detach();
@@ -881,6 +1006,34 @@ HRESULT CursorObject::NextRow(IRow** row)
     });
     OGR_F_Destroy(feature);
     return made;
+}
+
+HRESULT CursorObject::ReadShape(OGRFeatureH feature, RowObject& row) const
+{
+    ComPtr<IGeometry> shape;
+    if (table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1])
+        RETURN_IF_FAILED(table_->ShapeOf(feature, shape));
+    row.SetShape(std::move(shape));
+    return S_OK;
+}
+
+HRESULT CursorObject::QueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IFeatureCursor::iid && !table_->HasShape()) {
+        CLEAR_OUT_OR_RETURN(ppv);
+        return E_NOINTERFACE;
+    }
+    return PlatformObject::QueryInterface(riid, ppv);
+}
+
+HRESULT CursorObject::NextFeature(IFeature** feature)
+{
+    CLEAR_OUT_OR_RETURN(feature);
+    ComPtr<IRow> row;
+    const HRESULT next = NextRow(row.put());
+    if (next != S_OK)
+        return next;
+    return row.query_to(feature);
 }
 
 HRESULT CursorObject::get_Fields(IFields** fields) { return table_->Fields(fields); }
@@ -967,6 +1120,22 @@ HRESULT RowObject::Store()
     return stored;
 }
 
+HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IFeature::iid && !table_->HasShape()) {
+        CLEAR_OUT_OR_RETURN(ppv);
+        return E_NOINTERFACE;
+    }
+    return PlatformObject::QueryInterface(riid, ppv);
+}
+
+HRESULT RowObject::get_Shape(IGeometry** shape)
+{
+    CLEAR_OUT_OR_RETURN(shape);
+    RETURN_HR_IF_NULL(E_FAIL, shape_);
+    return shape_.copy_to(shape);
+}
+
 HRESULT RowObject::get_Table(ITable** table)
 {
     RETURN_IF_NULL_OUT(table);
@@ -1050,3 +1219,98 @@ HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept
 }
 
 } // namespace storefound
+
+namespace {
+
+// The OGR geometry of a shape of the geometry library.
+HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
+{
+    kavoGeometryType type = kavoGeometryNull;
+    RETURN_IF_FAILED(shape->get_GeometryType(&type));
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
+    platform::geometry::ShapeCoordinates coordinates;
+    if (empty == VARIANT_FALSE)
+        RETURN_IF_FAILED(platform::geometry::ReadShape(shape, coordinates));
+    const auto& vertices = coordinates.vertices;
+    std::vector<std::size_t> starts;
+    if (auto parts = QueryAs<IGeometryCollection>(shape); parts && type != kavoGeometryMultipoint) {
+        LONG count = 0;
+        RETURN_IF_FAILED(parts->get_GeometryCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            LONG start = 0;
+            RETURN_IF_FAILED(parts->QueryPartStart(i, &start));
+            starts.push_back(static_cast<std::size_t>(start));
+        }
+    }
+    auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : vertices.size(); };
+    switch (type) {
+    case kavoGeometryPoint:
+        made = OGR_G_CreateGeometry(wkbPoint);
+        if (!vertices.empty())
+            OGR_G_SetPoint_2D(made, 0, vertices[0].x(), vertices[0].y());
+        return S_OK;
+    case kavoGeometryMultipoint:
+        made = OGR_G_CreateGeometry(wkbMultiPoint);
+        for (const auto& v : vertices) {
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, v.x(), v.y());
+            OGR_G_AddGeometryDirectly(made, point);
+        }
+        return S_OK;
+    case kavoGeometryPolyline:
+        made = OGR_G_CreateGeometry(wkbMultiLineString);
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            OGRGeometryH path = OGR_G_CreateGeometry(wkbLineString);
+            for (std::size_t i = starts[p]; i < partEnd(p); ++i)
+                OGR_G_AddPoint_2D(path, vertices[i].x(), vertices[i].y());
+            OGR_G_AddGeometryDirectly(made, path);
+        }
+        return S_OK;
+    case kavoGeometryPolygon: {
+        made = OGR_G_CreateGeometry(wkbMultiPolygon);
+        if (starts.empty())
+            return S_OK;
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            for (std::size_t i = starts[p]; i < partEnd(p); ++i)
+                OGR_G_AddPoint_2D(ring, vertices[i].x(), vertices[i].y());
+            OGR_G_AddPoint_2D(ring, vertices[starts[p]].x(), vertices[starts[p]].y());
+            OGR_G_AddGeometryDirectly(polygon, ring);
+        }
+        OGR_G_AddGeometryDirectly(made, polygon);
+        return S_OK;
+    }
+    default:
+        return E_INVALIDARG;
+    }
+}
+
+} // namespace
+
+HRESULT AddFeatureShape(IFeatureClass* featureClass, IGeometry* shape)
+{
+    RETURN_HR_IF_NULL(E_POINTER, shape);
+    auto table = QueryAs<ITable>(featureClass);
+    RETURN_HR_IF_NULL(E_INVALIDARG, table);
+    auto* object = dynamic_cast<storefound::TableObject*>(table.get());
+    RETURN_HR_IF(E_INVALIDARG, !object || !object->HasShape());
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !object->OnThread());
+    RETURN_IF_FAILED(object->Writable());
+    return kavo::Boundary([&]() -> HRESULT {
+        OGRGeometryH geometry = nullptr;
+        const HRESULT converted = OgrGeometryOf(shape, geometry);
+        if (FAILED(converted)) {
+            if (geometry)
+                OGR_G_DestroyGeometry(geometry);
+            return converted;
+        }
+        object->Disturbed();
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(object->layer()));
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        const OGRErr written = OGR_L_CreateFeature(object->layer(), feature);
+        OGR_F_Destroy(feature);
+        return written == OGRERR_NONE ? S_OK : E_FAIL;
+    });
+}

@@ -12,12 +12,15 @@
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
+#include "geometry/Geometry.h"
+#include "storefound/FeatureClassWriting.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -222,6 +225,53 @@ public:
             return MakeTable(std::move(source), table);
         });
     }
+    // A new layer of one geometry type, without attribute fields.
+    HRESULT CreateFeatureLayer(BSTR name, LONG shapeType, LONG epsgCode, ITable** table)
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_NOTIMPL, IsFolder());
+        RETURN_HR_IF(E_UNEXPECTED, path_.empty() || !dataset_);
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, !IsTableName(text));
+        OGRwkbGeometryType geometry = wkbUnknown;
+        switch (shapeType) {
+        case kavoGeometryPoint: geometry = wkbPoint; break;
+        case kavoGeometryMultipoint: geometry = wkbMultiPoint; break;
+        case kavoGeometryPolyline: geometry = wkbMultiLineString; break;
+        case kavoGeometryPolygon: geometry = wkbMultiPolygon; break;
+        default: return E_INVALIDARG;
+        }
+        return kavo::Boundary([&]() -> HRESULT {
+            LayerSource probe;
+            RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
+            RETURN_IF_FAILED(dataset_->MakeWritable());
+            OGRSpatialReferenceH reference = nullptr;
+            if (epsgCode != 0) {
+                reference = OSRNewSpatialReference(nullptr);
+                if (OSRImportFromEPSG(reference, epsgCode) != OGRERR_NONE) {
+                    OSRRelease(reference);
+                    return E_INVALIDARG;
+                }
+                OSRSetAxisMappingStrategy(reference, OAMS_TRADITIONAL_GIS_ORDER);
+            }
+            CPLStringList options;
+            if (kind_ != WorkspaceKind::InMemory)
+                options.SetNameValue("FID", "OBJECTID");
+            OGRLayerH layer = GDALDatasetCreateLayer(dataset_->handle(), Utf8FromWide(text).c_str(), reference,
+                                                     geometry, options.List());
+            if (reference)
+                OSRRelease(reference);
+            RETURN_HR_IF(E_FAIL, !layer);
+            LayerSource source;
+            source.kind = kind_;
+            source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
+            source.dataset = dataset_;
+            source.layer = layer;
+            return MakeTable(std::move(source), table);
+        });
+    }
+
     HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) override
     {
         CLEAR_OUT_OR_RETURN(featureClass);
@@ -754,3 +804,15 @@ const KindInfo* FindKindByProgId(std::wstring_view progId)
 }
 
 } // namespace storefound
+
+HRESULT CreateFeatureClass(IWorkspace* workspace, BSTR name, LONG shapeType, LONG epsgCode,
+                           IFeatureClass** featureClass)
+{
+    CLEAR_OUT_OR_RETURN(featureClass);
+    const auto face = QueryAs<IFeatureWorkspace>(workspace);
+    auto* object = dynamic_cast<storefound::WorkspaceObject*>(face.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(object->CreateFeatureLayer(name, shapeType, epsgCode, table.put()));
+    return QueryTo<IFeatureClass>(table, featureClass);
+}

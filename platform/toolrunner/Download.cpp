@@ -7,6 +7,7 @@
 #include "com/errors.h"
 #include "com/registry.h"
 #include "com/utf8.h"
+#include "oxbase/FileStream.h"
 #include "oxbase/JSONObject.h"
 
 #include <curl/curl.h>
@@ -42,17 +43,6 @@ bool ReadDword(const wchar_t* name, DWORD& value)
     return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value);
 }
 
-// The process's private folder, made on first use; removed at exit when
-// nothing is left in it (every download file is removed on its own).
-struct PrivateFolderState {
-    std::mutex mutex;
-    std::string path;
-    ~PrivateFolderState()
-    {
-        if (!path.empty())
-            ::rmdir(path.c_str());
-    }
-} g_folder;
 
 std::once_flag g_curlOnce;
 bool g_curlReady = false;
@@ -351,19 +341,7 @@ HRESULT WriteNewFile(const std::wstring& path, std::string_view bytes)
 
 HRESULT PrivateFolder(std::wstring& folder)
 {
-    const std::lock_guard lock(g_folder.mutex);
-    if (g_folder.path.empty()) {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "veltraxis-XXXXXX").string();
-        if (error)
-            return E_FAIL;
-        // mkdtemp makes the folder with mode 0700.
-        if (!::mkdtemp(pattern.data()))
-            return E_FAIL;
-        g_folder.path = pattern;
-    }
-    folder = std::filesystem::path(g_folder.path).wstring();
-    return S_OK;
+    return OxPrivateFolder(folder);
 }
 
 } // namespace Download

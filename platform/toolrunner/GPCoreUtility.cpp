@@ -1,26 +1,54 @@
-// The support object as a platform class. It makes messages and gives the
-// cell sizes and extents of rasters and geographic datasets; the other
-// services answer E_NOTIMPL until the callers that need them arrive.
+// The support object as a platform class. It makes messages, gives the
+// cell sizes and extents of rasters and geographic datasets, tells raster
+// data elements, opens rasters named by text and hands out a raster layer's
+// attribute table; the other services answer E_NOTIMPL until the callers
+// that need them arrive.
 #include "toolrunner/GPCoreUtility.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/GPValue.h"
+#include "elemfound/RasterElements.h"
+#include "elemfound/RasterKinds.h"
 #include "elemfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "gridscope/GeoUtil.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/GPMessage.h"
 
 namespace {
 
 class GPCoreUtility final : public platform::PlatformObject<IGPCoreUtility> {
 public:
-    HRESULT IsRasterDataset(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetTableDataElement(IGPValue*, IUnknown**) override { return E_NOTIMPL; }
+    // Raster dataset, raster band and mosaic dataset elements may stand
+    // behind a raster layer.
+    HRESULT IsRasterDataset(IUnknown* geoDataset, VARIANT_BOOL* isRaster) override
+    {
+        RETURN_IF_NULL_OUT(isRaster);
+        const bool raster = QueryAs<IDERasterDataset>(geoDataset) || QueryAs<IDERasterBand>(geoDataset) ||
+                            QueryAs<IDEMosaicDataset>(geoDataset);
+        *isRaster = raster ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    // The attribute table element of a raster layer's data element; none
+    // without one.
+    HRESULT GetTableDataElement(IGPValue* value, IUnknown** table) override
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        auto layer = QueryAs<IGPLayer>(value);
+        ComPtr<IDataElement> element;
+        if (!layer || FAILED(layer->get_DataElement(element.put())) || !element)
+            return S_OK;
+        ComPtr<IDataElement> attributes;
+        RETURN_IF_FAILED(elemfound::AttributeTableOf(element.get(), attributes.put()));
+        return attributes ? QueryTo<IUnknown>(attributes, table) : S_OK;
+    }
     // The width of the cells of an object with raster properties.
     HRESULT GetCellSize(IUnknown* geoDataset, LONG, LONG, IUnknown*, double* cellSize) override
     {
@@ -57,7 +85,23 @@ public:
         *message = made.detach();
         return S_OK;
     }
-    HRESULT SetValueFromText(IGPValue*, IGPMessage**) override { return E_NOTIMPL; }
+    // The layer's name string opened as a raster path becomes its data
+    // element; a name GDAL does not open is kept as it is (S_FALSE). The
+    // message reports no problem either way.
+    HRESULT SetValueFromText(IGPValue* value, IGPMessage** message) override
+    {
+        CLEAR_OUT_OR_RETURN(message);
+        auto layer = QueryAs<IGPLayer>(value);
+        RETURN_HR_IF_NULL(E_INVALIDARG, layer);
+        BString name;
+        RETURN_IF_FAILED(layer->get_NameString(name.put()));
+        ComPtr<IDataElement> element;
+        const bool opened = !name.empty() && SUCCEEDED(elemfound::CreateRasterElement(name.view(), element.put()));
+        if (opened)
+            RETURN_IF_FAILED(layer->putref_DataElement(element.get()));
+        RETURN_IF_FAILED(MakeDomainMessage(S_OK, 0, message));
+        return opened ? S_OK : S_FALSE;
+    }
     // The platform here knows no layers or datasets by name: nothing is
     // named (S_FALSE and a null object).
     HRESULT ResolveName(BSTR, IUnknown** object) override
@@ -65,7 +109,16 @@ public:
         CLEAR_OUT_OR_RETURN(object);
         return S_FALSE;
     }
-    HRESULT DataElementFromText(BSTR, IUnknown**) override { return E_NOTIMPL; }
+    // The raster dataset element of a raster path; none (S_FALSE) for a
+    // text GDAL does not open as a raster.
+    HRESULT DataElementFromText(BSTR text, IUnknown** dataElement) override
+    {
+        CLEAR_OUT_OR_RETURN(dataElement);
+        ComPtr<IDataElement> element;
+        if (SysStringLen(text) == 0 || FAILED(elemfound::CreateRasterElement(BstrView(text), element.put())))
+            return S_FALSE;
+        return QueryTo<IUnknown>(element, dataElement);
+    }
 
     HRESULT MakeDomainMessage(HRESULT status, LONG code, IGPMessage** message) override
     {

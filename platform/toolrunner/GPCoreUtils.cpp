@@ -2,11 +2,11 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "storefound/IField.h"

@@ -3,8 +3,8 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPVariable.h"
 #include "oxbase/OxCreateInstance.h"
-#include "toolrunner/IGPVariable.h"
 
 HRESULT GPDomain::Clone(IClone** copy)
 {

@@ -22,7 +22,7 @@
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPTableViewBase.h"
 #include "toolrunner/GPValueResolver.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <span>

@@ -22,6 +22,7 @@ struct NumberedText {
     const wchar_t* text;
 };
 constexpr NumberedText kNumberedTexts[] = {
+    {229, L"%1 is not the address of a network data service."},
     {309, L"The value is not a field."},
     {793, L"The data element is not of a type that the parameter accepts."},
     {794, L"The value is not a data element."},
@@ -68,6 +69,10 @@ constexpr NumberedText kNumberedTexts[] = {
     {1666, L"The time unit is not known."},
     {1689, L"The value is not a map."},
     {1690, L"The map is not of a type or viewing mode that the parameter accepts."},
+    {2982, L"The address %1 is not that of a network data service."},
+    {2983, L"The network data service cannot be opened: %1."},
+    {3069, L"The travel mode's units are not among those the parameter accepts."},
+    {3070, L"The value is not a travel mode."},
     {3911, L"The field type is not one of %1."},
     {3913, L"The field is one of the excluded fields %1."},
     {3914, L"The feature class's spatial index does not meet the requirement of the parameter."},

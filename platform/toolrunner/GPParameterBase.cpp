@@ -1,12 +1,13 @@
 #include "toolrunner/GPParameterBase.h"
 
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPName.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -18,7 +19,6 @@
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/IGPChoiceList.h"
 #include "toolrunner/IGPSchema.h"
-#include "toolrunner/IGPVariable.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "com/errors.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/CIMDefinitions.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/XmlConstants.h"

@@ -14,7 +14,7 @@
 
 namespace {
 
-class GPValueResolver final : public platform::PlatformObject<IGPValueExpressionHelper> {
+class GPValueResolver final : public platform::PlatformObject<IGPValueExpressionHelper, IGPOutputService> {
 public:
     HRESULT ResolveValue(IGPValue* value, IUnknown*, IGPValue** resolved) override
     {
@@ -49,6 +49,48 @@ public:
     }
 
     HRESULT ResolveText(BSTR text, IUnknown*, BSTR* resolved) override
+    {
+        RETURN_IF_NULL_OUT(resolved);
+        return CopyToBstr(BstrView(text), resolved);
+    }
+
+    HRESULT ResolveOutputValue(IGPValue*, IUnknown*, IGPValue** resolved) override
+    {
+        CLEAR_OUT_OR_RETURN(resolved);
+        return S_OK;
+    }
+
+    HRESULT KeepText(BSTR, IUnknown*, VARIANT_BOOL* keep) override
+    {
+        RETURN_IF_NULL_OUT(keep);
+        *keep = VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT MapPathText(BSTR, IUnknown*, BSTR* mapped) override
+    {
+        RETURN_IF_NULL_OUT(mapped);
+        return CopyToBstr(std::wstring_view(), mapped);
+    }
+
+    HRESULT GetInlineVariableNames(BSTR text, IStringArray** names) override
+    {
+        return GetVariableNames(text, names);
+    }
+
+    HRESULT SubstituteValue(IGPValue*, LONG, IGPValue** substitute) override
+    {
+        CLEAR_OUT_OR_RETURN(substitute);
+        return S_OK;
+    }
+
+    HRESULT ExpandText(BSTR text, IUnknown*, BSTR* expanded) override
+    {
+        RETURN_IF_NULL_OUT(expanded);
+        return CopyToBstr(BstrView(text), expanded);
+    }
+
+    HRESULT ResolveOutputText(BSTR text, IUnknown*, LONG, BSTR* resolved) override
     {
         RETURN_IF_NULL_OUT(resolved);
         return CopyToBstr(BstrView(text), resolved);

@@ -2,7 +2,7 @@
 
 #include "ValueTableText.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
@@ -13,7 +13,7 @@
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPValueArrayObject.h"
 #include "toolrunner/GPValueResolver.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "toolrunner/IGPValueTableTypeName.h"
 #include "veltraxis/IGPCompositeDomain.h"
 #include "toolrunner/GPDomain.h"

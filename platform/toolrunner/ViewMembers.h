@@ -5,10 +5,10 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/CloneHelpers.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
 

@@ -38,12 +38,14 @@ TEST_F(DEUtilitiesTest, EachThreadHasItsOwnObjectUntilItIsReleased)
     // Held by a client, the object stays the thread's.
     factory_->ReleaseInstance();
     EXPECT_EQ(first.get(), Impl().get());
-    const auto* before = first.get();
+    // Released by both, it is gone, and the next ask makes a new one (its
+    // address may be the old one's, so the live count tells).
     first.reset();
     factory_->ReleaseInstance();
+    EXPECT_FALSE(DEUtilitiesLiveOnThread()) << "a released instance is destroyed";
     auto again = Impl();
     EXPECT_NE(nullptr, again.get());
-    EXPECT_NE(before, again.get()) << "a released instance gives way to a new one";
+    EXPECT_TRUE(DEUtilitiesLiveOnThread());
 }
 
 TEST_F(DEUtilitiesTest, AnswersItsFourFacesAsOneObjectAndRefusesErrorInfo)

@@ -1,6 +1,7 @@
 // The platform's elements filled from real data: workspaces with their
 // children, feature classes with shape type, spatial index, Z, M and
-// spatial reference, tables; their stored form.
+// spatial reference, tables; elements filled from dataset names and from a
+// table's geographic face; their stored form.
 #include "support/DataFixtures.h"
 
 #include "com/activation.h"
@@ -11,10 +12,12 @@
 #include "elemfound/TableElement.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 
@@ -392,6 +395,139 @@ TEST_F(FileTables, FolderChildrenNameTheirFiles)
             expected.push_back(Folder(c.folder) + L"/" + file);
         EXPECT_EQ(expected, paths);
     }
+}
+
+} // namespace
+
+namespace {
+
+ComPtr<IDataElementBuilder> NewBuilder()
+{
+    ComPtr<IDataElementBuilder> builder;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER, IDataElementBuilder::iid,
+                                     builder.put_void()));
+    return builder;
+}
+
+ComPtr<IDataElement> NewElementOf(REFCLSID elementClass)
+{
+    ComPtr<IDataElement> element;
+    EXPECT_EQ(S_OK, CoCreateInstance(elementClass, nullptr, CLSCTX_INPROC_SERVER, IDataElement::iid,
+                                     element.put_void()));
+    return element;
+}
+
+ComPtr<IWorkspace> OpenGeoPackage()
+{
+    ComPtr<IWorkspaceFactory> factory;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_SqlWorkspaceFactory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                     factory.put_void()));
+    ComPtr<IWorkspace> workspace;
+    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(Samples().geoPackage).get(), 0, workspace.put()));
+    return workspace;
+}
+
+std::wstring TextOfElement(IDataElement* element, HRESULT (IDataElement::*read)(BSTR*))
+{
+    BString text;
+    EXPECT_EQ(S_OK, (element->*read)(text.put()));
+    return std::wstring(text.view());
+}
+
+TEST(FillerFromName, FillsAsTheOpenedTableWouldWithoutOpeningIt)
+{
+    const ComPtr<IDataElementBuilder> builder = NewBuilder();
+    const ComPtr<IWorkspace> workspace = OpenGeoPackage();
+    ASSERT_TRUE(builder && workspace);
+    ComPtr<IName> fullName;
+    ASSERT_EQ(S_OK, QueryAs<IDataset>(workspace.get())->get_FullName(fullName.put()));
+    const auto workspaceName = QueryAs<IWorkspaceName>(fullName.get());
+    ASSERT_TRUE(workspaceName);
+    const struct {
+        const CLSID* nameClass;
+        const wchar_t* name;
+        const CLSID* elementClass;
+        LONG datasetType;
+        bool exists;
+    } cases[] = {
+        {&CLSID_TableName, L"notes", &CLSID_DETable, 10, true},
+        {&CLSID_FeatureClassName, L"zones", &CLSID_DEFeatureClass, 5, true},
+        // Nothing is opened, so a name of no data still fills.
+        {&CLSID_TableName, L"not there", &CLSID_DETable, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.name)));
+        ComPtr<IDatasetName> name;
+        ASSERT_EQ(S_OK, CoCreateInstance(*c.nameClass, nullptr, CLSCTX_INPROC_SERVER, IDatasetName::iid,
+                                         name.put_void()));
+        ASSERT_EQ(S_OK, name->put_Name(BString(c.name).get()));
+        ASSERT_EQ(S_OK, name->putref_WorkspaceName(workspaceName.get()));
+        const ComPtr<IDataElement> element = NewElementOf(*c.elementClass);
+        ASSERT_EQ(S_OK, builder->FillDataElementFromName(name.get(), nullptr, element.get()));
+        EXPECT_EQ(Samples().geoPackage + L"/" + c.name, TextOfElement(element.get(), &IDataElement::get_CatalogPath));
+        EXPECT_EQ(c.name, TextOfElement(element.get(), &IDataElement::get_Name));
+        LONG datasetType = 0;
+        ASSERT_EQ(S_OK, QueryAs<IDEDataset4>(element.get())->get_DatasetType(&datasetType));
+        EXPECT_EQ(c.datasetType, datasetType);
+        VARIANT_BOOL full = VARIANT_TRUE;
+        ASSERT_EQ(S_OK, element->get_FullPropsRetrieved(&full));
+        EXPECT_EQ(VARIANT_FALSE, full);
+        if (!c.exists)
+            continue;
+        ComPtr<ITable> table;
+        ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())->OpenTable(BString(c.name).get(), table.put()));
+        const ComPtr<IDataElement> opened = NewElementOf(*c.elementClass);
+        ASSERT_EQ(S_OK, builder->FillDataElement(QueryAs<IDataset>(table.get()).get(), nullptr, opened.get()));
+        EXPECT_EQ(TextOfElement(opened.get(), &IDataElement::get_CatalogPath),
+                  TextOfElement(element.get(), &IDataElement::get_CatalogPath));
+        EXPECT_EQ(TextOfElement(opened.get(), &IDataElement::get_Type),
+                  TextOfElement(element.get(), &IDataElement::get_Type));
+    }
+}
+
+TEST(FillerFromName, RefusesMissingArgumentsAndElementsOfAnotherKind)
+{
+    const ComPtr<IDataElementBuilder> builder = NewBuilder();
+    ComPtr<IDatasetName> featureClassName;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FeatureClassName, nullptr, CLSCTX_INPROC_SERVER, IDatasetName::iid,
+                                     featureClassName.put_void()));
+    ASSERT_EQ(S_OK, featureClassName->put_Name(BString(L"zones").get()));
+    const ComPtr<IDataElement> table = NewElementOf(CLSID_DETable);
+    const ComPtr<IDataElement> workspace = NewElementOf(CLSID_DEWorkspace);
+    EXPECT_EQ(E_POINTER, builder->FillDataElementFromName(nullptr, nullptr, table.get()));
+    EXPECT_EQ(E_POINTER, builder->FillDataElementFromName(featureClassName.get(), nullptr, nullptr));
+    EXPECT_EQ(E_INVALIDARG, builder->FillDataElementFromName(featureClassName.get(), nullptr, table.get()));
+    EXPECT_EQ(E_INVALIDARG, builder->FillDataElementFromName(featureClassName.get(), nullptr, workspace.get()));
+    // A refused element keeps what it held.
+    EXPECT_EQ(L"", TextOfElement(table.get(), &IDataElement::get_CatalogPath));
+}
+
+TEST(FillerSecondFace, FillsATableElementFromTheTablesGeographicFace)
+{
+    const ComPtr<IDataElementBuilder> builder = NewBuilder();
+    const auto second = QueryAs<IDataElementBuilder2>(builder.get());
+    ASSERT_TRUE(second);
+    const ComPtr<IWorkspace> workspace = OpenGeoPackage();
+    ASSERT_TRUE(workspace);
+    ComPtr<ITable> zones;
+    ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())->OpenTable(BString(L"zones").get(), zones.put()));
+    const auto geoDataset = QueryAs<IGeoDataset>(zones.get());
+    ASSERT_TRUE(geoDataset);
+
+    const ComPtr<IDataElement> element = NewElementOf(CLSID_DEFeatureClass);
+    ASSERT_EQ(S_OK, second->FillTableElement(geoDataset.get(), element.get()));
+    const ComPtr<IDataElement> expected = NewElementOf(CLSID_DEFeatureClass);
+    ASSERT_EQ(S_OK, builder->FillDataElement(QueryAs<IDataset>(zones.get()).get(), nullptr, expected.get()));
+    EXPECT_EQ(TextOfElement(expected.get(), &IDataElement::get_CatalogPath),
+              TextOfElement(element.get(), &IDataElement::get_CatalogPath));
+    LONG shapeType = 0, expectedShapeType = -1;
+    ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(element.get())->get_ShapeType(&shapeType));
+    ASSERT_EQ(S_OK, QueryAs<IDEFeatureClass>(expected.get())->get_ShapeType(&expectedShapeType));
+    EXPECT_EQ(expectedShapeType, shapeType);
+
+    EXPECT_EQ(E_POINTER, second->FillTableElement(nullptr, element.get()));
+    EXPECT_EQ(E_POINTER, second->FillTableElement(geoDataset.get(), nullptr));
+    EXPECT_EQ(E_INVALIDARG, second->FillTableElement(geoDataset.get(), NewElementOf(CLSID_DETable).get()));
 }
 
 } // namespace

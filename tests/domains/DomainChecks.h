@@ -3,10 +3,10 @@
 #pragma once
 
 #include "com/com_ptr.h"
-#include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPDomain.h"

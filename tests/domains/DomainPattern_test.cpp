@@ -3,10 +3,12 @@
 #include "domains/BrowseFilters.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
+#include "domains/GPWorkspaceDomain.h"
 
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
 #include "platform/TestStreams.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
@@ -108,6 +110,119 @@ TEST(EnumerationListTest, CopiesAndComparesThroughAnotherListsOperations)
     const auto failing = [](LONG, LONG*) { return E_INVALIDARG; };
     EXPECT_EQ(E_INVALIDARG, mine.HoldsEach(2, failing, holds));
     EXPECT_FALSE(holds);
+}
+
+// A record holding a type list and a number after it, walked by the
+// member lists: the list read from a workspace domain's operations.
+struct ListRecord {
+    bool changed = false;
+    EnumerationList types{changed};
+    LONG after = -1;
+
+    template <kavo::ListRule Rule>
+    static constexpr auto Members()
+    {
+        using Face = IGPWorkspaceDomain;
+        return std::tuple{kavo::ListOf(&ListRecord::types, &Face::get_WorkspaceTypeCount, &Face::get_WorkspaceType)
+                              .Reading(EnumerationList::Repeats::ReadOnce)
+                              .CopiedBy(Rule),
+                          kavo::StoredMember(nullptr, &ListRecord::after)};
+    }
+};
+
+// A workspace domain loaded with the types as they stand, repeats kept.
+ComPtr<IGPWorkspaceDomain> WorkspaceDomainOf(std::initializer_list<LONG> types)
+{
+    auto stream = teststreams::NewStream();
+    EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), static_cast<SHORT>(1)));
+    EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), static_cast<LONG>(types.size())));
+    for (const LONG type : types)
+        EXPECT_EQ(S_OK, OxStreamWrite(stream.get(), type));
+    auto domain = kavo::testing::New<kavo::GPWorkspaceDomain, IGPWorkspaceDomain>();
+    auto loading = teststreams::StreamOn(teststreams::AllBytes(stream.get()));
+    EXPECT_EQ(S_OK, QueryAs<IPersistStream>(domain.get())->Load(loading.get()));
+    return domain;
+}
+
+// The list kind: its stream form cut anywhere keeps what the list's own
+// reading keeps and nothing after it, whatever the Keep rule; a copy and a
+// comparison by each rule.
+TEST(EnumerationListTest, AListMemberKeepsItsOwnFormAndFollowsItsRule)
+{
+    using kavo::ListRule;
+    kavo::testing::ScopedValueClasses classes;
+    ListRecord written;
+    for (const LONG type : {5, 3, 5})
+        ASSERT_EQ(S_OK, written.types.Append(type));
+    written.after = 9;
+    auto stream = teststreams::NewStream();
+    ASSERT_EQ(S_OK, kavo::members::WriteStream(stream.get(), written, ListRecord::Members<ListRule::AsItStands>(), 1,
+                                               TRUE));
+    const teststreams::Bytes whole = teststreams::AllBytes(stream.get());
+    ASSERT_EQ(4u + 3 * 4 + 4, whole.size());
+
+    struct Cut {
+        std::size_t bytes;
+        HRESULT status;
+        std::vector<LONG> types;
+        LONG after;
+    } cuts[] = {
+        {0, E_FAIL, {1}, -1},        // no count: the list as it was
+        {8, E_FAIL, {5}, -1},        // one value read, then the end
+        {16, E_FAIL, {5, 3}, -1},    // the stream's repeat is read once
+        {whole.size(), S_OK, {5, 3}, 9},
+    };
+    for (const Cut& c : cuts) {
+        for (const kavo::Keep keep : {kavo::Keep::Whole, kavo::Keep::EachRead}) {
+            SCOPED_TRACE(c.bytes);
+            ListRecord read;
+            ASSERT_EQ(S_OK, read.types.Append(1));
+            auto cut = teststreams::StreamOn(teststreams::Bytes(whole.begin(), whole.begin() + static_cast<long>(c.bytes)));
+            EXPECT_EQ(c.status,
+                      kavo::members::ReadStream(cut.get(), read, ListRecord::Members<ListRule::AsItStands>(), 1, keep));
+            EXPECT_EQ(c.types, ValuesOf(read.types));
+            EXPECT_EQ(c.after, read.after);
+        }
+    }
+
+    // Copies: as the other list stands, or each value once; a copy replaces
+    // what the list held.
+    ListRecord record;
+    ASSERT_EQ(S_OK, record.types.Append(8));
+    auto theirs = WorkspaceDomainOf({2, 4});
+    ASSERT_EQ(S_OK, kavo::members::CopyFrom(theirs.get(), record, ListRecord::Members<ListRule::AsItStands>()));
+    EXPECT_EQ((std::vector<LONG>{2, 4}), ValuesOf(record.types));
+    EXPECT_EQ(-1, record.after); // a stored member is not copied
+    EXPECT_EQ(E_INVALIDARG, kavo::members::CopyFrom(kavo::testing::New<kavo::GPString, IUnknown>().get(), record,
+                                                    ListRecord::Members<ListRule::AsItStands>()));
+    EXPECT_EQ((std::vector<LONG>{2, 4}), ValuesOf(record.types));
+
+    // Comparisons: the same values as often in any order, or as many values
+    // each held here.
+    struct Compared {
+        std::vector<LONG> mine;
+        std::initializer_list<LONG> theirs;
+        bool asItStands;
+        bool eachOnce;
+    } compared[] = {
+        {{2, 4}, {4, 2}, true, true},
+        {{2, 4}, {2}, false, false},
+        {{2, 2, 4}, {2, 4, 4}, false, true},
+        {{2, 4}, {2, 5}, false, false},
+        {{}, {}, true, true},
+    };
+    for (const Compared& c : compared) {
+        ListRecord mine;
+        for (const LONG type : c.mine)
+            ASSERT_EQ(S_OK, mine.types.Append(type));
+        auto other = WorkspaceDomainOf(c.theirs);
+        bool same = !c.asItStands;
+        ASSERT_EQ(S_OK, kavo::members::SameAs(other.get(), mine, ListRecord::Members<ListRule::AsItStands>(), same));
+        EXPECT_EQ(c.asItStands, same) << c.mine.size();
+        same = !c.eachOnce;
+        ASSERT_EQ(S_OK, kavo::members::SameAs(other.get(), mine, ListRecord::Members<ListRule::EachOnce>(), same));
+        EXPECT_EQ(c.eachOnce, same) << c.mine.size();
+    }
 }
 
 class BrowseFiltersTest : public ::testing::Test {

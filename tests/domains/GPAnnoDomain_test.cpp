@@ -58,6 +58,7 @@ public:
     HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
     HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_ConnectionProperties(IPropertySet**) override { return E_NOTIMPL; }
     HRESULT get_WorkspaceFactory(IWorkspaceFactory**) override { return E_NOTIMPL; }
 
 private:

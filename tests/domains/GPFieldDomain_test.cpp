@@ -14,7 +14,7 @@
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "tables/GPTableView.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/GPString.h"
@@ -295,6 +295,75 @@ TEST_F(FieldDomainTest, StreamFormByDocumentVersion)
     EXPECT_EQ(1, count);
     ASSERT_EQ(S_OK, first->get_FieldTypeCount(&count));
     EXPECT_EQ(2, count);
+}
+
+// A stream cut off part-way into a used domain: each list keeps what its
+// reading kept, the two filter flags are read together or not at all, and
+// nothing after the cut changes.
+TEST_F(FieldDomainTest, ACutOffStreamKeepsWhatWasReadBeforeTheCut)
+{
+    auto source = Make({{kDouble, kText}, {L"k"}, {L"x"}});
+    ASSERT_EQ(S_OK, source->SetFilterIndex(VARIANT_TRUE, VARIANT_FALSE));
+    ASSERT_EQ(S_OK, QueryAs<IGPFieldDomain2>(source.get())->put_UseRasterFields(VARIANT_TRUE));
+    const Bytes whole = SavedBytes(source.get());
+    ASSERT_EQ(40u, whole.size());
+
+    struct State {
+        std::vector<LONG> types;
+        bool filterIndex;
+        Texts keys;
+        Texts excluded;
+        bool raster;
+    };
+    const auto stateOf = [](IGPFieldDomain* domain) {
+        State state{};
+        LONG count = 0;
+        EXPECT_EQ(S_OK, domain->get_FieldTypeCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            LONG type = 0;
+            EXPECT_EQ(S_OK, domain->get_FieldType(i, &type));
+            state.types.push_back(type);
+        }
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, domain->get_FilterIndex(&flag));
+        state.filterIndex = flag != VARIANT_FALSE;
+        EXPECT_EQ(S_OK, domain->get_KeyFieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            BString name;
+            EXPECT_EQ(S_OK, domain->get_KeyField(i, name.put()));
+            state.keys.push_back(name.str());
+        }
+        EXPECT_EQ(S_OK, domain->get_ExcludeFieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            BString name;
+            EXPECT_EQ(S_OK, domain->get_ExcludeField(i, name.put()));
+            state.excluded.push_back(name.str());
+        }
+        EXPECT_EQ(S_OK, QueryAs<IGPFieldDomain2>(domain)->get_UseRasterFields(&flag));
+        state.raster = flag != VARIANT_FALSE;
+        return state;
+    };
+    struct Cut {
+        std::size_t bytes;
+        State after;
+    } cuts[] = {
+        {12, {{kDouble}, false, {L"old"}, {L"gone"}, false}},       // within the types
+        {16, {{kDouble, kText}, false, {L"old"}, {L"gone"}, false}}, // between the two flags
+        {18, {{kDouble, kText}, true, {L"old"}, {L"gone"}, false}},  // after the flags
+        {26, {{kDouble, kText}, true, {}, {L"gone"}, false}},        // within the key names
+        {39, {{kDouble, kText}, true, {L"k"}, {L"x"}, false}},       // within the last flag
+    };
+    for (const Cut& c : cuts) {
+        auto used = Make({{kShort}, {L"old"}, {L"gone"}});
+        EXPECT_EQ(E_FAIL, LoadFrom(used.get(), Bytes(whole.begin(), whole.begin() + static_cast<long>(c.bytes))))
+            << c.bytes;
+        const State state = stateOf(used.get());
+        EXPECT_EQ(c.after.types, state.types) << c.bytes;
+        EXPECT_EQ(c.after.filterIndex, state.filterIndex) << c.bytes;
+        EXPECT_EQ(c.after.keys, state.keys) << c.bytes;
+        EXPECT_EQ(c.after.excluded, state.excluded) << c.bytes;
+        EXPECT_EQ(c.after.raster, state.raster) << c.bytes;
+    }
 }
 
 TEST_F(FieldDomainTest, XmlFormWritesWhatReadsBack)

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "com/bstr.h"
-#include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/Clone.h"
 #include "oxbase/UnitConversion.h"
 #include "server/Unknown.h"
 #include "veltraxis/UnitInterfaces.h"

@@ -10,6 +10,7 @@
 #include "fields/FieldInfoFixture.h"
 #include "fields/GPFieldMap.h"
 #include "fields/GPFieldMapping.h"
+#include "fields/GPFieldMappingType.h"
 #include "platform/TestStreams.h"
 #include "storefound/IField.h"
 #include "support/ScopedClassList.h"

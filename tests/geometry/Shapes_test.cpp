@@ -6,9 +6,9 @@
 #include "geometry/SpatialReferenceFactory.h"
 
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
@@ -252,6 +252,110 @@ TEST(ShapesTest, StoredFormsFromOutsideAreRefusedWhenMalformed)
     Rewind(stream.get());
     auto persist = QueryAs<IPersistStream>(Make<IEnvelope>(CLSID_Envelope).get());
     EXPECT_EQ(E_FAIL, persist->Load(stream.get()));
+}
+
+// Parts of polylines and polygons, the multipoint's points as its parts;
+// copies, comparisons and both stored forms keep the parts.
+TEST(ShapesTest, PartsSurviveCopiesAndBothForms)
+{
+    auto line = Vertices(CLSID_Polyline, {{0, 0}, {1, 1}});
+    auto parts = QueryAs<IGeometryCollection>(line.get());
+    ASSERT_EQ(S_OK, parts->BeginPart());
+    ASSERT_EQ(S_OK, line->AddPointCoords(5, 5));
+    ASSERT_EQ(S_OK, line->AddPointCoords(6, 5));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, parts->get_GeometryCount(&count));
+    EXPECT_EQ(count, 2);
+    LONG start = 0;
+    ASSERT_EQ(S_OK, parts->QueryPartStart(1, &start));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(E_INVALIDARG, parts->QueryPartStart(2, &start));
+    // The same vertices in one part are another line.
+    EXPECT_FALSE(Equal(line.get(), Vertices(CLSID_Polyline, {{0, 0}, {1, 1}, {5, 5}, {6, 5}}).get()));
+
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(line.get())->Clone(copy.put()));
+    EXPECT_TRUE(Equal(line.get(), copy.get()));
+    EXPECT_TRUE(Equal(copy.get(), line.get()));
+
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), line.get()));
+    Rewind(stream.get());
+    ComPtr<IPointCollection> loaded = Vertices(CLSID_Polyline, {{9, 9}});
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(loaded.get())->Load([&] {
+        LARGE_INTEGER past{};
+        past.QuadPart = 16; // the class identifier
+        stream->Seek(past, STREAM_SEEK_SET, nullptr);
+        return stream.get();
+    }()));
+    EXPECT_TRUE(Equal(line.get(), loaded.get()));
+
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(line.get(), L"Shape", xml.put()));
+    ComPtr<IPointCollection> read;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IPointCollection::iid, read.put_void()));
+    EXPECT_TRUE(Equal(line.get(), read.get()));
+
+    auto multipoint = Vertices(CLSID_Multipoint, {{1, 2}, {3, 4}, {5, 6}});
+    ASSERT_EQ(S_OK, QueryAs<IGeometryCollection>(multipoint.get())->get_GeometryCount(&count));
+    EXPECT_EQ(count, 3);
+    kavoGeometryType type = kavoGeometryNull;
+    ASSERT_EQ(S_OK, QueryAs<IGeometry>(multipoint.get())->get_GeometryType(&type));
+    EXPECT_EQ(type, kavoGeometryMultipoint);
+}
+
+TEST(ShapesTest, EnvelopesUniteAndExpand)
+{
+    auto envelope = Make<IEnvelope>(CLSID_Envelope);
+    ASSERT_EQ(S_OK, envelope->Union(Make<IEnvelope>(CLSID_Envelope).get())); // empty with empty
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    envelope->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+    ASSERT_EQ(S_OK, envelope->Expand(2, 2, VARIANT_TRUE));
+    envelope->get_IsEmpty(&empty);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+
+    ASSERT_EQ(S_OK, envelope->Union(Box(0, 0, 2, 1).get()));
+    ASSERT_EQ(S_OK, envelope->Union(Box(-1, 0.5, 1, 3).get()));
+    ASSERT_EQ(S_OK, envelope->Union(Make<IEnvelope>(CLSID_Envelope).get()));
+    double box[4] = {};
+    envelope->QueryCoords(&box[0], &box[1], &box[2], &box[3]);
+    EXPECT_EQ(box[0], -1);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], 2);
+    EXPECT_EQ(box[3], 3);
+
+    // A ratio widens about the centre, a distance on each side.
+    ASSERT_EQ(S_OK, envelope->Expand(2, 1.5, VARIANT_TRUE));
+    envelope->QueryCoords(&box[0], &box[1], &box[2], &box[3]);
+    EXPECT_DOUBLE_EQ(box[0], -2.5);
+    EXPECT_DOUBLE_EQ(box[1], -0.75);
+    EXPECT_DOUBLE_EQ(box[2], 3.5);
+    EXPECT_DOUBLE_EQ(box[3], 3.75);
+    ASSERT_EQ(S_OK, envelope->Expand(1, 0.25, VARIANT_FALSE));
+    envelope->QueryCoords(&box[0], &box[1], &box[2], &box[3]);
+    EXPECT_DOUBLE_EQ(box[0], -3.5);
+    EXPECT_DOUBLE_EQ(box[3], 4);
+}
+
+TEST(ShapesTest, PointsAnswerBothFacesAndSegmentsAreStraight)
+{
+    auto point = Pnt(1, 2);
+    auto published = QueryAs<IPoint>(point.get());
+    ASSERT_TRUE(published);
+    double x = 0;
+    ASSERT_EQ(S_OK, published->get_X(&x));
+    EXPECT_EQ(x, 1);
+
+    auto line = Vertices(CLSID_Polygon, {{0, 0}, {1, 0}, {1, 1}});
+    VARIANT_BOOL nonLinear = VARIANT_TRUE;
+    ASSERT_EQ(S_OK, QueryAs<INonLinearSegments>(line.get())->get_HasNonLinearSegments(&nonLinear));
+    EXPECT_EQ(nonLinear, VARIANT_FALSE);
+    ASSERT_EQ(S_OK, QueryAs<IDensifyByAngle>(line.get())->DensifyByAngle(0, 0.01));
+    LONG count = 0;
+    line->get_PointCount(&count);
+    EXPECT_EQ(count, 3);
 }
 
 } // namespace

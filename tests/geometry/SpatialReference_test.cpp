@@ -6,9 +6,9 @@
 #include "geometry/SpatialReferenceFactory.h"
 
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"

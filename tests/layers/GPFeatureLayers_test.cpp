@@ -258,20 +258,6 @@ ComPtr<IGPValue> CatalogOf(std::initializer_list<const wchar_t*> names)
     return catalog;
 }
 
-std::vector<std::wstring> ChildNames(IGPValue* value)
-{
-    std::vector<std::wstring> names;
-    auto composite = QueryAs<IGPCompositeLayer>(value);
-    LONG count = 0;
-    composite->get_Count(&count);
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IGPLayer> child;
-        EXPECT_EQ(S_OK, composite->get_Layer(i, child.put()));
-        names.push_back(TextOf(child.get(), &IGPLayer::get_NameString));
-    }
-    return names;
-}
-
 TEST_F(FeatureLayers, CatalogChildrenPrecedeTheFeaturePartAndReplaceOnLoad)
 {
     auto catalog = CatalogOf({L"a", L"b", L"c"});

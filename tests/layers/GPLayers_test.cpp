@@ -3,9 +3,11 @@
 // written with GDAL through stream and XML; the elevation surface and LAS
 // dataset layers' own members.
 #include "layers/GPLayers.h"
+#include "layers/GPNetworkDatasetLayer.h"
 
 #include "com/stream.h"
 #include "docmodel/DataConnection.h"
+#include "layers/GPRasterLayer.h"
 #include "elemfound/XMLVersionSupport.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
@@ -23,7 +25,7 @@
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "veltraxis/IGxFilterInfo.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,10 @@ const ListedClass kClasses[] = {
     Listed<GPLasDatasetLayerType>(),
     Listed<GPMapServerLayer>(),
     Listed<GPMapServerLayerType>(),
+    Listed<GPRasterLayer>(),
+    Listed<GPRasterLayerType>(),
+    Listed<GPNetworkDatasetLayer>(),
+    Listed<GPNetworkDatasetLayerType>(),
     Listed<GPTerrainLayer>(),
     Listed<GPTerrainLayerType>(),
     Listed<GPTinLayer>(),
@@ -95,7 +101,7 @@ ComPtr<IGPDataType> NewType()
 const KindRow kRows[] = {
     KIND_ROW(GPLayer),         KIND_ROW(GP3DTilesLayer),      KIND_ROW(GPDiagramLayer),
     KIND_ROW(GPElevationSurfaceLayer), KIND_ROW(GPGraphicsLayer), KIND_ROW(GPInternetTiledLayer),
-    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPTerrainLayer),
+    KIND_ROW(GPLasDatasetLayer), KIND_ROW(GPMapServerLayer),  KIND_ROW(GPNetworkDatasetLayer), KIND_ROW(GPRasterLayer), KIND_ROW(GPTerrainLayer),
     KIND_ROW(GPTinLayer),      KIND_ROW(GPTopologyLayer),     KIND_ROW(GPVectorLayer),
 };
 #undef KIND_ROW
@@ -139,7 +145,8 @@ TEST_F(LayerKinds, EachKindNamesItsValueAndAcceptsOnlyItsOwnKind)
 // generic one, which takes only layer types.
 TEST_F(LayerKinds, TypesTakeLayerFilesAndTheirElementTypes)
 {
-    const IID elementTypes[] = {IDETinType::iid, IDETerrainType::iid, IDELasDatasetType::iid, IDETopologyType::iid};
+    const IID elementTypes[] = {IDETinType::iid, IDETerrainType::iid, IDELasDatasetType::iid, IDETopologyType::iid,
+                               IDENetworkDatasetType::iid};
     for (const KindRow& row : kRows) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(row.kind->value.name)));
         auto type = row.type();

@@ -3,7 +3,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
 #include "com/stream.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"

@@ -1,4 +1,4 @@
-#include "elemfound/CloneHelpers.h"
+#include "oxbase/CloneHelpers.h"
 
 #include "geometry/ISpatialReference.h"
 #include "server/Unknown.h"

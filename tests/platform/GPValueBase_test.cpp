@@ -4,6 +4,7 @@
 #include "com/com.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPVariable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
@@ -14,7 +15,6 @@
 #include "server/Unknown.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
-#include "toolrunner/IGPVariable.h"
 
 #include <gtest/gtest.h>
 

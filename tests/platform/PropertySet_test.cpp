@@ -2,10 +2,10 @@
 
 #include "com/PlatformObject.h"
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "elemfound/WexData.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"

@@ -1,9 +1,9 @@
 #include "elemfound/WexData.h"
 
 #include "com/com.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"

@@ -2,8 +2,8 @@
 // forms, copied and compared.
 #include "StorefoundFixture.h"
 
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IFIDSet.h"

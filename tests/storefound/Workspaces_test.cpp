@@ -4,10 +4,12 @@
 #include "com/categories.h"
 #include "com/errorinfo.h"
 #include "com/memory.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/UID.h"
+#include "oxbase/PropertySet.h"
+#include "storefound/FileName.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -225,6 +227,60 @@ TEST_F(WorkspaceTest, DatasetNamesPersistAndOpenTheirTable)
     name->get_WorkspaceName(workspaceName.put());
     workspaceName->get_WorkspaceFactoryProgID(text.put());
     EXPECT_EQ(text.view(), L"kavoDataSourcesGDB.FileGDBWorkspaceFactory");
+}
+
+TEST_F(WorkspaceTest, AWorkspaceNameGivesItsPathAsAFreshConnectionPropertySet)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_FileGDBWorkspaceFactory, L"connected");
+    ComPtr<IName> fullName;
+    ASSERT_EQ(workspace.query<IDataset>()->get_FullName(fullName.put()), S_OK);
+    const auto name = fullName.query<IWorkspaceName>();
+    ASSERT_TRUE(name);
+    ComPtr<IPropertySet> first;
+    ASSERT_EQ(name->get_ConnectionProperties(first.put()), S_OK);
+    Variant value;
+    ASSERT_EQ(first->GetProperty(BString(L"DATABASE").get(), &value.get()), S_OK);
+    BString path;
+    ASSERT_EQ(workspace->get_PathName(path.put()), S_OK);
+    EXPECT_EQ(value, Variant::FromString(path.view()));
+    // Each call gives a set of its own: changing one leaves the name alone.
+    ASSERT_EQ(first->SetProperty(BString(L"DATABASE").get(), Variant::FromString(L"elsewhere").get()), S_OK);
+    ComPtr<IPropertySet> second;
+    ASSERT_EQ(name->get_ConnectionProperties(second.put()), S_OK);
+    EXPECT_NE(first.get(), second.get());
+    Variant again;
+    second->GetProperty(BString(L"DATABASE").get(), &again.get());
+    EXPECT_EQ(again, value);
+
+    // A name without a path holds no property.
+    const auto empty = Create<IWorkspaceName>(CLSID_WorkspaceName);
+    ComPtr<IPropertySet> none;
+    ASSERT_EQ(empty->get_ConnectionProperties(none.put()), S_OK);
+    LONG count = -1;
+    none->get_Count(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(empty->get_ConnectionProperties(nullptr), E_POINTER);
+}
+
+TEST_F(WorkspaceTest, AFileNameKeepsItsPathAsItsNameStringAndOpensNothing)
+{
+    const auto file = Create<IFileName>(CLSID_FileName);
+    ASSERT_TRUE(file);
+    const std::wstring path = L"C:\\data\\r\u00e9sum\u00e9 1.txt";
+    ASSERT_EQ(file->put_Path(BString(path).get()), S_OK);
+    const auto name = QueryAs<IName>(file.get());
+    ASSERT_TRUE(name);
+    BString text;
+    ASSERT_EQ(name->get_NameString(text.put()), S_OK);
+    EXPECT_EQ(text.view(), path);
+    // The name string sets the same path, an empty one included.
+    ASSERT_EQ(name->put_NameString(nullptr), S_OK);
+    ASSERT_EQ(file->get_Path(text.put()), S_OK);
+    EXPECT_EQ(text.view(), L"");
+    ComPtr<IUnknown> opened = Create<IUnknown>(CLSID_WorkspaceName);
+    EXPECT_EQ(name->Open(opened.put()), E_NOTIMPL);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(file->get_Path(nullptr), E_POINTER);
 }
 
 TEST_F(WorkspaceTest, TheFactoriesRegisterInTheirCategoryWithTheirNames)

@@ -1,7 +1,7 @@
 #include "support/ElementDoubles.h"
 
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "elemfound/CoverageElements.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
@@ -14,7 +14,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "com/PlatformObject.h"
 #include "docmodel/VirtualRepository.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/TableElements.h"
 #include "oxbase/ArrayObject.h"
@@ -10,7 +11,6 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
 #include "toolrunner/ElementFlag.h"
-#include "toolrunner/GPLayer.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
@@ -76,8 +76,11 @@ public:
     HRESULT get_LayerDataConnection(IUnknown** connection) override { return Connection(connection); }
     HRESULT get_TableDataConnection(IUnknown** connection) override { return Connection(connection); }
 
-    // IDEDataset4: only asked for.
+    // IDEDataset4 and IDERasterBand: only asked for.
     HRESULT get_DatasetType(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_MeanCellHeight(double*) override { return E_NOTIMPL; }
+    HRESULT get_MeanCellWidth(double*) override { return E_NOTIMPL; }
+    HRESULT get_IsInteger(VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT get_Versioned(VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT get_CanVersion(VARIANT_BOOL*) override { return E_NOTIMPL; }
 

@@ -74,6 +74,7 @@ public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
 
     using IGPUtilitiesImplDefaults::GetFields;
+    using IGPUtilitiesImplDefaults::FindField;
 
     HRESULT get_DataElementOptionA(VARIANT_BOOL* option) override
     {
@@ -161,6 +162,11 @@ public:
     {
         CLEAR_OUT_OR_RETURN(dataset);
         return Call(Hooks(this, "GetDatasetOfLayerValue").getDatasetOfLayerValue, value, dataset);
+    }
+    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override
+    {
+        CLEAR_OUT_OR_RETURN(field);
+        return Call(Hooks(this, "FindField").findField, value, name, field);
     }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {

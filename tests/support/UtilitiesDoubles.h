@@ -10,6 +10,7 @@
 #include <string>
 
 struct IDEBrowseOptions;
+struct IField;
 struct IFields;
 struct IGPDataType;
 struct IGPValue;
@@ -35,6 +36,8 @@ struct DataPathHooks {
     std::function<HRESULT(BSTR path, IUnknown** name)> getDataElementFromPath = {};
     // IGPUtilities4::GetDataElementFromName: the element of a name object.
     std::function<HRESULT(IName* name, IDataElement** element)> getDataElementFromName = {};
+    // IGPUtilities4::FindField: a value's field of a name.
+    std::function<HRESULT(IUnknown* value, BSTR name, IField** field)> findField = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
     // IGPUtilities4::MakeOutputDataElement: the element of a path.

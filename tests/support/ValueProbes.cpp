@@ -1,8 +1,8 @@
 #include "support/ValueProbes.h"
 
-#include "elemfound/Clone.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "toolrunner/GPMessage.h"
 
 namespace kavo::testing {

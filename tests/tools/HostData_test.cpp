@@ -2,6 +2,8 @@
 // failed opens that say why.
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
+#include "support/RasterFixtures.h"
+#include "support/NetworkFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,60 @@ TEST_F(HostDataTest, ALayerOfAPathHoldsItsFeatureClass)
     EXPECT_EQ(std::string::npos, run.output.find("kept:")) << run.output;
 }
 
+// A raster layer of a path shows the raster's properties; a point and a
+// field name after the path take that attribute field.
+TEST_F(HostDataTest, ARasterLayerOfAPathShowsItsBandsAndCells)
+{
+    const auto rasters = kavo::testing::WriteRasterSamples(folder_);
+    const std::string dem = fs::path(rasters.dem).string();
+    HostRun run = Host("", {"value", "GPRasterLayer", dem});
+    EXPECT_EQ(0, run.code) << run.output;
+    for (const char* line : {"bands:     3\n", "cells:     10 wide, 20 high\n", "size:      2 rows, 5 columns\n",
+                             "integer:   no\n", "extent:    0 60 50 100\n"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+    run = Host("", {"value", "GPRasterLayer", fs::path(rasters.landcover).string() + ".Value"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("field:     Value\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("integer:   yes\n")) << run.output;
+}
+
+// The field mapping type's value-support XML names each table with its
+// fields.
+TEST_F(HostDataTest, AFieldMappingTellsItsSources)
+{
+    std::ofstream(Path("a.csv")) << "NAME,POP\nx,1\n";
+    std::ofstream(Path("a.csvt")) << "\"String(12)\",\"Integer\"\n";
+    std::ofstream(Path("b.csv")) << "CODE,N\ny,2\n";
+    const HostRun run = Host("", {"value", "GPFieldMapping", "#", "--table", Path("a.csv"), "--table", Path("b.csv"),
+                                  "--value-support"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("support:   <value-support schema_locked='0'><source value='" +
+                                                 Path("a.csv") + "' layer_id='0' path='" + Path("a.csv") + "'>"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("<field name='NAME' type='4' length='12'/>")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("<field name='CODE' type='4' length='0'/>")) << run.output;
+}
+
+// A network folder prints its element and its travel modes; a service
+// address with no host allowed gives a flagged element and 2982.
+TEST_F(HostDataTest, NetworkDataSourcesShowTheirTravelModes)
+{
+    ASSERT_FALSE(kavo::testing::WriteNetwork(folder_.path().string(), "streets_net", kavo::testing::ThreeModes()).empty());
+    const HostRun run = Host("", {"value", "GPNetworkDataSource", Path("streets_net")});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("element:   " + Path("streets_net") + " (DENetworkDataset)"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("mode:      Driving Time (time)\nmode:      Walking Distance (distance)\n"
+                                                 "mode:      Trucking (other)\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("validated: yes")) << run.output;
+
+    const HostRun service = Host("", {"value", "GPNetworkDataSource", "https://127.0.0.1:8443/NAServer"});
+    EXPECT_EQ(0, service.code) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("service:   yes")) << service.output;
+    EXPECT_NE(std::string::npos, service.output.find("2982")) << service.output;
+}
+
 // A feature layer shows its feature class and what its table view face
 // reads; a feature class of feature type 1 is no annotation layer's value.
 TEST_F(HostDataTest, AFeatureLayerShowsItsTableView)
@@ -149,6 +205,23 @@ TEST_F(HostDataTest, ARecordSetAddressWithAQueryIsRefusedBeforeAnythingIsMade)
     EXPECT_EQ(1, run.code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("the address is refused")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("0x80070005")) << run.output;
+}
+
+// The tiles of feature classes for a memory the run names: each with its
+// vertices, then the count.
+TEST_F(HostDataTest, TilesPrintEachTileAndTheirCount)
+{
+    WriteLayers("GPKG", Path("spots.gpkg"),
+                {{"spots", wkbPoint, {{"name", OFTString}}, {"POINT (0 0)", "POINT (1 1)", "POINT (2 2)"}}});
+    HostRun run = Host("", {"tiles", Path("spots.gpkg") + "/spots", "--memory", "1500"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tile 1: -0.002 1 2.002 2.002, vertices: 2\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tile 2: -0.002 -0.002 2.002 1, vertices: 1\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tiles: 2\n")) << run.output;
+    run = Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor", "100", "--memory", "1500"});
+    EXPECT_NE(std::string::npos, run.output.find("tiles: 1\n")) << run.output;
+    EXPECT_NE(0, Host("", {"tiles", Path("nc.gpkg") + "/absent"}).code);
+    EXPECT_EQ(2, Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor"}).code);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/IGPValueTable.h"
-#include "toolrunner/IGPVariable.h"
+#include "elemfound/IGPVariable.h"
 #include "storefound/IField.h"
 #include "values/GPLong.h"
 #include "utilities/core/GPUtilities.h"

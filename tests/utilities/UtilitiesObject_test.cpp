@@ -5,6 +5,7 @@
 #include "com/activation.h"
 #include "com/debugoutput.h"
 #include "com/registry.h"
+#include "dataelements/DEUtilities.h"
 #include "host/AppHost.h"
 #include "toolrunner/GPAppHost.h"
 #include "oxbase/BString.h"
@@ -544,6 +545,31 @@ TEST_F(UtilitiesObjectTest, WritesAShutdownLineAndEndsLeakFree)
     EXPECT_EQ(L"GPUtilities shutdown\n", platform::TakeDebugOutput());
     EXPECT_EQ(0, LiveDataElementDoubles());
     EXPECT_EQ(std::vector<ULONG>{0}, RecordedDataElementCalls().resetLevels);
+}
+
+// At unload the data element utilities' class goes first, taking the
+// thread's instance with it; the utilities object that used it must not make
+// a new one from its destructor.
+TEST_F(UtilitiesObjectTest, MakesNoDataElementUtilitiesAfterTheirClassIsGone)
+{
+    std::thread([&] {
+        ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+        std::optional<ScopedClass> own;
+        own.emplace(CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>());
+        auto object = Object();
+        ComPtr<IDEUtilities> dataElements;
+        EXPECT_EQ(S_OK, object->GetDataElementUtilities(dataElements.put()));
+        dataElements = nullptr;
+        object = nullptr;
+        EXPECT_TRUE(DEUtilitiesLiveOnThread());
+        own.reset(); // the class row goes; the double's class is back
+        EXPECT_FALSE(DEUtilitiesLiveOnThread());
+        ReleaseThreadUtilities();
+        EXPECT_FALSE(DEUtilitiesLiveOnThread());
+    }).join();
+    EXPECT_EQ(L"GPUtilities shutdown\n", platform::TakeDebugOutput());
+    EXPECT_TRUE(RecordedDataElementCalls().resetLevels.empty());
+    EXPECT_EQ(0, LiveDataElementDoubles());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "values/ExpressionValue.h"
 
 #include "com/com.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/TableElements.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
@@ -12,7 +13,6 @@
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "tables/GPMultiValue.h"
-#include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/GPDouble.h"
 #include "values/GPString.h"

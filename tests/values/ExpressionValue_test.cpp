@@ -1,6 +1,7 @@
 #include "values/ExpressionValue.h"
 
 #include "com/com.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
@@ -10,7 +11,6 @@
 #include "support/ValueProbes.h"
 #include "tables/GPMultiValue.h"
 #include "toolrunner/GPDomain.h"
-#include "toolrunner/GPLayer.h"
 #include "toolrunner/IGPTableView.h"
 #include "values/GPDouble.h"
 #include "values/GPLong.h"

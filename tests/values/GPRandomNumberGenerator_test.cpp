@@ -11,12 +11,14 @@
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/RandomPoints.h"
+#include "values/GPString.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kavo {
@@ -104,6 +106,32 @@ TEST_F(GPRandomNumberGeneratorTest, TheLowestSeedIsKeptAsItsAbsoluteValueInEvery
         // The same sequence follows.
         EXPECT_EQ(Draws(QueryAs<IGPRandomNumberGenerator>(read).get(), L"UNIFORM 0 1", 3),
                   Draws(Generator(INT_MIN, 0).get(), L"UNIFORM 0 1", 3));
+    }
+}
+
+// Copies and comparisons go through the other generator's seed and kind;
+// another kind of value is refused by Assign and unequal, the value kept.
+TEST_F(GPRandomNumberGeneratorTest, CopiesAndComparisonsTakeTheSeedAndTheKind)
+{
+    auto used = Generator(9, 2);
+    auto copy = QueryAs<IClone>(used.get());
+    auto text = New<GPString, IClone>();
+    EXPECT_EQ(E_INVALIDARG, copy->Assign(text.get()));
+    EXPECT_EQ(E_INVALIDARG, copy->Assign(nullptr));
+    EXPECT_EQ(L"9 MERSENNE_TWISTER", TextOf(used.get()));
+    EXPECT_FALSE(Equal(used.get(), text.get()));
+    VARIANT_BOOL equal = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, copy->IsEqual(nullptr, &equal));
+    EXPECT_EQ(VARIANT_FALSE, equal);
+
+    for (const auto& [seed, kind] : {std::pair{9, 1}, std::pair{8, 2}, std::pair{-9, 2}}) {
+        auto other = Generator(seed, kind);
+        EXPECT_EQ(seed == -9, Equal(used.get(), other.get())) << seed << " " << kind;
+        EXPECT_EQ(seed == -9, Equal(other.get(), used.get())) << seed << " " << kind;
+        auto into = Generator(1, 0);
+        ASSERT_EQ(S_OK, QueryAs<IClone>(into.get())->Assign(QueryAs<IClone>(other.get()).get()));
+        EXPECT_TRUE(Equal(into.get(), other.get()));
+        EXPECT_TRUE(Equal(other.get(), into.get()));
     }
 }
 

@@ -604,6 +604,30 @@ TEST_F(SpatialReferenceValuesTest, StreamFormsByVersionAcceptOnlyGeometryClasses
     EXPECT_EQ(E_FAIL, LoadFrom(New<GPCoordinateSystem, IGPValue>().get(), foreign));
 }
 
+// A used value that fails to load holds nothing after; values compare by
+// their spatial references, none equal to none.
+TEST_F(SpatialReferenceValuesTest, AFailedLoadEmptiesAUsedValueAndNoneEqualsNone)
+{
+    auto value = New<GPCoordinateSystem, IGPValue>();
+    ASSERT_EQ(0, ReadText(value.get(), L"4326").type);
+    Bytes cut = SavedBytes(value.get());
+    cut.resize(cut.size() - 3);
+    auto used = New<GPCoordinateSystem, IGPValue>();
+    ASSERT_EQ(0, ReadText(used.get(), L"32633").type);
+    EXPECT_EQ(E_FAIL, LoadFrom(used.get(), cut));
+    EXPECT_FALSE(Held(used.get()));
+
+    auto other = New<GPCoordinateSystem, IGPValue>();
+    auto none = New<GPCoordinateSystem, IGPValue>();
+    EXPECT_TRUE(EqualBothWays(other.get(), none.get()));
+    EXPECT_FALSE(Equal(value.get(), none.get()));
+    EXPECT_FALSE(Equal(none.get(), value.get()));
+    ASSERT_EQ(0, ReadText(other.get(), L"32633").type);
+    EXPECT_FALSE(Equal(value.get(), other.get()));
+    ASSERT_EQ(0, ReadText(other.get(), L"4326").type);
+    EXPECT_TRUE(EqualBothWays(value.get(), other.get()));
+}
+
 TEST_F(SpatialReferenceValuesTest, XmlKeepsTheSpatialReferenceAndEmptiesWithoutOne)
 {
     auto value = New<GPSpatialReference, IGPValue>();

@@ -10,6 +10,7 @@
 #include "recordwork/FenwaCore.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "toolrunner/GPValueResolver.h"
 #include "utilities/core/CreateMember.h"
 #include "veltraxis/IDEUtilities.h"
 
@@ -20,8 +21,6 @@ namespace {
 // repository.
 constexpr CLSID CLSID_GPCIMRepository = MakeGuid("{CDA636C8-5868-4D19-AB16-38632CCBCFDB}");
 // The output service object and the face the output methods use.
-constexpr CLSID CLSID_OutputService = MakeGuid("{A0BD1DD1-D912-41AF-BA32-A11ABF3A4EC9}");
-constexpr IID IID_OutputService = MakeGuid("{8E7671D7-C974-4A78-B153-2CA35B710B9E}");
 // The host's auxiliary object, made last and released first.
 constexpr CLSID CLSID_AuxiliaryObject = MakeGuid("{3FB7EB93-4BD9-45AE-84F8-4F67EE47B1E1}");
 constexpr IID IID_AuxiliaryObject = MakeGuid("{B0FDFEB3-E998-4384-881C-7DF9B8AC67D8}");
@@ -71,7 +70,7 @@ void GPUtilities::CreateMembers()
     state_.virtualRepository = CreateMember(CLSID_GPCIMRepository, IUnknown::iid);
     for (auto& array : state_.arrays)
         array = CreateMember<IArray>(CLSID_ArrayObject);
-    state_.outputService = CreateMember(CLSID_OutputService, IID_OutputService);
+    state_.outputService = CreateMember(CLSID_GPValueResolver, IGPOutputService::iid);
     state_.propertySet = CreateMember(CLSID_PropertySet, IPropertySet::iid);
     state_.numberList = CreateMember(CLSID_LongArray, ILongArray::iid);
     PrepareTable(state_.objectCache, kObjectCacheBuckets);

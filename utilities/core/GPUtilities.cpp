@@ -8,14 +8,19 @@
 #include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/RasterElements.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/TableElement.h"
+#include "netanalysis/NetworkDataset.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/IField.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/IGPParameter.h"
+#include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
-#include "toolrunner/IGPVariable.h"
 #include "tables/GPReport.h"
 #include "veltraxis/IGPEnvironment.h"
 #include "veltraxis/IGPMap.h"
@@ -160,8 +165,83 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
         const std::filesystem::path absolute = std::filesystem::absolute(
             platform::SystemFromWide(std::wstring_view(path, SysStringLen(path))), failed);
         RETURN_HR_IF(E_INVALIDARG, failed);
-        return CreateTableElement(platform::WideFromSystem(absolute.native()).c_str(), element);
+        const std::wstring native = platform::WideFromSystem(absolute.native());
+        // A network folder is a network dataset; anything else a table, or
+        // else a raster.
+        if (netanalysis::IsNetworkFolder(native))
+            return netanalysis::OpenNetworkFolder(native, element);
+        const HRESULT table = CreateTableElement(native.c_str(), element);
+        if (SUCCEEDED(table))
+            return table;
+        ComPtr<IDataElement> raster;
+        if (FAILED(elemfound::CreateRasterElement(native, raster.put())))
+            return table;
+        *element = raster.detach();
+        return S_OK;
     });
+}
+
+HRESULT GPUtilities::GetReportDataSource(IUnknown* value, IUnknown** table)
+{
+    CLEAR_OUT_OR_RETURN(table);
+    if (auto element = QueryAs<IDataElement>(value))
+        return QueryTo<IUnknown>(element, table);
+    if (auto layer = QueryAs<IGPLayer>(value)) {
+        ComPtr<IDataElement> element;
+        if (SUCCEEDED(layer->get_DataElement(element.put())) && element)
+            return QueryTo<IUnknown>(element, table);
+        return S_OK;
+    }
+    if (auto view = QueryAs<IGPTableView>(value)) {
+        ComPtr<IDETable> element;
+        if (SUCCEEDED(view->get_DETable(element.put())) && element)
+            return QueryTo<IUnknown>(element, table);
+    }
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetFields(IUnknown* value, IFields** fields)
+{
+    CLEAR_OUT_OR_RETURN(fields);
+    ComPtr<IUnknown> source;
+    RETURN_IF_FAILED(GetReportDataSource(value, source.put()));
+    ComPtr<IDataElement> attributes;
+    RETURN_IF_FAILED(elemfound::AttributeTableOf(source.get(), attributes.put()));
+    if (attributes)
+        source = ComPtr<IUnknown>(attributes.get());
+    auto table = QueryAs<IDETable>(source.get());
+    if (!table)
+        return S_OK;
+    return table->get_Fields(fields);
+}
+
+HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
+{
+    CLEAR_OUT_OR_RETURN(field);
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(GetFields(value, fields.put()));
+    LONG count = 0;
+    if (!fields || FAILED(fields->get_FieldCount(&count)))
+        return S_OK;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> candidate;
+        BString candidateName;
+        if (FAILED(fields->get_Field(i, candidate.put())) || !candidate ||
+            FAILED(candidate->get_Name(candidateName.put())))
+            continue;
+        if (EqualsNoCase(candidateName.view(), BstrView(name))) {
+            *field = candidate.detach();
+            return S_OK;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR, IDataset** member, IGPValue** layerValue)
+{
+    CLEAR_OUT_OR_RETURN(member);
+    CLEAR_OUT_OR_RETURN(layerValue);
+    return S_OK;
 }
 
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)

@@ -120,6 +120,9 @@ struct UtilitiesServices {
     // since its last full reset. It keeps no reference: that object keeps
     // one on this one, and each use obtains the thread's instance.
     bool dataElementUtilitiesUsed = false;
+    // Whether the instance used was the library's own, which can be gone
+    // (released at unload) before this object goes.
+    bool dataElementUtilitiesOwn = false;
 };
 
 // The message manager both message faces pass their calls on to.
@@ -233,6 +236,9 @@ public:
     // cannot be had.
     ComPtr<IDEUtilities> DataElementUtilities();
     ComPtr<IDEUtilitiesImpl> DataElementUtilitiesImpl();
+    // The internal face of the thread's instance when this object used it
+    // and it is still there; null otherwise (nothing is made anew).
+    ComPtr<IDEUtilitiesImpl> UsedDataElementUtilitiesImpl();
 
     // Messages
     HRESULT GetMessage(LONG number, BSTR* text) override;
@@ -350,7 +356,25 @@ public:
     // relative path is taken from the current directory. Other kinds of data
     // need the data element utilities; a path that names no table gives the
     // failing status and no element.
+    // A path that names no table and that GDAL opens as a raster gives its
+    // raster dataset element.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
+
+    // The fields behind a value: a table element's, the table element's of
+    // a table view, or those of a layer's data element (a raster's
+    // attribute table for a raster). None, and S_OK, for a value without.
+    HRESULT GetFields(IUnknown* value, IFields** fields) override;
+    // The field of those whose name matches without regard to case; none
+    // (S_OK) when no field has that name.
+    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override;
+    using IGPUtilitiesImplDefaults::FindField;
+    using IGPUtilitiesImplDefaults::GetFields;
+    // The table or dataset element behind a value: a data element itself,
+    // a layer's data element, a table view's table element. None (S_OK)
+    // for any other value.
+    HRESULT GetReportDataSource(IUnknown* value, IUnknown** table) override;
+    // No map is open yet: neither a member nor a layer value, and S_OK.
+    HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
     // Whether a data type or value denotes data: value tables, record sets,
     // data elements, maps, layouts, layers and table views.

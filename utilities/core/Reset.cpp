@@ -32,9 +32,8 @@ HRESULT GPUtilities::ClearMemoryWorkspaces(LONG level)
         services_.hostService = nullptr;
         if (level != 0 && level != 1)
             return S_OK;
-        if (services_.dataElementUtilitiesUsed)
-            if (ComPtr<IDEUtilitiesImpl> internal = DataElementUtilitiesImpl())
-                (void)internal->ClearPathCache();
+        if (ComPtr<IDEUtilitiesImpl> internal = UsedDataElementUtilitiesImpl())
+            (void)internal->ClearPathCache();
         state_.internalMap = nullptr;
         return S_OK;
     });
@@ -68,11 +67,9 @@ void GPUtilities::ReleaseLevelZeroMembers()
         memoryWorkspaces_.memory = nullptr;
     state_.repositoryPaths.clear();
     state_.threadRepositories.clear();
-    if (services_.dataElementUtilitiesUsed) {
-        if (ComPtr<IDEUtilitiesImpl> internal = DataElementUtilitiesImpl())
-            (void)internal->ResetCaches(0);
-        services_.dataElementUtilitiesUsed = false;
-    }
+    if (ComPtr<IDEUtilitiesImpl> internal = UsedDataElementUtilitiesImpl())
+        (void)internal->ResetCaches(0);
+    services_.dataElementUtilitiesUsed = false;
     if (services_.hostUI)
         (void)services_.hostUI->ClearMemoryWorkspaces(0);
     memoryWorkspaces_.inMemory = nullptr;

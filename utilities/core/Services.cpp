@@ -4,6 +4,7 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
+#include "dataelements/DEUtilities.h"
 #include "host/AppHost.h"
 #include "recordwork/FenwaCore.h"
 #include "toolrunner/GPAppHost.h"
@@ -30,9 +31,20 @@ constexpr int kDocumentService = 1;
 ComPtr<IDEUtilities> GPUtilities::DataElementUtilities()
 {
     auto utilities = CreateMember<IDEUtilities>(CLSID_DEUtilities);
-    if (utilities)
+    if (utilities) {
         services_.dataElementUtilitiesUsed = true;
+        services_.dataElementUtilitiesOwn = DEUtilitiesLiveOnThread();
+    }
     return utilities;
+}
+
+ComPtr<IDEUtilitiesImpl> GPUtilities::UsedDataElementUtilitiesImpl()
+{
+    if (!services_.dataElementUtilitiesUsed)
+        return {};
+    if (services_.dataElementUtilitiesOwn && !DEUtilitiesLiveOnThread())
+        return {};
+    return DataElementUtilitiesImpl();
 }
 
 ComPtr<IDEUtilitiesImpl> GPUtilities::DataElementUtilitiesImpl()

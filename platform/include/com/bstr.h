@@ -4,6 +4,8 @@
 
 #include "com/types.h"
 
+#include <string_view>
+
 extern "C" {
 
 BSTR SysAllocString(const OLECHAR* text);
@@ -23,3 +25,13 @@ UINT SysStringByteLen(BSTR text);
 void SysAllocFailAfterForTests(int successes);
 
 } // extern "C"
+
+// A length-aware view of any BSTR the caller passed in (null is empty).
+inline std::wstring_view BstrView(BSTR b) noexcept
+{
+    return b ? std::wstring_view(b, SysStringLen(b)) : std::wstring_view();
+}
+
+// Hands a new BSTR copy of text to an out-argument: E_POINTER for a null
+// out, E_OUTOFMEMORY when the copy cannot be had.
+HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept;

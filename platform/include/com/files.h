@@ -21,5 +21,8 @@ BOOL SetCurrentDirectoryW(LPCWSTR path);
 // alone, FALSE with ERROR_ACCESS_DENIED; a missing file is FALSE with
 // ERROR_FILE_NOT_FOUND.
 BOOL DeleteFileW(LPCWSTR path);
+// Whether the text is an address: a scheme of letters followed by "://"
+// ("https://host/..."), or one starting "file:". FALSE for null.
+BOOL PathIsURLW(LPCWSTR path);
 
 } // extern "C"

@@ -30,6 +30,7 @@ inline constexpr DWORD REG_EXPAND_SZ = 2;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_QWORD = 11;
 
 // A call through the handle of a key that has been deleted since.
 inline constexpr LONG ERROR_KEY_DELETED = 1018;

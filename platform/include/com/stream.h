@@ -115,7 +115,8 @@ HRESULT CreateMemoryStream(IStream** stream);
 HRESULT CreateMemoryStreamOnBytes(const void* bytes, ULONG size, IStream** stream);
 // A stream on a file; mode "r" opens a regular file for reading, without
 // waiting on a pipe (writes give STG_E_ACCESSDENIED, as does a folder, pipe
-// or device), "w" creates or truncates for reading and writing.
+// or device), "w" creates or truncates for reading and writing, "x" does
+// the same with mode 0600 and refuses a symbolic link at the path.
 // A missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). Stat names
 // the file (CoTaskMemFree) unless asked with STATFLAG_NONAME.
 HRESULT CreateFileStream(LPCWSTR path, const char* mode, IStream** stream);

@@ -37,8 +37,12 @@
 // | IDELayer        | 3-6   | get_Layer, putref_Layer, get_TableView,    |
 // |                 |       | putref_TableView                           |
 // | IDataElement-   | 3     | CreateDataElement (workspace, options, out)|
-// | Builder         | 4-6   | reserved (6: from a dataset name)          |
+// | Builder         | 4-5   | reserved                                   |
+// |                 | 6     | FillDataElementFromName (name, options,    |
+// |                 |       | element)                                   |
 // |                 | 7     | FillDataElement (dataset, options, element)|
+// | IDataElement-   | 3-12  | reserved                                   |
+// | Builder2        | 13    | FillTableElement (table, element)          |
 #pragma once
 
 #include "com/unknown.h"
@@ -49,6 +53,8 @@
 struct IArray;
 struct IDEBrowseOptions;
 struct IDataset;
+struct IDatasetName;
+struct IGeoDataset;
 struct IGPLayer;
 struct IName;
 struct IGPTableView;
@@ -241,13 +247,17 @@ inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C
 // and IDEDbaseTable.
 inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
 inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+// The raster dataset element and its bands' elements (elemfound/RasterElements.h).
+inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
+inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");
 // Every element class above, for readers that accept only data elements.
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
                                                     CLSID_DETable,     CLSID_DEWorkspace,
                                                     CLSID_DELayer,     CLSID_DEShapefileFeatureClass,
                                                     CLSID_DEDbaseTable, CLSID_DETin,
                                                     CLSID_DETerrain,   CLSID_DELasDataset,
-                                                    CLSID_DETopology};
+                                                    CLSID_DETopology,  CLSID_DERasterDataset,
+                                                    CLSID_DERasterBand};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
@@ -261,7 +271,15 @@ struct IDataElementBuilder : IUnknown {
     virtual HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) = 0;
     VELTRAXIS_RESERVED_SLOT(Builder4)
     VELTRAXIS_RESERVED_SLOT(Builder5)
-    VELTRAXIS_RESERVED_SLOT(FillDataElementFromName)
+    // Fills a feature class or table element from a dataset name without
+    // opening the data: name, catalog path (the workspace name's path and
+    // the name), dataset type and, when the workspace name gives one, the
+    // workspace type. The full properties are not read. E_POINTER for a
+    // null argument, E_INVALIDARG for an element of another kind or of
+    // another platform, or for a name of neither a table nor a feature
+    // class.
+    virtual HRESULT FillDataElementFromName(IDatasetName* name, IDEBrowseOptions* options,
+                                            IDataElement* element) = 0;
     // Fills a feature class or table element of this platform from an open
     // table: name, catalog path, dataset type (5 with a shape field, 10
     // without), and for a feature class its shape type, feature type 1,
@@ -275,4 +293,27 @@ struct IDataElementBuilder : IUnknown {
 
 protected:
     ~IDataElementBuilder() = default;
+};
+
+// The filler's second face.
+struct IDataElementBuilder2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{3F42F9C5-4A08-4F47-AFE3-58BAB0C99534}");
+    VELTRAXIS_RESERVED_SLOT(Builder2_3)
+    VELTRAXIS_RESERVED_SLOT(Builder2_4)
+    VELTRAXIS_RESERVED_SLOT(Builder2_5)
+    VELTRAXIS_RESERVED_SLOT(Builder2_6)
+    VELTRAXIS_RESERVED_SLOT(Builder2_7)
+    VELTRAXIS_RESERVED_SLOT(Builder2_8)
+    VELTRAXIS_RESERVED_SLOT(Builder2_9)
+    VELTRAXIS_RESERVED_SLOT(Builder2_10)
+    VELTRAXIS_RESERVED_SLOT(Builder2_11)
+    VELTRAXIS_RESERVED_SLOT(Builder2_12)
+    // Fills a table or feature class element from an open table, given by
+    // its geographic-dataset face, as FillDataElement fills it from the
+    // table's IDataset. E_POINTER for a null argument, E_INVALIDARG for a
+    // table without IDataset or an element that FillDataElement refuses.
+    virtual HRESULT FillTableElement(IGeoDataset* table, IDataElement* element) = 0;
+
+protected:
+    ~IDataElementBuilder2() = default;
 };

@@ -2,9 +2,9 @@
 // base class GPDataType, from which every data type class derives.
 #pragma once
 
-#include "elemfound/Clone.h"
 #include "elemfound/GPName.h"
-#include "toolrunner/IGPValueUISupport.h"
+#include "elemfound/IGPValueUISupport.h"
+#include "oxbase/Clone.h"
 
 #include <span>
 #include <string>

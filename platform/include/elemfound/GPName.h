@@ -6,23 +6,13 @@
 #include "com/stream.h"
 #include "com/unknown.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/IName.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/String.h"
 
 #include <array>
 
 struct IUID;
-
-struct IName : IUnknown {
-    static constexpr IID iid = MakeGuid("{4BA33331-D55F-11D1-8882-0000F877762D}");
-    virtual HRESULT put_NameString(BSTR text) = 0;
-    virtual HRESULT get_NameString(BSTR* text) = 0;
-    // The object the name describes, created anew.
-    virtual HRESULT Open(IUnknown** object) = 0;
-
-protected:
-    ~IName() = default;
-};
 
 struct IGPName : IUnknown {
     static constexpr IID iid = MakeGuid("{17A47938-E1ED-4D82-A1D1-D274465FCBC4}");

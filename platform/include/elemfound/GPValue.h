@@ -1,32 +1,13 @@
-// The value interface and the data element core library's value base class
-// GPValue, from which every value class derives.
+// The data element core library's value base class GPValue, from which
+// every value class derives, with the value interface (oxbase/IGPValue.h).
 #pragma once
 
 #include "com/stream.h"
 #include "com/variant.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/PersistentObject.h"
-
-struct IGPDataType;
-struct IGPMessage;
-
-struct IGPValue : IUnknown {
-    static constexpr IID iid = MakeGuid("{92EE08B6-C757-4178-803C-67CD665AC801}");
-    // A data type object of the value's kind.
-    virtual HRESULT get_DataType(IGPDataType** type) = 0;
-    virtual HRESULT IsEmpty(VARIANT_BOOL* empty) = 0;
-    virtual HRESULT Empty() = 0;
-    virtual HRESULT GetAsText(BSTR* text) = 0;
-    virtual HRESULT SetAsText(BSTR text, IGPMessage** message) = 0;
-    // The value's JSON form: {"dataType":"<type name>","value":"<text>"},
-    // "value" left out for an empty value.
-    virtual HRESULT SerializeJSONObject(BSTR* json) = 0;
-    virtual HRESULT DeserializeJSONObject(BSTR json) = 0;
-
-protected:
-    ~IGPValue() = default;
-};
 
 // Named properties of a value.
 struct IGPDescribe : IUnknown {

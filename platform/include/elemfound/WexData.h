@@ -1,7 +1,7 @@
 // The geodata service data object: a named payload of bytes that a data
 // file value carries. A platform class, created by its class identifier,
 // copied through IClone, stored in the foundation object form and in XML
-// under the type "WexData".
+// under the type "WexData" (read under "ZOVData" as well).
 //
 // Stream form: a 16-bit version (1), the name (the foundation string's
 // form), a 32-bit count of bytes and the bytes. XML form: type "WexData",
@@ -40,3 +40,6 @@ struct IWexData : IUnknown {
 protected:
     ~IWexData() = default;
 };
+
+// The name the raster values give the same face.
+using IGDSData = IWexData;

@@ -1,17 +1,9 @@
 // Constants of the data element core library that the values and data types
-// write into their XML forms and descriptors.
+// write into their XML forms and descriptors: the namespaces of the XML
+// forms, and the data types' help files.
 #pragma once
 
-// The current type namespace of the platform's XML forms, and the namespace
-// of the 3.3 documents that some classes still name.
-inline constexpr wchar_t c_xml_ns_kavo[] = L"http://www.kavo.com/schemas/Terrix/3.7";
-// The same namespace where a caller names it in its BSTR form.
-inline constexpr const wchar_t* c_bstr_xml_ns_kavo = c_xml_ns_kavo;
-inline constexpr wchar_t c_xml_ns_kavo_330[] = L"http://www.kavo.com/schemas/Terrix/3.3";
-
-// The namespaces of XML Schema that typed leaf elements refer to.
-inline constexpr wchar_t c_xml_ns_xsi[] = L"http://www.w3.org/2001/XMLSchema-instance";
-inline constexpr wchar_t c_xml_ns_xs[] = L"http://www.w3.org/2001/XMLSchema";
+#include "oxbase/XmlNamespaces.h"
 
 // The help file every data type of the platform names.
 inline constexpr wchar_t c_kavoDataTypeHelpfile[] = L"geoprocessing_data_types.chm";

@@ -15,6 +15,7 @@ inline constexpr CLSID CLSID_Envelope = MakeGuid("{30707212-52D5-11D0-A8F2-00608
 inline constexpr CLSID CLSID_Point = MakeGuid("{203BBF47-6999-514C-AD8A-6DBE81FBEFE8}");
 inline constexpr CLSID CLSID_Polyline = MakeGuid("{B38CCAE0-6ACF-5097-9B7E-F3EFD437886D}");
 inline constexpr CLSID CLSID_Polygon = MakeGuid("{777E4565-3106-5AE6-8149-4A08CAC55964}");
+inline constexpr CLSID CLSID_Multipoint = MakeGuid("{8C79F410-7C79-5198-AA17-901A8F6B20A4}");
 
 // The kinds of shapes, as get_GeometryType answers them and feature classes
 // name their shapes.
@@ -71,6 +72,13 @@ struct IEnvelope : IGeometry {
     // The extents along X and Y (0 for an empty envelope).
     virtual HRESULT get_Width(double* width) = 0;
     virtual HRESULT get_Height(double* height) = 0;
+    // Grows the envelope to cover the other one too; an empty other leaves
+    // it as it is, an empty envelope takes the other's coordinates.
+    virtual HRESULT Union(IEnvelope* other) = 0;
+    // Widens each side about the centre: as a ratio the width and the height
+    // are multiplied by dx and dy, else dx and dy are added on each side.
+    // An empty envelope stays empty.
+    virtual HRESULT Expand(double dx, double dy, VARIANT_BOOL asRatio) = 0;
 
 protected:
     ~IEnvelope() = default;
@@ -90,11 +98,19 @@ protected:
     ~IPnt() = default;
 };
 
-// The vertices of a polyline (one path) or a polygon (one ring, closed
-// implicitly: the last vertex joins the first). Indexes run from 0 to
-// count - 1; outside, E_INVALIDARG.
+// The point under the face its callers know it by; the same operations.
+struct IPoint : IPnt {
+    static constexpr IID iid = MakeGuid("{1B077915-38C5-11D0-92D2-00805F7C28B0}");
+
+protected:
+    ~IPoint() = default;
+};
+
+// The vertices of a multipoint, a polyline (its paths one after the other)
+// or a polygon (its rings, each closed implicitly: its last vertex joins its
+// first). Indexes run from 0 to count - 1; outside, E_INVALIDARG.
 struct IPointCollection : IUnknown {
-    static constexpr IID iid = MakeGuid("{6D19CDB6-640C-5400-9039-087F09BFC01C}");
+    static constexpr IID iid = MakeGuid("{DE08A214-4FC2-11D1-834E-0000F8775BE9}");
     virtual HRESULT get_PointCount(LONG* count) = 0;
     // A new point holding the vertex's coordinates.
     virtual HRESULT get_Point(LONG index, IPnt** point) = 0;
@@ -105,6 +121,43 @@ struct IPointCollection : IUnknown {
 
 protected:
     ~IPointCollection() = default;
+};
+
+// The parts of a shape: a polyline's paths, a polygon's rings, a
+// multipoint's points. A polyline or polygon whose vertices were added
+// without BeginPart has one part; an empty shape has none.
+struct IGeometryCollection : IUnknown {
+    static constexpr IID iid = MakeGuid("{C801565E-99CA-11D0-82F7-0000F8034032}");
+    virtual HRESULT get_GeometryCount(LONG* count) = 0;
+    // The index of the part's first vertex; E_INVALIDARG outside the parts.
+    virtual HRESULT QueryPartStart(LONG index, LONG* start) = 0;
+    // The next vertex added begins a new part (a multipoint's parts are its
+    // points: nothing to do).
+    virtual HRESULT BeginPart() = 0;
+
+protected:
+    ~IGeometryCollection() = default;
+};
+
+// Whether a polyline or polygon holds arcs or curves. The platform's
+// segments are straight, so the answer is always false.
+struct INonLinearSegments : IUnknown {
+    static constexpr IID iid = MakeGuid("{B3FE6B20-4FC2-11D1-834E-0000F8775BE9}");
+    virtual HRESULT get_HasNonLinearSegments(VARIANT_BOOL* nonLinear) = 0;
+
+protected:
+    ~INonLinearSegments() = default;
+};
+
+// Replaces arcs and curves by straight segments that stray from them by at
+// most the angle (radians), none longer than the length (0: no limit).
+// Straight segments are kept as they are.
+struct IDensifyByAngle : IUnknown {
+    static constexpr IID iid = MakeGuid("{F4737332-F6B7-11D3-9F6A-00C04F6BDD7F}");
+    virtual HRESULT DensifyByAngle(double maxSegmentLength, double maxDeviationAngle) = 0;
+
+protected:
+    ~IDensifyByAngle() = default;
 };
 
 // The area of a polygon (its ring's orientation does not matter) or an

@@ -20,6 +20,14 @@ struct WKSEnvelope {
     double YMin;
     double XMax;
     double YMax;
+
+    // The shorter of the envelope's width and height.
+    double MinDimension() const noexcept
+    {
+        const double width = XMax - XMin;
+        const double height = YMax - YMin;
+        return width < height ? width : height;
+    }
 };
 
 // The export flags the shapes accept.

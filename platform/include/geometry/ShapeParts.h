@@ -5,9 +5,9 @@
 
 #include "com/com_ptr.h"
 #include "com/stream.h"
-#include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "oxbase/IXMLSerialize.h"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
@@ -34,6 +34,13 @@ struct ShapeCoordinates {
     std::vector<Vertex> vertices; // one for a point, two corners for an envelope
 };
 HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
+
+// A new shape of the type (point, multipoint, polyline or polygon) holding
+// the vertices, its parts beginning at the given vertex indexes after the
+// first part (ascending, each inside the vertices), in the spatial
+// reference given (held, not copied). For a point, one vertex or none.
+HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
+                  ISpatialReference* spatialReference, IGeometry** shape);
 
 // Whether the container's area (a box or a ring) covers the shape.
 bool Covers(const Ring& container, const ShapeCoordinates& shape);

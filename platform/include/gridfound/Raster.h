@@ -17,6 +17,15 @@ struct IRaster : IUnknown {
     virtual HRESULT get_BandCount(LONG* bands) = 0;
     // The path the raster was opened from.
     virtual HRESULT get_Path(BSTR* path) = 0;
+    // Whether band index (from 0) holds one of GDAL's integer data types;
+    // E_INVALIDARG for an index outside the bands.
+    virtual HRESULT get_BandIsInteger(LONG index, VARIANT_BOOL* integer) = 0;
+    // Band 1's raster attribute table: its column count (0 without a
+    // table), each column's name and field type (1 integer, 3 double, 4
+    // text; E_INVALIDARG outside the columns), and its row count.
+    virtual HRESULT get_AttributeColumnCount(LONG* count) = 0;
+    virtual HRESULT get_AttributeColumn(LONG index, BSTR* name, LONG* fieldType) = 0;
+    virtual HRESULT get_AttributeRowCount(LONG* rows) = 0;
 
 protected:
     ~IRaster() = default;
@@ -26,6 +35,9 @@ protected:
 inline constexpr HRESULT GRIDFOUND_E_NOT_RASTER = MakeHresult(0x80040621u);
 
 namespace gridfound {
+
+inline constexpr LONG kMaxRasterBands = 65535;
+inline constexpr LONG kMaxAttributeColumns = 4096;
 
 // Opens the raster dataset at a local path, read-only, with an allow-list
 // of GDAL's raster drivers for formats kept in local files (no VRT, WMS,

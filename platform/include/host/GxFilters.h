@@ -14,6 +14,14 @@ inline constexpr CLSID CLSID_GxFilterTins = MakeGuid("{B9EA9FDC-1AB7-11D3-9F55-0
 inline constexpr CLSID CLSID_GxFilterTopologies = MakeGuid("{E9F5D571-12DC-47AE-9048-6666D8C95014}");
 // Shows raster catalogs.
 inline constexpr CLSID CLSID_GxFilterRasterCatalogs = MakeGuid("{5517B69B-6714-4DF3-AA43-4283382DA5C3}");
+// Shows raster datasets.
+inline constexpr CLSID CLSID_GxFilterRasterDatasets = MakeGuid("{B9EA9FDB-1AB7-11D3-9F55-00C04F6BC69E}");
+// Shows network datasets.
+inline constexpr CLSID CLSID_GxFilterNetworkDatasets = MakeGuid("{2A663A7F-A5D5-4FBF-9D0F-A7494793EDFC}");
+// Show cadastral fabrics, parcel fabrics and mosaic datasets.
+inline constexpr CLSID CLSID_GxFilterCadastralFabrics = MakeGuid("{D028106A-20F4-4776-9644-BC5BA1E716D8}");
+inline constexpr CLSID CLSID_GxFilterParcelFabrics = MakeGuid("{76613B02-F335-4561-9FE9-CDCD9719F798}");
+inline constexpr CLSID CLSID_GxFilterMosaicDatasets = MakeGuid("{55FE6609-1C3E-4837-B1DE-7871E3A9D2B1}");
 
 // What a filter shows, as the dialog lists it. Its identifier is the
 // project's name-based one.

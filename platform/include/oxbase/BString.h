@@ -58,11 +58,4 @@ private:
     BSTR b_ = nullptr;
 };
 
-// A length-aware view of any BSTR the caller passed in (null is empty).
-inline std::wstring_view BstrView(BSTR b) noexcept
-{
-    return b ? std::wstring_view(b, SysStringLen(b)) : std::wstring_view();
-}
-
-// Hands a new BSTR copy of text to an out-argument.
-HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept;
+// BstrView and CopyToBstr come with the BSTR calls (com/bstr.h).

@@ -6,6 +6,7 @@
 #include "com/bstr.h"
 #include "com/errors.h"
 #include "com/stream.h"
+#include "com/utf16.h"
 
 #include <bit>
 #include <cstring>
@@ -102,9 +103,7 @@ HRESULT OxStreamReadText(IStream* stream, std::wstring& text);
 HRESULT OxStreamReadText(IStream* stream, BSTR* text);
 
 // The UTF-16 code units of a wide text, and back (the conversions the text
-// form uses).
-std::u16string Utf16FromWide(std::wstring_view text);
-std::wstring WideFromUtf16(std::u16string_view text);
+// form uses), come with the codec (com/utf16.h).
 
 // ---------------------------------------------------------------------------
 // Document versions

@@ -13,7 +13,7 @@
 // |                | 8    | reserved                                    |
 // |                | 9    | get_WorkspaceFactory                        |
 // |                | 10   | reserved                                    |
-// |                | 11   | connection properties (reserved: none here) |
+// |                | 11   | get_ConnectionProperties                    |
 // |                | 12   | get_Type (kavoWorkspaceType)                |
 // |                | 13   | get_WorkspaceFactoryProgID                  |
 // |                | 14   | put_Category                                |
@@ -26,13 +26,15 @@
 // |                | 9    | putref_WorkspaceName                        |
 // |                | 10   | get_SubsetNames                             |
 // |                | 11   | get_Category                                |
-// IName (elemfound/GPName.h): 3 put_NameString, 4 get_NameString, 5 Open.
+// IName (oxbase/IName.h): 3 put_NameString, 4 get_NameString, 5 Open.
 #pragma once
 
 #include "com/unknown.h"
-#include "elemfound/GPName.h"
+#include "oxbase/IName.h"
 #include "storefound/IWorkspace.h"
 #include "veltraxis/ReservedSlot.h"
+
+struct IPropertySet;
 
 // Workspace names open their workspace; table and feature class names open
 // the dataset of that name in their workspace name's workspace. All three
@@ -56,7 +58,9 @@ struct IWorkspaceName : IUnknown {
     // the name names no factory.
     virtual HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) = 0;
     VELTRAXIS_RESERVED_SLOT(WorkspaceName10)
-    VELTRAXIS_RESERVED_SLOT(WorkspaceName11)
+    // A new property set of the connection: "DATABASE" holds the path, when
+    // there is one.
+    virtual HRESULT get_ConnectionProperties(IPropertySet** properties) = 0;
     virtual HRESULT get_Type(LONG* type) = 0;
     virtual HRESULT get_WorkspaceFactoryProgID(BSTR* progId) = 0;
     virtual HRESULT put_Category(BSTR category) = 0;

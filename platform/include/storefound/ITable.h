@@ -21,7 +21,7 @@
 // |               | 5-11  | Search, RowCount, CreateRow, GetRow,             |
 // |               |       | get_OIDFieldName, get_HasOID, FindField          |
 // | IFeatureClass | 3-30  | reserved                                         |
-// |               | 31    | Search (filter, recycling, out cursor)           |
+// |               | 31    | Search (filter, recycling, out feature cursor)   |
 // |               | 32-35 | get_ShapeType, get_ShapeFieldName, get_HasZ,     |
 // |               |       | get_HasM                                         |
 // | ICursor       | 3-4   | reserved                                         |
@@ -30,6 +30,10 @@
 // | IRow          | 3     | get_Value (index, out VARIANT)                   |
 // |               | 4-9   | put_Value, get_Fields, get_OID, get_HasOID,      |
 // |               |       | Store, get_Table                                 |
+// | IFeatureCursor| 3-7   | as ICursor                                       |
+// |               | 8     | NextFeature                                      |
+// | IFeature      | 3-9   | as IRow                                          |
+// |               | 10    | get_Shape                                        |
 #pragma once
 
 #include "com/unknown.h"
@@ -42,6 +46,8 @@ struct IName;
 struct IWorkspace;
 struct ICursor;
 struct IRow;
+struct IFeatureCursor;
+struct IGeometry;
 
 struct IDataset : IUnknown {
     static constexpr IID iid = MakeGuid("{2D04C042-7766-11D0-B77D-00805F7CED21}");
@@ -122,8 +128,8 @@ struct IFeatureClass : IUnknown {
     VELTRAXIS_RESERVED_SLOT(FeatureClass28)
     VELTRAXIS_RESERVED_SLOT(FeatureClass29)
     VELTRAXIS_RESERVED_SLOT(FeatureClass30)
-    // As ITable::Search.
-    virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
+    // As ITable::Search, the rows handed out as features.
+    virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) = 0;
     // kavoGeometryType.
     virtual HRESULT get_ShapeType(LONG* type) = 0;
     virtual HRESULT get_ShapeFieldName(BSTR* name) = 0;
@@ -168,4 +174,28 @@ struct IRow : IUnknown {
 
 protected:
     ~IRow() = default;
+};
+
+// A row of a feature class with its shape.
+struct IFeature : IRow {
+    static constexpr IID iid = MakeGuid("{F3B70AF9-FD05-5B66-9937-8816E6BC8AE4}");
+    // A new shape of the geometry library (a point, multipoint, polyline or
+    // polygon with its parts, x and y only, curves replaced by straight
+    // segments) in the feature class's spatial reference; an empty shape of
+    // the class's kind when the feature has none. E_FAIL when the search left
+    // the shape field out.
+    virtual HRESULT get_Shape(IGeometry** shape) = 0;
+
+protected:
+    ~IFeature() = default;
+};
+
+// The cursor of a feature class's search: its rows are features.
+struct IFeatureCursor : ICursor {
+    static constexpr IID iid = MakeGuid("{73451608-F935-51E0-B8E2-F4E26457F8A1}");
+    // The next feature; S_FALSE and a null feature after the last.
+    virtual HRESULT NextFeature(IFeature** feature) = 0;
+
+protected:
+    ~IFeatureCursor() = default;
 };

@@ -1,24 +1,14 @@
-// The domain of a parameter, and the geoprocessing core library's domain
-// base class GPDomain from which every domain class derives.
+// The geoprocessing core library's domain base class GPDomain, from which
+// every domain class derives, with the domain interface
+// (elemfound/IGPDomain.h).
 #pragma once
 
 #include "com/stream.h"
 #include "com/unknown.h"
-#include "elemfound/Clone.h"
+#include "elemfound/IGPDomain.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
-
-struct IGPValue;
-struct IGPMessage;
-
-struct IGPDomain : IUnknown {
-    static constexpr IID iid = MakeGuid("{0948F56F-9A99-4672-959E-3519F5676ADD}");
-    // Creates a message object and reports the outcome through it.
-    virtual HRESULT CheckValue(IGPValue* value, IGPMessage** message) = 0;
-
-protected:
-    ~IGPDomain() = default;
-};
 
 // The domain base. It brings the four interfaces every domain answers, keeps
 // the class identifier and the changed flag, and supplies the operations

@@ -33,7 +33,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
-#include "toolrunner/GPLayer.h"
+#include "elemfound/GPLayer.h"
 #include "toolrunner/VariableFreeExpression.h"
 #include "toolrunner/PropertyAccess.h"
 #include "veltraxis/IGxFilterInfo.h"

@@ -29,8 +29,8 @@
 
 #include "com/com_ptr.h"
 #include "com/stream.h"
-#include "elemfound/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
 #include "toolrunner/IGPParameter.h"
 

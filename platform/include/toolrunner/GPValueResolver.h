@@ -52,6 +52,57 @@ protected:
     ~IGPValueExpressionHelper() = default;
 };
 
+// The resolver's output face, through which the utilities object resolves,
+// keeps, substitutes, maps and expands what tools hand it. This platform
+// keeps no variables: nothing is replaced, no text is kept, no path mapped,
+// and texts come back as they are. Each answers E_POINTER for a null out.
+struct IGPOutputService : IUnknown {
+    static constexpr IID iid = MakeGuid("{8E7671D7-C974-4A78-B153-2CA35B710B9E}");
+    VELTRAXIS_RESERVED_SLOT(Slot3)
+    VELTRAXIS_RESERVED_SLOT(Slot4)
+    VELTRAXIS_RESERVED_SLOT(Slot5)
+    VELTRAXIS_RESERVED_SLOT(Slot6)
+    VELTRAXIS_RESERVED_SLOT(Slot7)
+    VELTRAXIS_RESERVED_SLOT(Slot8)
+    VELTRAXIS_RESERVED_SLOT(Slot9)
+    VELTRAXIS_RESERVED_SLOT(Slot10)
+    VELTRAXIS_RESERVED_SLOT(Slot11)
+    VELTRAXIS_RESERVED_SLOT(Slot12)
+    VELTRAXIS_RESERVED_SLOT(Slot13)
+    VELTRAXIS_RESERVED_SLOT(Slot14)
+    VELTRAXIS_RESERVED_SLOT(Slot15)
+    VELTRAXIS_RESERVED_SLOT(Slot16)
+    VELTRAXIS_RESERVED_SLOT(Slot17)
+    VELTRAXIS_RESERVED_SLOT(Slot18)
+    VELTRAXIS_RESERVED_SLOT(Slot19)
+    VELTRAXIS_RESERVED_SLOT(Slot20)
+    VELTRAXIS_RESERVED_SLOT(Slot21)
+    VELTRAXIS_RESERVED_SLOT(Slot22)
+    VELTRAXIS_RESERVED_SLOT(Slot23)
+    VELTRAXIS_RESERVED_SLOT(Slot24)
+    // Slot 25: the value to use in place of value, resolved against the
+    // environments; null when there is nothing to replace.
+    virtual HRESULT ResolveOutputValue(IGPValue* value, IUnknown* environments, IGPValue** resolved) = 0;
+    // Slot 26: whether the output text stays as it is under the
+    // environments.
+    virtual HRESULT KeepText(BSTR text, IUnknown* environments, VARIANT_BOOL* keep) = 0;
+    // Slot 27: the text a path stands for under the held object; empty
+    // when it stands for none other.
+    virtual HRESULT MapPathText(BSTR path, IUnknown* held, BSTR* mapped) = 0;
+    // Slot 28: the names of the inline variables of a text ("%name%"), in
+    // the order they stand, in a new list of texts.
+    virtual HRESULT GetInlineVariableNames(BSTR text, IStringArray** names) = 0;
+    // Slot 29: another value to use in place of value; null for none.
+    virtual HRESULT SubstituteValue(IGPValue* value, LONG flags, IGPValue** substitute) = 0;
+    // Slot 30: the text with its variables expanded.
+    virtual HRESULT ExpandText(BSTR text, IUnknown* environments, BSTR* expanded) = 0;
+    // Slot 31: the text with its environment references resolved.
+    virtual HRESULT ResolveOutputText(BSTR text, IUnknown* environments, LONG mode, BSTR* resolved) = 0;
+
+protected:
+    ~IGPOutputService() = default;
+};
+
 // What the list values' IGPValueExpression answers through the resolver:
 // the variable names in the value's text, and the value's text with its
 // references resolved against the variable manager. E_POINTER for a null

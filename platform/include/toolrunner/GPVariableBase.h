@@ -22,10 +22,10 @@
 #include "com/stream.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPVariable.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/String.h"
-#include "toolrunner/IGPVariable.h"
 
 class GPVariableBase : public IGPVariable,
                        public platform::PersistentObject<IPersistStream, platform::GivenClass,

@@ -5,7 +5,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/IGPValueExpression.h"
 

@@ -4,7 +4,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/Clone.h"
+#include "oxbase/Clone.h"
 
 // What CopyOf does with an object that has no IClone: hold the same object
 // (Share), answer E_FAIL (Fail) or answer E_NOINTERFACE (Refuse). A copy

@@ -1,0 +1,188 @@
+// Starts a tile cursor on feature classes of the in-memory workspace made
+// from the bytes: points, lines, polygons and multipoints with any
+// coordinates (NaN and infinities too), in spatial references by EPSG code,
+// with the memory budget and factor from the bytes (zero and tiny ones
+// included). The tile count must stay within its bound, every tile handed
+// out must lie in the expanded common extent, and no file may be left
+// after the cursor is gone.
+//
+// Bytes: four of memory (little-endian), one of factor (sixteenths), then
+// features: a byte of kind and class (kind in the low two bits, class in
+// the next two), a byte of vertex count (1-8), then per coordinate a byte:
+// below 250 the number minus 125, 250 NaN, 251 infinity, 252 minus
+// infinity, 253 the next eight bytes as a double, 254 1e300, 255 -1e-300.
+#include "StorefoundFuzzing.h"
+
+#include "layers/GPCreateTiles.h"
+
+#include "geometry/Geometry.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/FeatureClassWriting.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "toolrunner/PhysicalMemory.h"
+
+#include "com/registry.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using storefuzzing::Make;
+
+constexpr LONG kCodes[] = {4326, 3857, 32633, 0};
+constexpr LONG kKinds[] = {kavoGeometryPoint, kavoGeometryMultipoint, kavoGeometryPolyline, kavoGeometryPolygon};
+constexpr std::size_t kMaxFeatures = 24;
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return at_ >= size_; }
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    double Coordinate()
+    {
+        const std::uint8_t tag = Byte();
+        switch (tag) {
+        case 250: return std::numeric_limits<double>::quiet_NaN();
+        case 251: return std::numeric_limits<double>::infinity();
+        case 252: return -std::numeric_limits<double>::infinity();
+        case 253: {
+            std::uint8_t raw[8] = {};
+            for (std::uint8_t& b : raw)
+                b = Byte();
+            double value = 0;
+            std::memcpy(&value, raw, sizeof value);
+            return value;
+        }
+        case 254: return 1e300;
+        case 255: return -1e-300;
+        default: return static_cast<double>(tag) - 125.0;
+        }
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+ComPtr<IWorkspace> Workspace()
+{
+    ComPtr<IWorkspaceFactory> factory = Make<IWorkspaceFactory>(CLSID_InMemoryWorkspaceFactory);
+    ComPtr<IWorkspace> workspace;
+    if (FAILED(factory->OpenFromFile(BString(L"tilefuzzing").get(), 0, workspace.put()))) {
+        ComPtr<IWorkspaceName> name;
+        STORE_FUZZ_CHECK(factory->Create(nullptr, BString(L"tilefuzzing").get(), nullptr, 0, name.put()) == S_OK);
+        STORE_FUZZ_CHECK(factory->OpenFromFile(BString(L"tilefuzzing").get(), 0, workspace.put()) == S_OK);
+    }
+    return workspace;
+}
+
+void SetMemory(std::uint64_t bytes)
+{
+    HKEY key = nullptr;
+    STORE_FUZZ_CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, kMemorySettingsPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                     &key, nullptr) == ERROR_SUCCESS);
+    RegSetValueExW(key, L"PhysicalBytes", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&bytes), sizeof(bytes));
+    RegCloseKey(key);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 5)
+        return 0;
+    Bytes bytes(data, size);
+    std::uint64_t memory = 0;
+    for (int i = 0; i < 4; ++i)
+        memory |= static_cast<std::uint64_t>(bytes.Byte()) << (8 * i);
+    const double factor = bytes.Byte() / 16.0;
+    SetMemory(memory);
+
+    ComPtr<IWorkspace> workspace = Workspace();
+    // Four classes, one of each kind, each in its spatial reference.
+    std::array<ComPtr<IFeatureClass>, 4> classes;
+    static unsigned run = 0;
+    ++run;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const std::wstring name = L"c" + std::to_wstring(run) + L"_" + std::to_wstring(i);
+        STORE_FUZZ_CHECK(CreateFeatureClass(workspace.get(), BString(name).get(), kKinds[i], kCodes[(run + i) % 4],
+                                            classes[i].put()) == S_OK);
+    }
+    std::array<bool, 4> used{};
+    for (std::size_t features = 0; features < kMaxFeatures && !bytes.Empty(); ++features) {
+        const std::uint8_t head = bytes.Byte();
+        const std::size_t kind = head & 3u;
+        const std::size_t count = 1 + bytes.Byte() % 8;
+        std::vector<std::pair<double, double>> vertices;
+        for (std::size_t v = 0; v < (kind == 0 ? 1 : count); ++v) {
+            const double x = bytes.Coordinate();
+            vertices.emplace_back(x, bytes.Coordinate());
+        }
+        ComPtr<IGeometry> shape;
+        STORE_FUZZ_CHECK(OxCreateInstance(kind == 0 ? CLSID_Point
+                                          : kind == 1 ? CLSID_Multipoint
+                                          : kind == 2 ? CLSID_Polyline
+                                                      : CLSID_Polygon,
+                                          shape) == S_OK);
+        if (kind == 0) {
+            STORE_FUZZ_CHECK(shape.query<IPoint>()->PutCoords(vertices[0].first, vertices[0].second) == S_OK);
+        } else {
+            auto points = shape.query<IPointCollection>();
+            for (std::size_t v = 0; v < vertices.size(); ++v) {
+                if (v == vertices.size() / 2 && (head & 16u))
+                    shape.query<IGeometryCollection>()->BeginPart();
+                STORE_FUZZ_CHECK(points->AddPointCoords(vertices[v].first, vertices[v].second) == S_OK);
+            }
+        }
+        STORE_FUZZ_CHECK(AddFeatureShape(classes[kind].get(), shape.get()) == S_OK);
+        used[kind] = true;
+    }
+
+    ComPtr<IArray> inputs = Make<IArray>(CLSID_ArrayObject);
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        if (used[i] || (data[4] & (1u << i)))
+            inputs->Add(classes[i].get());
+
+    std::filesystem::path file;
+    {
+        auto tiles = ComPtr<kavo::GPCreateTiles>::attach(new kavo::GPCreateTiles(nullptr));
+        const HRESULT started = tiles->CreateWithFactor(inputs.get(), factor);
+        STORE_FUZZ_CHECK(tiles->TileCount() <= kavo::GPCreateTiles::kMaxTiles + 1);
+        file = std::filesystem::path(tiles->FilePath().view());
+        if (SUCCEEDED(started) && tiles->TileCount() > 0) {
+            const kavo::Tile& extent = tiles->TileAt(0);
+            LONG walked = 0;
+            while (true) {
+                ComPtr<IEnvelope> tile;
+                const HRESULT next = tiles->Next(tile.put());
+                STORE_FUZZ_CHECK(next == S_OK || next == S_FALSE);
+                if (next != S_OK)
+                    break;
+                double box[4] = {};
+                tile->QueryCoords(&box[0], &box[1], &box[2], &box[3]);
+                STORE_FUZZ_CHECK(box[0] >= extent.xmin && box[2] <= extent.xmax && box[1] >= extent.ymin &&
+                                 box[3] <= extent.ymax);
+                STORE_FUZZ_CHECK(++walked <= tiles->TileCount());
+            }
+        }
+    }
+    std::error_code error;
+    STORE_FUZZ_CHECK(file.empty() || !std::filesystem::exists(file, error));
+
+    for (ComPtr<IFeatureClass>& featureClass : classes)
+        featureClass.query<IDataset>()->Delete();
+    return 0;
+}

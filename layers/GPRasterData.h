@@ -1,0 +1,89 @@
+// GPRasterData: a raster carried by value, as a data object holding the
+// raster's content and the name of its file format ("tif" unless set), and
+// GPRasterDataType, its data type. The value has no text form: its text is
+// always empty and setting a text only empties it (the format kept).
+//
+// Stream form version 1: the base's part, the data object (foundation
+// object form, the data object class only), the format (String form).
+// XML form: type "GPRasterData"; unless the value is flagged empty the data
+// object as "Data" (when it has one) and the format as "Format"; reading
+// takes "Data" as a "ZOVData" object and an absent "Format" as empty.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "elemfound/DocumentVersionSupport.h"
+#include "elemfound/WexData.h"
+#include "oxbase/String.h"
+#include "server/ClassIdentity.h"
+#include "values/DataType.h"
+#include "values/RecordValue.h"
+#include "veltraxis/IGPRasterData.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPRasterData = MakeGuid("{A4D40FBD-CFD8-4D8D-94D1-3726C6FF792F}");
+inline constexpr CLSID CLSID_GPRasterDataType = MakeGuid("{1E0EAE49-76A6-48FC-8E6B-93A58E594C11}");
+// The dialog control of both raster data types.
+inline constexpr CLSID kRasterDataControlClass = MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}");
+
+class GPRasterData final : public RecordValue<GPRasterData>, public IGPRasterData, public IDocumentVersionSupport {
+    KAVO_INTERFACES(GPRasterData, IGPRasterData, IGPValue, IXMLSerialize, IClone, IPersistStream,
+                    AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupport)
+    KAVO_IDENTITY(.clsid = &CLSID_GPRasterData, .name = L"GPRasterData", .dataTypeClass = &CLSID_GPRasterDataType)
+
+public:
+    static constexpr CLSID kDataClasses[] = {CLSID_WexData};
+    // Formats compare without regard to case (two empty ones alike), the
+    // data objects by their own IsEqual; a copy gets a copy of the data
+    // object.
+    static constexpr auto Members()
+    {
+        return std::tuple{
+            MemberOf(L"Data", &GPRasterData::data_, &IGPRasterData::get_Data)
+                .Objects({.accepted = kDataClasses, .xmlType = L"ZOVData"})
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"Format", &GPRasterData::format_, &IGPRasterData::get_Format)
+                .ComparedBy(CompareRule::NoCase)
+                .WhenAbsent(XmlAbsent::Empties),
+        };
+    }
+    static constexpr bool kXmlBaseLenient = true;
+
+    explicit GPRasterData(IUnknown* outer) noexcept : RecordValue(outer, Identity) {}
+
+    // IGPValue: empty exactly without a data object; emptying keeps the
+    // format.
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
+    HRESULT Empty() override;
+    HRESULT GetAsText(BSTR* text) override;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+
+    // IXMLSerialize: the format is written whenever the value is not
+    // flagged empty, with or without a data object, so that it survives.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+
+    // IGPRasterData. The setters mark the value changed.
+    using GPValue::get_DataType;
+    HRESULT get_Data(IGDSData** data) override { return Get(data_, data); }
+    HRESULT putref_Data(IGDSData* data) override { return Put(data_, data); }
+    HRESULT get_Format(BSTR* format) override { return Get(format_, format); }
+    HRESULT put_Format(BSTR format) override { return Put(format_, format); }
+
+    // IDocumentVersionSupport: from version 2; older documents receive a
+    // GPString with the (empty) text.
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
+private:
+    ~GPRasterData() override = default;
+
+    ComPtr<IGDSData> data_;
+    String format_{L"tif"};
+};
+
+inline constexpr DataTypeKind kGPRasterDataTypeKind{
+    {&CLSID_GPRasterDataType, L"GPRasterDataType", nullptr, nullptr, 4517},
+    &GPRasterData::Identity, 4517, 4517, 4517, kRasterDataControlClass, IGPRasterDataType::iid, IGPRasterData::iid};
+using GPRasterDataType = DataType<kGPRasterDataTypeKind, IGPRasterDataType>;
+
+} // namespace kavo

@@ -1,0 +1,204 @@
+// Feature cursors and the shapes of features, read from files GDAL writes.
+#include "StorefoundFixture.h"
+
+#include "oxbase/Clone.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <utility>
+
+namespace {
+
+using storefound_test::StorefoundTest;
+
+struct ShapeCase {
+    const char* wkt; // null: a feature without geometry
+    kavoGeometryType type;
+    LONG points;
+    LONG parts;
+    std::pair<double, double> last;
+};
+
+// One layer of geometry type "GEOMETRY", a feature for each case.
+const ShapeCase kShapes[] = {
+    {"POINT (1 2)", kavoGeometryPoint, 0, 0, {1, 2}},
+    {"MULTIPOINT ((1 2),(3 4),(5 6))", kavoGeometryMultipoint, 3, 3, {5, 6}},
+    {"MULTILINESTRING ((0 0,1 1),(2 2,3 3,4 4))", kavoGeometryPolyline, 5, 2, {4, 4}},
+    // Rings lose the closing vertex, which repeats their first.
+    {"POLYGON ((0 0,10 0,10 10,0 0),(2 1,3 1,3 2,2 1))", kavoGeometryPolygon, 6, 2, {3, 2}},
+    {"MULTIPOLYGON (((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))", kavoGeometryPolygon, 6, 2, {6, 6}},
+    // A curve becomes straight segments of at most a degree.
+    {"CIRCULARSTRING (0 0,1 1,2 0)", kavoGeometryPolyline, -1, 1, {2, 0}},
+    {"LINESTRING Z (0 0 5,1 1 6)", kavoGeometryPolyline, 2, 1, {1, 1}},
+    {"POLYGON EMPTY", kavoGeometryPolygon, 0, 0, {0, 0}},
+};
+
+class FeaturesTest : public StorefoundTest {
+protected:
+    ComPtr<IFeatureClass> Written()
+    {
+        GDALAllRegister();
+        const std::string path = Utf8Path("shapes.gpkg");
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(utm, 32633);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "mixed", utm, wkbUnknown, nullptr);
+        for (const ShapeCase& c : kShapes) {
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH shape = nullptr;
+            char* text = const_cast<char*>(c.wkt);
+            EXPECT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, utm, &shape)) << c.wkt;
+            OGR_F_SetGeometryDirectly(feature, shape);
+            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+            OGR_F_Destroy(feature);
+        }
+        OGRLayerH table = GDALDatasetCreateLayer(dataset, "notes", nullptr, wkbNone, nullptr);
+        OGRFeatureH row = OGR_F_Create(OGR_L_GetLayerDefn(table));
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(table, row));
+        OGR_F_Destroy(row);
+        OSRDestroySpatialReference(utm);
+        GDALClose(dataset);
+        workspace_ = Open(CLSID_SqlWorkspaceFactory, Path(L"shapes.gpkg"));
+        ComPtr<IFeatureClass> featureClass;
+        EXPECT_EQ(S_OK, workspace_.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"mixed").get(),
+                                                                                  featureClass.put()));
+        return featureClass;
+    }
+
+    ComPtr<IWorkspace> workspace_;
+};
+
+TEST_F(FeaturesTest, ShapesComeWithTheirPartsInTheClassesSpatialReference)
+{
+    ComPtr<IFeatureClass> featureClass = Written();
+    ASSERT_TRUE(featureClass);
+    ComPtr<ISpatialReference> classReference;
+    ASSERT_EQ(S_OK, featureClass.query<IGeoDataset>()->get_SpatialReference(classReference.put()));
+
+    for (VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+        ComPtr<IFeatureCursor> cursor;
+        ASSERT_EQ(S_OK, featureClass->Search(nullptr, recycling, cursor.put()));
+        ComPtr<IGeometry> previous;
+        for (const ShapeCase& c : kShapes) {
+            SCOPED_TRACE(c.wkt);
+            ComPtr<IFeature> feature;
+            ASSERT_EQ(S_OK, cursor->NextFeature(feature.put()));
+            ComPtr<IGeometry> shape;
+            ASSERT_EQ(S_OK, feature->get_Shape(shape.put()));
+            EXPECT_NE(shape.get(), previous.get()); // a recycled feature has a new shape
+            kavoGeometryType type = kavoGeometryNull;
+            shape->get_GeometryType(&type);
+            EXPECT_EQ(type, c.type);
+            ComPtr<ISpatialReference> reference;
+            shape->get_SpatialReference(reference.put());
+            VARIANT_BOOL same = VARIANT_FALSE;
+            QueryAs<IClone>(reference.get())->IsEqual(QueryAs<IClone>(classReference.get()).get(), &same);
+            EXPECT_EQ(same, VARIANT_TRUE);
+            if (auto points = shape.query<IPointCollection>()) {
+                LONG count = 0;
+                points->get_PointCount(&count);
+                if (c.points >= 0)
+                    EXPECT_EQ(count, c.points);
+                else
+                    EXPECT_GT(count, 10);
+                if (count > 0) {
+                    double x = 0, y = 0;
+                    points->QueryPointCoords(count - 1, &x, &y);
+                    EXPECT_NEAR(x, c.last.first, 1e-9);
+                    EXPECT_NEAR(y, c.last.second, 1e-9);
+                }
+                LONG parts = -1;
+                shape.query<IGeometryCollection>()->get_GeometryCount(&parts);
+                EXPECT_EQ(parts, c.parts);
+            } else {
+                double x = 0;
+                shape.query<IPoint>()->get_X(&x);
+                EXPECT_EQ(x, c.last.first);
+            }
+            previous = shape;
+        }
+        ComPtr<IFeature> end;
+        EXPECT_EQ(S_FALSE, cursor->NextFeature(end.put()));
+        EXPECT_EQ(end.get(), nullptr);
+    }
+}
+
+TEST_F(FeaturesTest, TablesHaveNoFeaturesAndLeftOutShapesAreNone)
+{
+    ComPtr<IFeatureClass> featureClass = Written();
+    ASSERT_TRUE(featureClass);
+    ComPtr<ITable> notes;
+    ASSERT_EQ(S_OK, workspace_.query<IFeatureWorkspace>()->OpenTable(BString(L"notes").get(), notes.put()));
+    ComPtr<ICursor> rows;
+    ASSERT_EQ(S_OK, notes->Search(nullptr, VARIANT_FALSE, rows.put()));
+    EXPECT_FALSE(rows.query<IFeatureCursor>());
+    ComPtr<IRow> row;
+    ASSERT_EQ(S_OK, rows->NextRow(row.put()));
+    EXPECT_FALSE(row.query<IFeature>());
+
+    // A search for the object ids alone reads no shapes.
+    ComPtr<IQueryFilter> filter = storefound_test::Create<IQueryFilter>(CLSID_QueryFilter);
+    ASSERT_EQ(S_OK, filter->put_SubFields(BString(L"fid").get()));
+    ComPtr<IFeatureCursor> cursor;
+    ASSERT_EQ(S_OK, featureClass->Search(filter.get(), VARIANT_FALSE, cursor.put()));
+    ComPtr<IFeature> feature;
+    ASSERT_EQ(S_OK, cursor->NextFeature(feature.put()));
+    ComPtr<IGeometry> shape;
+    EXPECT_EQ(E_FAIL, feature->get_Shape(shape.put()));
+}
+
+// A shapefile and a file geodatabase give their parts too.
+TEST_F(FeaturesTest, FolderAndGeodatabaseShapesKeepTheirParts)
+{
+    struct Source {
+        const char* driver;
+        const char* file;
+        const CLSID* factory;
+        const wchar_t* workspace;
+        const wchar_t* name;
+    };
+    const Source sources[] = {
+        {"ESRI Shapefile", "rings.shp", &CLSID_ShapefileWorkspaceFactory, L"", L"rings"},
+        {"OpenFileGDB", "rings.gdb", &CLSID_FileGDBWorkspaceFactory, L"rings.gdb", L"rings"},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.driver);
+        GDALAllRegister();
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName(source.driver), Utf8Path(source.file).c_str(), 0, 0, 0,
+                                          GDT_Unknown, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "rings", nullptr, wkbMultiPolygon, nullptr);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRGeometryH shape = nullptr;
+        char* text = const_cast<char*>("MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 2)),((20 20,20 21,21 21,20 20)))");
+        ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, nullptr, &shape));
+        OGR_F_SetGeometryDirectly(feature, shape);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+        GDALClose(dataset);
+
+        ComPtr<IWorkspace> workspace = Open(*source.factory, Path(source.workspace));
+        ComPtr<IFeatureClass> featureClass;
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(source.name).get(),
+                                                                                 featureClass.put()));
+        ComPtr<IFeatureCursor> cursor;
+        ASSERT_EQ(S_OK, featureClass->Search(nullptr, VARIANT_TRUE, cursor.put()));
+        ComPtr<IFeature> read;
+        ASSERT_EQ(S_OK, cursor->NextFeature(read.put()));
+        ComPtr<IGeometry> polygon;
+        ASSERT_EQ(S_OK, read->get_Shape(polygon.put()));
+        LONG parts = 0;
+        LONG points = 0;
+        polygon.query<IGeometryCollection>()->get_GeometryCount(&parts);
+        polygon.query<IPointCollection>()->get_PointCount(&points);
+        EXPECT_EQ(parts, 3);
+        EXPECT_EQ(points, 10);
+    }
+}
+
+} // namespace
