@@ -30,8 +30,11 @@ void CheckDraw(IGPRandomNumberGeneratorImpl* impl, HRESULT hr, double value, LON
     VALUE_FUZZ_CHECK(range == S_OK || range == S_FALSE);
     if (range == S_OK)
         VALUE_FUZZ_CHECK(value == std::trunc(value));
-    // Poisson and negative binomial draws may be 0 below their stated 1.
-    if (kind == 1 || kind == 2)
+    // A uniform draw lies within its bounds as given; an integer draw
+    // within them cut to whole numbers.
+    if (kind == 1)
+        VALUE_FUZZ_CHECK(value >= low && value <= high);
+    if (kind == 2)
         VALUE_FUZZ_CHECK(value >= std::trunc(low) && value <= high);
     if (kind == 4 || kind == 7 || kind == 8)
         VALUE_FUZZ_CHECK(value >= 0);
