@@ -94,7 +94,48 @@ ComPtr<IStream> StreamOf(const std::uint8_t* data, std::size_t size)
     return stream;
 }
 
+// The text serializer's text of the fixed layer's definition.
+std::wstring DefinitionText()
+{
+    ComPtr<IUnknown> description;
+    VALUE_FUZZ_CHECK(QueryAs<IGPLayerDescription>(NewStartingValue(Kind::RasterDataLayer).get())
+                         ->get_LayerDescription(description.put()) == S_OK);
+    ComPtr<IXmlTextSerializer> serializer;
+    VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_XmlTextSerializer, serializer) == S_OK);
+    BString text;
+    VALUE_FUZZ_CHECK(serializer->WriteToText(QueryAs<IXMLSerialize>(description.get()).get(), nullptr, nullptr,
+                                             text.put()) == S_OK);
+    return text.str();
+}
+
 } // namespace
+
+// The stored forms of the new and the fixed layer for each product line,
+// the fixed layer's definition text as a newer description, and as an
+// older description of one and of two texts.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    for (const kavoTerrixVersion document : {kNewerDocument, kOlderDocument}) {
+        for (const ComPtr<IGPValue>& value : {NewValue(Kind::RasterDataLayer), NewStartingValue(Kind::RasterDataLayer)}) {
+            ComPtr<IStream> stream = NewStream(document);
+            VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE) == S_OK);
+            STATSTG stat{};
+            VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
+            Bytes bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+            Rewind(stream.get());
+            VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr) == S_OK);
+            seeds.Add(0, bytes);
+        }
+    }
+    const std::wstring definition = DefinitionText();
+    seeds.Add(1, Text::Characters, definition);
+    seeds.Add(2, Text::Characters, definition);
+    seeds.Add(2, Text::Characters, definition + L'\0' + definition);
+    seeds.Words(Text::Characters, {L"CIMLayerDefinition", L"DataConnection", L"<Name>", L"<WorkspacePath>",
+                                   L"<Dataset>", L"xsi:type=\"typens:"});
+    AddStoredWords(seeds);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

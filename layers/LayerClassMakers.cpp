@@ -11,6 +11,7 @@
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
 #include "layers/GPNetworkDatasetLayer.h"
+#include "layers/GPSceneServiceLayer.h"
 
 namespace kavo {
 
@@ -57,6 +58,8 @@ ClassMaker GPRasterDataLayerTypeClass() noexcept { return PlainClass<GPRasterDat
 ClassMaker GPRasterBuilderClass() noexcept { return PlainClass<GPRasterBuilder>(); }
 ClassMaker GPRasterBuilderTypeClass() noexcept { return PlainClass<GPRasterBuilderType>(); }
 
+ClassMaker GPSceneServiceLayerClass() noexcept { return PlainClass<GPSceneServiceLayer>(); }
+ClassMaker GPSceneServiceLayerTypeClass() noexcept { return PlainClass<GPSceneServiceLayerType>(); }
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
 ClassMaker GPRasterCatalogLayerClass() noexcept { return PlainClass<GPRasterCatalogLayer>(); }
@@ -148,6 +151,8 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPSceneServiceLayerClass(),
+        GPSceneServiceLayerTypeClass(),
         GPCreateTilesClass(),
         GPRasterLayerClass(),
         GPRasterLayerTypeClass(),

@@ -52,6 +52,8 @@ ClassMaker GPRasterBuilderClass() noexcept;
 ClassMaker GPRasterBuilderTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
+ClassMaker GPSceneServiceLayerClass() noexcept;
+ClassMaker GPSceneServiceLayerTypeClass() noexcept;
 ClassMaker GPFeatureLayerClass() noexcept;
 ClassMaker GPFeatureLayerTypeClass() noexcept;
 ClassMaker GPRasterCatalogLayerClass() noexcept;
