@@ -21,14 +21,6 @@ HRESULT GPRasterData::Serialize(IXMLSerializeData* data)
     return WriteDataAndFormat(data);
 }
 
-HRESULT GPRasterData::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_FAILED(RecordValue::Deserialize(data));
-    if (EmptyFlag())
-        data_.reset();
-    return S_OK;
-}
-
 HRESULT GPRasterData::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
 {
     return SupportedFromVersion(kSupportedFrom, version, supported);

@@ -257,9 +257,9 @@ HRESULT GPRasterDataLayer::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     (void)GPValue::Deserialize(data);
+    // As Empty does: the data object goes, format and description stay.
     if (EmptyFlag()) {
-        ResetDataPart();
-        description_.reset();
+        data_.reset();
         return S_OK;
     }
     RETURN_FAIL_IF_FAILED(members::ReadXml(data, *this, Members()));

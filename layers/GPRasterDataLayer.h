@@ -15,7 +15,7 @@
 // XML form: type "GPRasterDataLayer" in the document's namespace, the base's
 // part, "Data" (when there is a data object), "Format", and the description
 // as "LayerDrawingDescription", except in 9.0 and 9.2 documents. The form of
-// an empty value read into one that holds a raster leaves a new value.
+// an empty value read into one that holds a raster lets its data object go.
 #pragma once
 
 #include "com/com_ptr.h"

@@ -58,14 +58,15 @@ public:
         return Empty();
     }
 
-    // IXMLSerialize: the form of an empty value holds neither data nor
-    // format, so reading one leaves a new value's part.
+    // IXMLSerialize: an empty value's form read into a value holding a
+    // data object lets that object go, as Empty does (the format stays):
+    // else the value read would hold data its own XML leaves out.
     HRESULT Deserialize(IXMLSerializeData* data) override
     {
-        const HRESULT read = RecordValue<D>::Deserialize(data);
-        if (SUCCEEDED(read) && this->EmptyFlag())
-            ResetDataPart();
-        return read;
+        RETURN_IF_FAILED(RecordValue<D>::Deserialize(data));
+        if (this->EmptyFlag())
+            data_.reset();
+        return S_OK;
     }
 
     // IGPRasterData. The setters mark the value changed.
@@ -88,15 +89,8 @@ protected:
         return XmlWriteString(data, L"Format", format_);
     }
 
-    void ResetDataPart()
-    {
-        data_.reset();
-        format_ = String(kDefaultFormat);
-    }
-
-    static constexpr wchar_t kDefaultFormat[] = L"tif";
     ComPtr<IGDSData> data_;
-    String format_{kDefaultFormat};
+    String format_{L"tif"};
 };
 
 } // namespace kavo

@@ -290,7 +290,7 @@ TEST_F(RasterDataLayerValues, StoredFormsLoadOnlyDescriptionClassesAndKnownTexts
     EXPECT_TRUE(QueryAs<ILegacyDrawingDescription>(copy.get()));
 }
 
-TEST_F(RasterDataLayerValues, BothRasterKindsReadAnEmptyValuesXmlAsANewValue)
+TEST_F(RasterDataLayerValues, BothRasterKindsLetTheirDataGoForAnEmptyValuesXml)
 {
     const auto empty = NewLayer();
     ASSERT_EQ(S_OK, QueryAs<IGPValue>(empty.get())->Empty());
@@ -298,7 +298,7 @@ TEST_F(RasterDataLayerValues, BothRasterKindsReadAnEmptyValuesXmlAsANewValue)
     auto layer = LayerWith(LayerDefinition(L"dem").get());
     ASSERT_EQ(S_OK, XmlDeserializeInto(layerXml.c_str(), layer.get()));
     EXPECT_TRUE(IsEmptyValue(layer.get()));
-    EXPECT_FALSE(DescriptionOf(layer.get()));
+    EXPECT_EQ(L"dem", DefinitionName(DescriptionOf(layer.get()).get()));
     EXPECT_TRUE(Equal(layer.get(), NewLayer().get()));
 
     auto data = New<GPRasterData, IGPRasterData>();
@@ -311,7 +311,7 @@ TEST_F(RasterDataLayerValues, BothRasterKindsReadAnEmptyValuesXmlAsANewValue)
     ASSERT_EQ(S_OK, used->put_Format(BString(L"img").get()));
     ASSERT_EQ(S_OK, XmlDeserializeInto(dataXml.c_str(), used.get()));
     EXPECT_TRUE(IsEmptyValue(used.get()));
-    EXPECT_EQ(L"tif", TextOf(used.get(), &IGPRasterData::get_Format));
+    EXPECT_EQ(L"img", TextOf(used.get(), &IGPRasterData::get_Format));
 }
 
 TEST_F(RasterDataLayerValues, TheTypePassesForARasterDataType)
