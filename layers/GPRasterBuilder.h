@@ -48,6 +48,9 @@ public:
         };
     }
 
+    // An empty value's XML read into one that holds a builder lets it go.
+    static constexpr bool kEmptyFormClears = true;
+
     explicit GPRasterBuilder(IUnknown* outer) noexcept : RecordValue(outer, Identity) {}
 
     // IGPValue: empty exactly without a builder; the text is the raster

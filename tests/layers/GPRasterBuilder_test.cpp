@@ -165,6 +165,11 @@ TEST_F(RasterBuilderValues, XmlWithoutABuilderAndCopiesOfAnEmptyValueEmpty)
     auto used = BuilderOf(L"GTiff");
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), used.get()));
     EXPECT_TRUE(IsEmptyValue(used.get()));
+    // So does the XML of a value flagged empty.
+    ASSERT_EQ(S_OK, empty->Empty());
+    used = BuilderOf(L"GTiff");
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(empty.get(), L"Value").c_str(), used.get()));
+    EXPECT_TRUE(IsEmptyValue(used.get()));
 
     auto copy = BuilderOf(L"GTiff");
     ASSERT_EQ(S_OK, QueryAs<IClone>(copy.get())->Assign(QueryAs<IClone>(NewBuilder().get()).get()));
