@@ -9,7 +9,7 @@
 #include "com/sync.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
