@@ -74,7 +74,7 @@ HRESULT ReadXmlObject(IXMLSerializeData* data, const wchar_t* name, std::span<co
     BString typeNamespace, typeName;
     RETURN_IF_FAILED(data->GetElementType(index, typeNamespace.put(), typeName.put()));
     CLSID clsid{};
-    RETURN_HR_IF(E_FAIL, FAILED(XmlTypeToClassID(typeName.c_str(), &clsid)));
+    RETURN_FAIL_IF_FAILED(XmlTypeToClassID(typeName.c_str(), &clsid));
     bool known = false;
     for (const CLSID& one : accepted)
         known = known || one == clsid;
@@ -439,7 +439,7 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
         ComPtr<IRaster> raster;
         RETURN_IF_FAILED(gridfound::OpenRaster(path, raster.put()));
         const std::wstring catalogPath(path);
-        const std::wstring name = catalogPath.substr(catalogPath.find_last_of(L"\\/") + 1);
+        const std::wstring name(platform::LastNameOfPath(catalogPath));
         LONG bands = 0;
         RETURN_IF_FAILED(raster->get_BandCount(&bands));
         ComPtr<IEnvelope> extent;

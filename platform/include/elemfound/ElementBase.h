@@ -42,13 +42,7 @@ public:
         RETURN_IF_NULL_OUT(ppv);
         IUnknown* found = riid == IUnknown::iid ? static_cast<typename InterfaceEntry<First>::Part*>(this)
                                                 : FindInterfaceEntry<First, Entries...>(this, riid);
-        if (!found)
-            found = FaceByState(riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return HandOutInterface(found ? found : FaceByState(riid), ppv);
     }
     ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
     ULONG Release() override
