@@ -6,14 +6,14 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/utf8.h"
-#include "elemfound/XmlConstants.h"
-#include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
 #include "oxbase/IName.h"
+#include "oxbase/IXMLSerialize.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
+#include "oxbase/XmlNamespaces.h"
 #include "storefound/GdalSession.h"
 
 #include <gdal.h>

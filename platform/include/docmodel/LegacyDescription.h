@@ -16,7 +16,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 inline constexpr CLSID CLSID_LegacyTextHolder = MakeGuid("{602631A1-C111-4AA1-8063-7699C003792C}");
 inline constexpr CLSID CLSID_LegacyPartList = MakeGuid("{5F177B9E-0D5E-4502-AE3D-A393895DC1F5}");

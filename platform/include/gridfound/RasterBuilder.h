@@ -9,6 +9,7 @@
 // form never carries a path or a driver option.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 
 #include <string>
@@ -34,8 +35,7 @@ inline constexpr CLSID CLSID_RasterBuilder = MakeGuid("{7CE3837C-DED9-5E73-BD4C-
 
 struct IRasterBuilder : IUnknown {
     static constexpr IID iid = MakeGuid("{E5EEA64C-91C9-4DCA-B16A-516AF8A0CA0B}");
-    // Slot 3 is reserved.
-    virtual HRESULT Reserved_RasterBuilder3() { return E_NOTIMPL; }
+    VELTRAXIS_RESERVED_SLOT(RasterBuilder3)
     // A new name object of the builder's raster type.
     virtual HRESULT get_RasterTypeName(IRasterTypeName** name) = 0;
 
