@@ -12,7 +12,9 @@
 
 #include "com/casefold.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
+#include "storefound/IWorkspace.h"
 
 #include <map>
 #include <string>
@@ -114,6 +116,24 @@ public:
     HRESULT get_CachingSuspended(VARIANT_BOOL* suspended) override;
     HRESULT put_CachingSuspended(VARIANT_BOOL suspended) override;
 
+    // The workspace factory catalogue (FactoryCatalogue.cpp).
+    HRESULT ToggleWorkspaceFactories(VARIANT_BOOL enable) override;
+    // Builds the catalogue unless its factory list exists.
+    HRESULT LoadFactoryCatalogue();
+    // The rank by which the ordered factory list is sorted.
+    static LONG RankOfFactory(IWorkspaceFactory* factory);
+    enum ExtensionMap { kDatasetExtensions, kAlternateExtensions, kWorkspaceExtensions, kMemberExtensions };
+    // The factory a map holds for a lower-case extension with its point;
+    // null when none.
+    IWorkspaceFactory* FactoryForExtension(ExtensionMap map, const std::wstring& extension) const;
+    // The factory of a kind name; null when none of that kind is registered.
+    IWorkspaceFactory* FactoryOfKind(std::wstring_view kind);
+    IArray* factoryList() const noexcept { return factoryList_.get(); }
+    IArray* orderedFactoryList() const noexcept { return orderedFactoryList_.get(); }
+    ILongArray* containerTypes() const noexcept { return containerTypes_.get(); }
+    std::size_t ExtensionCount(ExtensionMap map) const noexcept { return extensionMaps_[map].size(); }
+    std::size_t KindCount() const noexcept { return factoryKinds_.Count(); }
+
     // Catalog roots and connection names (CatalogRoots.cpp).
     HRESULT GetConnectionFileRoot(BSTR path, BSTR* root) override;
     HRESULT GetConnectionFileName(BSTR path, BSTR* name) override;
@@ -174,6 +194,9 @@ private:
     // first time it is needed.
     const std::wstring& RootText(UINT id);
     void FindFolders();
+    // The catalogue's steps.
+    void IndexFactories();
+    void BuildExtensionMaps();
     // The caches' parts.
     void EmptyNameCaches();
     void EmptyOpenedDatasets(bool keepRoom);
@@ -193,7 +216,7 @@ private:
     std::wstring fallbackWorkspaceC_;
     std::wstring fallbackWorkspaceA_;
     // The workspace factory catalogue's extension maps.
-    std::map<std::wstring, ComPtr<IUnknown>, CaseInsensitiveLess> extensionMaps_[4];
+    std::map<std::wstring, ComPtr<IWorkspaceFactory>, CaseInsensitiveLess> extensionMaps_[4];
     FixedHashTable<LONG> factoryKinds_;
     FixedHashTable<ComPtr<IUnknown>> openWorkspaceCache_;
     FixedHashTable<std::wstring> layerFileMemberCache_;
@@ -208,12 +231,12 @@ private:
     VARIANT_BOOL optionC_ = VARIANT_TRUE;
     VARIANT_BOOL optionD_ = VARIANT_FALSE;
     ComPtr<IUnknown> spatialReference_;
-    ComPtr<IUnknown> factoryList_;
-    ComPtr<IUnknown> orderedFactoryList_;
+    ComPtr<IArray> factoryList_;
+    ComPtr<IArray> orderedFactoryList_;
     ComPtr<IUnknown> elementParsers_;
     ComPtr<IUnknown> nameParsers_;
     ComPtr<IUnknown> dataElementCache_;
-    ComPtr<IUnknown> containerTypes_;
+    ComPtr<ILongArray> containerTypes_;
     bool schemaLockSettingRead_ = false;
     bool schemaLockSetting_ = false;
     bool runningInVyn_ = false;

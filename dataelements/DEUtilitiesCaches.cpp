@@ -18,6 +18,7 @@
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/ParquetFileUtil.h"
+#include "toolrunner/GPAppHost.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 #include "toolrunner/StandardizeCatalogPath.h"
@@ -584,7 +585,26 @@ HRESULT DEUtilities::SyncCacheWithRepository()
     // factory catalogue, which a worker thread of the newer line keeps.
     if (!factoryList_ || !runningInVyn_ || RepositorySync::IsCIMThread() || builtOnMainThread_)
         return S_OK;
-    return S_OK;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> made;
+        if (SUCCEEDED(OxCreateInstance(CLSID_AppHostFactory, nullptr, kCreateContext, IUnknown::iid, made.put_void())))
+            if (auto hosts = made.query<IAppHostFactory>()) {
+                ComPtr<IUnknown> application;
+                hosts->GetAppHost(application.put());
+                if (auto host = application.query<IGPAppHost>())
+                    host->RefreshDataSources();
+            }
+        LONG count = 0;
+        factoryList_->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> element;
+            if (FAILED(factoryList_->get_Element(i, element.put())) || !element)
+                continue;
+            if (auto factory = element.query<IWorkspaceFactory2>())
+                factory->SyncWithApplication();
+        }
+        return S_OK;
+    });
 }
 
 HRESULT DEUtilities::ClearPathCache()

@@ -26,17 +26,6 @@
 namespace gridfound {
 namespace {
 
-// The raster drivers a path may open with: formats held in local files and
-// read from those files alone. Drivers that describe a service (WMS, WMTS,
-// WCS, HTTP, ...) or name other datasets (VRT, tile indexes, catalogues,
-// product manifests) are left out, so that no raster reaches the network
-// or a file the path does not name.
-constexpr const char* kRasterDrivers[] = {
-    "GTiff", "HFA",  "AIG",  "AAIGrid", "EHdr",   "ENVI",    "BT",   "DTED", "SRTMHGT", "USGSDEM", "XYZ",
-    "SAGA",  "RST",  "GSAG", "GSBG",    "GS7BG",  "PNG",     "JPEG", "GIF",  "BMP",     "JP2OpenJPEG",
-    "GPKG",  nullptr,
-};
-
 // What a raster keeps of its dataset.
 struct RasterFacts {
     std::wstring path;
@@ -283,7 +272,7 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
                      FAILED(storefound::CheckDataset(utf8, false)) && FAILED(storefound::CheckDataset(utf8, true)));
         storefound::EnsureGdal();
         const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
-        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, kRasterDrivers, nullptr, nullptr);
+        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, storefound::kLocalRasterDrivers, nullptr, nullptr);
         RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
         struct Closer {
             GDALDatasetH dataset;
