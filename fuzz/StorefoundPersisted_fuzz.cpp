@@ -1,5 +1,6 @@
 // Reads the geodatabase core's persisted objects (field, fields, query
-// filter, record set, workspace name, table name, feature class name) from
+// filter, record set, workspace name, table, feature class and raster
+// dataset names) from
 // arbitrary bytes: the first byte picks the class and whether the rest is a
 // stream for IPersistStream::Load or the content of the object's XML
 // element for IXMLSerialize::Deserialize. No exception may escape, a
@@ -34,7 +35,7 @@ const Persisted kClasses[] = {
     {&CLSID_Field, L"Field"},         {&CLSID_Fields, L"Fields"},
     {&CLSID_QueryFilter, L"QueryFilter"}, {&CLSID_RecordSet, L"RecordSet"},
     {&CLSID_WorkspaceName, L"WorkspaceName"}, {&CLSID_TableName, L"TableName"},
-    {&CLSID_FeatureClassName, L"FeatureClassName"},
+    {&CLSID_FeatureClassName, L"FeatureClassName"}, {&CLSID_RasterDatasetName, L"RasterDatasetName"},
 };
 constexpr std::size_t kClassCount = std::size(kClasses);
 
