@@ -1,7 +1,7 @@
 // Reads the geodatabase core's persisted objects (field, fields, query
 // filter, record set, workspace name, table, feature class and raster
-// dataset names) from
-// arbitrary bytes: the first byte picks the class and whether the rest is a
+// dataset names) from arbitrary bytes: the first byte picks the class and
+// whether the rest is a
 // stream for IPersistStream::Load or the content of the object's XML
 // element for IXMLSerialize::Deserialize. No exception may escape, a
 // failure must be a status, and an object that was read must write itself
