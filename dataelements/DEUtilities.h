@@ -17,6 +17,7 @@
 #include "storefound/IWorkspace.h"
 
 #include <map>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 
@@ -44,8 +45,16 @@ bool Answers(IUnknown* object, REFIID iid) noexcept;
 // instance with it, so no new one may be made then.
 bool DEUtilitiesLiveOnThread() noexcept;
 
+// The ordering of the object's extension tables and ordered maps: code unit
+// by code unit after case folding, a prefix before the longer text; a view
+// is never less than one at its own address. Views and texts mix, so
+// look-ups allocate nothing.
 struct CaseInsensitiveLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const noexcept { return CompareNoCase(a, b) < 0; }
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const noexcept
+    {
+        return a.data() != b.data() && CompareNoCase(a, b) < 0;
+    }
 };
 
 class DEUtilities final : public Unknown,
@@ -150,6 +159,17 @@ public:
     // geodatabase item of that name with the rest appended; any other path,
     // or one that names no item, unchanged.
     std::wstring ProjectItemToFileSystemPath(std::wstring path);
+
+    // Names of a catalog path: the extension tables and the name caches
+    // (PathNames.cpp). A data path by its extension or, for a folder, by the
+    // grid files it holds; never a path into an in-memory workspace.
+    bool IsKnownDataPath(std::wstring_view path);
+    // Whether the path's extension sends it to the catalog path parsers.
+    static bool IsParserExtension(std::wstring_view path) noexcept;
+    // Records the names of a path, or (names null) that it gives none, in the
+    // name caches while name caching is on and revert parsing off. Paths
+    // through ".parquet" files are never recorded.
+    void CacheNamesOfPath(std::wstring_view path, IArray* names);
 
     // The object's own cache operations, which other operations of the
     // object call.

@@ -693,6 +693,19 @@ void DEUtilities::RecordPathNames(const std::wstring& key, IArray* names)
 
 void DEUtilities::RecordPathWithoutNames(const std::wstring& key) { pathNoNameSet_[key] = 1; }
 
+void DEUtilities::CacheNamesOfPath(std::wstring_view path, IArray* names)
+{
+    if (!nameCaching_ || revertParsing_)
+        return;
+    std::wstring key = NameKey(path);
+    if (key.empty() || key.find(L".parquet") != std::wstring::npos)
+        return;
+    if (names)
+        pathNameCache_[std::move(key)] = ComPtr<IArray>(names);
+    else if (noNameCaching_)
+        pathNoNameSet_[std::move(key)] = 1;
+}
+
 void DEUtilities::HoldWorkspace(IUnknown* workspace)
 {
     if (workspace)
