@@ -49,6 +49,9 @@ bool DEUtilitiesLiveOnThread() noexcept;
 // by code unit after case folding, a prefix before the longer text; a view
 // is never less than one at its own address. Views and texts mix, so
 // look-ups allocate nothing.
+// Whether a factory's class identifier is clsid (any nonzero comparison).
+bool FactoryHasClass(IWorkspaceFactory* factory, const GUID& clsid);
+
 struct CaseInsensitiveLess {
     using is_transparent = void;
     bool operator()(std::wstring_view a, std::wstring_view b) const noexcept
@@ -171,6 +174,16 @@ public:
     // through ".parquet" files are never recorded.
     void CacheNamesOfPath(std::wstring_view path, IArray* names);
 
+    // Opened workspaces of the names search. HoldWorkspace keeps a
+    // workspace alive (on a worker thread, or in the newer line; at most
+    // limit + 1 of them); OpenWorkspaceThroughFactory reuses the workspaces
+    // of local databases and of remote factories from the workspace cache.
+    void HoldWorkspace(IUnknown* workspace);
+    HRESULT OpenWorkspaceThroughFactory(IWorkspaceFactory* factory, std::wstring_view path, IWorkspace** workspace);
+    // The dataset name to look up in a factory's workspace: a shapefile
+    // factory's without ".shp", ".dbf" or ".nd".
+    static std::wstring GetDatasetNameForFactory(IWorkspaceFactory* factory, std::wstring_view name);
+
     // The object's own cache operations, which other operations of the
     // object call.
     void AddToOpenedDatasetCache(const std::wstring& path, IUnknown* object);
@@ -197,7 +210,8 @@ public:
     // The name caches' entries, which the catalog path search fills.
     void RecordPathNames(const std::wstring& key, IArray* names);
     void RecordPathWithoutNames(const std::wstring& key);
-    void HoldWorkspace(IUnknown* workspace);
+    // Keeps a workspace in the held set whatever the thread and the limit.
+    void RecordHeldWorkspace(IUnknown* workspace);
     void RecordPathObject(const std::wstring& key, IUnknown* object);
     void RecordLayerFileMember(const std::wstring& key, const std::wstring& definitionPath);
     IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }

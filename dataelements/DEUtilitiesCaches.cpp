@@ -706,10 +706,19 @@ void DEUtilities::CacheNamesOfPath(std::wstring_view path, IArray* names)
         pathNoNameSet_[std::move(key)] = 1;
 }
 
-void DEUtilities::HoldWorkspace(IUnknown* workspace)
+void DEUtilities::RecordHeldWorkspace(IUnknown* workspace)
 {
     if (workspace)
         heldWorkspaces_.emplace(workspace, ComPtr<IUnknown>(workspace));
+}
+
+void DEUtilities::HoldWorkspace(IUnknown* workspace)
+{
+    if (!runningInVyn_ && (RepositorySync::IsMainThread() || RepositorySync::IsCIMThread()))
+        return;
+    if (datasetCacheLimit_ != -1 && heldWorkspaces_.size() > static_cast<std::size_t>(std::max<LONG>(datasetCacheLimit_, 0)))
+        return;
+    RecordHeldWorkspace(workspace);
 }
 
 void DEUtilities::RecordPathObject(const std::wstring& key, IUnknown* object)

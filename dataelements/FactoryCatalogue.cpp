@@ -247,6 +247,12 @@ LONG CountOf(IArray* list)
 
 } // namespace
 
+bool FactoryHasClass(IWorkspaceFactory* factory, const GUID& clsid)
+{
+    const ComPtr<IUID> uid = ClassOf(factory);
+    return SameClass(uid.get(), clsid, false);
+}
+
 LONG DEUtilities::RankOfFactory(IWorkspaceFactory* factory)
 {
     const ComPtr<IUID> uid = ClassOf(factory);

@@ -137,7 +137,7 @@ TEST_F(DEUtilitiesTest, ResetLevelsDropWhatTheyName)
     object->AddToOpenedDatasetCache(L"/d/x.gdb", workspace.get());
     object->RecordPathObject(L"P", workspace.get());
     object->RecordLayerFileMember(L"P", L"CIMPATH=map/layer.json");
-    object->HoldWorkspace(workspace.get());
+    object->RecordHeldWorkspace(workspace.get());
     EXPECT_EQ(S_OK, impl->ResetCaches(2));
     EXPECT_EQ(1u, object->State().heldWorkspaces);
     EXPECT_EQ(S_OK, impl->ResetCaches(1));
@@ -265,7 +265,7 @@ TEST_F(DEUtilitiesTest, RemovingACachedPathForgetsItsWorkspace)
     IArray* list = Object(impl.get())->heldWorkspaceList();
     ASSERT_NE(nullptr, list);
     list->Add(workspace.get());
-    Object(impl.get())->HoldWorkspace(workspace.get());
+    Object(impl.get())->RecordHeldWorkspace(workspace.get());
     EXPECT_EQ(S_FALSE, impl->RemoveCachedPath(path.get()));
     LONG count = -1;
     list->get_Count(&count);
