@@ -152,23 +152,7 @@ TEST_F(CatalogRootsTest, ProjectItemsResolveThroughTheOpenProjectOnTheMainThread
                          {"type": "gdb", "name": "City", "path": ")"
         << (root_ / "city.gdb").string() << R"("}]})";
 
-    std::mutex lock;
-    std::condition_variable ready;
-    RepositorySync::ServingScope* served = nullptr;
-    std::thread main([&] {
-        RepositorySync::ServingScope scope(RepositorySync::Role::Main);
-        {
-            std::lock_guard held(lock);
-            served = &scope;
-        }
-        ready.notify_all();
-        scope.Serve();
-        factory_->ReleaseInstance();
-    });
-    {
-        std::unique_lock held(lock);
-        ready.wait(held, [&] { return served != nullptr; });
-    }
+    auto served = std::make_unique<ServedMainThread>(factory_);
 
     ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
     auto impl = Fresh();
@@ -223,8 +207,7 @@ TEST_F(CatalogRootsTest, ProjectItemsResolveThroughTheOpenProjectOnTheMainThread
     ASSERT_EQ(S_OK, CoGetClassObject(CLSID_GPUtilities, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid,
                                      singleton.put_void()));
     singleton->ReleaseInstance();
-    served->Stop();
-    main.join();
+    served.reset();
 }
 
 TEST(CatalogPathsTest, FolderFileAndParentParts)

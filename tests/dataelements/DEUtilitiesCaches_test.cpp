@@ -185,23 +185,7 @@ TEST_F(DEUtilitiesTest, WorkspaceCacheKeepsWorkerThreadsRealWorkspacesUpToItsLim
     auto shapes = OpenWorkspace(CLSID_ShapefileWorkspaceFactory, samples.shapeFolder);
     ASSERT_TRUE(geodatabase && shapes);
 
-    std::mutex lock;
-    std::condition_variable ready;
-    RepositorySync::ServingScope* main = nullptr;
-    std::thread mainThread([&] {
-        RepositorySync::ServingScope scope(RepositorySync::Role::Main);
-        {
-            std::lock_guard held(lock);
-            main = &scope;
-        }
-        ready.notify_all();
-        scope.Serve();
-        factory_->ReleaseInstance();
-    });
-    {
-        std::unique_lock held(lock);
-        ready.wait(held, [&] { return main != nullptr; });
-    }
+    ServedMainThread main(factory_);
 
     // On the main thread nothing is kept.
     BString path(samples.fileGdb);
@@ -252,8 +236,6 @@ TEST_F(DEUtilitiesTest, WorkspaceCacheKeepsWorkerThreadsRealWorkspacesUpToItsLim
     EXPECT_EQ(S_FALSE, impl->ReleaseCachedObject(geodatabase.get()));
     EXPECT_EQ(E_POINTER, impl->ReleaseCachedObject(nullptr));
 
-    main->Stop();
-    mainThread.join();
 }
 
 TEST_F(DEUtilitiesTest, RemovingACachedPathForgetsItsWorkspace)

@@ -437,23 +437,7 @@ TEST_F(FactoryCatalogueTest, RepositorySyncRefreshesTheApplicationAndEachFactory
     // Without a catalogue, or outside the newer line, only the held list
     // is emptied.
     SetRunningInVyn(true);
-    std::mutex lock;
-    std::condition_variable ready;
-    RepositorySync::ServingScope* served = nullptr;
-    std::thread main([&] {
-        RepositorySync::ServingScope scope(RepositorySync::Role::Main);
-        {
-            std::lock_guard held(lock);
-            served = &scope;
-        }
-        ready.notify_all();
-        scope.Serve();
-        factory_->ReleaseInstance();
-    });
-    {
-        std::unique_lock held(lock);
-        ready.wait(held, [&] { return served != nullptr; });
-    }
+    auto served = std::make_unique<ServedMainThread>(factory_);
     auto impl = Fresh();
     EXPECT_EQ(S_OK, impl->SyncCacheWithRepository());
     EXPECT_EQ(0, refreshed);
@@ -469,8 +453,7 @@ TEST_F(FactoryCatalogueTest, RepositorySyncRefreshesTheApplicationAndEachFactory
         return onMain->SyncCacheWithRepository();
     });
     EXPECT_EQ(1, refreshed);
-    served->Stop();
-    main.join();
+    served.reset();
 }
 
 } // namespace
