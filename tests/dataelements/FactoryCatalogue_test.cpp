@@ -16,11 +16,8 @@
 #include "toolrunner/GeoprocessingEnvironment.h"
 #include "viewfound/RepositorySync.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
