@@ -392,7 +392,7 @@ public:
         RETURN_IF_FAILED(name->get_Type(&type));
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(name->get_WorkspaceName(workspace.put()));
-        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !kavo::EqualsNoCase(otherName.view(), name_))
+        if (type != Type || !kavo::EqualsNoCase(otherName.view(), name_))
             return S_OK;
         if (!workspace_ || !workspace) {
             *equal = !workspace_ && !workspace ? VARIANT_TRUE : VARIANT_FALSE;

@@ -5,6 +5,10 @@
 #include "StorefoundFixture.h"
 
 #include "com/categories.h"
+#include "com/stream.h"
+#include "elemfound/XmlSerialize.h"
+#include "oxbase/Clone.h"
+#include "oxbase/ObjectStream.h"
 #include "storefound/StorefoundTypes.h"
 #include "storefound/WorkspaceKinds.h"
 #include "support/GeoTiff.h"
@@ -158,6 +162,41 @@ TEST_F(WorkspaceFactoriesTest, ARasterFolderListsItsLocalRastersAndConnectsNowhe
     ASSERT_TRUE(workspace);
     EXPECT_EQ((std::vector<std::wstring>{L"b.tif", L"dem ü.tif"}), Names(workspace.get(), kavoDTRasterDataset));
     EXPECT_TRUE(Names(workspace.get(), kavoDTTable).empty());
+
+    // A raster's name keeps its kind through both stored forms, compares
+    // equal both ways, differs from a table's name of the same text and
+    // opens through the raster core, not here.
+    ComPtr<IEnumDatasetName> listed;
+    ASSERT_EQ(S_OK, workspace->get_DatasetNames(kavoDTRasterDataset, listed.put()));
+    ComPtr<IDatasetName> raster;
+    ASSERT_EQ(S_OK, listed->Next(raster.put()));
+    ComPtr<IStream> stream;
+    CreateMemoryStream(stream.put());
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), raster.get()));
+    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    ComPtr<IName> loaded;
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_RasterDatasetName}, loaded));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(raster.get(), L"Name", xml.put()));
+    ComPtr<IName> fromXml;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"RasterDatasetName", IName::iid, fromXml.put_void()));
+    for (const ComPtr<IName>& each : {loaded, fromXml}) {
+        VARIANT_BOOL there = VARIANT_FALSE, back = VARIANT_FALSE;
+        QueryAs<IClone>(raster.get())->IsEqual(each.query<IClone>().get(), &there);
+        each.query<IClone>()->IsEqual(QueryAs<IClone>(raster.get()).get(), &back);
+        EXPECT_EQ(VARIANT_TRUE, there);
+        EXPECT_EQ(VARIANT_TRUE, back);
+        ComPtr<IUnknown> opened;
+        EXPECT_EQ(E_NOTIMPL, each->Open(opened.put()));
+    }
+    ComPtr<IDatasetName> table = Create<IDatasetName>(CLSID_TableName);
+    table->put_Name(BString(L"b.tif").get());
+    ComPtr<IWorkspaceName> rasterWorkspace;
+    raster->get_WorkspaceName(rasterWorkspace.put());
+    table->putref_WorkspaceName(rasterWorkspace.get());
+    VARIANT_BOOL equal = VARIANT_TRUE;
+    QueryAs<IClone>(raster.get())->IsEqual(QueryAs<IClone>(table.get()).get(), &equal);
+    EXPECT_EQ(VARIANT_FALSE, equal);
 
     // A KML network link is a feature of its own, never fetched.
     std::ofstream(folder_ / "linked.kml")
