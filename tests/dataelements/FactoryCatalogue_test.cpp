@@ -233,6 +233,58 @@ TEST_F(FactoryCatalogueTest, AnEmptyCategoryGivesEmptyListsAndMaps)
     }
 }
 
+// The array class, refusing its creations from the nth on.
+class ArraysUntil final : public platform::PlatformObject<IClassFactory> {
+public:
+    explicit ArraysUntil(int allowed) : allowed_(allowed)
+    {
+        CoGetClassObject(CLSID_ArrayObject, CLSCTX_INPROC_SERVER, nullptr, IClassFactory::iid, real_.put_void());
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        if (allowed_-- <= 0) {
+            *ppv = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        return real_->CreateInstance(outer, riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~ArraysUntil() override = default;
+    int allowed_;
+    ComPtr<IClassFactory> real_;
+};
+
+TEST_F(FactoryCatalogueTest, AFailedOrderedListLeavesTheCatalogueEmptyUntilAFullReset)
+{
+    Register({kShapefile, 0});
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    {
+        ScopedClass arrays(CLSID_ArrayObject, new ArraysUntil(1));
+        EXPECT_EQ(E_FAIL, object->LoadFactoryCatalogue());
+    }
+    // The empty factory list stays: later loads find it and build nothing.
+    ASSERT_TRUE(object->factoryList());
+    EXPECT_EQ(S_OK, object->LoadFactoryCatalogue());
+    EXPECT_TRUE(Classes(object->factoryList()).empty());
+    EXPECT_FALSE(object->orderedFactoryList());
+    EXPECT_FALSE(object->containerTypes());
+    EXPECT_EQ(nullptr, object->FactoryOfKind(L"Shapefile"));
+
+    ASSERT_EQ(S_OK, impl->ResetCaches(0));
+    ASSERT_EQ(S_OK, object->LoadFactoryCatalogue());
+    EXPECT_EQ(1u, Classes(object->orderedFactoryList()).size());
+    ILongArray* types = object->containerTypes();
+    ASSERT_TRUE(types);
+    // The container types outlive a reset; the next load makes them anew.
+    ASSERT_EQ(S_OK, impl->ResetCaches(0));
+    EXPECT_EQ(types, object->containerTypes());
+    ASSERT_EQ(S_OK, object->LoadFactoryCatalogue());
+    EXPECT_NE(nullptr, object->containerTypes());
+}
+
 TEST_F(FactoryCatalogueTest, FactoriesAreRankedKindedAndMappedByTheirExtensions)
 {
     Register({kNoKind, 9});         // 125
