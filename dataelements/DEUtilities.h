@@ -169,6 +169,12 @@ public:
     bool IsKnownDataPath(std::wstring_view path);
     // Whether the path's extension sends it to the catalog path parsers.
     static bool IsParserExtension(std::wstring_view path) noexcept;
+    // The container a path lies in (its workspace, or the feature dataset
+    // inside it) and, when type is given, the data type of that container:
+    // a workspace's or a feature dataset's for a known data path, a
+    // folder's for an existing folder without an extension; null when
+    // neither or when the type cannot be made.
+    std::wstring GetContainerPathAndType(std::wstring_view path, IGPDataType** type);
     // Records the names of a path, or (names null) that it gives none, in the
     // name caches while name caching is on and revert parsing off. Paths
     // through ".parquet" files are never recorded.

@@ -5,7 +5,10 @@
 
 #include "com/casefold.h"
 #include "oxbase/DirectoryCursor.h"
+#include "elemfound/GPDataType.h"
 #include "oxbase/FileSystemPath.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/ParseCatalogPath.h"
 
 #include <algorithm>
 #include <string>
@@ -20,6 +23,10 @@ bool Holds(const std::array<std::wstring_view, N>& table, std::wstring_view exte
     const auto found = std::lower_bound(table.begin(), table.end(), extension, less);
     return found != table.end() && !less(extension, *found);
 }
+
+constexpr CLSID kWorkspaceDataType = MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}");
+constexpr CLSID kFeatureDatasetDataType = MakeGuid("{B073022C-969E-4E42-BCB4-8CE637CA2332}");
+constexpr CLSID kFolderDataType = MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376B}");
 
 // The in-memory workspaces' keywords, which never name data on disk.
 constexpr std::wstring_view kMemoryKeywords[] = {L"in_memory", L"memory", L"arrow_table"};
@@ -50,6 +57,29 @@ bool DEUtilities::IsKnownDataPath(std::wstring_view path)
         }
     }
     return false;
+}
+
+std::wstring DEUtilities::GetContainerPathAndType(std::wstring_view path, IGPDataType** type)
+{
+    if (type)
+        *type = nullptr;
+    GeoprocessingUtil::CatalogPathParts parts;
+    GeoprocessingUtil::ParseCatalogPath(path, parts);
+    std::wstring container = parts.workspacePath;
+    if (!parts.fourth.empty())
+        container = FileSystemPath(container).AppendFile(parts.fourth);
+
+    const CLSID* kind = nullptr;
+    if (IsKnownDataPath(container))
+        kind = parts.fourth.empty() ? &kWorkspaceDataType : &kFeatureDatasetDataType;
+    else if (ExtensionOfPath(container).empty() && FileSystemPath(container).IsDirectory())
+        kind = &kFolderDataType;
+    if (kind && type) {
+        ComPtr<IUnknown> made;
+        if (SUCCEEDED(OxCreateInstance(*kind, nullptr, CLSCTX_ALL, IUnknown::iid, made.put_void())) && made)
+            QueryTo<IGPDataType>(made, type);
+    }
+    return container;
 }
 
 bool DEUtilities::IsParserExtension(std::wstring_view path) noexcept

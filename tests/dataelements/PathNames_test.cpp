@@ -2,8 +2,12 @@
 // for grids, and what the name caches record.
 #include "dataelements/DEUtilitiesFixture.h"
 #include "dataelements/PathExtensions.h"
+#include "support/ElementDoubles.h"
+#include "support/ScopedClass.h"
 
+#include "elemfound/GPDataType.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 
@@ -89,6 +93,38 @@ TEST_F(PathNamesTest, KnownDataPathsByExtensionAndByTheGridsAFolderHolds)
     impl = Fresh();
     EXPECT_FALSE(Object(impl.get())->IsKnownDataPath(Path("grid")));
     EXPECT_TRUE(Object(impl.get())->IsKnownDataPath(L"C:\\d\\dem.tif"));
+}
+
+TEST_F(PathNamesTest, ContainersOfPathsWithTheirDataTypes)
+{
+    ScopedClass workspace(MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}"), DataTypeNamed(L"workspace"));
+    ScopedClass featureDataset(MakeGuid("{B073022C-969E-4E42-BCB4-8CE637CA2332}"), DataTypeNamed(L"feature dataset"));
+    ScopedClass folder(MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376B}"), DataTypeNamed(L"folder"));
+    fs::create_directories(root_ / "data.gdb" / "fds");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    struct Row {
+        std::wstring path, container, type;
+    };
+    const Row rows[] = {
+        {L"C:\\d\\x.gdb\\fc", L"C:\\d\\x.gdb", L"workspace"},
+        {Path("data.gdb") + L"/fds/fc", Path("data.gdb") + L"/fds", L"folder"},
+        {L"C:\\d\\x.gdb\\in.gdb\\fc", L"C:\\d\\x.gdb\\in.gdb", L"feature dataset"},
+        {L"C:\\d\\roads.shp", L"C:\\d\\roads.shp", L"workspace"},
+        {Path("grid"), Path("grid"), L"workspace"},
+        {Path("flat"), Path("flat"), L"folder"},
+        {L"C:\\nowhere\\plain", L"C:\\nowhere\\plain", L""},
+        {L"memory\\t", L"memory", L""},
+    };
+    for (const Row& row : rows) {
+        ComPtr<IGPDataType> type;
+        EXPECT_EQ(row.container, object->GetContainerPathAndType(row.path, type.put())) << row.path;
+        BString name;
+        if (type)
+            type->get_DisplayName(name.put());
+        EXPECT_EQ(row.type, name.view()) << row.path;
+    }
+    EXPECT_EQ(L"C:\\d\\x.gdb", object->GetContainerPathAndType(L"C:\\d\\x.gdb\\fc", nullptr));
 }
 
 TEST(PathExtensionsTest, ParserExtensionsSendAPathToTheParsers)
