@@ -206,9 +206,9 @@ TEST_F(WorkspaceFactoriesTest, ARasterFolderListsItsLocalRastersAndConnectsNowhe
     ComPtr<IWorkspace> linked = Open(CLSID_KmlWorkspaceFactory, Path(L"linked.kml"));
     ASSERT_TRUE(linked);
     for (const std::wstring& name : Names(linked.get(), kavoDTTable)) {
-        ComPtr<ITable> table;
-        ASSERT_EQ(S_OK, linked.query<IFeatureWorkspace>()->OpenTable(BString(name).get(), table.put()));
-        ReadAll(table.get());
+        ComPtr<ITable> layer;
+        ASSERT_EQ(S_OK, linked.query<IFeatureWorkspace>()->OpenTable(BString(name).get(), layer.put()));
+        ReadAll(layer.get());
     }
     EXPECT_EQ(0, listener.connections());
 }
