@@ -205,7 +205,9 @@ TEST_F(WorkspaceFactoriesTest, ARasterFolderListsItsLocalRastersAndConnectsNowhe
         << listener.Url("/more.kml") << "</href></Link></NetworkLink></Document></kml>";
     ComPtr<IWorkspace> linked = Open(CLSID_KmlWorkspaceFactory, Path(L"linked.kml"));
     ASSERT_TRUE(linked);
-    for (const std::wstring& name : Names(linked.get(), kavoDTTable)) {
+    const std::vector<std::wstring> layers = Names(linked.get(), kavoDTTable);
+    EXPECT_FALSE(layers.empty());
+    for (const std::wstring& name : layers) {
         ComPtr<ITable> layer;
         ASSERT_EQ(S_OK, linked.query<IFeatureWorkspace>()->OpenTable(BString(name).get(), layer.put()));
         ReadAll(layer.get());
