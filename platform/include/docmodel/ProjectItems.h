@@ -10,7 +10,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 // The kind under which the repository lists the catalog items.
 inline constexpr LONG kCIMItemKindCatalog = 1;

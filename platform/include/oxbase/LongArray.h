@@ -3,7 +3,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 inline constexpr CLSID CLSID_LongArray = MakeGuid("{98BFB808-E91F-11D2-9F81-00C04F8ECE27}");
 
