@@ -30,17 +30,6 @@
 namespace gridfound {
 namespace {
 
-// The raster drivers a path may open with: formats held in local files and
-// read from those files alone. Drivers that describe a service (WMS, WMTS,
-// WCS, HTTP, ...) or name other datasets (VRT, tile indexes, catalogues,
-// product manifests) are left out, so that no raster reaches the network
-// or a file the path does not name.
-constexpr const char* kRasterDrivers[] = {
-    "GTiff", "HFA",  "AIG",  "AAIGrid", "EHdr",   "ENVI",    "BT",   "DTED", "SRTMHGT", "USGSDEM", "XYZ",
-    "SAGA",  "RST",  "GSAG", "GSBG",    "GS7BG",  "PNG",     "JPEG", "GIF",  "BMP",     "JP2OpenJPEG",
-    "GPKG",  nullptr,
-};
-
 // What a raster keeps of its dataset.
 struct RasterFacts {
     std::wstring path;
@@ -204,8 +193,8 @@ struct OpenDataset {
                 siblings.push_back(name.c_str());
             siblings.push_back(nullptr);
         }
-        return GDALOpenEx(facts.localPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kRasterDrivers, nullptr,
-                          facts.folder ? nullptr : siblings.data());
+        return GDALOpenEx(facts.localPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, storefound::kLocalRasterDrivers,
+                          nullptr, facts.folder ? nullptr : siblings.data());
     }
 
     GDALDatasetH dataset;

@@ -187,8 +187,8 @@ GDALDatasetH OpenWithDriver(const VectorPath& where, Access access)
     const char* const* options = where.openOptions                          ? where.openOptions
                                  : std::string_view(where.driver) == "CSV" ? textOptions
                                                                            : nullptr;
-    const unsigned flags =
-        GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR | (access == Access::Update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
+    const unsigned flags = (where.raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_VERBOSE_ERROR |
+                           (access == Access::Update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
     const std::string path = where.forceText ? "CSV:" + where.utf8 : where.utf8;
     return GDALOpenEx(path.c_str(), flags, drivers, options, nullptr);
 }
@@ -276,7 +276,8 @@ HRESULT OpenVector(const VectorPath& where, Access access, DatasetRef& dataset)
         // The driver knows its own files by their name and first bytes: one
         // it takes for its own but cannot open is damaged.
         const char* const drivers[] = {where.driver, nullptr};
-        const bool ownKind = GDALIdentifyDriverEx(where.utf8.c_str(), GDAL_OF_VECTOR, drivers, nullptr) != nullptr;
+        const bool ownKind = GDALIdentifyDriverEx(where.utf8.c_str(), where.raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR,
+                                                  drivers, nullptr) != nullptr;
         RETURN_HR_IF(ownKind ? STOREFOUND_E_DAMAGED : STOREFOUND_E_WRONG_KIND,
                      !ownKind || access == Access::Update || !IsEmptyGeoPackage(where));
         // Nothing to read yet: the dataset has no handle until an edit.
