@@ -20,6 +20,7 @@
 #include "toolrunner/GPMessageManager.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
@@ -209,19 +210,38 @@ TEST_F(UtilitiesObjectTest, ReadsTheSettingsAsNumbersOnly)
 }
 
 // The thread that serves as the main document-model thread, or any thread
-// while none does, counts as the main one.
-TEST_F(UtilitiesObjectTest, RecordsWhetherItsThreadIsTheMainOne)
+// while none does, counts as the main one; the facts come from the
+// repository synchronisation of the creating thread.
+TEST_F(UtilitiesObjectTest, RecordsTheThreadFactsOfItsThread)
 {
-    EXPECT_TRUE(Object()->Facts().mainThread);
-    FenwaCore::SetMainCIMThreadID(GetCurrentThreadId());
-    bool workerMain = true;
-    std::thread([&] {
-        ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
-        workerMain = Object()->Facts().mainThread;
-        ReleaseThreadUtilities();
-    }).join();
-    FenwaCore::SetMainCIMThreadID(0);
-    EXPECT_FALSE(workerMain);
+    const ThreadFacts alone = Object()->Facts();
+    EXPECT_TRUE(alone.mainThread);
+    EXPECT_TRUE(alone.documentThread);
+    EXPECT_TRUE(alone.singleDocumentThread);
+    EXPECT_EQ(0u, alone.mainThreadId);
+
+    RepositorySync::ServingScope serving(RepositorySync::Role::Main);
+    const DWORD mainId = GetCurrentThreadId();
+    struct Case {
+        bool documentModel;
+        bool documentThread;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        ThreadFacts facts;
+        std::thread([&] {
+            std::optional<RepositorySync::ServingScope> other;
+            if (c.documentModel)
+                other.emplace(RepositorySync::Role::DocumentModel);
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            facts = Object()->Facts();
+            ReleaseThreadUtilities();
+        }).join();
+        SCOPED_TRACE(c.documentModel ? "document-model thread" : "plain worker");
+        EXPECT_FALSE(facts.mainThread);
+        EXPECT_EQ(c.documentThread, facts.documentThread);
+        EXPECT_EQ(!c.documentModel, facts.singleDocumentThread);
+        EXPECT_EQ(mainId, facts.mainThreadId);
+    }
 }
 
 MapMemberRecord* NewRecord(const wchar_t* name)
@@ -427,16 +447,17 @@ TEST_F(UtilitiesObjectTest, KeepsTheAppHostFactoryOnlyOnTheDesktopMainThread)
     EXPECT_EQ(E_POINTER, object->ActivateAppHost());
     EXPECT_EQ(1, g_factories); // kept on the main thread of the desktop edition
 
-    FenwaCore::SetMainCIMThreadID(GetCurrentThreadId());
-    std::thread([&] {
-        ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
-        auto worker = Object();
-        EXPECT_EQ(E_POINTER, worker->ForwardToAppHost(nullptr));
-        EXPECT_EQ(1, g_factories); // made for the attempt, then dropped
-        worker = nullptr;
-        ReleaseThreadUtilities();
-    }).join();
-    FenwaCore::SetMainCIMThreadID(0);
+    {
+        RepositorySync::ServingScope serving(RepositorySync::Role::Main);
+        std::thread([&] {
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            auto worker = Object();
+            EXPECT_EQ(E_POINTER, worker->ForwardToAppHost(nullptr));
+            EXPECT_EQ(1, g_factories); // made for the attempt, then dropped
+            worker = nullptr;
+            ReleaseThreadUtilities();
+        }).join();
+    }
 
     AppHostFactory::handsOut = true;
     EXPECT_EQ(S_OK, object->GetAppHostInterface(host.put()));

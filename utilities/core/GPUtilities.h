@@ -416,6 +416,7 @@ private:
     void ReadSettings();
     void RecordThreadFacts();
     void CreateMembers();
+    void BuildInternalMap();
     void ConnectDataElementUtilities();
 
     // Reset
