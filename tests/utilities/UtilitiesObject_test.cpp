@@ -8,6 +8,8 @@
 #include "dataelements/DEUtilities.h"
 #include "host/AppHost.h"
 #include "toolrunner/GPAppHost.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/Repository.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
@@ -18,6 +20,7 @@
 #include "support/UtilitiesObjectFixture.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPMessageManager.h"
+#include "utilities/core/GPCIMRepository.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
 #include "viewfound/RepositorySync.h"
@@ -241,6 +244,42 @@ TEST_F(UtilitiesObjectTest, RecordsTheThreadFactsOfItsThread)
         EXPECT_EQ(c.documentThread, facts.documentThread);
         EXPECT_EQ(!c.documentModel, facts.singleDocumentThread);
         EXPECT_EQ(mainId, facts.mainThreadId);
+    }
+}
+
+// Construction keeps a map named "Internal_Map" in the object's own
+// repository, under the path the repository gave it; the resets of level 0
+// and 1 drop it with the repository's virtual content.
+TEST_F(UtilitiesObjectTest, KeepsItsInternalMapInItsOwnRepository)
+{
+    for (LONG level : {0, 1}) {
+        std::thread([&] {
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            ScopedClass wrapper(CLSID_GPCIMRepository, ScopedClass::Plain<GPCIMRepository>());
+            auto object = Object();
+            auto map = QueryAs<ICIMDefinition>(object->State().internalMap.get());
+            ASSERT_TRUE(map);
+            EXPECT_TRUE(QueryAs<ICIMMapDefinition>(map.get()));
+            BString name, path;
+            EXPECT_EQ(S_OK, map->get_Name(name.put()));
+            EXPECT_EQ(L"Internal_Map", name.view());
+            EXPECT_EQ(S_OK, map->get_URI(path.put()));
+            EXPECT_EQ(L"CIMPATH=Internal_Map", path.view());
+            auto repository = QueryAs<ICIMRepository>(object->State().currentRepository.get());
+            ASSERT_TRUE(repository);
+            ComPtr<IUnknown> stored;
+            EXPECT_EQ(S_OK, repository->GetDefinition(path.get(), stored.put()));
+            EXPECT_EQ(QueryAs<IUnknown>(map.get()).get(), QueryAs<IUnknown>(stored.get()).get());
+            EXPECT_TRUE(object->State().repositorySource);
+
+            EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(level));
+            EXPECT_FALSE(object->State().internalMap);
+            EXPECT_EQ(S_FALSE, repository->GetDefinition(path.get(), stored.put()));
+            map = nullptr;
+            repository = nullptr;
+            object = nullptr;
+            ReleaseThreadUtilities();
+        }).join();
     }
 }
 
