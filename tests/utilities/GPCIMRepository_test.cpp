@@ -358,6 +358,14 @@ TEST_F(GPCIMRepositoryTest, RemembersItsSourceAndFlagsAcrossAProjectPath)
     EXPECT_EQ(S_OK, wrapper->GetSource(&untouched, &flags));
     EXPECT_EQ(reinterpret_cast<IUnknown*>(0x10), untouched);
     EXPECT_EQ(5u, flags);
+
+    // Given itself (a repository handed back to its own utilities object),
+    // the wrapper keeps no source, so it still goes when released.
+    EXPECT_EQ(S_OK, wrapper->InitFromRepository(source.get(), 1));
+    EXPECT_EQ(S_OK, wrapper->InitFromRepository(QueryAs<ICIMRepository>(wrapper.get()).get(), 6));
+    EXPECT_EQ(S_OK, wrapper->GetSource(&untouched, &flags));
+    EXPECT_EQ(reinterpret_cast<IUnknown*>(0x10), untouched);
+    EXPECT_EQ(6u, flags);
 }
 
 TEST_F(GPCIMRepositoryTest, AProjectPathGoesToTheNewInnerProject)

@@ -68,7 +68,11 @@ HRESULT GPCIMRepository::InitFromRepository(IUnknown* source, ULONG flags)
     DetachLiveObjects();
     inner_ = nullptr;
     MakeInner();
-    source_ = source ? QueryAs<ICIMRepository>(source) : ComPtr<ICIMRepository>();
+    // The wrapper itself as its own source would hold itself for ever: it
+    // is taken as no source.
+    const bool itself = source && QueryAs<IUnknown>(source).get() ==
+                                      QueryAs<IUnknown>(static_cast<IGPCIMRepository*>(this)).get();
+    source_ = source && !itself ? QueryAs<ICIMRepository>(source) : ComPtr<ICIMRepository>();
     flags_ = flags;
     return S_OK;
 }

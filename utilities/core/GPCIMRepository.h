@@ -18,7 +18,8 @@ public:
     explicit GPCIMRepository(IUnknown* outer);
 
     // IGPCIMRepository: each initialisation detaches the live objects of
-    // the inner repository and makes a new one.
+    // the inner repository and makes a new one. The wrapper given as its
+    // own source counts as no source.
     HRESULT InitFromRepository(IUnknown* source, ULONG flags) override;
     // Keeps the source and the flags; an empty path leaves the new
     // project's path as it is.
