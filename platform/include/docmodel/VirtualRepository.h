@@ -4,9 +4,9 @@
 // source; a project's repository also lists its items.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 #include "docmodel/CIMRepository.h"
-#include "veltraxis/ValueInterfaces.h"
 
 // The repository's virtual part is the repository face itself.
 using IVirtualCIMRepository = ICIMRepository;
