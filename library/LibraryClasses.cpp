@@ -240,6 +240,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
+        ClassRow(GPCIMRepositoryClass()), // 278
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),

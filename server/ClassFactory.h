@@ -13,6 +13,7 @@
 #include "oxbase/OxCriticalSection.h"
 #include "server/Unknown.h"
 
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -101,6 +102,17 @@ private:
     mutable volatile LONG refs_ = 1;
 };
 
+namespace detail {
+
+// Numbers the singleton factories of the process, from 1.
+inline ULONGLONG NextSingletonFactorySerial() noexcept
+{
+    static std::atomic<ULONGLONG> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace detail
+
 template <class T>
 class SingletonClassFactory : public ClassFactory<T>, public ISingleton {
 public:
@@ -129,6 +141,11 @@ public:
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
+        // The thread asks again for the object it was given last: only this
+        // thread takes its object out of the table, so no lock is needed.
+        ThreadLast& last = t_last;
+        if (!outer && last.serial == serial_ && last.object)
+            return last.object->QueryInterface(riid, ppv);
         T* failed = nullptr; // released after the lock is left
         HRESULT hr = S_OK;
         {
@@ -137,8 +154,10 @@ public:
             RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
 
             const DWORD threadId = GetCurrentThreadId();
-            if (Node** link = FindLink(threadId))
+            if (Node** link = FindLink(threadId)) {
+                last = {serial_, (*link)->object};
                 return (*link)->object->QueryInterface(riid, ppv);
+            }
 
             std::unique_ptr<Node> node;
             T* object = nullptr;
@@ -154,10 +173,12 @@ public:
             node->savedCount = object->RefCount();
 
             hr = object->QueryInterface(riid, ppv);
-            if (FAILED(hr))
+            if (FAILED(hr)) {
                 failed = object;
-            else
+            } else {
                 Insert(node.release());
+                last = {serial_, object};
+            }
         }
         if (failed)
             failed->Release();
@@ -180,6 +201,7 @@ public:
             *link = node->next;
             idle = node->object;
             delete node;
+            ForgetThreadLast();
         }
         idle->Release();
         return S_OK;
@@ -197,6 +219,7 @@ protected:
         T* own = nullptr;
         if (Node** link = FindLink(GetCurrentThreadId()))
             own = (*link)->object;
+        ForgetThreadLast();
         for (Node*& head : buckets_) {
             while (Node* node = head) {
                 head = node->next;
@@ -208,6 +231,20 @@ protected:
     }
 
 private:
+    // The factory and object a thread was given last. A factory is known by
+    // its serial number, never by its address, which a later factory may get.
+    struct ThreadLast {
+        ULONGLONG serial = 0;
+        T* object = nullptr;
+    };
+    static inline thread_local ThreadLast t_last;
+
+    void ForgetThreadLast() noexcept
+    {
+        if (t_last.serial == serial_)
+            t_last = {};
+    }
+
     // One thread's entry: its identifier and hash key, its object and the
     // object's reference count right after construction (the reference that
     // stays with the factory).
@@ -248,6 +285,7 @@ private:
     ULONG bucketCount_ = kBucketCount;
     Node* buckets_[kBucketCount] = {};
     OxCriticalSection lock_;
+    const ULONGLONG serial_ = detail::NextSingletonFactorySerial();
 };
 
 } // namespace kavo

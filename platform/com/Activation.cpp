@@ -39,6 +39,8 @@ struct InprocServer {
 
 using ServerPtr = std::shared_ptr<InprocServer>;
 
+void ForgetLastFetchedClass() noexcept;
+
 std::atomic<ULONG> g_activationGeneration{0};
 
 class Activation {
@@ -78,6 +80,7 @@ public:
             slot.create = create;
         }
         CoNoteActivationChange();
+        ForgetLastFetchedClass();
         // previous is released here, outside the lock.
     }
 
@@ -93,6 +96,7 @@ public:
             platformClasses_.erase(at);
         }
         CoNoteActivationChange();
+        ForgetLastFetchedClass();
         return true;
     }
 
@@ -233,11 +237,33 @@ struct RememberedClasses {
     std::size_t oldest = 0;
     Entry entries[kCount] = {};
 };
-thread_local RememberedClasses t_remembered;
+
+// The class object of the platform class this thread fetched last, kept
+// with a reference until the activation changes, another class is fetched or
+// the thread ends: a thread that makes the same class over and over (its
+// per-thread singleton, asked for by every caller) then takes no lock. A
+// class object installed here outlives the threads that used it; an install
+// or revoke drops the calling thread's own entry at once.
+struct LastFetchedClass {
+    ULONG generation = 0;
+    CLSID clsid = {};
+    ComPtr<IClassFactory> factory;
+};
+
+// Both in one thread-local record. Programs link the platform when they
+// start (nobody loads it later), so its thread storage is reached
+// directly, without a look-up call on every creation.
+struct ThreadClasses {
+    RememberedClasses remembered;
+    LastFetchedClass last;
+};
+__attribute__((tls_model("initial-exec"))) thread_local ThreadClasses t_classes;
+
+ThreadClasses& ThisThreadClasses() noexcept { return t_classes; }
 
 PlatformCreateFn RememberedFunction(REFCLSID clsid)
 {
-    RememberedClasses& remembered = t_remembered;
+    RememberedClasses& remembered = ThisThreadClasses().remembered;
     const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
     if (remembered.generation != generation) {
         remembered.generation = generation;
@@ -258,6 +284,36 @@ PlatformCreateFn RememberedFunction(REFCLSID clsid)
     }
     remembered.entries[at] = {clsid, create};
     return create;
+}
+
+IClassFactory* LastFetchedFactory(REFCLSID clsid) noexcept
+{
+    LastFetchedClass& last = ThisThreadClasses().last;
+    if (!last.factory || last.clsid != clsid ||
+        last.generation != g_activationGeneration.load(std::memory_order_acquire))
+        return nullptr;
+    return last.factory.get();
+}
+
+// The platform class of clsid, remembered as the thread's last fetched one;
+// null when the platform has none.
+ComPtr<IClassFactory> FetchPlatformClass(REFCLSID clsid)
+{
+    const ULONG generation = g_activationGeneration.load(std::memory_order_acquire);
+    ComPtr<IClassFactory> factory = Activation::Instance().PlatformClass(clsid);
+    if (factory) {
+        LastFetchedClass& last = ThisThreadClasses().last;
+        ComPtr<IClassFactory> dropped = std::move(last.factory); // released after the slot is set
+        last.generation = generation;
+        last.clsid = clsid;
+        last.factory = factory;
+    }
+    return factory;
+}
+
+void ForgetLastFetchedClass() noexcept
+{
+    ComPtr<IClassFactory> dropped = std::move(ThisThreadClasses().last.factory);
 }
 
 } // namespace
@@ -297,6 +353,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     // A class installed as a creation function is made by it directly, as
     // its class object would make it.
     if (context & CLSCTX_INPROC_SERVER) {
+        if (IClassFactory* last = LastFetchedFactory(clsid))
+            return last->CreateInstance(outer, riid, ppv);
         PlatformCreateFn create = nullptr;
         RETURN_IF_FAILED(kavo::Boundary([&] {
             create = RememberedFunction(clsid);
@@ -304,6 +362,13 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
         }));
         if (create)
             return create(outer, riid, ppv);
+        ComPtr<IClassFactory> platform;
+        RETURN_IF_FAILED(kavo::Boundary([&] {
+            platform = FetchPlatformClass(clsid);
+            return S_OK;
+        }));
+        if (platform)
+            return platform->CreateInstance(outer, riid, ppv);
     }
     ComPtr<IClassFactory> factory;
     RETURN_IF_FAILED(CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, factory.put_void()));

@@ -2,6 +2,7 @@
 
 #include "com/errors.h"
 #include "com/com_ptr.h"
+#include "com/sync.h"
 #include "com/unknown.h"
 #include "docmodel/ProjectRepository.h"
 
@@ -26,6 +27,7 @@ struct Task {
 
 struct Server {
     std::thread::id thread;
+    DWORD threadId = 0;
     bool main = false;
     bool stop = false;
     std::deque<Task*> queue;
@@ -150,6 +152,15 @@ bool IsMainThread()
     return registry.servers.front()->thread == std::this_thread::get_id();
 }
 
+DWORD GetMainThreadId()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard held(registry.lock);
+    if (registry.servers.empty() || !registry.servers.front()->main)
+        return 0;
+    return registry.servers.front()->threadId;
+}
+
 bool IsCIMThread()
 {
     if (IsMainThread())
@@ -179,6 +190,7 @@ HRESULT GetRepository(LONG identifier, IUnknown** repository)
 ServingScope::ServingScope(Role role) : server_(new Server)
 {
     server_->thread = std::this_thread::get_id();
+    server_->threadId = GetCurrentThreadId();
     server_->main = role == Role::Main;
     Registry& registry = TheRegistry();
     std::lock_guard held(registry.lock);
@@ -187,9 +199,9 @@ ServingScope::ServingScope(Role role) : server_(new Server)
         delete server_;
         throw std::logic_error("the thread cannot serve in that role");
     }
-    if (server_->main)
+    if (server_->main) {
         registry.servers.insert(registry.servers.begin(), server_);
-    else
+    } else
         registry.servers.push_back(server_);
 }
 

@@ -203,6 +203,57 @@ TEST_F(ActivationTest, FunctionClassesFollowEveryChange)
     EXPECT_EQ(there, REGDB_E_CLASSNOTREG);
 }
 
+// A class object counting what it makes and whether it still lives.
+struct CountingFactory final : platform::PlatformObject<IClassFactory> {
+    explicit CountingFactory(bool* alive) : alive_(alive) { *alive_ = true; }
+    ~CountingFactory() override { *alive_ = false; }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        ++made;
+        return CreateMarker(outer, riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+    int made = 0;
+
+private:
+    bool* alive_;
+};
+
+// A class object that one thread makes its class with again and again keeps
+// answering until it is replaced or revoked, on that thread or another; a
+// replaced one is let go at the thread's next creation, a revoked one at
+// once by the thread that revoked it.
+TEST_F(ActivationTest, ClassObjectsFollowEveryChange)
+{
+    bool firstAlive = false, secondAlive = false;
+    auto* first = new CountingFactory(&firstAlive);
+    ASSERT_EQ(CoRegisterPlatformClass(kDoubleClass, first), S_OK);
+    first->Release();
+    const auto make = [] {
+        ComPtr<IMarker> made;
+        return CoCreateInstance(kDoubleClass, nullptr, CLSCTX_INPROC_SERVER, IMarker::iid, made.put_void());
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(make(), S_OK);
+    EXPECT_EQ(3, first->made);
+
+    auto* second = new CountingFactory(&secondAlive);
+    std::thread([&] { ASSERT_EQ(CoRegisterPlatformClass(kDoubleClass, second), S_OK); }).join();
+    second->Release();
+    EXPECT_TRUE(firstAlive) << "still this thread's last class object";
+    ASSERT_EQ(make(), S_OK);
+    EXPECT_EQ(1, second->made);
+    EXPECT_FALSE(firstAlive);
+
+    HRESULT there = S_OK;
+    std::thread([&] { there = make(); }).join();
+    EXPECT_EQ(S_OK, there);
+    EXPECT_EQ(2, second->made);
+    ASSERT_EQ(CoRevokePlatformClass(kDoubleClass), S_OK);
+    EXPECT_FALSE(secondAlive);
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, make());
+}
+
 TEST_F(ActivationTest, NamedServersMustLoadAndExportTheEntryPoint)
 {
     EXPECT_EQ(CoRegisterInprocServer(L"/nonexistent/libserver.so"), CO_E_DLLNOTFOUND);

@@ -276,6 +276,24 @@ TEST(SingletonClassFactoryTest, ReleaseInstanceDropsOnlyAnIdleObject)
     singleton->ReleaseInstance();
 }
 
+// A thread finds its object again without the factory's lock; a factory
+// made after another one was destroyed (maybe at the same address) still
+// builds its own object.
+TEST(SingletonClassFactoryTest, ANewFactoryNeverHandsOutAnEarlierFactorysObject)
+{
+    for (int round = 0; round < 3; ++round) {
+        ComPtr<IClassFactory> factory = SingletonFactory();
+        const int constructed = Events::constructed;
+        ComPtr<ITestWidget> widget = Create(factory.get());
+        EXPECT_EQ(Create(factory.get()).get(), widget.get());
+        EXPECT_EQ(Events::constructed, constructed + 1);
+        widget = nullptr;
+        const int destroyed = Events::destroyed;
+        factory = nullptr;
+        EXPECT_EQ(Events::destroyed, destroyed + 1);
+    }
+}
+
 TEST(SingletonClassFactoryTest, ReleaseInstanceNeverTouchesAnotherThreadsObject)
 {
     ComPtr<IClassFactory> factory = SingletonFactory();

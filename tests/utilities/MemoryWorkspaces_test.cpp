@@ -6,6 +6,7 @@
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "viewfound/RepositorySync.h"
 #include "server/ClassFactory.h"
 #include "storefound/INames.h"
 #include "support/UtilitiesObjectFixture.h"
@@ -115,7 +116,7 @@ TEST_F(UtilitiesObjectTest, AFullResetRemakesTheFactories)
 // factory alone.
 TEST_F(UtilitiesObjectTest, TheMemoryWorkspaceStaysOffTheMainThread)
 {
-    FenwaCore::SetMainCIMThreadID(GetCurrentThreadId());
+    RepositorySync::ServingScope serving(RepositorySync::Role::Main);
     std::thread([&] {
         ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
         auto worker = Object();
@@ -130,7 +131,6 @@ TEST_F(UtilitiesObjectTest, TheMemoryWorkspaceStaysOffTheMainThread)
         worker = nullptr;
         ReleaseThreadUtilities();
     }).join();
-    FenwaCore::SetMainCIMThreadID(0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "dataelements/DEUtilities.h"
 #include "host/AppHost.h"
 #include "toolrunner/GPAppHost.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/Repository.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
@@ -18,8 +20,10 @@
 #include "support/UtilitiesObjectFixture.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GPMessageManager.h"
+#include "utilities/core/GPCIMRepository.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
@@ -209,19 +213,74 @@ TEST_F(UtilitiesObjectTest, ReadsTheSettingsAsNumbersOnly)
 }
 
 // The thread that serves as the main document-model thread, or any thread
-// while none does, counts as the main one.
-TEST_F(UtilitiesObjectTest, RecordsWhetherItsThreadIsTheMainOne)
+// while none does, counts as the main one; the facts come from the
+// repository synchronisation of the creating thread.
+TEST_F(UtilitiesObjectTest, RecordsTheThreadFactsOfItsThread)
 {
-    EXPECT_TRUE(Object()->Facts().mainThread);
-    FenwaCore::SetMainCIMThreadID(GetCurrentThreadId());
-    bool workerMain = true;
-    std::thread([&] {
-        ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
-        workerMain = Object()->Facts().mainThread;
-        ReleaseThreadUtilities();
-    }).join();
-    FenwaCore::SetMainCIMThreadID(0);
-    EXPECT_FALSE(workerMain);
+    const ThreadFacts alone = Object()->Facts();
+    EXPECT_TRUE(alone.mainThread);
+    EXPECT_TRUE(alone.documentThread);
+    EXPECT_TRUE(alone.singleDocumentThread);
+    EXPECT_EQ(0u, alone.mainThreadId);
+
+    RepositorySync::ServingScope serving(RepositorySync::Role::Main);
+    const DWORD mainId = GetCurrentThreadId();
+    struct Case {
+        bool documentModel;
+        bool documentThread;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        ThreadFacts facts;
+        std::thread([&] {
+            std::optional<RepositorySync::ServingScope> other;
+            if (c.documentModel)
+                other.emplace(RepositorySync::Role::DocumentModel);
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            facts = Object()->Facts();
+            ReleaseThreadUtilities();
+        }).join();
+        SCOPED_TRACE(c.documentModel ? "document-model thread" : "plain worker");
+        EXPECT_FALSE(facts.mainThread);
+        EXPECT_EQ(c.documentThread, facts.documentThread);
+        EXPECT_EQ(!c.documentModel, facts.singleDocumentThread);
+        EXPECT_EQ(mainId, facts.mainThreadId);
+    }
+}
+
+// Construction keeps a map named "Internal_Map" in the object's own
+// repository, under the path the repository gave it; the resets of level 0
+// and 1 drop it with the repository's virtual content.
+TEST_F(UtilitiesObjectTest, KeepsItsInternalMapInItsOwnRepository)
+{
+    for (LONG level : {0, 1}) {
+        std::thread([&] {
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            ScopedClass wrapper(CLSID_GPCIMRepository, ScopedClass::Plain<GPCIMRepository>());
+            auto object = Object();
+            auto map = QueryAs<ICIMDefinition>(object->State().internalMap.get());
+            ASSERT_TRUE(map);
+            EXPECT_TRUE(QueryAs<ICIMMapDefinition>(map.get()));
+            BString name, path;
+            EXPECT_EQ(S_OK, map->get_Name(name.put()));
+            EXPECT_EQ(L"Internal_Map", name.view());
+            EXPECT_EQ(S_OK, map->get_URI(path.put()));
+            EXPECT_EQ(L"CIMPATH=Internal_Map", path.view());
+            auto repository = QueryAs<ICIMRepository>(object->State().currentRepository.get());
+            ASSERT_TRUE(repository);
+            ComPtr<IUnknown> stored;
+            EXPECT_EQ(S_OK, repository->GetDefinition(path.get(), stored.put()));
+            EXPECT_EQ(QueryAs<IUnknown>(map.get()).get(), QueryAs<IUnknown>(stored.get()).get());
+            EXPECT_TRUE(object->State().repositorySource);
+
+            EXPECT_EQ(S_OK, object->ClearMemoryWorkspaces(level));
+            EXPECT_FALSE(object->State().internalMap);
+            EXPECT_EQ(S_FALSE, repository->GetDefinition(path.get(), stored.put()));
+            map = nullptr;
+            repository = nullptr;
+            object = nullptr;
+            ReleaseThreadUtilities();
+        }).join();
+    }
 }
 
 MapMemberRecord* NewRecord(const wchar_t* name)
@@ -427,16 +486,17 @@ TEST_F(UtilitiesObjectTest, KeepsTheAppHostFactoryOnlyOnTheDesktopMainThread)
     EXPECT_EQ(E_POINTER, object->ActivateAppHost());
     EXPECT_EQ(1, g_factories); // kept on the main thread of the desktop edition
 
-    FenwaCore::SetMainCIMThreadID(GetCurrentThreadId());
-    std::thread([&] {
-        ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
-        auto worker = Object();
-        EXPECT_EQ(E_POINTER, worker->ForwardToAppHost(nullptr));
-        EXPECT_EQ(1, g_factories); // made for the attempt, then dropped
-        worker = nullptr;
-        ReleaseThreadUtilities();
-    }).join();
-    FenwaCore::SetMainCIMThreadID(0);
+    {
+        RepositorySync::ServingScope serving(RepositorySync::Role::Main);
+        std::thread([&] {
+            ScopedClass fresh(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+            auto worker = Object();
+            EXPECT_EQ(E_POINTER, worker->ForwardToAppHost(nullptr));
+            EXPECT_EQ(1, g_factories); // made for the attempt, then dropped
+            worker = nullptr;
+            ReleaseThreadUtilities();
+        }).join();
+    }
 
     AppHostFactory::handsOut = true;
     EXPECT_EQ(S_OK, object->GetAppHostInterface(host.put()));

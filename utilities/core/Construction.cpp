@@ -5,6 +5,10 @@
 #include "com/debugoutput.h"
 #include "com/registry.h"
 #include "com/sync.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMRepository.h"
+#include "docmodel/Repository.h"
+#include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
 #include "recordwork/FenwaCore.h"
@@ -13,13 +17,14 @@
 #include "toolrunner/GPValueResolver.h"
 #include "utilities/core/CreateMember.h"
 #include "veltraxis/IDEUtilities.h"
+#include "veltraxis/IGPCIMRepository.h"
+#include "viewfound/RepositorySync.h"
 
 namespace kavo {
 namespace {
 
-// The document-model repository wrapper, the utilities object's own
-// repository.
-constexpr CLSID CLSID_GPCIMRepository = MakeGuid("{CDA636C8-5868-4D19-AB16-38632CCBCFDB}");
+// The name of the map the utilities object keeps in its own repository.
+constexpr const wchar_t* kInternalMapName = L"Internal_Map";
 // The output service object and the face the output methods use.
 // The host's auxiliary object, made last and released first.
 constexpr CLSID CLSID_AuxiliaryObject = MakeGuid("{3FB7EB93-4BD9-45AE-84F8-4F67EE47B1E1}");
@@ -58,8 +63,11 @@ GPUtilities::GPUtilities(IUnknown* outer) : ConnectionPointContainer(outer)
     CreateMembers();
     ReadSettings();
     RecordThreadFacts();
+    if (state_.virtualRepository)
+        (void)state_.virtualRepository->QueryInterface(IGPCIMRepository::iid, state_.repositorySource.put_void());
     state_.currentRepository = state_.virtualRepository;
     ConnectDataElementUtilities();
+    BuildInternalMap();
     // A point that cannot be made leaves the list empty; the object works on.
     (void)AddConnectionPoint(IID_GPUtilitiesEvents, kFirstConnectionCookie);
     state_.auxiliary = CreateMember(CLSID_AuxiliaryObject, IID_AuxiliaryObject);
@@ -67,7 +75,7 @@ GPUtilities::GPUtilities(IUnknown* outer) : ConnectionPointContainer(outer)
 
 void GPUtilities::CreateMembers()
 {
-    state_.virtualRepository = CreateMember(CLSID_GPCIMRepository, IUnknown::iid);
+    state_.virtualRepository = CreateMember(CLSID_GPCIMRepository, ICIMRepository::iid);
     for (auto& array : state_.arrays)
         array = CreateMember<IArray>(CLSID_ArrayObject);
     state_.outputService = CreateMember(CLSID_GPValueResolver, IGPOutputService::iid);
@@ -98,14 +106,39 @@ void GPUtilities::RecordThreadFacts()
 {
     facts_.desktopEdition = FenwaCore::IsRunningInVyn();
     facts_.hostSide = FenwaCore::IsRunningInVyn();
-    facts_.mainThreadId = FenwaCore::GetMainCIMThreadID();
-    // While no thread serves as the main document-model thread, work for it
-    // runs on the caller, which then counts as the main thread.
-    facts_.mainThread = facts_.mainThreadId == 0 || facts_.mainThreadId == GetCurrentThreadId();
-    facts_.documentThread = facts_.mainThread;
-    facts_.singleDocumentThread = true;
+    facts_.mainThreadId = RepositorySync::GetMainThreadId();
+    facts_.mainThread = RepositorySync::IsMainThread();
+    facts_.documentThread = RepositorySync::IsCIMThread();
+    facts_.singleDocumentThread = RepositorySync::GetCIMPoolSize() == 1;
     facts_.revertParsing = false;
     facts_.eventLogEnabled = EventLog::IsEnabled();
+}
+
+// A map definition named "Internal_Map", stored in the object's own
+// repository under the path the repository gives it; any step that fails
+// leaves the internal map null.
+void GPUtilities::BuildInternalMap()
+{
+    auto repository = QueryAs<ICIMRepository>(state_.virtualRepository.get());
+    if (!repository)
+        return;
+    ComPtr<IUnknown> made = CreateMember(CLSID_CIMMapDefinition, ICIMMapDefinition::iid);
+    auto definition = QueryAs<ICIMDefinition>(made.get());
+    if (!definition)
+        return;
+    BString name(kInternalMapName);
+    ComPtr<IUnknown> added;
+    BString path;
+    ComPtr<IUnknown> stored;
+    if (FAILED(definition->put_Name(name.get())) ||
+        FAILED(repository->AddDefinition(definition.get(), name.get(), added.put())) || !added)
+        return;
+    auto named = QueryAs<ICIMDefinition>(added.get());
+    if (!named || FAILED(named->get_URI(path.put())) || path.empty() ||
+        FAILED(definition->put_URI(path.get())) ||
+        repository->GetDefinition(path.get(), stored.put()) != S_OK)
+        return;
+    state_.internalMap = std::move(stored);
 }
 
 void GPUtilities::ConnectDataElementUtilities()

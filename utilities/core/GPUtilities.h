@@ -423,6 +423,7 @@ private:
     void ReadSettings();
     void RecordThreadFacts();
     void CreateMembers();
+    void BuildInternalMap();
     void ConnectDataElementUtilities();
 
     // Reset

@@ -4,6 +4,7 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
+#include "docmodel/CIMRepository.h"
 #include "storefound/IWorkspace.h"
 #include "veltraxis/IDEUtilities.h"
 
@@ -34,6 +35,12 @@ HRESULT GPUtilities::ClearMemoryWorkspaces(LONG level)
             return S_OK;
         if (ComPtr<IDEUtilitiesImpl> internal = UsedDataElementUtilitiesImpl())
             (void)internal->ClearPathCache();
+        ComPtr<ICIMRepository> virtualPart;
+        if (state_.virtualRepository &&
+            SUCCEEDED(state_.virtualRepository->QueryInterface(IVirtualCIMRepositoryIdentity::iid,
+                                                                virtualPart.put_void())) &&
+            virtualPart)
+            (void)virtualPart->DiscardVirtualContent();
         state_.internalMap = nullptr;
         return S_OK;
     });

@@ -1,11 +1,13 @@
 #include "utilities/core/UtilitiesClasses.h"
 
+#include "utilities/core/GPCIMRepository.h"
 #include "utilities/core/GPKnowledgeGraphUtilities.h"
 #include "utilities/core/GPUtilities.h"
 
 namespace kavo {
 
 ClassMaker GPUtilitiesClass() noexcept { return SingletonClass<GPUtilities>(); }
+ClassMaker GPCIMRepositoryClass() noexcept { return PlainClass<GPCIMRepository>(); }
 ClassMaker GPKnowledgeGraphUtilitiesClass() noexcept { return SingletonClass<GPKnowledgeGraphUtilities>(); }
 
 } // namespace kavo

@@ -7,6 +7,7 @@
 namespace kavo {
 
 ClassMaker GPUtilitiesClass() noexcept;
+ClassMaker GPCIMRepositoryClass() noexcept;
 ClassMaker GPKnowledgeGraphUtilitiesClass() noexcept;
 
 } // namespace kavo

@@ -29,7 +29,9 @@ inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
 // CoCreateInstance calls the creation function of a class installed with
 // CoRegisterPlatformFunction itself, as its class object would; each thread
 // remembers which recent classes have one until the activation generation
-// moves.
+// moves, and keeps the class object of the platform class it made last (a
+// reference, until the generation moves, it makes another class or it ends):
+// a class object installed here must outlive the threads that used it.
 
 extern "C" {
 

@@ -8,9 +8,24 @@
 
 struct IArray;
 
-// Any document-model definition; so far only asked for.
+// Any document-model definition: its name and its document-model path. A
+// definition that keeps neither answers E_NOTIMPL.
 struct ICIMDefinition : IUnknown {
     static constexpr IID iid = MakeGuid("{A5864CE6-7E63-47D5-9AB0-0576EE165E1C}");
+    virtual HRESULT get_Name(BSTR* name)
+    {
+        if (name)
+            *name = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT put_Name(BSTR) { return E_NOTIMPL; }
+    virtual HRESULT get_URI(BSTR* path)
+    {
+        if (path)
+            *path = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT put_URI(BSTR) { return E_NOTIMPL; }
 
 protected:
     ~ICIMDefinition() = default;

@@ -6,26 +6,10 @@
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+#include "docmodel/CIMRepository.h"
 
-struct IEnumCIMProjectItem;
-
-struct IVirtualCIMRepository : IUnknown {
-    static constexpr IID iid = MakeGuid("{562340A6-B6C5-48A3-B912-0534FB661325}");
-    // A text for the map layer of that identifier: S_OK with the text when
-    // the repository knows the layer, else S_FALSE and an empty text.
-    virtual HRESULT GetLayerText(LONG layerId, BSTR* text) = 0;
-    // The project items of a kind (26 maps, 31 layouts, 40 reports), from
-    // the first; a repository that holds no project answers E_NOTIMPL.
-    virtual HRESULT GetItems(LONG, IEnumCIMProjectItem** items)
-    {
-        if (items)
-            *items = nullptr;
-        return E_NOTIMPL;
-    }
-
-protected:
-    ~IVirtualCIMRepository() = default;
-};
+// The repository's virtual part is the repository face itself.
+using IVirtualCIMRepository = ICIMRepository;
 
 // Only asked for.
 VELTRAXIS_MARKER_INTERFACE(ICIMSourceDataConnection, "{4749D2F3-3D2D-42A1-A24D-2329F151533F}")

@@ -1,5 +1,6 @@
 // The mapping core library's map engine objects and its scope for
-// geographic transformations, as far as the extent value uses them.
+// geographic transformations, as far as the extent value and the repository
+// wrapper use them.
 #pragma once
 
 #include "com/unknown.h"
@@ -18,9 +19,26 @@ struct IMELayer : IUnknown {
     virtual HRESULT get_LayerID(LONG* id) = 0;
     // The layer's extent in its own spatial reference; null when it has none.
     virtual HRESULT get_Extent(IEnvelope** extent) = 0;
+    // The document-model definition behind the layer; a layer without one
+    // answers E_NOTIMPL.
+    virtual HRESULT get_Definition(IUnknown** definition)
+    {
+        if (definition)
+            *definition = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IMELayer() = default;
+};
+
+// A map's standalone table: the document-model definition behind it.
+struct IMEStandaloneTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{AB290936-D97D-560E-99B8-49BA3D379DD8}");
+    virtual HRESULT get_Definition(IUnknown** definition) = 0;
+
+protected:
+    ~IMEStandaloneTable() = default;
 };
 
 // While it lives, projections into the spatial reference may use the

@@ -34,6 +34,9 @@ HRESULT InternalExecuteAll(WorkItem& item, bool wait);
 // Whether the calling thread is the main thread (true for every thread while
 // no main thread serves).
 bool IsMainThread();
+// The thread identifier of the thread that serves as the main thread, 0
+// while none does.
+DWORD GetMainThreadId();
 // Whether the calling thread is a document-model thread: the main thread or
 // one that serves as another document-model thread.
 bool IsCIMThread();
