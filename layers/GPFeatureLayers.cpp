@@ -119,6 +119,48 @@ HRESULT CopyChildren(IArray* children, ComPtr<IArray>& copy)
     return S_OK;
 }
 
+HRESULT UnionOfExtents(IArray* children, IEnvelope** extent)
+{
+    CLEAR_OUT_OR_RETURN(extent);
+    LONG count = 0;
+    RETURN_IF_FAILED(children->get_Count(&count));
+    ComPtr<IEnvelope> united;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        RETURN_IF_FAILED(children->get_Element(i, child.put()));
+        auto dataset = QueryAs<IDEGeoDataset>(child.get());
+        ComPtr<IEnvelope> own;
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        if (!dataset || FAILED(dataset->get_Extent(own.put())) || !own || FAILED(own->get_IsEmpty(&empty)) || empty)
+            continue;
+        if (united) {
+            RETURN_IF_FAILED(united->Union(own.get()));
+            continue;
+        }
+        // The first extent is copied, so that no child's envelope changes.
+        auto clone = QueryAs<IClone>(own.get());
+        ComPtr<IClone> copy;
+        RETURN_HR_IF(E_FAIL, !clone || FAILED(clone->Clone(copy.put())));
+        united = QueryAs<IEnvelope>(copy.get());
+        RETURN_HR_IF_NULL(E_FAIL, united);
+    }
+    *extent = united.detach();
+    return S_OK;
+}
+
+HRESULT FirstSpatialReference(IArray* children, ISpatialReference** spatialReference)
+{
+    CLEAR_OUT_OR_RETURN(spatialReference);
+    LONG count = 0;
+    RETURN_IF_FAILED(children->get_Count(&count));
+    if (count < 1)
+        return S_OK;
+    ComPtr<IUnknown> child;
+    RETURN_IF_FAILED(children->get_Element(0, child.put()));
+    auto dataset = QueryAs<IDEGeoDataset>(child.get());
+    return dataset ? dataset->get_SpatialReference(spatialReference) : S_OK;
+}
+
 } // namespace composite_rules
 
 } // namespace kavo

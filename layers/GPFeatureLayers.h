@@ -35,7 +35,20 @@ inline constexpr int kMaxLayerNesting = 64;
 // XML: the leaf's part, then the children as "Layers" (an array of
 // "GPLayer" items), left out when there are none. A load that fails leaves
 // no children.
-template <class Value, bool EmptyClearsChildren, bool ChildrenFirst>
+// Where a composite kind departs from the others.
+struct CompositeRules {
+    // The answer to a null stream, and to a null source or other object of
+    // Assign, IsEqual and IsIdentical.
+    HRESULT nullArgument = E_POINTER;
+    // A failing stream call's own code is the answer; otherwise E_FAIL.
+    bool passStreamCodes = false;
+    // Assign and IsEqual take the leaf's checks and the layer base's part
+    // only: the children are neither copied nor compared.
+    bool layerBaseCopy = false;
+};
+inline constexpr CompositeRules kCompositeRules{};
+
+template <class Value, bool EmptyClearsChildren, bool ChildrenFirst, const CompositeRules& Rules = kCompositeRules>
 class CompositeLayer final : public Value, public IGPCompositeLayer {
 public:
     using Value::Value;
@@ -65,16 +78,25 @@ public:
     HRESULT Describe(BSTR name, VARIANT* value) override;
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IDEGeoDataset: the layer's own extent and spatial reference (its
+    // element's among them), else the union of the children's extents and
+    // the first child's spatial reference.
+    HRESULT get_Extent(IEnvelope** extent) override;
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override;
 
 private:
     ~CompositeLayer() override = default;
     HRESULT LoadParts(IStream* stream);
     HRESULT ReadChildren(IStream* stream);
     HRESULT WriteChildren(IStream* stream, BOOL clearDirty);
+    // A failing stream call's answer, by the kind's rule.
+    static HRESULT StreamFailure(HRESULT hr) noexcept { return Rules.passStreamCodes ? hr : E_FAIL; }
 
     ComPtr<IArray> children_;
 };
@@ -101,6 +123,11 @@ HRESULT SameChildren(IArray* own, IArray* other, bool& same);
 // A new list of copies of the children (one that cannot be copied is
 // skipped); none for none.
 HRESULT CopyChildren(IArray* children, ComPtr<IArray>& copy);
+// The union of the children's extents (children without one are passed
+// over), as a new envelope; none when no child has one.
+HRESULT UnionOfExtents(IArray* children, IEnvelope** extent);
+// The first child's spatial reference; none without children.
+HRESULT FirstSpatialReference(IArray* children, ISpatialReference** spatialReference);
 } // namespace composite_rules
 
 } // namespace kavo

@@ -13,16 +13,16 @@ namespace kavo {
 
 // --- IGPCompositeLayer ----------------------------------------------------------------------
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::get_Count(LONG* count)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::get_Count(LONG* count)
 {
     RETURN_IF_NULL_OUT(count);
     *count = 0;
     return children_ ? children_->get_Count(count) : S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::get_Layer(LONG index, IGPLayer** layer)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::get_Layer(LONG index, IGPLayer** layer)
 {
     CLEAR_OUT_OR_RETURN(layer);
     if (!children_)
@@ -36,8 +36,8 @@ HRESULT CompositeLayer<V, E, C>::get_Layer(LONG index, IGPLayer** layer)
 
 // The list is made with the first child; when it cannot be made nothing is
 // added (E_OUTOFMEMORY).
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Add(IGPLayer* layer)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Add(IGPLayer* layer)
 {
     if (!layer)
         return S_OK;
@@ -51,8 +51,8 @@ HRESULT CompositeLayer<V, E, C>::Add(IGPLayer* layer)
     return S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Remove(LONG index)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Remove(LONG index)
 {
     if (!children_)
         return S_FALSE;
@@ -61,8 +61,8 @@ HRESULT CompositeLayer<V, E, C>::Remove(LONG index)
     return removed;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Clear()
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Clear()
 {
     if (children_)
         children_->RemoveAll();
@@ -71,8 +71,8 @@ HRESULT CompositeLayer<V, E, C>::Clear()
     return S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::get_Children(IArray** children)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::get_Children(IArray** children)
 {
     CLEAR_OUT_OR_RETURN(children);
     LONG count = 0;
@@ -84,8 +84,8 @@ HRESULT CompositeLayer<V, E, C>::get_Children(IArray** children)
 
 // --- IGPValue, IGPDescribe, IClone ----------------------------------------------------------
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Empty()
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Empty()
 {
     if constexpr (E) {
         Clear();
@@ -96,8 +96,8 @@ HRESULT CompositeLayer<V, E, C>::Empty()
     }
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Describe(BSTR name, VARIANT* value)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Describe(BSTR name, VARIANT* value)
 {
     const std::wstring_view asked = name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view();
     if (value && children_ && EqualsNoCase(asked, L"Children"))
@@ -105,10 +105,12 @@ HRESULT CompositeLayer<V, E, C>::Describe(BSTR name, VARIANT* value)
     return V::Describe(name, value);
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Assign(IClone* source)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Assign(IClone* source)
 {
-    RETURN_HR_IF_NULL(E_POINTER, source);
+    RETURN_HR_IF_NULL(R.nullArgument, source);
+    if constexpr (R.layerBaseCopy)
+        return V::Assign(source);
     auto composite = QueryAs<IGPCompositeLayer>(source);
     RETURN_HR_IF_NULL(E_INVALIDARG, composite);
     if (IsSameObject(source, static_cast<IGPCompositeLayer*>(this)))
@@ -123,12 +125,14 @@ HRESULT CompositeLayer<V, E, C>::Assign(IClone* source)
     return S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::IsEqual(IClone* other, VARIANT_BOOL* equal)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
     RETURN_IF_NULL_OUT(equal);
     *equal = VARIANT_FALSE;
-    RETURN_HR_IF_NULL(E_POINTER, other);
+    RETURN_HR_IF_NULL(R.nullArgument, other);
+    if constexpr (R.layerBaseCopy)
+        return V::IsEqual(other, equal);
     auto composite = QueryAs<IGPCompositeLayer>(other);
     if (!composite)
         return S_OK;
@@ -143,75 +147,95 @@ HRESULT CompositeLayer<V, E, C>::IsEqual(IClone* other, VARIANT_BOOL* equal)
     return V::IsEqual(other, equal);
 }
 
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::IsIdentical(IClone* other, VARIANT_BOOL* identical)
+{
+    RETURN_IF_NULL_OUT(identical);
+    *identical = VARIANT_FALSE;
+    RETURN_HR_IF(R.nullArgument, !other && R.nullArgument != E_POINTER);
+    return V::IsIdentical(other, identical);
+}
+
 // --- IPersistStream -------------------------------------------------------------------------
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::ReadChildren(IStream* stream)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::ReadChildren(IStream* stream)
 {
     Clear();
     LONG count = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || count < 0);
+    if (const HRESULT read = OxStreamRead(stream, count); FAILED(read))
+        return StreamFailure(read);
+    RETURN_HR_IF(E_FAIL, count < 0);
     // The count reserves nothing: each child is read before the next.
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IGPLayer> child;
-        RETURN_FAIL_IF_FAILED(LoadObject(stream, composite_rules::LayerClasses(), child));
-        RETURN_FAIL_IF_FAILED(Add(child.get()));
+        if (const HRESULT read = LoadObject(stream, composite_rules::LayerClasses(), child); FAILED(read))
+            return StreamFailure(read);
+        if (const HRESULT added = Add(child.get()); FAILED(added))
+            return StreamFailure(added);
     }
     return S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::LoadParts(IStream* stream)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::LoadParts(IStream* stream)
 {
     USHORT version = 0;
-    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > 1);
+    if (const HRESULT read = OxStreamRead(stream, version); FAILED(read))
+        return StreamFailure(read);
+    RETURN_HR_IF(E_FAIL, version > 1);
     if constexpr (C) {
         RETURN_IF_FAILED(ReadChildren(stream));
         return V::Load(stream);
     } else {
-        RETURN_IF_FAILED(GPLayerBase::Load(stream));
+        if (const HRESULT read = GPLayerBase::Load(stream); FAILED(read))
+            return StreamFailure(read);
         return ReadChildren(stream);
     }
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Load(IStream* stream)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Load(IStream* stream)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF_NULL(R.nullArgument, stream);
     composite_rules::NestingLevel level;
     RETURN_HR_IF(E_FAIL, level.TooDeep());
     const HRESULT hr = kavo::Boundary([&] { return LoadParts(stream); });
     if (FAILED(hr)) {
         Clear();
-        return E_FAIL;
+        return StreamFailure(hr);
     }
     return this->LoadComplete();
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::WriteChildren(IStream* stream, BOOL clearDirty)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::WriteChildren(IStream* stream, BOOL clearDirty)
 {
     LONG count = 0;
     RETURN_IF_FAILED(get_Count(&count));
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, count));
+    if (const HRESULT written = OxStreamWrite(stream, count); FAILED(written))
+        return StreamFailure(written);
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> child;
         RETURN_FAIL_IF_FAILED(children_->get_Element(i, child.put()));
-        RETURN_FAIL_IF_FAILED(SaveObject(stream, child.get(), clearDirty));
+        if (const HRESULT written = SaveObject(stream, child.get(), clearDirty); FAILED(written))
+            return StreamFailure(written);
     }
     return S_OK;
 }
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Save(IStream* stream, BOOL clearDirty)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, SHORT{1}));
+    RETURN_HR_IF_NULL(R.nullArgument, stream);
+    if (const HRESULT written = OxStreamWrite(stream, SHORT{1}); FAILED(written))
+        return StreamFailure(written);
     if constexpr (C) {
         RETURN_IF_FAILED(WriteChildren(stream, clearDirty));
         RETURN_FAIL_IF_FAILED(V::Save(stream, clearDirty));
     } else {
-        RETURN_FAIL_IF_FAILED(GPLayerBase::Save(stream, clearDirty));
+        if (const HRESULT written = GPLayerBase::Save(stream, clearDirty); FAILED(written))
+            return StreamFailure(written);
         RETURN_IF_FAILED(WriteChildren(stream, clearDirty));
     }
     return this->SaveComplete(clearDirty);
@@ -219,8 +243,8 @@ HRESULT CompositeLayer<V, E, C>::Save(IStream* stream, BOOL clearDirty)
 
 // --- IXMLSerialize --------------------------------------------------------------------------
 
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Serialize(IXMLSerializeData* data)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     if constexpr (!C)
@@ -241,8 +265,8 @@ HRESULT CompositeLayer<V, E, C>::Serialize(IXMLSerializeData* data)
 
 // The children read must all be layers; a failed read leaves them as they
 // were.
-template <class V, bool E, bool C>
-HRESULT CompositeLayer<V, E, C>::Deserialize(IXMLSerializeData* data)
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     composite_rules::NestingLevel level;
@@ -271,6 +295,33 @@ HRESULT CompositeLayer<V, E, C>::Deserialize(IXMLSerializeData* data)
     }
     children_ = std::move(list);
     return S_OK;
+}
+
+} // namespace kavo
+
+namespace kavo {
+
+// --- IDEGeoDataset --------------------------------------------------------------------------
+
+// A layer nested in itself stops at the nesting limit with no extent.
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::get_Extent(IEnvelope** extent)
+{
+    RETURN_IF_FAILED(V::get_Extent(extent));
+    composite_rules::NestingLevel level;
+    if (*extent || !children_ || level.TooDeep())
+        return S_OK;
+    return composite_rules::UnionOfExtents(children_.get(), extent);
+}
+
+template <class V, bool E, bool C, const CompositeRules& R>
+HRESULT CompositeLayer<V, E, C, R>::get_SpatialReference(ISpatialReference** spatialReference)
+{
+    RETURN_IF_FAILED(V::get_SpatialReference(spatialReference));
+    composite_rules::NestingLevel level;
+    if (*spatialReference || !children_ || level.TooDeep())
+        return S_OK;
+    return composite_rules::FirstSpatialReference(children_.get(), spatialReference);
 }
 
 } // namespace kavo

@@ -240,12 +240,16 @@ struct ValueArguments {
     std::optional<long> documentVersion;
     // Whether the type's value-support XML for the value is printed.
     bool valueSupport = false;
+    // The paths of the child layers a composite layer is given.
+    std::vector<std::wstring> children;
 };
 
 // "--table PATH": a table for a field mapping.
 bool IsTableOption(std::string_view word) { return word == "--table"; }
 // "--value-support": the type's value-support XML for the value.
 bool IsValueSupportOption(std::string_view word) { return word == "--value-support"; }
+// "--child PATH": a child layer, made by the feature layer type from PATH.
+bool IsChildOption(std::string_view word) { return word == "--child"; }
 
 
 // "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
@@ -256,7 +260,7 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]);
+        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsChildOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
         optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
@@ -292,6 +296,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
             if (!ParseDocumentVersion(args[++i], version, err))
                 return false;
             parsed.documentVersion = version;
+            continue;
+        }
+        if (IsChildOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the child layer path", path, err))
+                return false;
+            parsed.children.push_back(std::move(path));
             continue;
         }
         if (IsTableOption(args[i])) {
@@ -439,8 +450,16 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
 
     if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
         return RunNetworkValue(type.get(), text, out, err);
-    if (MakesLayers(type.get()))
-        return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (MakesLayers(type.get())) {
+        ComPtr<IGPDataType> childType;
+        if (!parsed.children.empty() && FAILED(NamedType(factory.get(), L"GPFeatureLayer", childType)))
+            return Fail(err, "the feature layer type is not available", E_FAIL);
+        return RunLayerValue(type.get(), text, parsed.documentVersion, childType.get(), parsed.children, out, err);
+    }
+    if (!parsed.children.empty()) {
+        std::fputs("error: --child is for layer types\n", err);
+        return kBadInput;
+    }
     if (MakesMaps(type.get()) && !parsed.documentVersion) {
         ComPtr<IGPDomain> domain;
         if (const int failed = MakeDomain(parsed.domains, domain, err))
