@@ -488,12 +488,15 @@ TEST_F(CompositeLayers, MapMemberKindsAnswerByTheirOwnRules)
         EXPECT_EQ(c.null, QueryAs<IPersistStream>(value.get())->Load(nullptr));
         EXPECT_EQ(c.null, QueryAs<IPersistStream>(value.get())->Save(nullptr, TRUE));
 
-        // A full stream's own code, where the group layer says E_FAIL.
-        using Expected = std::pair<ComPtr<IGPValue>, HRESULT>;
-        for (const auto& [layer, expected] : {Expected{value, STG_E_MEDIUMFULL}, Expected{GroupOf({L"a"}), E_FAIL}}) {
-            auto full = teststreams::NewBareStream();
-            full->capacity_ = 3;
-            EXPECT_EQ(expected, QueryAs<IPersistStream>(layer.get())->Save(full.get(), TRUE));
+        // A refused child's own code (a class that is no layer), where the
+        // group layer says E_FAIL; either way no child is kept.
+        for (auto layer : {c.row->value(), New<GPGroupLayer, IGPValue>()}) {
+            auto bytes = SavedBytes(layer.get());
+            bytes[bytes.size() - 4] = 1;
+            const auto* clsid = reinterpret_cast<const unsigned char*>(&CLSID_Envelope);
+            bytes.insert(bytes.end(), clsid, clsid + sizeof(CLSID));
+            EXPECT_EQ(QueryAs<IGPGroupLayer>(layer.get()) ? E_FAIL : E_ACCESSDENIED, LoadFrom(layer.get(), bytes));
+            EXPECT_TRUE(ChildNames(layer.get()).empty());
         }
         auto two = SavedBytes(value.get());
         two[0] = 2;
