@@ -127,9 +127,10 @@ inline constexpr const LayerKind* kCompositeLayerKinds[] = {
     &kGPTrajectoryLayerKind,         &kGPUtilityNetworkLayerKind,     &kGPVoxelLayerKind,
 };
 
-// The composite types' face: answers IGPCompositeLayerType.
+// The composite types' face: the composite layer type base's
+// IGPCompositeLayerType.
 template <const LayerKind&>
-class CompositeTypeFace : public IGPCompositeLayerType {
+class CompositeTypeFace : public GPCompositeLayerTypeBase {
 protected:
     ~CompositeTypeFace() = default;
 };
