@@ -449,6 +449,44 @@ TEST_F(CompositeLayers, MosaicAndTrajectoryTypesTellDatasetsByKind)
     }
 }
 
+// The platform's fabric and network elements pass the layer type of their
+// kind alone, and so does their own data type; a layer keeps its element
+// through its stream.
+TEST_F(CompositeLayers, PlatformElementsPassTheTypeOfTheirKind)
+{
+    const struct {
+        CLSID element;
+        const KindRow* row;
+    } cases[] = {{CLSID_DECadastralFabric, &kRows[8]}, {CLSID_DEParcelFabric, &kRows[9]},
+                 {CLSID_DETraceNetwork, &kRows[13]}, {CLSID_DEUtilityNetwork, &kRows[14]},
+                 {CLSID_DEMosaicDataset, &kRows[10]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.row->kind->value.name)));
+        ComPtr<IGPValue> element;
+        ASSERT_EQ(S_OK, OxCreateInstance(c.element, element));
+        ComPtr<IGPDataType> elementType;
+        ASSERT_EQ(S_OK, element->get_DataType(elementType.put()));
+        ASSERT_TRUE(elementType);
+        for (const KindRow& row : kRows) {
+            if (Generic(row))
+                continue;
+            EXPECT_EQ(&row == c.row, ValidValue(row.type().get(), element.get())) << row.kind->value.name;
+            const bool typeTaken = &row == c.row || (c.row == &kRows[10] && &row == &kRows[11]);
+            EXPECT_EQ(typeTaken, ValidType(row.type().get(), elementType.get())) << row.kind->value.name;
+        }
+        QueryAs<IDataElement>(element.get())->put_CatalogPath(BString(L"Netze/Süd 1").get());
+        auto layer = c.row->value();
+        ASSERT_EQ(S_OK, QueryAs<IGPLayer>(layer.get())->putref_DataElement(QueryAs<IDataElement>(element.get()).get()));
+        auto loaded = c.row->value();
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(layer.get())));
+        ComPtr<IDataElement> kept;
+        ASSERT_EQ(S_OK, QueryAs<IGPLayer>(loaded.get())->get_DataElement(kept.put()));
+        EXPECT_TRUE(Equal(kept.get(), element.get()));
+        EXPECT_EQ(L"Netze/Süd 1", TextOf(kept.get()));
+        EXPECT_TRUE(Equal(loaded.get(), layer.get()));
+    }
+}
+
 // The knowledge graph, trace network and utility network kinds: null
 // arguments, stream failures passed on, copies of the layer part only.
 TEST_F(CompositeLayers, MapMemberKindsAnswerByTheirOwnRules)
