@@ -448,6 +448,10 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
 
+    if (!parsed.children.empty() && !MakesLayers(type.get())) {
+        std::fputs("error: --child is for layer types\n", err);
+        return kBadInput;
+    }
     if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
         return RunNetworkValue(type.get(), text, out, err);
     if (MakesLayers(type.get())) {
@@ -455,10 +459,6 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         if (!parsed.children.empty() && FAILED(NamedType(factory.get(), L"GPFeatureLayer", childType)))
             return Fail(err, "the feature layer type is not available", E_FAIL);
         return RunLayerValue(type.get(), text, parsed.documentVersion, childType.get(), parsed.children, out, err);
-    }
-    if (!parsed.children.empty()) {
-        std::fputs("error: --child is for layer types\n", err);
-        return kBadInput;
     }
     if (MakesMaps(type.get()) && !parsed.documentVersion) {
         ComPtr<IGPDomain> domain;

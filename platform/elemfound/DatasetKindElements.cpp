@@ -132,7 +132,7 @@ public:
         return put_CatalogPath(text);
     }
 
-    // IPersistStream: a stream cut short leaves the element as it was.
+    // IPersistStream: the path and kind code are taken once read whole.
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_FAILED(GPValue::Load(stream));
