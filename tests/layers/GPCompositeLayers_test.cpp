@@ -485,6 +485,13 @@ TEST_F(CompositeLayers, PlatformElementsPassTheTypeOfTheirKind)
         EXPECT_EQ(L"Netze/Süd 1", TextOf(kept.get()));
         EXPECT_TRUE(Equal(loaded.get(), layer.get()));
     }
+    // The file element's type is the file data type the KML type takes.
+    ComPtr<IGPValue> file;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFile, file));
+    ComPtr<IGPDataType> fileType;
+    ASSERT_EQ(S_OK, file->get_DataType(fileType.put()));
+    EXPECT_TRUE(ValidType(New<GPKMLLayerType, IGPDataType>().get(), fileType.get()));
+    EXPECT_FALSE(ValidType(New<GPVoxelLayerType, IGPDataType>().get(), fileType.get()));
 }
 
 // The knowledge graph, trace network and utility network kinds: null
