@@ -242,6 +242,9 @@ struct ValueArguments {
     bool valueSupport = false;
     // The paths of the child layers a composite layer is given.
     std::vector<std::wstring> children;
+    // The unit types whose travel modes a network data source lists as
+    // choices (empty: every mode, without a travel-mode domain).
+    std::optional<std::string> travelModes;
 };
 
 // "--table PATH": a table for a field mapping.
@@ -263,6 +266,10 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsChildOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
+        if (IsTravelModesOption(args[i])) {
+            i += TravelModesWords(args.subspan(i)) - 1;
+            continue;
+        }
         optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
@@ -289,6 +296,12 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     for (std::size_t i = used; i < args.size(); ++i) {
         if (IsValueSupportOption(args[i])) {
             parsed.valueSupport = true;
+            continue;
+        }
+        if (IsTravelModesOption(args[i])) {
+            const std::size_t words = TravelModesWords(args.subspan(i));
+            parsed.travelModes = words == 2 ? std::string(args[i + 1]) : std::string();
+            i += words - 1;
             continue;
         }
         if (IsDocumentVersionOption(args[i])) {
@@ -453,7 +466,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
     if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
-        return RunNetworkValue(type.get(), text, out, err);
+        return RunNetworkValue(type.get(), text, parsed.travelModes, out, err);
+    if (parsed.travelModes) {
+        std::fputs("error: --travel-modes is for GPNetworkDataSource\n", err);
+        return kBadInput;
+    }
     if (MakesLayers(type.get())) {
         ComPtr<IGPDataType> childType;
         if (!parsed.children.empty() && FAILED(NamedType(factory.get(), L"GPFeatureLayer", childType)))
