@@ -49,7 +49,7 @@
 #include "elemfound/DatasetKindElements.h"
 #include "elemfound/IDEWorkspace.h"
 #include "elemfound/LayerElements.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IArray;
 struct IDEBrowseOptions;
