@@ -5,8 +5,7 @@
 // sets through SetMosaicDatasetKind.
 #pragma once
 
-#include "veltraxis/ReservedSlot.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "com/InterfaceMacros.h"
 
 VELTRAXIS_MARKER_INTERFACE(IDEMosaicDatasetType, "{445BEC21-30AF-421A-B163-E272B2E9DAF2}")
 VELTRAXIS_MARKER_INTERFACE(IDETraceNetworkType, "{311A7958-4C58-4BBE-A162-C01EA9940206}")
