@@ -10,6 +10,7 @@
 
 #include "KeyFile.h"
 #include "LayerJob.h"
+#include "RasterDataJob.h"
 #include "MapJob.h"
 #include "NetworkJob.h"
 
@@ -238,6 +239,8 @@ struct ValueArguments {
     std::vector<std::wstring> tables;
     // The document version a layer is stored for.
     std::optional<long> documentVersion;
+    // The file whose bytes a raster carried by value holds.
+    std::optional<std::wstring> dataPath;
     // Whether the type's value-support XML for the value is printed.
     bool valueSupport = false;
     // The paths of the child layers a composite layer is given.
@@ -263,7 +266,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsChildOption(args[i]);
+        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsChildOption(args[i]) ||
+                         IsDataOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
         if (IsTravelModesOption(args[i])) {
@@ -316,6 +320,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
             if (!DecodeArgument(args[++i], "the child layer path", path, err))
                 return false;
             parsed.children.push_back(std::move(path));
+            continue;
+        }
+        if (IsDataOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the data path", path, err))
+                return false;
+            parsed.dataPath = std::move(path);
             continue;
         }
         if (IsTableOption(args[i])) {
@@ -384,6 +395,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        the type's value-support XML for the value (its sources for a dialog).\n",
                err);
     PrintLayerJobUsage(err);
+    PrintRasterDataJobUsage(err);
     PrintMapJobUsage(err);
     PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
@@ -476,6 +488,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         if (!parsed.children.empty() && FAILED(NamedType(factory.get(), L"GPFeatureLayer", childType)))
             return Fail(err, "the feature layer type is not available", E_FAIL);
         return RunLayerValue(type.get(), text, parsed.documentVersion, childType.get(), parsed.children, out, err);
+    }
+    if (MakesRasterData(type.get()))
+        return RunRasterDataValue(type.get(), text, parsed.dataPath, parsed.documentVersion, out, err);
+    if (parsed.dataPath) {
+        std::fputs("error: --data is for raster data types\n", err);
+        return kBadInput;
     }
     if (MakesMaps(type.get()) && !parsed.documentVersion) {
         ComPtr<IGPDomain> domain;
