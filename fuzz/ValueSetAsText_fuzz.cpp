@@ -127,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // reader does.
         const bool mapMemberText = IsLayer(kind) && (&LayerKindOf(kind) == &kavo::kGPDiagramLayerKind ||
                                                      &LayerKindOf(kind) == &kavo::kGPCatalogDynamicGroupLayerKind ||
-                                                     &LayerKindOf(kind) == &kavo::kGPNetworkDatasetLayerKind);
+                                                     &LayerKindOf(kind) == &kavo::kGPNetworkDatasetLayerKind ||
+                                                     &LayerKindOf(kind) == &kavo::kGPKnowledgeGraphLayerKind ||
+                                                     &LayerKindOf(kind) == &kavo::kGPTraceNetworkLayerKind ||
+                                                     &LayerKindOf(kind) == &kavo::kGPUtilityNetworkLayerKind);
         VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText ||
                           IsProjectItem(kind)) == !message);
         LONG code = 0;

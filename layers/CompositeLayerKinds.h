@@ -2,13 +2,19 @@
 // layer kind record, the plain leaf pair and the shared child list. Each
 // kind accepts its own layers, layer types and holders of none or its own
 // layers (the generic composite kind: any composite layer and type); the
-// fabric and voxel layers copy and compare only with their own kind, the others with
-// any composite value.
+// fabric and voxel layers copy and compare only with their own kind, the
+// others with any composite value. The mosaic and trajectory types tell
+// mosaic datasets apart by their kind code. The knowledge graph, trace
+// network and utility network layers look their text up as map members,
+// ask a holder before anything else, copy and compare the layer part only
+// and pass stream failures on (their rules below).
 #pragma once
 
 #include "framework/DataTypeClassIds.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/DatasetKindElements.h"
 #include "elemfound/FabricElements.h"
+#include "elemfound/RasterKinds.h"
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "veltraxis/ICompositeLayerKinds.h"
@@ -72,17 +78,59 @@ inline constexpr ClassIdentity kGPBuildingSceneDisciplineLayerIdentity{.clsid = 
 inline constexpr DataTypeKind kGPBuildingSceneDisciplineLayerTypeKind{{&CLSID_GPBuildingSceneDisciplineLayerType, L"GPBuildingSceneDisciplineLayerType", nullptr, nullptr, 4149}, &kGPBuildingSceneDisciplineLayerIdentity, 4149, 4148, 4150, kLayerControlClass, IGPBuildingSceneDisciplineLayerType::iid, IGPBuildingSceneDisciplineLayer::iid};
 inline constexpr LayerKind kGPBuildingSceneDisciplineLayerKind{.value = kGPBuildingSceneDisciplineLayerIdentity, .valueInterface = IGPBuildingSceneDisciplineLayer::iid, .type = &kGPBuildingSceneDisciplineLayerTypeKind, .ownCopy = false, .filters = FilterRule::kNoFilters};
 
-// Every composite layer kind built, in the order of their class names.
+inline constexpr CLSID CLSID_GPMosaicLayer = MakeGuid("{BF2DB6EA-4517-44CB-A7C4-ADF9F63D4E35}");
+inline constexpr CLSID CLSID_GPTrajectoryLayer = MakeGuid("{BD0B1481-C520-4754-AC10-07BC4402CC1D}");
+inline constexpr CLSID CLSID_GPKnowledgeGraphLayer = MakeGuid("{0C02D6A9-A45E-43D5-90B4-1B7178859389}");
+inline constexpr CLSID CLSID_GPTraceNetworkLayer = MakeGuid("{1DC20130-0AD6-4773-8841-778407A38BBE}");
+inline constexpr CLSID CLSID_GPUtilityNetworkLayer = MakeGuid("{001F3EB3-4623-4FB6-8199-0D172FAB22B6}");
+
+inline constexpr CLSID kMosaicDatasetFilters[] = {CLSID_GxFilterMosaicDatasets, CLSID_GxFilterLayers};
+
+// The mosaic type takes mosaic datasets of any kind but trajectories, and
+// elevation surfaces of mosaic datasets (surface type 29); value and type
+// are supported from document version 4.
+inline constexpr ClassIdentity kGPMosaicLayerIdentity{.clsid = &CLSID_GPMosaicLayer, .name = L"GPMosaicLayer", .dataTypeClass = &CLSID_GPMosaicLayerType};
+inline constexpr DataTypeKind kGPMosaicLayerTypeKind{{&CLSID_GPMosaicLayerType, L"GPMosaicLayerType", nullptr, nullptr, 4100}, &kGPMosaicLayerIdentity, 4100, 4099, 4101, kLayerControlClass, IGPMosaicLayerType::iid, IGPMosaicLayer::iid};
+inline constexpr LayerKind kGPMosaicLayerKind{.value = kGPMosaicLayerIdentity, .valueInterface = IGPMosaicLayer::iid, .type = &kGPMosaicLayerTypeKind, .elementType = IDEMosaicDatasetType::iid, .elementValue = IDEMosaicDataset::iid, .surfaceType = 29, .ownCopy = false, .supportedFrom = 4, .ownFilters = kMosaicDatasetFilters, .mosaic = MosaicRule::kNotTrajectory};
+
+// The trajectory type takes mosaic datasets of the trajectory kind only;
+// value and type are supported from document version 11.
+inline constexpr ClassIdentity kGPTrajectoryLayerIdentity{.clsid = &CLSID_GPTrajectoryLayer, .name = L"GPTrajectoryLayer", .dataTypeClass = &CLSID_GPTrajectoryLayerType};
+inline constexpr DataTypeKind kGPTrajectoryLayerTypeKind{{&CLSID_GPTrajectoryLayerType, L"GPTrajectoryLayerType", nullptr, nullptr, 4859}, &kGPTrajectoryLayerIdentity, 4859, 4858, 4860, kLayerControlClass, IGPTrajectoryLayerType::iid, IGPTrajectoryLayer::iid};
+inline constexpr LayerKind kGPTrajectoryLayerKind{.value = kGPTrajectoryLayerIdentity, .valueInterface = IGPTrajectoryLayer::iid, .type = &kGPTrajectoryLayerTypeKind, .elementType = IDEMosaicDatasetType::iid, .elementValue = IDEMosaicDataset::iid, .ownCopy = false, .supportedFrom = 11, .filters = FilterRule::kNoFilters, .mosaic = MosaicRule::kTrajectory};
+
+inline constexpr ClassIdentity kGPKnowledgeGraphLayerIdentity{.clsid = &CLSID_GPKnowledgeGraphLayer, .name = L"GPKnowledgeGraphLayer", .dataTypeClass = &CLSID_GPKnowledgeGraphLayerType};
+inline constexpr DataTypeKind kGPKnowledgeGraphLayerTypeKind{{&CLSID_GPKnowledgeGraphLayerType, L"GPKnowledgeGraphLayerType", nullptr, nullptr, 4877}, &kGPKnowledgeGraphLayerIdentity, 4877, 4878, 4876, kLayerControlClass, IGPKnowledgeGraphLayerType::iid, IGPKnowledgeGraphLayer::iid};
+inline constexpr LayerKind kGPKnowledgeGraphLayerKind{.value = kGPKnowledgeGraphLayerIdentity, .valueInterface = IGPKnowledgeGraphLayer::iid, .type = &kGPKnowledgeGraphLayerTypeKind, .holder = HolderRule::kHolderFirst, .filters = FilterRule::kNoFilters};
+
+inline constexpr ClassIdentity kGPTraceNetworkLayerIdentity{.clsid = &CLSID_GPTraceNetworkLayer, .name = L"GPTraceNetworkLayer", .dataTypeClass = &CLSID_GPTraceNetworkLayerType};
+inline constexpr DataTypeKind kGPTraceNetworkLayerTypeKind{{&CLSID_GPTraceNetworkLayerType, L"GPTraceNetworkLayerType", nullptr, nullptr, 4839}, &kGPTraceNetworkLayerIdentity, 4839, 4840, 4838, kLayerControlClass, IGPTraceNetworkLayerType::iid, IGPTraceNetworkLayer::iid};
+inline constexpr LayerKind kGPTraceNetworkLayerKind{.value = kGPTraceNetworkLayerIdentity, .valueInterface = IGPTraceNetworkLayer::iid, .type = &kGPTraceNetworkLayerTypeKind, .elementType = IDETraceNetworkType::iid, .elementValue = IDETraceNetwork::iid, .holder = HolderRule::kHolderFirst, .filters = FilterRule::kNoFilters};
+
+inline constexpr ClassIdentity kGPUtilityNetworkLayerIdentity{.clsid = &CLSID_GPUtilityNetworkLayer, .name = L"GPUtilityNetworkLayer", .dataTypeClass = &CLSID_GPUtilityNetworkLayerType};
+inline constexpr DataTypeKind kGPUtilityNetworkLayerTypeKind{{&CLSID_GPUtilityNetworkLayerType, L"GPUtilityNetworkLayerType", nullptr, nullptr, 4114}, &kGPUtilityNetworkLayerIdentity, 4114, 4113, 4115, kLayerControlClass, IGPUtilityNetworkLayerType::iid, IGPUtilityNetworkLayer::iid};
+inline constexpr LayerKind kGPUtilityNetworkLayerKind{.value = kGPUtilityNetworkLayerIdentity, .valueInterface = IGPUtilityNetworkLayer::iid, .type = &kGPUtilityNetworkLayerTypeKind, .elementType = IDEUtilityNetworkType::iid, .elementValue = IDEUtilityNetwork::iid, .holder = HolderRule::kHolderFirst, .filters = FilterRule::kNoFilters};
+
+// Where the knowledge graph, trace network and utility network layers
+// depart from the other composite kinds: stream failures are passed on,
+// copies and comparisons leave the children out, and the knowledge graph
+// layer and its type answer a null argument with E_INVALIDARG.
+inline constexpr CompositeRules kNetworkLayerRules{.passStreamCodes = true, .layerBaseCopy = true};
+inline constexpr CompositeRules kKnowledgeGraphLayerRules{.nullArgument = E_INVALIDARG, .passStreamCodes = true, .layerBaseCopy = true};
+
+// Every composite layer kind, in the order of their class names.
 inline constexpr const LayerKind* kCompositeLayerKinds[] = {
     &kGPBuildingDisciplineLayerKind, &kGPBuildingLayerKind, &kGPBuildingSceneDisciplineLayerKind,
     &kGPBuildingSceneLayerKind,      &kGPCadastralFabricLayerKind,    &kGPCompositeLayerKind,
-    &kGPGroupLayerKind,              &kGPKMLLayerKind,                &kGPParcelLayerKind,
-    &kGPVoxelLayerKind,
+    &kGPGroupLayerKind,              &kGPKMLLayerKind,                &kGPKnowledgeGraphLayerKind,
+    &kGPMosaicLayerKind,             &kGPParcelLayerKind,             &kGPTraceNetworkLayerKind,
+    &kGPTrajectoryLayerKind,         &kGPUtilityNetworkLayerKind,     &kGPVoxelLayerKind,
 };
 
-// The composite types' face: answers IGPCompositeLayerType.
+// The composite types' face: the composite layer type base's
+// IGPCompositeLayerType.
 template <const LayerKind&>
-class CompositeTypeFace : public IGPCompositeLayerType {
+class CompositeTypeFace : public GPCompositeLayerTypeBase {
 protected:
     ~CompositeTypeFace() = default;
 };
@@ -121,5 +169,71 @@ using GPParcelLayer = CompositeLayerValue<kGPParcelLayerKind, IGPParcelLayer, Te
 using GPParcelLayerType = LayerType<kGPParcelLayerKind, IGPParcelLayerType, CompositeTypeFace>;
 using GPVoxelLayer = CompositeLayerValue<kGPVoxelLayerKind, IGPVoxelLayer, TerrainValueVersionSupport>;
 using GPVoxelLayerType = LayerType<kGPVoxelLayerKind, IGPVoxelLayerType, CompositeTypeFace>;
+using GPMosaicLayer = CompositeLayerValue<kGPMosaicLayerKind, IGPMosaicLayer, TerrainValueVersionSupport>;
+using GPMosaicLayerType = LayerType<kGPMosaicLayerKind, IGPMosaicLayerType, CompositeTypeFace, TerrainTypeVersionSupport>;
+using GPTrajectoryLayer = CompositeLayerValue<kGPTrajectoryLayerKind, IGPTrajectoryLayer, TerrainValueVersionSupport>;
+using GPTrajectoryLayerType = LayerType<kGPTrajectoryLayerKind, IGPTrajectoryLayerType, CompositeTypeFace, TerrainTypeVersionSupport>;
+
+// A composite value whose text names a map member of its kind, looked up
+// through the utilities object it holds from construction.
+template <const LayerKind& K, class Own>
+class MapMemberLayerValue : public LayerValue<K, Own> {
+public:
+    using LayerValue<K, Own>::LayerValue;
+    HRESULT SetAsText(BSTR text, IGPMessage** message) override
+    {
+        return SetLayerTextFromMapMember(*this, *this, K.valueInterface, utilities_, text, message);
+    }
+
+protected:
+    ~MapMemberLayerValue() override = default;
+
+private:
+    HeldUtilities utilities_;
+};
+
+// Its type: the message is set to none before anything else; a null type
+// or value gets the rules' answer.
+template <const LayerKind& K, class Own, const CompositeRules& R>
+class MapMemberLayerType final : public LayerType<K, Own, CompositeTypeFace> {
+    using Base = LayerType<K, Own, CompositeTypeFace>;
+
+public:
+    using Base::Base;
+    HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override
+    {
+        RETURN_IF_NULL_OUT(message);
+        *message = nullptr;
+        RETURN_HR_IF_NULL(R.nullArgument, other);
+        return Base::ValidateDataType(other, message);
+    }
+    HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override
+    {
+        RETURN_IF_NULL_OUT(message);
+        *message = nullptr;
+        RETURN_HR_IF_NULL(R.nullArgument, value);
+        return Base::ValidateValue(value, domain, message);
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical = VARIANT_FALSE;
+        RETURN_HR_IF(R.nullArgument, !other && R.nullArgument != E_POINTER);
+        return Base::IsIdentical(other, identical);
+    }
+
+private:
+    ~MapMemberLayerType() override = default;
+};
+
+template <const LayerKind& K, class Own, const CompositeRules& R>
+using MapMemberCompositeLayer = CompositeLayer<MapMemberLayerValue<K, Own>, true, false, R>;
+
+using GPKnowledgeGraphLayer = MapMemberCompositeLayer<kGPKnowledgeGraphLayerKind, IGPKnowledgeGraphLayer, kKnowledgeGraphLayerRules>;
+using GPKnowledgeGraphLayerType = MapMemberLayerType<kGPKnowledgeGraphLayerKind, IGPKnowledgeGraphLayerType, kKnowledgeGraphLayerRules>;
+using GPTraceNetworkLayer = MapMemberCompositeLayer<kGPTraceNetworkLayerKind, IGPTraceNetworkLayer, kNetworkLayerRules>;
+using GPTraceNetworkLayerType = MapMemberLayerType<kGPTraceNetworkLayerKind, IGPTraceNetworkLayerType, kNetworkLayerRules>;
+using GPUtilityNetworkLayer = MapMemberCompositeLayer<kGPUtilityNetworkLayerKind, IGPUtilityNetworkLayer, kNetworkLayerRules>;
+using GPUtilityNetworkLayerType = MapMemberLayerType<kGPUtilityNetworkLayerKind, IGPUtilityNetworkLayerType, kNetworkLayerRules>;
 
 } // namespace kavo

@@ -56,69 +56,6 @@ std::span<const CLSID> LayerClasses() noexcept
     return classes;
 }
 
-namespace {
-thread_local int g_nesting = 0;
-} // namespace
-
-NestingLevel::NestingLevel() noexcept { ++g_nesting; }
-NestingLevel::~NestingLevel() { --g_nesting; }
-bool NestingLevel::TooDeep() const noexcept { return g_nesting > kMaxLayerNesting; }
-
-HRESULT SameChildren(IArray* own, IArray* other, bool& same)
-{
-    same = false;
-    if (!own || !other) {
-        same = !own && !other;
-        return S_OK;
-    }
-    LONG count = 0;
-    LONG otherCount = 0;
-    RETURN_IF_FAILED(own->get_Count(&count));
-    RETURN_IF_FAILED(other->get_Count(&otherCount));
-    if (count != otherCount)
-        return S_OK;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IUnknown> a;
-        ComPtr<IUnknown> b;
-        RETURN_IF_FAILED(own->get_Element(i, a.put()));
-        RETURN_IF_FAILED(other->get_Element(i, b.put()));
-        if (!a || !b) {
-            if (a || b)
-                return S_OK;
-            continue;
-        }
-        auto clone = QueryAs<IClone>(a.get());
-        auto otherClone = QueryAs<IClone>(b.get());
-        VARIANT_BOOL equal = VARIANT_FALSE;
-        if (!clone || !otherClone || FAILED(clone->IsEqual(otherClone.get(), &equal)) || !equal)
-            return S_OK;
-    }
-    same = true;
-    return S_OK;
-}
-
-HRESULT CopyChildren(IArray* children, ComPtr<IArray>& copy)
-{
-    copy.reset();
-    if (!children)
-        return S_OK;
-    ComPtr<IArray> made;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, made));
-    LONG count = 0;
-    RETURN_IF_FAILED(children->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IUnknown> child;
-        RETURN_IF_FAILED(children->get_Element(i, child.put()));
-        auto clone = QueryAs<IClone>(child.get());
-        ComPtr<IClone> copied;
-        if (!clone || FAILED(clone->Clone(copied.put())) || !copied)
-            continue;
-        RETURN_IF_FAILED(made->Add(copied.get()));
-    }
-    copy = std::move(made);
-    return S_OK;
-}
-
 } // namespace composite_rules
 
 } // namespace kavo

@@ -52,6 +52,16 @@ bool Answers(IUnknown* object, REFIID iid)
     return object && SUCCEEDED(object->QueryInterface(iid, answered.put_void())) && answered;
 }
 
+bool MosaicKindPasses(IUnknown* element, MosaicRule rule)
+{
+    if (rule == MosaicRule::kNone)
+        return true;
+    LONG kind = 0;
+    if (auto kinded = QueryAs<IDEMosaicDatasetKind>(element); kinded && FAILED(kinded->get_Kind(&kind)))
+        kind = 0;
+    return (kind == kTrajectoryDatasetKind) == (rule == MosaicRule::kTrajectory);
+}
+
 } // namespace layer_rules
 
 // --- text from a map member ------------------------------------------------------------------
@@ -228,6 +238,10 @@ template class TerrainValueVersionSupport<kGPVoxelLayerKind>;
 template class TerrainValueVersionSupport<kGPCadastralFabricLayerKind>;
 template class TerrainValueVersionSupport<kGPParcelLayerKind>;
 template class TerrainTypeVersionSupport<kGPKMLLayerTypeVersions>;
+template class TerrainValueVersionSupport<kGPMosaicLayerKind>;
+template class TerrainTypeVersionSupport<kGPMosaicLayerKind>;
+template class TerrainValueVersionSupport<kGPTrajectoryLayerKind>;
+template class TerrainTypeVersionSupport<kGPTrajectoryLayerKind>;
 
 // --- LAS dataset layer -----------------------------------------------------------------------
 

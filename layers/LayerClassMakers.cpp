@@ -99,6 +99,16 @@ ClassMaker GPCadastralFabricLayerClass() noexcept { return PlainClass<GPCadastra
 ClassMaker GPCadastralFabricLayerTypeClass() noexcept { return PlainClass<GPCadastralFabricLayerType>(); }
 ClassMaker GPParcelLayerClass() noexcept { return PlainClass<GPParcelLayer>(); }
 ClassMaker GPParcelLayerTypeClass() noexcept { return PlainClass<GPParcelLayerType>(); }
+ClassMaker GPMosaicLayerClass() noexcept { return PlainClass<GPMosaicLayer>(); }
+ClassMaker GPMosaicLayerTypeClass() noexcept { return PlainClass<GPMosaicLayerType>(); }
+ClassMaker GPTrajectoryLayerClass() noexcept { return PlainClass<GPTrajectoryLayer>(); }
+ClassMaker GPTrajectoryLayerTypeClass() noexcept { return PlainClass<GPTrajectoryLayerType>(); }
+ClassMaker GPKnowledgeGraphLayerClass() noexcept { return PlainClass<GPKnowledgeGraphLayer>(); }
+ClassMaker GPKnowledgeGraphLayerTypeClass() noexcept { return PlainClass<GPKnowledgeGraphLayerType>(); }
+ClassMaker GPTraceNetworkLayerClass() noexcept { return PlainClass<GPTraceNetworkLayer>(); }
+ClassMaker GPTraceNetworkLayerTypeClass() noexcept { return PlainClass<GPTraceNetworkLayerType>(); }
+ClassMaker GPUtilityNetworkLayerClass() noexcept { return PlainClass<GPUtilityNetworkLayer>(); }
+ClassMaker GPUtilityNetworkLayerTypeClass() noexcept { return PlainClass<GPUtilityNetworkLayerType>(); }
 
 std::span<const ClassMaker> LayerClassMakers() noexcept
 {
@@ -183,6 +193,16 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPCadastralFabricLayerTypeClass(),
         GPParcelLayerClass(),
         GPParcelLayerTypeClass(),
+        GPMosaicLayerClass(),
+        GPMosaicLayerTypeClass(),
+        GPTrajectoryLayerClass(),
+        GPTrajectoryLayerTypeClass(),
+        GPKnowledgeGraphLayerClass(),
+        GPKnowledgeGraphLayerTypeClass(),
+        GPTraceNetworkLayerClass(),
+        GPTraceNetworkLayerTypeClass(),
+        GPUtilityNetworkLayerClass(),
+        GPUtilityNetworkLayerTypeClass(),
     };
     return makers;
 }

@@ -90,6 +90,16 @@ ClassMaker GPCadastralFabricLayerClass() noexcept;
 ClassMaker GPCadastralFabricLayerTypeClass() noexcept;
 ClassMaker GPParcelLayerClass() noexcept;
 ClassMaker GPParcelLayerTypeClass() noexcept;
+ClassMaker GPMosaicLayerClass() noexcept;
+ClassMaker GPMosaicLayerTypeClass() noexcept;
+ClassMaker GPTrajectoryLayerClass() noexcept;
+ClassMaker GPTrajectoryLayerTypeClass() noexcept;
+ClassMaker GPKnowledgeGraphLayerClass() noexcept;
+ClassMaker GPKnowledgeGraphLayerTypeClass() noexcept;
+ClassMaker GPTraceNetworkLayerClass() noexcept;
+ClassMaker GPTraceNetworkLayerTypeClass() noexcept;
+ClassMaker GPUtilityNetworkLayerClass() noexcept;
+ClassMaker GPUtilityNetworkLayerTypeClass() noexcept;
 std::span<const ClassMaker> LayerClassMakers() noexcept;
 
 } // namespace kavo

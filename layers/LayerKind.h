@@ -31,6 +31,18 @@ enum class HolderRule {
     kAskHeld,          // the held layer must be of the kind, or none
     kAskHeldPassFailure, // as kAskHeld, and a failing ask is the answer
     kNone,             // holders are not accepted
+    // Asked before anything else: a failing ask is the answer, the held
+    // layer (when there is one) stands for the value as an own layer, and
+    // a holder of none is accepted; an element of the kind passes as well.
+    kHolderFirst,
+};
+
+// How a type judges a mosaic dataset element by its kind code (an element
+// without a kind face has code 0); either way the element ends the search.
+enum class MosaicRule {
+    kNone,            // no rule of its own: the element passes
+    kNotTrajectory,   // any code but the trajectory dataset's
+    kTrajectory,      // the trajectory dataset's code only
 };
 
 // The stream form of the value.
@@ -79,6 +91,7 @@ struct LayerKind {
     // objects; one that is not ends the search, invalid.
     LONG featureType = 0;
     bool threeDObjects = false;
+    MosaicRule mosaic = MosaicRule::kNone;
 };
 
 // The save tables of the stream rules, by position in the older line.
@@ -211,6 +224,8 @@ bool IsGraphicsDataset(IGPValue* value);
 // A list of the filters, in order; none (and S_OK) when one cannot be made.
 HRESULT FilterList(std::span<const CLSID> classes, IArray** filters);
 bool Answers(IUnknown* object, REFIID iid);
+// Whether a mosaic dataset element passes the rule by its kind code.
+bool MosaicKindPasses(IUnknown* element, MosaicRule rule);
 } // namespace layer_rules
 
 } // namespace kavo

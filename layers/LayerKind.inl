@@ -108,9 +108,25 @@ HRESULT LayerType<K, Own, Version...>::ValidateDataType(IGPDataType* other, IGPM
 template <const LayerKind& K, class Own, template <const LayerKind&> class... Version>
 HRESULT LayerType<K, Own, Version...>::Accepts(IGPValue* value, bool& valid)
 {
-    valid = layer_rules::Answers(value, K.valueInterface) || (K.elementValue != GUID_NULL && layer_rules::Answers(value, K.elementValue));
-    if (valid)
+    if constexpr (K.holder == HolderRule::kHolderFirst) {
+        bool own = layer_rules::Answers(value, K.valueInterface);
+        if (auto holder = QueryAs<IGPLayerHolder>(value)) {
+            ComPtr<IGPLayer> held;
+            RETURN_IF_FAILED(holder->get_Layer(held.put()));
+            own = !held || layer_rules::Answers(held.get(), K.valueInterface);
+        }
+        valid = own || (K.elementValue != GUID_NULL && layer_rules::Answers(value, K.elementValue));
         return S_OK;
+    }
+    if (layer_rules::Answers(value, K.valueInterface)) {
+        valid = true;
+        return S_OK;
+    }
+    if (K.elementValue != GUID_NULL && layer_rules::Answers(value, K.elementValue)) {
+        valid = layer_rules::MosaicKindPasses(value, K.mosaic);
+        return S_OK;
+    }
+    valid = false;
     if (K.holder != HolderRule::kNone) {
         if (auto holder = QueryAs<IGPLayerHolder>(value)) {
             if constexpr (K.holder == HolderRule::kAcceptAny) {

@@ -127,6 +127,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPSubtypeLayerTypeClass()), // 103
         ClassRow(GPSubtypeTableClass()), // 104
         ClassRow(GPSubtypeTableTypeClass()),
+        ClassRow(GPMosaicLayerClass()), // 106
+        ClassRow(GPMosaicLayerTypeClass()),
+        ClassRow(GPTrajectoryLayerClass()), // 108
+        ClassRow(GPTrajectoryLayerTypeClass()),
         ClassRow(GPTopologyLayerClass()), // 110
         ClassRow(GPTopologyLayerTypeClass()), // 111
         ClassRow(GPGroupLayerClass()), // 112
@@ -145,6 +149,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPNetworkDatasetLayerTypeClass()), // 125
         ClassRow(GPNetworkDataSourceTypeClass()), // 126
         ClassRow(GPNetworkTravelModeDomainClass()), // 127
+        ClassRow(GPUtilityNetworkLayerClass()), // 128
+        ClassRow(GPUtilityNetworkLayerTypeClass()),
+        ClassRow(GPTraceNetworkLayerClass()), // 130
+        ClassRow(GPTraceNetworkLayerTypeClass()),
         ClassRow(GPCadastralFabricLayerClass()), // 132
         ClassRow(GPCadastralFabricLayerTypeClass()), // 133
         ClassRow(GPParcelLayerClass()), // 134
@@ -246,6 +254,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPDistributedWorkerResultClass()),
         ClassRow(GPDistributedWorkerResultTypeClass()),
         ClassRow(GPKnowledgeGraphUtilitiesClass()), // 284
+        ClassRow(GPKnowledgeGraphLayerClass()), // 285
+        ClassRow(GPKnowledgeGraphLayerTypeClass()),
     };
     return rows;
 }

@@ -206,8 +206,50 @@ bool ParseDocumentVersion(std::string_view text, long& version, std::FILE* err)
     return false;
 }
 
-int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion, std::FILE* out,
-                  std::FILE* err)
+namespace {
+
+// The children of a composite layer, one line each: the text and the
+// element's kind.
+void PrintChildren(std::FILE* out, const char* label, IGPCompositeLayer* composite)
+{
+    LONG count = 0;
+    composite->get_Count(&count);
+    std::fprintf(out, "%s %ld\n", label, static_cast<long>(count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPLayer> child;
+        BString text;
+        if (auto value = SUCCEEDED(composite->get_Layer(i, child.put())) ? QueryAs<IGPValue>(child.get()) : nullptr)
+            value->GetAsText(text.put());
+        ComPtr<IDataElement> element;
+        BString kind;
+        if (child && SUCCEEDED(child->get_DataElement(element.put())) && element)
+            element->get_Type(kind.put());
+        Print(out, "  child:   ", text.str() + (kind.empty() ? L"" : L" (" + kind.str() + L")"));
+    }
+}
+
+// Adds a layer of each path: kDone, else the exit code after saying why.
+int AddChildren(std::FILE* err, IGPValue* value, IGPDataType* childType, std::span<const std::wstring> children)
+{
+    auto composite = QueryAs<IGPCompositeLayer>(value);
+    if (!composite) {
+        std::fputs("error: --child is for composite layer types\n", err);
+        return kBadInput;
+    }
+    for (const std::wstring& path : children) {
+        ComPtr<IGPValue> child;
+        HRESULT hr = childType->CreateValue(BString(path).get(), child.put());
+        auto layer = SUCCEEDED(hr) ? QueryAs<IGPLayer>(child.get()) : nullptr;
+        if (!layer || FAILED(hr = composite->Add(layer.get())))
+            return Fail(err, "the child layer cannot be made or added", FAILED(hr) ? hr : E_FAIL);
+    }
+    return kDone;
+}
+
+} // namespace
+
+int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion,
+                  IGPDataType* childType, std::span<const std::wstring> children, std::FILE* out, std::FILE* err)
 {
     ComPtr<IGPValue> value;
     BString input(text);
@@ -217,6 +259,10 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
     auto layer = QueryAs<IGPLayer>(value.get());
     if (!layer)
         return Fail(err, "the data type made no layer", E_NOINTERFACE);
+    if (!children.empty()) {
+        if (const int failed = AddChildren(err, value.get(), childType, children))
+            return failed;
+    }
 
     // A layer with a name and no element is one whose text named no map
     // member and no data: reading it kept the text as the name (S_FALSE).
@@ -232,9 +278,19 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
     PrintRasterProperties(out, value.get());
     PrintTableView(out, value.get());
     PrintValidation(out, type, value.get());
+    auto composite = QueryAs<IGPCompositeLayer>(value.get());
+    if (composite)
+        PrintChildren(out, "children: ", composite.get());
 
-    if (!documentVersion)
-        return PrintReloaded(out, err, value.get());
+    if (!documentVersion) {
+        if (!composite)
+            return PrintReloaded(out, err, value.get());
+        ComPtr<IGPCompositeLayer> reloaded;
+        if (const int failed = StoreAndReload(out, err, value.get(), reloaded))
+            return failed;
+        PrintChildren(out, "reloaded: ", reloaded.get());
+        return kDone;
+    }
     const auto version = static_cast<kavoTerrixVersion>(*documentVersion);
     PrintVersionSupport(out, value.get(), version);
     return PrintStoredFor(out, err, value.get(), version);
@@ -259,12 +315,14 @@ int RunLayerElement(IGPDataType* type, const std::wstring& path, std::FILE* out,
 
 void PrintLayerJobUsage(std::FILE* err)
 {
-    std::fputs("  value <LayerType> <text> [--document-version N]\n"
+    std::fputs("  value <LayerType> <text> [--document-version N] [--child PATH]...\n"
                "        a layer value made by its type: the text names a map member, data (a path)\n"
                "        or is kept as the name; prints name, data element and extent; with\n"
                "        --document-version stores it for that document version and says what\n"
                "        stands in where the layer is unsupported; a feature layer also shows its\n"
-               "        feature class, field info and where clause.\n"
+               "        feature class, field info and where clause. Each --child adds a feature layer\n"
+               "        of PATH to a composite layer, printed with the stored size and the reloaded\n"
+               "        children.\n"
                "  value --element PATH --type <LayerType>\n"
                "        validates the data element of PATH as a value of the layer type.\n",
                err);

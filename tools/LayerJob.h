@@ -25,9 +25,11 @@ bool IsDocumentVersionOption(std::string_view word);
 // The version the option's text names; false after saying why.
 bool ParseDocumentVersion(std::string_view text, long& version, std::FILE* err);
 
-// Answers the process exit code as RunValue does.
-int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion, std::FILE* out,
-                  std::FILE* err);
+// Answers the process exit code as RunValue does. Each child path is made
+// a layer by the child type and added to the (composite) layer, which is
+// then printed with its children, stored and reloaded.
+int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<long> documentVersion,
+                  IGPDataType* childType, std::span<const std::wstring> children, std::FILE* out, std::FILE* err);
 
 // "value --element PATH --type LayerType": the data element of the path
 // validated as a value of the layer type.

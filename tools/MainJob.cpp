@@ -243,6 +243,8 @@ struct ValueArguments {
     std::optional<std::wstring> dataPath;
     // Whether the type's value-support XML for the value is printed.
     bool valueSupport = false;
+    // The paths of the child layers a composite layer is given.
+    std::vector<std::wstring> children;
     // The unit types whose travel modes a network data source lists as
     // choices (empty: every mode, without a travel-mode domain).
     std::optional<std::string> travelModes;
@@ -252,6 +254,8 @@ struct ValueArguments {
 bool IsTableOption(std::string_view word) { return word == "--table"; }
 // "--value-support": the type's value-support XML for the value.
 bool IsValueSupportOption(std::string_view word) { return word == "--value-support"; }
+// "--child PATH": a child layer, made by the feature layer type from PATH.
+bool IsChildOption(std::string_view word) { return word == "--child"; }
 
 
 // "<TypeName> (<text> | --text-file PATH | -) [<domain option> <text>]...";
@@ -262,7 +266,8 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsDataOption(args[i]);
+        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsChildOption(args[i]) ||
+                         IsDataOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
         if (IsTravelModesOption(args[i])) {
@@ -308,6 +313,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
             if (!ParseDocumentVersion(args[++i], version, err))
                 return false;
             parsed.documentVersion = version;
+            continue;
+        }
+        if (IsChildOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the child layer path", path, err))
+                return false;
+            parsed.children.push_back(std::move(path));
             continue;
         }
         if (IsDataOption(args[i])) {
@@ -461,14 +473,22 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
 
+    if (!parsed.children.empty() && !MakesLayers(type.get())) {
+        std::fputs("error: --child is for layer types\n", err);
+        return kBadInput;
+    }
     if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
         return RunNetworkValue(type.get(), text, parsed.travelModes, out, err);
     if (parsed.travelModes) {
         std::fputs("error: --travel-modes is for GPNetworkDataSource\n", err);
         return kBadInput;
     }
-    if (MakesLayers(type.get()))
-        return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (MakesLayers(type.get())) {
+        ComPtr<IGPDataType> childType;
+        if (!parsed.children.empty() && FAILED(NamedType(factory.get(), L"GPFeatureLayer", childType)))
+            return Fail(err, "the feature layer type is not available", E_FAIL);
+        return RunLayerValue(type.get(), text, parsed.documentVersion, childType.get(), parsed.children, out, err);
+    }
     if (MakesRasterData(type.get()))
         return RunRasterDataValue(type.get(), text, parsed.dataPath, parsed.documentVersion, out, err);
     if (parsed.dataPath) {

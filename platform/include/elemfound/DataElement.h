@@ -46,6 +46,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "elemfound/DatasetKindElements.h"
 #include "elemfound/IDEWorkspace.h"
 #include "elemfound/LayerElements.h"
 #include "com/InterfaceMacros.h"
@@ -257,7 +258,9 @@ inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEF
                                                     CLSID_DEDbaseTable, CLSID_DETin,
                                                     CLSID_DETerrain,   CLSID_DELasDataset,
                                                     CLSID_DETopology,  CLSID_DERasterDataset,
-                                                    CLSID_DERasterBand};
+                                                    CLSID_DERasterBand, CLSID_DEMosaicDataset,
+                                                    CLSID_DECadastralFabric, CLSID_DEParcelFabric,
+                                                    CLSID_DETraceNetwork, CLSID_DEUtilityNetwork};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");
