@@ -199,7 +199,7 @@ HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
                 member->GetAsText(memberText.put());
             writer.Add(memberText.view());
         }
-        return CopyToBstr(writer.Take(), text);
+        return writer.Take(text);
     });
 }
 

@@ -163,6 +163,7 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
     CLEAR_OUT_OR_RETURN(text);
     return kavo::Boundary([&]() -> HRESULT {
         platform::toolrunner::CellTextWriter writer;
+        writer.Reserve(records_.size() * columns_.size());
         for (const Record& record : records_) {
             writer.StartRecord();
             for (const auto& cell : record) {
@@ -175,7 +176,7 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
                 writer.AddCell(cellText.view());
             }
         }
-        return CopyToBstr(writer.Take(), text);
+        return writer.Take(text);
     });
 }
 
