@@ -202,6 +202,16 @@ void BstrBuilder::assign(std::wstring_view text)
     *this += text;
 }
 
+BSTR BstrBuilder::Borrow()
+{
+    if (!text_)
+        Grow(0);
+    const auto prefix = static_cast<std::uint32_t>(size_ * sizeof(OLECHAR));
+    std::memcpy(BlockOf(text_), &prefix, kPrefix);
+    text_[size_] = L'\0';
+    return text_;
+}
+
 HRESULT BstrBuilder::Detach(BSTR* out) noexcept
 {
     CLEAR_OUT_OR_RETURN(out);

@@ -31,6 +31,10 @@ public:
     bool empty() const noexcept { return size_ == 0; }
     OLECHAR back() const noexcept { return text_[size_ - 1]; }
 
+    // The text as a BSTR that stays the builder's, for an in-argument: valid
+    // until the builder changes. Throws std::bad_alloc as appending does.
+    BSTR Borrow();
+
     // Hands the text out as a BSTR of its length and starts over empty:
     // E_POINTER for a null out, E_OUTOFMEMORY when the text is too long for
     // a BSTR or no empty one can be had.
