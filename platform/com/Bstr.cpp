@@ -168,6 +168,8 @@ BstrBuilder& BstrBuilder::operator+=(OLECHAR c)
 
 BstrBuilder& BstrBuilder::operator+=(std::wstring_view text)
 {
+    if (text.empty())
+        return *this;
     if (text.size() > capacity_ - size_)
         Grow(size_ + text.size());
     std::wmemcpy(text_ + size_, text.data(), text.size());
@@ -177,6 +179,8 @@ BstrBuilder& BstrBuilder::operator+=(std::wstring_view text)
 
 void BstrBuilder::append(std::size_t count, OLECHAR c)
 {
+    if (count == 0)
+        return;
     if (count > capacity_ - size_)
         Grow(size_ + count);
     std::wmemset(text_ + size_, c, count);
@@ -187,12 +191,15 @@ void BstrBuilder::replace(std::size_t position, std::size_t count, std::wstring_
 {
     position = std::min(position, size_);
     count = std::min(count, size_ - position);
+    if (count == 0 && text.empty())
+        return;
     const std::size_t size = size_ - count + text.size();
     if (size > capacity_)
         Grow(size);
     const std::size_t tail = size_ - position - count;
     std::wmemmove(text_ + position + text.size(), text_ + position + count, tail);
-    std::wmemcpy(text_ + position, text.data(), text.size());
+    if (!text.empty())
+        std::wmemcpy(text_ + position, text.data(), text.size());
     size_ = size;
 }
 
