@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
+#include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
 #include "toolrunner/IGPValueTable.h"
 #include "elemfound/IGPVariable.h"
@@ -227,19 +228,20 @@ TEST_F(UtilitiesTest, AsksAValueTableTypeAboutItsFirstColumnEveryTime)
 {
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     auto longType = Create<IGPDataType>(CLSID_GPLongType);
-    auto fileType = Create<IGPDataType>(CLSID_DEFileType);
+    // A table view's values are data.
+    auto dataType = ComPtr<IGPDataType>::attach(new kavo::GPTableViewType(nullptr));
     BString text(L"12");
     ComPtr<IGPValue> value;
     for (int ask = 0; ask < 2; ++ask) {
         EXPECT_EQ(S_OK, utilities->MakeDataElementFromValue(text.get(), longType.get(), 0, value.put()));
-        EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), fileType.get(), 0, value.put()));
+        EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), dataType.get(), 0, value.put()));
     }
-    auto table = Create<IGPValueTableType>(CLSID_GPValueTableType);
+    auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
     ASSERT_EQ(S_OK, table->AddDataType(longType.get(), nullptr, 0, nullptr));
     auto tableType = table.query<IGPDataType>();
     EXPECT_NE(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
     ASSERT_EQ(S_OK, table->RemoveDataType(0));
-    ASSERT_EQ(S_OK, table->AddDataType(fileType.get(), nullptr, 0, nullptr));
+    ASSERT_EQ(S_OK, table->AddDataType(dataType.get(), nullptr, 0, nullptr));
     EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
 }
 
