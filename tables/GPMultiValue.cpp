@@ -1,5 +1,6 @@
 #include "tables/GPMultiValue.h"
 
+#include "com/BstrBuilder.h"
 #include "com/errors.h"
 #include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
@@ -18,6 +19,7 @@
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/GeoprocessingStrings.h"
 #include "elemfound/IGPVariable.h"
+#include "values/GPString.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/EnumInterfaces.h"
@@ -66,8 +68,9 @@ public:
         member.reset();
         if (!utilities_)
             RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPUtilities, utilities_)) || !utilities_);
-        BString item(text);
-        const HRESULT hr = utilities_->MakeDataElementFromValue(item.get(), type_, 0, member.put());
+        // Every item is read from the one buffer.
+        item_.assign(text);
+        const HRESULT hr = utilities_->MakeDataElementFromValue(item_.Borrow(), type_, 0, member.put());
         if (emptyItem) {
             if (FAILED(hr))
                 member.reset();
@@ -87,6 +90,7 @@ public:
 
 private:
     IGPDataType* type_;
+    BstrBuilder item_;
     ComPtr<IGPUtilities4> utilities_;
     ComPtr<IDEUtilitiesImpl> dataElements_;
     VARIANT_BOOL saved_ = VARIANT_FALSE;
@@ -191,6 +195,11 @@ HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
                 writer.Add(std::nullopt);
                 continue;
             }
+            // A string member's text is read where it is kept.
+            if (const auto* string = variableNames ? nullptr : dynamic_cast<GPString*>(member)) {
+                writer.Add(string->Text());
+                continue;
+            }
             BString memberText;
             auto variable = variableNames ? QueryAs<IGPVariable>(member) : nullptr;
             if (variable)
@@ -199,7 +208,7 @@ HRESULT GPMultiValue::TextForm(bool variableNames, BSTR* text)
                 member->GetAsText(memberText.put());
             writer.Add(memberText.view());
         }
-        return CopyToBstr(writer.Take(), text);
+        return writer.Take(text);
     });
 }
 

@@ -303,14 +303,25 @@ void ItemWriter::Add(std::optional<std::wstring_view> member)
     text_ += item;
 }
 
-std::wstring ItemWriter::Take()
+void ItemWriter::Finish()
 {
-    if (count_ == 1 && text_ == L"#")
-        text_ = L"''";
+    if (count_ == 1 && text_.view() == L"#")
+        text_.assign(L"''");
     // A text enclosed in parentheses would lose them on reading.
     else if (firstOpens_ && !text_.empty() && text_.back() == L')')
         text_.replace(0, firstLength_, ItemOf(first_, count_ == 1, false));
-    return std::move(text_);
+}
+
+std::wstring ItemWriter::Take()
+{
+    Finish();
+    return std::wstring(text_.view());
+}
+
+HRESULT ItemWriter::Take(BSTR* text)
+{
+    Finish();
+    return text_.Detach(text);
 }
 
 } // namespace kavo::multivalue

@@ -23,6 +23,8 @@
 // quotes its first member, and a list of one empty member is written "''".
 #pragma once
 
+#include "com/BstrBuilder.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -70,11 +72,16 @@ public:
     void Add(std::optional<std::wstring_view> member);
     // The text of the members added.
     std::wstring Take();
+    // The same, handed out as the BSTR it was built in (E_OUTOFMEMORY).
+    HRESULT Take(BSTR* text);
 
 private:
+    // The text's last touches once every member is in.
+    void Finish();
+
     std::size_t count_;
     std::size_t added_ = 0;
-    std::wstring text_;
+    BstrBuilder text_;
     // The first member's text and the length of its item, kept while that
     // item opens with "(" (it is written again when the last one closes
     // with ")").

@@ -37,6 +37,8 @@ public:
 
     // The stored text, copied once into the new string.
     HRESULT GetAsText(BSTR* text) override;
+    // The stored text where it is kept: what GetAsText hands out.
+    std::wstring_view Text() const noexcept { return value_.view(); }
 
 private:
     ~GPString() override = default;

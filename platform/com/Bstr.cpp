@@ -1,11 +1,16 @@
 #include "com/bstr.h"
+#include "com/BstrBuilder.h"
 
 #include "com/errors.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -125,4 +130,112 @@ HRESULT CopyToBstr(std::wstring_view text, BSTR* out) noexcept
     RETURN_HR_IF(E_OUTOFMEMORY, text.size() > std::numeric_limits<UINT>::max());
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+BstrBuilder::~BstrBuilder()
+{
+    if (text_)
+        std::free(BlockOf(text_));
+}
+
+void BstrBuilder::reserve(std::size_t capacity)
+{
+    if (capacity > capacity_)
+        Grow(capacity);
+}
+
+void BstrBuilder::Grow(std::size_t needed)
+{
+    // The largest text a BSTR's byte length can state, with its last zero.
+    constexpr std::size_t kMost = (std::numeric_limits<std::uint32_t>::max() - sizeof(OLECHAR)) / sizeof(OLECHAR);
+    if (needed > kMost || !AllocationAllowed())
+        throw std::bad_alloc();
+    const std::size_t capacity = std::min(kMost, std::max(needed, capacity_ + capacity_ / 2));
+    void* block = std::realloc(text_ ? BlockOf(text_) : nullptr, kPrefix + (capacity + 1) * sizeof(OLECHAR));
+    if (!block)
+        throw std::bad_alloc();
+    text_ = reinterpret_cast<OLECHAR*>(static_cast<unsigned char*>(block) + kPrefix);
+    capacity_ = capacity;
+}
+
+BstrBuilder& BstrBuilder::operator+=(OLECHAR c)
+{
+    if (size_ == capacity_)
+        Grow(size_ + 1);
+    text_[size_++] = c;
+    return *this;
+}
+
+BstrBuilder& BstrBuilder::operator+=(std::wstring_view text)
+{
+    if (text.empty())
+        return *this;
+    if (text.size() > capacity_ - size_)
+        Grow(size_ + text.size());
+    std::wmemcpy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+}
+
+void BstrBuilder::append(std::size_t count, OLECHAR c)
+{
+    if (count == 0)
+        return;
+    if (count > capacity_ - size_)
+        Grow(size_ + count);
+    std::wmemset(text_ + size_, c, count);
+    size_ += count;
+}
+
+void BstrBuilder::replace(std::size_t position, std::size_t count, std::wstring_view text)
+{
+    position = std::min(position, size_);
+    count = std::min(count, size_ - position);
+    if (count == 0 && text.empty())
+        return;
+    const std::size_t size = size_ - count + text.size();
+    if (size > capacity_)
+        Grow(size);
+    const std::size_t tail = size_ - position - count;
+    std::wmemmove(text_ + position + text.size(), text_ + position + count, tail);
+    if (!text.empty())
+        std::wmemcpy(text_ + position, text.data(), text.size());
+    size_ = size;
+}
+
+void BstrBuilder::assign(std::wstring_view text)
+{
+    size_ = 0;
+    *this += text;
+}
+
+BSTR BstrBuilder::Borrow()
+{
+    if (!text_)
+        Grow(0);
+    const auto prefix = static_cast<std::uint32_t>(size_ * sizeof(OLECHAR));
+    std::memcpy(BlockOf(text_), &prefix, kPrefix);
+    text_[size_] = L'\0';
+    return text_;
+}
+
+HRESULT BstrBuilder::Detach(BSTR* out) noexcept
+{
+    CLEAR_OUT_OR_RETURN(out);
+    if (!text_)
+        return CopyToBstr(L"", out);
+    // A block much larger than its text gives the rest back.
+    if (capacity_ - size_ > size_ / 8 + 16) {
+        if (void* block = std::realloc(BlockOf(text_), kPrefix + (size_ + 1) * sizeof(OLECHAR))) {
+            text_ = reinterpret_cast<OLECHAR*>(static_cast<unsigned char*>(block) + kPrefix);
+            capacity_ = size_;
+        }
+    }
+    const auto prefix = static_cast<std::uint32_t>(size_ * sizeof(OLECHAR));
+    std::memcpy(BlockOf(text_), &prefix, kPrefix);
+    text_[size_] = L'\0';
+    *out = std::exchange(text_, nullptr);
+    size_ = 0;
+    capacity_ = 0;
+    return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "toolrunner/GPValueTableBase.h"
 
 #include "ValueTableText.h"
+#include "com/BstrBuilder.h"
 #include "com/errors.h"
 #include "oxbase/CloneHelpers.h"
 #include "elemfound/GPName.h"
@@ -163,6 +164,7 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
     CLEAR_OUT_OR_RETURN(text);
     return kavo::Boundary([&]() -> HRESULT {
         platform::toolrunner::CellTextWriter writer;
+        writer.Reserve(records_.size() * columns_.size());
         for (const Record& record : records_) {
             writer.StartRecord();
             for (const auto& cell : record) {
@@ -175,7 +177,7 @@ HRESULT GPValueTableBase::TextForm(bool variableNames, BSTR* text)
                 writer.AddCell(cellText.view());
             }
         }
-        return CopyToBstr(writer.Take(), text);
+        return writer.Take(text);
     });
 }
 
@@ -216,6 +218,8 @@ HRESULT GPValueTableBase::ReadCells(std::wstring_view text, std::vector<Record>&
     if (counter.Unreadable())
         return S_OK;
     records.reserve(count);
+    // Every cell is read from the one buffer.
+    BstrBuilder cellText;
     for (platform::toolrunner::CellTextReader reader(text); reader.Next(cellTexts);) {
         Record& record = records.emplace_back();
         record.reserve(columns_.size());
@@ -227,8 +231,8 @@ HRESULT GPValueTableBase::ReadCells(std::wstring_view text, std::vector<Record>&
             }
             if (!columns_[i].type)
                 return S_OK;
-            BString cellText(cellTexts[i]);
-            const HRESULT made = columns_[i].type->CreateValue(cellText.get(), cell.put());
+            cellText.assign(cellTexts[i]);
+            const HRESULT made = columns_[i].type->CreateValue(cellText.Borrow(), cell.put());
             RETURN_HR_IF(made, made == E_OUTOFMEMORY);
             if (FAILED(made) || !cell)
                 return S_OK;

@@ -25,7 +25,7 @@ bool NeedsQuotes(std::wstring_view text) noexcept
 
 // The text in quotes: a run of backslashes before the quote or the end is
 // doubled, the quote itself escaped; other backslashes stand as they are.
-void AppendQuoted(std::wstring& out, std::wstring_view text)
+void AppendQuoted(BstrBuilder& out, std::wstring_view text)
 {
     const bool hasSingle = text.find(kSingle) != std::wstring_view::npos;
     const bool hasDouble = text.find(kDouble) != std::wstring_view::npos;
@@ -45,7 +45,7 @@ void AppendQuoted(std::wstring& out, std::wstring_view text)
     out += quote;
 }
 
-void AppendCell(std::wstring& out, std::wstring_view text)
+void AppendCell(BstrBuilder& out, std::wstring_view text)
 {
     if (text.empty())
         out += kEmptyCell;
@@ -106,14 +106,14 @@ void CellTextWriter::AddCell(std::wstring_view text)
     AppendCell(text_, text);
 }
 
-std::wstring CellTextWriter::Take()
+HRESULT CellTextWriter::Take(BSTR* text)
 {
     if (records_ == 1 && cells_ == 1 && onlyEmpty_)
-        text_ = L"''";
+        text_.assign(L"''");
     records_ = 0;
     cells_ = 0;
     onlyEmpty_ = true;
-    return std::move(text_);
+    return text_.Detach(text);
 }
 
 CellTextReader::CellTextReader(std::wstring_view text) : text_(text)

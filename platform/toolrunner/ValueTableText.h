@@ -5,6 +5,8 @@
 // beside the table it reads into or prints from.
 #pragma once
 
+#include "com/BstrBuilder.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,12 +24,17 @@ public:
     void StartRecord();
     // Appends a cell to the record started last.
     void AddCell(std::wstring_view text);
-    // The text. A table of one record with one empty cell is written "''",
-    // which does not read as the empty table.
-    std::wstring Take();
+    // Room for a text of this many cells (each takes at least a character
+    // and the separator after it).
+    void Reserve(std::size_t cells) { text_.reserve(2 * cells); }
+    // The text, handed out as the BSTR it was built in (E_OUTOFMEMORY); the
+    // writer starts over. A table of one record with one empty cell is
+    // written "''", which does not read as the empty table.
+    HRESULT Take(BSTR* text);
 
 private:
-    std::wstring text_;
+
+    BstrBuilder text_;
     std::size_t records_ = 0;
     std::size_t cells_ = 0;
     bool onlyEmpty_ = true;

@@ -1,3 +1,4 @@
+#include "com/BstrBuilder.h"
 #include "com/com.h"
 #include "oxbase/BString.h"
 
@@ -160,3 +161,63 @@ TEST(BString, CopyToBstrKeepsEmbeddedZerosAndGivesEmptyForEmpty)
 }
 
 } // namespace
+
+TEST(BstrBuilder, BuildsInPlaceAndHandsOutABstrOfItsLength)
+{
+    BstrBuilder builder;
+    builder.reserve(2);
+    builder += L'a';
+    builder += std::wstring_view(L"bc");
+    builder.append(3, L'-'); // past the room reserved
+    for (int i = 0; i < 1000; ++i)
+        builder += L'x';
+    builder.replace(0, 3, L"(longer)");
+    EXPECT_EQ(builder.view().substr(0, 12), L"(longer)---x");
+    builder.replace(1, 6, L"");
+    EXPECT_EQ(builder.view().substr(0, 7), L"()---xx");
+    ASSERT_EQ(builder.size(), 1005u);
+
+    // Borrowed, the text is a BSTR of its length while it stays the builder's.
+    BSTR borrowed = builder.Borrow();
+    EXPECT_EQ(SysStringLen(borrowed), 1005u);
+    EXPECT_EQ(borrowed[1005], L'\0');
+
+    BSTR out = nullptr;
+    ASSERT_EQ(builder.Detach(&out), S_OK);
+    const BString held = BString::attach(out);
+    EXPECT_EQ(Prefix(out), 1005u * sizeof(OLECHAR));
+    EXPECT_EQ(out[1005], L'\0');
+    EXPECT_EQ(held.view().substr(0, 7), L"()---xx");
+    EXPECT_EQ(held.view().back(), L'x');
+    // The builder starts over.
+    EXPECT_TRUE(builder.empty());
+    builder.assign(L"again");
+    BSTR again = nullptr;
+    ASSERT_EQ(builder.Detach(&again), S_OK);
+    EXPECT_EQ(BString::attach(again).view(), L"again");
+}
+
+TEST(BstrBuilder, NothingBuiltIsTheEmptyTextAndRefusedRoomKeepsTheText)
+{
+    BstrBuilder builder;
+    EXPECT_EQ(builder.Detach(nullptr), E_POINTER);
+    BSTR out = nullptr;
+    ASSERT_EQ(builder.Detach(&out), S_OK);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(SysStringLen(out), 0u);
+    SysFreeString(out);
+
+    builder += L"kept";
+    {
+        FailingAllocations failing(0);
+        EXPECT_THROW(builder.append(1u << 20, L'x'), std::bad_alloc);
+    }
+    EXPECT_EQ(builder.view(), L"kept");
+    {
+        FailingAllocations failing(0);
+        BstrBuilder none;
+        BSTR empty = reinterpret_cast<BSTR>(&builder);
+        EXPECT_EQ(none.Detach(&empty), E_OUTOFMEMORY);
+        EXPECT_EQ(empty, nullptr);
+    }
+}

@@ -8,6 +8,8 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ValueProbes.h"
+#include "tables/GPTableView.h"
+#include "tables/GPValueTable.h"
 #include "toolrunner/IGPValueTable.h"
 #include "elemfound/IGPVariable.h"
 #include "storefound/IField.h"
@@ -218,6 +220,29 @@ TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
     EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
     // The same object on every request of the thread.
     EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
+}
+
+// The answer for a data type is kept on it, but not for a value table type,
+// which is asked about its first column: that can change between asks.
+TEST_F(UtilitiesTest, AsksAValueTableTypeAboutItsFirstColumnEveryTime)
+{
+    auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
+    auto longType = Create<IGPDataType>(CLSID_GPLongType);
+    // A table view's values are data.
+    auto dataType = ComPtr<IGPDataType>::attach(new kavo::GPTableViewType(nullptr));
+    BString text(L"12");
+    ComPtr<IGPValue> value;
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_EQ(S_OK, utilities->MakeDataElementFromValue(text.get(), longType.get(), 0, value.put()));
+        EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), dataType.get(), 0, value.put()));
+    }
+    auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
+    ASSERT_EQ(S_OK, table->AddDataType(longType.get(), nullptr, 0, nullptr));
+    auto tableType = table.query<IGPDataType>();
+    EXPECT_NE(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
+    ASSERT_EQ(S_OK, table->RemoveDataType(0));
+    ASSERT_EQ(S_OK, table->AddDataType(dataType.get(), nullptr, 0, nullptr));
+    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
 }
 
 TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)

@@ -6,6 +6,8 @@
 #include "elemfound/IGPValueUISupport.h"
 #include "oxbase/Clone.h"
 
+#include <atomic>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -91,6 +93,16 @@ public:
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override;
 
+    // Whether the type's values are data, as the utilities object found it
+    // by asking for the interfaces of data kinds: kept on the object, since
+    // the interfaces an object answers hold for its life. None until set.
+    std::optional<bool> RememberedDataKind() const noexcept
+    {
+        const signed char known = dataKind_.load(std::memory_order_relaxed);
+        return known < 0 ? std::nullopt : std::optional<bool>(known != 0);
+    }
+    void RememberDataKind(bool data) noexcept { dataKind_.store(data ? 1 : 0, std::memory_order_relaxed); }
+
 protected:
     GPDataType() noexcept;
     virtual ~GPDataType();
@@ -115,4 +127,7 @@ protected:
                                    std::span<const IID> valueInterfaces, IGPMessage** message);
 
     GPDataTypeDescriptor descriptor_;
+
+private:
+    std::atomic<signed char> dataKind_{-1};
 };

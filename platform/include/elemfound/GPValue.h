@@ -19,8 +19,9 @@ protected:
 };
 
 // The value base. It keeps the value's and its data type's class
-// identifiers, the empty flag and the dirty flag, and supplies the methods
-// that depend on them alone. IUnknown's methods come from the class that
+// identifiers (the addresses of the classes' constants, which outlive every
+// value), the empty flag and the dirty flag, and supplies the methods that
+// depend on them alone. IUnknown's methods come from the class that
 // derives from it.
 //
 // Stream part of the base: a 16-bit version (1) and the empty flag as a
@@ -28,7 +29,7 @@ protected:
 class GPValue : public IGPValue,
                 public IGPDescribe,
                 public IClone,
-                public platform::PersistentObject<IPersistStream, platform::GivenClass, platform::DirtyAnswer::Tracked>,
+                public platform::PersistentObject<IPersistStream, platform::GivenClassConstant, platform::DirtyAnswer::Own>,
                 public IXMLSerialize {
 public:
     GPValue(const GPValue&) = delete;
@@ -64,13 +65,19 @@ public:
     // fails part-way stays marked changed.
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
 
     // IXMLSerialize: the base's part.
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
 protected:
+    // The identifiers are the classes' constants: the value keeps their
+    // addresses (a temporary is refused).
     GPValue(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept;
+    GPValue(const CLSID&&, const CLSID&) = delete;
+    GPValue(const CLSID&, const CLSID&&) = delete;
+    GPValue(const CLSID&&, const CLSID&&) = delete;
     virtual ~GPValue();
 
     // Marks the value changed and no longer empty: every setter calls it.
@@ -86,6 +93,9 @@ protected:
     static HRESULT DescribeString(const wchar_t* text, VARIANT* value);
     static HRESULT DescribeUnknown(IUnknown* object, VARIANT* value);
 
-    CLSID dataTypeClass_;
+    platform::ClassConstant dataTypeClass_;
     SHORT empty_ = VARIANT_TRUE;
+    // Set when the value changes; cleared by a whole Load, and by a Save
+    // asked to. Kept beside the empty flag, where it takes no room.
+    bool dirty_ = false;
 };

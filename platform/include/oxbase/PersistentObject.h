@@ -34,6 +34,24 @@ struct FixedClass {};
 struct GivenClass {};
 // The deriving class answers GetClassID itself.
 struct LeafClass {};
+// As GivenClass, for a base of many small objects: the identifier given is
+// a class's constant (static storage), and only its address is kept.
+struct GivenClassConstant {};
+
+// A class identifier held by the address of the class's constant: a third
+// of the room of a copy, read wherever a CLSID is.
+class ClassConstant {
+public:
+    constexpr ClassConstant(const CLSID& clsid) noexcept : clsid_(&clsid) {}
+    // A temporary would be gone before the identifier is read.
+    ClassConstant(const CLSID&&) = delete;
+
+    constexpr operator const CLSID&() const noexcept { return *clsid_; }
+    constexpr const CLSID& get() const noexcept { return *clsid_; }
+
+private:
+    const CLSID* clsid_;
+};
 
 // What IsDirty answers.
 enum class DirtyAnswer {
@@ -105,6 +123,24 @@ protected:
     ~ClassPart() = default;
 
     CLSID classId_;
+};
+
+template <class Base>
+class ClassPart<Base, GivenClassConstant> : public Base {
+public:
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = classId_;
+        return S_OK;
+    }
+
+protected:
+    explicit ClassPart(const CLSID& classId) noexcept : classId_(classId) {}
+    ClassPart(const CLSID&&) = delete;
+    ~ClassPart() = default;
+
+    ClassConstant classId_;
 };
 
 template <class Base>
