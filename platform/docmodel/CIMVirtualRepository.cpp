@@ -33,6 +33,12 @@ class CIMProject final : public platform::PlatformObject<ICIMProject> {
 public:
     HRESULT get_Path(BSTR* path) override { return path_.CopyTo(path); }
     HRESULT put_Path(BSTR path) override { return StoreText(path_, path); }
+    // A virtual repository's project lists no catalog items.
+    HRESULT get_Items(ICIMCatalogItemList** items) override
+    {
+        CLEAR_OUT_OR_RETURN(items);
+        return E_NOTIMPL;
+    }
 
 private:
     ~CIMProject() override = default;

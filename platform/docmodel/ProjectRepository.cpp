@@ -110,7 +110,18 @@ private:
 
 class CIMProject final : public platform::PlatformObject<ICIMProject> {
 public:
-    explicit CIMProject(std::shared_ptr<const ItemList> items) : items_(std::move(items)) {}
+    CIMProject(std::shared_ptr<const ItemList> items, std::wstring path) : items_(std::move(items)), path_(std::move(path))
+    {
+    }
+
+    HRESULT get_Path(BSTR* path) override { return CopyToBstr(path_, path); }
+    HRESULT put_Path(BSTR path) override
+    {
+        return kavo::Boundary([&] {
+            path_.assign(path ? path : L"", SysStringLen(path));
+            return S_OK;
+        });
+    }
 
     HRESULT get_Items(ICIMCatalogItemList** items) override
     {
@@ -124,6 +135,7 @@ public:
 private:
     ~CIMProject() override = default;
     std::shared_ptr<const ItemList> items_;
+    std::wstring path_;
 };
 
 // --- Reading the project text ---------------------------------------------------------------
@@ -364,7 +376,7 @@ public:
     {
         CLEAR_OUT_OR_RETURN(project);
         return kavo::Boundary([&] {
-            *project = new CIMProject(items_);
+            *project = new CIMProject(items_, path_);
             return S_OK;
         });
     }

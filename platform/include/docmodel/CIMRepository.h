@@ -7,6 +7,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "docmodel/ProjectItems.h"
 
 struct IBStringArray;
 struct IEnumBSTR;
@@ -21,16 +22,6 @@ struct IEnumCIMObject : IUnknown {
 
 protected:
     ~IEnumCIMObject() = default;
-};
-
-// A project of the document model: its path.
-struct ICIMProject : IUnknown {
-    static constexpr IID iid = MakeGuid("{06C40089-4960-5ADB-8433-2A3ABBA51976}");
-    virtual HRESULT get_Path(BSTR* path) = 0;
-    virtual HRESULT put_Path(BSTR path) = 0;
-
-protected:
-    ~ICIMProject() = default;
 };
 
 // A live member of a group; Ungroup lets the member go of its group.

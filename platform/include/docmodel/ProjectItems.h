@@ -48,11 +48,12 @@ protected:
     ~ICIMCatalogItemList() = default;
 };
 
-// The project object: slot 7 lists its items.
+// The project object: its path property (slots 3 and 4) and, at slot 7, the
+// list of its items.
 struct ICIMProject : IUnknown {
     static constexpr IID iid = MakeGuid("{06C40089-4960-5ADB-8433-2A3ABBA51976}");
-    VELTRAXIS_RESERVED_SLOT(Project3)
-    VELTRAXIS_RESERVED_SLOT(Project4)
+    virtual HRESULT get_Path(BSTR* path) = 0;
+    virtual HRESULT put_Path(BSTR path) = 0;
     VELTRAXIS_RESERVED_SLOT(Project5)
     VELTRAXIS_RESERVED_SLOT(Project6)
     virtual HRESULT get_Items(ICIMCatalogItemList** items) = 0;
