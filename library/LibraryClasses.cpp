@@ -227,6 +227,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPRasterDataClass()), // 223
         ClassRow(GPRasterDataTypeClass()),
+        ClassRow(GPFeatureRecordSetLayerClass()), // 225
+        ClassRow(GPFeatureRecordSetLayerTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
         ClassRow(GPTestClass()), // 233
