@@ -169,7 +169,11 @@ HRESULT GPFeatureRecordSetLayer::LoadDescription(IStream* stream, SHORT version,
         return S_OK;
     ComPtr<IXmlTextSerializer> serializer;
     RETURN_IF_FAILED(NewTextSerializer(serializer));
-    return serializer->ReadFromText(BString(text.view()).get(), 0, 0, description.put());
+    // A text of an object this platform does not read leaves no
+    // description; the features themselves still load.
+    if (FAILED(serializer->ReadFromText(BString(text.view()).get(), 0, 0, description.put())))
+        description.reset();
+    return S_OK;
 }
 
 HRESULT GPFeatureRecordSetLayer::Save(IStream* stream, BOOL clearDirty)
@@ -316,7 +320,10 @@ HRESULT GPFeatureRecordSetLayer::Deserialize(IXMLSerializeData* data)
         RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
         RETURN_IF_FAILED(XmlReadString(data, L"ShapeFieldName", shapeName));
         ComPtr<IUnknown> description;
-        RETURN_FAIL_IF_FAILED(XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description));
+        HRESULT read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"DataConnection", description);
+        if (FAILED(read))
+            read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description);
+        RETURN_FAIL_IF_FAILED(read);
         VARIANT_BOOL exceeded = VARIANT_FALSE;
         RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
         queryFilter_ = QueryAs<IQueryFilter>(filter.get());
