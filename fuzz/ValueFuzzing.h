@@ -22,6 +22,7 @@
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
 #include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPFeatureRecordSetLayer.h"
 #include "tables/GPRecordSet.h"
 #include "com/registry.h"
 #include "storefound/IRecordSet.h"
@@ -107,9 +108,10 @@ enum class Kind {
     Map,
     Layout,
     RasterData,
+    FeatureSet,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 35;
+inline constexpr int kPlainKindCount = 36;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -215,9 +217,11 @@ inline void InstallClasses()
         // in-memory table through the thread's utilities object, and
         // downloads nothing: downloads are switched off for the run.
         IClassFactory* recordSets[] = {new kavo::ClassFactory<kavo::GPRecordSet>(),
+                                       new kavo::ClassFactory<kavo::GPFeatureRecordSetLayer>(),
                                        new kavo::ClassFactory<kavo::GPDataFile>(),
                                        new kavo::SingletonClassFactory<kavo::GPUtilities>()};
-        const CLSID* recordSetIds[] = {&kavo::CLSID_GPRecordSet, &kavo::CLSID_GPDataFile, &CLSID_GPUtilities};
+        const CLSID* recordSetIds[] = {&kavo::CLSID_GPRecordSet, &kavo::CLSID_GPFeatureRecordSetLayer,
+                                       &kavo::CLSID_GPDataFile, &CLSID_GPUtilities};
         for (std::size_t i = 0; i < std::size(recordSets); ++i) {
             CoRegisterPlatformClass(*recordSetIds[i], recordSets[i]);
             recordSets[i]->Release();
@@ -248,7 +252,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData",
+        L"GPFeatureRecordSetLayer"};
     return names[static_cast<int>(kind)];
 }
 
@@ -338,6 +343,8 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPLayout>();
     case Kind::RasterData:
         return Make<kavo::GPRasterData>();
+    case Kind::FeatureSet:
+        return Make<kavo::GPFeatureRecordSetLayer>();
     }
     std::abort();
 }
@@ -494,7 +501,8 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
                  : E_FAIL;
         break;
     }
-    case Kind::RecordSet: {
+    case Kind::RecordSet:
+    case Kind::FeatureSet: {
         ComPtr<IRecordSetJSONConverter> converter;
         ComPtr<IRecordSet> records;
         BString json(LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":20}],)"
