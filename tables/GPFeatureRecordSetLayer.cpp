@@ -9,6 +9,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
@@ -425,12 +426,31 @@ HRESULT GPFeatureRecordSetLayer::ConvertToSupportedObject(kavoTerrixVersion, IUn
     return S_OK;
 }
 
-// The shape field of records taken in names the value's shape field.
+// The shape field of records taken in names the value's shape field, and
+// its geometry definition the kind of shapes, Z, M and spatial reference
+// (the unknown coordinate system where it has none).
 void GPFeatureRecordSetLayer::AdoptField(IField* field, LONG type)
 {
     BString name;
-    if (type == kGeometryField && SUCCEEDED(field->get_Name(name.put())))
-        FeatureClassElementPart::put_ShapeFieldName(name.get());
+    if (type != kGeometryField || FAILED(field->get_Name(name.put())))
+        return;
+    FeatureClassElementPart::put_ShapeFieldName(name.get());
+    ComPtr<IGeometryDef> geometryDef;
+    if (FAILED(field->get_GeometryDef(geometryDef.put())) || !geometryDef)
+        return;
+    LONG shapeType = 0;
+    VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+    ComPtr<ISpatialReference> reference;
+    geometryDef->get_GeometryType(&shapeType);
+    geometryDef->get_HasZ(&hasZ);
+    geometryDef->get_HasM(&hasM);
+    geometryDef->get_SpatialReference(reference.put());
+    if (!reference)
+        OxCreateInstance(CLSID_UnknownCoordinateSystem, reference);
+    put_ShapeType(shapeType);
+    put_HasZ(hasZ);
+    put_HasM(hasM);
+    putref_SpatialReference(reference.get());
 }
 
 // GPFeatureRecordSetLayerType

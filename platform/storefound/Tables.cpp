@@ -1,5 +1,6 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
+#include "GeometryDef.h"
 #include "StorefoundObjects.h"
 #include "storefound/TableCapabilities.h"
 #include "WhereClause.h"
@@ -754,6 +755,14 @@ private:
         if (hasShape_) {
             columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName, {}});
             RETURN_IF_FAILED(NewField(columns_.back(), 0, 0, 0, true, nullptr, Variant(), field));
+            // The shape field tells the layer's kind of shapes and their
+            // spatial reference.
+            ComPtr<ISpatialReference> reference;
+            ComPtr<IGeometryDef> geometryDef;
+            RETURN_IF_FAILED(get_SpatialReference(reference.put()));
+            RETURN_IF_FAILED(NewGeometryDef(shapeType_, hasZ_ ? VARIANT_TRUE : VARIANT_FALSE,
+                                            hasM_ ? VARIANT_TRUE : VARIANT_FALSE, reference.get(), geometryDef));
+            RETURN_IF_FAILED(field.query<IFieldEdit>()->putref_GeometryDef(geometryDef.get()));
             RETURN_IF_FAILED(edit->AddField(field.get()));
         }
         // The lengths and areas a file geodatabase keeps for its shapes; in

@@ -10,6 +10,7 @@
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
+#include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
@@ -71,19 +72,21 @@ protected:
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         WriteLayers("GPKG", (folder_ / "pts.gpkg").string(),
-                    {{"points", wkbPoint, {{"label", OFTString}}, {"POINT (8.5 47.4)", "POINT (9 48)"}}});
+                    {{"points", wkbPoint, {{"label", OFTString}}, {"POINT (8.5 47.4)", "POINT (9 48)"}},
+                     {"zones", wkbPolygon25D, {{"label", OFTString}}, {"POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))"}},
+                     {"routes", wkbLineStringM, {{"label", OFTString}}, {"LINESTRING M (0 0 1,1 1 2)"}}});
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    // The GeoPackage's points as records.
-    ComPtr<IRecordSet> Points()
+    // The GeoPackage's points (or another layer of it) as records.
+    ComPtr<IRecordSet> Points(const wchar_t* layer = L"points")
     {
         auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
         ComPtr<IWorkspace> workspace;
         EXPECT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / "pts.gpkg").wstring()).get(), 0, workspace.put()));
         ComPtr<ITable> table;
         if (workspace) {
-            EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"points").get(), table.put()));
+            EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(layer).get(), table.put()));
         }
         auto builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
         EXPECT_EQ(S_OK, builder->SetSourceTable(table.get(), nullptr));
@@ -137,6 +140,44 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     Variant json;
     ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"jsonxy").get(), json.put()));
     EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"\"label\""));
+}
+
+// Each layer's kind of shapes, Z, M and spatial reference, as handed over
+// and as read back from a feature-set file.
+TEST_F(GPFeatureRecordSetLayerTest, ShapeFieldsDescribeTheShapes)
+{
+    const struct {
+        const wchar_t* layer;
+        LONG shapeType;
+        bool hasZ, hasM;
+    } cases[] = {{L"points", 1, false, false}, {L"zones", 4, true, false}, {L"routes", 3, false, true}};
+    for (const auto& c : cases) {
+        auto held = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, held->putref_RecordSet(Points(c.layer).get()));
+        const std::filesystem::path file = folder_ / (std::wstring(c.layer) + L".dat");
+        Store(file, held.get());
+        auto fromFile = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, fromFile->put_SourcePath(BString(file.wstring()).get()));
+        for (IUnknown* value : {static_cast<IUnknown*>(held.get()), static_cast<IUnknown*>(fromFile.get())}) {
+            auto features = QueryAs<IDEGdbFeatureClass3>(value);
+            VARIANT_BOOL empty = VARIANT_TRUE;
+            ASSERT_EQ(S_OK, QueryAs<IGPValue>(value)->IsEmpty(&empty));
+            LONG shapeType = 0;
+            VARIANT_BOOL hasZ = VARIANT_TRUE, hasM = VARIANT_TRUE;
+            EXPECT_EQ(S_OK, features->get_ShapeType(&shapeType));
+            EXPECT_EQ(S_OK, features->get_HasZ(&hasZ));
+            EXPECT_EQ(S_OK, features->get_HasM(&hasM));
+            EXPECT_EQ(c.shapeType, shapeType) << c.layer;
+            EXPECT_EQ(c.hasZ, hasZ != VARIANT_FALSE) << c.layer;
+            EXPECT_EQ(c.hasM, hasM != VARIANT_FALSE) << c.layer;
+            ComPtr<ISpatialReference> reference;
+            ASSERT_EQ(S_OK, QueryAs<IDEGeoDataset>(value)->get_SpatialReference(reference.put()));
+            ASSERT_TRUE(reference) << c.layer;
+            BString name;
+            EXPECT_EQ(S_OK, reference->get_Name(name.put()));
+            EXPECT_NE(std::wstring::npos, std::wstring(name.view()).find(L"WGS")) << c.layer;
+        }
+    }
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, EmptyKeepsTheHostsPartsAndOtherTextEmpties)
