@@ -276,13 +276,11 @@ private:
     {
         LONG type = 0;
         VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
-        ComPtr<ISpatialReference> reference;
         RETURN_IF_FAILED(geometryDef_->get_GeometryType(&type));
         RETURN_IF_FAILED(geometryDef_->get_HasZ(&hasZ));
         RETURN_IF_FAILED(geometryDef_->get_HasM(&hasM));
-        RETURN_IF_FAILED(geometryDef_->get_SpatialReference(reference.put()));
         std::wstring text;
-        RETURN_IF_FAILED(storefound::SpatialReferenceText(reference.get(), text));
+        RETURN_IF_FAILED(storefound::DefinitionText(geometryDef_.get(), text));
         RETURN_IF_FAILED(data->AddInteger(Lit(L"GeometryType"), type));
         RETURN_IF_FAILED(data->AddBoolean(Lit(L"HasZ"), hasZ));
         RETURN_IF_FAILED(data->AddBoolean(Lit(L"HasM"), hasM));
@@ -300,10 +298,7 @@ private:
         RETURN_IF_FAILED(storefound::XmlReadBoolIf(data, L"HasZ", hasZ));
         RETURN_IF_FAILED(storefound::XmlReadBoolIf(data, L"HasM", hasM));
         RETURN_IF_FAILED(storefound::XmlReadTextIf(data, L"SpatialReferenceText", text));
-        ComPtr<ISpatialReference> reference;
-        if (FAILED(storefound::SpatialReferenceOfText(text, reference)))
-            reference.reset();
-        return storefound::NewGeometryDef(type, hasZ, hasM, reference.get(), geometryDef);
+        return storefound::GeometryDefOfText(type, hasZ, hasM, std::move(text), geometryDef);
     }
 
     template <class T>

@@ -17,6 +17,11 @@ namespace {
 
 VARIANT_BOOL Flag(VARIANT_BOOL value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
+HRESULT ExportText(ISpatialReference* spatialReference, std::wstring& text)
+{
+    return SpatialReferenceText(spatialReference, text);
+}
+
 class GeometryDef final : public platform::PlatformObject<IGeometryDef, IGeometryDefEdit, IClone> {
 public:
     // IGeometryDef
@@ -61,8 +66,19 @@ public:
     }
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
     {
-        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
-        return S_OK;
+        return kavo::Boundary([&]() -> HRESULT {
+            spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+            return ExportText(spatialReference_.get(), text_);
+        });
+    }
+
+    // The spatial reference's text as it was taken: stored forms read back
+    // as they were written, whatever a text's second reading exports.
+    const std::wstring& Text() const noexcept { return text_; }
+    void TakeRead(ComPtr<ISpatialReference> reference, std::wstring text)
+    {
+        spatialReference_ = std::move(reference);
+        text_ = spatialReference_ ? std::move(text) : std::wstring();
     }
 
     // IClone: the copy shares the spatial reference, which no one changes
@@ -111,12 +127,40 @@ private:
     VARIANT_BOOL hasZ_ = VARIANT_FALSE;
     VARIANT_BOOL hasM_ = VARIANT_FALSE;
     ComPtr<ISpatialReference> spatialReference_;
+    std::wstring text_;
 };
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_GeometryDef, &platform::CreatePlatformObject<GeometryDef>));
 
 } // namespace
+
+// The text of a definition's spatial reference: the one it keeps when it is
+// one of these, else its spatial reference's export.
+HRESULT DefinitionText(IGeometryDef* definition, std::wstring& text)
+{
+    if (auto* own = dynamic_cast<GeometryDef*>(definition)) {
+        text = own->Text();
+        return S_OK;
+    }
+    ComPtr<ISpatialReference> reference;
+    RETURN_IF_FAILED(definition->get_SpatialReference(reference.put()));
+    return SpatialReferenceText(reference.get(), text);
+}
+
+HRESULT GeometryDefOfText(LONG type, VARIANT_BOOL hasZ, VARIANT_BOOL hasM, std::wstring text,
+                          ComPtr<IGeometryDef>& geometryDef)
+{
+    return kavo::Boundary([&]() -> HRESULT {
+        // A text that names no spatial reference leaves the shapes' unknown.
+        ComPtr<ISpatialReference> reference;
+        if (FAILED(SpatialReferenceOfText(text, reference)))
+            reference.reset();
+        RETURN_IF_FAILED(NewGeometryDef(type, hasZ, hasM, nullptr, geometryDef));
+        static_cast<GeometryDef*>(geometryDef.get())->TakeRead(std::move(reference), std::move(text));
+        return S_OK;
+    });
+}
 
 HRESULT NewGeometryDef(LONG type, VARIANT_BOOL hasZ, VARIANT_BOOL hasM, ISpatialReference* spatialReference,
                        ComPtr<IGeometryDef>& geometryDef)
@@ -144,7 +188,13 @@ HRESULT CopyGeometryDef(IGeometryDef* source, ComPtr<IGeometryDef>& copy)
     RETURN_IF_FAILED(source->get_HasZ(&hasZ));
     RETURN_IF_FAILED(source->get_HasM(&hasM));
     RETURN_IF_FAILED(source->get_SpatialReference(reference.put()));
-    return NewGeometryDef(type, hasZ, hasM, reference.get(), copy);
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring text;
+        RETURN_IF_FAILED(DefinitionText(source, text));
+        RETURN_IF_FAILED(NewGeometryDef(type, hasZ, hasM, nullptr, copy));
+        static_cast<GeometryDef*>(copy.get())->TakeRead(std::move(reference), std::move(text));
+        return S_OK;
+    });
 }
 
 HRESULT SpatialReferenceText(ISpatialReference* spatialReference, std::wstring& text)
@@ -183,8 +233,8 @@ bool SameGeometryDef(IGeometryDef* a, IGeometryDef* b)
         FAILED(a->get_SpatialReference(refA.put())) || FAILED(b->get_SpatialReference(refB.put())))
         return false;
     std::wstring textA, textB;
-    SpatialReferenceText(refA.get(), textA);
-    SpatialReferenceText(refB.get(), textB);
+    DefinitionText(a, textA);
+    DefinitionText(b, textB);
     return typeA == typeB && Flag(zA) == Flag(zB) && Flag(mA) == Flag(mB) && textA == textB;
 }
 
@@ -199,7 +249,7 @@ HRESULT WriteGeometryDef(IStream* stream, IGeometryDef* geometryDef)
     RETURN_IF_FAILED(geometryDef->get_SpatialReference(reference.put()));
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
-        RETURN_IF_FAILED(SpatialReferenceText(reference.get(), text));
+        RETURN_IF_FAILED(DefinitionText(geometryDef, text));
         RETURN_IF_FAILED(OxStreamWrite(stream, type));
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(Flag(hasZ))));
         RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(Flag(hasM))));
@@ -215,12 +265,8 @@ HRESULT ReadGeometryDef(IStream* stream, ComPtr<IGeometryDef>& geometryDef)
         std::wstring text;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, type)) || FAILED(OxStreamRead(stream, hasZ)) ||
                                  FAILED(OxStreamRead(stream, hasM)) || FAILED(OxStreamReadText(stream, text)));
-        // A text that names no spatial reference leaves the shapes' unknown.
-        ComPtr<ISpatialReference> reference;
-        if (FAILED(SpatialReferenceOfText(text, reference)))
-            reference.reset();
-        return NewGeometryDef(type, hasZ ? VARIANT_TRUE : VARIANT_FALSE, hasM ? VARIANT_TRUE : VARIANT_FALSE,
-                              reference.get(), geometryDef);
+        return GeometryDefOfText(type, hasZ ? VARIANT_TRUE : VARIANT_FALSE, hasM ? VARIANT_TRUE : VARIANT_FALSE,
+                                 std::move(text), geometryDef);
     });
 }
 

@@ -19,6 +19,12 @@ HRESULT CopyGeometryDef(IGeometryDef* source, ComPtr<IGeometryDef>& copy);
 // Kind, Z, M and the spatial references' texts alike (two without alike).
 bool SameGeometryDef(IGeometryDef* a, IGeometryDef* b);
 HRESULT WriteGeometryDef(IStream* stream, IGeometryDef* geometryDef);
+// A definition of a spatial reference's text, which it keeps as its text
+// (a text that reads as none leaves the spatial reference unknown), and
+// the text a definition keeps or exports.
+HRESULT GeometryDefOfText(LONG type, VARIANT_BOOL hasZ, VARIANT_BOOL hasM, std::wstring text,
+                          ComPtr<IGeometryDef>& geometryDef);
+HRESULT DefinitionText(IGeometryDef* definition, std::wstring& text);
 HRESULT ReadGeometryDef(IStream* stream, ComPtr<IGeometryDef>& geometryDef);
 // The spatial reference's text (empty for none or one without text), and
 // back (none for an empty text).

@@ -400,9 +400,8 @@ std::vector<ComPtr<IRecordSet>> ReadBack(IRecordSet* records, ComPtr<IRecordSet>
 // A feature class of each shape kind with two rows, in each workspace kind
 // that holds feature classes. A copy of its records holds no table and
 // makes one when asked, in the in-memory workspace or in a workspace of
-// the source's kind; that table keeps no shape column. Shapes keep no
-// value in a record set: the shape field stays in the stored fields with
-// an empty value in every row.
+// the source's kind; that table is a feature class again. The shapes stay
+// in the stored forms with the rows.
 TEST_F(RecordSetTest, FeatureClassRecordsReadBackWithTheirShapeField)
 {
     struct Source {
