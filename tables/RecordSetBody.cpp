@@ -711,6 +711,23 @@ HRESULT RecordSetBody::MakeInMemoryTable()
     return S_OK;
 }
 
+// The element of an open table: its workspace's path and its name, its
+// fields and object-id field.
+HRESULT RecordSetBody::ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element)
+{
+    BString tableName, workspacePath, oidName;
+    ComPtr<IWorkspace> workspace;
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(dataset->get_Name(tableName.put()));
+    RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
+    RETURN_HR_IF(E_FAIL, !workspace);
+    RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
+    RETURN_IF_FAILED(table->get_Fields(fields.put()));
+    RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
+    const std::wstring path = std::wstring(workspacePath.view()) + L"\\" + std::wstring(tableName.view());
+    return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element.put());
+}
+
 HRESULT RecordSetBody::AssignTablePart(ITable* table)
 {
     auto dataset = QueryAs<IDataset>(table);
@@ -720,8 +737,11 @@ HRESULT RecordSetBody::AssignTablePart(ITable* table)
     ComPtr<IGPUtilities4> utilities;
     RETURN_IF_FAILED(Utilities(utilities));
     ComPtr<IDataElement> element;
-    RETURN_IF_FAILED(utilities->GetDataElementFromName(name.get(), element.put()));
-    RETURN_HR_IF(E_FAIL, !element);
+    // A table just written may not open by its name yet (a file
+    // geodatabase's new feature class before its dataset is flushed): the
+    // table itself describes it then.
+    if (FAILED(utilities->GetDataElementFromName(name.get(), element.put())) || !element)
+        RETURN_IF_FAILED(ElementOfTable(dataset.get(), table, element));
     // The table part only: fields and object-id name of the value stay.
     BString oidName;
     oidFieldName_.CopyTo(oidName.put());

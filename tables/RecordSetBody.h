@@ -12,6 +12,7 @@
 #include "server/Unknown.h"
 #include "veltraxis/IGPRecordSet.h"
 
+struct IDataset;
 struct IField;
 struct ITable;
 struct IWorkspace;
@@ -117,6 +118,7 @@ private:
     HRESULT DownloadRecordSetFile(const std::wstring& address);
     HRESULT ReadRecordSetFile(const std::wstring& path);
     HRESULT AssignTablePart(ITable* table);
+    static HRESULT ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element);
     HRESULT ApplyLayerDefinition(IJSONObject* definition);
     HRESULT UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given);
     HRESULT OpenInputLayer();

@@ -15,6 +15,7 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceKinds.h"
@@ -27,10 +28,18 @@
 #include "values/GPLong.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_core.h>
+#include <ogr_srs_api.h>
+
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace kavo::testing {
 namespace {
@@ -177,6 +186,108 @@ TEST_F(GPFeatureRecordSetLayerTest, ShapeFieldsDescribeTheShapes)
             EXPECT_EQ(S_OK, reference->get_Name(name.put()));
             EXPECT_NE(std::wstring::npos, std::wstring(name.view()).find(L"WGS")) << c.layer;
         }
+    }
+}
+
+// Each layer's features written into a new file geodatabase, GeoPackage and
+// shapefile folder, read back with OGR itself: kind, Z, M, spatial
+// reference, name and the shapes themselves.
+TEST_F(GPFeatureRecordSetLayerTest, FeaturesWrittenIntoWorkspacesReopenWithOgr)
+{
+    std::filesystem::create_directories(folder_ / "shapes");
+    const struct {
+        const char* what;
+        const CLSID* factory;
+        const wchar_t* file; // made by the factory; none for a folder
+        std::filesystem::path path;
+    } targets[] = {
+        {"file geodatabase", &CLSID_FileGDBWorkspaceFactory, L"out.gdb", folder_ / "out.gdb"},
+        {"geopackage", &CLSID_SqlWorkspaceFactory, L"out.gpkg", folder_ / "out.gpkg"},
+        {"shapefile folder", &CLSID_ShapefileWorkspaceFactory, nullptr, folder_ / "shapes"},
+    };
+    const struct {
+        const wchar_t* layer;
+        OGRwkbGeometryType flat;
+        bool hasZ, hasM;
+        int count;
+        const char* firstShape;
+    } layers[] = {
+        {L"points", wkbPoint, false, false, 2, "POINT (8.5 47.4)"},
+        {L"zones", wkbPolygon, true, false, 1, "POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))"},
+        {L"routes", wkbLineString, false, true, 1, "LINESTRING M (0 0 1,1 1 2)"},
+    };
+    for (const auto& target : targets) {
+        auto factory = Create<IWorkspaceFactory>(*target.factory);
+        if (target.file) {
+            ComPtr<IWorkspaceName> made;
+            ASSERT_EQ(S_OK, factory->Create(BString(folder_.wstring()).get(), BString(target.file).get(), nullptr, 0,
+                                            made.put()))
+                << target.what;
+        }
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, factory->OpenFromFile(BString(target.path.wstring()).get(), 0, workspace.put()))
+            << target.what;
+        for (const auto& layer : layers) {
+            auto value = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+            ASSERT_EQ(S_OK, value->putref_RecordSet(Points(layer.layer).get()));
+            const std::wstring name = std::wstring(L"out ") + layer.layer;
+            BString added;
+            ASSERT_EQ(S_OK, value.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(name).get(),
+                                                                                added.put()))
+                << target.what;
+        }
+        workspace.reset();
+        GDALDatasetH dataset = GDALOpenEx(target.path.string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, dataset) << target.what;
+        for (const auto& layer : layers) {
+            const std::string layerName = "out_" + std::string(layer.layer, layer.layer + std::wcslen(layer.layer));
+            SCOPED_TRACE(std::string(target.what) + " " + layerName);
+            OGRLayerH written = GDALDatasetGetLayerByName(dataset, layerName.c_str());
+            ASSERT_NE(nullptr, written);
+            const OGRwkbGeometryType type = OGR_L_GetGeomType(written);
+            OGRwkbGeometryType flat = wkbFlatten(type);
+            for (auto [multi, single] : {std::pair{wkbMultiPoint, wkbPoint}, std::pair{wkbMultiLineString, wkbLineString},
+                                         std::pair{wkbMultiPolygon, wkbPolygon}})
+                if (flat == multi)
+                    flat = single;
+            EXPECT_EQ(layer.flat, flat);
+            EXPECT_EQ(layer.hasZ, OGR_GT_HasZ(type) != 0);
+            EXPECT_EQ(layer.hasM, OGR_GT_HasM(type) != 0);
+            OGRSpatialReferenceH reference = OGR_L_GetSpatialRef(written);
+            ASSERT_NE(nullptr, reference);
+            const char* code = OSRGetAuthorityCode(reference, nullptr);
+            EXPECT_STREQ("4326", code ? code : "");
+            EXPECT_EQ(layer.count, OGR_L_GetFeatureCount(written, TRUE));
+            OGR_L_ResetReading(written);
+            OGRFeatureH feature = OGR_L_GetNextFeature(written);
+            ASSERT_NE(nullptr, feature);
+            OGRGeometryH expected = nullptr;
+            char* text = const_cast<char*>(layer.firstShape);
+            ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, nullptr, &expected));
+            OGRGeometryH shape = OGR_F_GetGeometryRef(feature);
+            ASSERT_NE(nullptr, shape);
+            // Multi-part kinds hold the one part; coordinates, Z and M alike.
+            OGRGeometryH single = OGR_G_GetGeometryCount(shape) == 1 && OGR_GT_IsSubClassOf(OGR_G_GetGeometryType(shape), wkbGeometryCollection)
+                                      ? OGR_G_GetGeometryRef(shape, 0)
+                                      : shape;
+            // A ring may come back the other way round (its workspace's
+            // winding rule), coordinates on its grid: the same extent in
+            // x, y and z, with Z and M as written.
+            OGREnvelope3D a, b;
+            OGR_G_GetEnvelope3D(single, &a);
+            OGR_G_GetEnvelope3D(expected, &b);
+            for (auto [got, want] : {std::pair{a.MinX, b.MinX}, std::pair{a.MaxX, b.MaxX}, std::pair{a.MinY, b.MinY},
+                                     std::pair{a.MaxY, b.MaxY}, std::pair{a.MinZ, b.MinZ}, std::pair{a.MaxZ, b.MaxZ}})
+                EXPECT_NEAR(want, got, 1e-6);
+            EXPECT_EQ(OGR_G_Is3D(expected), OGR_G_Is3D(single));
+            EXPECT_EQ(OGR_G_IsMeasured(expected), OGR_G_IsMeasured(single));
+            if (layer.hasM) {
+                EXPECT_NEAR(2.0, OGR_G_GetM(single, 1), 1e-6);
+            }
+            OGR_G_DestroyGeometry(expected);
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(dataset);
     }
 }
 
