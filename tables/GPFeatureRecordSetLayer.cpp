@@ -129,12 +129,18 @@ HRESULT GPFeatureRecordSetLayer::Describe(BSTR name, VARIANT* value)
     VariantInit(value);
     return Boundary([&]() -> HRESULT {
         const String property(BstrView(name));
-        // The shapes of these carry x and y with Z and M as named; the
-        // records are written as the record set's JSON.
-        for (const wchar_t* shapes : {L"JSONXY", L"JSONXYZ", L"JSONXYM", L"JSONXYZM"})
-            if (property.EqualsNoCase(shapes)) {
+        // The shapes of these carry x and y with Z and M as named.
+        constexpr struct {
+            const wchar_t* name;
+            bool withZ, withM;
+        } kShapeForms[] = {{L"JSONXY", false, false},
+                           {L"JSONXYZ", true, false},
+                           {L"JSONXYM", false, true},
+                           {L"JSONXYZM", true, true}};
+        for (const auto& form : kShapeForms)
+            if (property.EqualsNoCase(form.name)) {
                 BString text;
-                if (SUCCEEDED(RecordsJson(false, text)))
+                if (SUCCEEDED(RecordsJson(false, text, form.withZ, form.withM)))
                     return DescribeString(text.c_str(), value);
                 break;
             }

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kavo {
@@ -840,7 +841,7 @@ void RecordSetBody::DropTemporaryTable() noexcept
     temporaryWorkspace_.reset();
 }
 
-HRESULT RecordSetBody::RecordsJson(bool indent, BString& text)
+HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool withM)
 {
     ComPtr<IRecordSet> records;
     RETURN_IF_FAILED(get_RecordSet(records.put()));
@@ -858,6 +859,13 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text)
         skip.vt = VT_I2;
         skip.iVal = -1;
         options->SetProperty(BString(L"SkipFieldAliases").get(), skip);
+        for (auto [name, on] : {std::pair{L"returnGeometryZ", withZ}, std::pair{L"returnGeometryM", withM}}) {
+            VARIANT flag;
+            VariantInit(&flag);
+            flag.vt = VT_BOOL;
+            flag.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+            options->SetProperty(BString(name).get(), flag);
+        }
     }
     return converter->WriteRecordSet(records.get(), options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE,
                                      text.put());

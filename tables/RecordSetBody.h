@@ -94,7 +94,8 @@ protected:
     void AdoptSchema();
     HRESULT ApplyDefinitionText();
     void DropTemporaryTable() noexcept;
-    HRESULT RecordsJson(bool indent, BString& text);
+    // The records as JSON; shapes with their Z and M as asked for.
+    HRESULT RecordsJson(bool indent, BString& text, bool withZ = true, bool withM = true);
     bool IsDefaultName() const noexcept { return Name() == DefaultName(); }
 
     VARIANT_BOOL exceededTransferLimit_ = VARIANT_FALSE;

@@ -17,6 +17,7 @@
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
 #include "storefound/IRecordSet.h"
+#include "storefound/RecordSetJSON.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceKinds.h"
 #include "support/ElementDoubles.h"
@@ -288,6 +289,51 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesWrittenIntoWorkspacesReopenWithOgr)
             OGR_F_Destroy(feature);
         }
         GDALClose(dataset);
+    }
+}
+
+// The JSON forms carry the shapes as ISO WKT with the Z and M each names,
+// and read back as records with their shape field.
+TEST_F(GPFeatureRecordSetLayerTest, JsonFormsCarryTheShapesTheyName)
+{
+    auto zones = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, zones->putref_RecordSet(Points(L"zones").get()));
+    auto routes = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, routes->putref_RecordSet(Points(L"routes").get()));
+    const struct {
+        const wchar_t* name;
+        IGPRecordSet2* value;
+        const wchar_t* shape;
+        bool hasZ, hasM;
+    } cases[] = {
+        {L"JSON", zones.get(), L"POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))", true, false},
+        {L"PJSON", routes.get(), L"LINESTRING M (0 0 1,1 1 2)", false, true},
+        {L"JSONXY", zones.get(), L"POLYGON ((0 0,1 0,1 1,0 0))", false, false},
+        {L"JSONXYZ", routes.get(), L"LINESTRING (0 0,1 1)", false, false},
+        {L"JSONXYM", routes.get(), L"LINESTRING M (0 0 1,1 1 2)", false, true},
+        {L"jsonxyzm", zones.get(), L"POLYGON Z ((0 0 10,1 0 20,1 1 30,0 0 10))", true, false},
+    };
+    auto converter = Create<IRecordSetJSONConverter>(CLSID_RecordSetJSONConverter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.name)));
+        Variant json;
+        ASSERT_EQ(S_OK, QueryAs<IGPDescribe>(c.value)->Describe(BString(c.name).get(), json.put()));
+        ASSERT_EQ(VT_BSTR, json.get().vt);
+        const std::wstring text(json.get().bstrVal);
+        EXPECT_NE(std::wstring::npos, text.find(L"\"geometry\"")) << text;
+        EXPECT_NE(std::wstring::npos, text.find(std::wstring(L"\"") + c.shape + L"\"")) << text;
+        ComPtr<IRecordSet> records;
+        ASSERT_EQ(S_OK, converter->ReadRecordSet(BString(text).get(), records.put())) << text;
+        auto again = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, again->putref_RecordSet(records.get()));
+        VARIANT_BOOL hasZ = VARIANT_TRUE, hasM = VARIANT_TRUE;
+        again.query<IDEGdbFeatureClass3>()->get_HasZ(&hasZ);
+        again.query<IDEGdbFeatureClass3>()->get_HasM(&hasM);
+        EXPECT_EQ(c.hasZ, hasZ != VARIANT_FALSE);
+        EXPECT_EQ(c.hasM, hasM != VARIANT_FALSE);
+        Variant back;
+        ASSERT_EQ(S_OK, again.query<IGPDescribe>()->Describe(BString(L"JSON").get(), back.put()));
+        EXPECT_NE(std::wstring::npos, std::wstring(back.get().bstrVal).find(c.shape));
     }
 }
 
