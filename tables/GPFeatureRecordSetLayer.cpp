@@ -273,81 +273,36 @@ HRESULT GPFeatureRecordSetLayer::Load(IStream* stream)
 
 // IXMLSerialize
 
-HRESULT GPFeatureRecordSetLayer::Serialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
-        RETURN_IF_FAILED(GPValue::Serialize(data));
-        if (EmptyFlag())
-            return S_OK;
-        if (url_.empty()) {
-            if (recordSet_)
-                RETURN_IF_FAILED(XmlWriteObject(data, L"RecordSet", recordSet_.get()));
-        } else {
-            RETURN_IF_FAILED(XmlWriteBString(data, L"URL", BString(url_.view())));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"token", BString(L"")));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"referer", BString(L"")));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"LayerDefinition", BString(layerDefinition_.view())));
-        }
-        if (queryFilter_)
-            RETURN_IF_FAILED(XmlWriteObject(data, L"filter", queryFilter_.get()));
-        if (!oidFieldName_.empty())
-            RETURN_IF_FAILED(XmlWriteBString(data, L"OIDFieldName", BString(oidFieldName_.view())));
-        if (!ShapeField().empty())
-            RETURN_IF_FAILED(XmlWriteBString(data, L"ShapeFieldName", BString(ShapeField().view())));
-        if (layerDrawingDescription_)
-            RETURN_IF_FAILED(XmlWriteObject(data, L"LayerDrawingDescription", layerDrawingDescription_.get()));
-        if (exceededTransferLimit_ == VARIANT_TRUE)
-            RETURN_IF_FAILED(XmlWriteBool(data, L"ExceededTransferLimit", VARIANT_TRUE));
-        return S_OK;
-    });
-}
 
+// The drawing description and templates go with what was read before.
 HRESULT GPFeatureRecordSetLayer::Deserialize(IXMLSerializeData* data)
 {
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return Boundary([&]() -> HRESULT {
-        Empty();
-        editTemplates_.reset();
-        layerDrawingDescription_.reset();
-        RETURN_IF_FAILED(GPValue::Deserialize(data));
-        if (EmptyFlag())
-            return S_OK;
-        String url, token, referer, definition, oidName, shapeName;
-        RETURN_IF_FAILED(XmlReadString(data, L"URL", url));
-        RETURN_IF_FAILED(XmlReadString(data, L"token", token));
-        RETURN_IF_FAILED(XmlReadString(data, L"referer", referer));
-        RETURN_IF_FAILED(XmlReadString(data, L"LayerDefinition", definition));
-        ComPtr<IUnknown> filter;
-        RETURN_FAIL_IF_FAILED(XmlReadObjectOfType(data, L"filter", L"QueryFilter", filter));
-        ComPtr<IUnknown> records;
-        if (url.empty())
-            RETURN_FAIL_IF_FAILED(XmlReadObjectOfType(data, L"RecordSet", L"RecordSet", records));
-        RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
-        RETURN_IF_FAILED(XmlReadString(data, L"ShapeFieldName", shapeName));
-        ComPtr<IUnknown> description;
-        HRESULT read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"DataConnection", description);
-        if (FAILED(read))
-            read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description);
-        RETURN_FAIL_IF_FAILED(read);
-        VARIANT_BOOL exceeded = VARIANT_FALSE;
-        RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
-        queryFilter_ = QueryAs<IQueryFilter>(filter.get());
-        RETURN_HR_IF(E_FAIL, filter && !queryFilter_);
-        oidFieldName_ = std::move(oidName);
-        RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
-        layerDrawingDescription_ = std::move(description);
-        exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
-        url_ = std::move(url);
-        layerDefinition_ = std::move(definition);
-        if (!url_.empty())
-            return ApplyDefinitionText();
-        recordSet_ = QueryAs<IRecordSet>(records.get());
-        RETURN_HR_IF(E_FAIL, records && !recordSet_);
-        AdoptSchema();
-        return S_OK;
-    });
+    editTemplates_.reset();
+    layerDrawingDescription_.reset();
+    return RecordSetBody::Deserialize(data);
+}
+
+HRESULT GPFeatureRecordSetLayer::SerializeOwnMembers(IXMLSerializeData* data)
+{
+    if (!ShapeField().empty())
+        RETURN_IF_FAILED(XmlWriteBString(data, L"ShapeFieldName", BString(ShapeField().view())));
+    if (layerDrawingDescription_)
+        RETURN_IF_FAILED(XmlWriteObject(data, L"LayerDrawingDescription", layerDrawingDescription_.get()));
+    return S_OK;
+}
+
+HRESULT GPFeatureRecordSetLayer::DeserializeOwnMembers(IXMLSerializeData* data)
+{
+    String shapeName;
+    RETURN_IF_FAILED(XmlReadString(data, L"ShapeFieldName", shapeName));
+    ComPtr<IUnknown> description;
+    HRESULT read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"DataConnection", description);
+    if (FAILED(read))
+        read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description);
+    RETURN_FAIL_IF_FAILED(read);
+    RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
+    layerDrawingDescription_ = std::move(description);
+    return S_OK;
 }
 
 // IClone
@@ -418,19 +373,7 @@ HRESULT GPFeatureRecordSetLayer::IsEqual(IClone* other, VARIANT_BOOL* equal)
     });
 }
 
-// IDocumentVersionSupport
 
-HRESULT GPFeatureRecordSetLayer::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
-{
-    return SupportedFromVersion(static_cast<kavoTerrixVersion>(2), version, supported);
-}
-
-HRESULT GPFeatureRecordSetLayer::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
-{
-    CLEAR_OUT_OR_RETURN(replacement);
-    ReplaceWithText(this, replacement);
-    return S_OK;
-}
 
 // The shape field of records taken in names the value's shape field, and
 // its geometry definition the kind of shapes, Z, M and spatial reference

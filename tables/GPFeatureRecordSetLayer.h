@@ -68,16 +68,12 @@ public:
     // IPersistStream and IXMLSerialize (type "GPFeatureRecordSetLayer").
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IClone: copies get their own records, description and templates.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-    // IDocumentVersionSupport
-    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
-    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
 
 private:
     ~GPFeatureRecordSetLayer() override = default;
@@ -85,6 +81,9 @@ private:
     const wchar_t* DefaultName() const noexcept override { return L"feature_set"; }
     const CLSID& StoredClass() const noexcept override { return CLSID_GPFeatureRecordSetLayer; }
     void AdoptField(IField* field, LONG type) override;
+    // "ShapeFieldName" and "LayerDrawingDescription".
+    HRESULT SerializeOwnMembers(IXMLSerializeData* data) override;
+    HRESULT DeserializeOwnMembers(IXMLSerializeData* data) override;
 
     HRESULT SaveDescription(IStream* stream, SHORT version);
     HRESULT LoadDescription(IStream* stream, SHORT version, ComPtr<IUnknown>& description);

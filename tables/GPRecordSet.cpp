@@ -126,69 +126,6 @@ HRESULT GPRecordSet::Load(IStream* stream)
     });
 }
 
-// IXMLSerialize
-
-HRESULT GPRecordSet::Serialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return Boundary([&]() -> HRESULT {
-        RETURN_IF_FAILED(SetXmlType(data, Identity.name));
-        RETURN_IF_FAILED(GPValue::Serialize(data));
-        if (EmptyFlag())
-            return S_OK;
-        if (url_.empty() && recordSet_)
-            RETURN_IF_FAILED(XmlWriteObject(data, L"RecordSet", recordSet_.get()));
-        if (!url_.empty()) {
-            RETURN_IF_FAILED(XmlWriteBString(data, L"URL", BString(url_.view())));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"token", BString(L"")));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"referer", BString(L"")));
-            RETURN_IF_FAILED(XmlWriteBString(data, L"LayerDefinition", BString(layerDefinition_.view())));
-        }
-        if (queryFilter_)
-            RETURN_IF_FAILED(XmlWriteObject(data, L"filter", queryFilter_.get()));
-        if (!oidFieldName_.empty())
-            RETURN_IF_FAILED(XmlWriteBString(data, L"OIDFieldName", BString(oidFieldName_.view())));
-        if (exceededTransferLimit_ == VARIANT_TRUE)
-            RETURN_IF_FAILED(XmlWriteBool(data, L"ExceededTransferLimit", VARIANT_TRUE));
-        return S_OK;
-    });
-}
-
-HRESULT GPRecordSet::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return Boundary([&]() -> HRESULT {
-        Empty();
-        RETURN_IF_FAILED(GPValue::Deserialize(data));
-        if (EmptyFlag())
-            return S_OK;
-        String url, token, referer, definition, oidName;
-        RETURN_IF_FAILED(XmlReadString(data, L"URL", url));
-        RETURN_IF_FAILED(XmlReadString(data, L"token", token));
-        RETURN_IF_FAILED(XmlReadString(data, L"referer", referer));
-        RETURN_IF_FAILED(XmlReadString(data, L"LayerDefinition", definition));
-        ComPtr<IUnknown> filter;
-        RETURN_FAIL_IF_FAILED(XmlReadObject(data, L"filter", L"QueryFilter", filter));
-        ComPtr<IUnknown> records;
-        if (url.empty())
-            RETURN_FAIL_IF_FAILED(XmlReadObject(data, L"RecordSet", L"RecordSet", records));
-        RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
-        VARIANT_BOOL exceeded = VARIANT_FALSE;
-        RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
-        queryFilter_ = QueryAs<IQueryFilter>(filter.get());
-        RETURN_HR_IF(E_FAIL, filter && !queryFilter_);
-        oidFieldName_ = std::move(oidName);
-        exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
-        url_ = std::move(url);
-        layerDefinition_ = std::move(definition);
-        if (!url_.empty())
-            return ApplyDefinitionText();
-        recordSet_ = QueryAs<IRecordSet>(records.get());
-        RETURN_HR_IF(E_FAIL, records && !recordSet_);
-        AdoptSchema();
-        return S_OK;
-    });
-}
 
 // IClone
 
@@ -235,19 +172,7 @@ HRESULT GPRecordSet::IsEqual(IClone* other, VARIANT_BOOL* equal)
     });
 }
 
-// IDocumentVersionSupport
 
-HRESULT GPRecordSet::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
-{
-    return SupportedFromVersion(static_cast<kavoTerrixVersion>(2), version, supported);
-}
-
-HRESULT GPRecordSet::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
-{
-    CLEAR_OUT_OR_RETURN(replacement);
-    ReplaceWithText(this, replacement);
-    return S_OK;
-}
 
 // The sources
 

@@ -25,19 +25,14 @@ class GPRecordSet final : public RecordSetBody {
 public:
     explicit GPRecordSet(IUnknown* outer);
 
-    // IPersistStream and IXMLSerialize (type "GPRecordSet").
+    // IPersistStream
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IClone: copies share the record set, filter and service properties.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-    // IDocumentVersionSupport
-    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
-    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
 
 private:
     ~GPRecordSet() override = default;

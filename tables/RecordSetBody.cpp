@@ -3,6 +3,7 @@
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
@@ -458,6 +459,89 @@ HRESULT RecordSetBody::Describe(BSTR name, VARIANT* value)
     });
 }
 
+// IXMLSerialize (type: the class's name)
+
+HRESULT RecordSetBody::Serialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        RETURN_IF_FAILED(SetXmlType(data, GetClassNameW()));
+        RETURN_IF_FAILED(GPValue::Serialize(data));
+        if (EmptyFlag())
+            return S_OK;
+        if (url_.empty()) {
+            if (recordSet_)
+                RETURN_IF_FAILED(XmlWriteObject(data, L"RecordSet", recordSet_.get()));
+        } else {
+            RETURN_IF_FAILED(XmlWriteBString(data, L"URL", BString(url_.view())));
+            // Token and referer are never stored.
+            RETURN_IF_FAILED(XmlWriteBString(data, L"token", BString(L"")));
+            RETURN_IF_FAILED(XmlWriteBString(data, L"referer", BString(L"")));
+            RETURN_IF_FAILED(XmlWriteBString(data, L"LayerDefinition", BString(layerDefinition_.view())));
+        }
+        if (queryFilter_)
+            RETURN_IF_FAILED(XmlWriteObject(data, L"filter", queryFilter_.get()));
+        if (!oidFieldName_.empty())
+            RETURN_IF_FAILED(XmlWriteBString(data, L"OIDFieldName", BString(oidFieldName_.view())));
+        RETURN_IF_FAILED(SerializeOwnMembers(data));
+        if (exceededTransferLimit_ == VARIANT_TRUE)
+            RETURN_IF_FAILED(XmlWriteBool(data, L"ExceededTransferLimit", VARIANT_TRUE));
+        return S_OK;
+    });
+}
+
+HRESULT RecordSetBody::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        Empty();
+        RETURN_IF_FAILED(GPValue::Deserialize(data));
+        if (EmptyFlag())
+            return S_OK;
+        String url, token, referer, definition, oidName;
+        RETURN_IF_FAILED(XmlReadString(data, L"URL", url));
+        RETURN_IF_FAILED(XmlReadString(data, L"token", token));
+        RETURN_IF_FAILED(XmlReadString(data, L"referer", referer));
+        RETURN_IF_FAILED(XmlReadString(data, L"LayerDefinition", definition));
+        ComPtr<IUnknown> filter;
+        RETURN_FAIL_IF_FAILED(XmlReadObjectOfType(data, L"filter", L"QueryFilter", filter));
+        ComPtr<IUnknown> records;
+        if (url.empty())
+            RETURN_FAIL_IF_FAILED(XmlReadObjectOfType(data, L"RecordSet", L"RecordSet", records));
+        RETURN_IF_FAILED(XmlReadString(data, L"OIDFieldName", oidName));
+        RETURN_IF_FAILED(DeserializeOwnMembers(data));
+        VARIANT_BOOL exceeded = VARIANT_FALSE;
+        RETURN_IF_FAILED(XmlReadBool(data, L"ExceededTransferLimit", exceeded));
+        queryFilter_ = QueryAs<IQueryFilter>(filter.get());
+        RETURN_HR_IF(E_FAIL, filter && !queryFilter_);
+        oidFieldName_ = std::move(oidName);
+        exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
+        url_ = std::move(url);
+        layerDefinition_ = std::move(definition);
+        if (!url_.empty())
+            return ApplyDefinitionText();
+        recordSet_ = QueryAs<IRecordSet>(records.get());
+        RETURN_HR_IF(E_FAIL, records && !recordSet_);
+        AdoptSchema();
+        return S_OK;
+    });
+}
+
+// IDocumentVersionSupport: from document version 2 on; older documents
+// take the value's text.
+
+HRESULT RecordSetBody::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
+{
+    return SupportedFromVersion(static_cast<kavoTerrixVersion>(2), version, supported);
+}
+
+HRESULT RecordSetBody::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
+{
+    CLEAR_OUT_OR_RETURN(replacement);
+    ReplaceWithText(this, replacement);
+    return S_OK;
+}
+
 // Copy and comparison
 
 HRESULT RecordSetBody::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImpl* otherImpl, bool cloneRecords)
@@ -552,46 +636,52 @@ HRESULT RecordSetBody::RecordsEqual(IGPRecordSet2* other, bool compareRows, bool
 
 HRESULT RecordSetBody::LoadRecords()
 {
-    if (recordSet_)
-        return S_OK;
-    if (!url_.empty()) {
-        if (!inputLayer_)
-            RETURN_IF_FAILED(OpenInputLayer());
-        ComPtr<IRecordSet> records;
-        ComPtr<IQueryFilter> replacement;
-        RETURN_IF_FAILED(inputLayer_->Query(queryFilter_.get(), records.put(), replacement.put()));
-        if (replacement)
-            queryFilter_ = replacement;
-        recordSet_ = records;
+    // No exception of the file system leaves the getters that load.
+    return Boundary([&]() -> HRESULT {
         if (recordSet_)
-            AdoptSchema();
-        VARIANT_BOOL reset = VARIANT_FALSE;
-        if (SUCCEEDED(inputLayer_->get_ResetFilter(&reset)) && reset == VARIANT_TRUE) {
-            if (queryFilter_)
-                queryFilter_->put_WhereClause(BString(L"").get());
-            serviceProperties_.reset();
-            inputLayer_->get_PropertySet(serviceProperties_.put());
-        }
-        return S_OK;
-    }
-    if (sourcePath_.empty())
-        return S_OK;
-    // A source that failed is not read again until it changes.
-    RETURN_IF_FAILED(loadFailure_);
-    const std::wstring path(sourcePath_.view());
-    if (StartsWithNoCase(path, L"http://") || StartsWithNoCase(path, L"https://")) {
-        std::size_t query = path.find(L'?');
-        const std::wstring_view address =
-            query == std::wstring::npos || query == 0 ? std::wstring_view(path) : std::wstring_view(path).substr(0, query);
-        if (!EndsWithNoCase(address, L".dat"))
             return S_OK;
-        return DownloadRecordSetFile(path);
-    }
-    std::error_code error;
-    const std::filesystem::path file(path);
-    if (!std::filesystem::is_regular_file(file, error) || !EndsWithNoCase(path, L".dat"))
-        return S_FALSE;
-    return ReadRecordSetFile(path);
+        if (!url_.empty()) {
+            if (!inputLayer_)
+                RETURN_IF_FAILED(OpenInputLayer());
+            ComPtr<IRecordSet> records;
+            ComPtr<IQueryFilter> replacement;
+            RETURN_IF_FAILED(inputLayer_->Query(queryFilter_.get(), records.put(), replacement.put()));
+            if (replacement)
+                queryFilter_ = replacement;
+            recordSet_ = records;
+            if (recordSet_)
+                AdoptSchema();
+            VARIANT_BOOL reset = VARIANT_FALSE;
+            if (SUCCEEDED(inputLayer_->get_ResetFilter(&reset)) && reset == VARIANT_TRUE) {
+                if (queryFilter_)
+                    queryFilter_->put_WhereClause(BString(L"").get());
+                serviceProperties_.reset();
+                inputLayer_->get_PropertySet(serviceProperties_.put());
+            }
+            return S_OK;
+        }
+        if (sourcePath_.empty())
+            return S_OK;
+        // A source that failed is not read again until it changes.
+        RETURN_IF_FAILED(loadFailure_);
+        const std::wstring path(sourcePath_.view());
+        if (StartsWithNoCase(path, L"http://") || StartsWithNoCase(path, L"https://")) {
+            std::size_t query = path.find(L'?');
+            const std::wstring_view address =
+                query == std::wstring::npos || query == 0 ? std::wstring_view(path) : std::wstring_view(path).substr(0, query);
+            if (!EndsWithNoCase(address, L".dat"))
+                return S_OK;
+            return DownloadRecordSetFile(path);
+        }
+        // A path that names no file of this system (a lone surrogate, a zero
+        // inside it) is no file to read.
+        std::string utf8;
+        std::error_code error;
+        if (path.find(L'\0') != std::wstring::npos || !Utf8FromWide(path, utf8) ||
+            !std::filesystem::is_regular_file(std::filesystem::path(utf8), error) || !EndsWithNoCase(path, L".dat"))
+            return S_FALSE;
+        return ReadRecordSetFile(path);
+    });
 }
 
 HRESULT RecordSetBody::DownloadRecordSetFile(const std::wstring& address)

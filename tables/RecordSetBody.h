@@ -69,6 +69,16 @@ public:
     // table element's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
 
+    // IXMLSerialize: the value part, then the records or the service's
+    // address (token and referer empty), filter, object-id name, what the
+    // class adds, and the transfer flag only when set.
+    HRESULT Serialize(IXMLSerializeData* data) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IDocumentVersionSupport
+    HRESULT IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported) override;
+    HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
+
 protected:
     RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText,
                   LONG datasetType);
@@ -81,6 +91,10 @@ protected:
     virtual const CLSID& StoredClass() const noexcept = 0;
     // Each field of records taken in, after the object-id field is found.
     virtual void AdoptField(IField*, LONG) {}
+    // The class's own XML members, written and read after the object-id
+    // name.
+    virtual HRESULT SerializeOwnMembers(IXMLSerializeData*) { return S_OK; }
+    virtual HRESULT DeserializeOwnMembers(IXMLSerializeData*) { return S_OK; }
 
     // The record-set part of a copy: service, records (shared or cloned),
     // filter, service properties, flag, source path and object-id name.

@@ -533,6 +533,15 @@ TEST_F(GPFeatureRecordSetLayerTest, FeatureSetFilesReadOnlyFeatureSets)
     empty = VARIANT_FALSE;
     refused.query<IGPValue>()->IsEmpty(&empty);
     EXPECT_TRUE(empty);
+
+    // A path no file of this system can have: nothing to read, no throw.
+    for (const std::wstring& path : {std::wstring(L"a\0b.dat", 7), std::wstring(L"\xD800.dat")}) {
+        auto odd = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, odd->put_SourcePath(BString(path).get()));
+        empty = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, odd.query<IGPValue>()->IsEmpty(&empty));
+        EXPECT_TRUE(empty);
+    }
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, TypeVerdicts)
