@@ -13,6 +13,7 @@
 #include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPSceneServiceLayerDomain.h"
 #include "domains/GPUnitDomain.h"
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "domains/GPWorkspaceDomain.h"
@@ -26,6 +27,8 @@ ClassMaker GPUnitDomainClass() noexcept { return PlainClass<GPUnitDomain>(); }
 ClassMaker GPMapDomainClass() noexcept { return PlainClass<GPMapDomain>(); }
 ClassMaker GPNetworkTravelModeDomainClass() noexcept { return PlainClass<GPNetworkTravelModeDomain>(); }
 ClassMaker GPNetworkTravelModeChoiceListClass() noexcept { return PlainClass<GPNetworkTravelModeChoiceList>(); }
+ClassMaker GPSceneServiceLayerDomainClass() noexcept { return PlainClass<GPSceneServiceLayerDomain>(); }
+ClassMaker GPSceneServiceSubLayerDomainClass() noexcept { return PlainClass<GPSceneServiceSubLayerDomain>(); }
 ClassMaker GPLayoutDomainClass() noexcept { return PlainClass<GPLayoutDomain>(); }
 ClassMaker GPCompositeDomainClass() noexcept { return PlainClass<GPCompositeDomain>(); }
 ClassMaker GPNumericDomainClass() noexcept { return PlainClass<GPNumericDomain>(); }

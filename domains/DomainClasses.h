@@ -15,6 +15,8 @@ ClassMaker GPUnitDomainClass() noexcept;
 ClassMaker GPMapDomainClass() noexcept;
 ClassMaker GPNetworkTravelModeDomainClass() noexcept;
 ClassMaker GPNetworkTravelModeChoiceListClass() noexcept;
+ClassMaker GPSceneServiceLayerDomainClass() noexcept;
+ClassMaker GPSceneServiceSubLayerDomainClass() noexcept;
 ClassMaker GPLayoutDomainClass() noexcept;
 ClassMaker GPDatasetDomainClass() noexcept;
 ClassMaker GPFeatureClassDomainClass() noexcept;

@@ -88,6 +88,14 @@ protected:
     Domain(IUnknown* outer, REFCLSID classId) noexcept : Unknown(outer), GPDomain(classId) {}
 
     void SetChanged() noexcept { changed_ = true; }
+
+    // IGPDomain::CheckValue's frame: the message set to none (E_POINTER for
+    // a null out), the value unpacked, a new message object handed out
+    // (E_FAIL when it cannot be made), then check(IGPValue* unpacked,
+    // IGPMessage* message, IGPMessageCode* code) gives the answer. No
+    // exception leaves.
+    template <class Check>
+    HRESULT CheckUnpacked(IGPValue* value, IGPMessage** message, Check check) noexcept;
     // The end of every successful Save.
     void Saved(BOOL clearDirty) noexcept
     {
@@ -183,12 +191,81 @@ protected:
     }
 };
 
+// A domain without members of its own: its stream form is its version
+// alone, its XML form its type alone (a read marks it changed), and it
+// copies from and compares equal to any domain that answers Own.
+template <class Own>
+class MemberlessDomain : public Domain {
+public:
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        SHORT version = 0;
+        RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, version_, version));
+        changed_ = false;
+        return S_OK;
+    }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, version_));
+        Saved(clearDirty);
+        return S_OK;
+    }
+    HRESULT Serialize(IXMLSerializeData* data) override { return SetDomainXmlType(data, identity_); }
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        SetChanged();
+        return S_OK;
+    }
+    HRESULT Assign(IClone* source) override
+    {
+        ComPtr<Own> other;
+        RETURN_IF_FAILED(AssignSource(source, other));
+        SetChanged();
+        return S_OK;
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        ComPtr<Own> domain;
+        if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
+            return hr;
+        *equal = VARIANT_TRUE;
+        return S_OK;
+    }
+
+protected:
+    // identity names the XML type; version is the one stream version.
+    MemberlessDomain(IUnknown* outer, const ClassIdentity& identity, SHORT version) noexcept
+        : Domain(outer, *identity.clsid), identity_(identity), version_(version)
+    {
+    }
+
+private:
+    const ClassIdentity& identity_;
+    SHORT version_;
+};
+
 // --- IGPDomain::CheckValue ------------------------------------------------
 
 // Creates the platform's message object, hands it out in *message as
 // IGPMessage and gives its IGPMessageCode part in code. E_POINTER for a null
 // out; E_FAIL when the object cannot be created.
 HRESULT NewDomainMessage(IGPMessage** message, ComPtr<IGPMessageCode>& code) noexcept;
+
+template <class Check>
+HRESULT Domain::CheckUnpacked(IGPValue* value, IGPMessage** message, Check check) noexcept
+{
+    CLEAR_OUT_OR_RETURN(message);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IGPValue> unpacked;
+        RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
+        ComPtr<IGPMessageCode> code;
+        RETURN_IF_FAILED(NewDomainMessage(message, code));
+        return check(unpacked.get(), *message, code.get());
+    });
+}
 
 // A value outside the domain: the numbered error (type 100) with its
 // argument, if any, on the message; S_FALSE, or the setter's failure.

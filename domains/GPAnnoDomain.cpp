@@ -33,7 +33,7 @@ HRESULT MakeContainerTypes(const AnnoKind& kind, ComPtr<IGPDomain>& domain) noex
 } // namespace
 
 GPAnnoDomain::GPAnnoDomain(IUnknown* outer, const AnnoKind& kind) noexcept
-    : Domain(outer, *kind.identity.clsid), kind_(kind)
+    : MemberlessDomain(outer, kind.identity, kVersion), kind_(kind)
 {
     containerTypesMade_ = MakeContainerTypes(kind, containerTypes_);
 }
@@ -111,49 +111,6 @@ HRESULT GPAnnoDomain::get_OpenGxObjectFilters(IArray** filters)
     RETURN_IF_FAILED(containerTypesMade_);
     return HandOutDomainFilter(CLSID_DEFeatureClassType, containerTypes_.get(), static_cast<IGPDomain*>(this),
                                filters);
-}
-
-HRESULT GPAnnoDomain::Save(IStream* stream, BOOL clearDirty)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    RETURN_FAIL_IF_FAILED(WriteStreamVersion(stream, kVersion));
-    Saved(clearDirty);
-    return S_OK;
-}
-
-HRESULT GPAnnoDomain::Load(IStream* stream)
-{
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    SHORT version = 0;
-    RETURN_FAIL_IF_FAILED(ReadStreamVersion(stream, kVersion, version));
-    changed_ = false;
-    return S_OK;
-}
-
-HRESULT GPAnnoDomain::Serialize(IXMLSerializeData* data) { return SetDomainXmlType(data, kind_.identity); }
-
-HRESULT GPAnnoDomain::Deserialize(IXMLSerializeData* data)
-{
-    RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPAnnoDomain::Assign(IClone* source)
-{
-    ComPtr<IGPAnnoDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    SetChanged();
-    return S_OK;
-}
-
-HRESULT GPAnnoDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
-{
-    ComPtr<IGPAnnoDomain> annotation;
-    if (const HRESULT hr = EqualitySource(other, equal, annotation); !annotation)
-        return hr;
-    *equal = VARIANT_TRUE;
-    return S_OK;
 }
 
 } // namespace kavo

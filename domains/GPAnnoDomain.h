@@ -54,7 +54,7 @@ inline constexpr AnnoKind kCadAnnoKind{{&CLSID_GPCadAnnoDomain, L"GPCadAnnoDomai
 // What the three kinds share. The kinds compare equal and copy nothing from
 // each other: the kind is the class. The stream form is a version (0); the
 // XML form the kind's type alone.
-class GPAnnoDomain : public Domain, public IGPAnnoDomain, public SaveFiltersAsOpen {
+class GPAnnoDomain : public MemberlessDomain<IGPAnnoDomain>, public IGPAnnoDomain, public SaveFiltersAsOpen {
 public:
     // IGPDomain: S_FALSE with message 795 for anything but an annotation
     // feature class of this kind; a feature layer without a feature class
@@ -66,13 +66,8 @@ public:
     // accepts.
     HRESULT get_OpenGxObjectFilters(IArray** filters) override;
 
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clearDirty) override;
-    HRESULT Serialize(IXMLSerializeData* data) override;
-    HRESULT Deserialize(IXMLSerializeData* data) override;
-
-    HRESULT Assign(IClone* source) override;
-    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+    // Stream form: version 0 alone; XML form: the kind's type alone. Any
+    // annotation domain copies and compares equal.
 
 protected:
     GPAnnoDomain(IUnknown* outer, const AnnoKind& kind) noexcept;

@@ -20,6 +20,7 @@ inline constexpr CLSID CLSID_GPOrientedImageryLayer = MakeGuid("{22EDEFC2-2170-4
 inline constexpr CLSID CLSID_GPCatalogLayer = MakeGuid("{6661E9B2-EB7F-411D-9BD5-65B7B3A3C281}");
 inline constexpr CLSID CLSID_GPSubtypeLayer = MakeGuid("{E3397E82-031F-41C8-B84F-C7ADC26DE352}");
 inline constexpr CLSID CLSID_GPSubtypeLayerType = MakeGuid("{FC4590B5-3BFB-4E66-9C08-D62118B81939}");
+inline constexpr CLSID CLSID_GPSceneServiceLayer = MakeGuid("{9567F5FC-8424-46BD-9D26-7B73A5FDB25E}");
 inline constexpr CLSID CLSID_GPRasterCatalogLayer = MakeGuid("{608F0FF1-DFEC-4881-A651-2BC5CE5ACD73}");
 
 inline constexpr CLSID kRasterCatalogFilters[] = {CLSID_GxFilterRasterCatalogs, CLSID_GxFilterLayers};
@@ -64,11 +65,17 @@ inline constexpr ClassIdentity kGPRasterCatalogLayerIdentity{.clsid = &CLSID_GPR
 inline constexpr DataTypeKind kGPRasterCatalogLayerTypeKind{{&CLSID_GPRasterCatalogLayerType, L"GPRasterCatalogLayerType", nullptr, nullptr, 4712}, &kGPRasterCatalogLayerIdentity, 4712, 4713, 4714, kLayerControlClass, IGPRasterCatalogLayerType::iid, IGPRasterCatalogLayer::iid};
 inline constexpr LayerKind kGPRasterCatalogLayerKind{.value = kGPRasterCatalogLayerIdentity, .valueInterface = IGPRasterCatalogLayer::iid, .type = &kGPRasterCatalogLayerTypeKind, .elementType = IDEFeatureClassDataType::iid, .elementValue = IDERasterCatalog::iid, .stream = StreamRule::kBaseForm, .ownFilters = kRasterCatalogFilters};
 
+// Saved for the sixth and later documents of the older line and every
+// document of the newer; supported from document version 5.
+inline constexpr ClassIdentity kGPSceneServiceLayerIdentity{.clsid = &CLSID_GPSceneServiceLayer, .name = L"GPSceneServiceLayer", .dataTypeClass = &CLSID_GPSceneServiceLayerType};
+inline constexpr DataTypeKind kGPSceneServiceLayerTypeKind{{&CLSID_GPSceneServiceLayerType, L"GPSceneServiceLayerType", nullptr, nullptr, 4130}, &kGPSceneServiceLayerIdentity, 4130, 4129, 4131, kLayerControlClass, IGPSceneServiceLayerType::iid, IGPSceneServiceLayer::iid};
+inline constexpr LayerKind kGPSceneServiceLayerKind{.value = kGPSceneServiceLayerIdentity, .valueInterface = IGPSceneServiceLayer::iid, .type = &kGPSceneServiceLayerTypeKind, .stream = StreamRule::kSavedFromSixth, .supportedFrom = 5, .ownFilters = kLayerFileFilters};
+
 // Every feature layer kind, in the order of their class names.
 inline constexpr const LayerKind* kFeatureLayerKinds[] = {
     &kGP3DObjectFeatureLayerKind, &kGPAnnotationLayerKind,       &kGPCatalogLayerKind,
     &kGPDimensionLayerKind,       &kGPFeatureLayerKind,          &kGPOrientedImageryLayerKind,
-    &kGPRasterCatalogLayerKind,   &kGPSubtypeLayerKind,
+    &kGPRasterCatalogLayerKind,   &kGPSceneServiceLayerKind,     &kGPSubtypeLayerKind,
 };
 
 // The feature layer value of a kind.

@@ -9,6 +9,7 @@
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
 #include "layers/GPNetworkDatasetLayer.h"
+#include "layers/GPSceneServiceLayer.h"
 
 namespace kavo {
 
@@ -51,6 +52,8 @@ ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>();
 ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
 ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
 
+ClassMaker GPSceneServiceLayerClass() noexcept { return PlainClass<GPSceneServiceLayer>(); }
+ClassMaker GPSceneServiceLayerTypeClass() noexcept { return PlainClass<GPSceneServiceLayerType>(); }
 ClassMaker GPFeatureLayerClass() noexcept { return PlainClass<GPFeatureLayer>(); }
 ClassMaker GPFeatureLayerTypeClass() noexcept { return PlainClass<GPFeatureLayerType>(); }
 ClassMaker GPRasterCatalogLayerClass() noexcept { return PlainClass<GPRasterCatalogLayer>(); }
@@ -142,6 +145,8 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPSubtypeLayerTypeClass(),
         GPOrientedImageryLayerClass(),
         GPOrientedImageryLayerTypeClass(),
+        GPSceneServiceLayerClass(),
+        GPSceneServiceLayerTypeClass(),
         GPCreateTilesClass(),
         GPRasterLayerClass(),
         GPRasterLayerTypeClass(),

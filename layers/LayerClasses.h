@@ -48,6 +48,8 @@ ClassMaker GPRasterDataClass() noexcept;
 ClassMaker GPRasterDataTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
+ClassMaker GPSceneServiceLayerClass() noexcept;
+ClassMaker GPSceneServiceLayerTypeClass() noexcept;
 ClassMaker GPFeatureLayerClass() noexcept;
 ClassMaker GPFeatureLayerTypeClass() noexcept;
 ClassMaker GPRasterCatalogLayerClass() noexcept;

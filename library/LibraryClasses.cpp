@@ -155,6 +155,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPInternetTiledLayerTypeClass()), // 139
         ClassRow(GPMapServerLayerClass()), // 140
         ClassRow(GPMapServerLayerTypeClass()), // 141
+        ClassRow(GPSceneServiceLayerClass()), // 142
+        ClassRow(GPSceneServiceLayerTypeClass()), // 143
         ClassRow(GP3DTilesLayerClass()), // 144
         ClassRow(GP3DTilesLayerTypeClass()), // 145
         ClassRow(GPVectorLayerClass()), // 146
@@ -199,6 +201,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCompositeDomainClass()), // 185
         ClassRow(GPFileDomainClass()), // 186
         ClassRow(GPFieldInfoDomainClass()), // 194
+        ClassRow(GPSceneServiceLayerDomainClass()), // 195
+        ClassRow(GPSceneServiceSubLayerDomainClass()), // 196
         ClassRow(GPGdbAnnoDomainClass()), // 197
         ClassRow(GPCovAnnoDomainClass()),
         ClassRow(GPCadAnnoDomainClass()),

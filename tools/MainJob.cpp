@@ -28,7 +28,7 @@
 #include "toolrunner/IGPValueTable.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "elemfound/IGPValueUISupport.h"
 #include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"
@@ -240,6 +240,9 @@ struct ValueArguments {
     std::optional<long> documentVersion;
     // Whether the type's value-support XML for the value is printed.
     bool valueSupport = false;
+    // The unit types whose travel modes a network data source lists as
+    // choices (empty: every mode, without a travel-mode domain).
+    std::optional<std::string> travelModes;
 };
 
 // "--table PATH": a table for a field mapping.
@@ -259,6 +262,10 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
         bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
+        if (IsTravelModesOption(args[i])) {
+            i += TravelModesWords(args.subspan(i)) - 1;
+            continue;
+        }
         optionsReadable = (takesText || IsDomainOption(args[i], takesText)) && (!takesText || ++i < args.size());
     }
     if (!optionsReadable) {
@@ -285,6 +292,12 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     for (std::size_t i = used; i < args.size(); ++i) {
         if (IsValueSupportOption(args[i])) {
             parsed.valueSupport = true;
+            continue;
+        }
+        if (IsTravelModesOption(args[i])) {
+            const std::size_t words = TravelModesWords(args.subspan(i));
+            parsed.travelModes = words == 2 ? std::string(args[i + 1]) : std::string();
+            i += words - 1;
             continue;
         }
         if (IsDocumentVersionOption(args[i])) {
@@ -438,7 +451,11 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     }
 
     if (MakesNetworkSources(type.get()) && !parsed.documentVersion)
-        return RunNetworkValue(type.get(), text, out, err);
+        return RunNetworkValue(type.get(), text, parsed.travelModes, out, err);
+    if (parsed.travelModes) {
+        std::fputs("error: --travel-modes is for GPNetworkDataSource\n", err);
+        return kBadInput;
+    }
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
     if (MakesMaps(type.get()) && !parsed.documentVersion) {

@@ -4,8 +4,12 @@
 // travel modes, and validated.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 struct IGPDataType;
 
@@ -14,8 +18,16 @@ namespace host {
 // Whether the data type is the network data source type.
 bool MakesNetworkSources(IGPDataType* type);
 
-// Answers the process exit code as RunValue does.
-int RunNetworkValue(IGPDataType* type, const std::wstring& text, std::FILE* out, std::FILE* err);
+// "--travel-modes [time,distance,...]": the words the option takes at the
+// start of args (1, or 2 with its list of unit types).
+bool IsTravelModesOption(std::string_view word);
+std::size_t TravelModesWords(std::span<const std::string_view> args);
+
+// Answers the process exit code as RunValue does. With travelModes, the
+// travel-mode choice list's codes for the value follow, through a
+// travel-mode domain of the listed unit types (none for an empty list).
+int RunNetworkValue(IGPDataType* type, const std::wstring& text, const std::optional<std::string>& travelModes,
+                    std::FILE* out, std::FILE* err);
 
 void PrintNetworkJobUsage(std::FILE* err);
 

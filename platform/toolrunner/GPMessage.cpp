@@ -24,6 +24,8 @@ struct NumberedText {
 constexpr NumberedText kNumberedTexts[] = {
     {229, L"%1 is not the address of a network data service."},
     {309, L"The value is not a field."},
+    {366, L"The scene layer is not of a layer type that the parameter accepts."},
+    {770, L"The scene layer's state is not one that the parameter accepts."},
     {793, L"The data element is not of a type that the parameter accepts."},
     {794, L"The value is not a data element."},
     {795, L"The value is not an annotation feature class of the required kind."},
@@ -65,6 +67,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {891, L"The value is not a number or a linear distance."},
     {892, L"The value is outside the limits of the parameter."},
     {893, L"The value is empty, and the parameter requires one."},
+    {966, L"%1 is not a scene service layer."},
     {1665, L"The time does not begin with a number."},
     {1666, L"The time unit is not known."},
     {1689, L"The value is not a map."},

@@ -8,6 +8,7 @@
 #include "elemfound/DETableBase.h"
 #include "elemfound/XmlSerialize.h"
 #include "layers/GPLayers.h"
+#include "layers/GPSceneServiceLayer.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -51,6 +52,8 @@ const ListedClass kClasses[] = {
     Listed<GPSubtypeLayerType>(),
     Listed<GPRasterCatalogLayer>(),
     Listed<GPRasterCatalogLayerType>(),
+    Listed<GPSceneServiceLayer>(),
+    Listed<GPSceneServiceLayerType>(),
 };
 
 class FeatureLayers : public ::testing::Test {
@@ -69,7 +72,7 @@ struct KindRow {
 const KindRow kRows[] = {
     KIND_ROW(GPFeatureLayer),   KIND_ROW(GP3DObjectFeatureLayer), KIND_ROW(GPAnnotationLayer),
     KIND_ROW(GPDimensionLayer), KIND_ROW(GPOrientedImageryLayer), KIND_ROW(GPCatalogLayer),
-    KIND_ROW(GPSubtypeLayer),   KIND_ROW(GPRasterCatalogLayer),
+    KIND_ROW(GPSubtypeLayer),   KIND_ROW(GPRasterCatalogLayer),   KIND_ROW(GPSceneServiceLayer),
 };
 #undef KIND_ROW
 

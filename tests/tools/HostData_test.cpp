@@ -147,6 +147,28 @@ TEST_F(HostDataTest, NetworkDataSourcesShowTheirTravelModes)
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("validated: yes")) << run.output;
 
+    // The choices through a travel-mode domain of the listed unit types;
+    // without a list, every mode.
+    const struct {
+        std::vector<std::string> option;
+        const char* printed;
+    } choices[] = {
+        {{"--travel-modes", "time,distance"},
+         "choice:    Driving Time\nchoice:    Walking Distance\nchoices:   2\n"},
+        {{"--travel-modes", "other"}, "choice:    Trucking\nchoices:   1\n"},
+        {{"--travel-modes"}, "choice:    Driving Time\nchoice:    Walking Distance\nchoice:    Trucking\nchoices:   3\n"},
+    };
+    for (const auto& c : choices) {
+        std::vector<std::string> words{"value", "GPNetworkDataSource", Path("streets_net")};
+        words.insert(words.end(), c.option.begin(), c.option.end());
+        const HostRun listed = Host("", words);
+        EXPECT_EQ(0, listed.code) << listed.output;
+        EXPECT_NE(std::string::npos, listed.output.find(c.printed)) << listed.output;
+    }
+    const HostRun unknown = Host("", {"value", "GPNetworkDataSource", Path("streets_net"), "--travel-modes", "speed"});
+    EXPECT_EQ(2, unknown.code) << unknown.output;
+    EXPECT_EQ(2, Host("", {"value", "GPString", "x", "--travel-modes", "time"}).code);
+
     const HostRun service = Host("", {"value", "GPNetworkDataSource", "https://127.0.0.1:8443/NAServer"});
     EXPECT_EQ(0, service.code) << service.output;
     EXPECT_NE(std::string::npos, service.output.find("service:   yes")) << service.output;

@@ -27,7 +27,7 @@
 
 #include "com/unknown.h"
 #include "com/variant.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct ISpatialReference;
 

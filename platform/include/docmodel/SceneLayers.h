@@ -1,0 +1,59 @@
+// The document model's scene layers as the utilities object gives
+// them for a scene service layer value: the scene layer face, with the
+// state flag the service reports, its layer type code and the object linked
+// to it, and the point cloud scene layer, which is only asked for.
+#pragma once
+
+#include "com/unknown.h"
+#include "com/InterfaceMacros.h"
+
+// The scene layer type codes.
+enum kavoSceneLayerType : LONG {
+    kavoSceneLayerTypeUnknown = 0,
+    kavoSceneLayerTypeIntegratedMesh = 1,
+    kavoSceneLayerTypePoint = 2,
+    kavoSceneLayerType3DObject = 3,
+    kavoSceneLayerTypePointCloud = 4,
+};
+
+// Methods are counted after IUnknown's three: the flag is the seventeenth,
+// the type code the eighteenth, the linked object the twenty-second; the
+// places between are kept.
+struct ISceneLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{EAC4A608-5FD9-4828-82C8-972AC2BDCE50}");
+    VELTRAXIS_RESERVED_SLOT(Method1)
+    VELTRAXIS_RESERVED_SLOT(Method2)
+    VELTRAXIS_RESERVED_SLOT(Method3)
+    VELTRAXIS_RESERVED_SLOT(Method4)
+    VELTRAXIS_RESERVED_SLOT(Method5)
+    VELTRAXIS_RESERVED_SLOT(Method6)
+    VELTRAXIS_RESERVED_SLOT(Method7)
+    VELTRAXIS_RESERVED_SLOT(Method8)
+    VELTRAXIS_RESERVED_SLOT(Method9)
+    VELTRAXIS_RESERVED_SLOT(Method10)
+    VELTRAXIS_RESERVED_SLOT(Method11)
+    VELTRAXIS_RESERVED_SLOT(Method12)
+    VELTRAXIS_RESERVED_SLOT(Method13)
+    VELTRAXIS_RESERVED_SLOT(Method14)
+    VELTRAXIS_RESERVED_SLOT(Method15)
+    VELTRAXIS_RESERVED_SLOT(Method16)
+    // The state flag the service reports: -1 set, 0 cleared.
+    virtual HRESULT get_ServiceFlag(VARIANT_BOOL* flag) = 0;
+    // The layer's type, a kavoSceneLayerType code.
+    virtual HRESULT get_SceneLayerType(LONG* type) = 0;
+    VELTRAXIS_RESERVED_SLOT(Method19)
+    VELTRAXIS_RESERVED_SLOT(Method20)
+    VELTRAXIS_RESERVED_SLOT(Method21)
+    // The object linked to the layer, or none.
+    virtual HRESULT get_LinkedObject(IUnknown** linked) = 0;
+
+protected:
+    ~ISceneLayer() = default;
+};
+
+struct IPointCloudSceneLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{A63EF7D0-D6CD-46A6-959F-FF582DAAABBE}");
+
+protected:
+    ~IPointCloudSceneLayer() = default;
+};
