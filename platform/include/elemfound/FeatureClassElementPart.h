@@ -9,14 +9,18 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "oxbase/String.h"
-#include "veltraxis/ValueInterfaces.h"
 
 struct IEnvelope;
 struct ISpatialReference;
 
 // The feature class data type's face; the plain feature class type answers
 // it, the raster catalog type too.
-VELTRAXIS_MARKER_INTERFACE(IDEFeatureClassType, "{47A096BB-F338-428A-A403-FF6E8DE9EF94}")
+struct IDEFeatureClassType : IUnknown {
+    static constexpr IID iid = MakeGuid("{47A096BB-F338-428A-A403-FF6E8DE9EF94}");
+
+protected:
+    ~IDEFeatureClassType() = default;
+};
 
 class FeatureClassElementPart : public IDEFeatureClass, public IDEGeoDataset {
 public:
