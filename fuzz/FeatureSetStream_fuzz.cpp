@@ -14,6 +14,22 @@ using namespace valuefuzzing;
 
 } // namespace
 
+// Stored forms of feature sets: new, and holding records of every field
+// type.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    seeds.Add(SavedBytes(NewValue(Kind::FeatureSet).get()));
+    for (const wchar_t* json : kSampleRecordSets) {
+        ComPtr<IGPValue> value = NewValue(Kind::FeatureSet);
+        VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(RecordsOfJson(json).get()) == S_OK);
+        seeds.Add(SavedBytes(value.get()));
+    }
+    seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat"});
+    for (const CLSID& clsid : {CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
+        seeds.Word(clsid);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
