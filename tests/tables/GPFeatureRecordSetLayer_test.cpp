@@ -575,8 +575,15 @@ TEST_F(GPFeatureRecordSetLayerTest, TypeVerdicts)
         ASSERT_EQ(S_OK, type->ValidateDataType(TypeAnswering(c.markers).get(), message.put())) << c.what;
         EXPECT_EQ(!c.valid, isError(message.get())) << c.what;
     }
-    auto featureLayer = MakeElement({.faces = kLayerFace | kFeatureLayerFace});
-    auto plainLayer = MakeElement({.faces = kLayerFace});
+    // An element double answering the faces, holding a layer.
+    const auto element = [](unsigned faces, IUnknown* layer = nullptr) {
+        ElementSpec spec;
+        spec.faces = faces;
+        spec.layer = ComPtr<IUnknown>(layer);
+        return MakeElement(std::move(spec));
+    };
+    auto featureLayer = element(kLayerFace | kFeatureLayerFace);
+    auto plainLayer = element(kLayerFace);
     struct ValueCase {
         const char* what;
         ComPtr<IGPValue> value;
@@ -587,11 +594,11 @@ TEST_F(GPFeatureRecordSetLayerTest, TypeVerdicts)
         {"feature layer", featureLayer, true},
         {"feature class", FeatureClassElement(1), true},
         {"raster catalog", FeatureClassElement(1, kRasterCatalogFace), false},
-        {"empty layer element", MakeElement({.faces = kDataElementFace | kLayerHolderFace}), true},
+        {"empty layer element", element(kDataElementFace | kLayerHolderFace), true},
         {"layer element of a feature layer",
-         MakeElement({.faces = kDataElementFace | kLayerHolderFace, .layer = QueryAs<IUnknown>(featureLayer.get())}), true},
+         element(kDataElementFace | kLayerHolderFace, featureLayer.get()), true},
         {"layer element of another layer",
-         MakeElement({.faces = kDataElementFace | kLayerHolderFace, .layer = QueryAs<IUnknown>(plainLayer.get())}), false},
+         element(kDataElementFace | kLayerHolderFace, plainLayer.get()), false},
         {"record set", Create<IGPValue>(CLSID_GPRecordSet), false},
         {"long", Create<IGPValue>(CLSID_GPLong), false},
     };
