@@ -233,8 +233,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRasterDataTypeClass()),
         ClassRow(GPFeatureRecordSetLayerClass()), // 225
         ClassRow(GPFeatureRecordSetLayerTypeClass()),
+        ClassRow(GPRasterDataLayerClass()), // 227
+        ClassRow(GPRasterDataLayerTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPRasterBuilderClass()), // 231
+        ClassRow(GPRasterBuilderTypeClass()),
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270

@@ -131,7 +131,10 @@ HRESULT CheckEntry(const std::string& utf8Path, bool folder)
     return S_OK;
 }
 
-HRESULT CheckDataset(const std::string& utf8Path, bool folder)
+namespace {
+
+// CheckDataset, keeping the names of a file's siblings when asked.
+HRESULT CheckDatasetFiles(const std::string& utf8Path, bool folder, std::vector<std::string>* siblings)
 {
     RETURN_IF_FAILED(CheckEntry(utf8Path, folder));
     namespace fs = std::filesystem;
@@ -150,12 +153,27 @@ HRESULT CheckDataset(const std::string& utf8Path, bool folder)
             if (!name.starts_with(stem))
                 continue;
         }
+        // The listing tells each entry's kind; only a link is followed.
         std::error_code kind;
-        const fs::file_status status = entry.status(kind);
+        fs::file_status status = entry.symlink_status(kind);
+        if (!kind && fs::is_symlink(status))
+            status = entry.status(kind);
         RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !kind && !fs::is_regular_file(status) && !fs::is_directory(status) &&
                                                   status.type() != fs::file_type::not_found);
+        if (siblings && !folder)
+            siblings->push_back(entry.path().filename().string());
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT CheckDataset(const std::string& utf8Path, bool folder) { return CheckDatasetFiles(utf8Path, folder, nullptr); }
+
+HRESULT CheckDataset(const std::string& utf8Path, bool folder, std::vector<std::string>& siblings)
+{
+    siblings.clear();
+    return CheckDatasetFiles(utf8Path, folder, &siblings);
 }
 
 namespace {

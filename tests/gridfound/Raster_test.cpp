@@ -23,6 +23,7 @@
 #include <cpl_http.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -109,6 +110,43 @@ TEST_F(RasterTest, CellSizeAndExtentFromTheGeotransformSpatialReferenceFromTheWk
     ASSERT_EQ(S_OK, support->GetExtentOfObject(raster.get(), 0, ofObject.put()));
     EXPECT_TRUE(QueryAs<IEnvelope>(ofObject.get()));
     EXPECT_EQ(E_NOINTERFACE, support->GetExtentOfObject(Box(0, 0, 1, 1).get(), 0, ofObject.put()));
+}
+
+// The files GDAL reads beside a raster are the ones the path's check
+// listed: a world file and an auxiliary file of the raster's stem place it
+// and give its spatial reference, read when first asked for.
+TEST_F(RasterTest, AWorldFileAndAnAuxiliaryFileBesideTheRasterAreRead)
+{
+    const auto path = folder_.path() / "plain.tif";
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.string().c_str(), 4, 2, 1, GDT_Byte, nullptr);
+    ASSERT_TRUE(dataset);
+    GDALClose(dataset);
+    std::ofstream(folder_.path() / "plain.tfw") << "10\n0\n0\n-20\n1005\n2090\n";
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    char* wkt = nullptr;
+    ASSERT_EQ(OGRERR_NONE, OSRImportFromEPSG(srs, 32633));
+    ASSERT_EQ(OGRERR_NONE, OSRExportToWkt(srs, &wkt));
+    std::ofstream(folder_.path() / "plain.tif.aux.xml") << "<PAMDataset><SRS>" << wkt << "</SRS></PAMDataset>";
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+
+    auto raster = Open(path.wstring());
+    ASSERT_TRUE(raster);
+    ComPtr<IEnvelope> extent;
+    ASSERT_EQ(S_OK, QueryAs<IGeoDataset>(raster.get())->get_Extent(extent.put()));
+    double box[4] = {};
+    ASSERT_EQ(S_OK, extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    EXPECT_EQ(1000, box[0]);
+    EXPECT_EQ(2060, box[1]);
+    EXPECT_EQ(1040, box[2]);
+    EXPECT_EQ(2100, box[3]);
+    ComPtr<ISpatialReference> sr;
+    ASSERT_EQ(S_OK, QueryAs<IGeoDataset>(raster.get())->get_SpatialReference(sr.put()));
+    ASSERT_TRUE(sr);
+    BString name;
+    ASSERT_EQ(S_OK, sr->get_Name(name.put()));
+    EXPECT_EQ(L"WGS 84 / UTM zone 33N", name.view());
 }
 
 TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)

@@ -52,6 +52,10 @@ HRESULT CheckEntry(const std::string& utf8Path, bool folder);
 // a folder dataset, or those beside a file that share its stem (a pipe
 // named "roads.dbf" beside "roads.shp" would hold GDAL for ever).
 HRESULT CheckDataset(const std::string& utf8Path, bool folder);
+// The same, with the names of a file's siblings it looked at (itself
+// among them; none for a folder): what GDAL may take as the files beside
+// the dataset in place of reading the folder once more.
+HRESULT CheckDataset(const std::string& utf8Path, bool folder, std::vector<std::string>& siblings);
 
 enum class Access { Read, Update };
 
