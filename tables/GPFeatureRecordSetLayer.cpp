@@ -93,19 +93,19 @@ HRESULT GPFeatureRecordSetLayer::put_ShapeFieldName(BSTR name)
 
 // IGPLayerDescription
 
-HRESULT GPFeatureRecordSetLayer::get_LayerDrawingDescription(IUnknown** description)
+HRESULT GPFeatureRecordSetLayer::get_LayerDescription(IUnknown** description)
 {
     return layerDrawingDescription_.copy_to(description);
 }
 
-HRESULT GPFeatureRecordSetLayer::putref_LayerDrawingDescription(IUnknown* description)
+HRESULT GPFeatureRecordSetLayer::putref_LayerDescription(IUnknown* description)
 {
     layerDrawingDescription_ = DescriptionObject(description);
     SetModified();
     return S_OK;
 }
 
-HRESULT GPFeatureRecordSetLayer::GetLayerDrawingDescription(IUnknown** description)
+HRESULT GPFeatureRecordSetLayer::GetLayerDescription(IUnknown** description)
 {
     CLEAR_OUT_OR_RETURN(description);
     return layerDrawingDescription_.copy_to(description);

@@ -53,9 +53,9 @@ public:
     HRESULT put_ShapeFieldName(BSTR name) override;
 
     // IGPLayerDescription
-    HRESULT get_LayerDrawingDescription(IUnknown** description) override;
-    HRESULT putref_LayerDrawingDescription(IUnknown* description) override;
-    HRESULT GetLayerDrawingDescription(IUnknown** description) override;
+    HRESULT get_LayerDescription(IUnknown** description) override;
+    HRESULT putref_LayerDescription(IUnknown* description) override;
+    HRESULT GetLayerDescription(IUnknown** description) override;
 
     // IGPLayerEditTemplateManagerImpl
     HRESULT putref_EditTemplates(IUnknown* templates) override;

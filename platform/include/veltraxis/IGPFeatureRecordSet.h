@@ -5,9 +5,8 @@
 //
 // | interface                       | slot | operation                         |
 // |---------------------------------|------|-----------------------------------|
-// | IGPLayerDescription             | 3    | get_LayerDrawingDescription       |
-// |                                 | 4    | putref_LayerDrawingDescription    |
-// |                                 | 5    | GetLayerDrawingDescription        |
+// (IGPLayerDescription, shared with the raster data layer, is in
+// IGPRasterDataLayer.h.)
 // | IGPFeatureRecordSet             | 3-4  | get_ShapeFieldName, put_...       |
 // | IGPLayerEditTemplateManagerImpl | 3    | putref_EditTemplates              |
 // |                                 | 4    | get_EditTemplates                 |
@@ -15,24 +14,12 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "veltraxis/IGPRasterDataLayer.h"
 #include "veltraxis/ValueInterfaces.h"
 
 VELTRAXIS_MARKER_INTERFACE(IGPFeatureRecordSetLayer, "{B164C639-9EDB-4E18-8BE3-AF375772E652}")
 VELTRAXIS_MARKER_INTERFACE(IGPFeatureRecordSetLayerType, "{D13BBAB1-9601-46D1-9316-861711301E61}")
 VELTRAXIS_MARKER_INTERFACE(IGPFeatureRecordSetType, "{3573641E-ECF7-4F61-96F4-D795F97728CD}")
-
-// The host's drawing description of the layer a feature set stands for.
-struct IGPLayerDescription : IUnknown {
-    static constexpr IID iid = MakeGuid("{36C58BCC-44B2-443F-80DB-A6BE31F31E41}");
-    virtual HRESULT get_LayerDrawingDescription(IUnknown** description) = 0;
-    // A layer value given here stands for the layer object it holds.
-    virtual HRESULT putref_LayerDrawingDescription(IUnknown* description) = 0;
-    // As the getter, the out-argument cleared first.
-    virtual HRESULT GetLayerDrawingDescription(IUnknown** description) = 0;
-
-protected:
-    ~IGPLayerDescription() = default;
-};
 
 struct IGPFeatureRecordSet : IUnknown {
     static constexpr IID iid = MakeGuid("{FF17EC66-8C89-4FBB-882D-483F4DD37065}");
