@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a record-set file (".dat") named by a record set
-// value's source path. No exception may escape; only a record set value is
-// made from the file. A file that is read leaves the source path empty and
+// value's and a feature set value's source path. No exception may escape;
+// only a value of the reader's own class is made from the file. A file that is read leaves the source path empty and
 // the file in place; one that cannot be read leaves the value without
 // records and answers its failure again, without reading the file again.
 #include "ValueFuzzing.h"
@@ -82,44 +82,47 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const std::filesystem::path& file = InputFile();
-        {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        }
-        ComPtr<IGPValue> value = NewValue(Kind::RecordSet);
-        auto impl = QueryAs<IGPRecordSetImpl>(value.get());
-        auto records = QueryAs<IGPRecordSet2>(value.get());
-        VALUE_FUZZ_CHECK(impl->put_SourcePath(BString(file.wstring()).get()) == S_OK);
+        // The same file as a record set's source and as a feature set's.
+        for (const Kind kind : {Kind::RecordSet, Kind::FeatureSet}) {
+            const std::filesystem::path& file = InputFile();
+            {
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            }
+            ComPtr<IGPValue> value = NewValue(kind);
+            auto impl = QueryAs<IGPRecordSetImpl>(value.get());
+            auto records = QueryAs<IGPRecordSet2>(value.get());
+            VALUE_FUZZ_CHECK(impl->put_SourcePath(BString(file.wstring()).get()) == S_OK);
 
-        ComPtr<IRecordSet> held;
-        const HRESULT hr = records->get_RecordSet(held.put());
-        VALUE_FUZZ_CHECK(std::filesystem::exists(file));
-        BString source;
-        VALUE_FUZZ_CHECK(impl->get_SourcePath(source.put()) == S_OK);
-        if (FAILED(hr)) {
-            VALUE_FUZZ_CHECK(!held && source.view() == file.wstring());
-            // Not read again: the file now holds nothing, yet the answer is
-            // the same failure.
-            std::ofstream(file, std::ios::trunc).close();
-            ComPtr<IRecordSet> again;
-            VALUE_FUZZ_CHECK(records->get_RecordSet(again.put()) == hr && !again);
+            ComPtr<IRecordSet> held;
+            const HRESULT hr = records->get_RecordSet(held.put());
+            VALUE_FUZZ_CHECK(std::filesystem::exists(file));
+            BString source;
+            VALUE_FUZZ_CHECK(impl->get_SourcePath(source.put()) == S_OK);
+            if (FAILED(hr)) {
+                VALUE_FUZZ_CHECK(!held && source.view() == file.wstring());
+                // Not read again: the file now holds nothing, yet the answer is
+                // the same failure.
+                std::ofstream(file, std::ios::trunc).close();
+                ComPtr<IRecordSet> again;
+                VALUE_FUZZ_CHECK(records->get_RecordSet(again.put()) == hr && !again);
+                BString text;
+                VALUE_FUZZ_CHECK(value->GetAsText(text.put()) == hr);
+                continue;
+            }
+            VALUE_FUZZ_CHECK(hr == S_OK && source.view().empty());
+            // What was read stores as a record set value; its text, when its
+            // records become a table, is that table's catalog path.
             BString text;
-            VALUE_FUZZ_CHECK(value->GetAsText(text.put()) == hr);
-            return 0;
+            if (SUCCEEDED(value->GetAsText(text.put()))) {
+                BString path;
+                VALUE_FUZZ_CHECK(QueryAs<IDataElement>(value.get())->get_CatalogPath(path.put()) == S_OK);
+                VALUE_FUZZ_CHECK(path.view() == text.view());
+            }
+            ComPtr<IStream> stream;
+            VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
+            VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE) == S_OK);
         }
-        VALUE_FUZZ_CHECK(hr == S_OK && source.view().empty());
-        // What was read stores as a record set value; its text, when its
-        // records become a table, is that table's catalog path.
-        BString text;
-        if (SUCCEEDED(value->GetAsText(text.put()))) {
-            BString path;
-            VALUE_FUZZ_CHECK(QueryAs<IDataElement>(value.get())->get_CatalogPath(path.put()) == S_OK);
-            VALUE_FUZZ_CHECK(path.view() == text.view());
-        }
-        ComPtr<IStream> stream;
-        VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
-        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->Save(stream.get(), TRUE) == S_OK);
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");
     }

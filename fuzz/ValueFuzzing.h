@@ -27,6 +27,7 @@
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
 #include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPFeatureRecordSetLayer.h"
 #include "tables/GPRecordSet.h"
 #include "com/registry.h"
 #include "storefound/IRecordSet.h"
@@ -109,9 +110,10 @@ enum class Kind {
     RasterData,
     RasterDataLayer,
     RasterBuilder,
+    FeatureSet,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 37;
+inline constexpr int kPlainKindCount = 38;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -220,9 +222,11 @@ inline void InstallClasses()
         // in-memory table through the thread's utilities object, and
         // downloads nothing: downloads are switched off for the run.
         IClassFactory* recordSets[] = {new kavo::ClassFactory<kavo::GPRecordSet>(),
+                                       new kavo::ClassFactory<kavo::GPFeatureRecordSetLayer>(),
                                        new kavo::ClassFactory<kavo::GPDataFile>(),
                                        new kavo::SingletonClassFactory<kavo::GPUtilities>()};
-        const CLSID* recordSetIds[] = {&kavo::CLSID_GPRecordSet, &kavo::CLSID_GPDataFile, &CLSID_GPUtilities};
+        const CLSID* recordSetIds[] = {&kavo::CLSID_GPRecordSet, &kavo::CLSID_GPFeatureRecordSetLayer,
+                                       &kavo::CLSID_GPDataFile, &CLSID_GPUtilities};
         for (std::size_t i = 0; i < std::size(recordSets); ++i) {
             CoRegisterPlatformClass(*recordSetIds[i], recordSets[i]);
             recordSets[i]->Release();
@@ -254,7 +258,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
         L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData",
-        L"GPRasterDataLayer", L"GPRasterBuilder"};
+        L"GPRasterDataLayer", L"GPRasterBuilder", L"GPFeatureRecordSetLayer"};
     return names[static_cast<int>(kind)];
 }
 
@@ -348,6 +352,8 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPRasterDataLayer>();
     case Kind::RasterBuilder:
         return Make<kavo::GPRasterBuilder>();
+    case Kind::FeatureSet:
+        return Make<kavo::GPFeatureRecordSetLayer>();
     }
     std::abort();
 }
@@ -539,6 +545,7 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         break;
     }
     case Kind::RecordSet:
+    case Kind::FeatureSet:
         hr = QueryAs<IGPRecordSet2>(value.get())
                  ->putref_RecordSet(RecordsOfJson(LR"({"fields":[{"name":"OBJECTID","type":"OID"},)"
                                                   LR"({"name":"Name","type":"String","length":20}],)"

@@ -10,6 +10,7 @@
 #include "layers/GPMap.h"
 #include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
+#include "tables/GPFeatureRecordSetLayer.h"
 #include "tables/GPRecordSet.h"
 #include "tables/GPReport.h"
 #include "tables/GPTableView.h"
@@ -112,7 +113,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPTerrainLayerTypeKind), // 51
     Row(kGPLasDatasetLayerTypeKind), // 52
     Row(kGPRecordSetTypeKind), // 53
-    Row(L"GPFeatureRecordSetLayer", CLSID_GPFeatureRecordSetLayerType, 4788, 4790, 4785), // 54
+    Row(kGPFeatureRecordSetLayerTypeKind), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
     Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56
     Row(L"GPGraphDataTable", CLSID_GPGraphDataTableType, 4630, 4631, 4632), // 57

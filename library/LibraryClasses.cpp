@@ -239,6 +239,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPRasterDataClass()), // 223
         ClassRow(GPRasterDataTypeClass()),
+        ClassRow(GPFeatureRecordSetLayerClass()), // 225
+        ClassRow(GPFeatureRecordSetLayerTypeClass()),
         ClassRow(GPRasterDataLayerClass()), // 227
         ClassRow(GPRasterDataLayerTypeClass()),
         ClassRow(GPDataFileClass()), // 229

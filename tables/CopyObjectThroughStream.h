@@ -1,15 +1,18 @@
-// A deep copy of an object that persists itself to a stream, for objects
-// without a copy of their own.
+// A deep copy of any object that persists itself to a stream: the object's
+// own Save into a memory stream, and a new object of its class loaded back
+// from it. Shared by the values that hold objects without a copy of their
+// own (layer descriptions, edit templates) and by the utilities object.
 #pragma once
 
 #include "com/unknown.h"
 
 namespace kavo {
 
-// Saves the source (marking it clean) into a new memory stream and loads a
-// new object of the source's class back from it, as IUnknown. E_INVALIDARG
-// for a null source or one without IPersistStream (copy untouched then);
-// else the first failing step's status, with none in copy.
+// E_INVALIDARG, copy untouched, for a null source or one that answers
+// neither IPersistStream nor the foundation's stream persistence face;
+// otherwise the copy is cleared first and the status of the memory stream,
+// the save or the load is the result. The source's changed mark stays as
+// it was: copying is not saving.
 HRESULT CopyObjectThroughStream(IUnknown* source, IUnknown** copy);
 
 } // namespace kavo

@@ -1,5 +1,6 @@
 #include "tables/TableClasses.h"
 
+#include "tables/GPFeatureRecordSetLayer.h"
 #include "tables/GPKeyValue.h"
 #include "tables/GPKeyValueTypeName.h"
 #include "tables/GPMultiValue.h"
@@ -29,6 +30,8 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept { return PlainClass<GPPairwise
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept { return PlainClass<GPPairwiseWeightsTableType>(); }
 ClassMaker GPRecordSetClass() noexcept { return PlainClass<GPRecordSet>(); }
 ClassMaker GPRecordSetTypeClass() noexcept { return PlainClass<GPRecordSetType>(); }
+ClassMaker GPFeatureRecordSetLayerClass() noexcept { return PlainClass<GPFeatureRecordSetLayer>(); }
+ClassMaker GPFeatureRecordSetLayerTypeClass() noexcept { return PlainClass<GPFeatureRecordSetLayerType>(); }
 ClassMaker GPReportTypeClass() noexcept { return PlainClass<GPReportType>(); }
 ClassMaker GPReportClass() noexcept { return PlainClass<GPReport>(); }
 ClassMaker GPKeyValueClass() noexcept { return PlainClass<GPKeyValue>(); }

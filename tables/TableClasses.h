@@ -27,6 +27,8 @@ ClassMaker GPPairwiseWeightsTableClass() noexcept;
 ClassMaker GPPairwiseWeightsTableTypeClass() noexcept;
 ClassMaker GPRecordSetClass() noexcept;
 ClassMaker GPRecordSetTypeClass() noexcept;
+ClassMaker GPFeatureRecordSetLayerClass() noexcept;
+ClassMaker GPFeatureRecordSetLayerTypeClass() noexcept;
 ClassMaker GPReportTypeClass() noexcept;
 ClassMaker GPReportClass() noexcept;
 ClassMaker GPKeyValueClass() noexcept;

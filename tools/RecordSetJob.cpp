@@ -5,6 +5,7 @@
 
 #include "com/casefold.h"
 #include "com/com.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
@@ -68,11 +69,34 @@ HRESULT Fill(IGPValue* value, const std::wstring& path, std::FILE* err)
     return records->putref_RecordSet(snapshot.query<IRecordSet>().get());
 }
 
+// Writes the records into the workspace at a path under a name.
+int SaveTo(IGPValue* value, std::string_view where, std::string_view name, std::FILE* out, std::FILE* err)
+{
+    std::wstring path, wanted;
+    if (!DecodeArgument(where, "the workspace", path, err) || !DecodeArgument(name, "the name", wanted, err))
+        return kBadInput;
+    ComPtr<IWorkspace> workspace;
+    ComPtr<ITable> none;
+    HRESULT hr = OpenAtPath(path, workspace, none);
+    if (FAILED(hr) || !workspace) {
+        std::fprintf(err, "error: the workspace cannot be opened: %s\n", OpenProblem(FAILED(hr) ? hr : E_FAIL).c_str());
+        return kBadInput;
+    }
+    BString added;
+    if (FAILED(hr = QueryAs<IGPRecordSetImpl>(value)->CopyToWorkspace(workspace.get(), BString(wanted).get(),
+                                                                       added.put())))
+        return Fail(err, "the records cannot be written into the workspace", hr);
+    BString shown;
+    QueryAs<IGPValue>(value)->GetAsText(shown.put());
+    Print(out, "saved:     ", shown.view());
+    return kDone;
+}
+
 } // namespace
 
 bool AsksForRecords(std::span<const std::string_view> args)
 {
-    return args.size() == 4 && args[2] == "--records";
+    return (args.size() == 4 || (args.size() == 7 && args[4] == "--save-to")) && args[2] == "--records";
 }
 
 int RunRecordsValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
@@ -115,13 +139,31 @@ int RunRecordsValue(std::span<const std::string_view> args, std::FILE* out, std:
         json.get().vt != VT_BSTR)
         return Fail(err, "the records have no JSON form", FAILED(hr) ? hr : E_FAIL);
     Print(out, "json:      ", BstrView(json.get().bstrVal));
+    if (auto features = value.query<IDEGdbFeatureClass3>()) {
+        LONG shapeType = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        features->get_ShapeType(&shapeType);
+        features->get_HasZ(&hasZ);
+        features->get_HasM(&hasM);
+        std::fprintf(out, "shape:     type %ld, z %s, m %s\n", static_cast<long>(shapeType), hasZ ? "yes" : "no",
+                     hasM ? "yes" : "no");
+        Variant xy;
+        if (SUCCEEDED(value.query<IGPDescribe>()->Describe(BString(L"JSONXY").get(), xy.put())) &&
+            xy.get().vt == VT_BSTR)
+            Print(out, "jsonxy:    ", BstrView(xy.get().bstrVal));
+    }
+    if (args.size() == 7)
+        return SaveTo(value.get(), args[5], args[6], out, err);
     return kDone;
 }
 
 void PrintRecordSetJobUsage(std::FILE* err)
 {
     std::fputs("  value GPRecordSet \"\" --records PATH      a record set of a record-set file (.dat) or of\n"
-               "        the records of a table (.csv, .dbf, a table in a .gpkg or .gdb, ...)\n",
+               "        the records of a table (.csv, .dbf, a table in a .gpkg or .gdb, ...)\n"
+               "  value GPFeatureRecordSetLayer \"\" --records PATH [--save-to WORKSPACE NAME]\n"
+               "        a feature set of the same, with its shape description; written into a\n"
+               "        workspace (.gdb, .gpkg, a folder) under NAME when asked\n",
                err);
 }
 

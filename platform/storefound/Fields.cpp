@@ -1,6 +1,7 @@
 // The field and the field collection.
 #include "storefound/IField.h"
 
+#include "GeometryDef.h"
 #include "Persist.h"
 #include "WhereClause.h"
 
@@ -25,6 +26,8 @@ namespace {
 using storefound::Lit;
 
 constexpr SHORT kFieldVersion = 1;
+// A shape field's form: the first version's, then its geometry definition.
+constexpr SHORT kShapeFieldVersion = 2;
 constexpr SHORT kFieldsVersion = 1;
 
 bool IsFieldType(LONG type) { return type >= kavoFieldTypeSmallInteger && type <= kavoFieldTypeTimestampOffset; }
@@ -62,6 +65,7 @@ public:
     }
     HRESULT get_Domain(IUnknown** domain) override { return domain_.copy_to(domain); }
     HRESULT get_RasterDef(IUnknown** rasterDef) override { return rasterDef_.copy_to(rasterDef); }
+    HRESULT get_GeometryDef(IGeometryDef** geometryDef) override { return geometryDef_.copy_to(geometryDef); }
 
     // IFieldEdit
     HRESULT put_Name(BSTR name) override { return SetText(name_, name); }
@@ -90,6 +94,10 @@ public:
     {
         return Take(rasterDef_, ComPtr<IUnknown>(rasterDef));
     }
+    HRESULT putref_GeometryDef(IGeometryDef* geometryDef) override
+    {
+        return kavo::Boundary([&] { return storefound::CopyGeometryDef(geometryDef, geometryDef_); });
+    }
 
     // IPersistStream: version, name, alias, type, length, precision, scale,
     // the three flags and the default value. Domain and raster definition
@@ -99,7 +107,7 @@ public:
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kFieldVersion));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kShapeFieldVersion));
             std::wstring name, alias;
             LONG type = 0, length = 0, precision = 0, scale = 0;
             SHORT nullable = 0, required = 0, editable = 0;
@@ -110,6 +118,9 @@ public:
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, nullable)) || FAILED(OxStreamRead(stream, required)) ||
                                      FAILED(OxStreamRead(stream, editable)) || FAILED(value.Read(stream)));
             RETURN_HR_IF(E_FAIL, !IsFieldType(type) || length < 0 || precision < 0 || scale < 0);
+            ComPtr<IGeometryDef> geometryDef;
+            if (version >= kShapeFieldVersion)
+                RETURN_FAIL_IF_FAILED(storefound::ReadGeometryDef(stream, geometryDef));
             name_ = std::move(name);
             alias_ = std::move(alias);
             type_ = type;
@@ -120,20 +131,23 @@ public:
             required_ = Flag(required);
             editable_ = Flag(editable);
             default_ = std::move(value);
+            geometryDef_ = std::move(geometryDef);
             return S_OK;
         });
     }
+    // A field without a geometry definition keeps the first version's form.
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_IF_NULL_OUT(stream);
-        RETURN_IF_FAILED(OxStreamWrite(stream, kFieldVersion));
+        RETURN_IF_FAILED(OxStreamWrite(stream, geometryDef_ ? kShapeFieldVersion : kFieldVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, name_));
         RETURN_IF_FAILED(OxStreamWriteText(stream, alias_));
         for (LONG number : {type_, length_, precision_, scale_})
             RETURN_IF_FAILED(OxStreamWrite(stream, number));
         for (VARIANT_BOOL flag : {nullable_, required_, editable_})
             RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(flag)));
-        return default_.Write(stream);
+        RETURN_IF_FAILED(default_.Write(stream));
+        return geometryDef_ ? storefound::WriteGeometryDef(stream, geometryDef_.get()) : S_OK;
     }
 
     // IXMLSerialize: type "Field".
@@ -153,7 +167,7 @@ public:
             RETURN_IF_FAILED(storefound::XmlAddText(data, L"AliasName", alias_));
         if (!default_.IsEmpty())
             RETURN_IF_FAILED(data->AddVariant(Lit(L"DefaultValue"), default_.get()));
-        return S_OK;
+        return geometryDef_ ? SerializeGeometryDef(data) : S_OK;
     }
     // Absent elements keep the start values; an unknown type code is refused.
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -179,6 +193,8 @@ public:
                 RETURN_IF_FAILED(data->ReadVariant(index, value.put()));
                 RETURN_HR_IF(E_FAIL, value.vt() == VT_UNKNOWN || value.vt() == VT_DISPATCH);
             }
+            ComPtr<IGeometryDef> geometryDef;
+            RETURN_IF_FAILED(DeserializeGeometryDef(data, geometryDef));
             name_ = std::move(name);
             alias_ = std::move(alias);
             type_ = type;
@@ -189,6 +205,7 @@ public:
             required_ = required;
             editable_ = editable;
             default_ = std::move(value);
+            geometryDef_ = std::move(geometryDef);
             return S_OK;
         });
     }
@@ -253,6 +270,37 @@ public:
 private:
     ~Field() override = default;
 
+    // A shape field's definition as children of its own: "GeometryType",
+    // "HasZ", "HasM" and "SpatialReferenceText" (when it has one).
+    HRESULT SerializeGeometryDef(IXMLSerializeData* data)
+    {
+        LONG type = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        RETURN_IF_FAILED(geometryDef_->get_GeometryType(&type));
+        RETURN_IF_FAILED(geometryDef_->get_HasZ(&hasZ));
+        RETURN_IF_FAILED(geometryDef_->get_HasM(&hasM));
+        std::wstring text;
+        RETURN_IF_FAILED(storefound::DefinitionText(geometryDef_.get(), text));
+        RETURN_IF_FAILED(data->AddInteger(Lit(L"GeometryType"), type));
+        RETURN_IF_FAILED(data->AddBoolean(Lit(L"HasZ"), hasZ));
+        RETURN_IF_FAILED(data->AddBoolean(Lit(L"HasM"), hasM));
+        return text.empty() ? S_OK : storefound::XmlAddText(data, L"SpatialReferenceText", text);
+    }
+    static HRESULT DeserializeGeometryDef(IXMLSerializeData* data, ComPtr<IGeometryDef>& geometryDef)
+    {
+        LONG index = -1;
+        if (data->FindElement(Lit(L"GeometryType"), &index) != S_OK)
+            return S_OK;
+        LONG type = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        std::wstring text;
+        RETURN_IF_FAILED(storefound::XmlReadLongIf(data, L"GeometryType", type));
+        RETURN_IF_FAILED(storefound::XmlReadBoolIf(data, L"HasZ", hasZ));
+        RETURN_IF_FAILED(storefound::XmlReadBoolIf(data, L"HasM", hasM));
+        RETURN_IF_FAILED(storefound::XmlReadTextIf(data, L"SpatialReferenceText", text));
+        return storefound::GeometryDefOfText(type, hasZ, hasM, std::move(text), geometryDef);
+    }
+
     template <class T>
     static HRESULT Give(const T& value, T* out)
     {
@@ -294,6 +342,7 @@ private:
         default_ = other.default_;
         domain_ = other.domain_;
         rasterDef_ = other.rasterDef_;
+        geometryDef_ = other.geometryDef_;
     }
     // Reads another field through its interface (any implementation).
     HRESULT ReadFrom(IField* field)
@@ -312,6 +361,9 @@ private:
         RETURN_IF_FAILED(field->get_Editable(&editable_));
         RETURN_IF_FAILED(field->get_DefaultValue(default_.put()));
         RETURN_IF_FAILED(field->get_Domain(domain_.put()));
+        ComPtr<IGeometryDef> geometryDef;
+        RETURN_IF_FAILED(field->get_GeometryDef(geometryDef.put()));
+        RETURN_IF_FAILED(storefound::CopyGeometryDef(geometryDef.get(), geometryDef_));
         return field->get_RasterDef(rasterDef_.put());
     }
     bool Same(const Field& other) const
@@ -320,7 +372,8 @@ private:
                type_ == other.type_ && length_ == other.length_ && precision_ == other.precision_ &&
                scale_ == other.scale_ && nullable_ == other.nullable_ && required_ == other.required_ &&
                editable_ == other.editable_ && default_ == other.default_ &&
-               IsSameObject(domain_.get(), other.domain_.get()) && IsSameObject(rasterDef_.get(), other.rasterDef_.get());
+               IsSameObject(domain_.get(), other.domain_.get()) && IsSameObject(rasterDef_.get(), other.rasterDef_.get()) &&
+               storefound::SameGeometryDef(geometryDef_.get(), other.geometryDef_.get());
     }
 
     std::wstring name_;
@@ -335,6 +388,8 @@ private:
     Variant default_;
     ComPtr<IUnknown> domain_;
     ComPtr<IUnknown> rasterDef_;
+    // Copies share a definition: no one changes it through the field.
+    ComPtr<IGeometryDef> geometryDef_;
 };
 
 class Fields final

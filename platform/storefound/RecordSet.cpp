@@ -34,7 +34,7 @@ using Row = std::vector<Variant>;
 // The VARIANT type of a field type's values (VT_EMPTY: none kept).
 VARTYPE ValueTypeOf(LONG fieldType)
 {
-    constexpr VARTYPE kTypes[] = {VT_I2,   VT_I4,   VT_R4,   VT_R8,   VT_BSTR, VT_DATE, VT_I4, VT_EMPTY, VT_UNKNOWN,
+    constexpr VARTYPE kTypes[] = {VT_I2,   VT_I4,   VT_R4,   VT_R8,   VT_BSTR, VT_DATE, VT_I4, VT_UNKNOWN, VT_UNKNOWN,
                                   VT_EMPTY, VT_BSTR, VT_BSTR, VT_BSTR, VT_I8,   VT_DATE, VT_DATE, VT_DATE};
     return fieldType >= 0 && fieldType < static_cast<LONG>(std::size(kTypes)) ? kTypes[fieldType] : VARTYPE{VT_EMPTY};
 }
@@ -60,8 +60,9 @@ HRESULT FieldTypes(IFields* fields, std::vector<LONG>& types)
 HRESULT Normalize(LONG fieldType, Variant& value)
 {
     const VARTYPE wanted = ValueTypeOf(fieldType);
-    // Shapes carry no value here; a missing value of any other field is
-    // its null (the XML form reads a nil element as empty).
+    // Rasters carry no value here; a missing value of any other field is
+    // its null (the XML form reads a nil element as empty). Shapes and
+    // blobs are streams of their bytes.
     if (wanted == VT_EMPTY) {
         value.Clear();
         return S_OK;
@@ -487,9 +488,9 @@ private:
     }
 
     // Where each of the fields stands among the table's, -1 where it has no
-    // column there. A table made from a snapshot keeps no shapes or
-    // rasters and names its object-id column its own way: fields are found
-    // by name, the object id by its type, and shapes and rasters keep no
+    // column there. A table made from a snapshot keeps no rasters and names
+    // its object-id and shape columns its own way: fields are found by
+    // name, the object id and the shape by their types, and rasters keep no
     // value.
     static HRESULT ColumnsIn(IFields* fields, IFields* tableFields, std::vector<LONG>& columns)
     {
@@ -500,10 +501,12 @@ private:
         for (std::size_t i = 0; i < types.size(); ++i) {
             if (ValueTypeOf(types[i]) == VT_EMPTY)
                 continue;
-            if (types[i] == kavoFieldTypeOID) {
-                const auto oid = std::find(tableTypes.begin(), tableTypes.end(), kavoFieldTypeOID);
-                if (oid != tableTypes.end())
-                    columns[i] = static_cast<LONG>(oid - tableTypes.begin());
+            // The object id and the shape by their types: a table names its
+            // own columns of these its own way.
+            if (types[i] == kavoFieldTypeOID || types[i] == kavoFieldTypeGeometry) {
+                const auto found = std::find(tableTypes.begin(), tableTypes.end(), types[i]);
+                if (found != tableTypes.end())
+                    columns[i] = static_cast<LONG>(found - tableTypes.begin());
                 continue;
             }
             ComPtr<IField> field;
@@ -574,10 +577,28 @@ private:
         return E_FAIL;
     }
 
-    // A new table holding the snapshot's rows. Shape and raster columns
-    // carry no values here and are left out; the object-id field names the
-    // new table's object-id column.
+    // A new table holding the snapshot's rows, with their shapes where the
+    // workspace keeps shapes; raster columns carry no values here and are
+    // left out. The object-id field names the new table's object-id column.
     HRESULT WriteTable(IWorkspace* workspace, const std::wstring& wanted, ComPtr<ITable>& table, bool exactName = false)
+    {
+        // A workspace that keeps no shapes (text tables) refuses the shape
+        // field: the table is made without it.
+        const HRESULT written = WriteTableKeeping(workspace, wanted, table, exactName, true);
+        if (SUCCEEDED(written) || written != E_INVALIDARG || !HasShapeField())
+            return written;
+        return WriteTableKeeping(workspace, wanted, table, exactName, false);
+    }
+
+    bool HasShapeField()
+    {
+        std::vector<LONG> types;
+        return SUCCEEDED(FieldTypes(fields_.get(), types)) &&
+               std::find(types.begin(), types.end(), kavoFieldTypeGeometry) != types.end();
+    }
+
+    HRESULT WriteTableKeeping(IWorkspace* workspace, const std::wstring& wanted, ComPtr<ITable>& table,
+                              bool exactName, bool keepShapes)
     {
         ComPtr<IFeatureWorkspace> features = QueryAs<IFeatureWorkspace>(workspace);
         RETURN_HR_IF(E_NOINTERFACE, !features);
@@ -586,9 +607,15 @@ private:
         ComPtr<IFieldsEdit> kept;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, kept.put_void()));
         std::vector<bool> copied(types.size(), false);
+        bool shapeKept = false;
         for (std::size_t i = 0; i < types.size(); ++i) {
-            if (types[i] == kavoFieldTypeGeometry || types[i] == kavoFieldTypeRaster)
+            if (types[i] == kavoFieldTypeRaster)
                 continue;
+            if (types[i] == kavoFieldTypeGeometry) {
+                if (!keepShapes || shapeKept)
+                    continue;
+                shapeKept = true;
+            }
             ComPtr<IField> field;
             RETURN_IF_FAILED(fields_->get_Field(static_cast<LONG>(i), field.put()));
             copied[i] = true;
@@ -597,14 +624,24 @@ private:
         std::wstring name = wanted;
         if (!exactName)
             RETURN_IF_FAILED(FreeName(features.get(), wanted, name));
-        RETURN_IF_FAILED(features->CreateTable(BString(name).get(), kept.query<IFields>().get(), table.put()));
+        if (shapeKept) {
+            ComPtr<IFeatureClass> featureClass;
+            RETURN_IF_FAILED(features->CreateFeatureClass(BString(name).get(), kept.query<IFields>().get(),
+                                                          featureClass.put()));
+            table = featureClass.query<ITable>();
+            RETURN_HR_IF(E_FAIL, !table);
+        } else {
+            RETURN_IF_FAILED(features->CreateTable(BString(name).get(), kept.query<IFields>().get(), table.put()));
+        }
         // Columns by position: the new table holds its object-id column
-        // first and then the kept fields in their order, under whatever
-        // names it had to give them.
+        // first, then its shape, then the kept fields in their order, under
+        // whatever names it had to give them.
         std::vector<LONG> target(types.size(), -1);
-        LONG column = 1;
+        LONG column = shapeKept ? 2 : 1;
         for (std::size_t i = 0; i < types.size(); ++i)
-            if (copied[i] && types[i] != kavoFieldTypeOID)
+            if (copied[i] && types[i] == kavoFieldTypeGeometry)
+                target[i] = 1;
+            else if (copied[i] && types[i] != kavoFieldTypeOID)
                 target[i] = column++;
         for (const Row& values : rows_) {
             ComPtr<IRow> row;

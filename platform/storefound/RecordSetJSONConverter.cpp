@@ -11,10 +11,14 @@
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
 
+#include "GeometryDef.h"
 #include "StorefoundObjects.h"
 
 #include <boost/json.hpp>
+#include <cpl_conv.h>
+#include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -58,6 +62,70 @@ json::value JsonOf(const VARIANT& value)
     }
 }
 
+// A boolean option, true unless the options say otherwise.
+bool OptionOn(IPropertySet* options, const wchar_t* name)
+{
+    if (!options)
+        return true;
+    Variant value;
+    if (FAILED(options->GetProperty(BString(name).get(), value.put())) || value.IsEmpty())
+        return true;
+    return SUCCEEDED(value.ChangeType(VT_I4, true)) && value.get().lVal != 0;
+}
+
+// A shape (its ISO WKB in a stream) as ISO WKT, Z and M left out unless
+// asked for; null for none or bytes that are no shape.
+json::value ShapeText(const VARIANT& value, bool withZ, bool withM)
+{
+    ComPtr<IStream> stream = QueryAs<IStream>(value.vt == VT_UNKNOWN ? value.punkVal : nullptr);
+    if (!stream)
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    LARGE_INTEGER start{};
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
+        return nullptr;
+    unsigned char buffer[4096];
+    for (ULONG read = sizeof buffer; read == sizeof buffer;) {
+        if (FAILED(stream->Read(buffer, sizeof buffer, &read)))
+            return nullptr;
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    }
+    OGRGeometryH geometry = nullptr;
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF ||
+        OGR_G_CreateFromWkb(bytes.data(), nullptr, &geometry, static_cast<int>(bytes.size())) != OGRERR_NONE)
+        return nullptr;
+    if (!withZ)
+        OGR_G_Set3D(geometry, FALSE);
+    if (!withM)
+        OGR_G_SetMeasured(geometry, FALSE);
+    char* wkt = nullptr;
+    json::value text = nullptr;
+    if (OGR_G_ExportToIsoWkt(geometry, &wkt) == OGRERR_NONE && wkt)
+        text = json::string(wkt);
+    CPLFree(wkt);
+    OGR_G_DestroyGeometry(geometry);
+    return text;
+}
+
+// A shape's ISO WKT as its ISO WKB in a stream.
+HRESULT ShapeOfText(const json::string& text, Variant& value)
+{
+    std::string wkt(text.data(), text.size());
+    char* cursor = wkt.data();
+    OGRGeometryH geometry = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkt(&cursor, nullptr, &geometry) != OGRERR_NONE || !geometry);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
+    const OGRErr exported = OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data());
+    OGR_G_DestroyGeometry(geometry);
+    RETURN_HR_IF(E_INVALIDARG, exported != OGRERR_NONE);
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
+    value.Clear();
+    value.get().vt = VT_UNKNOWN;
+    value.get().punkVal = stream.detach();
+    return S_OK;
+}
+
 bool SkipsAliases(IPropertySet* options)
 {
     if (!options)
@@ -99,9 +167,30 @@ void WriteIndented(std::string& out, const json::value& value, int depth)
 }
 
 
-// The field types the form's reader makes; geometry, blob and raster
-// columns carry no values in the form.
-bool ReadsFieldType(LONG type) noexcept { return type != 7 && type != 8 && type != 9; }
+// The field types the form's reader makes; blob and raster columns carry
+// no values in the form, and a shape field is read where the form tells
+// its shapes ("geometryType").
+bool ReadsFieldType(LONG type, bool shapes) noexcept { return (type != 7 || shapes) && type != 8 && type != 9; }
+
+// The shape field's definition the document tells: "geometryType" (the
+// kind's number), "hasZ", "hasM" and "spatialReference" (WKT).
+HRESULT ShapeDefinitionOf(const json::object& document, ComPtr<IGeometryDef>& definition)
+{
+    const std::int64_t* type = document.at("geometryType").if_int64();
+    RETURN_HR_IF(E_INVALIDARG, !type || *type < 0 || *type > 64);
+    const auto flag = [&](const char* name) {
+        const json::value* member = document.if_contains(name);
+        return member && member->is_bool() && member->as_bool() ? VARIANT_TRUE : VARIANT_FALSE;
+    };
+    std::wstring reference;
+    if (const json::value* member = document.if_contains("spatialReference")) {
+        const json::string* text = member->if_string();
+        RETURN_HR_IF(E_INVALIDARG, !text);
+        reference = WideFromUtf8(*text);
+    }
+    return storefound::GeometryDefOfText(static_cast<LONG>(*type), flag("hasZ"), flag("hasM"), std::move(reference),
+                                         definition);
+}
 
 LONG FieldTypeOf(std::string_view name) noexcept
 {
@@ -114,7 +203,7 @@ LONG FieldTypeOf(std::string_view name) noexcept
 constexpr LONG kDefaultStringLength = 255;
 constexpr std::int64_t kMaxStringLength = 1 << 30;
 
-HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdField)
+HRESULT FieldsOf(const json::array& list, IGeometryDef* shapes, IFields** out, std::wstring& objectIdField)
 {
     ComPtr<IFieldsEdit> fields;
     RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid,
@@ -127,7 +216,7 @@ HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdF
         RETURN_HR_IF(E_INVALIDARG, !name || name->empty() || !typeName);
         const LONG type = FieldTypeOf(*typeName);
         RETURN_HR_IF(E_INVALIDARG, type < 0);
-        if (!ReadsFieldType(type))
+        if (!ReadsFieldType(type, shapes != nullptr))
             continue;
         ComPtr<IFieldEdit> field;
         RETURN_IF_FAILED(CoCreateInstance(CLSID_Field, nullptr, CLSCTX_INPROC_SERVER, IFieldEdit::iid,
@@ -150,6 +239,8 @@ HRESULT FieldsOf(const json::array& list, IFields** out, std::wstring& objectIdF
         }
         if (type == 6)
             objectIdField = wideName;
+        if (type == 7)
+            RETURN_IF_FAILED(field->putref_GeometryDef(shapes));
         RETURN_IF_FAILED(fields->AddField(field.query<IField>().get()));
     }
     return QueryTo<IFields>(fields, out);
@@ -210,9 +301,17 @@ HRESULT ReadRows(const json::array& records, IFields* fields, std::vector<std::v
         const json::object* record = item.if_object();
         RETURN_HR_IF(E_INVALIDARG, !record);
         std::vector<Variant> row(types.size());
+        const auto shape = std::find(types.begin(), types.end(), 7);
         for (const auto& member : *record) {
             if (member.value().is_null())
                 continue;
+            // The record's shape, as its ISO WKT.
+            if (member.key() == "geometry" && shape != types.end()) {
+                const json::string* text = member.value().if_string();
+                RETURN_HR_IF(E_INVALIDARG, !text);
+                RETURN_IF_FAILED(ShapeOfText(*text, row[static_cast<std::size_t>(shape - types.begin())]));
+                continue;
+            }
             LONG index = -1;
             RETURN_IF_FAILED(fields->FindField(BString(WideFromUtf8(member.key())).get(), &index));
             if (index < 0 || types[static_cast<std::size_t>(index)] == 6)
@@ -233,7 +332,8 @@ public:
         RETURN_IF_NULL_OUT(records);
         return kavo::Boundary([&]() -> HRESULT {
             json::object document;
-            RETURN_IF_FAILED(Write(records, SkipsAliases(options), document));
+            RETURN_IF_FAILED(Write(records, SkipsAliases(options), OptionOn(options, L"returnGeometryZ"),
+                                   OptionOn(options, L"returnGeometryM"), document));
             std::string out;
             if (indent)
                 WriteIndented(out, document, 0);
@@ -259,9 +359,13 @@ public:
                 rows = object.at("records").if_array();
                 RETURN_HR_IF(E_INVALIDARG, !rows);
             }
+            ComPtr<IGeometryDef> shapes;
+            // A kind named in words (a service's) tells no shapes here.
+            if (object.contains("geometryType") && object.at("geometryType").is_int64())
+                RETURN_IF_FAILED(ShapeDefinitionOf(object, shapes));
             ComPtr<IFields> fields;
             std::wstring objectIdField;
-            RETURN_IF_FAILED(FieldsOf(*fieldList, fields.put(), objectIdField));
+            RETURN_IF_FAILED(FieldsOf(*fieldList, shapes.get(), fields.put(), objectIdField));
             std::vector<std::vector<Variant>> rowValues;
             if (rows)
                 RETURN_IF_FAILED(ReadRows(*rows, fields.get(), rowValues));
@@ -272,13 +376,14 @@ public:
 private:
     ~RecordSetJSONConverter() override = default;
 
-    static HRESULT Write(IRecordSet* records, bool skipAliases, json::object& document)
+    static HRESULT Write(IRecordSet* records, bool skipAliases, bool withZ, bool withM, json::object& document)
     {
         ComPtr<IFields> fields;
         RETURN_IF_FAILED(records->get_Fields(fields.put()));
         json::array fieldList;
         json::array recordList;
         std::vector<std::string> names;
+        LONG shapeAt = -1;
         if (fields) {
             LONG count = 0;
             RETURN_IF_FAILED(fields->get_FieldCount(&count));
@@ -301,16 +406,43 @@ private:
                     entry["length"] = length;
                 if (type == 6)
                     document["objectIdFieldName"] = names.back();
+                if (type == 7 && shapeAt < 0) {
+                    shapeAt = i;
+                    RETURN_IF_FAILED(WriteShapeDefinition(field.get(), withZ, withM, document));
+                }
                 fieldList.push_back(std::move(entry));
             }
-            RETURN_IF_FAILED(WriteRows(records, names, recordList));
+            RETURN_IF_FAILED(WriteRows(records, names, shapeAt, withZ, withM, recordList));
         }
         document["fields"] = std::move(fieldList);
         document["records"] = std::move(recordList);
         return S_OK;
     }
 
-    static HRESULT WriteRows(IRecordSet* records, const std::vector<std::string>& names, json::array& list)
+    // What the shape field's definition tells, Z and M as asked for.
+    static HRESULT WriteShapeDefinition(IField* field, bool withZ, bool withM, json::object& document)
+    {
+        ComPtr<IGeometryDef> definition;
+        RETURN_IF_FAILED(field->get_GeometryDef(definition.put()));
+        LONG type = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        std::wstring reference;
+        if (definition) {
+            RETURN_IF_FAILED(definition->get_GeometryType(&type));
+            RETURN_IF_FAILED(definition->get_HasZ(&hasZ));
+            RETURN_IF_FAILED(definition->get_HasM(&hasM));
+            RETURN_IF_FAILED(storefound::DefinitionText(definition.get(), reference));
+        }
+        document["geometryType"] = type;
+        document["hasZ"] = withZ && hasZ != VARIANT_FALSE;
+        document["hasM"] = withM && hasM != VARIANT_FALSE;
+        if (!reference.empty())
+            document["spatialReference"] = Utf8FromWide(reference);
+        return S_OK;
+    }
+
+    static HRESULT WriteRows(IRecordSet* records, const std::vector<std::string>& names, LONG shapeAt, bool withZ,
+                             bool withM, json::array& list)
     {
         ComPtr<ITable> table;
         RETURN_IF_FAILED(records->get_Table(table.put()));
@@ -326,6 +458,21 @@ private:
             RETURN_IF_FAILED(cursor->FindField(BString(WideFromUtf8(name)).get(), &index));
             columns.push_back(index);
         }
+        // The shape by its type: a table names its shape column its own way.
+        if (shapeAt >= 0) {
+            LONG count = 0;
+            RETURN_IF_FAILED(tableFields->get_FieldCount(&count));
+            for (LONG i = 0; i < count; ++i) {
+                ComPtr<IField> field;
+                LONG type = 0;
+                RETURN_IF_FAILED(tableFields->get_Field(i, field.put()));
+                RETURN_IF_FAILED(field->get_Type(&type));
+                if (type == 7) {
+                    columns[static_cast<std::size_t>(shapeAt)] = i;
+                    break;
+                }
+            }
+        }
         while (true) {
             ComPtr<IRow> row;
             const HRESULT next = cursor->NextRow(row.put());
@@ -337,7 +484,10 @@ private:
                 Variant value;
                 if (columns[i] >= 0)
                     RETURN_IF_FAILED(row->get_Value(columns[i], value.put()));
-                record[names[i]] = JsonOf(value.get());
+                if (static_cast<LONG>(i) == shapeAt)
+                    record["geometry"] = ShapeText(value.get(), withZ, withM);
+                else
+                    record[names[i]] = JsonOf(value.get());
             }
             list.push_back(std::move(record));
         }
@@ -359,7 +509,7 @@ HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::
             return S_OK;
         const json::array* list = members.at("fields").if_array();
         RETURN_HR_IF(E_INVALIDARG, !list);
-        RETURN_IF_FAILED(FieldsOf(*list, fields, objectIdField));
+        RETURN_IF_FAILED(FieldsOf(*list, nullptr, fields, objectIdField));
         if (const json::string* named = members.contains("objectIdField") ? members.at("objectIdField").if_string()
                                                                             : nullptr)
             objectIdField = WideFromUtf8(*named);

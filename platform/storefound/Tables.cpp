@@ -1,5 +1,6 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
+#include "GeometryDef.h"
 #include "StorefoundObjects.h"
 #include "storefound/TableCapabilities.h"
 #include "WhereClause.h"
@@ -489,6 +490,10 @@ public:
     {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const Column& column = columns_[i];
+            if (column.ogrIndex == kShapeColumn && !values[i].IsEmpty()) {
+                RETURN_IF_FAILED(WriteShape(values[i], feature));
+                continue;
+            }
             if (column.ogrIndex < 0 || values[i].IsEmpty())
                 continue;
             RETURN_IF_FAILED(WriteValue(values[i], column, feature));
@@ -754,6 +759,14 @@ private:
         if (hasShape_) {
             columns_.push_back({kavoFieldTypeGeometry, kShapeColumn, false, true, shapeName, {}});
             RETURN_IF_FAILED(NewField(columns_.back(), 0, 0, 0, true, nullptr, Variant(), field));
+            // The shape field tells the layer's kind of shapes and their
+            // spatial reference.
+            ComPtr<ISpatialReference> reference;
+            ComPtr<IGeometryDef> geometryDef;
+            RETURN_IF_FAILED(get_SpatialReference(reference.put()));
+            RETURN_IF_FAILED(NewGeometryDef(shapeType_, hasZ_ ? VARIANT_TRUE : VARIANT_FALSE,
+                                            hasM_ ? VARIANT_TRUE : VARIANT_FALSE, reference.get(), geometryDef));
+            RETURN_IF_FAILED(field.query<IFieldEdit>()->putref_GeometryDef(geometryDef.get()));
             RETURN_IF_FAILED(edit->AddField(field.get()));
         }
         // The lengths and areas a file geodatabase keeps for its shapes; in
@@ -830,10 +843,8 @@ private:
             value = Variant::FromI4(static_cast<LONG>(OGR_F_GetFID(feature)));
             return S_OK;
         }
-        if (column.ogrIndex == kShapeColumn) {
-            value.Clear();
-            return S_OK;
-        }
+        if (column.ogrIndex == kShapeColumn)
+            return ShapeValue(OGR_F_GetGeometryRef(feature), value);
         const int i = column.ogrIndex;
         if (!OGR_F_IsFieldSetAndNotNull(feature, i)) {
             value = Variant::Null();
@@ -937,6 +948,36 @@ private:
                                                  .c_str());
             return S_OK;
         }
+    }
+
+    // A shape as a row gives it: its ISO WKB (Z and M kept) in a stream, or
+    // null for a feature without one.
+    static HRESULT ShapeValue(OGRGeometryH geometry, Variant& value)
+    {
+        if (!geometry) {
+            value = Variant::Null();
+            return S_OK;
+        }
+        std::vector<unsigned char> bytes(OGR_G_WkbSize(geometry));
+        RETURN_HR_IF(E_FAIL, OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data()) != OGRERR_NONE);
+        ComPtr<IStream> stream;
+        RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
+        value.Clear();
+        value.get().vt = VT_UNKNOWN;
+        value.get().punkVal = stream.detach();
+        return S_OK;
+    }
+    // A row's shape back into the feature, in the layer's spatial reference.
+    HRESULT WriteShape(const Variant& value, OGRFeatureH feature) const
+    {
+        if (value.vt() == VT_NULL)
+            return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
+        std::vector<GByte> bytes;
+        RETURN_IF_FAILED(ReadAll(QueryAs<IStream>(value.get().punkVal).get(), bytes));
+        OGRGeometryH geometry = nullptr;
+        RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
+                                                       static_cast<int>(bytes.size())) != OGRERR_NONE);
+        return OGR_F_SetGeometryDirectly(feature, geometry) == OGRERR_NONE ? S_OK : E_FAIL;
     }
 
     // The bytes of a blob stream, from its start.
@@ -1060,6 +1101,18 @@ HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
+    // A shape is taken as its WKB in a stream (as rows give shapes), or null.
+    if (column.ogrIndex == kShapeColumn)
+        return kavo::Boundary([&]() -> HRESULT {
+            Variant given(value);
+            if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
+                values_[static_cast<std::size_t>(index)] = Variant::Null();
+                return S_OK;
+            }
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
+            values_[static_cast<std::size_t>(index)] = std::move(given);
+            return S_OK;
+        });
     RETURN_HR_IF(E_INVALIDARG, !column.editable || column.ogrIndex < 0);
     return kavo::Boundary([&]() -> HRESULT {
         Variant given(value);

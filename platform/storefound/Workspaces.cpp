@@ -1,6 +1,7 @@
 // Workspaces: a file geodatabase, a GeoPackage or an in-memory dataset
 // holding its tables as layers, or a folder holding shapefiles, dBASE
 // tables or text tables as files.
+#include "GeometryDef.h"
 #include "StorefoundObjects.h"
 #include "WhereClause.h"
 
@@ -211,6 +212,17 @@ public:
     }
     HRESULT CreateTable(BSTR name, IFields* fields, ITable** table) override
     {
+        return CreateTableWith(name, fields, false, table);
+    }
+    HRESULT CreateFeatureClass(BSTR name, IFields* fields, IFeatureClass** featureClass) override
+    {
+        CLEAR_OUT_OR_RETURN(featureClass);
+        ComPtr<ITable> table;
+        RETURN_IF_FAILED(CreateTableWith(name, fields, true, table.put()));
+        return QueryTo<IFeatureClass>(table, featureClass);
+    }
+    HRESULT CreateTableWith(BSTR name, IFields* fields, bool withShape, ITable** table)
+    {
         CLEAR_OUT_OR_RETURN(table);
         RETURN_IF_NULL_OUT(fields);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
@@ -221,13 +233,16 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<NewColumn> columns;
             std::wstring oidName;
-            RETURN_IF_FAILED(ColumnsOf(fields, columns, oidName));
+            NewShape shape;
+            RETURN_IF_FAILED(ColumnsOf(fields, withShape, columns, oidName, shape));
+            if (withShape && shape.type == wkbNone)
+                return RefuseField(L"", L"a feature class needs a shape field");
             LayerSource probe;
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, SUCCEEDED(FindLayer(text, probe)));
             if (dataset_)
                 RETURN_IF_FAILED(dataset_->MakeWritable());
             LayerSource source;
-            RETURN_IF_FAILED(CreateLayer(text, oidName, source));
+            RETURN_IF_FAILED(CreateLayer(text, oidName, shape, source));
             HRESULT added = S_OK;
             for (const NewColumn& column : columns)
                 if (FAILED(added = AddColumn(static_cast<OGRLayerH>(source.layer), column)))
@@ -333,6 +348,13 @@ public:
 private:
     ~WorkspaceObject() override = default;
 
+    // The shape column of a new table: its kind of geometry and spatial
+    // reference (WKT, empty for none); wkbNone for a table without shapes.
+    struct NewShape {
+        OGRwkbGeometryType type = wkbNone;
+        std::string name;
+        std::string spatialReference;
+    };
     struct NewColumn {
         std::string name;
         std::string alias;
@@ -513,7 +535,49 @@ private:
     // name the field checker makes of it (the new table keeps the fields'
     // order); every other kind refuses a field whose name it cannot take,
     // saying which and why.
-    HRESULT ColumnsOf(IFields* fields, std::vector<NewColumn>& columns, std::wstring& oidName)
+    // The kind of geometry a shape field's definition names, Z and M kept.
+    static OGRwkbGeometryType GeometryOf(IGeometryDef* definition)
+    {
+        LONG type = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        if (!definition || FAILED(definition->get_GeometryType(&type)) || FAILED(definition->get_HasZ(&hasZ)) ||
+            FAILED(definition->get_HasM(&hasM)))
+            return wkbUnknown;
+        OGRwkbGeometryType geometry = wkbUnknown;
+        switch (type) {
+        case kavoGeometryPoint: geometry = wkbPoint; break;
+        case kavoGeometryMultipoint: geometry = wkbMultiPoint; break;
+        case kavoGeometryPolyline: geometry = wkbMultiLineString; break;
+        case kavoGeometryPolygon: geometry = wkbMultiPolygon; break;
+        default: break;
+        }
+        return OGR_GT_SetModifier(geometry, hasZ ? TRUE : FALSE, hasM ? TRUE : FALSE);
+    }
+
+    // A shape field's column; a text table keeps no shapes.
+    HRESULT ShapeColumnOf(IField* field, const std::wstring& name, bool allowed, NewShape& shape)
+    {
+        if (!allowed)
+            return RefuseField(name, L"shapes and rasters are not stored in these tables");
+        if (kind_ == WorkspaceKind::TextFile)
+            return RefuseField(name, L"text tables keep no shapes");
+        if (shape.type != wkbNone)
+            return RefuseField(name, L"the table has another shape field");
+        ComPtr<IGeometryDef> definition;
+        RETURN_IF_FAILED(field->get_GeometryDef(definition.put()));
+        shape.type = GeometryOf(definition.get());
+        shape.name = Utf8FromWide(name);
+        ComPtr<ISpatialReference> reference;
+        if (definition)
+            RETURN_IF_FAILED(definition->get_SpatialReference(reference.put()));
+        std::wstring text;
+        RETURN_IF_FAILED(SpatialReferenceText(reference.get(), text));
+        shape.spatialReference = Utf8FromWide(text);
+        return S_OK;
+    }
+
+    HRESULT ColumnsOf(IFields* fields, bool withShape, std::vector<NewColumn>& columns, std::wstring& oidName,
+                      NewShape& shape)
     {
         const bool copies = IsMemoryKind(kind_);
         const LONG maxLength = copies ? std::numeric_limits<LONG>::max() : Info(kind_).rules.maxFieldName;
@@ -552,6 +616,10 @@ private:
                 if (!oidName.empty())
                     return RefuseField(given.view(), L"the table has another object-id field");
                 oidName = name;
+                continue;
+            }
+            if (type == kavoFieldTypeGeometry) {
+                RETURN_IF_FAILED(ShapeColumnOf(field.get(), name, withShape, shape));
                 continue;
             }
             NewColumn column{Utf8FromWide(name), alias.view() == name ? std::string() : Utf8FromWide(alias.view()),
@@ -632,7 +700,8 @@ private:
         return literal + "'";
     }
 
-    HRESULT CreateLayer(std::wstring_view name, const std::wstring& oidName, LayerSource& source)
+    HRESULT CreateLayer(std::wstring_view name, const std::wstring& oidName, const NewShape& shape,
+                        LayerSource& source)
     {
         EnsureGdal();
         source.kind = kind_;
@@ -657,7 +726,24 @@ private:
             options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
         const std::string utf8Name = Utf8FromWide(layerName);
-        OGRLayerH layer = GDALDatasetCreateLayer(dataset->handle(), utf8Name.c_str(), nullptr, wkbNone, options.List());
+        OGRSpatialReferenceH reference = nullptr;
+        if (!shape.spatialReference.empty()) {
+            reference = OSRNewSpatialReference(nullptr);
+            // WKT only: stored text never names a file or an address to read.
+            char* text = const_cast<char*>(shape.spatialReference.c_str());
+            if (OSRImportFromWkt(reference, &text) != OGRERR_NONE) {
+                OSRRelease(reference);
+                reference = nullptr;
+            } else {
+                OSRSetAxisMappingStrategy(reference, OAMS_TRADITIONAL_GIS_ORDER);
+            }
+        }
+        if (shape.type != wkbNone && !shape.name.empty() && !IsFolder())
+            options.SetNameValue("GEOMETRY_NAME", shape.name.c_str());
+        OGRLayerH layer =
+            GDALDatasetCreateLayer(dataset->handle(), utf8Name.c_str(), reference, shape.type, options.List());
+        if (reference)
+            OSRRelease(reference);
         RETURN_HR_IF(E_FAIL, !layer);
         source.dataset = dataset;
         source.layer = layer;

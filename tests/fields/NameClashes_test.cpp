@@ -269,8 +269,8 @@ TEST_P(NameClashTest, EveryColumnIsReachableThroughTheTableMapsRecordsAndChoices
     }
     EXPECT_EQ(c.maps, maps);
 
-    // A record set of the table: its in-memory copy takes every column and
-    // every value, in order.
+    // A record set of the table: its in-memory copy takes every column (the
+    // shape too) and every value, in order.
     ComPtr<IRecordSetBuilder> builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
     ASSERT_EQ(S_OK, builder->SetSourceTable(table.get(), nullptr));
     ComPtr<IClone> snapshot;
@@ -278,10 +278,9 @@ TEST_P(NameClashTest, EveryColumnIsReachableThroughTheTableMapsRecordsAndChoices
     ComPtr<ITable> copy;
     ASSERT_EQ(S_OK, snapshot.query<IRecordSet>()->get_Table(copy.put()));
     const std::vector<Variant> copied = FirstRow(copy.get());
-    ASSERT_EQ(copied.size(), c.fields.size() - (firstAttribute - 1));
+    ASSERT_EQ(copied.size(), c.fields.size());
     for (std::size_t k = 0; k < c.columns.size(); ++k)
-        EXPECT_TRUE(copied[written - (firstAttribute - 1) + k] == WrittenValue(c.columns[k], static_cast<int>(k)))
-            << c.columns[k].name;
+        EXPECT_TRUE(copied[written + k] == WrittenValue(c.columns[k], static_cast<int>(k))) << c.columns[k].name;
 
     // The field choice list offers every field once, by its own name.
     kavo::testing::DataPathHooks hooks = BaseHooks();

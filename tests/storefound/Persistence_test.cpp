@@ -6,6 +6,10 @@
 #include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
+#include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/StorefoundTypes.h"
@@ -89,6 +93,69 @@ TEST(FieldsTest, FieldsCloneCompareAndPersistWithEveryProperty)
     EXPECT_FALSE(Equal(fields.get(), copied.get()));
     EXPECT_EQ(copiedFirst.query<IFieldEdit>()->put_Type(17), E_INVALIDARG);
     EXPECT_EQ(copiedFirst.query<IFieldEdit>()->put_Length(-1), E_INVALIDARG);
+}
+
+// A shape field's geometry definition travels with copies and both forms;
+// a field without one keeps the first version's stream form.
+TEST(FieldsTest, ShapeFieldsKeepTheirGeometryDefinition)
+{
+    ComPtr<ISpatialReferenceFactory> references;
+    ASSERT_EQ(OxCreateInstance(CLSID_SpatialReferenceFactory, references), S_OK);
+    ComPtr<ISpatialReference> wgs84;
+    ASSERT_EQ(references->CreateFromCode(4326, wgs84.put()), S_OK);
+    ComPtr<IGeometryDefEdit> definition;
+    ASSERT_EQ(OxCreateInstance(CLSID_GeometryDef, definition), S_OK);
+    definition->put_GeometryType(4);
+    definition->put_HasZ(VARIANT_TRUE);
+    definition->putref_SpatialReference(wgs84.get());
+    ComPtr<IFieldEdit> shape;
+    ASSERT_EQ(OxCreateInstance(CLSID_Field, shape), S_OK);
+    shape->put_Name(BString(L"Shape").get());
+    shape->put_Type(7);
+    ASSERT_EQ(shape->putref_GeometryDef(definition.query<IGeometryDef>().get()), S_OK);
+
+    ComPtr<IClone> copy;
+    ASSERT_EQ(shape.query<IClone>()->Clone(copy.put()), S_OK);
+    for (const ComPtr<IField>& back : {copy.query<IField>(), ThroughStream<IField>(shape.get(), CLSID_Field),
+                                       ThroughXml<IField>(shape.get(), L"Field")}) {
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(Equal(shape.get(), back.get()));
+        EXPECT_TRUE(Equal(back.get(), shape.get()));
+        ComPtr<IGeometryDef> read;
+        ASSERT_EQ(back->get_GeometryDef(read.put()), S_OK);
+        ASSERT_TRUE(read);
+        LONG type = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_TRUE;
+        read->get_GeometryType(&type);
+        read->get_HasZ(&hasZ);
+        read->get_HasM(&hasM);
+        EXPECT_EQ(type, 4);
+        EXPECT_TRUE(hasZ);
+        EXPECT_FALSE(hasM);
+        ComPtr<ISpatialReference> reference;
+        ASSERT_EQ(read->get_SpatialReference(reference.put()), S_OK);
+        ASSERT_TRUE(reference);
+        BString name;
+        reference->get_Name(name.put());
+        EXPECT_NE(std::wstring(name.view()).find(L"WGS"), std::wstring::npos);
+    }
+    // Another kind of shapes tells them apart; taking the definition away
+    // brings back the first version's form.
+    definition->put_GeometryType(1);
+    ComPtr<IFieldEdit> other;
+    ASSERT_EQ(OxCreateInstance(CLSID_Field, other), S_OK);
+    ASSERT_EQ(other.query<IClone>()->Assign(shape.query<IClone>().get()), S_OK);
+    other->putref_GeometryDef(definition.query<IGeometryDef>().get());
+    EXPECT_FALSE(Equal(shape.get(), other.get()));
+    other->putref_GeometryDef(nullptr);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateMemoryStream(stream.put()), S_OK);
+    ASSERT_EQ(other.query<IPersistStream>()->Save(stream.get(), FALSE), S_OK);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    SHORT version = 0;
+    ASSERT_EQ(OxStreamRead(stream.get(), version), S_OK);
+    EXPECT_EQ(version, 1);
 }
 
 TEST(FieldsTest, StoredFormsWithImpossibleValuesAreRefused)
@@ -333,9 +400,8 @@ std::vector<ComPtr<IRecordSet>> ReadBack(IRecordSet* records, ComPtr<IRecordSet>
 // A feature class of each shape kind with two rows, in each workspace kind
 // that holds feature classes. A copy of its records holds no table and
 // makes one when asked, in the in-memory workspace or in a workspace of
-// the source's kind; that table keeps no shape column. Shapes keep no
-// value in a record set: the shape field stays in the stored fields with
-// an empty value in every row.
+// the source's kind; that table is a feature class again. The shapes stay
+// in the stored forms with the rows.
 TEST_F(RecordSetTest, FeatureClassRecordsReadBackWithTheirShapeField)
 {
     struct Source {

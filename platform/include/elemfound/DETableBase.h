@@ -159,6 +159,11 @@ protected:
         : DEDataset(valueClass, dataTypeClass, L"DETable", 10)
     {
     }
+    // A table element of another kind: a feature class's, for one.
+    DETableBase(REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText, LONG datasetType) noexcept
+        : DEDataset(valueClass, dataTypeClass, typeText, datasetType)
+    {
+    }
     ~DETableBase() override = default;
 
     // The table part taken from another element: its catalog path and name,

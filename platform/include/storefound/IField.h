@@ -7,11 +7,17 @@
 // | IField       | 3    | get_Name                                    |
 // |              | 4    | get_AliasName                               |
 // |              | 5    | get_Type (kavoFieldType)                    |
-// |              | 6-14 | reserved                                    |
+// |              | 6    | get_GeometryDef                             |
+// |              | 7-14 | reserved                                    |
 // |              | 15   | get_Required                                |
 // |              | 16-24| length, precision, scale, nullable,         |
 // |              |      | editable, default, domain, raster definition|
 // | IFieldEdit   | 3-14 | the setters, in the order of IField's gets  |
+// |              | 15   | putref_GeometryDef                          |
+// | IGeometryDef | 3-6  | get_GeometryType, get_HasZ, get_HasM,       |
+// |              |      | get_SpatialReference                        |
+// | IGeometryDef-| 3-6  | the setters, in the same order              |
+// | Edit         |      |                                             |
 // | IFields      | 3    | get_FieldCount                              |
 // |              | 4    | get_Field (index)                           |
 // |              | 5    | FindField (name, out index or -1)           |
@@ -22,6 +28,35 @@
 #include "com/unknown.h"
 #include "com/variant.h"
 #include "com/InterfaceMacros.h"
+
+struct ISpatialReference;
+
+// What a shape field holds: the kind of its shapes (kavoGeometryType),
+// whether they carry Z and M, and their spatial reference (none: unknown).
+// A new definition is of no kind, without Z, M or spatial reference.
+inline constexpr CLSID CLSID_GeometryDef = MakeGuid("{F729E734-B44D-5AF1-A0CC-FC05B9A67436}");
+
+struct IGeometryDef : IUnknown {
+    static constexpr IID iid = MakeGuid("{FC07961C-2A57-55DB-BD86-BBC880669C9E}");
+    virtual HRESULT get_GeometryType(LONG* type) = 0;
+    virtual HRESULT get_HasZ(VARIANT_BOOL* hasZ) = 0;
+    virtual HRESULT get_HasM(VARIANT_BOOL* hasM) = 0;
+    virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0;
+
+protected:
+    ~IGeometryDef() = default;
+};
+
+struct IGeometryDefEdit : IUnknown {
+    static constexpr IID iid = MakeGuid("{439A0D51-3915-11D1-9CA7-0000F8780619}");
+    virtual HRESULT put_GeometryType(LONG type) = 0;
+    virtual HRESULT put_HasZ(VARIANT_BOOL hasZ) = 0;
+    virtual HRESULT put_HasM(VARIANT_BOOL hasM) = 0;
+    virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0;
+
+protected:
+    ~IGeometryDefEdit() = default;
+};
 
 // A field: name, alias, type, length (texts), precision and scale
 // (numbers), nullable, required and editable flags, default value, domain
@@ -36,7 +71,8 @@ struct IField : IUnknown {
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_AliasName(BSTR* alias) = 0;
     virtual HRESULT get_Type(LONG* type) = 0;
-    VELTRAXIS_RESERVED_SLOT(Field6)
+    // A shape field's definition; null for other fields.
+    virtual HRESULT get_GeometryDef(IGeometryDef** geometryDef) = 0;
     VELTRAXIS_RESERVED_SLOT(Field7)
     VELTRAXIS_RESERVED_SLOT(Field8)
     VELTRAXIS_RESERVED_SLOT(Field9)
@@ -78,6 +114,8 @@ struct IFieldEdit : IUnknown {
     virtual HRESULT put_DefaultValue(VARIANT value) = 0;
     virtual HRESULT putref_Domain(IUnknown* domain) = 0;
     virtual HRESULT putref_RasterDef(IUnknown* rasterDef) = 0;
+    // The field keeps a copy of the definition; null takes it away.
+    virtual HRESULT putref_GeometryDef(IGeometryDef* geometryDef) = 0;
 
 protected:
     ~IFieldEdit() = default;

@@ -140,6 +140,11 @@ struct IFeatureWorkspace : IUnknown {
     // As OpenTable, for a table with a shape field (E_NOINTERFACE for one
     // without).
     virtual HRESULT OpenFeatureClass(BSTR name, IFeatureClass** featureClass) = 0;
+    // As CreateTable, with one shape field whose geometry definition gives
+    // the kind of shapes, Z, M and spatial reference. E_INVALIDARG for
+    // fields without a shape field or with two, and in a folder of text
+    // tables, which keep no shapes.
+    virtual HRESULT CreateFeatureClass(BSTR name, IFields* fields, IFeatureClass** featureClass) = 0;
 
 protected:
     ~IFeatureWorkspace() = default;

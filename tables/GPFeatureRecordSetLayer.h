@@ -1,0 +1,119 @@
+// GPFeatureRecordSetLayer and GPFeatureRecordSetLayerType: a parameter value
+// that carries features themselves (records handed over, a feature-set file
+// ".dat", or a feature service layer's address), seen as a feature class
+// data element made in the thread's in-memory workspace on first need,
+// with the host's drawing description and edit templates; and its data
+// type.
+#pragma once
+
+#include "elemfound/FeatureClassElementPart.h"
+#include "elemfound/IGPValueUISupport.h"
+#include "elemfound/RasterKinds.h"
+#include "framework/DataTypeClassIds.h"
+#include "tables/RecordSetBody.h"
+#include "values/DataType.h"
+#include "veltraxis/IGPFeatureRecordSet.h"
+
+namespace kavo {
+
+inline constexpr CLSID CLSID_GPFeatureRecordSetLayer = MakeGuid("{1CE6115F-A472-49A1-A228-88F601B3134E}");
+
+class GPFeatureRecordSetLayer final : public RecordSetBody,
+                                      public FeatureClassElementPart,
+                                      public IGPFeatureRecordSetLayer,
+                                      public IGPLayerDescription,
+                                      public IGPFeatureRecordSet,
+                                      public IGPLayerEditTemplateManagerImpl {
+    KAVO_INTERFACES(GPFeatureRecordSetLayer, IGPFeatureRecordSetLayer, IGPLayerDescription, IGPFeatureRecordSet,
+                    AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSet2, IGPRecordSetImpl,
+                    IGPLayerEditTemplateManagerImpl, IDEGdbFeatureClass3, IDEGeoDataset, IDEGdbTable7, IDETableInfo,
+                    IDEDataset4, AnswerAs<IDEDataset3Identifier, IDEDataset4>,
+                    AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDataElement, IDataElementImpl, IMetadata, IGPValue,
+                    IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
+                    IDocumentVersionSupport, IGPDescribe)
+    KAVO_IDENTITY(.clsid = &CLSID_GPFeatureRecordSetLayer, .name = L"GPFeatureRecordSetLayer",
+                  .dataTypeClass = &CLSID_GPFeatureRecordSetLayerType)
+
+public:
+    // The classes a stored description and stored edit templates may be:
+    // document-model objects and property sets.
+    static constexpr CLSID kDescriptionClasses[] = {MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}"),
+                                                    MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
+
+    explicit GPFeatureRecordSetLayer(IUnknown* outer);
+
+    // IGPValue: Empty keeps the drawing description and edit templates.
+    HRESULT Empty() override;
+
+    // IDEGeoDataset: the extent of the features, made on first need.
+    HRESULT get_Extent(IEnvelope** extent) override;
+
+    // IDEGdbFeatureClass3 and IGPFeatureRecordSet: the shape field name.
+    HRESULT get_ShapeFieldName(BSTR* name) override;
+    HRESULT put_ShapeFieldName(BSTR name) override;
+
+    // IGPLayerDescription
+    HRESULT get_LayerDescription(IUnknown** description) override;
+    HRESULT putref_LayerDescription(IUnknown* description) override;
+    HRESULT GetLayerDescription(IUnknown** description) override;
+
+    // IGPLayerEditTemplateManagerImpl
+    HRESULT putref_EditTemplates(IUnknown* templates) override;
+    HRESULT get_EditTemplates(IUnknown** templates) override;
+
+    // IGPDescribe: "JSONXY", "JSONXYZ", "JSONXYM" and "JSONXYZM" besides the
+    // record set's names.
+    HRESULT Describe(BSTR name, VARIANT* value) override;
+
+    // IPersistStream and IXMLSerialize (type "GPFeatureRecordSetLayer").
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT Deserialize(IXMLSerializeData* data) override;
+
+    // IClone: copies get their own records, description and templates.
+    HRESULT Assign(IClone* source) override;
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
+
+
+private:
+    ~GPFeatureRecordSetLayer() override = default;
+
+    const wchar_t* DefaultName() const noexcept override { return L"feature_set"; }
+    const CLSID& StoredClass() const noexcept override { return CLSID_GPFeatureRecordSetLayer; }
+    void AdoptField(IField* field, LONG type) override;
+    // "ShapeFieldName" and "LayerDrawingDescription".
+    HRESULT SerializeOwnMembers(IXMLSerializeData* data) override;
+    HRESULT DeserializeOwnMembers(IXMLSerializeData* data) override;
+
+    HRESULT SaveDescription(IStream* stream, SHORT version);
+    HRESULT LoadDescription(IStream* stream, SHORT version, ComPtr<IUnknown>& description);
+
+    ComPtr<IUnknown> layerDrawingDescription_;
+    ComPtr<IUnknown> editTemplates_;
+};
+
+inline constexpr DataTypeKind kGPFeatureRecordSetLayerTypeKind{
+    {&CLSID_GPFeatureRecordSetLayerType, L"GPFeatureRecordSetLayerType", nullptr, nullptr, 4788},
+    &GPFeatureRecordSetLayer::Identity, 4788, 4790, 4785,
+    MakeGuid("{E8AA3206-F056-41DB-9D7C-3514BD1B8B51}"), IGPFeatureRecordSetLayerType::iid,
+    IGPFeatureRecordSetLayer::iid};
+
+class GPFeatureRecordSetLayerType final
+    : public DataType<kGPFeatureRecordSetLayerTypeKind, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,
+                      IGPRecordSetType, IDEFeatureClassType, IDEGeoDatasetType, IDETableType, IDEDatasetType,
+                      IDataElementType, IGPValueUISupport> {
+public:
+    using DataType::DataType;
+
+    HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
+    HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+
+    // IGPValueUISupport: "<cimdef>", "<cimrenderer>" and "<geometryType>"
+    // elements for a tool dialog.
+    HRESULT GetValueSupportXML(IGPValue* value, IUnknown* context, BSTR* xml) override;
+
+private:
+    ~GPFeatureRecordSetLayerType() override = default;
+};
+
+} // namespace kavo
