@@ -184,6 +184,7 @@ HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
 class ElementObject : public GPValue,
                       public IDataElement,
                       public IDEFeatureClass,
+                      public IDEGdbFeatureClass,
                       public IDEDataset4,
                       public IDEGeoDataset,
                       public IDEWorkspace,
@@ -224,6 +225,8 @@ public:
             found = static_cast<IDataElement*>(this);
         else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
             found = static_cast<IDEFeatureClass*>(this);
+        else if (riid == IDEGdbFeatureClass::iid && (faces & kFeatureClassFace))
+            found = static_cast<IDEGdbFeatureClass*>(this);
         else if (riid == IDEDataset4::iid && (faces & kDatasetFace))
             found = static_cast<IDEDataset4*>(this);
         else if (riid == IDEGeoDataset::iid && (faces & kGeoDatasetFace))
@@ -358,6 +361,10 @@ public:
     {
         return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
     }
+
+    // IDEGdbFeatureClass
+    HRESULT get_AreaFieldName(BSTR* name) override { return CopyToBstr(fields_.areaFieldName, name); }
+    HRESULT get_LengthFieldName(BSTR* name) override { return CopyToBstr(fields_.lengthFieldName, name); }
 
     // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }

@@ -368,9 +368,8 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 // that lands, or one that goes missing, shows here.
 constexpr struct {
     std::size_t first, last;
-} kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 127}, {132, 186},
-                       {194, 224}, {229, 230}, {233, 233}, {267, 267}, {270, 270},
-                       {280, 284}};
+} kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 127}, {132, 224},
+                       {229, 230}, {233, 233}, {267, 267}, {270, 270}, {280, 284}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)
 {
