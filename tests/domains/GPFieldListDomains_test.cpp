@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,16 @@ TEST_F(FieldListDomains, EachClassTakesItsTypesAndLeavesOutShapeAreaAndLength)
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.expected, Offered(c.domain.get(), RouteElement(c.table).get()));
+    }
+    // The stored length names of the elements themselves.
+    for (const auto& [table, length] : {std::pair{L"r.gdb/groutes", L"Shape_Length"}, std::pair{L"r.gpkg/routes", L""}}) {
+        auto stored = QueryAs<IDEGdbFeatureClass>(RouteElement(table).get());
+        ASSERT_TRUE(stored);
+        BString area, kept;
+        EXPECT_EQ(S_OK, stored->get_AreaFieldName(area.put()));
+        EXPECT_EQ(S_OK, stored->get_LengthFieldName(kept.put()));
+        EXPECT_EQ(L"", area.view());
+        EXPECT_EQ(length, kept.view());
     }
     // A value with no table behind it.
     EXPECT_EQ(Names{L"<none>"}, Offered(Make<GPMeasureFieldsDomain>().get(), StringValue(L"x").get()));
