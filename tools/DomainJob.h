@@ -3,9 +3,14 @@
 // line, with the domain's XML and stored forms.
 #pragma once
 
+#include "com/com_ptr.h"
+
 #include <cstdio>
+#include <string>
 #include <span>
 #include <string_view>
+
+struct IGPValue;
 
 namespace host {
 
@@ -15,5 +20,8 @@ namespace host {
 int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);
 
 void PrintDomainJobUsage(std::FILE* err);
+
+// The field NAME of the table at the path, as a value.
+HRESULT FieldAtPath(const std::wstring& path, const std::wstring& name, ComPtr<IGPValue>& value);
 
 } // namespace host
