@@ -481,7 +481,7 @@ HRESULT GPCodedValueDomain::Deserialize(IXMLSerializeData* data)
         Empty();
         ComPtr<IArray> array;
         if (const HRESULT found = XmlReadArray(data, kArrayElement, kArrayType, array); found != S_OK)
-            return FAILED(found) ? found : S_OK;
+            return FAILED(found) ? E_FAIL : S_OK;
         const auto addCode = [&](IGPCodedValueDomainProperty* property) {
             ComPtr<IGPValue> value;
             BString name;

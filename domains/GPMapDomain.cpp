@@ -108,7 +108,7 @@ HRESULT MapDomainBase::CheckMap(IGPValue* value, IGPMessage** message) noexcept
     ComPtr<IGPValue> unpacked;
     RETURN_IF_FAILED(UnpackValue(value, unpacked.put()));
     ComPtr<IGPMessageCode> code;
-    RETURN_HR_IF(E_FAIL, FAILED(NewDomainMessage(message, code)));
+    RETURN_FAIL_IF_FAILED(NewDomainMessage(message, code));
     if (!QueryAs<IGPMap>(unpacked.get()) && !QueryAs<IDEMapDocument>(unpacked.get()))
         return RejectValueWithoutArgument(code.get(), kNotAMapMessage);
     if (!Passes(unpacked.get()))

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "server/ClassMaker.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace kavo {
 

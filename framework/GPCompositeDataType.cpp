@@ -16,7 +16,7 @@
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IGPCompositeDomain.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/ValueInterfaces.h"
 

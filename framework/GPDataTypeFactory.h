@@ -8,7 +8,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IDEUtilitiesMain.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <vector>

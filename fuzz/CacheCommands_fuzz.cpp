@@ -3,6 +3,8 @@
 // workspace paths: every three bytes are one call (what, and a 16-bit
 // argument). No call may crash or leak, and the caches' counts must stay
 // within their limits.
+#include "FuzzTarget.h"
+
 #include "dataelements/DEUtilities.h"
 
 #include "com/errors.h"
@@ -14,7 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +59,61 @@ std::vector<ComPtr<IWorkspace>>& Workspaces()
     return workspaces;
 }
 
+enum Call : std::uint8_t {
+    kClearByCode,
+    kClear,
+    kReset,
+    kAdd,
+    kFind,
+    kRelease,
+    kRemovePath,
+    kRemoveLocation,
+    kAddOpened,
+    kEnable,
+    kSuspend,
+    kRecordNames,
+    kHold,
+    kRemoveHeld,
+};
+
+// A sequence of calls, each with its argument.
+fuzztarget::Bytes Calls(std::initializer_list<std::pair<Call, unsigned>> calls)
+{
+    fuzztarget::Bytes bytes;
+    for (const auto& [what, argument] : calls)
+        bytes.insert(bytes.end(), {what, static_cast<std::uint8_t>(argument & 0xFF), static_cast<std::uint8_t>(argument >> 8)});
+    return bytes;
+}
+
 } // namespace
+
+// Every call once; datasets added and found, then cleared by each code;
+// caching turned off and suspended around adds; workspaces held, released
+// and removed.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    Bytes every;
+    for (std::uint8_t what = kClearByCode; what <= kRemoveHeld; ++what) {
+        const Bytes call = Calls({{static_cast<Call>(what), what}});
+        every.insert(every.end(), call.begin(), call.end());
+        seeds.Word(call);
+    }
+    seeds.Add(every);
+    for (unsigned code = 0; code < std::size(kCodes); ++code)
+        seeds.Add(Calls({{kAdd, 0}, {kAdd, 1}, {kAddOpened, 2}, {kAdd, 6}, {kFind, 0}, {kFind, 1},
+                         {kClearByCode, code}, {kFind, 0}, {kAdd, 3}, {kRemovePath, 0}}));
+    seeds.Add(Calls({{kEnable, 0}, {kAdd, 0}, {kFind, 0}, {kEnable, 1}, {kSuspend, 1}, {kAdd, 1}, {kSuspend, 0},
+                     {kAdd, 1}, {kRemoveLocation, 8}, {kReset, 3}}));
+    seeds.Add(Calls({{kHold, 0}, {kHold, 1}, {kRelease, 0}, {kRemoveHeld, 1}, {kRecordNames, 5}, {kRecordNames, 7},
+                     {kReset, 1}, {kReset, 2}}));
+    // More adds than the caches keep.
+    Bytes many;
+    for (unsigned i = 0; i < 24; ++i) {
+        const Bytes call = Calls({{i % 2 ? kAdd : kAddOpened, i}});
+        many.insert(many.end(), call.begin(), call.end());
+    }
+    seeds.Add(many);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,8 @@
 // Any text through the catalog root resolution and its way back, with the
 // product's folders set to a scratch tree: no crash, no leak, and nothing
 // created in the tree.
+#include "FuzzTarget.h"
+
 #include "dataelements/DEUtilities.h"
 
 #include "com/registry.h"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -69,11 +72,50 @@ struct Scratch {
     std::size_t entries;
 };
 
+Scratch& TheScratch()
+{
+    static Scratch scratch;
+    return scratch;
+}
+
+// A text as the target reads it: two bytes a character.
+void AddText(fuzztarget::Seeds& seeds, const std::wstring& text)
+{
+    seeds.Add(fuzztarget::BytesOf(fuzztarget::Text::Utf16, text));
+}
+
 } // namespace
+
+// The catalog forms the library makes of files in each of the product's
+// folders, and the same files' paths within the folder (read after the
+// per-user catalog folder when their length is a multiple of three).
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    Scratch& scratch = TheScratch();
+    const kavo::DEUtilities::Folders& folders = scratch.object->folders();
+    const std::pair<const std::wstring*, const wchar_t*> files[] = {
+        {&folders.catalogSettings, L"/a.zor"},      {&folders.commonCatalog, L"/b.zor"},
+        {&folders.catalogSettings, L"/srv.wex/t"},  {&folders.catalogSettings, L"/gis.yuf"},
+        {&folders.locators, L"/x.loc"},             {&folders.mestrelData, L"/i.fdl"},
+        {&folders.systemToolboxes, L"/Tools.tbx"},  {&folders.install, L"/Coordinate Systems/w.prj"},
+    };
+    for (const auto& [folder, file] : files) {
+        FUZZ_CHECK(!folder->empty());
+        const std::wstring root = scratch.object->MakeCatalogRootPath(*folder + file);
+        AddText(seeds, root);
+        std::wstring inside = file;
+        inside.insert(1, (3 - inside.size() % 3) % 3, L'x');
+        AddText(seeds, inside);
+        if (const std::wstring head = root.substr(0, root.find_first_of(L"\\/")); head != root && head.size() <= 32)
+            seeds.Word(BytesOf(Text::Utf16, head));
+    }
+    AddText(seeds, L"GDB\\GDB\\item\\f");
+    seeds.Words(Text::Utf16, {L"\\", L"/", L".zor", L".wex", L".loc", L".prj", L".shortcut", L"GDB\\GDB\\"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Scratch scratch;
+    Scratch& scratch = TheScratch();
     std::wstring text;
     for (std::size_t at = 0; at + 1 < size; at += 2)
         text.push_back(static_cast<wchar_t>(data[at] | (data[at + 1] << 8)));

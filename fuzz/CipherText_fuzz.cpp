@@ -16,6 +16,8 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Bytes;
+using fuzztarget::Text;
 
 constexpr wchar_t kKey[] = L"8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677";
 constexpr wchar_t kClear[] = L"fuzzed secret";
@@ -50,6 +52,23 @@ HRESULT Open(const std::wstring& text, std::wstring& clear)
 }
 
 } // namespace
+
+// A sealed text with one digit changed (for the readers of arbitrary text,
+// first byte even), and changes to the target's own sealed text: none, a
+// digit's case, a digit.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    String sealed;
+    VALUE_FUZZ_CHECK(GeoprocessingUtil::EncryptString(L"another secret", sealed) == S_OK);
+    std::wstring changed = sealed.str();
+    changed.back() = changed.back() == L'0' ? L'1' : L'0';
+    seeds.Add(0, Text::Utf16, changed);
+    seeds.Add(0, Text::Utf16, changed.substr(0, changed.size() / 2));
+    seeds.Add(Bytes{1});
+    seeds.Add(Bytes{1, 9, 'A', 10, 'f'});
+    seeds.Add(Bytes{1, 3, '7', 200, 'x'});
+    seeds.Words(Text::Utf16, {sealed.str().substr(0, 4), L"0", L"f", L"F"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

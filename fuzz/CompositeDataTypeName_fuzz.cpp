@@ -58,6 +58,31 @@ void CheckRead(IGPCompositeDataTypeName* name)
 
 } // namespace
 
+// The stored form (first byte even) and XML (odd) of names of no types, of
+// a string and a long type, and of a multivalue type.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallCompositeClasses();
+    const std::vector<const CLSID*> members[] = {
+        {}, {&kavo::CLSID_GPStringType, &kavo::CLSID_GPLongType}, {&kavo::CLSID_GPMultiValueType}};
+    for (const auto& types : members) {
+        ComPtr<IGPCompositeDataTypeName> name;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_GPCompositeDataTypeName, name) == S_OK && name);
+        for (const CLSID* clsid : types) {
+            ComPtr<IGPDataType> type;
+            VALUE_FUZZ_CHECK(OxCreateInstance(*clsid, type) == S_OK);
+            ComPtr<IName> full;
+            VALUE_FUZZ_CHECK(type->get_FullName(full.put()) == S_OK);
+            VALUE_FUZZ_CHECK(name->AddDataTypeName(QueryAs<IGPDataTypeName>(full.get()).get()) == S_OK);
+        }
+        seeds.Add(0, SavedBytes(name.get()));
+        seeds.Add(1, fuzztarget::Text::Characters, fuzztarget::XmlOf(name.get(), L"Name"));
+    }
+    seeds.Words(fuzztarget::Text::Characters,
+                {L"GPCompositeDataTypeName", L"GPMultiValueTypeName", L"GPValueTableTypeName", L"<DataTypeNames",
+                 L"<Name>", L"xsi:type=\"typens:", L"ArrayOfGPDataTypeName"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

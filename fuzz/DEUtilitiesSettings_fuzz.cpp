@@ -3,6 +3,8 @@
 // Toolboxes Folder" and "DisableGPCaching", the next one the length of the
 // first value; the rest are the two values' bytes. Construction must not
 // fail, crash or leak, and what it reads must keep within its rules.
+#include "FuzzTarget.h"
+
 #include "dataelements/DEUtilities.h"
 
 #include "com/registry.h"
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -32,7 +37,49 @@ DWORD Word(const std::uint8_t*& data, std::size_t& size)
     return word;
 }
 
+// The input that sets the toolbox folder to the bytes of toolbox as one
+// type and "DisableGPCaching" to those of disable as another.
+fuzztarget::Bytes Settings(DWORD toolboxType, const fuzztarget::Bytes& toolbox, DWORD disableType,
+                           const fuzztarget::Bytes& disable)
+{
+    fuzztarget::Bytes input;
+    for (const std::size_t word : {std::size_t{toolboxType}, std::size_t{disableType}, toolbox.size()}) {
+        input.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        input.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    input.insert(input.end(), toolbox.begin(), toolbox.end());
+    input.insert(input.end(), disable.begin(), disable.end());
+    return input;
+}
+
+fuzztarget::Bytes Dword(DWORD value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    return fuzztarget::Bytes(bytes, bytes + sizeof value);
+}
+
 } // namespace
+
+// A toolbox folder as a terminated text, a list, an expandable text and an
+// unterminated one, beside each value of the caching setting that means
+// something (and one that does not).
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    const Bytes folder = BytesOf(Text::Utf16, std::wstring_view(L"/home/user/My Toolboxes\0", 25));
+    Bytes list = folder;
+    list.insert(list.end(), {'x', 0, 0, 0, 0, 0});
+    const Bytes unterminated = BytesOf(Text::Utf16, L"/tmp/t");
+    const DWORD disables[] = {0, 1, 5, 6, 7};
+    const std::pair<DWORD, const Bytes*> toolboxes[] = {
+        {REG_SZ, &folder}, {REG_MULTI_SZ, &list}, {REG_EXPAND_SZ, &folder}, {REG_SZ, &unterminated}, {REG_BINARY, &folder}};
+    for (std::size_t i = 0; i < std::size(disables); ++i)
+        seeds.Add(Settings(toolboxes[i].first, *toolboxes[i].second, REG_DWORD, Dword(disables[i])));
+    // A caching setting of the wrong type or size.
+    seeds.Add(Settings(REG_SZ, folder, REG_QWORD, Bytes(8, 1)));
+    seeds.Add(Settings(REG_SZ, folder, REG_DWORD, Bytes{1, 0}));
+    for (const DWORD value : disables)
+        seeds.Word(Dword(value));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,6 +3,8 @@
 // exception may escape; a text is read as a data connection or refused with
 // E_INVALIDARG and nothing handed out; a connection's raster opens or is
 // refused, and nothing but a plain local path reaches GDAL.
+#include "FuzzTarget.h"
+
 #include "com/com.h"
 #include "docmodel/DataConnection.h"
 #include "gridfound/Raster.h"
@@ -11,17 +13,34 @@
 #include "viewfound/Tavrin.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#define CONNECTION_FUZZ_CHECK(condition)                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
+using fuzztarget::Text;
+
+// The text the library writes for connections: to a raster of a folder, to
+// names that must be escaped, and to paths the raster road refuses.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    ComPtr<IXmlTextSerializer> serializer;
+    FUZZ_CHECK(OxCreateInstance(CLSID_XmlTextSerializer, serializer) == S_OK);
+    struct Connection {
+        const wchar_t* workspace;
+        const wchar_t* dataset;
+    };
+    for (const Connection& made : {Connection{L"/data/dem", L"dem.tif"}, Connection{L"C:\\rasters & <more>", L"a'b\".img"},
+                                   Connection{L"/vsicurl/https://127.0.0.1/x", L"y.tif"},
+                                   Connection{L"/tmp/veltraxis-none", L"../../etc/passwd"}}) {
+        ComPtr<ICIMDataConnection> connection;
+        FUZZ_CHECK(CreateDataConnection(BString(made.workspace).get(), BString(made.dataset).get(),
+                                                   connection.put()) == S_OK);
+        BString text;
+        FUZZ_CHECK(serializer->WriteToText(QueryAs<IXMLSerialize>(connection.get()).get(), nullptr, nullptr,
+                                                      text.put()) == S_OK);
+        seeds.Add(Text::Characters, text.view());
+    }
+    seeds.Words(Text::Characters, {L"<DataConnection>", L"<WorkspacePath>", L"<Dataset>", L"</Dataset>", L"/vsi",
+                                   L"https://", L".tif", L"&amp;", L"&#x", L"<!DOCTYPE", L"<![CDATA[", L"xsi:type="});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -30,20 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < size; ++i)
             text += static_cast<wchar_t>(data[i]);
         ComPtr<IXmlTextSerializer> serializer;
-        CONNECTION_FUZZ_CHECK(OxCreateInstance(CLSID_XmlTextSerializer, serializer) == S_OK);
+        FUZZ_CHECK(OxCreateInstance(CLSID_XmlTextSerializer, serializer) == S_OK);
         ComPtr<IUnknown> object;
         const HRESULT hr = serializer->ReadFromText(BString(text).get(), 0, 0, object.put());
-        CONNECTION_FUZZ_CHECK(hr == S_OK || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
-        CONNECTION_FUZZ_CHECK((hr == S_OK) == bool(object));
+        FUZZ_CHECK(hr == S_OK || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
+        FUZZ_CHECK((hr == S_OK) == bool(object));
         auto connection = QueryAs<ICIMDataConnection>(object.get());
-        CONNECTION_FUZZ_CHECK((hr == S_OK) == bool(connection));
+        FUZZ_CHECK((hr == S_OK) == bool(connection));
         if (!connection)
             return 0;
         ComPtr<IRaster> raster;
         const HRESULT opened = Tavrin::GetRasterFromDataConnection(connection.get(), raster.put());
-        CONNECTION_FUZZ_CHECK(SUCCEEDED(opened) == bool(raster));
+        FUZZ_CHECK(SUCCEEDED(opened) == bool(raster));
     } catch (...) {
-        CONNECTION_FUZZ_CHECK(!"an exception escaped");
+        FUZZ_CHECK(!"an exception escaped");
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 struct Calendar {
     LCID locale;
@@ -28,6 +29,29 @@ constexpr Calendar kCalendars[] = {
 };
 
 } // namespace
+
+// Under each calendar, the texts the library writes for a few dates (the
+// variant range's ends, midnight, noon, fractions of seconds) and for a date
+// value.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    for (std::size_t i = 0; i < std::size(kCalendars); ++i) {
+        const Calendar& calendar = kCalendars[i];
+        const auto first = static_cast<std::uint8_t>(i);
+        for (const DATE date : {45000.25, 0.0, -657434.0, 2958465.999988426, 36525.5, -1.75}) {
+            BString written;
+            VALUE_FUZZ_CHECK(VarBstrFromDate(date, calendar.locale, calendar.flag, written.put()) == S_OK);
+            seeds.Add(first, Text::Utf16, written.view());
+        }
+        VALUE_FUZZ_CHECK(SetThreadLocale(calendar.locale));
+        BString text;
+        VALUE_FUZZ_CHECK(NewStartingValue(Kind::Date)->GetAsText(text.put()) == S_OK);
+        seeds.Add(first, Text::Utf16, text.view());
+        SetThreadLocale(LOCALE_USER_DEFAULT);
+    }
+    seeds.Words(Text::Utf16, {L"AM", L"PM", L"/", L":", L"-", L".", L"T", L"Z", L"January", L"Dec", L"Monday",
+                              L"1899", L"9999", L"100", L"\u0635", L"\u0645", L"\u0e19"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 // The draw's status and value agree, and the value lies in the range of
 // the kind.
@@ -29,14 +30,30 @@ void CheckDraw(IGPRandomNumberGeneratorImpl* impl, HRESULT hr, double value, LON
     VALUE_FUZZ_CHECK(range == S_OK || range == S_FALSE);
     if (range == S_OK)
         VALUE_FUZZ_CHECK(value == std::trunc(value));
-    // Poisson and negative binomial draws may be 0 below their stated 1.
-    if (kind == 1 || kind == 2)
+    // A uniform draw lies within its bounds as given; an integer draw
+    // within them cut to whole numbers.
+    if (kind == 1)
+        VALUE_FUZZ_CHECK(value >= low && value <= high);
+    if (kind == 2)
         VALUE_FUZZ_CHECK(value >= std::trunc(low) && value <= high);
     if (kind == 4 || kind == 7 || kind == 8)
         VALUE_FUZZ_CHECK(value >= 0);
 }
 
 } // namespace
+
+// A text of every distribution kind the generator reads, with its
+// parameters, in the cases and spacing it takes.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    for (const wchar_t* text : {L"UNIFORM 0 1", L"INTEGER 1 10", L"NORMAL 0 1", L"EXPONENTIAL 1", L"POISSON 1",
+                                L"GAMMA 1 1", L"BINOMIAL 10 0.5", L"GEOMETRIC 0.5", L"NEGATIVE_BINOMIAL 10 0.5",
+                                L"normal  -2.5   1e3", L"Integer -2147483648 2147483647", L""})
+        seeds.Add(42, Text::Characters, text);
+    seeds.Words(Text::Characters, {L"UNIFORM", L"INTEGER", L"NORMAL", L"EXPONENTIAL", L"POISSON", L"GAMMA",
+                                   L"BINOMIAL", L"GEOMETRIC", L"NEGATIVE_BINOMIAL", L"1e308", L"-1e308", L"NaN",
+                                   L"2147483648", L"0.5"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -28,6 +28,7 @@
 #include "domains/GPUnitDomain.h"
 #include "oxbase/Clone.h"
 #include "elemfound/XmlSerialize.h"
+#include "storefound/IRangeDomain.h"
 #include "fields/GPFieldInfoDomain.h"
 #include "server/ClassFactory.h"
 #include "values/GPTimeUnit.h"
@@ -151,6 +152,108 @@ inline void CheckReadBack(const DomainKind& kind, IUnknown* domain, IUnknown* ag
     ComPtr<IClone> copy;
     const HRESULT cloned = QueryAs<IClone>(again)->Clone(copy.put());
     VALUE_FUZZ_CHECK(cloned == S_OK || cloned == E_OUTOFMEMORY);
+}
+
+template <class T>
+std::uint8_t IndexOf()
+{
+    for (std::size_t i = 0; i < kKindCount; ++i)
+        if (kKinds[i].identity == &T::Identity)
+            return static_cast<std::uint8_t>(i);
+    std::abort();
+}
+
+template <class I>
+ComPtr<I> New(const DomainKind& kind)
+{
+    auto domain = QueryAs<I>(NewDomain(kind).get());
+    VALUE_FUZZ_CHECK(domain != nullptr);
+    return domain;
+}
+
+template <class T, class I>
+ComPtr<I> New()
+{
+    return New<I>(kKinds[IndexOf<T>()]);
+}
+
+struct SampleDomain {
+    std::uint8_t kind;
+    ComPtr<IUnknown> domain;
+};
+
+// Domains for seeds: a new one of every kind, and of the kinds that hold
+// members one holding a few.
+inline std::vector<SampleDomain> SampleDomains()
+{
+    std::vector<SampleDomain> samples;
+    for (std::size_t i = 0; i < kKindCount; ++i)
+        samples.push_back({static_cast<std::uint8_t>(i), NewDomain(kKinds[i])});
+
+    auto coded = New<kavo::GPCodedValueDomain, IGPCodedValueDomain>();
+    ComPtr<IGPValue> five;
+    VALUE_FUZZ_CHECK(OxCreateInstance(kavo::CLSID_GPLong, five) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPLong>(five.get())->put_Value(5) == S_OK);
+    VALUE_FUZZ_CHECK(coded->AddCode(five.get(), BString(L"Five").get()) == S_OK);
+    VALUE_FUZZ_CHECK(coded->AddStringCode(BString(L"7").get(), BString(L"Seven & <more>").get()) == S_OK);
+    samples.push_back({IndexOf<kavo::GPCodedValueDomain>(), coded.query<IUnknown>()});
+
+    auto range = New<kavo::GPRangeDomain, IRangeDomain>();
+    VALUE_FUZZ_CHECK(range->put_Min(Variant::FromR8(-1.5).get()) == S_OK);
+    VALUE_FUZZ_CHECK(range->put_Max(Variant::FromR8(1e6).get()) == S_OK);
+    samples.push_back({IndexOf<kavo::GPRangeDomain>(), range.query<IUnknown>()});
+
+    auto numeric = New<kavo::GPNumericDomain, IGPNumericDomain>();
+    VALUE_FUZZ_CHECK(numeric->put_AllowEmpty(VARIANT_TRUE) == S_OK && numeric->put_LowLimit(0) == S_OK);
+    VALUE_FUZZ_CHECK(numeric->put_LowInclusive(VARIANT_FALSE) == S_OK && numeric->SetHighLimit(VARIANT_TRUE, 100) == S_OK);
+    samples.push_back({IndexOf<kavo::GPNumericDomain>(), numeric.query<IUnknown>()});
+
+    auto composite = New<kavo::GPCompositeDomain, IGPCompositeDomain>();
+    VALUE_FUZZ_CHECK(composite->AddDomain(range.query<IGPDomain>().get()) == S_OK);
+    VALUE_FUZZ_CHECK(composite->AddDomain(coded.query<IGPDomain>().get()) == S_OK);
+    samples.push_back({IndexOf<kavo::GPCompositeDomain>(), composite.query<IUnknown>()});
+
+    auto units = New<kavo::GPUnitDomain, IGPUnitDomain>();
+    VALUE_FUZZ_CHECK(units->put_LinearUnits(9) == S_OK && units->put_TimeUnits(5) == S_OK);
+    samples.push_back({IndexOf<kavo::GPUnitDomain>(), units.query<IUnknown>()});
+
+    auto files = New<kavo::GPFileDomain, IGPFileDomain>();
+    VALUE_FUZZ_CHECK(files->AddExtension(BString(L"shp").get()) == S_OK);
+    VALUE_FUZZ_CHECK(files->AddExtension(BString(L"tar.gz").get()) == S_OK);
+    samples.push_back({IndexOf<kavo::GPFileDomain>(), files.query<IUnknown>()});
+
+    auto fields = New<kavo::GPFieldDomain, IGPFieldDomain>();
+    VALUE_FUZZ_CHECK(fields->AddType(1) == S_OK && fields->AddType(4) == S_OK);
+    VALUE_FUZZ_CHECK(fields->AddKeyField(BString(L"OBJECTID").get()) == S_OK);
+    VALUE_FUZZ_CHECK(fields->AddExcludeField(BString(L"Shape").get()) == S_OK);
+    samples.push_back({IndexOf<kavo::GPFieldDomain>(), fields.query<IUnknown>()});
+
+    auto features = New<kavo::GPFeatureClassDomain, IGPFeatureClassDomain>();
+    VALUE_FUZZ_CHECK(features->AddGeometryType(4) == S_OK && features->AddFeatureType(1) == S_OK);
+    VALUE_FUZZ_CHECK(features->SetFilterHasZs(VARIANT_TRUE, VARIANT_FALSE) == S_OK);
+    samples.push_back({IndexOf<kavo::GPFeatureClassDomain>(), features.query<IUnknown>()});
+
+    auto datasets = New<kavo::GPDatasetDomain, IGPDatasetDomain>();
+    VALUE_FUZZ_CHECK(datasets->AddType(5) == S_OK && datasets->AddType(12) == S_OK);
+    samples.push_back({IndexOf<kavo::GPDatasetDomain>(), datasets.query<IUnknown>()});
+
+    auto workspaces = New<kavo::GPWorkspaceDomain, IGPWorkspaceDomain>();
+    VALUE_FUZZ_CHECK(workspaces->AddType(1) == S_OK && workspaces->AddType(2) == S_OK);
+    samples.push_back({IndexOf<kavo::GPWorkspaceDomain>(), workspaces.query<IUnknown>()});
+    return samples;
+}
+
+// The domains' XML type names and the class identifiers their stored forms
+// hold.
+inline void AddDomainWords(fuzztarget::Seeds& seeds, fuzztarget::Text form)
+{
+    for (const DomainKind& kind : kKinds) {
+        seeds.Words(form, {kind.identity->name});
+        seeds.Word(*kind.identity->clsid);
+    }
+    for (const CLSID* clsid : {&kavo::CLSID_GPLong, &kavo::CLSID_GPString, &kavo::CLSID_GPDouble,
+                               &kavo::CLSID_GPBoolean, &kavo::CLSID_GPTimeUnit})
+        seeds.Word(*clsid);
 }
 
 } // namespace domainfuzzing

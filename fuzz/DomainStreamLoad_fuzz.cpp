@@ -9,6 +9,16 @@
 
 #include <cstdint>
 
+// The stored form of every domain kind, new and holding members.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace domainfuzzing;
+    InstallClasses();
+    for (const SampleDomain& sample : SampleDomains())
+        seeds.Add(sample.kind, SavedBytes(sample.domain.get()));
+    AddDomainWords(seeds, Text::Utf16);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace domainfuzzing;

@@ -26,6 +26,21 @@ bool DocumentedStatus(HRESULT hr)
 
 } // namespace
 
+// The XML of every domain kind, new and holding members: whole documents
+// and their elements' content.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    for (const SampleDomain& sample : SampleDomains()) {
+        const std::wstring xml = fuzztarget::XmlOf(sample.domain.get(), L"Domain");
+        seeds.Add(sample.kind, fuzztarget::Text::Characters, xml);
+        seeds.Add(static_cast<std::uint8_t>(sample.kind + kKindCount), fuzztarget::Text::Characters,
+                  fuzztarget::ElementContent(xml));
+    }
+    AddDomainWords(seeds, fuzztarget::Text::Characters);
+    valuefuzzing::AddXmlWords(seeds, fuzztarget::Text::Characters);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

@@ -69,6 +69,17 @@ inline std::vector<Entry> EntriesOf(IGPFieldInfo* info)
     return entries;
 }
 
+// Field infos for seeds: new, and with entries of every visibility and a few
+// split rules, names with blanks, quotes and separators.
+inline std::vector<ComPtr<IGPFieldInfo>> SampleFieldInfos()
+{
+    auto entries = NewFieldInfo();
+    VALUE_FUZZ_CHECK(entries->AddField(0, BString(L"NAME").get(), BString(L"NEW_NAME").get(), VARIANT_TRUE, 0) == S_OK);
+    VALUE_FUZZ_CHECK(entries->AddField(3, BString(L"POP 2020").get(), BString(L"POP").get(), VARIANT_FALSE, 2) == S_OK);
+    VALUE_FUZZ_CHECK(entries->AddField(-1, BString(L"a;'b'").get(), BString(L"\"c\"").get(), VARIANT_TRUE, 1) == S_OK);
+    return {NewFieldInfo(), entries};
+}
+
 inline std::wstring Trimmed(const std::wstring& text)
 {
     String trimmed(text);

@@ -17,6 +17,22 @@ constexpr int kFormCount = 3;
 
 } // namespace
 
+// Every form of a new field info and of one holding entries.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace fieldinfofuzzing;
+    InstallClasses();
+    for (const ComPtr<IGPFieldInfo>& info : SampleFieldInfos()) {
+        seeds.Add(static_cast<std::uint8_t>(Form::Stream), SavedBytes(info.get()));
+        const std::wstring xml = XmlOf(info.get(), L"Value");
+        seeds.Add(static_cast<std::uint8_t>(Form::Document), Text::Characters, xml);
+        seeds.Add(static_cast<std::uint8_t>(Form::ElementContent), Text::Characters, ElementContent(xml));
+    }
+    seeds.Words(Text::Characters, {L"GPFieldInfo", L"GPFieldInfoProperty", L"<FieldInfoProperties",
+                                   L"<FieldName>", L"<NewFieldName>", L"<Visible>", L"<SplitRule>", L"<FieldIndex>"});
+    valuefuzzing::AddXmlWords(seeds, Text::Characters);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace fieldinfofuzzing;

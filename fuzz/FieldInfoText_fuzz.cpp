@@ -6,6 +6,19 @@
 
 #include <cstdint>
 
+// The texts of a new field info and of one holding entries.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace fieldinfofuzzing;
+    InstallClasses();
+    for (const ComPtr<IGPFieldInfo>& info : SampleFieldInfos()) {
+        BString text;
+        VALUE_FUZZ_CHECK(QueryAs<IGPValue>(info.get())->GetAsText(text.put()) == S_OK);
+        seeds.Add(Text::Characters, text.view());
+    }
+    seeds.Words(Text::Characters, {L"VISIBLE", L"HIDDEN", L"NONE", L"RATIO", L";", L"'", L"\"", L" "});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace fieldinfofuzzing;

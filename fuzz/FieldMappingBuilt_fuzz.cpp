@@ -64,7 +64,61 @@ ComPtr<IDEGdbTable7> NewTable(const std::wstring& path)
     return table.query<IDEGdbTable7>();
 }
 
+// Inputs as Bytes takes them apart: texts as a length and the alphabet's
+// positions (16 for "."), numbers high byte first.
+class Recipe {
+public:
+    Recipe& Byte(std::uint8_t byte)
+    {
+        bytes_.push_back(byte);
+        return *this;
+    }
+    Recipe& Number(std::int32_t number)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            Byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(number) >> shift));
+        return *this;
+    }
+    Recipe& Text(std::initializer_list<std::uint8_t> picks)
+    {
+        Byte(static_cast<std::uint8_t>(picks.size()));
+        for (const std::uint8_t pick : picks)
+            Byte(pick);
+        return *this;
+    }
+    // An output field's name, type, alias, flags, length, precision and
+    // scale; the map's merge rule, delimiter and count of entries.
+    Recipe& Map(std::initializer_list<std::uint8_t> name, std::uint8_t type, std::uint8_t rule, std::uint8_t entries)
+    {
+        return Text(name).Byte(type).Text({1, 3, 16}).Byte(7).Number(50).Byte(0).Byte(0).Byte(rule).Text({4, 3}).Byte(
+            entries);
+    }
+    Recipe& Entry(std::initializer_list<std::uint8_t> path, std::initializer_list<std::uint8_t> field, std::int32_t start,
+                  std::int32_t end)
+    {
+        return Text(path).Text(field).Number(start).Number(end);
+    }
+    fuzztarget::Bytes bytes() const { return bytes_; }
+
+private:
+    fuzztarget::Bytes bytes_;
+};
+
 } // namespace
+
+// A Text map joining two entries, a Long and a Double map with names the
+// text must quote, and a map refused for its blank name before a good one.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    seeds.Add(Recipe().Map({0, 1}, 4, 7, 2).Entry({0, 14, 1}, {0}, 0, 9).Entry({1, 13, 2}, {1}, -1, -1).bytes());
+    seeds.Add(Recipe()
+                  .Map({0, 6, 1}, 1, 6, 1)
+                  .Entry({0}, {7, 9, 7}, -1, -1)
+                  .Map({8, 5, 10, 11}, 3, 0, 0)
+                  .bytes());
+    seeds.Add(Recipe().Map({3}, 4, 0, 0).Map({15, 12}, 5, 12, 1).Entry({0, 8, 1}, {0, 16, 1}, 2, 2).bytes());
+    seeds.Words(Text::Characters, {L"\x10", L"\x7F\xFF\xFF\xFF", L"\xFF\xFF\xFF\xFF"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -16,6 +16,9 @@
 
 namespace {
 
+using fuzztarget::Bytes;
+using fuzztarget::Text;
+
 enum class Form { MappingStream, MapStream, ChangedMapping, Document, ElementContent };
 constexpr int kFormCount = 5;
 
@@ -108,6 +111,34 @@ void CheckEmpty(IUnknown* object)
 }
 
 } // namespace
+
+// The stored two-map mapping in every form: the mapping's and its first
+// map's stored form, the same bytes whole and with a bit changed, and the
+// mapping's XML document and its element's content.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace fieldmappingfuzzing;
+    InstallClasses();
+    const std::vector<BYTE>& stored = StoredMapping();
+    auto mapping = NewMapping();
+    ComPtr<IStream> stream;
+    VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(stored.data(), static_cast<ULONG>(stored.size()), stream.put()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(mapping.get())->Load(stream.get()) == S_OK);
+    ComPtr<IGPFieldMap> map;
+    VALUE_FUZZ_CHECK(mapping->GetFieldMap(0, map.put()) == S_OK);
+    seeds.Add(static_cast<std::uint8_t>(Form::MappingStream), stored);
+    seeds.Add(static_cast<std::uint8_t>(Form::MapStream), SavedBytes(map.get()));
+    seeds.Add(Bytes{static_cast<std::uint8_t>(Form::ChangedMapping), 0xFF, 0xFF});
+    seeds.Add(Bytes{static_cast<std::uint8_t>(Form::ChangedMapping), 0xFF, 0xFF, 40, 0, 0x01, 90, 0, 0x80});
+    const std::wstring xml = XmlOf(mapping.get(), L"Value");
+    seeds.Add(static_cast<std::uint8_t>(Form::Document), Text::Characters, xml);
+    seeds.Add(static_cast<std::uint8_t>(Form::ElementContent), Text::Characters, ElementContent(xml));
+    seeds.Words(Text::Characters, {L"GPFieldMapping", L"<FieldMaps", L"<GPFieldMap", L"<OutputField", L"<MergeRule>",
+                                   L"<JoinDelimiter>", L"<InputFields", L"<Tables", L"<TargetTable", L"<StartPosition>",
+                                   L"<EndPosition>", L"Field", L"xsi:type=\"typens:"});
+    seeds.Word(kavo::CLSID_GPFieldMap);
+    seeds.Word(CLSID_Field);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,6 +7,27 @@
 
 #include <cstdint>
 
+// The texts of mappings: two maps joining two tables' fields with merge
+// rules, a delimiter and positions, and names the text must quote.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace fieldmappingfuzzing;
+    InstallClasses();
+    for (const wchar_t* text :
+         {LR"(NAME "Full name" true true false 50 Text 0 0,Join,", ",C:\data\a.gdb\parcels,NAME,0,9,.\owners,NAME,-1,-1)",
+          LR"(POP "POP" true false true 4 Long 0 0,Sum,#,parcels,POP,-1,-1,owners,POP,-1,-1;AREA 'a;b' true true false 8 Double 3 2,First,#,t,AREA,-1,-1)"}) {
+        auto mapping = NewMapping();
+        ComPtr<IGPMessage> message;
+        if (QueryAs<IGPValue>(mapping.get())->SetAsText(BString(text).get(), message.put()) == S_OK)
+            seeds.Add(fuzztarget::Text::Characters, TextOf(mapping.get()));
+    }
+    seeds.Words(fuzztarget::Text::Characters,
+                {L"Text", L"Long", L"Short", L"Double", L"Float", L"Date", L"Blob", L"GUID", L"OID", L"Geometry",
+                 L"None", L"First", L"Last", L"Join", L"Sum", L"Mean", L"Median", L"Mode", L"Min", L"Max", L"StdDev",
+                 L"Count", L"Range", L"Variance", L"Unique", L"Concatenate", L"true", L"false", L"#", L",", L";",
+                 L"\"", L"'", L"\\"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace fieldmappingfuzzing;

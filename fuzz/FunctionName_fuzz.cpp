@@ -63,6 +63,28 @@ void ReadXml(const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
+// The stored form (first byte even) and XML (odd) of a new name and of one
+// with every member set.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    ComPtr<IUnknown> named = NewName();
+    auto name = QueryAs<IGPName>(named.get());
+    VALUE_FUZZ_CHECK(name->put_Name(BString(L"Buffer").get()) == S_OK);
+    VALUE_FUZZ_CHECK(name->put_DisplayName(BString(L"Buffer features").get()) == S_OK);
+    VALUE_FUZZ_CHECK(name->put_Description(BString(L"Makes <polygons> & 'rings'").get()) == S_OK);
+    VALUE_FUZZ_CHECK(name->put_Category(BString(L"Proximity").get()) == S_OK);
+    auto function = QueryAs<IGPFunctionName>(named.get());
+    VALUE_FUZZ_CHECK(function->put_HelpFile(BString(L"buffer.htm").get()) == S_OK);
+    VALUE_FUZZ_CHECK(function->put_HelpContext(120) == S_OK);
+    for (const ComPtr<IUnknown>& object : {NewName(), named}) {
+        seeds.Add(0, SavedBytes(object.get()));
+        seeds.Add(1, fuzztarget::Text::Characters, fuzztarget::XmlOf(object.get(), L"Name"));
+    }
+    seeds.Words(fuzztarget::Text::Characters, {L"GPFunctionName", L"<Name>", L"<DisplayName>", L"<Description>",
+                                               L"<Category>", L"<HelpFile>", L"<HelpContext>", L"<Factory",
+                                               L"xsi:type=\"typens:"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

@@ -1,26 +1,21 @@
 // Feeds arbitrary text to the tokenizer and runs every reader to the end of
 // the text: no exception may escape, every status must be one the
 // tokenizer documents, and every reader must reach the end.
+#include "FuzzTarget.h"
+
 #include "values/GPParseString.h"
 
 #include "oxbase/BString.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <string>
 
 namespace {
 
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(condition) CheckAt((condition), __LINE__)
+using fuzztarget::Text;
+
+#define Check(condition) FUZZ_CHECK(condition)
 
 // The statuses of the text readers: success, or a conversion's refusal.
 bool Documented(HRESULT hr)
@@ -59,6 +54,32 @@ struct Parser {
 };
 
 } // namespace
+
+// Tokens as the tokenizer quotes them and numbers as it writes them, joined
+// by each delimiter (and by blanks alone).
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    Parser p;
+    std::wstring tokens;
+    for (const wchar_t* token : {L"plain", L"two words", L"it's", L"say \"hi\"", L"", L"a;b", L"true", L"#"}) {
+        BString quoted;
+        Check(p.second->QuoteIfNeeded(BString(token).get(), quoted.put()) == S_OK);
+        tokens += quoted.str() + L' ';
+    }
+    for (const double number : {1.5, -2.0, 1e-7, 123456789012.0, -0.0}) {
+        BString written;
+        Check(p.second->DoubleToString(number, written.put()) == S_OK);
+        tokens += written.str() + L' ';
+    }
+    for (const wchar_t delimiter : {L' ', L';', L','}) {
+        std::wstring text(1, delimiter);
+        for (const wchar_t c : tokens)
+            text += c == L' ' ? delimiter : c;
+        seeds.Add(Text::Utf16, text);
+    }
+    seeds.Words(Text::Utf16, {L"\"", L"'", L"\"\"", L" ", L";", L",", L"\t", L"1e308", L"-", L"true", L"false",
+                              L"yes", L"NaN", L"2147483648"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

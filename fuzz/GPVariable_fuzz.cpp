@@ -14,6 +14,7 @@
 #include "framework/GPDataTypeFactory.h"
 #include "server/ClassFactory.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,12 @@ ComPtr<IGPVariable> NewVariable()
     return variable;
 }
 
+bool IsVariant(IGPValue* value)
+{
+    CLSID clsid{};
+    return SUCCEEDED(QueryAs<IPersistStream>(value)->GetClassID(&clsid)) && clsid == kavo::CLSID_GPVariant;
+}
+
 // What a variable holds, as text: name, flag, type name and value text.
 std::wstring Reading(IGPVariable* variable)
 {
@@ -73,10 +80,53 @@ std::wstring Reading(IGPVariable* variable)
     if (value) {
         BString text;
         const HRESULT printed = value->GetAsText(text.put());
-        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY);
-        reading += text.str();
+        // A variant holding what has no text answers E_FAIL.
+        VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (IsVariant(value.get()) && printed == E_FAIL));
+        reading += SUCCEEDED(printed) ? text.str() : L"(no text)";
     }
     return reading;
+}
+
+// How the variable's value XML keeps what it holds: in full; not at all,
+// with no "Value" (a date or text under the empty flag, whose emptiness is
+// its member's and the flag only stops the XML form, or a date member that
+// is no date); or as a nil "Value" (a variant holding VT_EMPTY or VT_NULL),
+// which leaves a reader's value as it was; or, for a variant holding what
+// XML cannot write, a variant with no "Value", which no reader takes back.
+enum class ValueXml { Full, LeftOut, Nil, Unwritable };
+
+ValueXml ValueXmlOf(IGPVariable* variable)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (!value)
+        return ValueXml::Full;
+    const std::wstring xml = fuzztarget::XmlOf(value.get(), L"V");
+    if (xml.find(L"<Value") == std::wstring::npos) {
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        VALUE_FUZZ_CHECK(value->IsEmpty(&empty) == S_OK);
+        return IsVariant(value.get()) && !empty ? ValueXml::Unwritable : ValueXml::LeftOut;
+    }
+    if (IsVariant(value.get()) && xml.find(L"<Value xsi:nil=\"true\"/>") != std::wstring::npos)
+        return ValueXml::Nil;
+    return ValueXml::Full;
+}
+
+// The variant that the variable's value holds, or, with fresh, that a new
+// value of its class holds.
+Variant HeldVariant(IGPVariable* variable, bool fresh)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    if (fresh) {
+        CLSID clsid{};
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value.get())->GetClassID(&clsid) == S_OK);
+        value = nullptr;
+        VALUE_FUZZ_CHECK(OxCreateInstance(clsid, value) == S_OK);
+    }
+    Variant held;
+    VALUE_FUZZ_CHECK(QueryAs<IGPVariant>(value.get())->get_Value(held.put()) == S_OK);
+    return held;
 }
 
 bool HoldsControlCharacters(const std::wstring& text)
@@ -85,6 +135,21 @@ bool HoldsControlCharacters(const std::wstring& text)
         if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF)
             return true;
     return false;
+}
+
+// A date within half a second of day 0, but not day 0 itself, prints as
+// an empty time; XML keeps dates to the second, and day 0 prints as the
+// member's own text, so such values are compared only through the stream.
+bool RoundsToDayZero(IGPVariable* variable)
+{
+    ComPtr<IGPValue> value;
+    VALUE_FUZZ_CHECK(variable->get_Value(value.put()) == S_OK);
+    auto date = QueryAs<IGPDate>(value.get());
+    Variant held;
+    if (!date || FAILED(date->get_Value(held.put())) || held.vt() != VT_DATE)
+        return false;
+    const double day = held.get().date;
+    return day != 0.0 && std::fabs(day) * 86400.0 < 0.5;
 }
 
 ComPtr<IGPVariable> StartingVariable()
@@ -96,6 +161,39 @@ ComPtr<IGPVariable> StartingVariable()
 }
 
 } // namespace
+
+// The stored form (first byte even) and XML (odd) of variables: the
+// starting one, and ones of each installed type holding a value, derived
+// or not.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    std::vector<ComPtr<IGPVariable>> variables{StartingVariable()};
+    struct Sample {
+        const CLSID* type;
+        const wchar_t* text;
+    };
+    for (const Sample& sample : {Sample{&kavo::CLSID_GPStringType, L"a <b> & 'c'"},
+                                 Sample{&kavo::CLSID_GPDoubleType, L"-2.5"},
+                                 Sample{&kavo::CLSID_GPDateType, L"1/2/2003 4:05:06 AM"},
+                                 Sample{&kavo::CLSID_GPVariantType, L"7"}}) {
+        ComPtr<IGPDataType> type;
+        VALUE_FUZZ_CHECK(OxCreateInstance(*sample.type, type) == S_OK);
+        ComPtr<IGPValue> value;
+        VALUE_FUZZ_CHECK(type->CreateValue(BString(sample.text).get(), value.put()) == S_OK);
+        auto variable = StartingVariable();
+        VALUE_FUZZ_CHECK(variable->putref_DataType(type.get()) == S_OK);
+        VALUE_FUZZ_CHECK(variable->putref_Value(value.get()) == S_OK);
+        VALUE_FUZZ_CHECK(variable->put_Derived(variables.size() % 2 ? VARIANT_TRUE : VARIANT_FALSE) == S_OK);
+        variables.push_back(variable);
+    }
+    for (const ComPtr<IGPVariable>& variable : variables) {
+        seeds.Add(0, SavedBytes(variable.get()));
+        seeds.Add(1, fuzztarget::Text::Characters, fuzztarget::XmlOf(variable.get(), L"Variable"));
+    }
+    AddXmlWords(seeds, fuzztarget::Text::Characters);
+    seeds.Words(fuzztarget::Text::Characters, {L"GPVariable", L"<Name>", L"<Derived>", L"<DataType", L"GPStringType",
+                                               L"GPDoubleType", L"GPDateType", L"GPVariantType"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -137,10 +235,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // only through the stream.
         BString xml;
         VALUE_FUZZ_CHECK(XmlSerializeObject(variable.get(), L"Variable", xml.put()) == S_OK);
-        if (!HoldsControlCharacters(read)) {
+        if (!HoldsControlCharacters(read) && !RoundsToDayZero(variable.get())) {
             auto again = NewVariable();
+            const ValueXml valueXml = ValueXmlOf(variable.get());
+            if (valueXml == ValueXml::Unwritable) {
+                // The variant's XML reader refuses a missing "Value" and
+                // leaves the variable as it was.
+                const std::wstring fresh = Reading(again.get());
+                VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == E_FAIL);
+                VALUE_FUZZ_CHECK(Reading(again.get()) == fresh);
+                return 0;
+            }
             VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), again.get()) == S_OK);
-            VALUE_FUZZ_CHECK(Reading(again.get()) == read);
+            switch (valueXml) {
+            case ValueXml::Full:
+                VALUE_FUZZ_CHECK(Reading(again.get()) == read);
+                break;
+            case ValueXml::LeftOut: {
+                BString rewritten;
+                VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Variable", rewritten.put()) == S_OK);
+                VALUE_FUZZ_CHECK(rewritten.view() == xml.view());
+                break;
+            }
+            case ValueXml::Nil: {
+                const std::wstring kept = Reading(again.get());
+                VALUE_FUZZ_CHECK(kept.substr(0, kept.rfind(L'|')) == read.substr(0, read.rfind(L'|')));
+                VALUE_FUZZ_CHECK(HeldVariant(again.get(), false) == HeldVariant(again.get(), true));
+                break;
+            }
+            case ValueXml::Unwritable:
+                break;
+            }
         }
     } catch (...) {
         VALUE_FUZZ_CHECK(!"an exception escaped");

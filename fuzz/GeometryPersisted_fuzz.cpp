@@ -4,6 +4,8 @@
 // form; the rest is the stream or the document. No exception may escape,
 // the status must be success or a failure, and a shape that loaded must
 // answer its queries and store itself again in the same bytes.
+#include "FuzzTarget.h"
+
 #include "com/com.h"
 #include "com/stream.h"
 #include "elemfound/XmlSerialize.h"
@@ -12,19 +14,11 @@
 #include "oxbase/OxCreateInstance.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-#define GEOMETRY_FUZZ_CHECK(condition)                                                             \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
+using fuzztarget::Text;
 
 constexpr CLSID kShapes[] = {CLSID_Envelope, CLSID_Point, CLSID_Polyline, CLSID_Polygon};
 
@@ -32,35 +26,53 @@ constexpr CLSID kShapes[] = {CLSID_Envelope, CLSID_Point, CLSID_Polyline, CLSID_
 void Exercise(IGeometry* shape)
 {
     VARIANT_BOOL flag = VARIANT_FALSE;
-    GEOMETRY_FUZZ_CHECK(shape->get_IsEmpty(&flag) == S_OK);
+    FUZZ_CHECK(shape->get_IsEmpty(&flag) == S_OK);
     ComPtr<IEnvelope> bounds;
-    GEOMETRY_FUZZ_CHECK(SUCCEEDED(shape->get_Envelope(bounds.put())));
+    FUZZ_CHECK(SUCCEEDED(shape->get_Envelope(bounds.put())));
     if (auto validity = QueryAs<IGeometryValidity>(shape))
-        GEOMETRY_FUZZ_CHECK(validity->get_IsValid(&flag) == S_OK);
+        FUZZ_CHECK(validity->get_IsValid(&flag) == S_OK);
     double measure = 0;
     if (auto area = QueryAs<IArea>(shape))
-        GEOMETRY_FUZZ_CHECK(SUCCEEDED(area->get_Area(&measure)));
+        FUZZ_CHECK(SUCCEEDED(area->get_Area(&measure)));
     if (auto curve = QueryAs<ICurve>(shape))
-        GEOMETRY_FUZZ_CHECK(SUCCEEDED(curve->get_Length(&measure)));
+        FUZZ_CHECK(SUCCEEDED(curve->get_Length(&measure)));
     if (auto relation = QueryAs<IRelationalOperator>(shape))
-        GEOMETRY_FUZZ_CHECK(SUCCEEDED(relation->Contains(bounds.get(), &flag)));
-}
-
-std::string StoredBytes(IUnknown* shape)
-{
-    ComPtr<IStream> stream;
-    GEOMETRY_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
-    GEOMETRY_FUZZ_CHECK(QueryAs<IPersistStream>(shape)->Save(stream.get(), TRUE) == S_OK);
-    STATSTG stat{};
-    GEOMETRY_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
-    std::string bytes(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
-    GEOMETRY_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
-    ULONG read = 0;
-    GEOMETRY_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
-    return bytes;
+        FUZZ_CHECK(SUCCEEDED(relation->Contains(bounds.get(), &flag)));
 }
 
 } // namespace
+
+// The stored form and XML of each shape, empty and holding coordinates: an
+// envelope, a point, a bent polyline, a closed ring.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    std::vector<ComPtr<IGeometry>> shapes[std::size(kShapes)];
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        ComPtr<IGeometry> empty;
+        FUZZ_CHECK(OxCreateInstance(kShapes[i], empty) == S_OK);
+        shapes[i].push_back(empty);
+        ComPtr<IGeometry> held;
+        FUZZ_CHECK(OxCreateInstance(kShapes[i], held) == S_OK);
+        if (auto envelope = QueryAs<IEnvelope>(held.get()))
+            FUZZ_CHECK(envelope->PutCoords(-180, -90.5, 180, 1e7) == S_OK);
+        else if (auto point = QueryAs<IPnt>(held.get()))
+            FUZZ_CHECK(point->PutCoords(12.25, -3) == S_OK);
+        else
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, 10.0}, {10.0, 10.0}, {0.0, 0.0}})
+                FUZZ_CHECK(QueryAs<IPointCollection>(held.get())->AddPointCoords(x, y) == S_OK);
+        shapes[i].push_back(held);
+    }
+    for (std::size_t i = 0; i < std::size(kShapes); ++i)
+        for (const ComPtr<IGeometry>& shape : shapes[i]) {
+            const auto first = static_cast<std::uint8_t>(i);
+            seeds.Add(first, SavedBytes(shape.get()));
+            seeds.Add(static_cast<std::uint8_t>(first + std::size(kShapes)), Text::Characters,
+                      XmlOf(shape.get(), L"Shape"));
+        }
+    seeds.Words(Text::Characters, {L"EnvelopeN", L"PointN", L"PolylineN", L"PolygonN", L"<XMin>", L"<YMax>", L"<X>",
+                                   L"<Y>", L"<Path", L"<Ring", L"<PointArray", L"NaN", L"1e308",
+                                   L"xsi:type=\"typens:"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -71,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         ComPtr<IGeometry> shape;
-        GEOMETRY_FUZZ_CHECK(OxCreateInstance(clsid, shape) == S_OK);
+        FUZZ_CHECK(OxCreateInstance(clsid, shape) == S_OK);
         HRESULT hr = E_FAIL;
         if (asXml) {
             std::wstring text;
@@ -80,23 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             hr = XmlDeserializeInto(text.c_str(), shape.get());
         } else {
             ComPtr<IStream> stream;
-            GEOMETRY_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
+            FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
             hr = QueryAs<IPersistStream>(shape.get())->Load(stream.get());
         }
-        GEOMETRY_FUZZ_CHECK(SUCCEEDED(hr) || FAILED(hr));
+        FUZZ_CHECK(SUCCEEDED(hr) || FAILED(hr));
         Exercise(shape.get());
         if (FAILED(hr))
             return 0;
 
-        const std::string bytes = StoredBytes(shape.get());
+        const fuzztarget::Bytes bytes = fuzztarget::SavedBytes(shape.get());
         ComPtr<IGeometry> again;
-        GEOMETRY_FUZZ_CHECK(OxCreateInstance(clsid, again) == S_OK);
+        FUZZ_CHECK(OxCreateInstance(clsid, again) == S_OK);
         ComPtr<IStream> stream;
-        GEOMETRY_FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()) == S_OK);
-        GEOMETRY_FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(stream.get()) == S_OK);
-        GEOMETRY_FUZZ_CHECK(StoredBytes(again.get()) == bytes);
+        FUZZ_CHECK(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()) == S_OK);
+        FUZZ_CHECK(QueryAs<IPersistStream>(again.get())->Load(stream.get()) == S_OK);
+        FUZZ_CHECK(fuzztarget::SavedBytes(again.get()) == bytes);
     } catch (...) {
-        GEOMETRY_FUZZ_CHECK(!"an exception escaped");
+        FUZZ_CHECK(!"an exception escaped");
     }
     return 0;
 }

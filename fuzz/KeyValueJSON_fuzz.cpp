@@ -2,9 +2,9 @@
 // and to the value base's DeserializeJSONObject; the first byte picks which
 // (and, for the reader, seeds the walk). No exception may escape and nothing
 // may leak. The reader's walk of peeks, skips, marks and returns must end;
-// an accepted list text prints, and what it prints reads back to an equal
-// list that prints the same; a value read from its JSON form writes a form
-// that reads back to the same text.
+// an accepted list holds values of its keys' classes and prints, and what it
+// prints reads back to an equal list that prints the same; a value read from
+// its JSON form writes a form that reads back to the same text.
 #include "ListFuzzing.h"
 
 #include "oxbase/BString.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 void WalkReader(std::uint8_t seed, const std::wstring& input)
 {
@@ -130,6 +131,7 @@ void ReadList(const std::wstring& input)
     auto list = NewList();
     if (Read(list.get(), BString(input).get()) != S_OK)
         return;
+    listfuzzing::CheckMemberClasses(list.get());
     // Printing may drop empty members and cells once; from then on the text
     // and the list stay as they are.
     auto second = NewList();
@@ -162,6 +164,33 @@ void ReadValueJson(const std::wstring& input)
 }
 
 } // namespace
+
+// JSON texts for the reader's walk (first byte 0 and 3), the texts a list
+// writes (1) and the JSON forms a string value writes (2).
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    listfuzzing::InstallClasses();
+    for (const wchar_t* text : {LR"({"l":1,"d":2.5,"t":true,"s":"x y","m":[1,2],"v":[[1,"a"],[2,"b"]],"k":{"x":3}})",
+                                LR"({"l":-7,"s":"","m":[],"v":[]})"}) {
+        auto list = NewList();
+        VALUE_FUZZ_CHECK(Read(list.get(), BString(text).get()) == S_OK);
+        const BString printed = Print(list.get());
+        seeds.Add(1, Text::Characters, printed.view());
+        seeds.Add(0, Text::Characters, printed.view());
+    }
+    seeds.Add(3, Text::Characters, LR"([{"a":[null,false,-1.5e-7,"\u00e9\n"]},{},[[]]])");
+    for (const wchar_t* text : {L"plain", L"with \"quotes\" and \\", L""}) {
+        ComPtr<IGPValue> value;
+        VALUE_FUZZ_CHECK(SUCCEEDED(OxCreateInstance(kavo::CLSID_GPString, value)) && value);
+        VALUE_FUZZ_CHECK(QueryAs<IGPString>(value.get())->put_Value(BString(text).get()) == S_OK);
+        BString json;
+        VALUE_FUZZ_CHECK(value->SerializeJSONObject(json.put()) == S_OK);
+        seeds.Add(2, Text::Characters, json.view());
+    }
+    seeds.Words(Text::Characters, {L"\"l\"", L"\"d\"", L"\"t\"", L"\"s\"", L"\"m\"", L"\"v\"", L"\"k\"",
+                                   L"\"x\"", L"\"value\"", L"true", L"false", L"null", L"1e308", L"-2147483649",
+                                   L"\"\\u0000\"", L"\"\\ud800\""});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

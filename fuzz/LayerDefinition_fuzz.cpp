@@ -44,6 +44,27 @@ void CheckHelpers(const std::wstring& text)
 
 } // namespace
 
+// Definitions of a service layer: the record-set JSON the library writes
+// for each sample record set, with the layer's name, geometry type and
+// object-id field before it; and one without fields.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    auto converter = RecordSetConverter();
+    for (const wchar_t* json : kSampleRecordSets) {
+        BString written;
+        VALUE_FUZZ_CHECK(converter->WriteRecordSet(RecordsOfJson(json).get(), nullptr, VARIANT_FALSE, written.put()) ==
+                         S_OK);
+        std::wstring definition(written.view());
+        definition.insert(1, LR"("name":"Roads","geometryType":"GeometryTypePolyline","objectIdField":"OBJECTID",)");
+        seeds.Add(fuzztarget::Text::Utf8, definition);
+    }
+    seeds.Add(fuzztarget::Text::Utf8, LR"({"name":"Empty","geometryType":"GeometryTypePoint"})");
+    seeds.Words(fuzztarget::Text::Utf8, {L"\"name\"", L"\"geometryType\"", L"\"objectIdField\"", L"\"fields\"",
+                                         L"\"type\"", L"\"alias\"", L"\"length\"", L"\"OID\"", L"\"String\"",
+                                         L"\"Integer\"", L"\"Geometry\"", L"\"GeometryTypePolygon\"", L"null"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {

@@ -9,6 +9,7 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/LayerElements.h"
+#include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "layers/CompositeLayerKinds.h"
 #include "layers/LayerClasses.h"
@@ -45,7 +46,9 @@ inline void Require(bool condition, const char* what)
     }
 }
 
-// The layer values and types as platform classes for the whole run.
+// The layer values and types as platform classes for the whole run, each
+// also under its registered name as an XML type: the run registers no
+// server, and a composite layer's XML names its children by type.
 inline void InstallLayerClasses()
 {
     static const bool installed = [] {
@@ -53,6 +56,7 @@ inline void InstallLayerClasses()
             IClassFactory* factory = maker.makeFactory();
             CoRegisterPlatformClass(*maker.identity->clsid, factory);
             factory->Release();
+            RegisterXmlType(maker.identity->RegisteredName(), *maker.identity->clsid);
         }
         return true;
     }();

@@ -56,6 +56,25 @@ void CheckSame(const kavo::LayerKind& kind, IGPValue* value, IGPValue* copy)
 
 } // namespace
 
+// Each layer kind's starting layer, as the stored form and as the content
+// of its XML element, read into a layer that starts empty and into one
+// that starts holding.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using layerfuzzing::kLayerKindCount;
+    InstallClasses();
+    for (int k = 0; k < kLayerKindCount; ++k) {
+        const kavo::LayerKind& kind = layerfuzzing::LayerKindAt(k);
+        ComPtr<IGPValue> value = layerfuzzing::NewStartingLayer(kind);
+        const std::wstring content = fuzztarget::ElementContent(fuzztarget::XmlOf(value.get(), L"Item"));
+        for (const int start : {0, 2 * kLayerKindCount}) {
+            seeds.Add(static_cast<std::uint8_t>(k + start), SavedBytes(value.get()));
+            seeds.Add(static_cast<std::uint8_t>(k + start + kLayerKindCount), fuzztarget::Text::Characters, content);
+        }
+    }
+    AddXmlWords(seeds, fuzztarget::Text::Characters);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using layerfuzzing::kLayerKindCount;
@@ -77,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const std::wstring xml = XmlElementAround(L"Item", kind.value.name, CharactersFromBytes(data + 1, size - 1));
             hr = XmlDeserializeInto(xml.c_str(), value.get());
-            // An unreadable member, a text that is no XML, and memory.
-            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
+            VALUE_FUZZ_CHECK(DocumentedXmlStatus(hr));
         }
 
         // Whatever the reading left, the layer stays usable.

@@ -82,4 +82,73 @@ inline void InstallClasses()
     (void)installed;
 }
 
+// The class of the values a data type makes (GUID_NULL for a type that
+// makes none).
+inline CLSID ValueClassOf(IGPDataType* type)
+{
+    CLSID clsid{};
+    ComPtr<IGPValue> made;
+    if (type && SUCCEEDED(type->CreateValue(nullptr, made.put())) && made)
+        VALUE_FUZZ_CHECK(QueryAs<IPersist>(made.get())->GetClassID(&clsid) == S_OK);
+    return clsid;
+}
+
+// A member is of the class its type makes, or is missing.
+inline void CheckMemberClass(IGPValue* member, const CLSID& expected);
+
+// Every cell of a value table is of its column's value class, every member
+// of a multivalue of its member type's and every value of a key-value list
+// of its key's, down through the members that are lists themselves: a
+// reading of text that makes members of the wrong types is seen. Stored
+// forms are not held to it, since the lists take values of any class.
+inline void CheckMemberClasses(IUnknown* object)
+{
+    if (auto table = QueryAs<IGPValueTable>(object)) {
+        LONG columns = 0;
+        LONG rows = 0;
+        VALUE_FUZZ_CHECK(table->get_DataTypeCount(&columns) == S_OK && table->get_RecordCount(&rows) == S_OK);
+        for (LONG column = 0; column < columns; ++column) {
+            ComPtr<IGPDataType> type;
+            VALUE_FUZZ_CHECK(table->get_DataType(column, type.put()) == S_OK);
+            const CLSID expected = ValueClassOf(type.get());
+            for (LONG row = 0; row < rows; ++row) {
+                ComPtr<IGPValue> cell;
+                VALUE_FUZZ_CHECK(table->GetValue(row, column, cell.put()) == S_OK);
+                CheckMemberClass(cell.get(), expected);
+            }
+        }
+    } else if (auto list = QueryAs<IGPMultiValue>(object)) {
+        ComPtr<IGPDataType> type;
+        VALUE_FUZZ_CHECK(list->get_MemberDataType(type.put()) == S_OK);
+        const CLSID expected = ValueClassOf(type.get());
+        LONG count = 0;
+        VALUE_FUZZ_CHECK(list->get_Count(&count) == S_OK);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IGPValue> member;
+            VALUE_FUZZ_CHECK(list->get_Value(i, member.put()) == S_OK);
+            CheckMemberClass(member.get(), expected);
+        }
+    } else if (auto keys = QueryAs<IGPKeyValueIndex>(object)) {
+        LONG count = 0;
+        VALUE_FUZZ_CHECK(keys->get_Count(&count) == S_OK);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IGPDataType> type;
+            ComPtr<IGPValue> value;
+            VALUE_FUZZ_CHECK(keys->get_KeyDataType(i, type.put()) == S_OK);
+            VALUE_FUZZ_CHECK(keys->GetValueAt(i, value.put()) == S_OK);
+            CheckMemberClass(value.get(), ValueClassOf(type.get()));
+        }
+    }
+}
+
+inline void CheckMemberClass(IGPValue* member, const CLSID& expected)
+{
+    if (!member || expected == CLSID{})
+        return;
+    CLSID clsid{};
+    VALUE_FUZZ_CHECK(QueryAs<IPersist>(member)->GetClassID(&clsid) == S_OK);
+    VALUE_FUZZ_CHECK(clsid == expected);
+    CheckMemberClasses(member);
+}
+
 } // namespace listfuzzing

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to SetAsText of a multivalue of strings or of longs
 // (the first byte picks). No exception may escape; whatever members the text
-// made, the text written for them reads again to the same member texts.
+// made are of the member type's class, and the text written for them reads
+// again to the same member texts.
 #include "ListFuzzing.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 ComPtr<IGPMultiValue> NewList(REFCLSID memberType)
 {
@@ -39,6 +41,27 @@ std::vector<std::wstring> MemberTexts(IGPMultiValue* list)
 
 } // namespace
 
+// The texts the library writes for lists of strings (first byte even) and
+// of longs (odd) read from a few texts.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    listfuzzing::InstallClasses();
+    struct Sample {
+        std::uint8_t first;
+        const wchar_t* text;
+    };
+    for (const Sample& sample : {Sample{0, L"a;'b c';\"d;e\""}, Sample{0, L"'';x y;#"}, Sample{1, L"1;-2;2147483647"},
+                                 Sample{1, L"7"}}) {
+        auto list = NewList(sample.first == 0 ? kavo::CLSID_GPStringType : kavo::CLSID_GPLongType);
+        ComPtr<IGPMessage> message;
+        VALUE_FUZZ_CHECK(list.query<IGPValue>()->SetAsText(BString(sample.text).get(), message.put()) == S_OK);
+        BString written;
+        VALUE_FUZZ_CHECK(list.query<IGPValue>()->GetAsText(written.put()) == S_OK);
+        seeds.Add(sample.first, Text::Utf16, written.view());
+    }
+    seeds.Words(Text::Utf16, {L";", L"'", L"\"", L"#", L"''", L"-2147483649", L"2147483648", L"\u00e9"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
@@ -52,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const HRESULT hr = list.query<IGPValue>()->SetAsText(text.get(), message.put());
         VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY);
         VALUE_FUZZ_CHECK(message != nullptr);
+        listfuzzing::CheckMemberClasses(list.get());
         BString written;
         VALUE_FUZZ_CHECK(list.query<IGPValue>()->GetAsText(written.put()) == S_OK);
         auto again = NewList(memberType);

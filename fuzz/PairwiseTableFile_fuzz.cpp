@@ -9,6 +9,19 @@
 #include <cstdio>
 #include <string>
 
+// Comparison tables as ".csv" files: with weights, without, ratios as
+// fractions, quoted names and a table that misses a column.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using fuzztarget::Text;
+    for (const wchar_t* table : {L"Variables,A,B,C,Weights\n A,1,3,5,0.5\nB,1/3,1,2,0.3\nC,0.2,0.5,1,0.2\n",
+                                 L"Variables,Slope,Roads\r\nSlope,1,7\r\nRoads,1/7,1\r\n",
+                                 L"\"Variables\",\"x y\",\"z\"\n\"x y\",1,9\n\"z\",0.111,1\n",
+                                 L"Variables,A\nA,1\nB,2\n"})
+        seeds.Add(Text::Characters, table);
+    seeds.Words(Text::Characters, {L"Variables", L"Weights", L",", L"\"", L"\r\n", L"1/", L"1e308", L"NaN"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace valuefuzzing;

@@ -8,6 +8,7 @@
 
 #include "com/casefold.h"
 #include "com/utf8.h"
+#include "docmodel/MapTypes.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/XmlSerialize.h"
 #include "tables/GPReport.h"
@@ -107,6 +108,41 @@ void InstallReport()
 }
 
 } // namespace
+
+// Project texts that the reader takes: a map of each type and viewing mode,
+// a layout and a report; items that share a name but for its case; texts
+// beyond ASCII; members it passes over; and a project of no items. The
+// library writes no project file, so each seed is checked to read.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    std::vector<std::wstring> texts;
+    for (std::size_t i = 0; i < docmodel::kMapTypeWords.size(); ++i) {
+        const std::wstring type(docmodel::kMapTypeWords[i]);
+        const std::wstring mode(docmodel::kViewingModeWords[i % docmodel::kViewingModeWords.size()]);
+        texts.push_back(LR"({"maps": [{"name": "Map)" + std::to_wstring(i) + LR"(", "path": "CIMPATH=map/map)" +
+                        std::to_wstring(i) + LR"(.xml", "type": ")" + type + LR"(", "viewingMode": ")" + mode +
+                        LR"(", "definitionCode": )" + std::to_wstring(i * 7) + L"}]}");
+    }
+    texts.push_back(LR"({"maps": [{"name": "Scene2", "path": "CIMPATH=map/scene2.xml", "type": "Scene",)"
+                    LR"( "viewingMode": "SceneLocal", "definitionCode": 7}, {"name": "scene2", "path": "CIMPATH=map/b.xml"}],)"
+                    LR"( "layouts": [{"name": "Layout1", "path": "CIMPATH=layout/layout1.xml"}],)"
+                    LR"( "reports": [{"name": "Report1", "path": "CIMPATH=report/report1.xml"}]})");
+    texts.push_back(LR"({"layouts": [{"name": "Pl\u00e4ne \"A\"", "path": "CIMPATH=layout/pl\u00e4ne.xml", "other": [1, {}]}],)"
+                    LR"( "reports": [{"name": "\u65e5\u672c", "path": "CIMPATH=report/r.xml"}], "version": 3})");
+    texts.push_back(L"{}");
+    for (const std::wstring& text : texts) {
+        ComPtr<IVirtualCIMRepository> project;
+        VALUE_FUZZ_CHECK(docmodel::NewProjectFromText(text, project.put()) == S_OK && project);
+        seeds.Add(fuzztarget::Text::Utf8, text);
+    }
+    seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"layouts\"", L"\"reports\"", L"\"name\"", L"\"path\"",
+                                         L"\"type\"", L"\"viewingMode\"", L"\"definitionCode\"", L"CIMPATH=",
+                                         L"null", L"true", L"\\u0000"});
+    for (const std::wstring_view word : docmodel::kMapTypeWords)
+        seeds.Word(fuzztarget::BytesOf(fuzztarget::Text::Utf8, L'"' + std::wstring(word) + L'"'));
+    for (const std::wstring_view word : docmodel::kViewingModeWords)
+        seeds.Word(fuzztarget::BytesOf(fuzztarget::Text::Utf8, L'"' + std::wstring(word) + L'"'));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

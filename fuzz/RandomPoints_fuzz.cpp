@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -80,7 +81,52 @@ void Sample(IGPRandomNumberGeneratorImpl* generator, IGeometry* geometry, LONG c
     VALUE_FUZZ_CHECK(VariantClear(&points) == S_OK);
 }
 
+// Inputs as the reader takes them apart: a shape byte, vertices or an
+// envelope as floats, the counts.
+class Input {
+public:
+    template <class T>
+    Input& Put(T value)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+        bytes_.insert(bytes_.end(), bytes, bytes + sizeof value);
+        return *this;
+    }
+    Input& Vertices(std::initializer_list<std::pair<float, float>> xy)
+    {
+        Put(static_cast<std::uint8_t>(xy.size()));
+        for (const auto& [x, y] : xy)
+            Put(x).Put(y);
+        return *this;
+    }
+    fuzztarget::Bytes bytes() const { return bytes_; }
+
+private:
+    fuzztarget::Bytes bytes_;
+};
+
 } // namespace
+
+// A polyline, a square, a thin triangle, a polygon that crosses itself and
+// an envelope, with counts of a few points, none, the cap and below zero.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    seeds.Add(Input().Put<std::uint8_t>(0).Vertices({{0, 0}, {10, 5}, {20, 0}}).Put<std::int32_t>(5).Put<std::int16_t>(3).bytes());
+    seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}).Put<std::int32_t>(100)
+                  .Put<std::int16_t>(-1).bytes());
+    seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {1000, 0.001f}, {0, 0.002f}}).Put<std::int32_t>(100000)
+                  .Put<std::int16_t>(0).bytes());
+    seeds.Add(Input().Put<std::uint8_t>(1).Vertices({{0, 0}, {10, 10}, {10, 0}, {0, 10}}).Put<std::int32_t>(0)
+                  .Put<std::int16_t>(7).bytes());
+    seeds.Add(Input().Put<std::uint8_t>(2).Put(-5.0f).Put(-5.0f).Put(10.0f).Put(20.0f).Put<std::int32_t>(-3)
+                  .Put<std::int16_t>(100).bytes());
+    // Coordinates that are no numbers, huge or tiny, and counts at the cap.
+    for (const float coordinate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f})
+        seeds.Word(Input().Put(coordinate).bytes());
+    for (const std::int32_t count : {100000, 100001, -1, 299999})
+        seeds.Word(Input().Put(count).bytes());
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,6 +5,10 @@
 // records and answers its failure again, without reading the file again.
 #include "ValueFuzzing.h"
 
+#include "elemfound/XmlSerialize.h"
+#include "storefound/IField.h"
+#include "storefound/IQueryFilter.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +18,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 // The input's file in a folder of the run's own, removed at exit.
 struct InputFolder {
@@ -39,6 +44,40 @@ const std::filesystem::path& InputFile()
 }
 
 } // namespace
+
+// Record-set files of record set values the library stores: holding
+// records of every field type, with a query filter, without records, and
+// a service value (its address and stored definition, no records).
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    for (const wchar_t* json : kSampleRecordSets) {
+        ComPtr<IGPValue> value = NewValue(Kind::RecordSet);
+        VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(RecordsOfJson(json).get()) == S_OK);
+        seeds.Add(ObjectBytes(value.get()));
+    }
+    ComPtr<IGPValue> filtered = NewStartingValue(Kind::RecordSet);
+    ComPtr<IQueryFilter> filter;
+    VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_QueryFilter, filter) == S_OK);
+    VALUE_FUZZ_CHECK(filter->put_WhereClause(BString(L"Name = 'old'").get()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(filtered.get())->putref_QueryFilter(filter.get()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(filtered.get())->put_ExceededTransferLimit(VARIANT_TRUE) == S_OK);
+    seeds.Add(ObjectBytes(filtered.get()));
+    seeds.Add(ObjectBytes(NewValue(Kind::RecordSet).get()));
+    ComPtr<IGPValue> service = NewValue(Kind::RecordSet);
+    const std::wstring xml = XmlElementAround(
+        L"Value", L"GPRecordSet",
+        L"<IsEmpty>false</IsEmpty><URL>https://127.0.0.1/rest/services/A/FeatureServer/0</URL>"
+        L"<LayerDefinition>{\"name\":\"A\",\"fields\":[{\"name\":\"OBJECTID\",\"type\":\"OID\"}]}"
+        L"</LayerDefinition>");
+    VALUE_FUZZ_CHECK(XmlDeserializeInto(xml.c_str(), service.get()) == S_OK);
+    seeds.Add(ObjectBytes(service.get()));
+    // The stored form of the value and of its records; the class
+    // identifiers they start with.
+    seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat"});
+    for (const CLSID& clsid : {kavo::CLSID_GPRecordSet, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
+        seeds.Word(clsid);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 std::vector<BYTE> Stored(IRecordSet* records)
 {
@@ -24,13 +25,36 @@ std::vector<BYTE> Stored(IRecordSet* records)
 
 } // namespace
 
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    InstallClasses();
+    auto converter = RecordSetConverter();
+    ComPtr<IPropertySet> skipAliases;
+    VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_PropertySet, skipAliases) == S_OK);
+    VALUE_FUZZ_CHECK(skipAliases->SetProperty(BString(L"SkipFieldAliases").get(), Variant::FromI4(1).get()) == S_OK);
+    for (const wchar_t* json : kSampleRecordSets) {
+        ComPtr<IRecordSet> records = RecordsOfJson(json);
+        for (const bool indent : {false, true}) {
+            BString written;
+            VALUE_FUZZ_CHECK(converter->WriteRecordSet(records.get(), indent ? nullptr : skipAliases.get(),
+                                                       indent ? VARIANT_TRUE : VARIANT_FALSE, written.put()) == S_OK);
+            seeds.Add(Text::Utf8, written.view());
+        }
+    }
+    seeds.Words(Text::Utf8, {L"\"fields\"", L"\"records\"", L"\"name\"", L"\"type\"", L"\"alias\"",
+                             L"\"length\"", L"\"objectIdFieldName\"", L"\"SmallInteger\"", L"\"Integer\"",
+                             L"\"Single\"", L"\"Double\"", L"\"String\"", L"\"Date\"", L"\"OID\"",
+                             L"\"Geometry\"", L"\"Blob\"", L"\"Raster\"", L"\"GUID\"", L"\"GlobalID\"",
+                             L"\"XML\"", L"\"BigInteger\"", L"\"DateOnly\"", L"\"TimeOnly\"",
+                             L"\"TimestampOffset\"", L"null", L"true", L"false", L"1e308", L"-2147483649",
+                             L"9223372036854775808", L"\"\\u0000\"", L"\"\\ud800\""});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
         InstallClasses();
-        ComPtr<IRecordSetJSONConverter> converter;
-        VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
-                                          IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
+        auto converter = RecordSetConverter();
         const std::wstring text = WideFromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
         ComPtr<IRecordSet> records;
         const HRESULT hr = converter->ReadRecordSet(BString(text).get(), records.put());

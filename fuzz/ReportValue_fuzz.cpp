@@ -30,6 +30,23 @@ void SetText(const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
+// A new report and one naming a report file: its text, and every form.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace schemafuzzing;
+    InstallClasses();
+    auto named = New(kavo::CLSID_GPReport);
+    VALUE_FUZZ_CHECK(QueryAs<IGPReport>(named.get())->put_Path(BString(L"C:\\reports\\sales.rptx").get()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPReport>(named.get())->put_NameString(BString(L"Sales & <costs>").get()) == S_OK);
+    for (const ComPtr<IUnknown>& report : {New(kavo::CLSID_GPReport), named}) {
+        BString text;
+        VALUE_FUZZ_CHECK(QueryAs<IGPValue>(report.get())->GetAsText(text.put()) == S_OK);
+        seeds.Add(static_cast<std::uint8_t>(Way::SetAsText), Text::Utf16, text.view());
+        AddForms(seeds, report.get(), static_cast<std::uint8_t>(Way::Stream), 1);
+    }
+    seeds.Words(Text::Characters, {L"GPReport", L"<Path>", L"<NameString>", L"<IsEmpty>", L".rptx", L"\\"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace schemafuzzing;

@@ -63,7 +63,8 @@ inline constexpr int kFormCount = 3;
 // documented status only (a stream that cannot be read gives E_FAIL, or
 // with anyFailure any failure code); on success the object saves itself in
 // the same form, that reads into a fresh object of its class, and the two
-// are equal.
+// are equal, or (an extent's coordinates may be NaN, which equals nothing)
+// save the same bytes.
 inline void ReadAndReadBack(Form form, REFCLSID clsid, const wchar_t* xmlType, bool anyFailure,
                             const std::uint8_t* data, std::size_t size)
 {
@@ -95,7 +96,20 @@ inline void ReadAndReadBack(Form form, REFCLSID clsid, const wchar_t* xmlType, b
         VALUE_FUZZ_CHECK(XmlSerializeObject(object.get(), L"Value", written.put()) == S_OK);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
     }
-    VALUE_FUZZ_CHECK(Equal(object.get(), again.get()));
+    VALUE_FUZZ_CHECK(Equal(object.get(), again.get()) ||
+                     fuzztarget::SavedBytes(object.get()) == fuzztarget::SavedBytes(again.get()));
+}
+
+// Adds the object's stored form, XML document and its element's content,
+// each after the first byte that picks the form (and what the byte also
+// picks, from pick).
+inline void AddForms(fuzztarget::Seeds& seeds, IUnknown* object, std::uint8_t pick, std::uint8_t formStep)
+{
+    const auto first = [&](Form form) { return static_cast<std::uint8_t>(pick + formStep * static_cast<int>(form)); };
+    seeds.Add(first(Form::Stream), fuzztarget::SavedBytes(object));
+    const std::wstring xml = fuzztarget::XmlOf(object, L"Value");
+    seeds.Add(first(Form::Document), fuzztarget::Text::Characters, xml);
+    seeds.Add(first(Form::ElementContent), fuzztarget::Text::Characters, fuzztarget::ElementContent(xml));
 }
 
 } // namespace schemafuzzing

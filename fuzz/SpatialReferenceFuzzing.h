@@ -75,6 +75,19 @@ void Overwrite(Bytes& base, std::size_t offset, const std::uint8_t* data, std::s
     }
 }
 
+// The first byte that picks the definition of the given position, the form
+// (xml) and whether to mutate.
+inline std::uint8_t FirstByteOf(std::size_t definition, bool xml, bool mutate)
+{
+    // The definition is the byte's upper seven bits modulo five, whose
+    // lowest bit is the form's.
+    std::size_t pick = definition;
+    if ((pick & 1) != static_cast<std::size_t>(xml))
+        pick += 5;
+    return static_cast<std::uint8_t>(pick << 1 | (mutate ? 1 : 0));
+}
+inline constexpr std::size_t kDefinitionCount = 5;
+
 inline ComPtr<ISpatialReference> FromCode(LONG code)
 {
     ComPtr<ISpatialReference> sr;

@@ -19,20 +19,10 @@
 namespace {
 
 using namespace srfuzzing;
+using fuzztarget::Bytes;
+using fuzztarget::Text;
 
-std::vector<std::uint8_t> SavedBytes(ISpatialReference* sr)
-{
-    ComPtr<IStream> stream;
-    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
-    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(sr)->Save(stream.get(), TRUE) == S_OK);
-    STATSTG stat{};
-    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
-    ULONG read = 0;
-    VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
-    return bytes;
-}
+using fuzztarget::SavedBytes;
 
 std::string XmlBytes(ISpatialReference* sr)
 {
@@ -42,6 +32,37 @@ std::string XmlBytes(ISpatialReference* sr)
 }
 
 } // namespace
+
+// Each definition's stored form and XML as they stand, and written over at
+// a few places: a count, a number's digits, the end.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    for (std::size_t definition = 0; definition < kDefinitionCount; ++definition)
+        for (const bool xml : {false, true}) {
+            const std::uint8_t first = FirstByteOf(definition, xml, false);
+            const std::uint8_t header[] = {first, 0, 0};
+            const auto model = FromCode(MutationOf(header, 3).code);
+            Bytes input(header, header + 3);
+            if (xml) {
+                const std::string text = XmlBytes(model.get());
+                input.insert(input.end(), text.begin(), text.end());
+            } else {
+                const Bytes saved = SavedBytes(model.get());
+                input.insert(input.end(), saved.begin(), saved.end());
+            }
+            seeds.Add(input);
+            const auto mutated = static_cast<std::uint8_t>(first | 1);
+            seeds.Add(Bytes{mutated, 20, 0, 0xFF, 0xFF, 0xFF, 0x7F});
+            seeds.Add(Bytes{mutated, 200, 0, '9', '9', '.', '5'});
+            seeds.Add(Bytes{mutated, 0xFF, 0xFF, '<', '/'});
+        }
+    seeds.Words(Text::Characters, {L"<WKT>", L"</WKT>", L"<WKID>", L"<XOrigin>", L"<XYScale>", L"<XYTolerance>",
+                                   L"<HighPrecision>", L"GEOGCS[", L"PROJCS[", L"DATUM[", L"UNIT[", L"AUTHORITY[",
+                                   L"ProjectedCoordinateSystem", L"GeographicCoordinateSystem",
+                                   L"UnknownCoordinateSystem", L"xsi:type=\"typens:"});
+    for (const CLSID& clsid : kSpatialReferenceClasses)
+        seeds.Word(clsid);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

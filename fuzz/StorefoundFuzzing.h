@@ -1,23 +1,15 @@
-// What the geodatabase core's fuzz targets share: a check that aborts with
-// the failing line, and objects made by class identifier.
+// What the geodatabase core's fuzz targets share: objects made by class
+// identifier.
 #pragma once
+
+#include "FuzzTarget.h"
 
 #include "com/activation.h"
 #include "com/com_ptr.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace storefuzzing {
 
-inline void CheckAt(bool condition, const char* what, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-        std::abort();
-    }
-}
-#define STORE_FUZZ_CHECK(condition) ::storefuzzing::CheckAt((condition), #condition, __LINE__)
+#define STORE_FUZZ_CHECK(condition) FUZZ_CHECK(condition)
 
 template <class I>
 ComPtr<I> Make(REFCLSID clsid)

@@ -6,6 +6,7 @@
 // failure must be a status, and an object that was read must write itself
 // and read back as an equal object.
 #include "StorefoundFuzzing.h"
+#include "ValueFuzzing.h"
 
 #include "com/errors.h"
 #include "com/stream.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using fuzztarget::Text;
 using storefuzzing::Make;
 
 struct Persisted {
@@ -80,7 +82,62 @@ void FromXml(const Persisted& persisted, const std::uint8_t* data, std::size_t s
     STORE_FUZZ_CHECK(Equal(object.get(), again.get()));
 }
 
+ComPtr<IField> NewField(const wchar_t* name, LONG type, LONG length)
+{
+    ComPtr<IFieldEdit> field = Make<IFieldEdit>(CLSID_Field);
+    STORE_FUZZ_CHECK(field->put_Name(BString(name).get()) == S_OK && field->put_Type(type) == S_OK);
+    STORE_FUZZ_CHECK(field->put_Length(length) == S_OK);
+    return field.query<IField>();
+}
+
 } // namespace
+
+// Each class's stored form and the content of its XML element, of an object
+// with its members set: a field with an alias and a default value, two
+// fields, a filter with a clause and sub-fields, records of every field
+// type, names of a workspace, a table and a feature class in it.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    auto field = NewField(L"NAME", 4, 30);
+    auto edit = QueryAs<IFieldEdit>(field.get());
+    STORE_FUZZ_CHECK(edit->put_AliasName(BString(L"Full <name>").get()) == S_OK);
+    STORE_FUZZ_CHECK(edit->put_DefaultValue(Variant::FromString(L"none").get()) == S_OK);
+    STORE_FUZZ_CHECK(edit->put_IsNullable(VARIANT_FALSE) == S_OK && edit->put_Required(VARIANT_TRUE) == S_OK);
+    ComPtr<IFieldsEdit> fields = Make<IFieldsEdit>(CLSID_Fields);
+    STORE_FUZZ_CHECK(fields->AddField(field.get()) == S_OK);
+    STORE_FUZZ_CHECK(fields->AddField(NewField(L"AREA", 3, 8).get()) == S_OK);
+    ComPtr<IQueryFilter> filter = Make<IQueryFilter>(CLSID_QueryFilter);
+    STORE_FUZZ_CHECK(filter->put_WhereClause(BString(L"AREA > 2.5 AND NAME LIKE 'A%'").get()) == S_OK);
+    STORE_FUZZ_CHECK(filter->put_SubFields(BString(L"NAME,AREA").get()) == S_OK);
+    ComPtr<IWorkspaceName> workspace = Make<IWorkspaceName>(CLSID_WorkspaceName);
+    STORE_FUZZ_CHECK(workspace->put_PathName(BString(L"C:\\data\\city.gdb").get()) == S_OK);
+    STORE_FUZZ_CHECK(
+        workspace->put_WorkspaceFactoryProgID(BString(L"kavoDataSourcesGDB.FileGDBWorkspaceFactory").get()) == S_OK);
+    ComPtr<IDatasetName> table = Make<IDatasetName>(CLSID_TableName);
+    ComPtr<IDatasetName> features = Make<IDatasetName>(CLSID_FeatureClassName);
+    for (IDatasetName* name : {table.get(), features.get()}) {
+        STORE_FUZZ_CHECK(name->put_Name(BString(name == table.get() ? L"owners" : L"parcels").get()) == S_OK);
+        STORE_FUZZ_CHECK(name->putref_WorkspaceName(workspace.get()) == S_OK);
+    }
+    std::vector<std::pair<std::size_t, ComPtr<IUnknown>>> objects = {
+        {0, field.query<IUnknown>()},     {1, fields.query<IUnknown>()},   {2, filter.query<IUnknown>()},
+        {4, workspace.query<IUnknown>()}, {5, table.query<IUnknown>()},    {6, features.query<IUnknown>()}};
+    for (const wchar_t* json : valuefuzzing::kSampleRecordSets)
+        objects.emplace_back(3, valuefuzzing::RecordsOfJson(json).query<IUnknown>());
+    for (const auto& [index, object] : objects) {
+        const auto first = static_cast<std::uint8_t>(index);
+        seeds.Add(first, SavedBytes(object.get()));
+        seeds.Add(static_cast<std::uint8_t>(first + kClassCount), Text::Characters,
+                  ElementContent(XmlOf(object.get(), L"Item")));
+    }
+    for (const Persisted& persisted : kClasses) {
+        seeds.Words(Text::Characters, {persisted.xmlType});
+        seeds.Word(*persisted.clsid);
+    }
+    seeds.Words(Text::Characters, {L"<Name>", L"<Type>", L"<Length>", L"<AliasName>", L"<DefaultValue",
+                                   L"<FieldArray", L"<WhereClause>", L"<SubFields>", L"<PathName>", L"<Records",
+                                   L"xsi:type=\"typens:", L"xs:string", L"xs:double"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

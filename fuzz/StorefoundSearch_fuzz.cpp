@@ -18,6 +18,8 @@
 
 namespace {
 
+using fuzztarget::Bytes;
+using fuzztarget::Text;
 using storefuzzing::Make;
 
 void AddField(IFieldsEdit* fields, const wchar_t* name, LONG type)
@@ -69,6 +71,31 @@ std::wstring Text(const std::uint8_t* data, std::size_t size)
 }
 
 } // namespace
+
+// Clauses and sub-field lists over the table: comparisons of each field's
+// type, quotes doubled, patterns, lists, ranges, nulls and a clause that
+// names no field.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    struct Search {
+        const wchar_t* clause;
+        const wchar_t* subFields;
+    };
+    for (const Search& search : {Search{L"age > 20", L"name, age"}, Search{L"name = 'O''Neil'", L"*"},
+                                 Search{L"born < date '2009-07-01'", L""},
+                                 Search{L"name LIKE 'A%' OR age IN (20, 30)", L"OBJECTID,born"},
+                                 Search{L"NOT (age BETWEEN 21 AND 29) AND name IS NOT NULL", L"age"},
+                                 Search{L"", L"name"}, Search{L"height = 3", L"nothing"}}) {
+        Bytes input = BytesOf(Text::Characters, search.clause);
+        input.insert(input.begin(), static_cast<std::uint8_t>(input.size()));
+        const Bytes list = BytesOf(Text::Characters, search.subFields);
+        input.insert(input.end(), list.begin(), list.end());
+        seeds.Add(input);
+    }
+    seeds.Words(Text::Characters, {L"name", L"age", L"born", L"OBJECTID", L"AND", L"OR", L"NOT", L"LIKE", L"IN",
+                                   L"BETWEEN", L"IS NULL", L"date '", L"''", L"<>", L">=", L"(", L",", L"ESCAPE",
+                                   L"UPPER(", L"CAST("});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,6 +11,7 @@
 // the next two), a byte of vertex count (1-8), then per coordinate a byte:
 // below 250 the number minus 125, 250 NaN, 251 infinity, 252 minus
 // infinity, 253 the next eight bytes as a double, 254 1e300, 255 -1e-300.
+#include "FuzzTarget.h"
 #include "StorefoundFuzzing.h"
 
 #include "layers/GPCreateTiles.h"
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -98,7 +100,66 @@ void SetMemory(std::uint64_t bytes)
     RegCloseKey(key);
 }
 
+// An input of the memory budget and factor, then its features.
+class Input {
+public:
+    Input(std::uint32_t memory, std::uint8_t factor)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<std::uint8_t>(memory >> (8 * i)));
+        bytes_.push_back(factor);
+    }
+    // A feature of the kind (and in a second part from halfway when split),
+    // its vertices' coordinates coded as small whole numbers.
+    Input& Feature(std::size_t kind, bool split, std::initializer_list<std::pair<int, int>> vertices)
+    {
+        bytes_.push_back(static_cast<std::uint8_t>(kind | (split ? 16u : 0u)));
+        bytes_.push_back(static_cast<std::uint8_t>(vertices.size() - 1));
+        for (const auto& [x, y] : vertices) {
+            bytes_.push_back(static_cast<std::uint8_t>(x + 125));
+            bytes_.push_back(static_cast<std::uint8_t>(y + 125));
+        }
+        return *this;
+    }
+    // A point whose coordinates take the coded bytes as they are.
+    Input& Point(std::uint8_t x, std::uint8_t y)
+    {
+        bytes_.insert(bytes_.end(), {0, 0, x, y});
+        return *this;
+    }
+    const fuzztarget::Bytes& bytes() const { return bytes_; }
+
+private:
+    fuzztarget::Bytes bytes_;
+};
+
 } // namespace
+
+// Each kind alone and all together, under budgets that make one tile, a few
+// or the most, and coordinates that are no numbers, infinite or huge.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    constexpr std::uint32_t kLarge = 0xFFFFFFFFu;
+    const std::initializer_list<std::pair<int, int>> square = {{-10, -10}, {-10, 10}, {10, 10}, {10, -10}, {-10, -10}};
+    seeds.Add(Input(kLarge, 16).Feature(0, false, {{1, 2}}).Feature(0, false, {{-100, 120}}).bytes());
+    seeds.Add(Input(kLarge, 16).Feature(1, false, {{0, 0}, {5, 5}, {-5, 7}}).bytes());
+    seeds.Add(Input(1 << 20, 8).Feature(2, true, {{-50, -50}, {0, 10}, {50, 50}, {60, -20}}).bytes());
+    seeds.Add(Input(1 << 16, 32).Feature(3, false, square).Feature(3, true, {{0, 0}, {0, 5}, {5, 5}, {0, 0}, {20, 20},
+                                                                              {20, 30}, {30, 30}, {20, 20}}).bytes());
+    seeds.Add(Input(4096, 1)
+                  .Feature(0, false, {{3, 4}})
+                  .Feature(1, false, {{-120, -120}, {120, 120}})
+                  .Feature(2, false, {{-1, 0}, {1, 0}})
+                  .Feature(3, false, square)
+                  .bytes());
+    seeds.Add(Input(0, 0).Feature(3, false, square).bytes());
+    // No features, all four classes asked for.
+    seeds.Add(Input(0x0F0F0F0Fu, 15).bytes());
+    for (const std::uint8_t odd : {250, 251, 252, 254, 255})
+        seeds.Add(Input(kLarge, 16).Point(odd, 0).Point(0, odd).Feature(3, false, square).bytes());
+    for (const std::uint8_t odd : {250, 251, 252, 253, 254, 255})
+        seeds.Word(Bytes{odd});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,6 +2,8 @@
 // length and bytes, then runs any sequence of resets, flag setters, memory
 // workspace getters and date texts of scalar values. Nothing may crash or
 // leak, no exception may escape, and every reset answers S_OK.
+#include "FuzzTarget.h"
+
 #include "com/activation.h"
 #include "com/registry.h"
 #include "com/variant.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -156,7 +159,63 @@ const bool g_installed = [] {
     return installed;
 }();
 
+// An input: settings, then calls, each call its byte and its arguments'.
+class Seed {
+public:
+    // Every setting a double word of the value; type 11 leaves one unset.
+    static Seed Settings(DWORD value, std::uint8_t type = REG_DWORD)
+    {
+        Seed seed;
+        for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+            seed.bytes_.insert(seed.bytes_.end(), {type, sizeof value});
+            seed.Put(value);
+        }
+        return seed;
+    }
+    template <class T>
+    Seed& Put(T value)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+        bytes_.insert(bytes_.end(), bytes, bytes + sizeof value);
+        return *this;
+    }
+    Seed& Call(std::uint8_t what) { return Put(what); }
+    const fuzztarget::Bytes& bytes() const { return bytes_; }
+
+private:
+    fuzztarget::Bytes bytes_;
+};
+
 } // namespace
+
+// Each setting on and off, of the wrong type and missing, then every call:
+// the resets by level, each flag setter, each memory workspace twice, and
+// dates of each scalar type.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    Seed calls = Seed::Settings(1);
+    for (const LONG level : {0, 1, 2, -1})
+        calls.Call(0).Put(level);
+    for (std::uint8_t setter = 0; setter < 5; ++setter)
+        calls.Call(1).Put<VARIANT_BOOL>(setter % 2 ? VARIANT_TRUE : VARIANT_FALSE).Put(setter);
+    calls.Call(1).Put<VARIANT_BOOL>(VARIANT_TRUE).Put<std::uint8_t>(5).Put<LONG>(7);
+    for (std::uint8_t workspace = 0; workspace < 6; ++workspace)
+        calls.Call(2).Put<std::uint8_t>(workspace % 3);
+    for (std::uint8_t type = 0; type < std::size(kScalarTypes); ++type)
+        calls.Call(3).Put(type).Put(45000.25);
+    calls.Call(4).Call(0).Put<LONG>(0);
+    seeds.Add(calls.bytes());
+    for (const DWORD value : {0u, 2u, 3u, 4u})
+        seeds.Add(Seed::Settings(value).Call(2).Put<std::uint8_t>(0).Call(0).Put<LONG>(1).bytes());
+    seeds.Add(Seed::Settings(1, REG_SZ).Call(4).bytes());
+    seeds.Add(Seed::Settings(1, 11).Call(2).Put<std::uint8_t>(1).bytes());
+    // A date past what a date text can hold.
+    seeds.Add(Seed::Settings(0).Call(3).Put<std::uint8_t>(7).Put(1e300).bytes());
+    for (const DWORD value : {1u, 3u, 4u})
+        seeds.Word(Seed::Settings(value).bytes());
+    for (const double date : {-657434.0, 2958465.99999, 0.5})
+        seeds.Word(Seed().Call(3).Put<std::uint8_t>(7).Put(date).bytes());
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

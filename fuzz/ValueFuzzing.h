@@ -1,9 +1,9 @@
 // What the value fuzz targets share: the value classes they drive, picked
-// by a byte of the input, a fixed starting value per class, checks that
-// abort with the failing line, and the readings of a value that the checks
-// compare.
+// by a byte of the input, a fixed starting value per class, and the
+// readings of a value that the checks compare.
 #pragma once
 
+#include "FuzzTarget.h"
 #include "LayerFuzzing.h"
 
 #include "com/errors.h"
@@ -62,14 +62,9 @@
 
 namespace valuefuzzing {
 
-inline void CheckAt(bool condition, const char* what, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-        std::abort();
-    }
-}
-#define VALUE_FUZZ_CHECK(condition) ::valuefuzzing::CheckAt((condition), #condition, __LINE__)
+#define VALUE_FUZZ_CHECK(condition) FUZZ_CHECK(condition)
+
+using fuzztarget::SavedBytes;
 
 enum class Kind {
     Boolean,
@@ -342,6 +337,40 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
     std::abort();
 }
 
+inline ComPtr<IRecordSetJSONConverter> RecordSetConverter()
+{
+    ComPtr<IRecordSetJSONConverter> converter;
+    VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                      IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
+    return converter;
+}
+
+// The records of a text of the records' JSON form, which must read.
+inline ComPtr<IRecordSet> RecordsOfJson(const wchar_t* json)
+{
+    ComPtr<IRecordSet> records;
+    VALUE_FUZZ_CHECK(RecordSetConverter()->ReadRecordSet(BString(json).get(), records.put()) == S_OK);
+    return records;
+}
+
+// Record sets in the records' JSON form, for seeds: every field type the
+// form reads and those it leaves out, with values, nulls, a member that
+// names no field, an object-id field of another name, and no records.
+inline constexpr const wchar_t* kSampleRecordSets[] = {
+    LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","alias":"Full name","length":20},)"
+    LR"({"name":"Count","type":"Integer"},{"name":"Small","type":"SmallInteger"},{"name":"Big","type":"BigInteger"}],)"
+    LR"("records":[{"OBJECTID":1,"Name":"Ann","Count":7,"Small":-2,"Big":9007199254740993},)"
+    LR"({"OBJECTID":2,"Name":"Bj\u00f6rn","Count":null,"Other":true}]})",
+    LR"({"fields":[{"name":"Ratio","type":"Single"},{"name":"Size","type":"Double"},{"name":"When","type":"Date"},)"
+    LR"({"name":"Day","type":"DateOnly"},{"name":"Time","type":"TimeOnly"},{"name":"Stamp","type":"TimestampOffset"}],)"
+    LR"("records":[{"Ratio":0.5,"Size":-1.25e10,"When":45000.25,"Day":45000,"Time":0.75,"Stamp":45000.5},{}]})",
+    LR"({"fields":[{"name":"Key","type":"GUID"},{"name":"Global","type":"GlobalID"},{"name":"Doc","type":"XML"},)"
+    LR"({"name":"Shape","type":"Geometry"},{"name":"Bytes","type":"Blob"},{"name":"Image","type":"Raster"}],)"
+    LR"("records":[{"Key":"{9A2E1D43-5B7C-4F10-8E6A-0C1B2D3E4F50}","Doc":"<a/>"}]})",
+    LR"({"objectIdFieldName":"FID","fields":[{"name":"FID","type":"OID"},{"name":"Note","type":"String"}]})",
+    LR"({"fields":[],"records":[]})",
+};
+
 // A new value of the kind holding a fixed value, set through its own
 // interface.
 inline ComPtr<IGPValue> NewStartingValue(Kind kind)
@@ -494,17 +523,13 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
                  : E_FAIL;
         break;
     }
-    case Kind::RecordSet: {
-        ComPtr<IRecordSetJSONConverter> converter;
-        ComPtr<IRecordSet> records;
-        BString json(LR"({"fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":20}],)"
-                     LR"("records":[{"Name":"old"}]})");
-        VALUE_FUZZ_CHECK(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
-                                          IRecordSetJSONConverter::iid, converter.put_void()) == S_OK);
-        VALUE_FUZZ_CHECK(converter->ReadRecordSet(json.get(), records.put()) == S_OK);
-        hr = QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(records.get());
+    case Kind::RecordSet:
+        hr = QueryAs<IGPRecordSet2>(value.get())
+                 ->putref_RecordSet(RecordsOfJson(LR"({"fields":[{"name":"OBJECTID","type":"OID"},)"
+                                                  LR"({"name":"Name","type":"String","length":20}],)"
+                                                  LR"("records":[{"Name":"old"}]})")
+                                        .get());
         break;
-    }
     case Kind::RasterData: {
         ComPtr<IGDSData> data;
         VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_WexData, data) == S_OK);
@@ -519,6 +544,14 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
+}
+
+// The statuses a value's XML reading may answer: success, an unreadable
+// member, a text that is no XML, and memory; and the status of an object
+// member's read that a reader passes on: a type name that names no class.
+inline bool DocumentedXmlStatus(HRESULT hr)
+{
+    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY || hr == REGDB_E_CLASSNOTREG;
 }
 
 inline bool IsEmptyValue(IGPValue* value)
@@ -586,20 +619,73 @@ inline bool ReadsBack(Kind kind, IGPValue* value)
     return kind == Kind::Double && IsInfiniteDouble(value) && IsNaNDouble(again.get());
 }
 
-// The object's stream form, as a fresh memory stream holds it.
-inline std::vector<BYTE> SavedBytes(IUnknown* value)
+// Texts that values of a kind read, for seeds beside the starting value.
+struct SampleText {
+    Kind kind;
+    const wchar_t* text;
+};
+inline constexpr SampleText kSampleTexts[] = {
+    {Kind::Boolean, L"false"},
+    {Kind::String, L"two 'quoted' words"},
+    {Kind::Double, L"-1.5e-300"},
+    {Kind::Long, L"-2147483648"},
+    {Kind::LinearUnit, L"12.5 Kilometers"},
+    {Kind::ArealUnit, L"3 SquareMiles"},
+    {Kind::TimeUnit, L"1.5 Hours"},
+    {Kind::Date, L"12/31/1999 11:59:59 PM"},
+    {Kind::Point, L"1.5 -2"},
+    {Kind::Line, L"0 0;1 1;2 0"},
+    {Kind::Polygon, L"0 0;0 1;1 1;0 0"},
+    {Kind::Envelope, L"-10 -5 100 50"},
+    {Kind::Extent, L"MINOF"},
+    {Kind::Extent, L"0 0 10 20"},
+    {Kind::CellSize, L"30 40"},
+    {Kind::RouteMeasureEventProperties, L"RID; Point; MEAS"},
+    {Kind::SQLExpression, L"\"NAME\" = 'x' AND \"COUNT\" > 2"},
+    {Kind::CalculatorExpression, L"!SHAPE.AREA! * 2"},
+    {Kind::RandomNumberGenerator, L"7 MERSENNE_TWISTER"},
+    {Kind::XYDomain, L"-100 -200 1000 2000"},
+    {Kind::ZDomain, L"0 10"},
+    {Kind::PairwiseWeightsTable, L"Variables A B 2; Weights A 0.6; B 0.4"},
+};
+
+// Values of the kind for seeds: a new one, the starting value, and those
+// read from the kind's sample texts, where its reader takes them.
+inline std::vector<ComPtr<IGPValue>> SampleValues(Kind kind)
 {
-    ComPtr<IStream> stream;
-    VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
-    VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(value)->Save(stream.get(), FALSE) == S_OK);
-    STATSTG stat{};
-    VALUE_FUZZ_CHECK(stream->Stat(&stat, STATFLAG_NONAME) == S_OK);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
-    VALUE_FUZZ_CHECK(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr) == S_OK);
-    ULONG read = 0;
-    if (!bytes.empty())
-        VALUE_FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read) == S_OK);
-    return bytes;
+    std::vector<ComPtr<IGPValue>> values{NewValue(kind), NewStartingValue(kind)};
+    for (const SampleText& sample : kSampleTexts) {
+        if (sample.kind != kind)
+            continue;
+        ComPtr<IGPValue> value = NewValue(kind);
+        ComPtr<IGPMessage> message;
+        LONG code = 0;
+        if (value->SetAsText(BString(sample.text).get(), message.put()) == S_OK &&
+            (!message || (message->get_ErrorCode(&code) == S_OK && code == 0)))
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// The words of the values' stored and XML forms: their type names and the
+// members their elements hold.
+inline void AddXmlWords(fuzztarget::Seeds& seeds, fuzztarget::Text form)
+{
+    for (int kind = 0; kind < kKindCount; ++kind)
+        seeds.Words(form, {XmlTypeName(static_cast<Kind>(kind))});
+    seeds.Words(form, {L"xsi:type=\"typens:", L"<IsEmpty>", L"</IsEmpty>", L"<Value>", L"</Value>", L"true",
+                       L"false", L"xsi:nil=\"true\"", L"&amp;", L"&#xD;", L"<![CDATA["});
+}
+
+// The class identifiers that the values' stored forms hold for the objects
+// they nest.
+inline void AddStoredWords(fuzztarget::Seeds& seeds)
+{
+    for (const CLSID& clsid : kSpatialReferenceClasses)
+        seeds.Word(clsid);
+    for (const CLSID& clsid : {kavo::CLSID_GPPoint, CLSID_WexData, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields,
+                               CLSID_Field, CLSID_PropertySet})
+        seeds.Word(clsid);
 }
 
 // Bytes as wide text: pairs of bytes as UTF-16 code units, so that every

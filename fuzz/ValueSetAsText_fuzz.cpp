@@ -12,6 +12,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 bool DocumentedStatus(Kind kind, HRESULT hr)
 {
@@ -81,6 +82,24 @@ LONG UnknownUnitCode(Kind kind)
 }
 
 } // namespace
+
+// Each kind's texts: of a new value, the starting value and those read from
+// its sample texts.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    for (int k = 0; k < kKindCount; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        const auto values = SampleValues(kind);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            seeds.Add(static_cast<std::uint8_t>(k + (i % 2) * kKindCount), Text::Utf16,
+                      ReadableText(kind, values[i].get()).view());
+    }
+    seeds.Words(Text::Utf16, {L"Meters", L"Feet", L"DecimalDegrees", L"NauticalMilesInt", L"SquareMeters",
+                              L"Hectares", L"Acres", L"Seconds", L"Days", L"Centuries", L"Unknown", L"DEFAULT",
+                              L"MAXOF", L"MINOF", L"VALUE", L"STANDARD_C", L"ACM599", L"MERSENNE_TWISTER", L"true",
+                              L"false", L"#", L"NaN", L"Infinity", L"e+308", L"2147483648", L";", L"'", L"\"",
+                              L"Variables", L"Weights", L"Point", L"Line", L"GEOGCS[", L"PROJCS["});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,6 +10,18 @@
 
 #include <cstdint>
 
+// Each kind's stored forms: new, starting and read from its sample texts.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using namespace valuefuzzing;
+    for (int k = 0; k < kKindCount; ++k) {
+        const auto values = SampleValues(static_cast<Kind>(k));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            seeds.Add(static_cast<std::uint8_t>(k + (i % 2) * kKindCount), SavedBytes(values[i].get()));
+    }
+    AddStoredWords(seeds);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace valuefuzzing;

@@ -81,6 +81,22 @@ void DescribeMapping(const std::wstring& text, IArray* dependencies)
 
 } // namespace
 
+// Texts of string and SQL expression values (the first byte's bits pick
+// which, its top bit the type described), split at zero bytes.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using fuzztarget::Text;
+    const std::wstring_view texts[] = {
+        std::wstring_view(L"C:\\data\\roads.shp\0\"NAME\" = 'Main'", 33),
+        L"in_memory\\parcels",
+        std::wstring_view(L"a\0b\0c\0<d & 'e'>", 16),
+    };
+    for (const std::wstring_view text : texts)
+        for (const std::uint8_t first : {0x00, 0x05, 0x8A, 0xFF})
+            seeds.Add(first, Text::Characters, text);
+    seeds.Words(Text::Characters, {L"\"", L"'", L"<", L"&", L".shp", L".gdb", L"\\", L"in_memory", L"SELECT"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace valuefuzzing;

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to SetAsText of a value table of a string, a long and
 // a double column. No exception may escape; a text it refuses leaves the
-// table as it was, and the text written for a table it accepts reads again
-// to the same cells.
+// table as it was, every cell of a table it accepts is of its column's
+// class, and the text written for the table reads again to the same cells.
 #include "ListFuzzing.h"
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 ComPtr<IGPValueTable> NewTable()
 {
@@ -51,6 +52,23 @@ HRESULT Read(IGPValueTable* table, const std::wstring& text)
 
 } // namespace
 
+// The texts the library writes for tables read from a few texts: quoted
+// and empty cells, signs, exponents and the limits of a long.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    listfuzzing::InstallClasses();
+    for (const wchar_t* text : {L"kept 1 2.5", L"'two words' -3 1e10; \"quoted\" 0 -0.5", L"# # #; a # 7",
+                                L"x 2147483647 1.5; y -2147483648 -1e-300; z 0 0", L"''  5  .25"}) {
+        auto table = NewTable();
+        VALUE_FUZZ_CHECK(Read(table.get(), text) == S_OK);
+        BString printed;
+        VALUE_FUZZ_CHECK(QueryAs<IGPValue>(table.get())->GetAsText(printed.put()) == S_OK);
+        seeds.Add(Text::Utf16, printed.view());
+    }
+    seeds.Words(Text::Utf16, {L";", L"'", L"\"", L"#", L"''", L"1e308", L"-2147483649", L"2147483648", L"NaN",
+                              L"\u00e9", L"\\"});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     listfuzzing::InstallClasses();
@@ -63,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK((CellTexts(table.get()) == std::vector<std::wstring>{L"kept", L"1", L"2.5"}));
             return 0;
         }
+        listfuzzing::CheckMemberClasses(table.get());
         BString printed;
         VALUE_FUZZ_CHECK(QueryAs<IGPValue>(table.get())->GetAsText(printed.put()) == S_OK);
         auto again = NewTable();

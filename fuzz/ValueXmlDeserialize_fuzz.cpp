@@ -17,6 +17,7 @@
 namespace {
 
 using namespace valuefuzzing;
+using fuzztarget::Text;
 
 enum class Shape { Document, MemberText, ElementContent };
 constexpr int kShapeCount = 3;
@@ -40,13 +41,27 @@ std::wstring BuildXml(Kind kind, Shape shape, const std::wstring& bytes)
     return {};
 }
 
-bool DocumentedStatus(HRESULT hr)
-{
-    // Success, an unreadable member, a text that is no XML, and memory.
-    return hr == S_OK || hr == E_FAIL || hr == E_INVALIDARG || hr == E_OUTOFMEMORY;
-}
-
 } // namespace
+
+// Each kind's XML documents, their elements' content and their value
+// texts: of a new value, the starting value and those read from its sample
+// texts.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    for (int k = 0; k < kKindCount; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        for (const ComPtr<IGPValue>& value : SampleValues(kind)) {
+            const std::wstring xml = XmlOf(value.get(), L"Item");
+            const auto first = static_cast<std::uint8_t>(k);
+            seeds.Add(first, Text::Characters, xml);
+            seeds.Add(static_cast<std::uint8_t>(first + kKindCount * static_cast<int>(Shape::ElementContent)),
+                      Text::Characters, ElementContent(xml));
+            seeds.Add(static_cast<std::uint8_t>(first + kKindCount * static_cast<int>(Shape::MemberText)),
+                      Text::Characters, ReadableText(kind, value.get()).view());
+        }
+    }
+    AddXmlWords(seeds, Text::Characters);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -59,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ComPtr<IGPValue> value = NewStartingValue(kind);
         const HRESULT hr = XmlDeserializeInto(xml.c_str(), value.get());
-        VALUE_FUZZ_CHECK(DocumentedStatus(hr));
+        VALUE_FUZZ_CHECK(DocumentedXmlStatus(hr));
 
         // Whatever the reading left, the value stays usable.
         BString text;
@@ -76,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(XmlSerializeObject(value.get(), L"Item", written.put()) == S_OK);
         ComPtr<IGPValue> again = NewValue(kind);
         VALUE_FUZZ_CHECK(XmlDeserializeInto(written.c_str(), again.get()) == S_OK);
-        // An empty route value keeps the members it held, which its XML
-        // leaves out.
-        if (kind == Kind::RouteMeasureEventProperties && IsEmptyValue(value.get())) {
+        // An empty value may keep what it held (a route value its members,
+        // the scalar kinds but text their number under the empty flag),
+        // which its XML leaves out: the copy need only be empty too.
+        if (IsEmptyValue(value.get())) {
             VALUE_FUZZ_CHECK(IsEmptyValue(again.get()));
             return 0;
         }

@@ -370,7 +370,11 @@ HRESULT GPCreateTiles::AddFeature(const TileFeature& feature, TileWorkList& work
         for (const TileVertex& vertex : feature.vertices)
             inside += tile.Holds(vertex.x, vertex.y) ? 1 : 0;
         const LONG weight = inside == 0 ? kMarkerWeight : inside;
-        if ((static_cast<double>(tile.vertexCount) + weight) * kBytesPerVertex > budget_) {
+        // An empty tile is not cut for a marker: every half the feature
+        // meets would take the same marker and be cut again, down to the
+        // most tiles, and no cut could bring it within the budget.
+        const bool cutHelps = inside > 0 || tile.vertexCount > 0;
+        if (cutHelps && (static_cast<double>(tile.vertexCount) + weight) * kBytesPerVertex > budget_) {
             bool cut = false;
             RETURN_IF_FAILED(Cut(index, cut));
             if (cut) {

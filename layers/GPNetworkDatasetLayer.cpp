@@ -11,7 +11,7 @@
 #include "server/StringTable.h"
 #include "toolrunner/GPMessage.h"
 #include "values/GPString.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace kavo {
 

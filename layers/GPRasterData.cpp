@@ -48,6 +48,14 @@ HRESULT GPRasterData::Serialize(IXMLSerializeData* data)
     return XmlWriteString(data, L"Format", format_);
 }
 
+HRESULT GPRasterData::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(RecordValue::Deserialize(data));
+    if (EmptyFlag())
+        data_.reset();
+    return S_OK;
+}
+
 HRESULT GPRasterData::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
 {
     return SupportedFromVersion(kSupportedFrom, version, supported);

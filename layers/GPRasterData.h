@@ -61,6 +61,10 @@ public:
     // IXMLSerialize: the format is written whenever the value is not
     // flagged empty, with or without a data object, so that it survives.
     HRESULT Serialize(IXMLSerializeData* data) override;
+    // An empty value's form read into a value holding a data object lets
+    // that object go, as Empty does (the format stays): else the value read
+    // would hold data its own XML leaves out.
+    HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IGPRasterData. The setters mark the value changed.
     using GPValue::get_DataType;

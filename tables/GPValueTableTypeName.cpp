@@ -14,7 +14,7 @@
 #include "toolrunner/GPDomain.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace kavo {
 namespace {

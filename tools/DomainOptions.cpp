@@ -13,7 +13,7 @@
 #include "veltraxis/IGPCodedValueDomain.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPCompositeDomain.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "veltraxis/IGPFieldInfoDomain.h"
 #include "veltraxis/IGPMap.h"
 #include "veltraxis/IGPNumericDomain.h"

@@ -7,7 +7,7 @@
 
 #include "com/com_ptr.h"
 #include "elemfound/GPDataType.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 #include <string_view>
 

@@ -29,7 +29,7 @@
 #include "toolrunner/IGPValueTable.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCompositeDataType.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "elemfound/IGPValueUISupport.h"
 #include "veltraxis/IGPFieldMapping.h"
 #include "veltraxis/IGPMultiValue.h"

@@ -13,7 +13,7 @@
 #include "oxbase/Variant.h"
 #include "storefound/IRecordSet.h"
 #include "toolrunner/Download.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 #include "veltraxis/IGPRecordSet.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "elemfound/XmlConstants.h"
 #include "server/StringTable.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace kavo {
 

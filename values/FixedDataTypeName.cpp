@@ -4,7 +4,7 @@
 #include "com/com_ptr.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/StringTable.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace kavo {
 

@@ -3,7 +3,7 @@
 #include "com/errors.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/RasterKinds.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "gridfound/Raster.h"
 #include "gridscope/GeoUtil.h"

@@ -56,6 +56,8 @@ public:
     static constexpr Keep kLoadKeeps = Keep::EachRead;
     static constexpr bool kXmlWritesLenient = true;
     static constexpr bool kNullRefused = false;
+    // An empty element holds no data from before.
+    static constexpr bool kEmptyFormClears = true;
     // The texts are written only together with a data object.
     bool WritesMembers() const noexcept { return !EmptyFlag() && data_; }
 

@@ -5,7 +5,7 @@
 #include "docmodel/Repository.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/RasterKinds.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"

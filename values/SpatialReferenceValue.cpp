@@ -4,7 +4,7 @@
 #include "com/variant_convert.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/CloneHelpers.h"

@@ -176,6 +176,10 @@ icu::UnicodeString ReplaceField(const icu::UnicodeString& pattern, char16_t lett
 // Every year in full, so that a text reads back to the same year in any
 // century; and the pattern without its era.
 icu::UnicodeString WholeYears(const icu::UnicodeString& pattern) { return ReplaceField(pattern, u'y', u"y"); }
+// Years written with three digits at least: a year below 100 (Hijri years
+// 10 to 99) written with two would read back as a two-digit year, in the
+// century of today.
+icu::UnicodeString WrittenYears(const icu::UnicodeString& pattern) { return ReplaceField(pattern, u'y', u"yyy"); }
 icu::UnicodeString WithoutEra(const icu::UnicodeString& pattern) { return ReplaceField(pattern, u'G', u""); }
 
 icu::UnicodeString PatternOf(icu::DateFormat* made)
@@ -220,7 +224,7 @@ HRESULT CalendarText(DATE date, LCID lcid, ULONG flags, bool showDate, bool show
     const CalendarPatterns patterns = PatternsOf(locale);
     icu::UnicodeString text;
     if (showDate) {
-        const auto format = FormatOf(patterns.date, locale);
+        const auto format = FormatOf(WrittenYears(patterns.date), locale);
         RETURN_HR_IF_NULL(E_FAIL, format);
         format->format(when, text);
     }
@@ -238,8 +242,10 @@ HRESULT CalendarText(DATE date, LCID lcid, ULONG flags, bool showDate, bool show
 // Reads the whole text with the format, its fields within their ranges. A
 // year the calendar counts below its era's start (a Hijri date before its
 // epoch) is out of range there, so such a text is read leniently too, and
-// taken only when it is exactly what the format writes for the date read.
-bool ParseWhole(icu::SimpleDateFormat& format, const icu::UnicodeString& input, UDate& when)
+// taken only when it is exactly what the written form (the pattern with
+// its years written) gives for the date read.
+bool ParseWhole(icu::SimpleDateFormat& format, const icu::SimpleDateFormat& written, const icu::UnicodeString& input,
+                UDate& when)
 {
     icu::ParsePosition position(0);
     when = format.parse(input, position);
@@ -250,7 +256,7 @@ bool ParseWhole(icu::SimpleDateFormat& format, const icu::UnicodeString& input, 
     when = format.parse(input, position);
     icu::UnicodeString again;
     const bool read = position.getErrorIndex() < 0 && position.getIndex() == input.length() &&
-                      format.format(when, again) == input;
+                      written.format(when, again) == input;
     format.setCalendarLenient(false);
     return read;
 }
@@ -276,10 +282,11 @@ HRESULT CalendarDate(std::wstring_view text, LCID lcid, ULONG flags, DATE& out)
     const icu::UnicodeString input = Unicode(text);
     for (const Candidate& candidate : candidates) {
         const auto format = FormatOf(candidate.pattern, locale);
-        if (!format)
+        const auto written = FormatOf(WrittenYears(candidate.pattern), locale);
+        if (!format || !written)
             continue;
         UDate when = 0.0;
-        if (!ParseWhole(*format, input, when))
+        if (!ParseWhole(*format, *written, input, when))
             continue;
         const double milliseconds = std::round(when / 1000.0) * 1000.0;
         long long day = static_cast<long long>(std::floor(milliseconds / kMillisecondsPerDay));

@@ -208,7 +208,7 @@ HRESULT ReadProjectText(std::wstring_view text, ItemList& items)
                                                  IJSONReader::iid, reader.put_void())) ||
                              !reader);
     BString json(text);
-    RETURN_HR_IF(E_FAIL, FAILED(reader->ReadFromText(json.get())));
+    RETURN_FAIL_IF_FAILED(reader->ReadFromText(json.get()));
     RETURN_HR_IF(E_FAIL, NextKind(reader.get()) != kJSONObject);
     RETURN_IF_FAILED(reader->SkipToken());
     ItemList groups[std::size(kGroups)];

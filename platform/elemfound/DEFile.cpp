@@ -7,10 +7,10 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
-#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
@@ -30,13 +30,6 @@ constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", false};
 constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", true};
 constexpr wchar_t kPathElement[] = L"CatalogPath";
 
-// The last name of a catalog path, after its last "\" or "/".
-std::wstring_view LastName(std::wstring_view path) noexcept
-{
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
 {
     LONG index = -1;
@@ -49,79 +42,25 @@ HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
     return S_OK;
 }
 
+constexpr platform::ElementNameRules kFileNames{.nameFromPath = true, .nameMarksChange = false};
+
 template <const FileKind& K>
-class FileElement final : public GPValue, public IDataElement, public IDEFile, public IDEMapDocument {
+class FileElement final
+    : public platform::ElementBase<kFileNames, GPValue,
+                                   platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                     platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                     IDataElement, IDEFile>,
+                                   IDEFile, IDEMapDocument> {
 public:
-    FileElement() noexcept : GPValue(*K.clsid, CLSID_DEFileType) {}
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid
-                              ? static_cast<IGPValue*>(this)
-                              : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IClone, IPersistStream,
-                                                             platform::AnswerAs<IPersist, IPersistStream>,
-                                                             IXMLSerialize, IDataElement, IDEFile>(this, riid);
-        if (!found && K.mapDocument && riid == IDEMapDocument::iid)
-            found = static_cast<IDEMapDocument*>(this);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    // IGPValue: the text is the catalog path.
-    HRESULT GetAsText(BSTR* text) override { return path_.CopyTo(text); }
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override
-    {
-        if (message)
-            *message = nullptr;
-        return put_CatalogPath(text);
-    }
+    FileElement() noexcept : ElementBase(*K.clsid, CLSID_DEFileType) {}
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(K.xmlType, type); }
-    HRESULT get_Name(BSTR* name) override
-    {
-        return CopyToBstr(name_.empty() ? LastName(path_.view()) : name_.view(), name);
-    }
-    HRESULT put_Name(BSTR name) override
-    {
-        return kavo::Boundary([&] {
-            name_ = String::FromBSTR(name);
-            return S_OK;
-        });
-    }
-    HRESULT get_CatalogPath(BSTR* path) override { return path_.CopyTo(path); }
-    HRESULT put_CatalogPath(BSTR path) override
-    {
-        return kavo::Boundary([&] {
-            path_ = String::FromBSTR(path);
-            SetModified();
-            return S_OK;
-        });
-    }
     HRESULT get_Children(IArray** children) override { return children_.copy_to(children); }
     HRESULT putref_Children(IArray* children) override
     {
         children_ = ComPtr<IArray>(children);
         return S_OK;
-    }
-    HRESULT GetExtension(BSTR* extension) override
-    {
-        const std::wstring_view file = LastName(path_.view());
-        const std::size_t point = file.find_last_of(L'.');
-        return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
     }
 
     // IPersistStream
@@ -130,13 +69,13 @@ public:
         RETURN_IF_FAILED(GPValue::Load(stream));
         String path;
         RETURN_FAIL_IF_FAILED(path.Read(stream));
-        path_ = std::move(path);
+        path_ = std::move(path.str());
         return LoadComplete();
     }
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
-        RETURN_FAIL_IF_FAILED(path_.Write(stream));
+        RETURN_FAIL_IF_FAILED(String(path_).Write(stream));
         return SaveComplete(clearDirty);
     }
 
@@ -148,7 +87,7 @@ public:
             RETURN_IF_FAILED(data->SetTypeName(BString(K.xmlType).get()));
             RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
-            return data->AddText(BString(kPathElement).get(), BString(path_.view()).get());
+            return data->AddText(BString(kPathElement).get(), BString(path_).get());
         });
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -157,7 +96,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             String path;
             RETURN_IF_FAILED(ReadXmlText(data, kPathElement, path));
-            path_ = std::move(path);
+            path_ = std::move(path.str());
             return S_OK;
         });
     }
@@ -192,9 +131,16 @@ public:
 private:
     ~FileElement() override = default;
 
-    volatile LONG refs_ = 1;
-    String path_;
-    String name_;
+    // The map document face, for the map document class only.
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        return K.mapDocument && riid == IDEMapDocument::iid ? static_cast<IDEMapDocument*>(this) : nullptr;
+    }
+    std::wstring& ElementName() noexcept override { return name_; }
+    std::wstring& ElementPath() noexcept override { return path_; }
+
+    std::wstring path_;
+    std::wstring name_;
     ComPtr<IArray> children_;
 };
 

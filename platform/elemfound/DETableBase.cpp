@@ -2,25 +2,16 @@
 // the plain table element the utilities object hands out for a table's name.
 #include "elemfound/DETableBase.h"
 
-#include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/sync.h"
+#include "elemfound/ElementBase.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "storefound/IField.h"
 
 #include <string_view>
 
-namespace {
-
-// The last name of a catalog path, after its last "\" or "/".
-std::wstring_view LastName(std::wstring_view path) noexcept
-{
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
-} // namespace
+using platform::LastNameOfPath;
 
 HRESULT DataElement::GetAsText(BSTR* text) { return catalogPath_.CopyTo(text); }
 
@@ -39,7 +30,7 @@ HRESULT DataElement::put_CatalogPath(BSTR path)
 {
     return kavo::Boundary([&] {
         catalogPath_ = String::FromBSTR(path);
-        name_ = LastName(catalogPath_.view());
+        name_ = LastNameOfPath(catalogPath_.view());
         SetModified();
         return S_OK;
     });
@@ -55,9 +46,7 @@ HRESULT DataElement::putref_Children(IArray* children)
 
 HRESULT DataElement::GetExtension(BSTR* extension)
 {
-    const std::wstring_view file = LastName(catalogPath_.view());
-    const std::size_t point = file.find_last_of(L'.');
-    return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
+    return CopyToBstr(platform::ExtensionOfPath(catalogPath_.view()), extension);
 }
 
 HRESULT DataElement::get_FullName(IName** name)
@@ -98,7 +87,7 @@ HRESULT DataElement::AssignElement(IDataElement* other)
     RETURN_IF_FAILED(other->get_CatalogPath(path.put()));
     return kavo::Boundary([&] {
         catalogPath_ = path.view();
-        name_ = LastName(path.view());
+        name_ = LastNameOfPath(path.view());
         return S_OK;
     });
 }
@@ -202,35 +191,15 @@ constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-3887391534
 
 // Made by the utilities object only; it is not created by class identifier
 // and so has no stored form of its own.
-class TableElement final : public DETableBase {
+class TableElement final
+    : public platform::CountedObject<
+          DETableBase, platform::Answers<IGPValue, IGPDescribe, IDataElement, IDataElementImpl, IMetadata, IDEDataset4,
+                                         platform::AnswerAs<IDEDataset3Identifier, IDEDataset4>,
+                                         platform::AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDEGdbTable7,
+                                         platform::AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo>> {
 public:
-    TableElement() noexcept : DETableBase(GUID_NULL, kDataElementType) {}
+    TableElement() noexcept : CountedObject(GUID_NULL, kDataElementType) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found =
-            riid == IUnknown::iid
-                ? static_cast<IGPValue*>(this)
-                : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IDataElement, IDataElementImpl, IMetadata,
-                                               IDEDataset4, platform::AnswerAs<IDEDataset3Identifier, IDEDataset4>,
-                                               platform::AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDEGdbTable7,
-                                               platform::AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo>(
-                      this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
     HRESULT SetAsText(BSTR text, IGPMessage** message) override
     {
         if (message)
@@ -240,8 +209,6 @@ public:
 
 private:
     ~TableElement() override = default;
-
-    volatile LONG refs_ = 1;
 };
 
 } // namespace

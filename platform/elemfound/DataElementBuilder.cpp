@@ -8,6 +8,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/DERetrievalOptions.h"
+#include "elemfound/ElementBase.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
@@ -26,15 +27,6 @@ namespace platform::elemfound {
 namespace {
 
 constexpr LONG kSimpleFeatures = 1;
-
-// The last name of a path, after its last "/" or "\".
-std::wstring LastName(std::wstring_view path)
-{
-    while (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
-        path.remove_suffix(1);
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return std::wstring(separator == std::wstring_view::npos ? path : path.substr(separator + 1));
-}
 
 // The layer's spatial reference, with the platform's default grids for the
 // parts the layer has and the reference lacks.
@@ -251,7 +243,7 @@ public:
             RETURN_IF_FAILED(workspace->get_PathName(path.put()));
             RETURN_IF_FAILED(workspace->get_Type(&fields.workspaceType));
             fields.catalogPath = std::wstring(path.view());
-            fields.name = LastName(fields.catalogPath);
+            fields.name = std::wstring(platform::LastNameOfPath(fields.catalogPath, true));
             fields.type = fields.workspaceType == kavoFileSystemWorkspace ? L"DEFolder" : L"DEWorkspace";
             LONG level = 0;
             if (options)

@@ -17,11 +17,11 @@
 // layers are not persisted.
 #include "DataElementObjects.h"
 
-#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
@@ -181,120 +181,27 @@ HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
     return S_OK;
 }
 
-class ElementObject : public GPValue,
-                      public IDataElement,
-                      public IDEFeatureClass,
-                      public IDEGdbFeatureClass,
-                      public IDEDataset4,
-                      public IDEGeoDataset,
-                      public IDEWorkspace,
-                      public IDELayer,
-                      public IDETable,
-                      public IDEShapefileFeatureClass,
-                      public IDEDbaseTable,
-                      public IDELightTable,
-                      public IDETin,
-                      public IDETerrain,
-                      public IDELasDataset,
-                      public IDETopology {
+constexpr platform::ElementNameRules kElementNames{};
+
+class ElementObject
+    : public platform::ElementBase<kElementNames, GPValue,
+                                   platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                     platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                     IDataElement>,
+                                   IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
+                                   IDELayer, IDETable, IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin,
+                                   IDETerrain, IDELasDataset, IDETopology> {
 public:
-    explicit ElementObject(const ElementKind& kind) noexcept : GPValue(*kind.clsid, *kind.dataType), kind_(kind)
+    explicit ElementObject(const ElementKind& kind) noexcept
+        : ElementBase(*kind.clsid, *kind.dataType), kind_(kind)
     {
         fields_.type = kind.xmlType;
     }
 
     ElementFields& fields() noexcept { return fields_; }
 
-    // IUnknown: the faces of the element's class.
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        CLEAR_OUT_OR_RETURN(ppv);
-        IUnknown* found = nullptr;
-        const unsigned faces = kind_.faces;
-        if (riid == IUnknown::iid || riid == IGPValue::iid)
-            found = static_cast<IGPValue*>(this);
-        else if (riid == IGPDescribe::iid)
-            found = static_cast<IGPDescribe*>(this);
-        else if (riid == IClone::iid)
-            found = static_cast<IClone*>(this);
-        else if (riid == IPersistStream::iid || riid == IPersist::iid)
-            found = static_cast<IPersistStream*>(this);
-        else if (riid == IXMLSerialize::iid)
-            found = static_cast<IXMLSerialize*>(this);
-        else if (riid == IDataElement::iid)
-            found = static_cast<IDataElement*>(this);
-        else if (riid == IDEFeatureClass::iid && (faces & kFeatureClassFace))
-            found = static_cast<IDEFeatureClass*>(this);
-        else if (riid == IDEGdbFeatureClass::iid && (faces & kFeatureClassFace))
-            found = static_cast<IDEGdbFeatureClass*>(this);
-        else if (riid == IDEDataset4::iid && (faces & kDatasetFace))
-            found = static_cast<IDEDataset4*>(this);
-        else if (riid == IDEGeoDataset::iid && (faces & kGeoDatasetFace))
-            found = static_cast<IDEGeoDataset*>(this);
-        else if (riid == IDEWorkspace::iid && (faces & kWorkspaceFace))
-            found = static_cast<IDEWorkspace*>(this);
-        else if (riid == IDELayer::iid && (faces & kLayerFace))
-            found = static_cast<IDELayer*>(this);
-        else if (riid == IDETable::iid && (faces & kTableFace))
-            found = static_cast<IDETable*>(this);
-        // The data element table marker, only ever asked for.
-        else if (riid == IDETableIdentifier::iid && (faces & kTableFace))
-            found = static_cast<IDETable*>(this);
-        else if (riid == IDEShapefileFeatureClass::iid && (faces & kShapefileFace))
-            found = static_cast<IDEShapefileFeatureClass*>(this);
-        else if (riid == IDEDbaseTable::iid && (faces & kDbaseFace))
-            found = static_cast<IDEDbaseTable*>(this);
-        else if (riid == IDELightTable::iid && (faces & kLightFace))
-            found = static_cast<IDELightTable*>(this);
-        else if (riid == IDETin::iid && (faces & kTinFace))
-            found = static_cast<IDETin*>(this);
-        else if (riid == IDETerrain::iid && (faces & kTerrainFace))
-            found = static_cast<IDETerrain*>(this);
-        else if (riid == IDELasDataset::iid && (faces & kLasDatasetFace))
-            found = static_cast<IDELasDataset*>(this);
-        else if (riid == IDETopology::iid && (faces & kTopologyFace))
-            found = static_cast<IDETopology*>(this);
-        if (!found)
-            return E_NOINTERFACE;
-        found->AddRef();
-        *ppv = found;
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    // IGPValue: the text is the catalog path.
-    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(fields_.catalogPath, text); }
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override
-    {
-        if (message)
-            *message = nullptr;
-        return kavo::Boundary([&] {
-            fields_.catalogPath = std::wstring(BstrView(text));
-            SetModified();
-            return S_OK;
-        });
-    }
-
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(fields_.type, type); }
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
-    HRESULT put_Name(BSTR name) override
-    {
-        return kavo::Boundary([&] {
-            fields_.name = std::wstring(BstrView(name));
-            SetModified();
-            return S_OK;
-        });
-    }
-    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
-    HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
     HRESULT get_Children(IArray** children) override { return OutObject(fields_.children, children); }
     HRESULT putref_Children(IArray* children) override
     {
@@ -342,8 +249,6 @@ public:
             return CopyToBstr(file, name);
         });
     }
-    // The extension of the catalog path's last name, without its point.
-    HRESULT GetExtension(BSTR* extension) override { return CopyExtensionOfPath(fields_.catalogPath, extension); }
 
     // IDEFeatureClass
     HRESULT get_ShapeType(LONG* type) override { return OutNumber(fields_.shapeType, type); }
@@ -589,8 +494,46 @@ private:
         return S_OK;
     }
 
+    // The faces of the element's class, each with the class mark that has it.
+    template <class I>
+    static IUnknown* Part(ElementObject* self) noexcept
+    {
+        return static_cast<I*>(self);
+    }
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        struct StateFace {
+            const IID& iid;
+            unsigned face;
+            IUnknown* (*part)(ElementObject*) noexcept;
+        };
+        static constexpr StateFace kStateFaces[] = {
+            {IDEFeatureClass::iid, kFeatureClassFace, &Part<IDEFeatureClass>},
+            {IDEGdbFeatureClass::iid, kFeatureClassFace, &Part<IDEGdbFeatureClass>},
+            {IDEDataset4::iid, kDatasetFace, &Part<IDEDataset4>},
+            {IDEGeoDataset::iid, kGeoDatasetFace, &Part<IDEGeoDataset>},
+            {IDEWorkspace::iid, kWorkspaceFace, &Part<IDEWorkspace>},
+            {IDELayer::iid, kLayerFace, &Part<IDELayer>},
+            {IDETable::iid, kTableFace, &Part<IDETable>},
+            // The data element table marker, only ever asked for.
+            {IDETableIdentifier::iid, kTableFace, &Part<IDETable>},
+            {IDEShapefileFeatureClass::iid, kShapefileFace, &Part<IDEShapefileFeatureClass>},
+            {IDEDbaseTable::iid, kDbaseFace, &Part<IDEDbaseTable>},
+            {IDELightTable::iid, kLightFace, &Part<IDELightTable>},
+            {IDETin::iid, kTinFace, &Part<IDETin>},
+            {IDETerrain::iid, kTerrainFace, &Part<IDETerrain>},
+            {IDELasDataset::iid, kLasDatasetFace, &Part<IDELasDataset>},
+            {IDETopology::iid, kTopologyFace, &Part<IDETopology>},
+        };
+        for (const StateFace& entry : kStateFaces)
+            if (entry.iid == riid)
+                return (kind_.faces & entry.face) ? entry.part(this) : nullptr;
+        return nullptr;
+    }
+    std::wstring& ElementName() noexcept override { return fields_.name; }
+    std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
+
     const ElementKind& kind_;
-    volatile LONG refs_ = 1;
     ElementFields fields_;
 };
 
@@ -630,13 +573,6 @@ ElementFields* FieldsOfElement(IUnknown* element) noexcept
     const auto value = QueryAs<IGPValue>(element);
     auto* object = dynamic_cast<ElementObject*>(value.get());
     return object ? &object->fields() : nullptr;
-}
-
-HRESULT CopyExtensionOfPath(std::wstring_view path, BSTR* extension)
-{
-    const std::wstring_view file = path.substr(path.find_last_of(L"\\/") + 1);
-    const std::size_t point = file.find_last_of(L'.');
-    return CopyToBstr(point == std::wstring_view::npos ? std::wstring_view() : file.substr(point + 1), extension);
 }
 
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept

@@ -58,10 +58,6 @@ struct ElementFields {
 // The fields of an element of this platform; null for any other object.
 ElementFields* FieldsOfElement(IUnknown* element) noexcept;
 
-// The extension of a catalog path's last name ("\" or "/" separates
-// names), without its point; empty without one.
-HRESULT CopyExtensionOfPath(std::wstring_view path, BSTR* extension);
-
 // A new element of one of the platform's element classes.
 HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcept;
 

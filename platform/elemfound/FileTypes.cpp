@@ -3,10 +3,10 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
-#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/GPDataType.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr TypeKind kFileType{&CLSID_DEFileType, L"DEFile", true};
 constexpr TypeKind kNoneType{&CLSID_DENoneType, L"DENone", false};
 
 template <const TypeKind& K>
-class PlainType final : public GPDataType, public IDEFileType {
+class PlainType final : public platform::CountedObject<GPDataType, platform::Answers<IGPDataType, IClone>, IDEFileType> {
 public:
     PlainType()
     {
@@ -33,29 +33,6 @@ public:
             descriptor_.kindInterface = IDEFileType::iid;
             descriptor_.valueInterface = IDEFile::iid;
         }
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid
-                              ? static_cast<IGPDataType*>(this)
-                              : platform::FindInterfaceEntry<IGPDataType, IClone>(this, riid);
-        if (!found && K.accepts && riid == IDEFileType::iid)
-            found = static_cast<IDEFileType*>(this);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
     }
 
     // The type that accepts nothing answers every question with an error.
@@ -78,7 +55,12 @@ public:
 
 private:
     ~PlainType() override = default;
-    volatile LONG refs_ = 1;
+
+    // The file type's face, for the type that accepts files only.
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        return K.accepts && riid == IDEFileType::iid ? static_cast<IDEFileType*>(this) : nullptr;
+    }
 };
 
 const bool g_registered =

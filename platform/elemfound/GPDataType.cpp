@@ -152,6 +152,11 @@ HRESULT GPDataType::UnpackValue(IGPValue* value, IGPValue** inner)
 {
     CLEAR_OUT_OR_RETURN(inner);
     RETURN_HR_IF_NULL(E_POINTER, value);
+    return platform::ValueBehind(value, inner);
+}
+
+HRESULT platform::ValueBehind(IGPValue* value, IGPValue** inner)
+{
     if (auto variable = QueryAs<IGPVariable>(value))
         return variable->get_Value(inner);
     // The caller's pointer may be any interface of the object.

@@ -18,7 +18,7 @@
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/OxCreateInstance.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "DataElementObjects.h"
 
-#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DataElementInterfaces.h"
-#include "elemfound/RasterProperties.h"
+#include "elemfound/ElementBase.h"
+#include "gridfound/RasterProperties.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
@@ -74,7 +74,7 @@ HRESULT ReadXmlObject(IXMLSerializeData* data, const wchar_t* name, std::span<co
     BString typeNamespace, typeName;
     RETURN_IF_FAILED(data->GetElementType(index, typeNamespace.put(), typeName.put()));
     CLSID clsid{};
-    RETURN_HR_IF(E_FAIL, FAILED(XmlTypeToClassID(typeName.c_str(), &clsid)));
+    RETURN_FAIL_IF_FAILED(XmlTypeToClassID(typeName.c_str(), &clsid));
     bool known = false;
     for (const CLSID& one : accepted)
         known = known || one == clsid;
@@ -119,14 +119,17 @@ constexpr CLSID kEnvelopeClasses[] = {CLSID_Envelope};
 // Children read from a stream or a document: as many as a raster may have.
 constexpr LONG kMaxChildren = gridfound::kMaxRasterBands;
 
-class RasterElement : public GPValue,
-                      public IDataElement,
-                      public IDEGeoDataset,
-                      public IDERasterDataset,
-                      public IDERasterBand {
+constexpr platform::ElementNameRules kRasterNames{};
+
+class RasterElement
+    : public platform::ElementBase<kRasterNames, GPValue,
+                                   platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                     platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                     IDataElement, IDEGeoDataset>,
+                                   IDEGeoDataset, IDERasterDataset, IDERasterBand> {
 public:
     explicit RasterElement(bool band) noexcept
-        : GPValue(band ? CLSID_DERasterBand : CLSID_DERasterDataset, band ? kRasterBandType : kRasterDatasetType),
+        : ElementBase(band ? CLSID_DERasterBand : CLSID_DERasterDataset, band ? kRasterBandType : kRasterDatasetType),
           band_(band)
     {
     }
@@ -134,69 +137,8 @@ public:
     RasterFields& fields() noexcept { return fields_; }
     bool band() const noexcept { return band_; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        CLEAR_OUT_OR_RETURN(ppv);
-        IUnknown* found = nullptr;
-        if (riid == IUnknown::iid || riid == IGPValue::iid)
-            found = static_cast<IGPValue*>(this);
-        else if (riid == IGPDescribe::iid)
-            found = static_cast<IGPDescribe*>(this);
-        else if (riid == IClone::iid)
-            found = static_cast<IClone*>(this);
-        else if (riid == IPersistStream::iid || riid == IPersist::iid)
-            found = static_cast<IPersistStream*>(this);
-        else if (riid == IXMLSerialize::iid)
-            found = static_cast<IXMLSerialize*>(this);
-        else if (riid == IDataElement::iid)
-            found = static_cast<IDataElement*>(this);
-        else if (riid == IDEGeoDataset::iid)
-            found = static_cast<IDEGeoDataset*>(this);
-        else if (riid == IDERasterDataset::iid && !band_)
-            found = static_cast<IDERasterDataset*>(this);
-        else if (riid == IDERasterBand::iid && band_)
-            found = static_cast<IDERasterBand*>(this);
-        if (!found)
-            return E_NOINTERFACE;
-        found->AddRef();
-        *ppv = found;
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    // IGPValue: the text is the catalog path.
-    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(fields_.catalogPath, text); }
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override
-    {
-        if (message)
-            *message = nullptr;
-        return kavo::Boundary([&] {
-            fields_.catalogPath = std::wstring(BstrView(text));
-            SetModified();
-            return S_OK;
-        });
-    }
-
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(band_ ? kBandXmlType : kDatasetXmlType, type); }
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
-    HRESULT put_Name(BSTR name) override
-    {
-        return kavo::Boundary([&] {
-            fields_.name = std::wstring(BstrView(name));
-            SetModified();
-            return S_OK;
-        });
-    }
-    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
-    HRESULT put_CatalogPath(BSTR path) override { return SetAsText(path, nullptr); }
     HRESULT get_Children(IArray** children) override
     {
         CLEAR_OUT_OR_RETURN(children);
@@ -207,7 +149,6 @@ public:
         fields_.children = ComPtr<IArray>(children);
         return S_OK;
     }
-    HRESULT GetExtension(BSTR* extension) override { return CopyExtensionOfPath(fields_.catalogPath, extension); }
 
     // IDEGeoDataset
     HRESULT get_Extent(IEnvelope** extent) override
@@ -418,8 +359,19 @@ private:
         return count;
     }
 
+    // A dataset answers the dataset face, a band the band face.
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        if (riid == IDERasterDataset::iid && !band_)
+            return static_cast<IDERasterDataset*>(this);
+        if (riid == IDERasterBand::iid && band_)
+            return static_cast<IDERasterBand*>(this);
+        return nullptr;
+    }
+    std::wstring& ElementName() noexcept override { return fields_.name; }
+    std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
+
     const bool band_;
-    volatile LONG refs_ = 1;
     RasterFields fields_;
 };
 
@@ -487,7 +439,7 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
         ComPtr<IRaster> raster;
         RETURN_IF_FAILED(gridfound::OpenRaster(path, raster.put()));
         const std::wstring catalogPath(path);
-        const std::wstring name = catalogPath.substr(catalogPath.find_last_of(L"\\/") + 1);
+        const std::wstring name(platform::LastNameOfPath(catalogPath));
         LONG bands = 0;
         RETURN_IF_FAILED(raster->get_BandCount(&bands));
         ComPtr<IEnvelope> extent;

@@ -217,7 +217,7 @@ public:
                 RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, breakCount)) || breakCount < 0 || breakCount >= count);
                 for (LONG i = 0; i < breakCount; ++i) {
                     LONG start = 0;
-                    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, start)));
+                    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, start));
                     breaks.push_back(start);
                 }
                 RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()));
@@ -240,9 +240,9 @@ public:
         for (const Vertex& v : vertices_)
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, v.x())) || FAILED(OxStreamWrite(stream, v.y())));
         if (version == kPartsVersion) {
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, static_cast<LONG>(breaks_.size()))));
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(breaks_.size())));
             for (LONG start : breaks_)
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, start)));
+                RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, start));
         }
         return SaveSpatialReference(stream, spatialReference_.get());
     }

@@ -4,7 +4,7 @@
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "oxbase/CloneHelpers.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"

@@ -2,7 +2,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 
 #include <cmath>

@@ -11,13 +11,13 @@
 // order.
 #include "netanalysis/NetworkDataset.h"
 
-#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/sync.h"
 #include "com/utf8.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlConstants.h"
@@ -78,46 +78,19 @@ constexpr wchar_t kModeUnits[] = L"TravelModeUnits";
 
 using netanalysis::TravelModeEntry;
 
-std::wstring_view LastName(std::wstring_view path) noexcept
-{
-    while (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
-        path.remove_suffix(1);
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
 // A travel mode: a value whose text is its name.
-class TravelMode final : public GPValue, public ITravelMode {
+class TravelMode final
+    : public platform::CountedObject<GPValue,
+                                     platform::Answers<IGPValue, ITravelMode, IGPDescribe, IClone, IPersistStream,
+                                                       platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+                                     ITravelMode> {
 public:
-    TravelMode() noexcept : GPValue(CLSID_TravelMode, kStringTypeClass) {}
+    TravelMode() noexcept : CountedObject(CLSID_TravelMode, kStringTypeClass) {}
 
     void Set(const TravelModeEntry& entry)
     {
         mode_ = entry;
         SetModified();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid
-                              ? static_cast<IGPValue*>(this)
-                              : platform::FindInterfaceEntry<IGPValue, ITravelMode, IGPDescribe, IClone, IPersistStream,
-                                                             platform::AnswerAs<IPersist, IPersistStream>,
-                                                             IXMLSerialize>(this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
     }
 
     HRESULT GetAsText(BSTR* text) override { return CopyToBstr(mode_.name, text); }
@@ -214,7 +187,6 @@ public:
 
 private:
     ~TravelMode() override = default;
-    volatile LONG refs_ = 1;
     TravelModeEntry mode_;
 };
 
@@ -239,79 +211,31 @@ struct NetworkFields {
     ComPtr<IArray> children;
 };
 
-class NetworkDatasetElement final : public GPValue,
-                                    public IDataElement,
-                                    public IDEGeoDataset,
-                                    public IDENetworkDataset,
-                                    public IDENetworkServiceFlag {
+// Its name is the catalog path's last name while none is given; its
+// extension is always empty.
+constexpr platform::ElementNameRules kNetworkNames{
+    .nameFromPath = true, .nameDropsTrailing = true, .nameMarksChange = true, .pathExtension = false};
+
+class NetworkDatasetElement final
+    : public platform::ElementBase<kNetworkNames, GPValue,
+                                   platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                     platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                     IDataElement, IDEGeoDataset, IDENetworkDataset,
+                                                     IDENetworkServiceFlag>,
+                                   IDEGeoDataset, IDENetworkDataset, IDENetworkServiceFlag> {
 public:
-    NetworkDatasetElement() noexcept : GPValue(CLSID_DENetworkDataset, CLSID_DENetworkDatasetType) {}
+    NetworkDatasetElement() noexcept : ElementBase(CLSID_DENetworkDataset, CLSID_DENetworkDatasetType) {}
 
     NetworkFields& fields() noexcept { return fields_; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid
-                              ? static_cast<IGPValue*>(this)
-                              : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IClone, IPersistStream,
-                                                             platform::AnswerAs<IPersist, IPersistStream>,
-                                                             IXMLSerialize, IDataElement, IDEGeoDataset,
-                                                             IDENetworkDataset, IDENetworkServiceFlag>(this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    // IGPValue: the text is the catalog path.
-    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(fields_.catalogPath, text); }
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override
-    {
-        if (message)
-            *message = nullptr;
-        return put_CatalogPath(text);
-    }
-
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(kElementType, type); }
-    HRESULT get_Name(BSTR* name) override
-    {
-        return CopyToBstr(fields_.name.empty() ? LastName(fields_.catalogPath) : std::wstring_view(fields_.name), name);
-    }
-    HRESULT put_Name(BSTR name) override
-    {
-        return kavo::Boundary([&] {
-            fields_.name = std::wstring(BstrView(name));
-            SetModified();
-            return S_OK;
-        });
-    }
-    HRESULT get_CatalogPath(BSTR* path) override { return CopyToBstr(fields_.catalogPath, path); }
-    HRESULT put_CatalogPath(BSTR path) override
-    {
-        return kavo::Boundary([&] {
-            fields_.catalogPath = std::wstring(BstrView(path));
-            SetModified();
-            return S_OK;
-        });
-    }
     HRESULT get_Children(IArray** children) override { return fields_.children.copy_to(children); }
     HRESULT putref_Children(IArray* children) override
     {
         fields_.children = ComPtr<IArray>(children);
         return S_OK;
     }
-    HRESULT GetExtension(BSTR* extension) override { return CopyToBstr(std::wstring_view(), extension); }
 
     // IDEGeoDataset
     HRESULT get_Extent(IEnvelope** extent) override { return fields_.extent.copy_to(extent); }
@@ -504,12 +428,17 @@ public:
 
 private:
     ~NetworkDatasetElement() override = default;
-    volatile LONG refs_ = 1;
+
+    std::wstring& ElementName() noexcept override { return fields_.name; }
+    std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
+
     NetworkFields fields_;
 };
 
 // The data type of network dataset elements: the data type base's rules.
-class NetworkDatasetType final : public GPDataType, public IDENetworkDatasetType {
+class NetworkDatasetType final
+    : public platform::CountedObject<GPDataType, platform::Answers<IGPDataType, IClone, IDENetworkDatasetType>,
+                                     IDENetworkDatasetType> {
 public:
     NetworkDatasetType()
     {
@@ -521,30 +450,8 @@ public:
         descriptor_.valueInterface = IDENetworkDataset::iid;
     }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid
-                              ? static_cast<IGPDataType*>(this)
-                              : platform::FindInterfaceEntry<IGPDataType, IClone, IDENetworkDatasetType>(this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
 private:
     ~NetworkDatasetType() override = default;
-    volatile LONG refs_ = 1;
 };
 
 const bool g_registered =
@@ -672,7 +579,7 @@ HRESULT OpenNetworkFolder(std::wstring_view path, IDataElement** element)
         const auto made = ComPtr<NetworkDatasetElement>::attach(new NetworkDatasetElement());
         NetworkFields& fields = made->fields();
         const char* name = GNMGetName(dataset);
-        fields.name = name && *name ? WideFromUtf8(name) : std::wstring(LastName(path));
+        fields.name = name && *name ? WideFromUtf8(name) : std::wstring(platform::LastNameOfPath(path, true));
         fields.catalogPath = std::wstring(path);
         RETURN_IF_FAILED(ReadTravelModes(dataset, fields.modes));
         ReadExtent(dataset, fields);

@@ -10,7 +10,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/EnumInterfaces.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "elemfound/GPValue.h"
 #include "elemfound/RasterElements.h"
 #include "elemfound/RasterKinds.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "gridscope/GeoUtil.h"

@@ -2,8 +2,8 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
-#include "elemfound/IGPVariable.h"
 #include "oxbase/OxCreateInstance.h"
 
 HRESULT GPDomain::Clone(IClone** copy)
@@ -19,12 +19,6 @@ HRESULT GPDomain::Clone(IClone** copy)
 HRESULT GPDomain::UnpackValue(IGPValue* value, IGPValue** inner)
 {
     CLEAR_OUT_OR_RETURN(inner);
-    if (!value)
-        return S_OK;
-    if (auto variable = QueryAs<IGPVariable>(value))
-        return variable->get_Value(inner);
-    // The caller's pointer may be any interface of the object.
-    if (FAILED(QueryTo<IGPValue>(value, inner)))
-        *inner = nullptr;
-    return S_OK;
+    // Unlike a data type, a domain takes no value as nothing to check.
+    return value ? platform::ValueBehind(value, inner) : S_OK;
 }

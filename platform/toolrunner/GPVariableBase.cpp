@@ -6,7 +6,7 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 #include <vector>
 

@@ -111,7 +111,7 @@ HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connectio
     ComPtr<IDataset> dataset;
     RETURN_IF_FAILED(table->QueryInterface(IDataset::iid, dataset.put_void()));
     ComPtr<IWorkspace> workspace;
-    RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())));
+    RETURN_FAIL_IF_FAILED(dataset->get_Workspace(workspace.put()));
     return ConnectionOfDataset(dataset.get(), workspace.get(), connection);
 }
 
@@ -120,7 +120,7 @@ HRESULT GetWorkspaceConnectionFromWorkspace(IWorkspace* workspace, ICIMDataConne
     CLEAR_OUT_OR_RETURN(connection);
     RETURN_HR_IF_NULL(E_POINTER, workspace);
     ComPtr<IDataset> dataset;
-    RETURN_HR_IF(E_FAIL, FAILED(workspace->QueryInterface(IDataset::iid, dataset.put_void())));
+    RETURN_FAIL_IF_FAILED(workspace->QueryInterface(IDataset::iid, dataset.put_void()));
     return ConnectionOfDataset(dataset.get(), workspace, connection);
 }
 

@@ -5,7 +5,7 @@
 
 #include "com/com.h"
 #include "docmodel/DataConnection.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"

@@ -339,7 +339,10 @@ TEST_F(CreateTilesTest, TinyBudgetsStayBounded)
                                     {"lines", wkbLineString, 4326, {"LINESTRING (0 0,1 1)"}}})
                                 .get(),
                             factor));
-        EXPECT_LE(tiles->TileCount(), GPCreateTiles::kMaxTiles);
+        // Cuts go on only down to the precision around the vertices: the
+        // empty tiles the line's envelope meets take its marker uncut
+        // rather than halving the extent up to the most tiles.
+        EXPECT_LT(tiles->TileCount(), 10000);
         const std::vector<Box> walked = Walk(tiles.get());
         EXPECT_FALSE(walked.empty());
         const kavo::Tile& first = tiles->TileAt(0);

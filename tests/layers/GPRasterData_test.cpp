@@ -138,6 +138,18 @@ TEST_F(RasterDataValues, TextOnlyEmptiesAndAFormatSurvivesXmlWithoutData)
     ComPtr<IGPValue> read;
     ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"GPRasterData", IGPValue::iid, read.put_void()));
     EXPECT_EQ(L"png", TextOf(QueryAs<IGPRasterData>(read.get()).get(), &IGPRasterData::get_Format));
+
+    // An empty value's XML read into one holding data leaves it empty, its
+    // format kept, and it writes as the empty value it is.
+    auto used = NewData();
+    ASSERT_EQ(S_OK, used->putref_Data(GeoTiffData().get()));
+    ASSERT_EQ(S_OK, used->put_Format(BString(L"img").get()));
+    const std::wstring empty = XmlOf(NewData().get(), L"Value");
+    ASSERT_EQ(S_OK, XmlDeserializeInto(empty.c_str(), used.get()));
+    EXPECT_TRUE(IsEmptyValue(used.get()));
+    EXPECT_EQ(0u, SizeOf(used.get()));
+    EXPECT_EQ(L"img", TextOf(used.get(), &IGPRasterData::get_Format));
+    EXPECT_EQ(empty, XmlOf(used.get(), L"Value"));
 }
 
 TEST_F(RasterDataValues, OlderDocumentsReceiveAnEmptyString)

@@ -81,7 +81,10 @@ TEST(VarBstrFromDate, CalendarTextsAreIcusAndReadBack)
         {kArabicSaudi, VAR_CALENDAR_HIJRI, "ar_SA@calendar=islamic-civil", L"\u0661\u0664\u0664\u0664"},
         {kThai, VAR_CALENDAR_THAI, "th_TH@calendar=buddhist", L"2566"},
     };
-    const DATE dates[] = {45000.0, 45000.25, 45000.5 + 1.0 / 86400.0, -109205.5, -657434.5, 36526.75, 2958465.0};
+    // -459049.0 (643-03-01) falls in Hijri year 22 and -465000.0 in year 4:
+    // years below 100 read back as themselves, not as years of this century.
+    const DATE dates[] = {45000.0,   45000.25,  45000.5 + 1.0 / 86400.0, -109205.5, -657434.5,
+                          36526.75,  2958465.0, -459049.0,               -459049.5, -465000.0};
     for (const Calendar& calendar : calendars) {
         EXPECT_NE(std::wstring::npos, TextOf(45000.0, calendar.lcid, calendar.flag).find(calendar.year));
         for (const DATE date : dates) {

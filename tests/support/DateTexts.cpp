@@ -15,6 +15,7 @@
 namespace kavo::testing {
 namespace {
 
+// With fullYear, every year in full, with three digits at least.
 std::unique_ptr<icu::SimpleDateFormat> Format(icu::DateFormat* made, bool fullYear)
 {
     std::unique_ptr<icu::SimpleDateFormat> format(dynamic_cast<icu::SimpleDateFormat*>(made));
@@ -23,6 +24,7 @@ std::unique_ptr<icu::SimpleDateFormat> Format(icu::DateFormat* made, bool fullYe
         format->toPattern(pattern);
         while (pattern.indexOf(u"yy") >= 0)
             pattern.findAndReplace(u"yy", u"y");
+        pattern.findAndReplace(u"y", u"yyy");
         format->applyPattern(pattern);
     }
     format->setTimeZone(*icu::TimeZone::getGMT());

@@ -278,6 +278,13 @@ TEST_F(GPDateTest, StoredDatesOutsideTheRangeFailTheLoad)
         ASSERT_EQ(S_OK, LoadFrom(loaded.get(), storedAs(date, false))) << date;
         EXPECT_DOUBLE_EQ(date, Held(loaded.get()).get().date);
     }
+    // A date stored under the empty flag loads as both: the date is held,
+    // so the value is not empty, while the flag keeps "Value" out of XML.
+    auto flagged = NewDate();
+    ASSERT_EQ(S_OK, LoadFrom(flagged.get(), storedAs(45000.25, true)));
+    EXPECT_DOUBLE_EQ(45000.25, Held(flagged.get()).get().date);
+    EXPECT_FALSE(IsEmptyValue(flagged.get()));
+    EXPECT_EQ(std::wstring::npos, XmlOf(flagged.get(), L"D").find(L"<Value")) << XmlOf(flagged.get(), L"D");
 }
 
 TEST_F(GPDateTest, XmlFormFollowsTheDocumentsNamespace)

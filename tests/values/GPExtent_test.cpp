@@ -8,7 +8,7 @@
 #include "com/activation.h"
 #include "docmodel/Repository.h"
 #include "elemfound/DataElementInterfaces.h"
-#include "elemfound/RasterProperties.h"
+#include "gridfound/RasterProperties.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"

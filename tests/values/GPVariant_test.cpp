@@ -170,6 +170,17 @@ TEST_F(GPVariantTest, StreamAndXmlFormsHoldTheVariant)
     ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), read.get()));
     EXPECT_TRUE(Equal(read.get(), variant.get()));
 
+    // A held VT_EMPTY writes a nil "Value", which leaves the reader's value
+    // as it was: a new variant's 0, a used one's 2.5.
+    auto nothing = NewVariant();
+    ASSERT_EQ(S_OK, QueryAs<IGPVariant>(nothing.get())->put_Value(Variant().get()));
+    const std::wstring nil = XmlOf(nothing.get(), L"V");
+    auto fresh = NewVariant();
+    ASSERT_EQ(S_OK, XmlDeserializeInto(nil.c_str(), fresh.get())) << nil;
+    EXPECT_EQ(VT_I2, Held(fresh.get()).vt());
+    ASSERT_EQ(S_OK, XmlDeserializeInto(nil.c_str(), read.get())) << nil;
+    EXPECT_TRUE(Equal(read.get(), variant.get()));
+
     // Without "Value" the variant fails where the date does not.
     const wchar_t* bare = L"<V><IsEmpty>false</IsEmpty></V>";
     EXPECT_EQ(E_FAIL, XmlDeserializeInto(bare, read.get()));

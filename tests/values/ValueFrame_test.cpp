@@ -16,7 +16,7 @@
 #include "values/GPString.h"
 #include "values/GPStringHidden.h"
 #include "values/XmlMembers.h"
-#include "veltraxis/IGPDataTypeFactory.h"
+#include "elemfound/IGPDataTypeFactory.h"
 
 #include <gtest/gtest.h>
 

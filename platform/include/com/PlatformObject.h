@@ -51,6 +51,18 @@ IUnknown* FindInterfaceEntry(Self* self, REFIID riid) noexcept
     return found;
 }
 
+// Hands the part a lookup found out through ppv with a reference of its
+// own; null and E_NOINTERFACE when it found none. The last step of every
+// platform object's QueryInterface.
+inline HRESULT HandOutInterface(IUnknown* found, void** ppv) noexcept
+{
+    *ppv = found;
+    if (!found)
+        return E_NOINTERFACE;
+    found->AddRef();
+    return S_OK;
+}
+
 template <class Object>
 HRESULT CreatePlatformObject(IUnknown* outer, REFIID riid, void** ppv);
 
@@ -63,12 +75,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid ? Identity() : FindInterfaceEntry<Entries...>(this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return HandOutInterface(riid == IUnknown::iid ? Identity() : FindInterfaceEntry<Entries...>(this, riid), ppv);
     }
     ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
     ULONG Release() override

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 // The scene layer type codes.
 enum kavoSceneLayerType : LONG {

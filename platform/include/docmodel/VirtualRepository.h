@@ -4,8 +4,8 @@
 // source; a project's repository also lists its items.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
-#include "veltraxis/ValueInterfaces.h"
 
 struct IEnumCIMProjectItem;
 

@@ -48,7 +48,7 @@
 #include "com/unknown.h"
 #include "elemfound/IDEWorkspace.h"
 #include "elemfound/LayerElements.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IArray;
 struct IDEBrowseOptions;

@@ -49,6 +49,14 @@ struct GPDataTypeDescriptor {
     IID valueInterface = GUID_NULL;
 };
 
+namespace platform {
+// The value that a value stands for: a variable's value (IGPVariable), else
+// the value itself asked for IGPValue, null when it answers none. For a
+// value that is not null; the data type and the domain bases answer for
+// none each their own way.
+HRESULT ValueBehind(IGPValue* value, IGPValue** inner);
+} // namespace platform
+
 // The data type base: the descriptor's getters, value creation, the
 // generic validation and copying. IUnknown's methods come from the class
 // that derives from it.

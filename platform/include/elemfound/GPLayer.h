@@ -13,7 +13,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct ICIMDefinition;
 struct IDataElement;

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IFields;
 

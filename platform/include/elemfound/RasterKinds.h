@@ -5,8 +5,7 @@
 // IUnknown's three; slots nothing here calls keep their places.
 #pragma once
 
-#include "veltraxis/ReservedSlot.h"
-#include "veltraxis/ValueInterfaces.h"
+#include "com/InterfaceMacros.h"
 
 // The data types of geographic dataset data elements (layer types among
 // them).

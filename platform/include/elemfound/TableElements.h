@@ -8,7 +8,6 @@
 #include "com/unknown.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
-#include "veltraxis/ValueInterfaces.h"
 
 struct IFields;
 struct IName;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 // A spatial reference: a coordinate system with, per part (XY, Z, M), a
 // precision grid (origin and scale, the number of grid steps per coordinate

@@ -1,7 +1,7 @@
 // The raster core library's rasters: a raster dataset opened read-only
 // through GDAL. A raster object also answers the geodataset interface
 // (geometry/IGeoDataset.h) and the raster properties interface
-// (elemfound/RasterProperties.h): its extent and cell size come from the
+// (gridfound/RasterProperties.h): its extent and cell size come from the
 // dataset's geotransform, its spatial reference from the dataset's WKT.
 #pragma once
 

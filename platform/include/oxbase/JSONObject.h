@@ -23,7 +23,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 #include <string>
 #include <string_view>

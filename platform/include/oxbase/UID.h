@@ -5,7 +5,7 @@
 
 #include "com/variant.h"
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 inline constexpr CLSID CLSID_UID = MakeGuid("{78FF7FA1-FB2F-11D1-94A2-080009EEBECB}");
 

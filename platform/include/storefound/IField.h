@@ -21,7 +21,7 @@
 
 #include "com/unknown.h"
 #include "com/variant.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 // A field: name, alias, type, length (texts), precision and scale
 // (numbers), nullable, required and editable flags, default value, domain

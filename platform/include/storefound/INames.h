@@ -32,7 +32,7 @@
 #include "com/unknown.h"
 #include "oxbase/IName.h"
 #include "storefound/IWorkspace.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IPropertySet;
 

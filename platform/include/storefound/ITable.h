@@ -40,7 +40,7 @@
 #include "com/variant.h"
 #include "storefound/IField.h"
 #include "storefound/IQueryFilter.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IName;
 struct IWorkspace;

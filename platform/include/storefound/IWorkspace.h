@@ -35,7 +35,7 @@
 #include "com/unknown.h"
 #include "storefound/IField.h"
 #include "storefound/StorefoundTypes.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 // Window handles are 32-bit numbers at these interfaces; 0 for none.
 

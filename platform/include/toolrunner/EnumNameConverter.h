@@ -4,7 +4,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 inline constexpr CLSID CLSID_EnumNameConverter = MakeGuid("{48F71B4D-72CE-42AA-A45C-5C180F6E78E8}");
 

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "veltraxis/ReservedSlot.h"
+#include "com/InterfaceMacros.h"
 
 struct IArray;
 struct ICIMDefinition;

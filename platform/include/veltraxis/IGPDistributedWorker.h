@@ -6,7 +6,7 @@
 #include "com/stream.h"
 #include "com/unknown.h"
 #include "oxbase/PropertySet.h"
-#include "toolrunner/StatisticsHistogram.h"
+#include "veltraxis/StatisticsHistogram.h"
 
 struct IGPDistributedWorkerArguments : IUnknown {
     static constexpr IID iid = MakeGuid("{2FFE86E8-EC8A-4646-BD4E-53113FC8BA81}");

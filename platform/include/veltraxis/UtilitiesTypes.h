@@ -11,6 +11,18 @@
 #include "oxbase/Forward.h"
 #include "oxbase/StreamHelpers.h"
 #include "storefound/Forward.h"
-#include "toolrunner/Forward.h"
 #include "veltraxis/Forward.h"
 #include "viewfound/Forward.h"
+
+// The tool library's interfaces the faces name by pointer only: that
+// library calls these faces, so they cannot include its headers.
+struct IGPEnvironmentManager;
+struct IGPLayer;
+struct IGPMessage;
+struct IGPMessages;
+struct IGPParameter;
+struct IGPParameter3;
+struct IGPTableView;
+struct IGPTool;
+struct IGPToolbox;
+struct IGeoProcessorResult;

@@ -3,6 +3,7 @@
 // the kind).
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 #include "com/variant.h"
 
@@ -65,15 +66,6 @@ struct IGPLong : IUnknown {
 protected:
     ~IGPLong() = default;
 };
-
-// Declares a marker interface of a data type kind.
-#define VELTRAXIS_MARKER_INTERFACE(Name, text)                                                     \
-    struct Name : IUnknown {                                                                       \
-        static constexpr IID iid = MakeGuid(text);                                                 \
-                                                                                                   \
-    protected:                                                                                     \
-        ~Name() = default;                                                                         \
-    };
 
 VELTRAXIS_MARKER_INTERFACE(IGPVariantType, "{DB858B7D-0DEF-40B5-B14E-9E0CE3179C83}")
 VELTRAXIS_MARKER_INTERFACE(IGPBooleanType, "{2D048984-3719-4AE2-A8C4-41C3B5732F2C}")
