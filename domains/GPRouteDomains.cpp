@@ -1,5 +1,6 @@
 #include "domains/GPRouteDomains.h"
 
+#include "domains/ElementDomainSupport.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
@@ -35,26 +36,23 @@ HRESULT OneFilterArray(REFCLSID filterClass, IArray** filters)
     return S_OK;
 }
 
-// The layer of a value: a layer-holding element's layer, brought up to date
-// through the utilities object when it has none yet (what that answers is
-// not looked at); otherwise the value itself as a layer.
+// The layer of a value (domains/ElementDomainSupport.h), a layer-holding
+// element brought up to date through the kept utilities object with every
+// level expanded; what the refresh answers is not looked at.
 HRESULT LayerOf(IGPValue* value, HeldUtilities& utilities, ComPtr<IGPLayer>& layer)
 {
-    auto holder = QueryAs<IDELayer>(value);
-    if (!holder) {
-        layer = QueryAs<IGPLayer>(value);
-        return S_OK;
-    }
-    RETURN_IF_FAILED(holder->get_Layer(layer.put()));
-    if (layer)
-        return S_OK;
-    IGPUtilities4* held = utilities.Get();
-    RETURN_HR_IF_NULL(E_UNEXPECTED, held);
-    ComPtr<IDEBrowseOptions> options;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_DERetrievalOptions, options)) || !options);
-    RETURN_IF_FAILED(options->put_ExpandLevel(-1));
-    held->SyncDataElement(QueryAs<IDataElement>(value).get(), options.get());
-    return holder->get_Layer(layer.put());
+    return LayerOfValueSyncedBy(
+        value,
+        [&](IDataElement* element) -> HRESULT {
+            IGPUtilities4* held = utilities.Get();
+            RETURN_HR_IF_NULL(E_UNEXPECTED, held);
+            ComPtr<IDEBrowseOptions> options;
+            RETURN_IF_FAILED(NewRetrievalOptions(options));
+            RETURN_IF_FAILED(options->put_ExpandLevel(-1));
+            held->SyncDataElement(element, options.get());
+            return S_OK;
+        },
+        layer);
 }
 
 // Whether a feature layer's map member stands on a dataset of route events.

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -123,7 +124,38 @@ std::vector<std::wstring> Offered(IGPFieldDomain* domain, IGPValue* value, const
     return names;
 }
 
+// The bytes of one field: its type, its name's length, its name.
+void AddField(fuzztarget::Bytes& bytes, std::uint8_t type, std::string_view name)
+{
+    bytes.push_back(type);
+    bytes.push_back(static_cast<std::uint8_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+}
+
 } // namespace
+
+// One table of every field type; two tables, one with a name holding a
+// point; a feature class whose second field is its shape.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    Bytes all{0};
+    for (std::uint8_t type = 0; type <= 16; ++type)
+        AddField(all, type, std::string("f") + static_cast<char>('a' + type));
+    seeds.Add(all);
+    Bytes two{1};
+    AddField(two, 1, "rid");
+    AddField(two, 3, "m.from");
+    two.push_back(0xFF);
+    AddField(two, 4, "x");
+    AddField(two, 10, "GlobalID");
+    seeds.Add(two);
+    Bytes shaped{2 | (1 << 2)};
+    AddField(shaped, 6, "OBJECTID");
+    AddField(shaped, 7, "Shape");
+    AddField(shaped, 3, "Shape_Length");
+    seeds.Add(shaped);
+    seeds.Words(Text::Characters, {L".", L"Shape", L"OBJECTID", L"\xFF"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

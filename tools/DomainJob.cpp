@@ -260,8 +260,14 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
     reloaded->IsEqual(domain.query<IClone>().get(), &equal);
     std::fprintf(out, "reloaded:  %s\n", equal ? "equal" : "different");
 
+    PrintCheck(out, domain.get(), value.get());
+    return kDone;
+}
+
+void PrintCheck(std::FILE* out, IGPDomain* domain, IGPValue* value)
+{
     ComPtr<IGPMessage> message;
-    hr = domain->CheckValue(value.get(), message.put());
+    const HRESULT hr = domain->CheckValue(value, message.put());
     const std::wstring problem = Problem(message.get());
     if (FAILED(hr))
         std::fprintf(out, "checked:   no (status 0x%08X)\n", static_cast<unsigned>(hr));
@@ -269,7 +275,6 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
         Print(out, "checked:   no, ", problem);
     else
         std::fputs("checked:   yes\n", out);
-    return kDone;
 }
 
 } // namespace host

@@ -160,15 +160,7 @@ int RunElementClassValue(std::span<const std::string_view> args, std::FILE* out,
         return Fail(err, "the value gives no text", hr);
     Print(out, "value:     ", shown.view());
 
-    ComPtr<IGPMessage> message;
-    const HRESULT hr = domain->CheckValue(value.get(), message.put());
-    const std::wstring problem = Problem(message.get());
-    if (FAILED(hr))
-        std::fprintf(out, "checked:   no (status 0x%08X)\n", static_cast<unsigned>(hr));
-    else if (!problem.empty())
-        Print(out, "checked:   no, ", problem);
-    else
-        std::fputs("checked:   yes\n", out);
+    PrintCheck(out, domain.get(), value.get());
     return parsed.choices ? PrintChoices(out, err, domain.get(), value.get()) : kDone;
 }
 

@@ -61,8 +61,9 @@ Names Offered(IGPFieldDomain* domain, IGPValue* value, HRESULT expected = S_OK)
         BString name, alias;
         EXPECT_EQ(S_OK, field->get_Name(name.put()));
         EXPECT_EQ(S_OK, field->get_AliasName(alias.put()));
-        if (name.view().find(L'.') != std::wstring_view::npos)
+        if (name.view().find(L'.') != std::wstring_view::npos) {
             EXPECT_EQ(name.view(), alias.view());
+        }
         names.push_back(name.str());
     }
     return names;

@@ -118,8 +118,9 @@ ComPtr<IGPValue> ViewOf(const ComPtr<IGPValue>& element, const wchar_t* name = L
 {
     auto view = New<kavo::GPTableView, IGPTableView>();
     EXPECT_EQ(S_OK, view->put_NameString(BString(name).get()));
-    if (element)
+    if (element) {
         EXPECT_EQ(S_OK, view->putref_DETable(QueryAs<IDETable>(element.get()).get()));
+    }
     return QueryAs<IGPValue>(view.get());
 }
 
