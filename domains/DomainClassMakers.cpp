@@ -8,11 +8,13 @@
 #include "domains/GPDramiqItemDomain.h"
 #include "domains/GPFeatureClassDomain.h"
 #include "domains/GPFieldDomain.h"
+#include "domains/GPFieldListDomains.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPMapDomain.h"
 #include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPRouteDomains.h"
 #include "domains/GPSceneServiceLayerDomain.h"
 #include "domains/GPUnitDomain.h"
 #include "domains/GPRouteMeasureEventProperties.h"
@@ -43,6 +45,13 @@ ClassMaker GPCovAnnoDomainClass() noexcept { return PlainClass<GPCovAnnoDomain>(
 ClassMaker GPCadAnnoDomainClass() noexcept { return PlainClass<GPCadAnnoDomain>(); }
 ClassMaker GPDramiqItemChoiceListClass() noexcept { return PlainClass<GPDramiqItemChoiceList>(); }
 ClassMaker GPFileDomainClass() noexcept { return PlainClass<GPFileDomain>(); }
+ClassMaker GPRouteDomainClass() noexcept { return PlainClass<GPRouteDomain>(); }
+ClassMaker GPRouteMeasureEventDomainClass() noexcept { return PlainClass<GPRouteMeasureEventDomain>(); }
+ClassMaker GPQueryTableFieldsDomainClass() noexcept { return PlainClass<GPQueryTableFieldsDomain>(); }
+ClassMaker GPQueryTableIDsDomainClass() noexcept { return PlainClass<GPQueryTableIDsDomain>(); }
+ClassMaker GPVirtualTableDomainClass() noexcept { return PlainClass<GPVirtualTableDomain>(); }
+ClassMaker GPRouteIDFieldsDomainClass() noexcept { return PlainClass<GPRouteIDFieldsDomain>(); }
+ClassMaker GPMeasureFieldsDomainClass() noexcept { return PlainClass<GPMeasureFieldsDomain>(); }
 ClassMaker GPFieldDomainClass() noexcept { return PlainClass<GPFieldDomain>(); }
 ClassMaker GPFieldChoiceListClass() noexcept { return PlainClass<GPFieldChoiceList>(); }
 ClassMaker GPRouteMeasureEventPropertiesClass() noexcept { return PlainClass<GPRouteMeasureEventProperties>(); }

@@ -61,6 +61,9 @@ HRESULT SyncDataElementWith(IDataElement* element, Configure configure) noexcept
 // anything else.
 template <class Configure>
 HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& layer) noexcept;
+// The same with the element brought up to date by sync(IDataElement*).
+template <class Sync>
+HRESULT LayerOfValueSyncedBy(IUnknown* value, Sync sync, ComPtr<IGPLayer>& layer) noexcept;
 
 // The data element a value stands for, asked for Face: the value itself,
 // else the data element of the layer it stands for (a layer-holding
@@ -118,8 +121,8 @@ HRESULT PassingChildren(IUnknown* element, Accept accept, IArray** passing) noex
     return read;
 }
 
-template <class Configure>
-HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& layer) noexcept
+template <class Sync>
+HRESULT LayerOfValueSyncedBy(IUnknown* value, Sync sync, ComPtr<IGPLayer>& layer) noexcept
 {
     layer.reset();
     auto holder = QueryAs<IDELayer>(value);
@@ -133,8 +136,15 @@ HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& lay
     auto element = QueryAs<IDataElement>(value);
     if (!element)
         return S_OK;
-    RETURN_IF_FAILED(SyncDataElementWith(element.get(), configure));
+    RETURN_IF_FAILED(sync(element.get()));
     return holder->get_Layer(layer.put());
+}
+
+template <class Configure>
+HRESULT LayerOfValue(IUnknown* value, Configure configure, ComPtr<IGPLayer>& layer) noexcept
+{
+    return LayerOfValueSyncedBy(
+        value, [&](IDataElement* element) { return SyncDataElementWith(element, configure); }, layer);
 }
 
 template <class Face>

@@ -17,11 +17,13 @@
 #include "domains/GPFeatureClassDomain.h"
 #include "domains/GPWorkspaceDomain.h"
 #include "domains/GPFieldDomain.h"
+#include "domains/GPFieldListDomains.h"
 #include "domains/GPFileDomain.h"
 #include "domains/GPMapDomain.h"
 #include "domains/GPNetworkTravelModeDomain.h"
 #include "domains/GPNumericDomain.h"
 #include "domains/GPRangeDomain.h"
+#include "domains/GPRouteDomains.h"
 #include "domains/GPSceneServiceLayerDomain.h"
 #include "domains/GPUnitDomain.h"
 #include "oxbase/Clone.h"
@@ -87,6 +89,13 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPNetworkTravelModeChoiceList>(),
     Kind<kavo::GPSceneServiceLayerDomain>(),
     Kind<kavo::GPSceneServiceSubLayerDomain>(),
+    Kind<kavo::GPRouteDomain>(),
+    Kind<kavo::GPRouteMeasureEventDomain>(),
+    Kind<kavo::GPVirtualTableDomain>(),
+    Kind<kavo::GPQueryTableFieldsDomain>(),
+    Kind<kavo::GPQueryTableIDsDomain>(),
+    Kind<kavo::GPRouteIDFieldsDomain>(),
+    Kind<kavo::GPMeasureFieldsDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "layers/LayerKinds.h"
+#include "toolrunner/HeldUtilities.h"
 #include "veltraxis/IGPUtilities.h"
 
 namespace kavo {
@@ -26,22 +27,6 @@ using GPTopologyLayer = LayerValue<kGPTopologyLayerKind, IGPTopologyLayer>;
 using GPTopologyLayerType = LayerType<kGPTopologyLayerKind, IGPTopologyLayerType>;
 using GPVectorLayer = LayerValue<kGPVectorLayerKind, IGPVectorLayer, LayerVersionSupportGEN>;
 using GPVectorLayerType = LayerType<kGPVectorLayerKind, IGPVectorLayerType>;
-
-// The thread's utilities object, held from construction (none when it
-// cannot be had) and taken again on first need when it was not.
-class HeldUtilities {
-public:
-    // None when the thread has none.
-    IGPUtilities4* Get() noexcept
-    {
-        if (!utilities_)
-            utilities_ = ThreadUtilities();
-        return utilities_.get();
-    }
-
-private:
-    ComPtr<IGPUtilities4> utilities_ = ThreadUtilities();
-};
 
 // A layer that looks its text up as a map member: a member of this kind is
 // copied in; any other text is kept as the name string (S_FALSE). Without a

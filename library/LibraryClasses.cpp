@@ -208,6 +208,13 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(DataElementDomainClass()), // 184
         ClassRow(GPCompositeDomainClass()), // 185
         ClassRow(GPFileDomainClass()), // 186
+        ClassRow(GPRouteDomainClass()), // 187
+        ClassRow(GPRouteMeasureEventDomainClass()),
+        ClassRow(GPQueryTableFieldsDomainClass()),
+        ClassRow(GPQueryTableIDsDomainClass()),
+        ClassRow(GPVirtualTableDomainClass()), // 191
+        ClassRow(GPRouteIDFieldsDomainClass()),
+        ClassRow(GPMeasureFieldsDomainClass()), // 193
         ClassRow(GPFieldInfoDomainClass()), // 194
         ClassRow(GPSceneServiceLayerDomainClass()), // 195
         ClassRow(GPSceneServiceSubLayerDomainClass()), // 196

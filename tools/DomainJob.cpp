@@ -181,8 +181,10 @@ HRESULT FileValue(const std::wstring& path, ComPtr<IGPValue>& value)
     return value ? S_OK : E_NOINTERFACE;
 }
 
+} // namespace
+
 // The value of a field: the field NAME of the table at the path.
-HRESULT FieldValue(const std::wstring& path, const std::wstring& name, ComPtr<IGPValue>& value)
+HRESULT FieldAtPath(const std::wstring& path, const std::wstring& name, ComPtr<IGPValue>& value)
 {
     ComPtr<ITable> table;
     RETURN_IF_FAILED(OpenTableAtPath(path, table));
@@ -196,8 +198,6 @@ HRESULT FieldValue(const std::wstring& path, const std::wstring& name, ComPtr<IG
     value = field.query<IGPValue>();
     return value ? S_OK : E_NOINTERFACE;
 }
-
-} // namespace
 
 void PrintDomainJobUsage(std::FILE* err)
 {
@@ -233,7 +233,7 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
 
     ComPtr<IGPValue> value;
     if (parsed.withField) {
-        if (FAILED(hr = FieldValue(parsed.path, parsed.field, value))) {
+        if (FAILED(hr = FieldAtPath(parsed.path, parsed.field, value))) {
             std::fprintf(err, "error: the table at the path has no field \"%s\" that opens: %s\n",
                          Utf8FromWide(parsed.field).c_str(), OpenProblem(hr).c_str());
             return kBadInput;
@@ -260,8 +260,14 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
     reloaded->IsEqual(domain.query<IClone>().get(), &equal);
     std::fprintf(out, "reloaded:  %s\n", equal ? "equal" : "different");
 
+    PrintCheck(out, domain.get(), value.get());
+    return kDone;
+}
+
+void PrintCheck(std::FILE* out, IGPDomain* domain, IGPValue* value)
+{
     ComPtr<IGPMessage> message;
-    hr = domain->CheckValue(value.get(), message.put());
+    const HRESULT hr = domain->CheckValue(value, message.put());
     const std::wstring problem = Problem(message.get());
     if (FAILED(hr))
         std::fprintf(out, "checked:   no (status 0x%08X)\n", static_cast<unsigned>(hr));
@@ -269,7 +275,6 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
         Print(out, "checked:   no, ", problem);
     else
         std::fputs("checked:   yes\n", out);
-    return kDone;
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 #include "ErrorProperties.h"
 #include "DataElementPath.h"
 #include "DomainJob.h"
+#include "ElementClassJob.h"
 #include "DomainOptions.h"
 #include "RecordSetJob.h"
 #include "TextInput.h"
@@ -400,6 +401,7 @@ void PrintMainJobUsage(std::FILE* err)
     PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
+    PrintElementClassUsage(err);
     PrintRecordSetJobUsage(err);
 }
 
@@ -448,6 +450,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         }
         return RunLayerElement(type.get(), path, out, err);
     }
+    if (AsksForElementClassCheck(args))
+        return RunElementClassValue(args, out, err);
     if (!args.empty() && args[0] == "--element")
         return RunElementValue(args.subspan(1), out, err);
     if (AsksForRecords(args))

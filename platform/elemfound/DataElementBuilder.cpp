@@ -5,6 +5,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/ElementBase.h"
@@ -12,6 +13,7 @@
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "storefound/IField.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
@@ -61,6 +63,33 @@ HRESULT SpatialReferenceOf(IUnknown* dataset, bool hasZ, bool hasM, ComPtr<ISpat
 std::wstring PathInWorkspace(const BString& workspacePath, const std::wstring& last)
 {
     return workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+}
+
+// The fields in which the data source keeps its shapes' lengths and areas
+// itself (a file geodatabase's "<shape>_Length" and "<shape>_Area", which
+// cannot be edited); other data keeps none.
+HRESULT KeptMeasureFields(ElementFields& filled)
+{
+    LONG count = 0;
+    if (!filled.tableFields || filled.shapeFieldName.empty())
+        return S_OK;
+    RETURN_IF_FAILED(filled.tableFields->get_FieldCount(&count));
+    const std::wstring lengthName = filled.shapeFieldName + L"_Length";
+    const std::wstring areaName = filled.shapeFieldName + L"_Area";
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        RETURN_IF_FAILED(filled.tableFields->get_Field(i, field.put()));
+        VARIANT_BOOL editable = VARIANT_TRUE;
+        BString name;
+        if (!field || FAILED(field->get_Editable(&editable)) || editable != VARIANT_FALSE)
+            continue;
+        RETURN_IF_FAILED(field->get_Name(name.put()));
+        if (kavo::EqualsNoCase(name.view(), lengthName))
+            filled.lengthFieldName = std::wstring(name.view());
+        else if (kavo::EqualsNoCase(name.view(), areaName))
+            filled.areaFieldName = std::wstring(name.view());
+    }
+    return S_OK;
 }
 
 HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
@@ -124,6 +153,8 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
             filled.oidFieldName = std::wstring(oidName.view());
         }
         RETURN_IF_FAILED(table->get_Fields(filled.tableFields.put()));
+        if (featureClass)
+            RETURN_IF_FAILED(KeptMeasureFields(filled));
     }
     fields = std::move(filled);
     return S_OK;

@@ -188,9 +188,9 @@ class ElementObject
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                                                      IDataElement>,
-                                   IDEFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace, IDELayer, IDETable,
-                                   IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin, IDETerrain,
-                                   IDELasDataset, IDETopology> {
+                                   IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
+                                   IDELayer, IDETable, IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin,
+                                   IDETerrain, IDELasDataset, IDETopology> {
 public:
     explicit ElementObject(const ElementKind& kind) noexcept
         : ElementBase(*kind.clsid, *kind.dataType), kind_(kind)
@@ -266,6 +266,10 @@ public:
     {
         return kavo::Boundary([&] { return Store(fields_.shapeFieldName, std::wstring(BstrView(name))); });
     }
+
+    // IDEGdbFeatureClass
+    HRESULT get_AreaFieldName(BSTR* name) override { return CopyToBstr(fields_.areaFieldName, name); }
+    HRESULT get_LengthFieldName(BSTR* name) override { return CopyToBstr(fields_.lengthFieldName, name); }
 
     // IDEDataset4
     HRESULT get_DatasetType(LONG* type) override { return OutNumber(fields_.datasetType, type); }
@@ -505,6 +509,7 @@ private:
         };
         static constexpr StateFace kStateFaces[] = {
             {IDEFeatureClass::iid, kFeatureClassFace, &Part<IDEFeatureClass>},
+            {IDEGdbFeatureClass::iid, kFeatureClassFace, &Part<IDEGdbFeatureClass>},
             {IDEDataset4::iid, kDatasetFace, &Part<IDEDataset4>},
             {IDEGeoDataset::iid, kGeoDatasetFace, &Part<IDEGeoDataset>},
             {IDEWorkspace::iid, kWorkspaceFace, &Part<IDEWorkspace>},

@@ -35,6 +35,9 @@ struct ElementFields {
     bool hasZ = false;
     bool hasM = false;
     std::wstring shapeFieldName;
+    // IDEGdbFeatureClass
+    std::wstring areaFieldName;
+    std::wstring lengthFieldName;
     // IDEDataset4
     LONG datasetType = 0;
     bool versioned = false;

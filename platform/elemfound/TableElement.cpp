@@ -59,9 +59,9 @@ bool PlaceOf(std::wstring_view path, TablePlace& place)
 
 } // namespace
 
-HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element)
+HRESULT OpenTableOfPath(const wchar_t* catalogPath, ITable** table)
 {
-    CLEAR_OUT_OR_RETURN(element);
+    CLEAR_OUT_OR_RETURN(table);
     RETURN_HR_IF_NULL(E_INVALIDARG, catalogPath);
     return kavo::Boundary([&]() -> HRESULT {
         TablePlace place;
@@ -72,8 +72,16 @@ HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element)
         RETURN_IF_FAILED(factory->OpenFromFile(BString(place.workspace).get(), 0, workspace.put()));
         auto tables = workspace.query<IFeatureWorkspace>();
         RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
+        return tables->OpenTable(BString(place.table).get(), table);
+    });
+}
+
+HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element)
+{
+    CLEAR_OUT_OR_RETURN(element);
+    return kavo::Boundary([&]() -> HRESULT {
         ComPtr<ITable> table;
-        RETURN_IF_FAILED(tables->OpenTable(BString(place.table).get(), table.put()));
+        RETURN_IF_FAILED(OpenTableOfPath(catalogPath, table.put()));
         auto dataset = table.query<IDataset>();
         RETURN_HR_IF_NULL(E_NOINTERFACE, dataset);
         ComPtr<IDataElementBuilder> builder;

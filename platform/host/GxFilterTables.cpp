@@ -19,6 +19,7 @@ struct FilterRow {
 
 constexpr FilterRow kFilters[] = {
     {&CLSID_GxFilterTables, L"Tables"},
+    {&CLSID_GxFilterRouteFeatureClasses, L"Route Feature Classes"},
     {&CLSID_GxFilterLayers, L"Layers"},
     {&CLSID_GxFilterLasDatasets, L"LAS Datasets"},
     {&CLSID_GxFilterTerrains, L"Terrains"},

@@ -545,7 +545,18 @@ public:
             Follow();
             Disturbed();
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
-            const GIntBig counted = OGR_L_GetFeatureCount(layer_, TRUE);
+            // A filtered count is made here by reading: the text driver's
+            // own one leaves the layer's unfiltered count at 0 afterwards.
+            GIntBig counted = 0;
+            if (setup.where.empty()) {
+                counted = OGR_L_GetFeatureCount(layer_, TRUE);
+            } else {
+                OGR_L_ResetReading(layer_);
+                while (OGRFeatureH feature = OGR_L_GetNextFeature(layer_)) {
+                    OGR_F_Destroy(feature);
+                    ++counted;
+                }
+            }
             OGR_L_SetAttributeFilter(layer_, nullptr);
             RETURN_HR_IF(E_FAIL, counted < 0);
             RETURN_HR_IF(DISP_E_OVERFLOW, counted > 0x7FFFFFFF);

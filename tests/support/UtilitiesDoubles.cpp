@@ -168,6 +168,19 @@ public:
         CLEAR_OUT_OR_RETURN(field);
         return Call(Hooks(this, "FindField").findField, value, name, field);
     }
+    HRESULT GetQueryFilterOfLayerEx(IUnknown* value, ITable** table, IQueryFilter** filter) override
+    {
+        CLEAR_OUT_OR_RETURN(table);
+        if (filter)
+            *filter = nullptr;
+        return Call(Hooks(this, "GetQueryFilterOfLayerEx").getQueryFilterOfLayerEx, value,
+                    reinterpret_cast<IUnknown**>(table));
+    }
+    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override
+    {
+        CLEAR_OUT_OR_RETURN(member);
+        return Call(Hooks(this, "AddStandaloneTable").addStandaloneTable, path, reinterpret_cast<IUnknown**>(member));
+    }
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** source) override
     {
         CLEAR_OUT_OR_RETURN(source);

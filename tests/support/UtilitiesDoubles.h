@@ -40,6 +40,11 @@ struct DataPathHooks {
     std::function<HRESULT(IUnknown* value, BSTR name, IField** field)> findField = {};
     // IGPUtilities4::GetReportDataSource: the data behind a value.
     std::function<HRESULT(IUnknown* value, IUnknown** source)> getReportDataSource = {};
+    // IGPUtilities4::GetQueryFilterOfLayerEx: the table behind a value (no
+    // filter is handed out); AddStandaloneTable: the standalone table of a
+    // name.
+    std::function<HRESULT(IUnknown* value, IUnknown** table)> getQueryFilterOfLayerEx = {};
+    std::function<HRESULT(BSTR path, IUnknown** member)> addStandaloneTable = {};
     // IGPUtilities4::MakeOutputDataElement: the element of a path.
     std::function<HRESULT(BSTR path, IGPDataType* type, IUnknown** element)> makeOutputDataElement = {};
     // IGPUtilities4::GetMapMemberAndDatasetFromPath and AddStandaloneTableEx:

@@ -273,4 +273,39 @@ TEST_F(HostDataTest, TilesPrintEachTileAndTheirCount)
     EXPECT_EQ(2, Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor"}).code);
 }
 
+// Data elements checked against domains made by class name: routes are
+// lines with measures; a query table's choices are its tables' fields
+// named by table.
+TEST_F(HostDataTest, ElementsMeetRouteAndFieldListDomainsByClassName)
+{
+    WriteLayers("GPKG", Path("r.gpkg"),
+                {{"routes", wkbLineStringM, {{"name", OFTString}}, {"LINESTRING M (0 0 0,1 1 5)"}},
+                 {"roads", wkbLineString, {{"name", OFTString}}, {"LINESTRING (0 0,1 1)"}}});
+    WriteLayers("GPKG", Path("a.gpkg"), {{"A", wkbNone, {{"x", OFTString}}, {}}, {"B", wkbNone, {{"y", OFTString}}, {}}});
+    HostRun run = Host("", {"value", "--element", Path("r.gpkg") + "/routes", "--domain-class", "GPRouteDomain"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("checked:   yes\n")) << run.output;
+    run = Host("", {"value", "--element", Path("r.gpkg") + "/roads", "--domain-class", "GPRouteDomain"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("checked:   no, message 810")) << run.output;
+
+    run = Host("", {"value", "--element", Path("a.gpkg") + "/A", "--element", Path("a.gpkg") + "/B", "--domain-class",
+                    "GPQueryTableFieldsDomain", "--choices"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("checked:   no, message 309")) << run.output;
+    for (const char* choice : {"choice:    A.x\n", "choice:    B.y\n"})
+        EXPECT_NE(std::string::npos, run.output.find(choice)) << run.output;
+    // A field of the table passes a field list domain.
+    run = Host("", {"value", "--element", Path("a.gpkg") + "/A", "--field", "x", "--domain-class",
+                    "GPRouteIDFieldsDomain"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("checked:   yes\n")) << run.output;
+    // A field of several elements, an unknown class, no path.
+    EXPECT_EQ(2, Host("", {"value", "--element", Path("a.gpkg") + "/A", "--element", Path("a.gpkg") + "/B", "--field",
+                           "x", "--domain-class", "GPRouteIDFieldsDomain"})
+                     .code);
+    EXPECT_EQ(2, Host("", {"value", "--element", Path("a.gpkg") + "/A", "--domain-class", "GPNoSuchDomain"}).code);
+    EXPECT_EQ(2, Host("", {"value", "--element", Path("a.gpkg") + "/A", "--domain-class"}).code);
+}
+
 } // namespace

@@ -380,6 +380,17 @@ public:
     // a layer's data element, a table view's table element. None (S_OK)
     // for any other value.
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** table) override;
+    // The table behind a value, opened from its catalog path through the
+    // data access stand-in: a table view's table element (with a query
+    // filter of the view's where clause), a data element's own path, a
+    // record set's source path. E_INVALIDARG for any other value; a path
+    // that opens no table gives its failure.
+    HRESULT GetQueryFilterOfLayerEx(IUnknown* value, ITable** table, IQueryFilter** filter) override;
+    // No project is open yet: an empty name is S_FALSE, any other finds no
+    // standalone table (none, and S_OK).
+    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
+    // No project is open yet, so no path names a map member: none, and S_OK.
+    HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override;
     // No map is open yet: neither a member nor a layer value, and S_OK.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 

@@ -145,6 +145,17 @@ protected:
 // The name most of the platform gives the feature class element's face.
 using IDEGdbFeatureClass3 = IDEFeatureClass;
 
+// The feature class element's second face: the fields in which a file
+// geodatabase keeps its shapes' areas and lengths (empty for other data).
+struct IDEGdbFeatureClass : IUnknown {
+    static constexpr IID iid = MakeGuid("{1FFD96A0-1158-4FB1-9081-1E8F0F801761}");
+    virtual HRESULT get_AreaFieldName(BSTR* name) = 0;
+    virtual HRESULT get_LengthFieldName(BSTR* name) = 0;
+
+protected:
+    ~IDEGdbFeatureClass() = default;
+};
+
 // The element of any dataset (a table, a feature class, ...).
 struct IDEDataset4 : IUnknown {
     static constexpr IID iid = MakeGuid("{29FBED10-A332-11D5-931B-0080C71A3226}");

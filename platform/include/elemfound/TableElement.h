@@ -7,6 +7,7 @@
 #include "com/unknown.h"
 
 struct IDataElement;
+struct ITable;
 
 // A new element for the table a catalog path names, filled by the data
 // element filler (fields and object-id field included) and keeping the path: "<folder>/<name>.csv" (also .txt and
@@ -16,3 +17,6 @@ struct IDataElement;
 // E_INVALIDARG for a path of no such form, the failing status when the
 // table does not open.
 HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element);
+// The geodatabase core's table of such a path, through the same path rule
+// and with the same failures.
+HRESULT OpenTableOfPath(const wchar_t* catalogPath, ITable** table);

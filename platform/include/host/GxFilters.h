@@ -6,6 +6,8 @@
 
 // Shows tables.
 inline constexpr CLSID CLSID_GxFilterTables = MakeGuid("{9E14BC35-19F4-11D3-9F55-00C04F6BC69E}");
+// Shows route feature classes (line feature classes with measures).
+inline constexpr CLSID CLSID_GxFilterRouteFeatureClasses = MakeGuid("{ABD56605-A1E3-4784-99B9-FA8B442A6991}");
 // Show layer files, LAS datasets, terrains, TIN datasets and topologies.
 inline constexpr CLSID CLSID_GxFilterLayers = MakeGuid("{9E14BC38-19F4-11D3-9F55-00C04F6BC69E}");
 inline constexpr CLSID CLSID_GxFilterLasDatasets = MakeGuid("{083BEBBA-49A6-4AC8-BC60-2DCD9C75B5A3}");

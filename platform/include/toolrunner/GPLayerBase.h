@@ -170,3 +170,4 @@ protected:
 
 // The utilities object of the calling thread, or none.
 ComPtr<IGPUtilities4> ThreadUtilities() noexcept;
+

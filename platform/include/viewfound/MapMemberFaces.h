@@ -1,0 +1,35 @@
+// Faces of the mapping core's map members that callers know by identifier
+// alone and use through their first operation only.
+#pragma once
+
+#include "com/unknown.h"
+
+struct ITable;
+
+// A map member that stands on a dataset: the dataset object behind it.
+struct IMapMemberDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{E156D7E5-22AF-11D3-9F99-00C04F6BC78E}");
+    virtual HRESULT get_Dataset(IUnknown** dataset) = 0;
+
+protected:
+    ~IMapMemberDataset() = default;
+};
+
+// A standalone table of a map: its table.
+struct IStandaloneTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{005084AA-5C1D-4B53-9C69-64450F6E3865}");
+    virtual HRESULT get_Table(ITable** table) = 0;
+
+protected:
+    ~IStandaloneTable() = default;
+};
+
+// A map member that holds an object of its own (a table, for a table
+// member).
+struct IMapMemberObject : IUnknown {
+    static constexpr IID iid = MakeGuid("{E31254D4-23BC-4053-B6E6-60198607DB91}");
+    virtual HRESULT get_Object(IUnknown** object) = 0;
+
+protected:
+    ~IMapMemberObject() = default;
+};

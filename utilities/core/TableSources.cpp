@@ -1,0 +1,81 @@
+// The tables behind values, and the map members and standalone tables a
+// project would hold.
+#include "utilities/core/GPUtilities.h"
+
+#include "com/errors.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/TableElement.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "storefound/IQueryFilter.h"
+#include "storefound/ITable.h"
+#include "toolrunner/IGPTableView.h"
+#include "veltraxis/IGPRecordSet.h"
+
+#include <string_view>
+
+namespace kavo {
+namespace {
+
+// The catalog path of the table behind a value, and its where clause (a
+// table view's); E_INVALIDARG for a value that has none.
+HRESULT TablePathOf(IUnknown* value, BString& path, BString& where)
+{
+    if (auto view = QueryAs<IGPTableView>(value)) {
+        ComPtr<IDETable> table;
+        RETURN_IF_FAILED(view->get_DETable(table.put()));
+        auto element = QueryAs<IDataElement>(table.get());
+        RETURN_HR_IF_NULL(E_INVALIDARG, element);
+        RETURN_IF_FAILED(element->get_CatalogPath(path.put()));
+        // A view that keeps no clause selects every row.
+        if (FAILED(view->get_WhereClause(where.put())))
+            where.reset();
+        return S_OK;
+    }
+    if (auto element = QueryAs<IDataElement>(value))
+        return element->get_CatalogPath(path.put());
+    if (auto records = QueryAs<IGPRecordSetImpl>(value))
+        return records->get_SourcePath(path.put());
+    return E_INVALIDARG;
+}
+
+} // namespace
+
+HRESULT GPUtilities::GetQueryFilterOfLayerEx(IUnknown* value, ITable** table, IQueryFilter** filter)
+{
+    CLEAR_OUT_OR_RETURN(table);
+    if (filter)
+        *filter = nullptr;
+    return Boundary([&]() -> HRESULT {
+        BString path;
+        BString where;
+        RETURN_IF_FAILED(TablePathOf(value, path, where));
+        RETURN_HR_IF(E_INVALIDARG, path.view().empty());
+        ComPtr<ITable> opened;
+        RETURN_IF_FAILED(OpenTableOfPath(path.get(), opened.put()));
+        ComPtr<IQueryFilter> made;
+        if (filter) {
+            RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_QueryFilter, made)) || !made);
+            RETURN_IF_FAILED(made->put_WhereClause(where.get()));
+            *filter = made.detach();
+        }
+        *table = opened.detach();
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::AddStandaloneTable(BSTR path, IDataset** member)
+{
+    CLEAR_OUT_OR_RETURN(member);
+    const std::wstring_view name(path, SysStringLen(path));
+    return name.find_first_not_of(L" \t") == std::wstring_view::npos ? S_FALSE : S_OK;
+}
+
+HRESULT GPUtilities::GetMapMemberFromPath(BSTR, IDataset** member)
+{
+    CLEAR_OUT_OR_RETURN(member);
+    return S_OK;
+}
+
+} // namespace kavo
