@@ -401,15 +401,21 @@ public:
 };
 class LiveLayer final : public platform::PlatformObject<IMELayer> {
 public:
+    HRESULT get_Definition(ICIMDefinition** definition) override
+    {
+        *definition = new DefinitionWithPath();
+        return S_OK;
+    }
+    HRESULT get_LayerPath(BSTR* path) override { return BString(L"live").copy_to(path); }
+    HRESULT get_LayerID(LONG* id) override
+    {
+        *id = 1;
+        return S_OK;
+    }
     HRESULT get_Extent(IEnvelope** extent) override
     {
         *extent = nullptr;
         return S_FALSE;
-    }
-    HRESULT get_Definition(IUnknown** definition) override
-    {
-        *definition = static_cast<ICIMDefinition*>(new DefinitionWithPath());
-        return S_OK;
     }
 };
 int g_ungrouped = 0;

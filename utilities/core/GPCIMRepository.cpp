@@ -46,14 +46,16 @@ void GPCIMRepository::DetachLiveObjects()
         ComPtr<IUnknown> object;
         if (objects->Next(object.put()) != S_OK || !object)
             break;
-        ComPtr<IUnknown> definition;
-        if (auto layer = QueryAs<IMELayer>(object.get()))
-            (void)layer->get_Definition(definition.put());
-        else if (auto table = QueryAs<IMEStandaloneTable>(object.get()))
+        ComPtr<ICIMDefinition> named;
+        if (auto layer = QueryAs<IMELayer>(object.get())) {
+            (void)layer->get_Definition(named.put());
+        } else if (auto table = QueryAs<IMEStandaloneTable>(object.get())) {
+            ComPtr<IUnknown> definition;
             (void)table->get_Definition(definition.put());
+            named = QueryAs<ICIMDefinition>(definition.get());
+        }
         if (auto member = QueryAs<ICIMGroupMember>(object.get()))
             (void)member->Ungroup();
-        auto named = QueryAs<ICIMDefinition>(definition.get());
         if (!named)
             continue;
         BString path;

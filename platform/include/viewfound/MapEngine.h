@@ -19,14 +19,6 @@ struct IMELayer : IUnknown {
     virtual HRESULT get_LayerID(LONG* id) = 0;
     // The layer's extent in its own spatial reference; null when it has none.
     virtual HRESULT get_Extent(IEnvelope** extent) = 0;
-    // The document-model definition behind the layer; a layer without one
-    // answers E_NOTIMPL.
-    virtual HRESULT get_Definition(IUnknown** definition)
-    {
-        if (definition)
-            *definition = nullptr;
-        return E_NOTIMPL;
-    }
 
 protected:
     ~IMELayer() = default;
