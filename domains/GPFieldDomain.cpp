@@ -338,7 +338,7 @@ HRESULT GPFieldDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    return SaveMembers(stream, clearDirty, version, *this, std::tuple_cat(FilterMembers(), NameMembers()));
+    return SaveMembers(stream, clearDirty, version, *this, Members());
 }
 
 HRESULT GPFieldDomain::Load(IStream* stream)
@@ -422,65 +422,12 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFieldDomain::Assign(IClone* source)
 {
-    ComPtr<IGPFieldDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    LONG types = 0;
-    LONG keys = 0;
-    LONG excluded = 0;
-    VARIANT_BOOL filterIndex = VARIANT_FALSE;
-    VARIANT_BOOL filterIndexType = VARIANT_FALSE;
-    VARIANT_BOOL useRasterFields = useRasterFields_;
-    RETURN_IF_FAILED(other->get_FieldTypeCount(&types));
-    RETURN_IF_FAILED(other->get_KeyFieldCount(&keys));
-    RETURN_IF_FAILED(other->get_ExcludeFieldCount(&excluded));
-    RETURN_IF_FAILED(other->get_FilterIndex(&filterIndex));
-    RETURN_IF_FAILED(other->get_FilterIndexType(&filterIndexType));
-    if (auto second = QueryAs<IGPFieldDomain2>(other.get()))
-        RETURN_IF_FAILED(second->get_UseRasterFields(&useRasterFields));
-    // The whole state, each list as it stands.
-    RETURN_IF_FAILED(types_.CopyEach(types, [&](LONG i, LONG* type) { return other->get_FieldType(i, type); }));
-    RETURN_IF_FAILED(keyNames_.CopyEach(keys, [&](LONG i, BSTR* name) { return other->get_KeyField(i, name); }));
-    RETURN_IF_FAILED(
-        excludedNames_.CopyEach(excluded, [&](LONG i, BSTR* name) { return other->get_ExcludeField(i, name); }));
-    filterIndex_ = Canonical(filterIndex);
-    filterIndexType_ = Canonical(filterIndexType);
-    useRasterFields_ = Canonical(useRasterFields);
-    SetChanged();
-    return S_OK;
+    return AssignMembers<IGPFieldDomain>(source, *this, Members());
 }
 
 HRESULT GPFieldDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPFieldDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    auto second = QueryAs<IGPFieldDomain2>(other);
-    if (!second)
-        return S_OK;
-    LONG types = 0;
-    LONG keys = 0;
-    LONG excluded = 0;
-    VARIANT_BOOL filterIndex = VARIANT_FALSE;
-    VARIANT_BOOL filterIndexType = VARIANT_FALSE;
-    VARIANT_BOOL useRasterFields = VARIANT_FALSE;
-    if (FAILED(domain->get_FieldTypeCount(&types)) || FAILED(domain->get_KeyFieldCount(&keys)) ||
-        FAILED(domain->get_ExcludeFieldCount(&excluded)) || FAILED(domain->get_FilterIndex(&filterIndex)) ||
-        FAILED(domain->get_FilterIndexType(&filterIndexType)) || FAILED(second->get_UseRasterFields(&useRasterFields)))
-        return S_OK;
-    if (Canonical(filterIndex) != filterIndex_ || Canonical(filterIndexType) != filterIndexType_ ||
-        Canonical(useRasterFields) != useRasterFields_)
-        return S_OK;
-    bool same = false;
-    RETURN_IF_FAILED(types_.SameValues(types, [&](LONG i, LONG* type) { return domain->get_FieldType(i, type); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(keyNames_.SameTexts(keys, [&](LONG i, BSTR* name) { return domain->get_KeyField(i, name); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(
-        excludedNames_.SameTexts(excluded, [&](LONG i, BSTR* name) { return domain->get_ExcludeField(i, name); }, same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPFieldDomain>(other, equal, *this, Members());
 }
 
 // ---------------------------------------------------------------------------

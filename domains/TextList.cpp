@@ -97,15 +97,6 @@ HRESULT TextList::Read(IStream* stream) noexcept
     });
 }
 
-bool TextList::SameTexts(std::vector<String> a, std::vector<String> b)
-{
-    const auto noCase = [](const String& x, const String& y) { return x.CompareNoCase(y.view()) < 0; };
-    std::sort(a.begin(), a.end(), noCase);
-    std::sort(b.begin(), b.end(), noCase);
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const String& x, const String& y) { return x.EqualsNoCase(y.view()); });
-}
-
 namespace {
 
 template <class Texts>
