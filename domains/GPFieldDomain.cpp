@@ -29,8 +29,6 @@ constexpr SaveVersionEntry kSaveVersions[6] = {3, 3, 3, 3, 3, 4};
 constexpr SHORT kNewestVersion = 4;
 
 constexpr wchar_t kTypeArray[] = L"TypeArray";
-constexpr wchar_t kKeyArray[] = L"KeyFieldArray";
-constexpr wchar_t kExcludeArray[] = L"ExcludeFieldArray";
 constexpr wchar_t kFilterIndex[] = L"FilterIndex";
 constexpr wchar_t kFilterIndexType[] = L"FilterIndexType";
 constexpr wchar_t kUseRasterFields[] = L"UseRasterFields";
@@ -366,10 +364,7 @@ HRESULT GPFieldDomain::Serialize(IXMLSerializeData* data)
                 return converter->FieldTypeName(type, name);
             }));
         }
-        if (!keyNames_.Empty())
-            RETURN_IF_FAILED(WriteStringArray(data, kKeyArray, keyNames_));
-        if (!excludedNames_.Empty())
-            RETURN_IF_FAILED(WriteStringArray(data, kExcludeArray, excludedNames_));
+        RETURN_IF_FAILED(members::WriteXml(data, *this, NameMembers()));
         if (filterIndex_) {
             RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndex, filterIndex_));
             RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexType, filterIndexType_));
@@ -397,14 +392,7 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
                     RETURN_IF_FAILED(types_.Append(type));
             }
         }
-        keyNames_.Clear();
-        RETURN_IF_FAILED(ReadStringArray(data, kKeyArray, texts));
-        for (const std::wstring& text : texts)
-            RETURN_IF_FAILED(keyNames_.Append(text));
-        excludedNames_.Clear();
-        RETURN_IF_FAILED(ReadStringArray(data, kExcludeArray, texts));
-        for (const std::wstring& text : texts)
-            RETURN_IF_FAILED(excludedNames_.Append(text));
+        RETURN_IF_FAILED(members::ReadXml(data, *this, NameMembers()));
         // A flag the element leaves out is the default one (false), as the
         // writer leaves out the index pair that is off.
         for (auto [name, member] : {std::pair{kFilterIndex, &filterIndex_}, std::pair{kFilterIndexType, &filterIndexType_},
@@ -452,7 +440,7 @@ HRESULT GPFieldChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, I
         ComPtr<IFields> fields;
         HRESULT listing = E_FAIL;
         ComPtr<IUnknown> extended;
-        if (domain && SUCCEEDED(domain->QueryInterface(kExtendedFieldListing, reinterpret_cast<void**>(extended.put())))) {
+        if (domain && SUCCEEDED(domain->QueryInterface(kExtendedFieldListing, extended.put_void()))) {
             auto impl = utilities.query<IGPUtilitiesImpl>();
             RETURN_HR_IF_NULL(E_FAIL, impl);
             listing = impl->GetFieldsEx(value.get(), fields.put(), nullptr);

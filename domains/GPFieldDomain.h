@@ -101,7 +101,8 @@ private:
     // the excluded names from 3 and UseRasterFields from 4. A copy takes
     // each list as it stands and keeps UseRasterFields from a source
     // without the second face; names compare without regard to case. The
-    // XML form is the class's own.
+    // XML form walks the name lists; the types and the flags are the
+    // class's own there.
     static constexpr auto FilterMembers()
     {
         using Self = GPFieldDomain;
@@ -114,9 +115,12 @@ private:
     {
         using Self = GPFieldDomain;
         return std::tuple{
-            TextsOf(&Self::keyNames_, &IGPFieldDomain::get_KeyFieldCount, &IGPFieldDomain::get_KeyField).From(2),
+            TextsOf(&Self::keyNames_, &IGPFieldDomain::get_KeyFieldCount, &IGPFieldDomain::get_KeyField)
+                .From(2)
+                .InXml(L"KeyFieldArray"),
             TextsOf(&Self::excludedNames_, &IGPFieldDomain::get_ExcludeFieldCount, &IGPFieldDomain::get_ExcludeField)
-                .From(3),
+                .From(3)
+                .InXml(L"ExcludeFieldArray"),
             MemberOf(nullptr, &Self::useRasterFields_, &IGPFieldDomain2::get_UseRasterFields)
                 .AsFlag()
                 .From(4)

@@ -32,7 +32,9 @@
 //   Texts    a list of texts (TextsOf): its own stream form; read from
 //            another object through its count and item getters, copied
 //            entry by entry as it stands and compared without regard to
-//            case, as often, in any order; its XML form stays the class's
+//            case, as often, in any order; XML, when it names an element
+//            (InXml), a string array child written when the list holds a
+//            text, read back emptied first (absent: empty)
 //
 // Assign asks the source for each entry's face: a source without it is
 // refused with E_INVALIDARG, or, for an entry that keeps its value then
@@ -369,13 +371,20 @@ struct TextListMember {
     HRESULT (Face::*item)(LONG, BSTR*);
     // The stream form holds the list from this version of the class on.
     SHORT fromVersion = 0;
-    // The walks of the XML form pass a list by.
-    static constexpr const wchar_t* element = nullptr;
+    // The string array child of the XML form; none: the XML walks pass the
+    // list by.
+    const wchar_t* element = nullptr;
 
     constexpr TextListMember From(SHORT version) const
     {
         TextListMember m = *this;
         m.fromVersion = version;
+        return m;
+    }
+    constexpr TextListMember InXml(const wchar_t* child) const
+    {
+        TextListMember m = *this;
+        m.element = child;
         return m;
     }
 };
@@ -759,27 +768,54 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
 
 // Serialize: each member with an element as its child, in list order; the
 // first failing write's status.
+template <class E, class Owner>
+HRESULT WriteXmlEntry(IXMLSerializeData* data, const Owner& owner, const E& entry)
+{
+    if constexpr (kIsTextList<E>) {
+        const auto& list = owner.*entry.field;
+        if (!entry.element || list.begin() == list.end())
+            return S_OK;
+        return Boundary([&] {
+            std::vector<std::wstring_view> texts;
+            for (const String& text : list)
+                texts.push_back(text.view());
+            return XmlWriteStringArray(data, entry.element, texts);
+        });
+    } else if constexpr (kInPlace<E>) {
+        return S_OK;
+    } else {
+        if (!entry.element)
+            return S_OK;
+        return WriteOne(data, entry.element, owner.*entry.field);
+    }
+}
 template <class Owner, class List>
 HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    return ForEach(list, [&](const auto& entry) -> HRESULT {
-        if constexpr (kInPlace<decltype(entry)>)
-            return S_OK;
-        else if (!entry.element)
-            return S_OK;
-        else
-            return WriteOne(data, entry.element, owner.*entry.field);
-    });
+    return ForEach(list, [&](const auto& entry) { return WriteXmlEntry(data, owner, entry); });
 }
 
 // Deserialize: each member with an element, in list order, kept as it is
 // read. E_FAIL at the first child that is unreadable, or absent under
-// XmlAbsent::Fails; the members before it are kept.
+// XmlAbsent::Fails; the members before it are kept (a list of texts whose
+// child is unreadable is left empty).
 template <class E, class Owner>
 HRESULT ReadXmlEntry(IXMLSerializeData* data, Owner& owner, const E& entry)
 {
-    if constexpr (kInPlace<E>) {
+    if constexpr (kIsTextList<E>) {
+        if (!entry.element)
+            return S_OK;
+        auto& list = owner.*entry.field;
+        list.Clear();
+        return Boundary([&]() -> HRESULT {
+            std::vector<std::wstring> texts;
+            RETURN_FAIL_IF_FAILED(XmlReadStringArray(data, entry.element, texts));
+            for (const std::wstring& text : texts)
+                RETURN_IF_FAILED(list.Append(text));
+            return S_OK;
+        });
+    } else if constexpr (kInPlace<E>) {
         return S_OK;
     } else {
         if (!entry.element)
@@ -983,7 +1019,7 @@ HRESULT HandOut(const M& member, A* out)
     } else if constexpr (IsComPtr<M>::value) {
         *out = nullptr;
         if (member)
-            member->QueryInterface(std::remove_pointer_t<A>::iid, reinterpret_cast<void**>(out));
+            QueryTo<std::remove_pointer_t<A>>(member, out);
         return S_OK;
     } else {
         *out = member;

@@ -473,7 +473,7 @@ TEST(MemberListTest, TextListStreamCutOffKeepsWhatItsOwnReadKeeps)
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"bc"}), record.names.Texts());
     EXPECT_EQ(VARIANT_FALSE, record.raster);
 
-    // The XML walks pass the list by, both ways.
+    // Without an element the XML walks pass the list by, both ways.
     ComPtr<IXMLSerializeData> written;
     ASSERT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
     ASSERT_EQ(S_OK, members::WriteXml(written.get(), filled, Listed::Members()));
@@ -486,6 +486,57 @@ TEST(MemberListTest, TextListStreamCutOffKeepsWhatItsOwnReadKeeps)
     EXPECT_EQ(S_OK, members::ReadXml(data.get(), read, Listed::Members()));
     EXPECT_EQ(before, read.names.Texts());
     EXPECT_EQ(5, read.total);
+}
+
+std::wstring XmlOfNames(const Names& names)
+{
+    constexpr auto entry = std::tuple{
+        TextsOf(&Listed::names, &INamesFace::get_NameCount, &INamesFace::get_Name).InXml(L"Names")};
+    Listed record;
+    record.names = names;
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    EXPECT_EQ(S_OK, members::WriteXml(written.get(), record, entry));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return xml.str();
+}
+
+// An object child that is no string array.
+std::wstring XmlOfBox()
+{
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    EXPECT_EQ(S_OK, XmlWriteObject(written.get(), L"Names", NewBox(1).get()));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return xml.str();
+}
+
+TEST(MemberListTest, TextListXmlIsAStringArrayReadIntoAnEmptiedList)
+{
+    constexpr auto entry = std::tuple{
+        TextsOf(&Listed::names, &INamesFace::get_NameCount, &INamesFace::get_Name).InXml(L"Names")};
+    EXPECT_EQ(std::wstring::npos, XmlOfNames({}).find(L"Names"));
+    struct Case {
+        const char* what;
+        std::wstring xml;
+        HRESULT status;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"written", XmlOfNames({L"x", L"Y & z", L"x"}), S_OK, {L"x", L"Y & z", L"x"}},
+        {"absent", L"<R/>", S_OK, {}},
+        {"not a string array", XmlOfBox(), E_FAIL, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IXMLSerializeData> data;
+        ASSERT_EQ(S_OK, CreateXmlReader(c.xml.c_str(), data.put()));
+        Listed record = UsedListed();
+        EXPECT_EQ(c.status, members::ReadXml(data.get(), record, entry));
+        EXPECT_EQ(c.names, record.names.Texts());
+    }
 }
 
 TEST(MemberListTest, TextListCopyAndASourceWithoutAFace)
