@@ -521,37 +521,25 @@ struct Slot<TextListMember<Owner, L, Face>> {
 template <class E>
 using SlotOf = typename Slot<std::decay_t<E>>::Type;
 
-// The other object's list through its getters; a failing getter stops with
-// its status.
-template <class E>
-HRESULT ReadList(const E& entry, typename E::FaceType* face, std::vector<LONG>& values)
+// The other object's list of values or texts through its count and item
+// getters; a failing getter stops with its status.
+template <class E, class Out>
+HRESULT ReadEach(const E& entry, typename E::FaceType* face, std::vector<Out>& out)
 {
     return Boundary([&]() -> HRESULT {
-        values.clear();
+        out.clear();
         LONG count = 0;
         RETURN_IF_FAILED((face->*entry.count)(&count));
         for (LONG i = 0; i < count; ++i) {
-            LONG value = 0;
-            RETURN_IF_FAILED((face->*entry.item)(i, &value));
-            values.push_back(value);
-        }
-        return S_OK;
-    });
-}
-
-// The other object's texts through its getters; a failing getter stops
-// with its status.
-template <class E>
-HRESULT ReadTexts(const E& entry, typename E::FaceType* face, std::vector<String>& texts)
-{
-    return Boundary([&]() -> HRESULT {
-        texts.clear();
-        LONG count = 0;
-        RETURN_IF_FAILED((face->*entry.count)(&count));
-        for (LONG i = 0; i < count; ++i) {
-            BString text;
-            RETURN_IF_FAILED((face->*entry.item)(i, text.put()));
-            texts.emplace_back(text.view());
+            if constexpr (std::is_same_v<Out, String>) {
+                BString text;
+                RETURN_IF_FAILED((face->*entry.item)(i, text.put()));
+                out.emplace_back(text.view());
+            } else {
+                LONG value = 0;
+                RETURN_IF_FAILED((face->*entry.item)(i, &value));
+                out.push_back(value);
+            }
         }
         return S_OK;
     });
@@ -884,10 +872,8 @@ constexpr bool Compared(const E& entry) noexcept
 template <class E, class F>
 HRESULT ReadTheirs(const E& entry, F* face, TheirsOf<E>& theirs)
 {
-    if constexpr (kIsList<E>)
-        return ReadList(entry, face, theirs);
-    else if constexpr (kIsTextList<E>)
-        return ReadTexts(entry, face, theirs);
+    if constexpr (kIsList<E> || kIsTextList<E>)
+        return ReadEach(entry, face, theirs);
     else
         return (face->*entry.get)(theirs.put());
 }
