@@ -10,6 +10,7 @@
 
 #include "com/errors.h"
 #include "com/variant_convert.h"
+#include "docmodel/ProjectItems.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
 #include "oxbase/BString.h"
@@ -106,9 +107,26 @@ std::wstring DEUtilities::ProjectItemToFileSystemPath(std::wstring path)
         hr = RepositorySync::ExecuteMain([identifier, item, &found]() -> HRESULT {
             ComPtr<IUnknown> repository;
             RETURN_HR_IF(E_FAIL, FAILED(RepositorySync::GetRepository(identifier, repository.put())) || !repository);
-            // The document model's project items are not reached yet.
-            (void)item;
-            (void)found;
+            auto holder = repository.query<ICIMProjectHolder>();
+            ComPtr<ICIMProject> project;
+            RETURN_HR_IF(E_FAIL, !holder || FAILED(holder->get_Project(project.put())) || !project);
+            ComPtr<ICIMCatalogItemList> items;
+            RETURN_HR_IF(E_FAIL, FAILED(project->get_Items(items.put())) || !items);
+            LONG count = 0;
+            RETURN_HR_IF(E_FAIL, FAILED(items->get_Count(&count)));
+            for (LONG i = 0; i < count; ++i) {
+                ComPtr<ICIMCatalogItem> entry;
+                if (FAILED(items->get_Item(i, entry.put())) || !entry)
+                    continue;
+                BString itemPath, type, name;
+                entry->get_ItemPath(itemPath.put());
+                entry->get_ItemType(type.put());
+                entry->get_ItemName(name.put());
+                if (EqualsNoCase(type.view(), L"GDB") && EqualsNoCase(name.view(), item)) {
+                    found.assign(itemPath.view());
+                    return S_OK;
+                }
+            }
             return E_FAIL;
         });
     } catch (...) {

@@ -12,9 +12,12 @@
 
 #include "com/casefold.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
+#include "storefound/IWorkspace.h"
 
 #include <map>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 
@@ -42,8 +45,19 @@ bool Answers(IUnknown* object, REFIID iid) noexcept;
 // instance with it, so no new one may be made then.
 bool DEUtilitiesLiveOnThread() noexcept;
 
+// The ordering of the object's extension tables and ordered maps: code unit
+// by code unit after case folding, a prefix before the longer text; a view
+// is never less than one at its own address. Views and texts mix, so
+// look-ups allocate nothing.
+// Whether a factory's class identifier is clsid (any nonzero comparison).
+bool FactoryHasClass(IWorkspaceFactory* factory, const GUID& clsid);
+
 struct CaseInsensitiveLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const noexcept { return CompareNoCase(a, b) < 0; }
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const noexcept
+    {
+        return a.data() != b.data() && CompareNoCase(a, b) < 0;
+    }
 };
 
 class DEUtilities final : public Unknown,
@@ -114,6 +128,24 @@ public:
     HRESULT get_CachingSuspended(VARIANT_BOOL* suspended) override;
     HRESULT put_CachingSuspended(VARIANT_BOOL suspended) override;
 
+    // The workspace factory catalogue (FactoryCatalogue.cpp).
+    HRESULT ToggleWorkspaceFactories(VARIANT_BOOL enable) override;
+    // Builds the catalogue unless its factory list exists.
+    HRESULT LoadFactoryCatalogue();
+    // The rank by which the ordered factory list is sorted.
+    static LONG RankOfFactory(IWorkspaceFactory* factory);
+    enum ExtensionMap { kDatasetExtensions, kAlternateExtensions, kWorkspaceExtensions, kMemberExtensions };
+    // The factory a map holds for a lower-case extension with its point;
+    // null when none.
+    IWorkspaceFactory* FactoryForExtension(ExtensionMap map, const std::wstring& extension) const;
+    // The factory of a kind name; null when none of that kind is registered.
+    IWorkspaceFactory* FactoryOfKind(std::wstring_view kind);
+    IArray* factoryList() const noexcept { return factoryList_.get(); }
+    IArray* orderedFactoryList() const noexcept { return orderedFactoryList_.get(); }
+    ILongArray* containerTypes() const noexcept { return containerTypes_.get(); }
+    std::size_t ExtensionCount(ExtensionMap map) const noexcept { return extensionMaps_[map].size(); }
+    std::size_t KindCount() const noexcept { return factoryKinds_.Count(); }
+
     // Catalog roots and connection names (CatalogRoots.cpp).
     HRESULT GetConnectionFileRoot(BSTR path, BSTR* root) override;
     HRESULT GetConnectionFileName(BSTR path, BSTR* name) override;
@@ -130,6 +162,33 @@ public:
     // geodatabase item of that name with the rest appended; any other path,
     // or one that names no item, unchanged.
     std::wstring ProjectItemToFileSystemPath(std::wstring path);
+
+    // Names of a catalog path: the extension tables and the name caches
+    // (PathNames.cpp). A data path by its extension or, for a folder, by the
+    // grid files it holds; never a path into an in-memory workspace.
+    bool IsKnownDataPath(std::wstring_view path);
+    // Whether the path's extension sends it to the catalog path parsers.
+    static bool IsParserExtension(std::wstring_view path) noexcept;
+    // The container a path lies in (its workspace, or the feature dataset
+    // inside it) and, when type is given, the data type of that container:
+    // a workspace's or a feature dataset's for a known data path, a
+    // folder's for an existing folder without an extension; null when
+    // neither or when the type cannot be made.
+    std::wstring GetContainerPathAndType(std::wstring_view path, IGPDataType** type);
+    // Records the names of a path, or (names null) that it gives none, in the
+    // name caches while name caching is on and revert parsing off. Paths
+    // through ".parquet" files are never recorded.
+    void CacheNamesOfPath(std::wstring_view path, IArray* names);
+
+    // Opened workspaces of the names search. HoldWorkspace keeps a
+    // workspace alive (on a worker thread, or in the newer line; at most
+    // limit + 1 of them); OpenWorkspaceThroughFactory reuses the workspaces
+    // of local databases and of remote factories from the workspace cache.
+    void HoldWorkspace(IUnknown* workspace);
+    HRESULT OpenWorkspaceThroughFactory(IWorkspaceFactory* factory, std::wstring_view path, IWorkspace** workspace);
+    // The dataset name to look up in a factory's workspace: a shapefile
+    // factory's without ".shp", ".dbf" or ".nd".
+    static std::wstring GetDatasetNameForFactory(IWorkspaceFactory* factory, std::wstring_view name);
 
     // The object's own cache operations, which other operations of the
     // object call.
@@ -157,7 +216,8 @@ public:
     // The name caches' entries, which the catalog path search fills.
     void RecordPathNames(const std::wstring& key, IArray* names);
     void RecordPathWithoutNames(const std::wstring& key);
-    void HoldWorkspace(IUnknown* workspace);
+    // Keeps a workspace in the held set whatever the thread and the limit.
+    void RecordHeldWorkspace(IUnknown* workspace);
     void RecordPathObject(const std::wstring& key, IUnknown* object);
     void RecordLayerFileMember(const std::wstring& key, const std::wstring& definitionPath);
     IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }
@@ -174,6 +234,9 @@ private:
     // first time it is needed.
     const std::wstring& RootText(UINT id);
     void FindFolders();
+    // The catalogue's steps.
+    void IndexFactories();
+    void BuildExtensionMaps();
     // The caches' parts.
     void EmptyNameCaches();
     void EmptyOpenedDatasets(bool keepRoom);
@@ -193,7 +256,7 @@ private:
     std::wstring fallbackWorkspaceC_;
     std::wstring fallbackWorkspaceA_;
     // The workspace factory catalogue's extension maps.
-    std::map<std::wstring, ComPtr<IUnknown>, CaseInsensitiveLess> extensionMaps_[4];
+    std::map<std::wstring, ComPtr<IWorkspaceFactory>, CaseInsensitiveLess> extensionMaps_[4];
     FixedHashTable<LONG> factoryKinds_;
     FixedHashTable<ComPtr<IUnknown>> openWorkspaceCache_;
     FixedHashTable<std::wstring> layerFileMemberCache_;
@@ -208,12 +271,12 @@ private:
     VARIANT_BOOL optionC_ = VARIANT_TRUE;
     VARIANT_BOOL optionD_ = VARIANT_FALSE;
     ComPtr<IUnknown> spatialReference_;
-    ComPtr<IUnknown> factoryList_;
-    ComPtr<IUnknown> orderedFactoryList_;
+    ComPtr<IArray> factoryList_;
+    ComPtr<IArray> orderedFactoryList_;
     ComPtr<IUnknown> elementParsers_;
     ComPtr<IUnknown> nameParsers_;
     ComPtr<IUnknown> dataElementCache_;
-    ComPtr<IUnknown> containerTypes_;
+    ComPtr<ILongArray> containerTypes_;
     bool schemaLockSettingRead_ = false;
     bool schemaLockSetting_ = false;
     bool runningInVyn_ = false;

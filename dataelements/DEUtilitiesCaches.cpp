@@ -18,6 +18,7 @@
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/ParquetFileUtil.h"
+#include "toolrunner/GPAppHost.h"
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 #include "toolrunner/StandardizeCatalogPath.h"
@@ -584,7 +585,26 @@ HRESULT DEUtilities::SyncCacheWithRepository()
     // factory catalogue, which a worker thread of the newer line keeps.
     if (!factoryList_ || !runningInVyn_ || RepositorySync::IsCIMThread() || builtOnMainThread_)
         return S_OK;
-    return S_OK;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> made;
+        if (SUCCEEDED(OxCreateInstance(CLSID_AppHostFactory, nullptr, kCreateContext, IUnknown::iid, made.put_void())))
+            if (auto hosts = made.query<IAppHostFactory>()) {
+                ComPtr<IUnknown> application;
+                hosts->GetAppHost(application.put());
+                if (auto host = application.query<IGPAppHost>())
+                    host->RefreshDataSources();
+            }
+        LONG count = 0;
+        factoryList_->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> element;
+            if (FAILED(factoryList_->get_Element(i, element.put())) || !element)
+                continue;
+            if (auto factory = element.query<IWorkspaceFactory2>())
+                factory->SyncWithApplication();
+        }
+        return S_OK;
+    });
 }
 
 HRESULT DEUtilities::ClearPathCache()
@@ -673,10 +693,32 @@ void DEUtilities::RecordPathNames(const std::wstring& key, IArray* names)
 
 void DEUtilities::RecordPathWithoutNames(const std::wstring& key) { pathNoNameSet_[key] = 1; }
 
-void DEUtilities::HoldWorkspace(IUnknown* workspace)
+void DEUtilities::CacheNamesOfPath(std::wstring_view path, IArray* names)
+{
+    if (!nameCaching_ || revertParsing_)
+        return;
+    std::wstring key = NameKey(path);
+    if (key.empty() || key.find(L".parquet") != std::wstring::npos)
+        return;
+    if (names)
+        pathNameCache_[std::move(key)] = ComPtr<IArray>(names);
+    else if (noNameCaching_)
+        pathNoNameSet_[std::move(key)] = 1;
+}
+
+void DEUtilities::RecordHeldWorkspace(IUnknown* workspace)
 {
     if (workspace)
         heldWorkspaces_.emplace(workspace, ComPtr<IUnknown>(workspace));
+}
+
+void DEUtilities::HoldWorkspace(IUnknown* workspace)
+{
+    if (!runningInVyn_ && (RepositorySync::IsMainThread() || RepositorySync::IsCIMThread()))
+        return;
+    if (datasetCacheLimit_ != -1 && heldWorkspaces_.size() > static_cast<std::size_t>(std::max<LONG>(datasetCacheLimit_, 0)))
+        return;
+    RecordHeldWorkspace(workspace);
 }
 
 void DEUtilities::RecordPathObject(const std::wstring& key, IUnknown* object)

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             object->RecordPathWithoutNames(std::wstring(path.view()));
             break;
         case 12:
-            object->HoldWorkspace(workspace);
+            object->RecordHeldWorkspace(workspace);
             if (workspace && object->heldWorkspaceList())
                 object->heldWorkspaceList()->Add(workspace);
             break;

@@ -1,11 +1,13 @@
 // Feeds arbitrary text to the document model's text reader and, for what it
 // reads as a data connection, to the raster road of the connection. No
-// exception may escape; a text is read as a data connection or refused with
-// E_INVALIDARG and nothing handed out; a connection's raster opens or is
-// refused, and nothing but a plain local path reaches GDAL.
+// exception may escape; a text is read as a data connection or a layer
+// definition, or refused with E_INVALIDARG and nothing handed out; a
+// connection's raster opens or is refused, and nothing but a plain local
+// path reaches GDAL.
 #include "FuzzTarget.h"
 
 #include "com/com.h"
+#include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(hr == S_OK || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
         FUZZ_CHECK((hr == S_OK) == bool(object));
         auto connection = QueryAs<ICIMDataConnection>(object.get());
-        FUZZ_CHECK((hr == S_OK) == bool(connection));
+        FUZZ_CHECK((hr == S_OK) == (connection || QueryAs<ICIMLayerDefinition>(object.get())));
         if (!connection)
             return 0;
         ComPtr<IRaster> raster;

@@ -1,6 +1,7 @@
 // Reads the geodatabase core's persisted objects (field, fields, query
-// filter, record set, workspace name, table name, feature class name) from
-// arbitrary bytes: the first byte picks the class and whether the rest is a
+// filter, record set, workspace name, table, feature class and raster
+// dataset names) from arbitrary bytes: the first byte picks the class and
+// whether the rest is a
 // stream for IPersistStream::Load or the content of the object's XML
 // element for IXMLSerialize::Deserialize. No exception may escape, a
 // failure must be a status, and an object that was read must write itself
@@ -36,7 +37,7 @@ const Persisted kClasses[] = {
     {&CLSID_Field, L"Field"},         {&CLSID_Fields, L"Fields"},
     {&CLSID_QueryFilter, L"QueryFilter"}, {&CLSID_RecordSet, L"RecordSet"},
     {&CLSID_WorkspaceName, L"WorkspaceName"}, {&CLSID_TableName, L"TableName"},
-    {&CLSID_FeatureClassName, L"FeatureClassName"},
+    {&CLSID_FeatureClassName, L"FeatureClassName"}, {&CLSID_RasterDatasetName, L"RasterDatasetName"},
 };
 constexpr std::size_t kClassCount = std::size(kClasses);
 
@@ -115,13 +116,16 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
         workspace->put_WorkspaceFactoryProgID(BString(L"kavoDataSourcesGDB.FileGDBWorkspaceFactory").get()) == S_OK);
     ComPtr<IDatasetName> table = Make<IDatasetName>(CLSID_TableName);
     ComPtr<IDatasetName> features = Make<IDatasetName>(CLSID_FeatureClassName);
-    for (IDatasetName* name : {table.get(), features.get()}) {
-        STORE_FUZZ_CHECK(name->put_Name(BString(name == table.get() ? L"owners" : L"parcels").get()) == S_OK);
+    ComPtr<IDatasetName> raster = Make<IDatasetName>(CLSID_RasterDatasetName);
+    for (IDatasetName* name : {table.get(), features.get(), raster.get()}) {
+        const wchar_t* text = name == table.get() ? L"owners" : name == features.get() ? L"parcels" : L"dem.tif";
+        STORE_FUZZ_CHECK(name->put_Name(BString(text).get()) == S_OK);
         STORE_FUZZ_CHECK(name->putref_WorkspaceName(workspace.get()) == S_OK);
     }
     std::vector<std::pair<std::size_t, ComPtr<IUnknown>>> objects = {
         {0, field.query<IUnknown>()},     {1, fields.query<IUnknown>()},   {2, filter.query<IUnknown>()},
-        {4, workspace.query<IUnknown>()}, {5, table.query<IUnknown>()},    {6, features.query<IUnknown>()}};
+        {4, workspace.query<IUnknown>()}, {5, table.query<IUnknown>()},    {6, features.query<IUnknown>()},
+        {7, raster.query<IUnknown>()}};
     for (const wchar_t* json : valuefuzzing::kSampleRecordSets)
         objects.emplace_back(3, valuefuzzing::RecordsOfJson(json).query<IUnknown>());
     for (const auto& [index, object] : objects) {

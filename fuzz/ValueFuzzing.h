@@ -15,7 +15,12 @@
 #include "elemfound/WexData.h"
 #include "framework/GPDistributedWorker.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterBuilder.h"
 #include "layers/GPRasterData.h"
+#include "layers/GPRasterDataLayer.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/DataConnection.h"
+#include "docmodel/LegacyDescription.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -102,9 +107,11 @@ enum class Kind {
     Map,
     Layout,
     RasterData,
+    RasterDataLayer,
+    RasterBuilder,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 35;
+inline constexpr int kPlainKindCount = 37;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -194,12 +201,15 @@ inline void InstallClasses()
                                       new kavo::ClassFactory<kavo::GPEnvelope>(),
                                       new kavo::ClassFactory<kavo::GPExtent>(),
                                       new kavo::ClassFactory<kavo::GPCoordinateSystem>(),
-                                      new kavo::ClassFactory<kavo::GPRasterData>()};
+                                      new kavo::ClassFactory<kavo::GPRasterData>(),
+                                      new kavo::ClassFactory<kavo::GPRasterDataLayer>(),
+                                      new kavo::ClassFactory<kavo::GPRasterBuilder>()};
         const CLSID* ids[] = {&CLSID_GPParseString,       &CLSID_GPMap,            &CLSID_GPLayout,
                               &kavo::CLSID_GPDouble,   &kavo::CLSID_GPLinearUnit,
                               &kavo::CLSID_GPArealUnit,    &kavo::CLSID_GPTimeUnit, &kavo::CLSID_GPPoint,
                               &kavo::CLSID_GPEnvelope,     &kavo::CLSID_GPExtent,   &kavo::CLSID_GPCoordinateSystem,
-                              &kavo::CLSID_GPRasterData};
+                              &kavo::CLSID_GPRasterData, &kavo::CLSID_GPRasterDataLayer,
+                              &kavo::CLSID_GPRasterBuilder};
         for (std::size_t i = 0; i < std::size(factories); ++i) {
             CoRegisterPlatformClass(*ids[i], factories[i]);
             factories[i]->Release();
@@ -243,7 +253,8 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPCellSizeXY", L"GPRouteMeasureEventProperties", L"GPDistributedWorkerArguments",
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
-        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData"};
+        L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData",
+        L"GPRasterDataLayer", L"GPRasterBuilder"};
     return names[static_cast<int>(kind)];
 }
 
@@ -333,6 +344,10 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPLayout>();
     case Kind::RasterData:
         return Make<kavo::GPRasterData>();
+    case Kind::RasterDataLayer:
+        return Make<kavo::GPRasterDataLayer>();
+    case Kind::RasterBuilder:
+        return Make<kavo::GPRasterBuilder>();
     }
     std::abort();
 }
@@ -541,6 +556,24 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
             hr = QueryAs<IGPRasterData>(value.get())->put_Format(format.get());
         break;
     }
+    case Kind::RasterDataLayer: {
+        ComPtr<IGDSData> data;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_WexData, data) == S_OK);
+        const BYTE bytes[] = {0x49, 0x49, 0x2A, 0};
+        VALUE_FUZZ_CHECK(data->SetBytes(4, bytes) == S_OK);
+        ComPtr<ICIMLayerDefinition> definition;
+        VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_CIMLayerDefinition, definition) == S_OK);
+        VALUE_FUZZ_CHECK(definition->put_Name(BString(L"old").get()) == S_OK);
+        hr = QueryAs<IGPRasterData>(value.get())->putref_Data(data.get());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPLayerDescription>(value.get())->putref_LayerDescription(definition.get());
+        break;
+    }
+    case Kind::RasterBuilder: {
+        ComPtr<IGPMessage> message;
+        hr = value->SetAsText(BString(L"GTiff").get(), message.put());
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -647,6 +680,8 @@ inline constexpr SampleText kSampleTexts[] = {
     {Kind::XYDomain, L"-100 -200 1000 2000"},
     {Kind::ZDomain, L"0 10"},
     {Kind::PairwiseWeightsTable, L"Variables A B 2; Weights A 0.6; B 0.4"},
+    {Kind::RasterBuilder, L"HFA"},
+    {Kind::RasterBuilder, L"Raster Dataset"},
 };
 
 // Values of the kind for seeds: a new one, the starting value, and those
@@ -684,7 +719,9 @@ inline void AddStoredWords(fuzztarget::Seeds& seeds)
     for (const CLSID& clsid : kSpatialReferenceClasses)
         seeds.Word(clsid);
     for (const CLSID& clsid : {kavo::CLSID_GPPoint, CLSID_WexData, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields,
-                               CLSID_Field, CLSID_PropertySet})
+                               CLSID_Field, CLSID_PropertySet, CLSID_RasterBuilder, CLSID_CIMLayerDefinition,
+                               CLSID_CIMDataConnection, CLSID_LegacyDrawingDescription, CLSID_LegacyDrawingPart,
+                               CLSID_LegacyPartList, CLSID_LegacyTextHolder})
         seeds.Word(clsid);
 }
 

@@ -167,6 +167,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(IsEmptyValue(value.get()));
             return 0;
         }
+        if (kind == Kind::RasterBuilder) {
+            // A raster type GDAL lists opens its builder, whose text reads
+            // back to it; any other text empties the value with 822.
+            VALUE_FUZZ_CHECK(hr == S_OK);
+            VALUE_FUZZ_CHECK(code == 0 || (code == kavo::kMessageNoRasterType && type == GPMessageTypeError));
+            VALUE_FUZZ_CHECK((code != 0) == IsEmptyValue(value.get()));
+            if (code == 0)
+                VALUE_FUZZ_CHECK(ReadsBack(kind, value.get()));
+            return 0;
+        }
         if (IsCoordinateDomain(kind)) {
             // Only the kind's own number, as an error; an XY value it
             // refuses stays as it was, a Z or M value empty. Whatever was

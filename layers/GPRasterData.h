@@ -10,13 +10,10 @@
 // takes "Data" as a "ZOVData" object and an absent "Format" as empty.
 #pragma once
 
-#include "com/com_ptr.h"
 #include "elemfound/DocumentVersionSupport.h"
-#include "elemfound/WexData.h"
-#include "oxbase/String.h"
+#include "layers/RasterDataPart.h"
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
-#include "values/RecordValue.h"
 #include "veltraxis/IGPRasterData.h"
 
 namespace kavo {
@@ -26,52 +23,22 @@ inline constexpr CLSID CLSID_GPRasterDataType = MakeGuid("{1E0EAE49-76A6-48FC-8E
 // The dialog control of both raster data types.
 inline constexpr CLSID kRasterDataControlClass = MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}");
 
-class GPRasterData final : public RecordValue<GPRasterData>, public IGPRasterData, public IDocumentVersionSupport {
+class GPRasterData final : public RasterDataPart<GPRasterData>, public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRasterData, IGPRasterData, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupport)
     KAVO_IDENTITY(.clsid = &CLSID_GPRasterData, .name = L"GPRasterData", .dataTypeClass = &CLSID_GPRasterDataType)
 
 public:
-    static constexpr CLSID kDataClasses[] = {CLSID_WexData};
-    // Formats compare without regard to case (two empty ones alike), the
-    // data objects by their own IsEqual; a copy gets a copy of the data
-    // object.
-    static constexpr auto Members()
-    {
-        return std::tuple{
-            MemberOf(L"Data", &GPRasterData::data_, &IGPRasterData::get_Data)
-                .Objects({.accepted = kDataClasses, .xmlType = L"ZOVData"})
-                .WhenAbsent(XmlAbsent::Empties),
-            MemberOf(L"Format", &GPRasterData::format_, &IGPRasterData::get_Format)
-                .ComparedBy(CompareRule::NoCase)
-                .WhenAbsent(XmlAbsent::Empties),
-        };
-    }
+    static constexpr auto Members() { return DataMembers(); }
     static constexpr bool kXmlBaseLenient = true;
 
-    explicit GPRasterData(IUnknown* outer) noexcept : RecordValue(outer, Identity) {}
-
-    // IGPValue: empty exactly without a data object; emptying keeps the
-    // format.
-    HRESULT IsEmpty(VARIANT_BOOL* empty) override;
-    HRESULT Empty() override;
-    HRESULT GetAsText(BSTR* text) override;
-    HRESULT SetAsText(BSTR text, IGPMessage** message) override;
+    explicit GPRasterData(IUnknown* outer) noexcept : RasterDataPart(outer, Identity) {}
 
     // IXMLSerialize: the format is written whenever the value is not
     // flagged empty, with or without a data object, so that it survives.
     HRESULT Serialize(IXMLSerializeData* data) override;
-    // An empty value's form read into a value holding a data object lets
-    // that object go, as Empty does (the format stays): else the value read
-    // would hold data its own XML leaves out.
-    HRESULT Deserialize(IXMLSerializeData* data) override;
 
-    // IGPRasterData. The setters mark the value changed.
     using GPValue::get_DataType;
-    HRESULT get_Data(IGDSData** data) override { return Get(data_, data); }
-    HRESULT putref_Data(IGDSData* data) override { return Put(data_, data); }
-    HRESULT get_Format(BSTR* format) override { return Get(format_, format); }
-    HRESULT put_Format(BSTR format) override { return Put(format_, format); }
 
     // IDocumentVersionSupport: from version 2; older documents receive a
     // GPString with the (empty) text.
@@ -80,9 +47,6 @@ public:
 
 private:
     ~GPRasterData() override = default;
-
-    ComPtr<IGDSData> data_;
-    String format_{L"tif"};
 };
 
 inline constexpr DataTypeKind kGPRasterDataTypeKind{

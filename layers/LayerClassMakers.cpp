@@ -5,7 +5,9 @@
 #include "layers/GPCreateTiles.h"
 #include "layers/GPLayers.h"
 #include "layers/GPMap.h"
+#include "layers/GPRasterBuilder.h"
 #include "layers/GPRasterData.h"
+#include "layers/GPRasterDataLayer.h"
 #include "layers/GPRasterLayer.h"
 #include "layers/GPRasterSchema.h"
 #include "layers/GPNetworkDatasetLayer.h"
@@ -51,6 +53,10 @@ ClassMaker GPRasterLayerTypeClass() noexcept { return PlainClass<GPRasterLayerTy
 ClassMaker GPRasterSchemaClass() noexcept { return PlainClass<GPRasterSchema>(); }
 ClassMaker GPRasterDataClass() noexcept { return PlainClass<GPRasterData>(); }
 ClassMaker GPRasterDataTypeClass() noexcept { return PlainClass<GPRasterDataType>(); }
+ClassMaker GPRasterDataLayerClass() noexcept { return PlainClass<GPRasterDataLayer>(); }
+ClassMaker GPRasterDataLayerTypeClass() noexcept { return PlainClass<GPRasterDataLayerType>(); }
+ClassMaker GPRasterBuilderClass() noexcept { return PlainClass<GPRasterBuilder>(); }
+ClassMaker GPRasterBuilderTypeClass() noexcept { return PlainClass<GPRasterBuilderType>(); }
 
 ClassMaker GPSceneServiceLayerClass() noexcept { return PlainClass<GPSceneServiceLayer>(); }
 ClassMaker GPSceneServiceLayerTypeClass() noexcept { return PlainClass<GPSceneServiceLayerType>(); }
@@ -153,6 +159,10 @@ std::span<const ClassMaker> LayerClassMakers() noexcept
         GPRasterSchemaClass(),
         GPRasterDataClass(),
         GPRasterDataTypeClass(),
+        GPRasterDataLayerClass(),
+        GPRasterDataLayerTypeClass(),
+        GPRasterBuilderClass(),
+        GPRasterBuilderTypeClass(),
         GPGroupLayerClass(),
         GPGroupLayerTypeClass(),
         GPBuildingLayerClass(),

@@ -46,6 +46,10 @@ ClassMaker GPRasterLayerTypeClass() noexcept;
 ClassMaker GPRasterSchemaClass() noexcept;
 ClassMaker GPRasterDataClass() noexcept;
 ClassMaker GPRasterDataTypeClass() noexcept;
+ClassMaker GPRasterDataLayerClass() noexcept;
+ClassMaker GPRasterDataLayerTypeClass() noexcept;
+ClassMaker GPRasterBuilderClass() noexcept;
+ClassMaker GPRasterBuilderTypeClass() noexcept;
 
 // All of the above, for a program that makes the layer classes its own.
 ClassMaker GPSceneServiceLayerClass() noexcept;

@@ -231,8 +231,12 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRecordSetTypeClass()),
         ClassRow(GPRasterDataClass()), // 223
         ClassRow(GPRasterDataTypeClass()),
+        ClassRow(GPRasterDataLayerClass()), // 227
+        ClassRow(GPRasterDataLayerTypeClass()),
         ClassRow(GPDataFileClass()), // 229
         ClassRow(GPDataFileTypeClass()),
+        ClassRow(GPRasterBuilderClass()), // 231
+        ClassRow(GPRasterBuilderTypeClass()),
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270

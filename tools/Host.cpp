@@ -11,6 +11,7 @@
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
 #include "CatalogRootCommand.h"
+#include "FactoriesCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
@@ -60,6 +61,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
+    host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
@@ -301,6 +303,8 @@ int main(int argc, char** argv)
     }
     if (command == "table")
         return host::RunTable(args, stdout, stderr);
+    if (command == "factories")
+        return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
                        command == "tiles";

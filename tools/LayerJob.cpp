@@ -130,8 +130,8 @@ void PrintRasterProperties(std::FILE* out, IGPValue* value)
         Print(out, "field:     ", fieldName.view());
 }
 
-// Whether the value is supported in the document version, and what stands
-// in for it where it is not: nothing, the null variant, or a value.
+} // namespace
+
 void PrintVersionSupport(std::FILE* out, IGPValue* value, kavoTerrixVersion version)
 {
     VARIANT_BOOL supported = VARIANT_TRUE;
@@ -172,7 +172,6 @@ void PrintVersionSupport(std::FILE* out, IGPValue* value, kavoTerrixVersion vers
     std::fputs("supported: yes (at every version)\n", out);
 }
 
-// The value's own stream for the document version: its size and version.
 int PrintStoredFor(std::FILE* out, std::FILE* err, IGPValue* value, kavoTerrixVersion version)
 {
     ComPtr<IStream> stream;
@@ -192,8 +191,6 @@ int PrintStoredFor(std::FILE* out, std::FILE* err, IGPValue* value, kavoTerrixVe
         std::fprintf(out, "stream:    version %d\n", static_cast<int>(streamVersion));
     return kDone;
 }
-
-} // namespace
 
 bool MakesLayers(IGPDataType* type) { return static_cast<bool>(QueryAs<IGPLayerType>(type)); }
 

@@ -4,6 +4,8 @@
 // for an older one, with what stands in where the value is unsupported.
 #pragma once
 
+#include "oxbase/StreamHelpers.h"
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 struct IGPDataType;
+struct IGPValue;
 
 namespace host {
 
@@ -31,5 +34,11 @@ int RunLayerValue(IGPDataType* type, const std::wstring& text, std::optional<lon
 int RunLayerElement(IGPDataType* type, const std::wstring& path, std::FILE* out, std::FILE* err);
 
 void PrintLayerJobUsage(std::FILE* err);
+
+// Whether the value is supported in the document version, and what stands
+// in for it where it is not: nothing, the null variant, or a value.
+void PrintVersionSupport(std::FILE* out, IGPValue* value, kavoTerrixVersion version);
+// The value's own stream for the document version: its size and version.
+int PrintStoredFor(std::FILE* out, std::FILE* err, IGPValue* value, kavoTerrixVersion version);
 
 } // namespace host

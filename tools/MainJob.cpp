@@ -10,6 +10,7 @@
 
 #include "KeyFile.h"
 #include "LayerJob.h"
+#include "RasterDataJob.h"
 #include "MapJob.h"
 #include "NetworkJob.h"
 
@@ -238,6 +239,8 @@ struct ValueArguments {
     std::vector<std::wstring> tables;
     // The document version a layer is stored for.
     std::optional<long> documentVersion;
+    // The file whose bytes a raster carried by value holds.
+    std::optional<std::wstring> dataPath;
     // Whether the type's value-support XML for the value is printed.
     bool valueSupport = false;
     // The unit types whose travel modes a network data source lists as
@@ -259,7 +262,7 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
     const std::size_t used = 1 + textWords;
     bool optionsReadable = args.size() >= used;
     for (std::size_t i = used; optionsReadable && i < args.size(); ++i) {
-        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]);
+        bool takesText = IsTableOption(args[i]) || IsDocumentVersionOption(args[i]) || IsDataOption(args[i]);
         if (IsValueSupportOption(args[i]))
             continue;
         if (IsTravelModesOption(args[i])) {
@@ -305,6 +308,13 @@ bool ParseValueArguments(std::span<const std::string_view> args, ValueArguments&
             if (!ParseDocumentVersion(args[++i], version, err))
                 return false;
             parsed.documentVersion = version;
+            continue;
+        }
+        if (IsDataOption(args[i])) {
+            std::wstring path;
+            if (!DecodeArgument(args[++i], "the data path", path, err))
+                return false;
+            parsed.dataPath = std::move(path);
             continue;
         }
         if (IsTableOption(args[i])) {
@@ -373,6 +383,7 @@ void PrintMainJobUsage(std::FILE* err)
                "        the type's value-support XML for the value (its sources for a dialog).\n",
                err);
     PrintLayerJobUsage(err);
+    PrintRasterDataJobUsage(err);
     PrintMapJobUsage(err);
     PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
@@ -458,6 +469,12 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
     }
     if (MakesLayers(type.get()))
         return RunLayerValue(type.get(), text, parsed.documentVersion, out, err);
+    if (MakesRasterData(type.get()))
+        return RunRasterDataValue(type.get(), text, parsed.dataPath, parsed.documentVersion, out, err);
+    if (parsed.dataPath) {
+        std::fputs("error: --data is for raster data types\n", err);
+        return kBadInput;
+    }
     if (MakesMaps(type.get()) && !parsed.documentVersion) {
         ComPtr<IGPDomain> domain;
         if (const int failed = MakeDomain(parsed.domains, domain, err))

@@ -9,6 +9,7 @@
 #include "com/readfile.h"
 #include "com/utf8.h"
 #include "docmodel/MapTypes.h"
+#include "docmodel/ProjectItems.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONReader.h"
 
@@ -24,15 +25,22 @@ namespace {
 struct ItemFields {
     std::wstring name;
     std::wstring path;
+    // The catalog type: "Map", "Layout", "Report" or a catalog item's own.
+    std::wstring type;
     LONG kind = 0;
     LONG mapType = 0;
     LONG viewingMode = 0;
     LONG definitionCode = -1;
 };
 
-class CIMProjectItem final : public platform::PlatformObject<ICIMProjectItem> {
+class CIMProjectItem final : public platform::PlatformObject<ICIMProjectItem, ICIMCatalogItem> {
 public:
     explicit CIMProjectItem(ItemFields fields) : fields_(std::move(fields)) {}
+
+    // ICIMCatalogItem
+    HRESULT get_ItemPath(BSTR* path) override { return CopyToBstr(fields_.path, path); }
+    HRESULT get_ItemType(BSTR* type) override { return CopyToBstr(fields_.type, type); }
+    HRESULT get_ItemName(BSTR* name) override { return CopyToBstr(fields_.name, name); }
 
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(fields_.name, name); }
     HRESULT get_Path(BSTR* path) override { return CopyToBstr(fields_.path, path); }
@@ -78,6 +86,46 @@ private:
     std::size_t next_ = 0;
 };
 
+class CIMCatalogItemList final : public platform::PlatformObject<ICIMCatalogItemList> {
+public:
+    explicit CIMCatalogItemList(std::shared_ptr<const ItemList> items) : items_(std::move(items)) {}
+
+    HRESULT get_Count(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(items_->size());
+        return S_OK;
+    }
+    HRESULT get_Item(LONG index, ICIMCatalogItem** item) override
+    {
+        CLEAR_OUT_OR_RETURN(item);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= items_->size());
+        return QueryTo<ICIMCatalogItem>((*items_)[static_cast<std::size_t>(index)], item);
+    }
+
+private:
+    ~CIMCatalogItemList() override = default;
+    std::shared_ptr<const ItemList> items_;
+};
+
+class CIMProject final : public platform::PlatformObject<ICIMProject> {
+public:
+    explicit CIMProject(std::shared_ptr<const ItemList> items) : items_(std::move(items)) {}
+
+    HRESULT get_Items(ICIMCatalogItemList** items) override
+    {
+        CLEAR_OUT_OR_RETURN(items);
+        return kavo::Boundary([&] {
+            *items = new CIMCatalogItemList(items_);
+            return S_OK;
+        });
+    }
+
+private:
+    ~CIMProject() override = default;
+    std::shared_ptr<const ItemList> items_;
+};
+
 // --- Reading the project text ---------------------------------------------------------------
 
 struct ItemGroup {
@@ -88,7 +136,23 @@ constexpr ItemGroup kGroups[] = {
     {L"maps", kCIMItemKindMap},
     {L"layouts", kCIMItemKindLayout},
     {L"reports", kCIMItemKindReport},
+    {L"items", kCIMItemKindCatalog},
 };
+
+// The catalog type of the items of a kind that does not name its own.
+const wchar_t* TypeOfKind(LONG kind)
+{
+    switch (kind) {
+    case kCIMItemKindMap:
+        return L"Map";
+    case kCIMItemKindLayout:
+        return L"Layout";
+    case kCIMItemKindReport:
+        return L"Report";
+    default:
+        return L"";
+    }
+}
 
 bool Answer(HRESULT (IJSONReader::*ask)(VARIANT_BOOL*), IJSONReader* reader)
 {
@@ -162,8 +226,10 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
     RETURN_IF_FAILED(reader->SkipToken());
     ItemFields fields;
     fields.kind = kind;
+    fields.type = TypeOfKind(kind);
     bool named = false;
     bool placed = false;
+    bool typed = kind != kCIMItemKindCatalog;
     while (!Answer(&IJSONReader::IsObjectEnd, reader)) {
         BString member;
         RETURN_IF_FAILED(reader->ReadPropertyName(member.put()));
@@ -174,6 +240,9 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
         } else if (name == L"path") {
             RETURN_IF_FAILED(ReadText(reader, fields.path));
             placed = true;
+        } else if (kind == kCIMItemKindCatalog && name == L"type") {
+            RETURN_IF_FAILED(ReadText(reader, fields.type));
+            typed = !fields.type.empty();
         } else if (kind == kCIMItemKindMap && name == L"type") {
             RETURN_IF_FAILED(ReadWord(reader, docmodel::kMapTypeWords, fields.mapType));
         } else if (kind == kCIMItemKindMap && name == L"viewingMode") {
@@ -185,7 +254,7 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
         }
     }
     RETURN_IF_FAILED(reader->SkipToken());
-    RETURN_HR_IF(E_FAIL, !named || !placed || fields.name.empty() || fields.path.empty());
+    RETURN_HR_IF(E_FAIL, !named || !placed || !typed || fields.name.empty() || fields.path.empty());
     items.push_back(ComPtr<ICIMProjectItem>::attach(new CIMProjectItem(std::move(fields))));
     return S_OK;
 }
@@ -253,7 +322,8 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
     return ReadProjectText(text, items);
 }
 
-class CIMRepository final : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository> {
+class CIMRepository final
+    : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository, ICIMProjectHolder> {
 public:
     HRESULT OpenProject(BSTR path, LONG) override
     {
@@ -286,6 +356,15 @@ public:
                     ofKind.push_back(item);
             }
             *items = new CIMProjectItemEnum(std::make_shared<const ItemList>(std::move(ofKind)));
+            return S_OK;
+        });
+    }
+
+    HRESULT get_Project(ICIMProject** project) override
+    {
+        CLEAR_OUT_OR_RETURN(project);
+        return kavo::Boundary([&] {
+            *project = new CIMProject(items_);
             return S_OK;
         });
     }

@@ -11,9 +11,11 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "docmodel/CIMLayerDefinition.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/OxCreateInstance.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 
@@ -170,6 +172,9 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IXMLSerializeData> data;
             RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
+            BString type;
+            if (SUCCEEDED(data->GetTypeName(type.put())) && type.view() == kCIMLayerDefinitionXmlType)
+                return ReadLayerDefinition(data.get(), object);
             const auto made = ComPtr<DataConnection>::attach(new DataConnection());
             RETURN_IF_FAILED(made->DeserializeNamed(data.get()));
             *object = static_cast<ICIMDataConnection*>(made.get());
@@ -185,6 +190,17 @@ public:
 
 private:
     ~XmlTextSerializer() override = default;
+
+    static HRESULT ReadLayerDefinition(IXMLSerializeData* data, IUnknown** object)
+    {
+        ComPtr<IXMLSerialize> definition;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMLayerDefinition, definition));
+        RETURN_HR_IF(E_INVALIDARG, FAILED(definition->Deserialize(data)));
+        auto cim = definition.query<ICIMObject>();
+        RETURN_HR_IF_NULL(E_FAIL, cim);
+        *object = cim.detach();
+        return S_OK;
+    }
 };
 
 const bool g_registered =

@@ -49,6 +49,11 @@ struct RasterFields {
     bool integer = false;
     ComPtr<ISpatialReference> spatialReference;
     ComPtr<IEnvelope> extent;
+    // The raster an element made from a file takes its extent and spatial
+    // reference from, the first time either is asked for (or the element is
+    // stored or copied): reading a raster's spatial reference costs more
+    // than the rest of opening it.
+    ComPtr<IRasterProperties> georeference;
     ComPtr<IArray> children;
     ComPtr<IDataElement> attributeTable;
     ::elemfound::RasterOutputProperties output;
@@ -154,20 +159,24 @@ public:
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
+        RETURN_IF_FAILED(TakeGeoreference());
         return fields_.extent ? fields_.extent.copy_to(extent) : S_OK;
     }
     HRESULT putref_Extent(IEnvelope* extent) override
     {
+        RETURN_IF_FAILED(TakeGeoreference());
         fields_.extent = ComPtr<IEnvelope>(extent);
         return S_OK;
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
+        RETURN_IF_FAILED(TakeGeoreference());
         return fields_.spatialReference ? fields_.spatialReference.copy_to(spatialReference) : S_OK;
     }
     HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
     {
+        RETURN_IF_FAILED(TakeGeoreference());
         fields_.spatialReference = ComPtr<ISpatialReference>(spatialReference);
         return S_OK;
     }
@@ -227,6 +236,7 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
+        RETURN_IF_FAILED(TakeGeoreference());
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(GPValue::Save(stream, clearDirty));
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
@@ -254,6 +264,7 @@ public:
     HRESULT Serialize(IXMLSerializeData* data) override
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
+        RETURN_IF_FAILED(TakeGeoreference());
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(data->SetTypeName(BString(band_ ? kBandXmlType : kDatasetXmlType).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
@@ -325,6 +336,7 @@ public:
         auto* other = dynamic_cast<RasterElement*>(source);
         RETURN_HR_IF(E_INVALIDARG, !other || other->band_ != band_);
         RETURN_IF_FAILED(GPValue::Assign(source));
+        RETURN_IF_FAILED(other->TakeGeoreference());
         return kavo::Boundary([&] {
             fields_ = other->fields_;
             return S_OK;
@@ -351,6 +363,16 @@ private:
         return S_OK;
     }
     static std::wstring BandElementName(LONG index) { return L"Band" + std::to_wstring(index + 1); }
+    // The extent and spatial reference from the raster the element was
+    // made from, once.
+    HRESULT TakeGeoreference()
+    {
+        if (!fields_.georeference)
+            return S_OK;
+        const ComPtr<IRasterProperties> raster = std::move(fields_.georeference);
+        RETURN_IF_FAILED(raster->get_Extent(fields_.extent.put()));
+        return raster->get_SpatialReference(fields_.spatialReference.put());
+    }
     LONG ChildCount() const
     {
         LONG count = 0;
@@ -442,12 +464,8 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
         const std::wstring name(platform::LastNameOfPath(catalogPath));
         LONG bands = 0;
         RETURN_IF_FAILED(raster->get_BandCount(&bands));
-        ComPtr<IEnvelope> extent;
-        ComPtr<ISpatialReference> spatialReference;
         auto properties = QueryAs<IRasterProperties>(raster.get());
         RETURN_HR_IF_NULL(E_FAIL, properties);
-        RETURN_IF_FAILED(properties->get_Extent(extent.put()));
-        RETURN_IF_FAILED(properties->get_SpatialReference(spatialReference.put()));
         ComPtr<IPnt> cell;
         RETURN_IF_FAILED(properties->get_MeanCellSize(cell.put()));
         double cellWidth = 0, cellHeight = 0;
@@ -462,8 +480,7 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
         fields.name = name;
         fields.catalogPath = catalogPath;
         fields.bandCount = bands;
-        fields.extent = extent;
-        fields.spatialReference = spatialReference;
+        fields.georeference = properties;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, fields.children));
         for (LONG i = 0; i < bands; ++i) {
             ComPtr<IDataElement> bandElement;
@@ -479,10 +496,7 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
             VARIANT_BOOL integer = VARIANT_FALSE;
             RETURN_IF_FAILED(raster->get_BandIsInteger(i, &integer));
             bandFields.integer = integer != VARIANT_FALSE;
-            RETURN_IF_FAILED(OxCreateInstance(CLSID_Envelope, bandFields.extent));
-            if (extent)
-                RETURN_IF_FAILED(QueryAs<IClone>(bandFields.extent.get())->Assign(QueryAs<IClone>(extent.get()).get()));
-            bandFields.spatialReference = spatialReference;
+            bandFields.georeference = properties;
             if (i == 0)
                 RETURN_IF_FAILED(platform::elemfound::AttributeTableElement(raster.get(), catalogPath, name,
                                                                             bandFields.attributeTable));

@@ -1,5 +1,9 @@
 // Rasters read through GDAL: the size, the band count, the geotransform's
 // extent and cell size, and the spatial reference of the dataset's WKT.
+// Building that spatial reference is most of what opening a GeoTIFF costs
+// (GDAL makes it from the file's geokeys and the EPSG database), and most
+// callers never ask for it: a raster reads it from its file the first time
+// it is asked for its spatial reference or its extent.
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
@@ -26,27 +30,20 @@
 namespace gridfound {
 namespace {
 
-// The raster drivers a path may open with: formats held in local files and
-// read from those files alone. Drivers that describe a service (WMS, WMTS,
-// WCS, HTTP, ...) or name other datasets (VRT, tile indexes, catalogues,
-// product manifests) are left out, so that no raster reaches the network
-// or a file the path does not name.
-constexpr const char* kRasterDrivers[] = {
-    "GTiff", "HFA",  "AIG",  "AAIGrid", "EHdr",   "ENVI",    "BT",   "DTED", "SRTMHGT", "USGSDEM", "XYZ",
-    "SAGA",  "RST",  "GSAG", "GSBG",    "GS7BG",  "PNG",     "JPEG", "GIF",  "BMP",     "JP2OpenJPEG",
-    "GPKG",  nullptr,
-};
-
 // What a raster keeps of its dataset.
 struct RasterFacts {
     std::wstring path;
+    // The path as GDAL opens it, and the files beside it that GDAL opens it
+    // with (none for a folder: GDAL reads the folder).
+    std::string localPath;
+    std::vector<std::string> siblings;
+    bool folder = false;
     LONG width = 0;
     LONG height = 0;
     LONG bands = 0;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     double cellWidth = 0;
     double cellHeight = 0;
-    ComPtr<ISpatialReference> spatialReference;
     std::vector<bool> integerBands;
     struct Column {
         std::wstring name;
@@ -173,6 +170,36 @@ ComPtr<ISpatialReference> SpatialReferenceOf(GDALDatasetH dataset)
     return parsed->CopyFor(wkt);
 }
 
+// The raster dataset at a local path, opened read-only through the
+// allow-list and closed when the holder goes; null when GDAL opens none.
+// A file's siblings, as the path's check listed them, spare GDAL reading
+// the folder again.
+struct OpenDataset {
+    explicit OpenDataset(const RasterFacts& facts) : dataset(Open(facts)) {}
+    ~OpenDataset()
+    {
+        if (dataset)
+            GDALClose(dataset);
+    }
+    OpenDataset(const OpenDataset&) = delete;
+    OpenDataset& operator=(const OpenDataset&) = delete;
+
+    static GDALDatasetH Open(const RasterFacts& facts)
+    {
+        std::vector<const char*> siblings;
+        if (!facts.folder) {
+            siblings.reserve(facts.siblings.size() + 1);
+            for (const std::string& name : facts.siblings)
+                siblings.push_back(name.c_str());
+            siblings.push_back(nullptr);
+        }
+        return GDALOpenEx(facts.localPath.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, storefound::kLocalRasterDrivers,
+                          nullptr, facts.folder ? nullptr : siblings.data());
+    }
+
+    GDALDatasetH dataset;
+};
+
 // The geotransform's corners (a rotated grid by the bounds of its four
 // corners); a dataset without one is laid out in cells from (0, 0), as GDAL
 // reports it.
@@ -234,7 +261,7 @@ public:
     // caller's changes stay its own.
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
-        return facts_.spatialReference.copy_to(spatialReference);
+        return SpatialReference().copy_to(spatialReference);
     }
     HRESULT get_Extent(IEnvelope** extent) override
     {
@@ -242,7 +269,7 @@ public:
         ComPtr<IEnvelope> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_Envelope, made));
         RETURN_IF_FAILED(made->PutCoords(facts_.xMin, facts_.yMin, facts_.xMax, facts_.yMax));
-        RETURN_IF_FAILED(made->putref_SpatialReference(facts_.spatialReference.get()));
+        RETURN_IF_FAILED(made->putref_SpatialReference(SpatialReference().get()));
         *extent = made.detach();
         return S_OK;
     }
@@ -266,7 +293,25 @@ private:
         return S_OK;
     }
 
+    // The dataset's spatial reference, read from the file once, when first
+    // asked for; none when the dataset has none or no longer opens.
+    ComPtr<ISpatialReference> SpatialReference()
+    {
+        std::call_once(spatialReferenceRead_, [&] {
+            (void)kavo::Boundary([&] {
+                storefound::EnsureGdal();
+                const OpenDataset opened(facts_);
+                if (opened.dataset)
+                    spatialReference_ = SpatialReferenceOf(opened.dataset);
+                return S_OK;
+            });
+        });
+        return spatialReference_;
+    }
+
     RasterFacts facts_;
+    std::once_flag spatialReferenceRead_;
+    ComPtr<ISpatialReference> spatialReference_;
 };
 
 } // namespace
@@ -279,18 +324,17 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
         RETURN_IF_FAILED(storefound::LocalPath(path, utf8));
         // A file, or a folder for the grids kept as one, with no pipe or
         // device among the files GDAL reads with it, which it would wait on.
-        RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER,
-                     FAILED(storefound::CheckDataset(utf8, false)) && FAILED(storefound::CheckDataset(utf8, true)));
-        storefound::EnsureGdal();
-        const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
-        GDALDatasetH dataset = GDALOpenEx(utf8.c_str(), flags, kRasterDrivers, nullptr, nullptr);
-        RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
-        struct Closer {
-            GDALDatasetH dataset;
-            ~Closer() { GDALClose(dataset); }
-        } closer{dataset};
         RasterFacts facts;
         facts.path = std::wstring(path);
+        facts.localPath = utf8;
+        if (FAILED(storefound::CheckDataset(utf8, false, facts.siblings))) {
+            RETURN_HR_IF(GRIDFOUND_E_NOT_RASTER, FAILED(storefound::CheckDataset(utf8, true)));
+            facts.folder = true;
+        }
+        storefound::EnsureGdal();
+        const OpenDataset opened(facts);
+        GDALDatasetH dataset = opened.dataset;
+        RETURN_HR_IF_NULL(GRIDFOUND_E_NOT_RASTER, dataset);
         facts.width = GDALGetRasterXSize(dataset);
         facts.height = GDALGetRasterYSize(dataset);
         facts.bands = GDALGetRasterCount(dataset);
@@ -303,7 +347,6 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
         }
         RETURN_IF_FAILED(ReadAttributeTable(dataset, facts));
         ReadGrid(dataset, facts);
-        facts.spatialReference = SpatialReferenceOf(dataset);
         const auto made = ComPtr<Raster>::attach(new Raster(std::move(facts)));
         *raster = made.get();
         (*raster)->AddRef();

@@ -131,7 +131,10 @@ HRESULT CheckEntry(const std::string& utf8Path, bool folder)
     return S_OK;
 }
 
-HRESULT CheckDataset(const std::string& utf8Path, bool folder)
+namespace {
+
+// CheckDataset, keeping the names of a file's siblings when asked.
+HRESULT CheckDatasetFiles(const std::string& utf8Path, bool folder, std::vector<std::string>* siblings)
 {
     RETURN_IF_FAILED(CheckEntry(utf8Path, folder));
     namespace fs = std::filesystem;
@@ -150,12 +153,27 @@ HRESULT CheckDataset(const std::string& utf8Path, bool folder)
             if (!name.starts_with(stem))
                 continue;
         }
+        // The listing tells each entry's kind; only a link is followed.
         std::error_code kind;
-        const fs::file_status status = entry.status(kind);
+        fs::file_status status = entry.symlink_status(kind);
+        if (!kind && fs::is_symlink(status))
+            status = entry.status(kind);
         RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !kind && !fs::is_regular_file(status) && !fs::is_directory(status) &&
                                                   status.type() != fs::file_type::not_found);
+        if (siblings && !folder)
+            siblings->push_back(entry.path().filename().string());
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT CheckDataset(const std::string& utf8Path, bool folder) { return CheckDatasetFiles(utf8Path, folder, nullptr); }
+
+HRESULT CheckDataset(const std::string& utf8Path, bool folder, std::vector<std::string>& siblings)
+{
+    siblings.clear();
+    return CheckDatasetFiles(utf8Path, folder, &siblings);
 }
 
 namespace {
@@ -169,8 +187,8 @@ GDALDatasetH OpenWithDriver(const VectorPath& where, Access access)
     const char* const* options = where.openOptions                          ? where.openOptions
                                  : std::string_view(where.driver) == "CSV" ? textOptions
                                                                            : nullptr;
-    const unsigned flags =
-        GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR | (access == Access::Update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
+    const unsigned flags = (where.raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_VERBOSE_ERROR |
+                           (access == Access::Update ? GDAL_OF_UPDATE : GDAL_OF_READONLY);
     const std::string path = where.forceText ? "CSV:" + where.utf8 : where.utf8;
     return GDALOpenEx(path.c_str(), flags, drivers, options, nullptr);
 }
@@ -258,7 +276,8 @@ HRESULT OpenVector(const VectorPath& where, Access access, DatasetRef& dataset)
         // The driver knows its own files by their name and first bytes: one
         // it takes for its own but cannot open is damaged.
         const char* const drivers[] = {where.driver, nullptr};
-        const bool ownKind = GDALIdentifyDriverEx(where.utf8.c_str(), GDAL_OF_VECTOR, drivers, nullptr) != nullptr;
+        const bool ownKind = GDALIdentifyDriverEx(where.utf8.c_str(), where.raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR,
+                                                  drivers, nullptr) != nullptr;
         RETURN_HR_IF(ownKind ? STOREFOUND_E_DAMAGED : STOREFOUND_E_WRONG_KIND,
                      !ownKind || access == Access::Update || !IsEmptyGeoPackage(where));
         // Nothing to read yet: the dataset has no handle until an edit.

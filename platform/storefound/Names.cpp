@@ -217,15 +217,26 @@ private:
 
 // A table name or a feature class name: the dataset's name within its
 // workspace name's workspace.
-template <bool FeatureClass>
+constexpr const CLSID& ClassOfDatasetName(LONG type)
+{
+    return type == kavoDTFeatureClass ? CLSID_FeatureClassName
+           : type == kavoDTRasterDataset ? CLSID_RasterDatasetName
+                                         : CLSID_TableName;
+}
+
+// A table's, a feature class's or a raster's name in its workspace.
+template <LONG Type>
 class DatasetName final
     : public platform::PersistentObject<
           platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
-          platform::FixedClass<FeatureClass ? CLSID_FeatureClassName : CLSID_TableName>, platform::DirtyAnswer::Always,
+          platform::FixedClass<ClassOfDatasetName(Type)>, platform::DirtyAnswer::Always,
           platform::SizeAnswer::None> {
 public:
-    static constexpr const wchar_t* kXmlType = FeatureClass ? L"FeatureClassName" : L"TableName";
+    static constexpr bool FeatureClass = Type == kavoDTFeatureClass;
+    static constexpr const wchar_t* kXmlType = FeatureClass                   ? L"FeatureClassName"
+                                               : Type == kavoDTRasterDataset ? L"RasterDatasetName"
+                                                                              : L"TableName";
 
     // IDatasetName
     HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
@@ -233,7 +244,7 @@ public:
     HRESULT get_Type(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
-        *type = FeatureClass ? kavoDTFeatureClass : kavoDTTable;
+        *type = Type;
         return S_OK;
     }
     HRESULT put_Category(BSTR category) override { return Store(category_, category); }
@@ -260,6 +271,8 @@ public:
     HRESULT Open(IUnknown** object) override
     {
         CLEAR_OUT_OR_RETURN(object);
+        // A raster opens through the raster core, not as a table.
+        RETURN_HR_IF(E_NOTIMPL, Type == kavoDTRasterDataset);
         ComPtr<IName> workspaceName = workspace_.query<IName>();
         RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
         ComPtr<IUnknown> opened;
@@ -379,7 +392,7 @@ public:
         RETURN_IF_FAILED(name->get_Type(&type));
         ComPtr<IWorkspaceName> workspace;
         RETURN_IF_FAILED(name->get_WorkspaceName(workspace.put()));
-        if (type != (FeatureClass ? kavoDTFeatureClass : kavoDTTable) || !kavo::EqualsNoCase(otherName.view(), name_))
+        if (type != Type || !kavo::EqualsNoCase(otherName.view(), name_))
             return S_OK;
         if (!workspace_ || !workspace) {
             *equal = !workspace_ && !workspace ? VARIANT_TRUE : VARIANT_FALSE;
@@ -414,10 +427,16 @@ private:
 
 const bool g_registered = [] {
     bool all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_WorkspaceName, &platform::CreatePlatformObject<WorkspaceName>));
-    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_TableName, &platform::CreatePlatformObject<DatasetName<false>>)) && all;
-    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_FeatureClassName,
-                                               &platform::CreatePlatformObject<DatasetName<true>>)) &&
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_TableName,
+                                               &platform::CreatePlatformObject<DatasetName<kavoDTTable>>)) &&
           all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_FeatureClassName,
+                                               &platform::CreatePlatformObject<DatasetName<kavoDTFeatureClass>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterDatasetName,
+                                               &platform::CreatePlatformObject<DatasetName<kavoDTRasterDataset>>)) &&
+          all;
+    all = SUCCEEDED(RegisterXmlType(L"RasterDatasetName", CLSID_RasterDatasetName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"WorkspaceName", CLSID_WorkspaceName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"TableName", CLSID_TableName)) && all;
     return SUCCEEDED(RegisterXmlType(L"FeatureClassName", CLSID_FeatureClassName)) && all;
@@ -442,16 +461,17 @@ HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspace
     });
 }
 
-HRESULT MakeDatasetName(bool featureClass, std::wstring_view name, IWorkspaceName* workspaceName,
-                        IDatasetName** datasetName)
+HRESULT MakeDatasetName(LONG type, std::wstring_view name, IWorkspaceName* workspaceName, IDatasetName** datasetName)
 {
     CLEAR_OUT_OR_RETURN(datasetName);
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IDatasetName> made;
-        if (featureClass)
-            made = ComPtr<IDatasetName>::attach(new DatasetName<true>);
+        if (type == kavoDTFeatureClass)
+            made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTFeatureClass>);
+        else if (type == kavoDTRasterDataset)
+            made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTRasterDataset>);
         else
-            made = ComPtr<IDatasetName>::attach(new DatasetName<false>);
+            made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTTable>);
         RETURN_IF_FAILED(made->put_Name(BString(name).get()));
         RETURN_IF_FAILED(made->putref_WorkspaceName(workspaceName));
         *datasetName = made.detach();

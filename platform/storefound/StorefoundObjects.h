@@ -36,8 +36,9 @@ HRESULT MakeTable(LayerSource source, ITable** table);
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace);
 
 HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspaceName** name);
-HRESULT MakeDatasetName(bool featureClass, std::wstring_view name, IWorkspaceName* workspaceName,
-                        IDatasetName** datasetName);
+// A dataset name of type kavoDTFeatureClass, kavoDTRasterDataset or (any
+// other) kavoDTTable.
+HRESULT MakeDatasetName(LONG type, std::wstring_view name, IWorkspaceName* workspaceName, IDatasetName** datasetName);
 
 // The kind of an object of this core (E_INVALIDARG for any other object):
 // a workspace's, or the kind behind a table's workspace.

@@ -674,7 +674,7 @@ public:
         ComPtr<IWorkspaceName> workspaceName = workspaceFullName.query<IWorkspaceName>();
         RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
         ComPtr<IDatasetName> datasetName;
-        RETURN_IF_FAILED(MakeDatasetName(hasShape_, name_, workspaceName.get(), datasetName.put()));
+        RETURN_IF_FAILED(MakeDatasetName(hasShape_ ? kavoDTFeatureClass : kavoDTTable, name_, workspaceName.get(), datasetName.put()));
         return QueryTo<IName>(datasetName, name);
     }
     HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }

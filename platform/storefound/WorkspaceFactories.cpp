@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 std::wstring_view View(BSTR text) { return {text ? text : L"", text ? SysStringLen(text) : 0}; }
 
-// The file or folder a workspace of the kind is kept in, and the name of
-// one that Create makes.
+// The extension of a workspace that Create makes.
 const wchar_t* ContainerExtension(WorkspaceKind kind)
 {
     switch (kind) {
@@ -38,6 +37,12 @@ const wchar_t* ContainerExtension(WorkspaceKind kind)
     default:
         return L"";
     }
+}
+
+// The folder kinds: a workspace is a folder of files.
+constexpr bool IsFolderKind(WorkspaceKind kind) noexcept
+{
+    return kind == WorkspaceKind::Shapefile || kind == WorkspaceKind::TextFile || kind == WorkspaceKind::Raster;
 }
 
 bool IsDirectory(const std::string& path)
@@ -75,7 +80,12 @@ public:
             DatasetRef dataset;
             std::wstring normal;
             RETURN_IF_FAILED(Locate(text, normal, &dataset));
-            return MakeWorkspace(Kind, std::move(normal), std::move(dataset), workspace);
+            // The GeoPackage factory's SQLite databases are workspaces of
+            // their own kind.
+            const WorkspaceKind kind =
+                Kind == WorkspaceKind::GeoPackage && kavo::EndsWithNoCase(normal, L".sqlite") ? WorkspaceKind::Sqlite
+                                                                                               : Kind;
+            return MakeWorkspace(kind, std::move(normal), std::move(dataset), workspace);
         });
     }
     HRESULT Create(BSTR parent, BSTR name, IUnknown*, LONG, IWorkspaceName** workspaceName) override
@@ -83,6 +93,7 @@ public:
         CLEAR_OUT_OR_RETURN(workspaceName);
         const std::wstring_view text = View(name);
         RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
+        RETURN_HR_IF(E_NOTIMPL, IsReadOnlyKind(Kind));
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring path;
             RETURN_IF_FAILED(MakeNew(View(parent), text, path));
@@ -129,7 +140,13 @@ private:
     // when given, receives the open dataset of the database kinds.
     static HRESULT Locate(std::wstring_view text, std::wstring& normal, DatasetRef* dataset)
     {
-        if constexpr (IsMemoryKind(Kind)) {
+        if constexpr (Kind == WorkspaceKind::Toolbox) {
+            // Toolbox workspaces are not opened by this factory.
+            (void)text;
+            (void)normal;
+            (void)dataset;
+            return E_NOTIMPL;
+        } else if constexpr (IsMemoryKind(Kind)) {
             RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
             DatasetRef found;
             RETURN_IF_FAILED(FindMemoryDataset(Kind, text, found));
@@ -144,13 +161,14 @@ private:
             while (normal.size() > 1 && normal.back() == L'/')
                 normal.pop_back();
             utf8 = Utf8FromWide(normal);
-            if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
+            if constexpr (IsFolderKind(Kind)) {
                 return CheckEntry(utf8, true);
             } else {
                 // Opened for reading; the first edit opens it for update.
-                const VectorPath where{utf8, Info(Kind).driver, Kind == WorkspaceKind::FileGdb, false};
+                VectorPath where{utf8, DriverOf(Kind, normal), Kind == WorkspaceKind::FileGdb, false};
+                where.raster = IsRasterKind(Kind);
                 RETURN_IF_FAILED(CheckEntry(utf8, where.folder));
-                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !kavo::EndsWithNoCase(normal, ContainerExtension(Kind)));
+                RETURN_HR_IF(STOREFOUND_E_WRONG_KIND, !where.driver);
                 DatasetRef opened;
                 RETURN_IF_FAILED(OpenVector(where, Access::Read, opened));
                 if (dataset)
@@ -182,7 +200,7 @@ private:
             path += L"/" + file;
             const std::string target = Utf8FromWide(path);
             RETURN_HR_IF(STOREFOUND_E_ALREADY_EXISTS, Exists(target));
-            if constexpr (Kind == WorkspaceKind::Shapefile || Kind == WorkspaceKind::TextFile) {
+            if constexpr (IsFolderKind(Kind)) {
                 std::error_code error;
                 RETURN_HR_IF(E_FAIL, !fs::create_directory(fs::path(target), error));
                 return S_OK;
@@ -219,8 +237,33 @@ const bool g_registered = [] {
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_ArrowTableWorkspaceFactory,
                                                &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::ArrowTable>>)) &&
           all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_InMemoryWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::InMemory>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_CadWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Cad>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_RasterWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Raster>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_KmlWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Kml>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_NetCDFWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::NetCdf>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_NitfWorkspaceFactory,
+                                               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Nitf>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_ExcelWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Excel>>)) &&
+          all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(
+              CLSID_GeodatabaseWorkspaceFactory,
+              &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Geodatabase>>)) &&
+          all;
     return SUCCEEDED(CoRegisterPlatformFunction(
-               CLSID_InMemoryWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::InMemory>>)) &&
+               CLSID_ToolboxWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Toolbox>>)) &&
            all;
 }();
 
@@ -258,12 +301,17 @@ HRESULT StorefoundRegisterClasses()
     return kavo::Boundary([]() -> HRESULT {
         const std::wstring category = GuidText(CATID_WorkspaceFactories);
         for (const KindInfo& info : kKinds) {
+            // The SQLite kind shares the GeoPackage factory's class.
+            if (info.kind == WorkspaceKind::Sqlite)
+                continue;
             const std::wstring clsid = L"CLSID\\" + GuidText(*info.factory);
             RETURN_IF_FAILED(SetDefault(clsid, info.progId));
             RETURN_IF_FAILED(SetDefault(clsid + L"\\ProgID", info.progId));
             RETURN_IF_FAILED(SetDefault(std::wstring(info.progId) + L"\\CLSID", GuidText(*info.factory)));
             RETURN_IF_FAILED(SetDefault(clsid + L"\\Implemented Categories\\" + category, L""));
         }
+        for (const ProgIdAlias& alias : kProgIdAliases)
+            RETURN_IF_FAILED(SetDefault(std::wstring(alias.progId) + L"\\CLSID", GuidText(*Info(alias.kind).factory)));
         return S_OK;
     });
 }
@@ -276,6 +324,8 @@ HRESULT StorefoundUnregisterClasses()
             RETURN_IF_FAILED(DeleteTree(L"CLSID\\" + GuidText(*info.factory)));
             RETURN_IF_FAILED(DeleteTree(info.progId));
         }
+        for (const ProgIdAlias& alias : kProgIdAliases)
+            RETURN_IF_FAILED(DeleteTree(alias.progId));
         return S_OK;
     });
 }

@@ -152,6 +152,18 @@ public:
             ComPtr<DatasetNames> list = ComPtr<DatasetNames>::attach(new DatasetNames);
             ComPtr<IWorkspaceName> workspaceName;
             RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+            if (IsRasterKind(kind_)) {
+                std::vector<std::wstring> rasters;
+                if (datasetType == kavoDTRasterDataset)
+                    RETURN_IF_FAILED(ListRasters(rasters));
+                for (const std::wstring& name : rasters) {
+                    ComPtr<IDatasetName> datasetName;
+                    RETURN_IF_FAILED(MakeDatasetName(kavoDTRasterDataset, name, workspaceName.get(), datasetName.put()));
+                    list->names().push_back(std::move(datasetName));
+                }
+                *names = list.detach();
+                return S_OK;
+            }
             std::vector<std::pair<std::wstring, bool>> found; // name, has a shape
             RETURN_IF_FAILED(ListDatasets(found));
             for (const auto& [name, featureClass] : found) {
@@ -160,7 +172,8 @@ public:
                 if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable)
                     continue;
                 ComPtr<IDatasetName> datasetName;
-                RETURN_IF_FAILED(MakeDatasetName(featureClass, name, workspaceName.get(), datasetName.put()));
+                RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, name,
+                                                 workspaceName.get(), datasetName.put()));
                 list->names().push_back(std::move(datasetName));
             }
             *names = list.detach();
@@ -202,6 +215,7 @@ public:
         RETURN_IF_NULL_OUT(fields);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_UNEXPECTED, path_.empty());
+        RETURN_HR_IF(E_ACCESSDENIED, IsReadOnlyKind(kind_));
         const std::wstring_view text = View(name);
         RETURN_HR_IF(E_INVALIDARG, !IsTableName(text));
         return kavo::Boundary([&]() -> HRESULT {
@@ -231,6 +245,7 @@ public:
         CLEAR_OUT_OR_RETURN(table);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(E_NOTIMPL, IsFolder());
+        RETURN_HR_IF(E_ACCESSDENIED, IsReadOnlyKind(kind_));
         RETURN_HR_IF(E_UNEXPECTED, path_.empty() || !dataset_);
         const std::wstring_view text = View(name);
         RETURN_HR_IF(E_INVALIDARG, !IsTableName(text));
@@ -329,7 +344,15 @@ private:
         std::string defaultLiteral;
     };
 
-    bool IsFolder() const { return kind_ == WorkspaceKind::Shapefile || kind_ == WorkspaceKind::TextFile; }
+    bool IsFolder() const
+    {
+        return kind_ == WorkspaceKind::Shapefile || kind_ == WorkspaceKind::TextFile || kind_ == WorkspaceKind::Raster;
+    }
+    // The prefix of the table names of a SQLite geodatabase.
+    std::wstring_view TablePrefix() const
+    {
+        return kind_ == WorkspaceKind::Geodatabase ? std::wstring_view(L"main.") : std::wstring_view();
+    }
     bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
 
     bool IsTableName(std::wstring_view name) const
@@ -356,7 +379,11 @@ private:
     {
         source.kind = kind_;
         source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), IsRasterKind(kind_));
         if (!IsFolder()) {
+            const std::wstring_view prefix = TablePrefix();
+            RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !kavo::StartsWithNoCase(name, prefix));
+            name.remove_prefix(prefix.size());
             OGRLayerH layer =
                 dataset_->handle() ? GDALDatasetGetLayerByName(dataset_->handle(), Utf8FromWide(name).c_str()) : nullptr;
             RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !layer);
@@ -417,7 +444,8 @@ private:
             const int count = dataset_->handle() ? GDALDatasetGetLayerCount(dataset_->handle()) : 0;
             for (int i = 0; i < count; ++i) {
                 OGRLayerH layer = GDALDatasetGetLayer(dataset_->handle(), i);
-                found.emplace_back(FromUtf8(OGR_L_GetName(layer)), OGR_L_GetGeomType(layer) != wkbNone);
+                found.emplace_back(std::wstring(TablePrefix()) + FromUtf8(OGR_L_GetName(layer)),
+                                   OGR_L_GetGeomType(layer) != wkbNone);
             }
             return S_OK;
         }
@@ -439,6 +467,43 @@ private:
                 found.emplace_back(file, false);
             }
         }
+        return S_OK;
+    }
+
+    // The rasters of a raster kind: in a folder, each file a local raster
+    // driver takes for its own (side files are not rasters of their own);
+    // in a file, its images or variables (the sub-datasets), else the file.
+    HRESULT ListRasters(std::vector<std::wstring>& found)
+    {
+        if (path_.empty())
+            return S_OK;
+        if (kind_ != WorkspaceKind::Raster) {
+            char** subdatasets = dataset_->handle() ? GDALGetMetadata(dataset_->handle(), "SUBDATASETS") : nullptr;
+            for (int i = 1;; ++i) {
+                const std::string key = "SUBDATASET_" + std::to_string(i) + "_NAME";
+                const char* value = CSLFetchNameValue(subdatasets, key.c_str());
+                if (!value)
+                    break;
+                found.push_back(FromUtf8(value));
+            }
+            if (found.empty() && dataset_->handle())
+                found.push_back(FromUtf8(fs::path(utf8Path_).filename().c_str()));
+            return S_OK;
+        }
+        EnsureGdal();
+        std::error_code error;
+        std::vector<std::wstring> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(utf8Path_), error)) {
+            if (!entry.is_regular_file(error))
+                continue;
+            const std::string file = entry.path().string();
+            if (FAILED(CheckDataset(file, false)))
+                continue;
+            if (GDALIdentifyDriverEx(file.c_str(), GDAL_OF_RASTER, kLocalRasterDrivers, nullptr))
+                files.push_back(FromUtf8(entry.path().filename().c_str()));
+        }
+        std::sort(files.begin(), files.end());
+        found = std::move(files);
         return S_OK;
     }
 
@@ -800,6 +865,41 @@ const KindInfo* FindKindByProgId(std::wstring_view progId)
     for (const KindInfo& info : kKinds)
         if (kavo::EqualsNoCase(info.progId, progId))
             return &info;
+    for (const ProgIdAlias& alias : kProgIdAliases)
+        if (kavo::EqualsNoCase(alias.progId, progId))
+            return &Info(alias.kind);
+    return nullptr;
+}
+
+const char* DriverOf(WorkspaceKind kind, std::wstring_view path)
+{
+    struct Row {
+        WorkspaceKind kind;
+        const wchar_t* extension;
+        const char* driver;
+    };
+    static constexpr Row kRows[] = {
+        {WorkspaceKind::FileGdb, L".gdb", "OpenFileGDB"},
+        {WorkspaceKind::GeoPackage, L".gpkg", "GPKG"},
+        {WorkspaceKind::GeoPackage, L".sqlite", "SQLite"},
+        {WorkspaceKind::Sqlite, L".sqlite", "SQLite"},
+        {WorkspaceKind::Geodatabase, L".geodatabase", "SQLite"},
+        {WorkspaceKind::Cad, L".dxf", "DXF"},
+        {WorkspaceKind::Cad, L".dgn", "DGN"},
+        {WorkspaceKind::Kml, L".kml", "KML"},
+        {WorkspaceKind::Kml, L".kmz", "LIBKML"},
+        {WorkspaceKind::NetCdf, L".nc", "netCDF"},
+        {WorkspaceKind::Nitf, L".ntf", "NITF"},
+        {WorkspaceKind::Nitf, L".nitf", "NITF"},
+        {WorkspaceKind::Nitf, L".nsf", "NITF"},
+        {WorkspaceKind::Nitf, L".nsif", "NITF"},
+        {WorkspaceKind::Nitf, L".r9", "NITF"},
+        {WorkspaceKind::Excel, L".xlsx", "XLSX"},
+        {WorkspaceKind::Excel, L".xls", "XLS"},
+    };
+    for (const Row& row : kRows)
+        if (row.kind == kind && kavo::EndsWithNoCase(path, row.extension))
+            return row.driver;
     return nullptr;
 }
 

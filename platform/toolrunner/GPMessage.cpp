@@ -49,6 +49,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {817, L"The linear unit is not known."},
     {818, L"A member of the list is not a valid value."},
     {821, L"The text names no known random number generator."},
+    {822, L"The text names no known raster type."},
     {823, L"The service address cannot be loaded."},
     {826, L"The value is not a valid range of a minimum and a maximum."},
     {827, L"The value is not a valid date."},

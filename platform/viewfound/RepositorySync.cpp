@@ -1,7 +1,9 @@
 #include "viewfound/RepositorySync.h"
 
 #include "com/errors.h"
+#include "com/com_ptr.h"
 #include "com/unknown.h"
+#include "docmodel/ProjectRepository.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -165,10 +167,13 @@ LONG GetCIMPoolSize()
     return static_cast<LONG>(registry.servers.size()) + (mainServes ? 0 : 1);
 }
 
-HRESULT GetRepository(LONG, IUnknown** repository)
+HRESULT GetRepository(LONG identifier, IUnknown** repository)
 {
     CLEAR_OUT_OR_RETURN(repository);
-    return E_FAIL;
+    // The one project of the host, opened on the main document-model thread.
+    ComPtr<IVirtualCIMRepository> project;
+    RETURN_HR_IF(E_FAIL, identifier != kMainCIMThreadID || docmodel::GetHostProject(project.put()) != S_OK || !project);
+    return QueryTo<IUnknown>(project, repository);
 }
 
 ServingScope::ServingScope(Role role) : server_(new Server)

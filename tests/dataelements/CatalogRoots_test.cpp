@@ -3,12 +3,19 @@
 // catalog form back; the folder, file and parent parts of catalog paths.
 #include "dataelements/CatalogPaths.h"
 #include "dataelements/DEUtilitiesFixture.h"
+#include "dataelements/RepositorySync.h"
+#include "server/ClassFactory.h"
+#include "support/ScopedClass.h"
+#include "utilities/core/GPUtilities.h"
 
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
 #include "com/registry.h"
+#include "docmodel/ProjectRepository.h"
+#include "veltraxis/IGPUtilities.h"
+#include "veltraxis/ILayerKinds.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 
 #include <unistd.h>
@@ -129,6 +136,75 @@ TEST_F(CatalogRootsTest, FolderPathsGetTheirCatalogFormBack)
         EXPECT_EQ(version == 7 ? L"Database Connections\\Connection to a.zor" : L"Database Connections/a.zor",
                   catalog.view());
     }
+}
+
+// Project items resolve through the host's open project on the main
+// thread: the geodatabase item named in any letter case, nothing else.
+TEST_F(CatalogRootsTest, ProjectItemsResolveThroughTheOpenProjectOnTheMainThread)
+{
+    const std::wstring project = Path("city.vmnd");
+    std::ofstream(root_ / "city.vmnd")
+        << R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json"}],
+               "items": [{"type": "Folder", "name": "Data", "path": "/data"},
+                         {"type": "gdb", "name": "City", "path": ")"
+        << (root_ / "city.gdb").string() << R"("}]})";
+
+    auto served = std::make_unique<ServedMainThread>(factory_);
+
+    ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    auto impl = Fresh();
+    const auto resolve = [&](const std::wstring& path) {
+        BString text(path), resolved;
+        EXPECT_EQ(S_OK, impl->GetConnectionFileRoot(text.get(), resolved.put()));
+        return std::wstring(resolved.view());
+    };
+    EXPECT_EQ(L"GDB\\GDB\\city\\roads", resolve(L"GDB\\GDB\\city\\roads")) << "no project is open";
+
+    ASSERT_EQ(S_OK, docmodel::OpenHostProject(project));
+    const std::wstring gdb = Path("city.gdb");
+    struct Row {
+        std::wstring path, resolved;
+    };
+    const Row rows[] = {
+        {L"GDB\\GDB\\city\\roads", gdb + L"/roads"},
+        {L"gdb\\gdb\\CITY", gdb},
+        {L"GDB\\GDB\\Data\\x", L"GDB\\GDB\\Data\\x"},
+        {L"GDB\\GDB\\Missing\\x", L"GDB\\GDB\\Missing\\x"},
+        {L"GDB\\GDB\\", L"GDB\\GDB\\"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.resolved, resolve(row.path)) << row.path;
+
+    // The utilities object names the project by its identifier.
+    ComPtr<IGPUtilitiesImpl> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    ComPtr<IUnknown> repository;
+    LONG identifier = -2;
+    EXPECT_EQ(E_POINTER, utilities->GetRepository(nullptr, &identifier));
+    EXPECT_TRUE(SUCCEEDED(utilities->GetRepository(repository.put(), &identifier)));
+    EXPECT_EQ(0, identifier);
+    BString projectPath;
+    EXPECT_EQ(S_OK, utilities->GetAppRepositoryPath(projectPath.put()));
+    EXPECT_EQ(project, projectPath.view());
+    ComPtr<IGPElevationSurfaceLayer> layer;
+    EXPECT_EQ(E_FAIL, utilities->GetElevationSourceLayers(BString(L"x").get(), layer.put()));
+    EXPECT_FALSE(layer);
+
+    docmodel::CloseHostProject();
+    repository.reset();
+    utilities->GetRepository(repository.put(), &identifier);
+    EXPECT_EQ(-1, identifier);
+    EXPECT_EQ(E_FAIL, utilities->GetAppRepositoryPath(projectPath.put()));
+    EXPECT_EQ(L"", projectPath.view());
+    EXPECT_EQ(L"GDB\\GDB\\city\\roads", resolve(L"GDB\\GDB\\city\\roads"));
+    utilities.reset();
+    impl.reset();
+    factory_->ReleaseInstance();
+    ComPtr<ISingleton> singleton;
+    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_GPUtilities, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid,
+                                     singleton.put_void()));
+    singleton->ReleaseInstance();
+    served.reset();
 }
 
 TEST(CatalogPathsTest, FolderFileAndParentParts)

@@ -137,7 +137,7 @@ TEST_F(DEUtilitiesTest, ResetLevelsDropWhatTheyName)
     object->AddToOpenedDatasetCache(L"/d/x.gdb", workspace.get());
     object->RecordPathObject(L"P", workspace.get());
     object->RecordLayerFileMember(L"P", L"CIMPATH=map/layer.json");
-    object->HoldWorkspace(workspace.get());
+    object->RecordHeldWorkspace(workspace.get());
     EXPECT_EQ(S_OK, impl->ResetCaches(2));
     EXPECT_EQ(1u, object->State().heldWorkspaces);
     EXPECT_EQ(S_OK, impl->ResetCaches(1));
@@ -185,23 +185,7 @@ TEST_F(DEUtilitiesTest, WorkspaceCacheKeepsWorkerThreadsRealWorkspacesUpToItsLim
     auto shapes = OpenWorkspace(CLSID_ShapefileWorkspaceFactory, samples.shapeFolder);
     ASSERT_TRUE(geodatabase && shapes);
 
-    std::mutex lock;
-    std::condition_variable ready;
-    RepositorySync::ServingScope* main = nullptr;
-    std::thread mainThread([&] {
-        RepositorySync::ServingScope scope(RepositorySync::Role::Main);
-        {
-            std::lock_guard held(lock);
-            main = &scope;
-        }
-        ready.notify_all();
-        scope.Serve();
-        factory_->ReleaseInstance();
-    });
-    {
-        std::unique_lock held(lock);
-        ready.wait(held, [&] { return main != nullptr; });
-    }
+    ServedMainThread main(factory_);
 
     // On the main thread nothing is kept.
     BString path(samples.fileGdb);
@@ -252,8 +236,6 @@ TEST_F(DEUtilitiesTest, WorkspaceCacheKeepsWorkerThreadsRealWorkspacesUpToItsLim
     EXPECT_EQ(S_FALSE, impl->ReleaseCachedObject(geodatabase.get()));
     EXPECT_EQ(E_POINTER, impl->ReleaseCachedObject(nullptr));
 
-    main->Stop();
-    mainThread.join();
 }
 
 TEST_F(DEUtilitiesTest, RemovingACachedPathForgetsItsWorkspace)
@@ -265,7 +247,7 @@ TEST_F(DEUtilitiesTest, RemovingACachedPathForgetsItsWorkspace)
     IArray* list = Object(impl.get())->heldWorkspaceList();
     ASSERT_NE(nullptr, list);
     list->Add(workspace.get());
-    Object(impl.get())->HoldWorkspace(workspace.get());
+    Object(impl.get())->RecordHeldWorkspace(workspace.get());
     EXPECT_EQ(S_FALSE, impl->RemoveCachedPath(path.get()));
     LONG count = -1;
     list->get_Count(&count);

@@ -89,6 +89,28 @@ DEUtilitiesTest::~DEUtilitiesTest()
     GeoprocessingUtil::SetRevertParsing(false);
 }
 
+ServedMainThread::ServedMainThread(CountingFactory* factory)
+{
+    thread_ = std::thread([this, factory] {
+        RepositorySync::ServingScope scope(RepositorySync::Role::Main);
+        {
+            std::lock_guard held(lock_);
+            scope_ = &scope;
+        }
+        ready_.notify_all();
+        scope.Serve();
+        factory->ReleaseInstance();
+    });
+    std::unique_lock held(lock_);
+    ready_.wait(held, [this] { return scope_ != nullptr; });
+}
+
+ServedMainThread::~ServedMainThread()
+{
+    scope_->Stop();
+    thread_.join();
+}
+
 ComPtr<IDEUtilitiesImpl> DEUtilitiesTest::Impl()
 {
     ComPtr<IDEUtilitiesImpl> impl;

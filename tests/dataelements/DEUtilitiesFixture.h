@@ -8,14 +8,17 @@
 
 #include "com/com_ptr.h"
 #include "storefound/IWorkspace.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace kavo::testing {
 
@@ -44,6 +47,22 @@ private:
     std::mutex lock_;
     std::map<DWORD, int> requests_;
     std::atomic<DWORD> refused_{0};
+};
+
+// A thread that serves as the main thread for the life of the scope, and
+// lets go of its data element utilities before it ends.
+class ServedMainThread {
+public:
+    explicit ServedMainThread(CountingFactory* factory);
+    ~ServedMainThread();
+    ServedMainThread(const ServedMainThread&) = delete;
+    ServedMainThread& operator=(const ServedMainThread&) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable ready_;
+    RepositorySync::ServingScope* scope_ = nullptr;
+    std::thread thread_;
 };
 
 class DEUtilitiesTest : public ::testing::Test {

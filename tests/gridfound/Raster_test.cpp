@@ -13,6 +13,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/GeoTiff.h"
+#include "support/LoopbackListener.h"
 #include "toolrunner/GPCoreUtility.h"
 #include "viewfound/Tavrin.h"
 
@@ -23,6 +24,7 @@
 #include <cpl_http.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -111,6 +113,43 @@ TEST_F(RasterTest, CellSizeAndExtentFromTheGeotransformSpatialReferenceFromTheWk
     EXPECT_EQ(E_NOINTERFACE, support->GetExtentOfObject(Box(0, 0, 1, 1).get(), 0, ofObject.put()));
 }
 
+// The files GDAL reads beside a raster are the ones the path's check
+// listed: a world file and an auxiliary file of the raster's stem place it
+// and give its spatial reference, read when first asked for.
+TEST_F(RasterTest, AWorldFileAndAnAuxiliaryFileBesideTheRasterAreRead)
+{
+    const auto path = folder_.path() / "plain.tif";
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.string().c_str(), 4, 2, 1, GDT_Byte, nullptr);
+    ASSERT_TRUE(dataset);
+    GDALClose(dataset);
+    std::ofstream(folder_.path() / "plain.tfw") << "10\n0\n0\n-20\n1005\n2090\n";
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    char* wkt = nullptr;
+    ASSERT_EQ(OGRERR_NONE, OSRImportFromEPSG(srs, 32633));
+    ASSERT_EQ(OGRERR_NONE, OSRExportToWkt(srs, &wkt));
+    std::ofstream(folder_.path() / "plain.tif.aux.xml") << "<PAMDataset><SRS>" << wkt << "</SRS></PAMDataset>";
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+
+    auto raster = Open(path.wstring());
+    ASSERT_TRUE(raster);
+    ComPtr<IEnvelope> extent;
+    ASSERT_EQ(S_OK, QueryAs<IGeoDataset>(raster.get())->get_Extent(extent.put()));
+    double box[4] = {};
+    ASSERT_EQ(S_OK, extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    EXPECT_EQ(1000, box[0]);
+    EXPECT_EQ(2060, box[1]);
+    EXPECT_EQ(1040, box[2]);
+    EXPECT_EQ(2100, box[3]);
+    ComPtr<ISpatialReference> sr;
+    ASSERT_EQ(S_OK, QueryAs<IGeoDataset>(raster.get())->get_SpatialReference(sr.put()));
+    ASSERT_TRUE(sr);
+    BString name;
+    ASSERT_EQ(S_OK, sr->get_Name(name.put()));
+    EXPECT_EQ(L"WGS 84 / UTM zone 33N", name.view());
+}
+
 TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)
 {
     std::ofstream(folder_.path() / "notes.txt") << "not a raster";
@@ -139,63 +178,6 @@ TEST_F(RasterTest, OnlyPlainLocalPathsOfRastersOpen)
         EXPECT_FALSE(raster);
     }
 }
-
-// A TCP listener on the loopback address that counts the connections made
-// to it.
-class LoopbackListener {
-public:
-    LoopbackListener()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd waiting{listener_, POLLIN, 0};
-                if (::poll(&waiting, 1, 20) <= 0)
-                    continue;
-                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0) {
-                    ++connections_;
-                    ::close(client);
-                }
-            }
-        });
-    }
-    ~LoopbackListener()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-    int port() const { return port_; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    // The connections so far, once a late one had time to arrive.
-    int connections() const
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return connections_;
-    }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::thread thread_;
-};
 
 // Description files of services and of other datasets are no rasters here,
 // and GDAL itself reaches no network once the platform set it up.

@@ -369,7 +369,7 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 constexpr struct {
     std::size_t first, last;
 } kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 105},  {110, 127}, {132, 186},
-                       {194, 224}, {229, 230}, {233, 233}, {267, 267}, {270, 270},
+                       {194, 224}, {227, 233}, {267, 267}, {270, 270},
                        {280, 284}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)

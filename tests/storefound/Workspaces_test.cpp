@@ -289,7 +289,7 @@ TEST_F(WorkspaceTest, TheFactoriesRegisterInTheirCategoryWithTheirNames)
     CLSID found[16];
     ULONG count = 0;
     EXPECT_EQ(EnumClassesOfCategory(CATID_WorkspaceFactories, found, 16, &count), S_OK);
-    EXPECT_EQ(count, 7u); // every kind, the three memory kinds among them
+    EXPECT_EQ(count, 15u); // every factory, the three memory kinds' among them
     LPOLESTR progId = nullptr;
     ASSERT_EQ(ProgIDFromCLSID(CLSID_ShapefileWorkspaceFactory, &progId), S_OK);
     EXPECT_NE(std::wstring(progId).find(L"ShapefileWorkspaceFactory"), std::wstring::npos);

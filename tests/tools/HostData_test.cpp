@@ -116,6 +116,33 @@ TEST_F(HostDataTest, ARasterLayerOfAPathShowsItsBandsAndCells)
     EXPECT_NE(std::string::npos, run.output.find("integer:   yes\n")) << run.output;
 }
 
+// A raster data layer carries a file's bytes and stores them in the older
+// product line's form for an older document; the raster type names GDAL's
+// drivers only.
+TEST_F(HostDataTest, ARasterDataLayerCarriesAFileAndARasterTypeNamesADriver)
+{
+    const auto rasters = kavo::testing::WriteRasterSamples(folder_);
+    const std::string dem = fs::path(rasters.dem).string();
+    const auto bytes = std::to_string(fs::file_size(dem));
+    HostRun run = Host("", {"value", "GPRasterDataLayer", "", "--data", dem, "--document-version", "3"});
+    EXPECT_EQ(0, run.code) << run.output;
+    for (const std::string& line : {"data:      " + bytes + " bytes\n", std::string("format:    tif\n"),
+                                   std::string("empty:     no\n"), std::string("supported: yes\n"),
+                                   std::string("stream:    version 1\n")})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+    run = Host("", {"value", "GPRasterDataLayer", "", "--data", dem, "--document-version", "370"});
+    EXPECT_NE(std::string::npos, run.output.find("stream:    version 2\n")) << run.output;
+    run = Host("", {"value", "GPRasterDataLayer", "", "--data", Path("missing.tif")});
+    EXPECT_EQ(2, run.code) << run.output;
+
+    run = Host("", {"value", "GPRasterBuilder", "GTiff"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("reloaded:  GTiff\n")) << run.output;
+    run = Host("", {"value", "GPRasterBuilder", "Nothing"});
+    EXPECT_EQ(2, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("message 822")) << run.output;
+}
+
 // The field mapping type's value-support XML names each table with its
 // fields.
 TEST_F(HostDataTest, AFieldMappingTellsItsSources)

@@ -114,6 +114,9 @@ private:
 class EngineLayer final : public platform::PlatformObject<IMELayer> {
 public:
     explicit EngineLayer(ComPtr<IEnvelope> extent) : extent_(std::move(extent)) {}
+    HRESULT get_Definition(ICIMDefinition** definition) override { return *definition = nullptr, S_OK; }
+    HRESULT get_LayerPath(BSTR* path) override { return CopyToBstr(L"", path); }
+    HRESULT get_LayerID(LONG* id) override { return *id = 0, S_OK; }
     HRESULT get_Extent(IEnvelope** extent) override { return extent_.copy_to(extent); }
 
 private:

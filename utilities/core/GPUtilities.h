@@ -321,6 +321,13 @@ public:
     HRESULT AddToRecordCache(IStringArray* texts) override;
     HRESULT ClearRecordCache() override;
     HRESULT SetRepository(IUnknown* repository, LONG id) override;
+    // The repository set on the object, else the host's open project, and
+    // its identifier (-1: none; S_FALSE without a repository).
+    HRESULT GetRepository(IUnknown** repository, LONG* index) override;
+    // The open project's path; E_FAIL and an empty text without one.
+    HRESULT GetAppRepositoryPath(BSTR* path) override;
+    // No map is open here: E_FAIL and no layer.
+    HRESULT GetElevationSourceLayers(BSTR path, IGPElevationSurfaceLayer** layer) override;
     HRESULT NotifyServiceOfAppRepository() override;
     HRESULT get_LayerDataTypeCache(IUnknown** cache) override;
     HRESULT ReleaseCachedServices() override;

@@ -4,6 +4,7 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "docmodel/ProjectRepository.h"
 #include "host/AppHost.h"
 #include "oxbase/BString.h"
 #include "oxbase/StringArrayObject.h"
@@ -246,6 +247,52 @@ HRESULT GPUtilities::SetRepository(IUnknown* repository, LONG id)
         state_.currentRepository = ComPtr<IUnknown>(repository);
     state_.objectCache.clear();
     return S_OK;
+}
+
+namespace {
+
+// The identifier set on the object, else the host project's when one is open.
+LONG RepositoryIdentifier(LONG set)
+{
+    if (set >= 0)
+        return set;
+    ComPtr<IVirtualCIMRepository> project;
+    return docmodel::GetHostProject(project.put()) == S_OK && project ? kMainCIMThreadID : -1;
+}
+
+} // namespace
+
+HRESULT GPUtilities::GetRepository(IUnknown** repository, LONG* index)
+{
+    RETURN_HR_IF(E_POINTER, !repository || !index);
+    *repository = nullptr;
+    *index = RepositoryIdentifier(state_.repositoryId);
+    if (state_.currentRepository)
+        return state_.currentRepository->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(repository));
+    ComPtr<IVirtualCIMRepository> project;
+    if (docmodel::GetHostProject(project.put()) == S_OK && project)
+        return QueryTo<IUnknown>(project, repository);
+    return S_FALSE;
+}
+
+HRESULT GPUtilities::GetAppRepositoryPath(BSTR* path)
+{
+    CLEAR_OUT_OR_RETURN(path);
+    if (RepositoryIdentifier(state_.repositoryId) < 0) {
+        CopyToBstr(L"", path);
+        return E_FAIL;
+    }
+    ComPtr<IVirtualCIMRepository> project;
+    docmodel::GetHostProject(project.put());
+    if (auto opened = project.query<ICIMProjectRepository>())
+        return opened->get_Path(path);
+    return CopyToBstr(L"", path);
+}
+
+HRESULT GPUtilities::GetElevationSourceLayers(BSTR, IGPElevationSurfaceLayer** layer)
+{
+    CLEAR_OUT_OR_RETURN(layer);
+    return E_FAIL;
 }
 
 HRESULT GPUtilities::NotifyServiceOfAppRepository()

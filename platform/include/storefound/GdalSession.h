@@ -52,6 +52,22 @@ HRESULT CheckEntry(const std::string& utf8Path, bool folder);
 // a folder dataset, or those beside a file that share its stem (a pipe
 // named "roads.dbf" beside "roads.shp" would hold GDAL for ever).
 HRESULT CheckDataset(const std::string& utf8Path, bool folder);
+// The same, with the names of a file's siblings it looked at (itself
+// among them; none for a folder): what GDAL may take as the files beside
+// the dataset in place of reading the folder once more.
+HRESULT CheckDataset(const std::string& utf8Path, bool folder, std::vector<std::string>& siblings);
+
+// The raster drivers a path may be opened or recognised with: formats held
+// in local files and read from those files alone. Drivers that describe a
+// service (WMS, WMTS, WCS, WFS, HTTP, OGC API, EEDA, PLMosaic, ...) or name
+// other datasets (VRT, tile indexes, catalogues, product manifests) are left
+// out, so that no raster reaches the network or a file the path does not
+// name. Null-terminated, as GDAL takes a driver list.
+inline constexpr const char* kLocalRasterDrivers[] = {
+    "GTiff", "HFA",  "AIG",  "AAIGrid", "EHdr", "ENVI",        "BT",    "DTED", "SRTMHGT", "USGSDEM", "XYZ",
+    "SAGA",  "RST",  "GSAG", "GSBG",    "GS7BG", "PNG",        "JPEG",  "GIF",  "BMP",     "JP2OpenJPEG",
+    "ERS",   "GRIB", "HDF5", "netCDF",  "NITF", "GPKG",        nullptr,
+};
 
 enum class Access { Read, Update };
 
@@ -66,6 +82,8 @@ struct VectorPath {
     bool folder = false;
     bool forceText = false;
     const char* const* openOptions = nullptr;
+    // Opened as a raster dataset rather than a vector one.
+    bool raster = false;
 };
 
 // An open GDAL dataset, closed when its last holder lets go. It belongs to

@@ -64,6 +64,22 @@ inline constexpr CLSID CLSID_InMemoryWorkspaceFactory = MakeGuid("{7F2BC55C-B902
 // in memory like the in-memory ones, each kind with names of its own.
 inline constexpr CLSID CLSID_MemoryWorkspaceFactory = MakeGuid("{AEC034A2-A76D-451F-89EA-C083403E5CA2}");
 inline constexpr CLSID CLSID_ArrowTableWorkspaceFactory = MakeGuid("{1BBCB075-5517-40FA-995D-16D427570C0C}");
+// The read-only kinds, each a file its own GDAL drivers read: CAD drawings
+// (".dxf", ".dgn"; ".dwg" and ".dwt" open nothing), KML (".kml", ".kmz";
+// network links are never followed), spreadsheets (".xlsx", ".xls"),
+// netCDF and NITF files (their variables and images as rasters), SQLite
+// geodatabases (".geodatabase", tables named "main.<table>"); folders of
+// rasters on an allow-list of local raster drivers; and the toolbox
+// factory, whose workspaces are not opened here. The GeoPackage factory
+// also opens ".sqlite" databases.
+inline constexpr CLSID CLSID_CadWorkspaceFactory = MakeGuid("{9E2C27CE-62C6-11D2-9AED-00C04FA33299}");
+inline constexpr CLSID CLSID_RasterWorkspaceFactory = MakeGuid("{4C91D963-3390-11D2-8D25-0000F8780535}");
+inline constexpr CLSID CLSID_KmlWorkspaceFactory = MakeGuid("{BF47D6B8-D92D-415B-B5FD-9F09DCF29167}");
+inline constexpr CLSID CLSID_NetCDFWorkspaceFactory = MakeGuid("{DF61A9E1-B8E2-498F-BDE5-98DE42E801F9}");
+inline constexpr CLSID CLSID_NitfWorkspaceFactory = MakeGuid("{AE8E160A-E739-4999-8275-93532DEBAA50}");
+inline constexpr CLSID CLSID_ExcelWorkspaceFactory = MakeGuid("{30F6F271-852B-4EE8-BD2D-099F51D6B238}");
+inline constexpr CLSID CLSID_GeodatabaseWorkspaceFactory = MakeGuid("{DEB394DD-6F72-4C2C-AB4D-4C4E04CBBF9F}");
+inline constexpr CLSID CLSID_ToolboxWorkspaceFactory = MakeGuid("{E9231B31-2A34-4729-8DE2-12CF39674B1B}");
 
 // The two workspace kinds a field check may be asked for without a real
 // workspace: a file-system workspace (answers IWorkspace; its rules are
@@ -154,6 +170,31 @@ struct IWorkspaceFactory : IUnknown {
 
 protected:
     ~IWorkspaceFactory() = default;
+};
+
+// The face some factories answer to be switched on and off as a whole.
+struct IWorkspaceFactoryToggle : IUnknown {
+    static constexpr IID iid = MakeGuid("{61117908-069F-48AB-A344-7A9E4394DEDF}");
+    VELTRAXIS_RESERVED_SLOT(WorkspaceFactoryToggle3)
+    virtual HRESULT Enable() = 0;
+    virtual HRESULT Disable() = 0;
+
+protected:
+    ~IWorkspaceFactoryToggle() = default;
+};
+
+// A factory's second face: slot 7 brings the factory's own state up to date
+// with the application's (its workspaces opened again when next asked).
+struct IWorkspaceFactory2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{F173FC17-D63A-11D1-AA81-00C04FA33A15}");
+    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_3)
+    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_4)
+    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_5)
+    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_6)
+    virtual HRESULT SyncWithApplication() = 0;
+
+protected:
+    ~IWorkspaceFactory2() = default;
 };
 
 // The in-memory factory's own face.

@@ -42,6 +42,7 @@ enum kavoDatasetType : LONG {
     kavoDTFeatureDataset = 4,
     kavoDTFeatureClass = 5,
     kavoDTTable = 10,
+    kavoDTRasterDataset = 12,
 };
 
 // The geometry (shape) types of a feature class are the geometry library's

@@ -33,7 +33,9 @@ struct IGPAppHost : IUnknown {
     VELTRAXIS_RESERVED_SLOT(AppHost7)
     VELTRAXIS_RESERVED_SLOT(AppHost8)
     VELTRAXIS_RESERVED_SLOT(AppHost9)
-    VELTRAXIS_RESERVED_SLOT(AppHost10)
+    // Brings the application's data sources up to date with the factories
+    // of the calling thread.
+    virtual HRESULT RefreshDataSources() { return S_OK; }
     VELTRAXIS_RESERVED_SLOT(AppHost11)
     VELTRAXIS_RESERVED_SLOT(AppHost12)
     VELTRAXIS_RESERVED_SLOT(AppHost13)

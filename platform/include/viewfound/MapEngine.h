@@ -4,12 +4,18 @@
 
 #include "com/unknown.h"
 
+struct ICIMDefinition;
 struct IEnvelope;
 struct ISpatialReference;
 
 // A layer of the map engine.
 struct IMELayer : IUnknown {
-    static constexpr IID iid = MakeGuid("{7741C50D-7600-5DF2-9FD2-6A2E6B13DE27}");
+    static constexpr IID iid = MakeGuid("{5979B91D-9EBA-40AC-8E97-5E26BAEB4C40}");
+    // The layer's document-model definition; null when it has none.
+    virtual HRESULT get_Definition(ICIMDefinition** definition) = 0;
+    // A text that locates the layer in its map.
+    virtual HRESULT get_LayerPath(BSTR* path) = 0;
+    virtual HRESULT get_LayerID(LONG* id) = 0;
     // The layer's extent in its own spatial reference; null when it has none.
     virtual HRESULT get_Extent(IEnvelope** extent) = 0;
 

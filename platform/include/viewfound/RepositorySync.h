@@ -40,8 +40,8 @@ bool IsCIMThread();
 // The number of document-model threads: those that serve, at least 1 (the
 // main thread, which the caller stands in for while none serves).
 LONG GetCIMPoolSize();
-// The repository of a project by its identifier. No project repository is
-// kept yet: E_FAIL and none (E_POINTER for a null out).
+// The repository of a project by its identifier: the host's open project
+// for kMainCIMThreadID, else E_FAIL and none (E_POINTER for a null out).
 HRESULT GetRepository(LONG identifier, IUnknown** repository);
 
 enum class Role { Main, DocumentModel };

@@ -1,0 +1,87 @@
+// A project as the catalog reaches it: the repository's project object and
+// the list of its items, each with a type, a name and a path. A project
+// file names its catalog items in an "items" group beside its maps,
+// layouts and reports:
+//
+//   {"items": [{"type": "GDB", "name": "City", "path": "/data/city.gdb"}]}
+//
+// Maps, layouts and reports are items too, of the types "Map", "Layout"
+// and "Report".
+#pragma once
+
+#include "com/unknown.h"
+#include "com/InterfaceMacros.h"
+
+// The kind under which the repository lists the catalog items.
+inline constexpr LONG kCIMItemKindCatalog = 1;
+
+// An item's catalog face: slots 7, 11 and 13.
+struct ICIMCatalogItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{8D02F095-032A-58BD-BE06-B8A351DF726D}");
+    VELTRAXIS_RESERVED_SLOT(CatalogItem3)
+    VELTRAXIS_RESERVED_SLOT(CatalogItem4)
+    VELTRAXIS_RESERVED_SLOT(CatalogItem5)
+    VELTRAXIS_RESERVED_SLOT(CatalogItem6)
+    // The item's path: a file-system path for data items.
+    virtual HRESULT get_ItemPath(BSTR* path) = 0;
+    VELTRAXIS_RESERVED_SLOT(CatalogItem8)
+    VELTRAXIS_RESERVED_SLOT(CatalogItem9)
+    VELTRAXIS_RESERVED_SLOT(CatalogItem10)
+    // The item's type ("GDB", "Folder", "Map", ...).
+    virtual HRESULT get_ItemType(BSTR* type) = 0;
+    VELTRAXIS_RESERVED_SLOT(CatalogItem12)
+    virtual HRESULT get_ItemName(BSTR* name) = 0;
+
+protected:
+    ~ICIMCatalogItem() = default;
+};
+
+// The items of a project, in the file's order (maps, layouts, reports,
+// then the catalog items).
+struct ICIMCatalogItemList : IUnknown {
+    static constexpr IID iid = MakeGuid("{443E78A1-4EE6-5D29-8EDB-E84840C4A585}");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // E_INVALIDARG for an index outside the list.
+    virtual HRESULT get_Item(LONG index, ICIMCatalogItem** item) = 0;
+
+protected:
+    ~ICIMCatalogItemList() = default;
+};
+
+// The project object: slot 7 lists its items.
+struct ICIMProject : IUnknown {
+    static constexpr IID iid = MakeGuid("{06C40089-4960-5ADB-8433-2A3ABBA51976}");
+    VELTRAXIS_RESERVED_SLOT(Project3)
+    VELTRAXIS_RESERVED_SLOT(Project4)
+    VELTRAXIS_RESERVED_SLOT(Project5)
+    VELTRAXIS_RESERVED_SLOT(Project6)
+    virtual HRESULT get_Items(ICIMCatalogItemList** items) = 0;
+
+protected:
+    ~ICIMProject() = default;
+};
+
+// The repository's project face: slot 18 gives its project object.
+struct ICIMProjectHolder : IUnknown {
+    static constexpr IID iid = MakeGuid("{AC246924-DB9E-51E7-8707-D47E2083CBC8}");
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder3)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder4)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder5)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder6)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder7)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder8)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder9)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder10)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder11)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder12)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder13)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder14)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder15)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder16)
+    VELTRAXIS_RESERVED_SLOT(ProjectHolder17)
+    // The project object, with no items before a project is read.
+    virtual HRESULT get_Project(ICIMProject** project) = 0;
+
+protected:
+    ~ICIMProjectHolder() = default;
+};

@@ -1,0 +1,177 @@
+#include "toolrunner/ParseCatalogPath.h"
+
+#include "com/casefold.h"
+#include "com/com_ptr.h"
+#include "elemfound/GPDataType.h"
+#include "oxbase/BString.h"
+#include "veltraxis/IGPCompositeDataType.h"
+
+#include <vector>
+
+namespace GeoprocessingUtil {
+namespace {
+
+constexpr std::wstring_view kSeparators = L"\\/";
+
+template <std::size_t N>
+bool HoldsNoCase(const std::array<std::wstring_view, N>& table, std::wstring_view text) noexcept
+{
+    for (std::wstring_view entry : table)
+        if (kavo::EqualsNoCase(entry, text))
+            return true;
+    return false;
+}
+
+std::wstring_view ExtensionOf(std::wstring_view part) noexcept
+{
+    const std::size_t point = part.rfind(L'.');
+    return point == std::wstring_view::npos || point == 0 ? std::wstring_view() : part.substr(point);
+}
+
+// A part of the path: where it begins and its text.
+struct Part {
+    std::size_t begin;
+    std::wstring_view text;
+};
+
+std::vector<Part> PartsOf(std::wstring_view path)
+{
+    std::vector<Part> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t end = std::min(path.find_first_of(kSeparators, at), path.size());
+        if (end > at)
+            parts.push_back({at, path.substr(at, end - at)});
+        at = end + 1;
+    }
+    return parts;
+}
+
+// The path up to the end of part i.
+std::wstring Through(std::wstring_view path, const Part& part)
+{
+    return std::wstring(path.substr(0, part.begin + part.text.size()));
+}
+
+// The parts after index i joined with "\".
+std::wstring Joined(const std::vector<Part>& parts, std::size_t first, std::size_t end)
+{
+    std::wstring joined;
+    for (std::size_t i = first; i < end; ++i) {
+        if (!joined.empty())
+            joined += L'\\';
+        joined += parts[i].text;
+    }
+    return joined;
+}
+
+// The names after a workspace that ends at part index w.
+void NamesAfter(const std::vector<Part>& parts, std::size_t w, CatalogPathParts& out)
+{
+    const std::size_t count = parts.size() - w - 1;
+    out.workspaceItself = count == 0;
+    if (count >= 1)
+        out.datasetName = parts.back().text;
+    if (count >= 2)
+        out.fourth = Joined(parts, w + 1, parts.size() - 1);
+}
+
+} // namespace
+
+LONG ParseCatalogPath(std::wstring_view path, CatalogPathParts& parts)
+{
+    parts = {};
+    if (path.empty() || path.find(L'\0') != std::wstring_view::npos ||
+        path.find_first_not_of(kSeparators) == std::wstring_view::npos)
+        return 1;
+
+    const std::vector<Part> all = PartsOf(path);
+    if (kavo::StartsWithNoCase(path, L"http://") || kavo::StartsWithNoCase(path, L"https://")) {
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            if (!HoldsNoCase(kServiceSegments, all[i].text))
+                continue;
+            parts.workspaceText = Through(path, all[i]);
+            parts.workspacePath = parts.workspaceText;
+            NamesAfter(all, i, parts);
+            return 0;
+        }
+        parts.workspaceText = std::wstring(path);
+        parts.workspacePath = parts.workspaceText;
+        parts.workspaceItself = true;
+        return 0;
+    }
+
+    if (HoldsNoCase(kMemoryKeywords, all.front().text)) {
+        parts.workspaceText = Through(path, all.front());
+        parts.workspacePath = parts.workspaceText;
+        NamesAfter(all, 0, parts);
+        return 0;
+    }
+
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::wstring_view extension = ExtensionOf(all[i].text);
+        if (extension.empty() || !HoldsNoCase(kContainerExtensions, extension))
+            continue;
+        parts.workspacePath = Through(path, all[i]);
+        parts.workspaceText = parts.workspacePath;
+        NamesAfter(all, i, parts);
+        if (HoldsNoCase(kWorkbookExtensions, extension))
+            parts.third = all[i].text;
+        return 0;
+    }
+
+    const Part& last = all.back();
+    if (ExtensionOf(last.text).empty()) {
+        parts.workspacePath = std::wstring(path);
+        parts.workspaceText = parts.workspacePath;
+        parts.workspaceItself = true;
+        return 0;
+    }
+    parts.workspacePath = std::wstring(path);
+    parts.workspaceText = all.size() > 1 ? Through(path, all[all.size() - 2]) : std::wstring();
+    parts.datasetName = last.text;
+    return 0;
+}
+
+namespace {
+
+std::wstring NameOf(IGPDataType* type)
+{
+    BString name;
+    if (!type || FAILED(type->get_Name(name.put())))
+        return {};
+    return std::wstring(name.view());
+}
+
+bool IsFileKind(IGPDataType* type)
+{
+    const std::wstring name = NameOf(type);
+    return kavo::EqualsNoCase(name, L"DEFile") || kavo::EqualsNoCase(name, L"DETextFile");
+}
+
+} // namespace
+
+void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder)
+{
+    fileOnly = false;
+    folder = false;
+    if (!type)
+        return;
+    folder = kavo::EqualsNoCase(NameOf(type), L"DEFolder");
+    if (IsFileKind(type)) {
+        fileOnly = true;
+        return;
+    }
+    auto composite = QueryAs<IGPCompositeDataType>(type);
+    LONG count = 0;
+    if (!composite || FAILED(composite->get_Count(&count)) || count <= 0)
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPDataType> member;
+        if (FAILED(composite->get_DataType(i, member.put())) || !IsFileKind(member.get()))
+            return;
+    }
+    fileOnly = true;
+}
+
+} // namespace GeoprocessingUtil
