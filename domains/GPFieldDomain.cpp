@@ -29,8 +29,6 @@ constexpr SaveVersionEntry kSaveVersions[6] = {3, 3, 3, 3, 3, 4};
 constexpr SHORT kNewestVersion = 4;
 
 constexpr wchar_t kTypeArray[] = L"TypeArray";
-constexpr wchar_t kKeyArray[] = L"KeyFieldArray";
-constexpr wchar_t kExcludeArray[] = L"ExcludeFieldArray";
 constexpr wchar_t kFilterIndex[] = L"FilterIndex";
 constexpr wchar_t kFilterIndexType[] = L"FilterIndexType";
 constexpr wchar_t kUseRasterFields[] = L"UseRasterFields";
@@ -338,7 +336,7 @@ HRESULT GPFieldDomain::Save(IStream* stream, BOOL clearDirty)
     const SHORT version = DomainSaveVersion(stream, kSaveVersions);
     if (version < 0)
         return S_OK;
-    return SaveMembers(stream, clearDirty, version, *this, std::tuple_cat(FilterMembers(), NameMembers()));
+    return SaveMembers(stream, clearDirty, version, *this, Members());
 }
 
 HRESULT GPFieldDomain::Load(IStream* stream)
@@ -366,10 +364,7 @@ HRESULT GPFieldDomain::Serialize(IXMLSerializeData* data)
                 return converter->FieldTypeName(type, name);
             }));
         }
-        if (!keyNames_.Empty())
-            RETURN_IF_FAILED(WriteStringArray(data, kKeyArray, keyNames_));
-        if (!excludedNames_.Empty())
-            RETURN_IF_FAILED(WriteStringArray(data, kExcludeArray, excludedNames_));
+        RETURN_IF_FAILED(members::WriteXml(data, *this, NameMembers()));
         if (filterIndex_) {
             RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndex, filterIndex_));
             RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexType, filterIndexType_));
@@ -397,14 +392,7 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
                     RETURN_IF_FAILED(types_.Append(type));
             }
         }
-        keyNames_.Clear();
-        RETURN_IF_FAILED(ReadStringArray(data, kKeyArray, texts));
-        for (const std::wstring& text : texts)
-            RETURN_IF_FAILED(keyNames_.Append(text));
-        excludedNames_.Clear();
-        RETURN_IF_FAILED(ReadStringArray(data, kExcludeArray, texts));
-        for (const std::wstring& text : texts)
-            RETURN_IF_FAILED(excludedNames_.Append(text));
+        RETURN_IF_FAILED(members::ReadXml(data, *this, NameMembers()));
         // A flag the element leaves out is the default one (false), as the
         // writer leaves out the index pair that is off.
         for (auto [name, member] : {std::pair{kFilterIndex, &filterIndex_}, std::pair{kFilterIndexType, &filterIndexType_},
@@ -422,65 +410,12 @@ HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFieldDomain::Assign(IClone* source)
 {
-    ComPtr<IGPFieldDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    LONG types = 0;
-    LONG keys = 0;
-    LONG excluded = 0;
-    VARIANT_BOOL filterIndex = VARIANT_FALSE;
-    VARIANT_BOOL filterIndexType = VARIANT_FALSE;
-    VARIANT_BOOL useRasterFields = useRasterFields_;
-    RETURN_IF_FAILED(other->get_FieldTypeCount(&types));
-    RETURN_IF_FAILED(other->get_KeyFieldCount(&keys));
-    RETURN_IF_FAILED(other->get_ExcludeFieldCount(&excluded));
-    RETURN_IF_FAILED(other->get_FilterIndex(&filterIndex));
-    RETURN_IF_FAILED(other->get_FilterIndexType(&filterIndexType));
-    if (auto second = QueryAs<IGPFieldDomain2>(other.get()))
-        RETURN_IF_FAILED(second->get_UseRasterFields(&useRasterFields));
-    // The whole state, each list as it stands.
-    RETURN_IF_FAILED(types_.CopyEach(types, [&](LONG i, LONG* type) { return other->get_FieldType(i, type); }));
-    RETURN_IF_FAILED(keyNames_.CopyEach(keys, [&](LONG i, BSTR* name) { return other->get_KeyField(i, name); }));
-    RETURN_IF_FAILED(
-        excludedNames_.CopyEach(excluded, [&](LONG i, BSTR* name) { return other->get_ExcludeField(i, name); }));
-    filterIndex_ = Canonical(filterIndex);
-    filterIndexType_ = Canonical(filterIndexType);
-    useRasterFields_ = Canonical(useRasterFields);
-    SetChanged();
-    return S_OK;
+    return AssignMembers<IGPFieldDomain>(source, *this, Members());
 }
 
 HRESULT GPFieldDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPFieldDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    auto second = QueryAs<IGPFieldDomain2>(other);
-    if (!second)
-        return S_OK;
-    LONG types = 0;
-    LONG keys = 0;
-    LONG excluded = 0;
-    VARIANT_BOOL filterIndex = VARIANT_FALSE;
-    VARIANT_BOOL filterIndexType = VARIANT_FALSE;
-    VARIANT_BOOL useRasterFields = VARIANT_FALSE;
-    if (FAILED(domain->get_FieldTypeCount(&types)) || FAILED(domain->get_KeyFieldCount(&keys)) ||
-        FAILED(domain->get_ExcludeFieldCount(&excluded)) || FAILED(domain->get_FilterIndex(&filterIndex)) ||
-        FAILED(domain->get_FilterIndexType(&filterIndexType)) || FAILED(second->get_UseRasterFields(&useRasterFields)))
-        return S_OK;
-    if (Canonical(filterIndex) != filterIndex_ || Canonical(filterIndexType) != filterIndexType_ ||
-        Canonical(useRasterFields) != useRasterFields_)
-        return S_OK;
-    bool same = false;
-    RETURN_IF_FAILED(types_.SameValues(types, [&](LONG i, LONG* type) { return domain->get_FieldType(i, type); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(keyNames_.SameTexts(keys, [&](LONG i, BSTR* name) { return domain->get_KeyField(i, name); }, same));
-    if (!same)
-        return S_OK;
-    RETURN_IF_FAILED(
-        excludedNames_.SameTexts(excluded, [&](LONG i, BSTR* name) { return domain->get_ExcludeField(i, name); }, same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return EqualMembers<IGPFieldDomain>(other, equal, *this, Members());
 }
 
 // ---------------------------------------------------------------------------
@@ -505,7 +440,7 @@ HRESULT GPFieldChoiceList::GetChoices(IArray* dependencies, IGPDomain* domain, I
         ComPtr<IFields> fields;
         HRESULT listing = E_FAIL;
         ComPtr<IUnknown> extended;
-        if (domain && SUCCEEDED(domain->QueryInterface(kExtendedFieldListing, reinterpret_cast<void**>(extended.put())))) {
+        if (domain && SUCCEEDED(domain->QueryInterface(kExtendedFieldListing, extended.put_void()))) {
             auto impl = utilities.query<IGPUtilitiesImpl>();
             RETURN_HR_IF_NULL(E_FAIL, impl);
             listing = impl->GetFieldsEx(value.get(), fields.put(), nullptr);

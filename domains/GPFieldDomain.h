@@ -85,31 +85,48 @@ public:
     HRESULT Serialize(IXMLSerializeData* data) override;
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
-    // IClone: every list entry by entry as it stands and every flag; equal
-    // when the lists hold the same entries as often (names without regard
-    // to case) and the flags are equal.
+    // IClone: every list entry by entry as it stands and every flag
+    // (UseRasterFields only from a source that answers IGPFieldDomain2);
+    // equal when the other answers both faces, the lists hold the same
+    // entries as often (names without regard to case) and the flags are
+    // equal.
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
 private:
     ~GPFieldDomain() override = default;
 
-    // The stream form: the types and the filter flags (kept together or
-    // not at all), then the key names from version 2, the excluded names
-    // from version 3 and UseRasterFields from version 4. Copies,
-    // comparisons and the XML form are the class's own.
+    // The members: the types and the filter flags (a stream keeps them
+    // together or not at all), then the key names from stream version 2,
+    // the excluded names from 3 and UseRasterFields from 4. A copy takes
+    // each list as it stands and keeps UseRasterFields from a source
+    // without the second face; names compare without regard to case. The
+    // XML form walks the name lists; the types and the flags are the
+    // class's own there.
     static constexpr auto FilterMembers()
     {
         using Self = GPFieldDomain;
-        return std::tuple{StoredList(&Self::types_), StoredMember(nullptr, &Self::filterIndex_).AsFlag(),
-                          StoredMember(nullptr, &Self::filterIndexType_).AsFlag()};
+        return std::tuple{
+            ListOf(&Self::types_, &IGPFieldDomain::get_FieldTypeCount, &IGPFieldDomain::get_FieldType),
+            MemberOf(nullptr, &Self::filterIndex_, &IGPFieldDomain::get_FilterIndex).AsFlag(),
+            MemberOf(nullptr, &Self::filterIndexType_, &IGPFieldDomain::get_FilterIndexType).AsFlag()};
     }
     static constexpr auto NameMembers()
     {
         using Self = GPFieldDomain;
-        return std::tuple{StoredList(&Self::keyNames_).From(2), StoredList(&Self::excludedNames_).From(3),
-                          StoredMember(nullptr, &Self::useRasterFields_).AsFlag().From(4)};
+        return std::tuple{
+            TextsOf(&Self::keyNames_, &IGPFieldDomain::get_KeyFieldCount, &IGPFieldDomain::get_KeyField)
+                .From(2)
+                .InXml(L"KeyFieldArray"),
+            TextsOf(&Self::excludedNames_, &IGPFieldDomain::get_ExcludeFieldCount, &IGPFieldDomain::get_ExcludeField)
+                .From(3)
+                .InXml(L"ExcludeFieldArray"),
+            MemberOf(nullptr, &Self::useRasterFields_, &IGPFieldDomain2::get_UseRasterFields)
+                .AsFlag()
+                .From(4)
+                .WithoutFace(FaceAbsent::Keeps)};
     }
+    static constexpr auto Members() { return std::tuple_cat(FilterMembers(), NameMembers()); }
 
     // Marks the change when the operation succeeded; its status.
     HRESULT ChangedBy(HRESULT hr) noexcept

@@ -1,8 +1,6 @@
 #include "domains/TextList.h"
 
-#include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
-#include "oxbase/StringArrayObject.h"
 #include "values/XmlMembers.h"
 
 #include <algorithm>
@@ -97,35 +95,12 @@ HRESULT TextList::Read(IStream* stream) noexcept
     });
 }
 
-bool TextList::SameTexts(std::vector<String> a, std::vector<String> b)
-{
-    const auto noCase = [](const String& x, const String& y) { return x.CompareNoCase(y.view()) < 0; };
-    std::sort(a.begin(), a.end(), noCase);
-    std::sort(b.begin(), b.end(), noCase);
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const String& x, const String& y) { return x.EqualsNoCase(y.view()); });
-}
-
-namespace {
-
-template <class Texts>
-HRESULT WriteTexts(IXMLSerializeData* data, const wchar_t* element, const Texts& texts)
-{
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    ComPtr<IStringArray> array;
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_StringArrayObject, array)) || !array);
-    for (const auto& text : texts) {
-        BString copy{std::wstring_view(text)};
-        RETURN_IF_FAILED(array->Add(copy.get()));
-    }
-    return XmlWriteObject(data, element, array.get());
-}
-
-} // namespace
-
 HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const std::vector<std::wstring>& texts)
 {
-    return Boundary([&] { return WriteTexts(data, element, texts); });
+    return Boundary([&] {
+        const std::vector<std::wstring_view> views(texts.begin(), texts.end());
+        return XmlWriteStringArray(data, element, views);
+    });
 }
 
 HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const TextList& texts)
@@ -134,31 +109,13 @@ HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const 
         std::vector<std::wstring_view> views;
         for (const String& text : texts)
             views.push_back(text.view());
-        return WriteTexts(data, element, views);
+        return XmlWriteStringArray(data, element, views);
     });
 }
 
 HRESULT ReadStringArray(IXMLSerializeData* data, const wchar_t* element, std::vector<std::wstring>& texts)
 {
-    texts.clear();
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IUnknown> read;
-        const HRESULT found = XmlReadObject(data, element, L"ArrayOfString", read);
-        RETURN_FAIL_IF_FAILED(found);
-        if (found != S_OK)
-            return S_FALSE;
-        auto array = QueryAs<IStringArray>(read.get());
-        RETURN_HR_IF_NULL(E_FAIL, array);
-        LONG count = 0;
-        RETURN_FAIL_IF_FAILED(array->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            BString text;
-            RETURN_FAIL_IF_FAILED(array->get_Element(i, text.put()));
-            texts.push_back(text.str());
-        }
-        return S_OK;
-    });
+    return XmlReadStringArray(data, element, texts);
 }
 
 } // namespace kavo

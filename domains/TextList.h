@@ -10,6 +10,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
+#include "values/MemberList.h"
 
 #include <string>
 #include <string_view>
@@ -66,7 +67,6 @@ public:
 private:
     template <class ItemOf>
     static HRESULT ReadEach(LONG count, ItemOf& itemOf, std::vector<String>& texts);
-    static bool SameTexts(std::vector<String> a, std::vector<String> b);
 
     std::vector<String> texts_;
 };
@@ -110,7 +110,7 @@ HRESULT TextList::SameTexts(LONG count, ItemOf itemOf, bool& same) const noexcep
     return Boundary([&]() -> HRESULT {
         std::vector<String> theirs;
         RETURN_IF_FAILED(ReadEach(count, itemOf, theirs));
-        same = SameTexts(std::move(theirs), texts_);
+        same = members::SameTextsNoCase(std::move(theirs), texts_);
         return S_OK;
     });
 }

@@ -29,6 +29,17 @@
 //            (names, not numbers) stays the class's. A list the class
 //            copies and compares itself (StoredList) has its stream form
 //            only
+//   Texts    a list of texts (TextsOf): its own stream form; read from
+//            another object through its count and item getters, copied
+//            entry by entry as it stands and compared without regard to
+//            case, as often, in any order; XML, when it names an element
+//            (InXml), a string array child written when the list holds a
+//            text, read back emptied first (absent: empty)
+//
+// Assign asks the source for each entry's face: a source without it is
+// refused with E_INVALIDARG, or, for an entry that keeps its value then
+// (WithoutFace(FaceAbsent::Keeps)), the member stays as it is. IsEqual finds
+// a source without an entry's face not equal either way.
 //
 // Cut-off input: ReadStream reads every member first and keeps none of them
 // unless all were read (Keep::Whole), or keeps each as it is read
@@ -52,6 +63,7 @@
 #include <algorithm>
 #include <concepts>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -81,6 +93,10 @@ enum class XmlAbsent { Fails, Empties, Keeps };
 
 // Load: what a stream that ends part-way leaves.
 enum class Keep { Whole, EachRead };
+
+// Assign, a source that lacks the face of an entry's getter: E_INVALIDARG
+// (Refuses), or the member as it was (Keeps).
+enum class FaceAbsent { Refuses, Keeps };
 
 // The object form of an object member: the classes its stream form reads
 // back, its XML type, and whether the XML child must be of that type
@@ -170,6 +186,7 @@ struct Member {
     SHORT fromVersion = 0;
     CopyPolicy copyPolicy = CopyPolicy::Fail;
     ObjectForm object{};
+    FaceAbsent faceAbsent = FaceAbsent::Refuses;
 
     constexpr Member CopiedBy(CopyRule rule, CopyPolicy policy = CopyPolicy::Fail) const
     {
@@ -194,6 +211,12 @@ struct Member {
     {
         Member m = *this;
         m.fromVersion = version;
+        return m;
+    }
+    constexpr Member WithoutFace(FaceAbsent rule) const
+    {
+        Member m = *this;
+        m.faceAbsent = rule;
         return m;
     }
     constexpr Member Objects(ObjectForm form) const
@@ -323,7 +346,61 @@ constexpr StoredListMember<Owner, L> StoredList(L Owner::*field)
     return {field};
 }
 
+// A list of texts as a member: its own stream form (Write, Read), cleared
+// and appended to by a copy, walked by a comparison.
+template <class L>
+concept TextValueList = requires(L& list, const L& held, IStream* stream, std::wstring_view text) {
+    { held.Write(stream) } -> std::same_as<HRESULT>;
+    { list.Read(stream) } -> std::same_as<HRESULT>;
+    { list.Append(text) } -> std::same_as<HRESULT>;
+    list.Clear();
+    { *held.begin() } -> std::convertible_to<const String&>;
+    held.end();
+};
+
+// One text list entry: the list and the getters of its count and of one
+// text that another object of the kind hands it out through.
+template <class Owner, TextValueList L, class Face>
+struct TextListMember {
+    using OwnerType = Owner;
+    using Type = L;
+    using FaceType = Face;
+
+    L Owner::*field;
+    HRESULT (Face::*count)(LONG*);
+    HRESULT (Face::*item)(LONG, BSTR*);
+    // The stream form holds the list from this version of the class on.
+    SHORT fromVersion = 0;
+    // The string array child of the XML form; none: the XML walks pass the
+    // list by.
+    const wchar_t* element = nullptr;
+
+    constexpr TextListMember From(SHORT version) const
+    {
+        TextListMember m = *this;
+        m.fromVersion = version;
+        return m;
+    }
+    constexpr TextListMember InXml(const wchar_t* child) const
+    {
+        TextListMember m = *this;
+        m.element = child;
+        return m;
+    }
+};
+
+template <class Owner, TextValueList L, class Face>
+constexpr TextListMember<Owner, L, Face> TextsOf(L Owner::*field, HRESULT (Face::*count)(LONG*),
+                                                 HRESULT (Face::*item)(LONG, BSTR*))
+{
+    return {field, count, item};
+}
+
 namespace members {
+
+// Whether two lists of texts hold the same texts as often, compared without
+// regard to case, in any order.
+bool SameTextsNoCase(std::vector<String> a, std::vector<String> b);
 
 // --- One member -------------------------------------------------------------
 
@@ -412,9 +489,15 @@ template <class Owner, class L>
 struct IsStoredList<StoredListMember<Owner, L>> : std::true_type {};
 template <class E>
 inline constexpr bool kIsStoredList = IsStoredList<std::decay_t<E>>::value;
+template <class E>
+struct IsTextList : std::false_type {};
+template <class Owner, class L, class Face>
+struct IsTextList<TextListMember<Owner, L, Face>> : std::true_type {};
+template <class E>
+inline constexpr bool kIsTextList = IsTextList<std::decay_t<E>>::value;
 // Read in place by the stream's walk, passed by by the XML walks.
 template <class E>
-inline constexpr bool kInPlace = kIsList<E> || kIsStoredList<E>;
+inline constexpr bool kInPlace = kIsList<E> || kIsStoredList<E> || kIsTextList<E>;
 
 // What a stream's reading holds of an entry until the members are kept:
 // the member's value; nothing for a list, which is read in place.
@@ -431,25 +514,51 @@ template <class Owner, class L>
 struct Slot<StoredListMember<Owner, L>> {
     using Type = ReadInPlace;
 };
+template <class Owner, class L, class Face>
+struct Slot<TextListMember<Owner, L, Face>> {
+    using Type = ReadInPlace;
+};
 template <class E>
 using SlotOf = typename Slot<std::decay_t<E>>::Type;
 
-// The other object's list through its getters; a failing getter stops with
-// its status.
-template <class E>
-HRESULT ReadList(const E& entry, typename E::FaceType* face, std::vector<LONG>& values)
+// The other object's list of values or texts through its count and item
+// getters; a failing getter stops with its status.
+template <class E, class Out>
+HRESULT ReadEach(const E& entry, typename E::FaceType* face, std::vector<Out>& out)
 {
     return Boundary([&]() -> HRESULT {
-        values.clear();
+        out.clear();
         LONG count = 0;
         RETURN_IF_FAILED((face->*entry.count)(&count));
         for (LONG i = 0; i < count; ++i) {
-            LONG value = 0;
-            RETURN_IF_FAILED((face->*entry.item)(i, &value));
-            values.push_back(value);
+            if constexpr (std::is_same_v<Out, String>) {
+                BString text;
+                RETURN_IF_FAILED((face->*entry.item)(i, text.put()));
+                out.emplace_back(text.view());
+            } else {
+                LONG value = 0;
+                RETURN_IF_FAILED((face->*entry.item)(i, &value));
+                out.push_back(value);
+            }
         }
         return S_OK;
     });
+}
+
+// The texts in place of the list's, as they stand.
+template <TextValueList L>
+HRESULT TakeTexts(L& list, const std::vector<String>& texts)
+{
+    list.Clear();
+    for (const String& text : texts)
+        RETURN_IF_FAILED(list.Append(text.view()));
+    return S_OK;
+}
+
+template <TextValueList L>
+bool SameTexts(const L& list, std::vector<String> theirs)
+{
+    return SameTextsNoCase(std::vector<String>(list.begin(), list.end()), std::move(theirs));
 }
 
 template <ValueList L>
@@ -618,7 +727,7 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
             auto one = [&](const auto& e, auto& value) {
                 if (FAILED(hr) || version < e.fromVersion)
                     return;
-                if constexpr (kIsStoredList<decltype(e)>) {
+                if constexpr (kIsStoredList<decltype(e)> || kIsTextList<decltype(e)>) {
                     hr = (owner.*e.field).Read(stream);
                 } else if constexpr (kIsList<decltype(e)>) {
                     hr = (owner.*e.field).Read(stream, e.repeats);
@@ -647,27 +756,54 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
 
 // Serialize: each member with an element as its child, in list order; the
 // first failing write's status.
+template <class E, class Owner>
+HRESULT WriteXmlEntry(IXMLSerializeData* data, const Owner& owner, const E& entry)
+{
+    if constexpr (kIsTextList<E>) {
+        const auto& list = owner.*entry.field;
+        if (!entry.element || list.begin() == list.end())
+            return S_OK;
+        return Boundary([&] {
+            std::vector<std::wstring_view> texts;
+            for (const String& text : list)
+                texts.push_back(text.view());
+            return XmlWriteStringArray(data, entry.element, texts);
+        });
+    } else if constexpr (kInPlace<E>) {
+        return S_OK;
+    } else {
+        if (!entry.element)
+            return S_OK;
+        return WriteOne(data, entry.element, owner.*entry.field);
+    }
+}
 template <class Owner, class List>
 HRESULT WriteXml(IXMLSerializeData* data, const Owner& owner, const List& list)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
-    return ForEach(list, [&](const auto& entry) -> HRESULT {
-        if constexpr (kInPlace<decltype(entry)>)
-            return S_OK;
-        else if (!entry.element)
-            return S_OK;
-        else
-            return WriteOne(data, entry.element, owner.*entry.field);
-    });
+    return ForEach(list, [&](const auto& entry) { return WriteXmlEntry(data, owner, entry); });
 }
 
 // Deserialize: each member with an element, in list order, kept as it is
 // read. E_FAIL at the first child that is unreadable, or absent under
-// XmlAbsent::Fails; the members before it are kept.
+// XmlAbsent::Fails; the members before it are kept (a list of texts whose
+// child is unreadable is left empty).
 template <class E, class Owner>
 HRESULT ReadXmlEntry(IXMLSerializeData* data, Owner& owner, const E& entry)
 {
-    if constexpr (kInPlace<E>) {
+    if constexpr (kIsTextList<E>) {
+        if (!entry.element)
+            return S_OK;
+        auto& list = owner.*entry.field;
+        list.Clear();
+        return Boundary([&]() -> HRESULT {
+            std::vector<std::wstring> texts;
+            RETURN_FAIL_IF_FAILED(XmlReadStringArray(data, entry.element, texts));
+            for (const std::wstring& text : texts)
+                RETURN_IF_FAILED(list.Append(text));
+            return S_OK;
+        });
+    } else if constexpr (kInPlace<E>) {
         return S_OK;
     } else {
         if (!entry.element)
@@ -706,6 +842,10 @@ template <class Owner, class L>
 struct Theirs<StoredListMember<Owner, L>> {
     using Type = ReadInPlace;
 };
+template <class Owner, class L, class Face>
+struct Theirs<TextListMember<Owner, L, Face>> {
+    using Type = std::vector<String>;
+};
 template <class E>
 using TheirsOf = typename Theirs<std::decay_t<E>>::Type;
 
@@ -714,7 +854,7 @@ using TheirsOf = typename Theirs<std::decay_t<E>>::Type;
 template <class E>
 constexpr bool Copied(const E& entry) noexcept
 {
-    if constexpr (kIsList<E>)
+    if constexpr (kIsList<E> || kIsTextList<E>)
         return true;
     else
         return entry.get && entry.copy != CopyRule::Skip;
@@ -722,7 +862,7 @@ constexpr bool Copied(const E& entry) noexcept
 template <class E>
 constexpr bool Compared(const E& entry) noexcept
 {
-    if constexpr (kIsList<E>)
+    if constexpr (kIsList<E> || kIsTextList<E>)
         return true;
     else
         return entry.get && entry.compare != CompareRule::Skip;
@@ -732,41 +872,67 @@ constexpr bool Compared(const E& entry) noexcept
 template <class E, class F>
 HRESULT ReadTheirs(const E& entry, F* face, TheirsOf<E>& theirs)
 {
-    if constexpr (kIsList<E>)
-        return ReadList(entry, face, theirs);
+    if constexpr (kIsList<E> || kIsTextList<E>)
+        return ReadEach(entry, face, theirs);
     else
         return (face->*entry.get)(theirs.put());
 }
 
+// Whether Assign keeps the member of an entry whose face the source lacks.
+template <class E>
+constexpr bool KeptWithoutFace(const E& entry) noexcept
+{
+    if constexpr (requires { entry.faceAbsent; })
+        return entry.faceAbsent == FaceAbsent::Keeps;
+    else
+        return false;
+}
+
 // Assign: every member with a getter read from the source through its
-// face (E_INVALIDARG when the source has none), then all taken by their
-// copy rules. A getter's failure is the answer and nothing is taken.
+// face (E_INVALIDARG when the source has none, unless the entry keeps its
+// member then), then all read taken by their copy rules. A getter's failure
+// is the answer and nothing is taken.
 template <class Owner, class List>
 HRESULT CopyFrom(IUnknown* source, Owner& owner, const List& list)
 {
     return std::apply([&](const auto&... entry) -> HRESULT {
         std::tuple<TheirsOf<decltype(entry)>...> theirs;
+        // Which entries were read from the source.
+        bool read[sizeof...(entry)] = {};
         HRESULT hr = S_OK;
+        std::size_t at = 0;
         std::apply([&](auto&... held) {
             auto one = [&](const auto& e, auto& h) {
+                const std::size_t index = at++;
                 if constexpr (!kIsStoredList<decltype(e)>) {
                     if (FAILED(hr) || !Copied(e))
                         return;
                     auto face = QueryAs<typename std::decay_t<decltype(e)>::FaceType>(source);
-                    hr = face ? ReadTheirs(e, face.get(), h) : E_INVALIDARG;
+                    if (!face) {
+                        if (!KeptWithoutFace(e))
+                            hr = E_INVALIDARG;
+                        return;
+                    }
+                    hr = ReadTheirs(e, face.get(), h);
+                    read[index] = SUCCEEDED(hr);
                 }
             };
             (one(entry, held), ...);
         }, theirs);
         RETURN_IF_FAILED(hr);
+        at = 0;
         std::apply([&](auto&... held) {
             auto take = [&](const auto& e, auto& h) {
-                if constexpr (kIsStoredList<decltype(e)>) {
+                if (!read[at++])
                     return;
-                } else if (!Copied(e)) {
+                if constexpr (kIsStoredList<decltype(e)>) {
                     return;
                 } else if constexpr (kIsList<decltype(e)>) {
                     const HRESULT taken = TakeList(owner.*e.field, h, e.rule);
+                    if (FAILED(taken) && SUCCEEDED(hr))
+                        hr = taken;
+                } else if constexpr (kIsTextList<decltype(e)>) {
+                    const HRESULT taken = Boundary([&] { return TakeTexts(owner.*e.field, h); });
                     if (FAILED(taken) && SUCCEEDED(hr))
                         hr = taken;
                 } else {
@@ -804,6 +970,8 @@ HRESULT SameEntry(IUnknown* other, const Owner& owner, const E& entry, bool& dif
         RETURN_IF_FAILED(Boundary([&] {
             if constexpr (kIsList<E>)
                 sameOne = SameList(owner.*entry.field, std::move(theirs), entry.rule);
+            else if constexpr (kIsTextList<E>)
+                sameOne = SameTexts(owner.*entry.field, std::move(theirs));
             else
                 sameOne = SameOne(entry, owner.*entry.field, theirs);
             return S_OK;
@@ -837,7 +1005,7 @@ HRESULT HandOut(const M& member, A* out)
     } else if constexpr (IsComPtr<M>::value) {
         *out = nullptr;
         if (member)
-            member->QueryInterface(std::remove_pointer_t<A>::iid, reinterpret_cast<void**>(out));
+            QueryTo<std::remove_pointer_t<A>>(member, out);
         return S_OK;
     } else {
         *out = member;

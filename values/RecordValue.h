@@ -102,8 +102,7 @@ public:
                 return S_OK;
             // Every member is written, whatever the one before answered.
             members::ForEach(D::Members(), [&](const auto& entry) {
-                if (entry.element)
-                    members::WriteOne(data, entry.element, Self().*entry.field);
+                members::WriteXmlEntry(data, Self(), entry);
                 return S_OK;
             });
             return S_OK;

@@ -3,6 +3,7 @@
 #include "com/errors.h"
 #include "elemfound/XmlConstants.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "oxbase/XmlArrayItemType.h"
 
 namespace kavo {
@@ -273,6 +274,43 @@ std::wstring EscapeXmlText(const wchar_t* text)
     if (text)
         AppendXmlEscaped(out, text, kXmlEscapeQuotes | kXmlEscapeApostrophes);
     return out;
+}
+
+HRESULT XmlWriteStringArray(IXMLSerializeData* data, const wchar_t* name, const std::vector<std::wstring_view>& texts)
+{
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IStringArray> array;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_StringArrayObject, array)) || !array);
+        for (const std::wstring_view text : texts) {
+            BString copy{text};
+            RETURN_IF_FAILED(array->Add(copy.get()));
+        }
+        return XmlWriteObject(data, name, array.get());
+    });
+}
+
+HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts)
+{
+    texts.clear();
+    RETURN_HR_IF_NULL(E_POINTER, data);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> read;
+        const HRESULT found = XmlReadObject(data, name, L"ArrayOfString", read);
+        RETURN_FAIL_IF_FAILED(found);
+        if (found != S_OK)
+            return S_FALSE;
+        auto array = QueryAs<IStringArray>(read.get());
+        RETURN_HR_IF_NULL(E_FAIL, array);
+        LONG count = 0;
+        RETURN_FAIL_IF_FAILED(array->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            BString text;
+            RETURN_FAIL_IF_FAILED(array->get_Element(i, text.put()));
+            texts.push_back(text.str());
+        }
+        return S_OK;
+    });
 }
 
 } // namespace kavo

@@ -13,6 +13,8 @@
 #include "oxbase/Variant.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kavo {
 
@@ -71,6 +73,13 @@ HRESULT ForEachArrayItem(IArray* array, Each each)
     }
     return S_OK;
 }
+
+// A list of texts as the platform's string array object child: written
+// with the texts in order; read back (texts emptied first) from an object
+// of the type "ArrayOfString": S_FALSE when absent, E_FAIL when it cannot
+// be read as such.
+HRESULT XmlWriteStringArray(IXMLSerializeData* data, const wchar_t* name, const std::vector<std::wstring_view>& texts);
+HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts);
 
 // A new platform object array whose XML form writes its items as the type
 // itemTypeName in c_xml_ns_kavo. E_FAIL when it cannot be created.

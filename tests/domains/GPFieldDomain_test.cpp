@@ -78,6 +78,47 @@ private:
     ~LayerValue() override = default;
 };
 
+// Another field domain that answers the first face only, through a real
+// domain it holds; failingKey makes that key name's getter fail.
+class FirstFaceOnly final : public kavo::Unknown, public IGPFieldDomain, public IClone {
+    KAVO_INTERFACES(FirstFaceOnly, IGPFieldDomain, IClone)
+
+public:
+    FirstFaceOnly(IGPFieldDomain* inner, LONG failingKey = -1)
+        : Unknown(nullptr), inner_(inner), failingKey_(failingKey)
+    {
+    }
+
+    HRESULT get_FieldTypeCount(LONG* count) override { return inner_->get_FieldTypeCount(count); }
+    HRESULT get_FieldType(LONG index, LONG* type) override { return inner_->get_FieldType(index, type); }
+    HRESULT AddType(LONG) override { return E_NOTIMPL; }
+    HRESULT RemoveType(LONG) override { return E_NOTIMPL; }
+    HRESULT GetValidFields(IGPValue*, IArray**) override { return E_NOTIMPL; }
+    HRESULT SetFilterIndex(VARIANT_BOOL, VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT get_FilterIndex(VARIANT_BOOL* flag) override { return inner_->get_FilterIndex(flag); }
+    HRESULT get_FilterIndexType(VARIANT_BOOL* flag) override { return inner_->get_FilterIndexType(flag); }
+    HRESULT get_KeyFieldCount(LONG* count) override { return inner_->get_KeyFieldCount(count); }
+    HRESULT get_KeyField(LONG index, BSTR* name) override
+    {
+        return index == failingKey_ ? E_UNEXPECTED : inner_->get_KeyField(index, name);
+    }
+    HRESULT AddKeyField(BSTR) override { return E_NOTIMPL; }
+    HRESULT RemoveKeyField(LONG) override { return E_NOTIMPL; }
+    HRESULT get_ExcludeFieldCount(LONG* count) override { return inner_->get_ExcludeFieldCount(count); }
+    HRESULT get_ExcludeField(LONG index, BSTR* name) override { return inner_->get_ExcludeField(index, name); }
+    HRESULT AddExcludeField(BSTR) override { return E_NOTIMPL; }
+    HRESULT RemoveExcludeField(LONG) override { return E_NOTIMPL; }
+
+    HRESULT Clone(IClone**) override { return E_NOTIMPL; }
+    HRESULT Assign(IClone*) override { return E_NOTIMPL; }
+    HRESULT IsEqual(IClone*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT IsIdentical(IClone*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+private:
+    ComPtr<IGPFieldDomain> inner_;
+    LONG failingKey_;
+};
+
 class FieldDomainTest : public ::testing::Test {
 protected:
     struct Domain {
@@ -447,6 +488,31 @@ TEST_F(FieldDomainTest, CopiesAreWholeAndEqualityHoldsBothWays)
     ComPtr<IClone> text;
     ASSERT_EQ(S_OK, OxCreateInstance(kavo::CLSID_GPString, text));
     EXPECT_EQ(E_INVALIDARG, QueryAs<IClone>(target.get())->Assign(text.get()));
+}
+
+// A source without the second face gives everything but UseRasterFields,
+// which the target keeps; it is never equal. A getter that fails part-way
+// through the names leaves the target as it was, types and all.
+TEST_F(FieldDomainTest, ACopyFromADomainWithoutTheSecondFaceKeepsUseRasterFields)
+{
+    auto inner = Make({{kText, kText}, {L"K", L"k"}, {L"x"}});
+    ASSERT_EQ(S_OK, inner->SetFilterIndex(VARIANT_TRUE, VARIANT_FALSE));
+    auto firstOnly = ComPtr<IClone>::attach(new FirstFaceOnly(inner.get()));
+    auto target = Make({{kShort}, {L"old"}, {L"old"}});
+    ASSERT_EQ(S_OK, QueryAs<IGPFieldDomain2>(target.get())->put_UseRasterFields(VARIANT_TRUE));
+    const Bytes before = SavedBytes(target.get());
+
+    auto failing = ComPtr<IClone>::attach(new FirstFaceOnly(inner.get(), 1));
+    EXPECT_EQ(E_UNEXPECTED, QueryAs<IClone>(target.get())->Assign(failing.get()));
+    EXPECT_EQ(before, SavedBytes(target.get()));
+
+    ASSERT_EQ(S_OK, QueryAs<IClone>(target.get())->Assign(firstOnly.get()));
+    ASSERT_EQ(S_OK, QueryAs<IGPFieldDomain2>(inner.get())->put_UseRasterFields(VARIANT_TRUE));
+    EXPECT_TRUE(Equal(target.get(), inner.get()));
+    EXPECT_TRUE(Equal(inner.get(), target.get()));
+    VARIANT_BOOL equal = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, QueryAs<IClone>(target.get())->IsEqual(firstOnly.get(), &equal));
+    EXPECT_FALSE(equal);
 }
 
 TEST_F(FieldDomainTest, ValidFieldsAreTheKeysThenTheAcceptedFieldsInOrder)

@@ -1,13 +1,15 @@
 // The member walks on a record of one member of each codec: every cut-off
 // point of its stream form under both Keep rules, the XML children absent,
 // unreadable or present under each XmlAbsent rule, a member that only later
-// stream versions hold, and the comparison rules; and the flag kind, which
-// holds a boolean as -1 or 0 in every form.
+// stream versions hold, and the comparison rules; the flag kind, which
+// holds a boolean as -1 or 0 in every form; and the list of texts with a
+// member that a source without its face leaves as it is.
 #include "values/MemberList.h"
 
 #include "geometry/Geometry.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"
+#include "server/Unknown.h"
 #include "veltraxis/GeometryValueInterfaces.h"
 #include "veltraxis/IGPRandomNumberGenerator.h"
 #include "veltraxis/ValueInterfaces.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace kavo {
@@ -281,6 +284,319 @@ TEST(MemberListTest, AFlagIsMinusOneOrZeroInEveryFormAPlainBooleanAsItIs)
         EXPECT_EQ(canonical, taken);
         EXPECT_TRUE(members::SameOne(flag, canonical, theirs));
         EXPECT_EQ(held == canonical, members::SameOne(plain, canonical, theirs));
+    }
+}
+
+// --- A list of texts, and a member a source may lack the face of -----------
+
+struct INamesFace : IUnknown {
+    static constexpr IID iid = MakeGuid("{6C0F2B8E-55A1-5D3B-9E0A-3F1B7C2D4E51}");
+    virtual HRESULT get_Total(LONG* total) = 0;
+    virtual HRESULT get_NameCount(LONG* count) = 0;
+    virtual HRESULT get_Name(LONG index, BSTR* name) = 0;
+
+protected:
+    ~INamesFace() = default;
+};
+
+struct IRasterFace : IUnknown {
+    static constexpr IID iid = MakeGuid("{0B7D4E19-A2C6-5F80-8D3E-6A9C1E2F7B04}");
+    virtual HRESULT get_Raster(VARIANT_BOOL* raster) = 0;
+
+protected:
+    ~IRasterFace() = default;
+};
+
+// Texts with the stream form of the domains' name lists: a count, then the
+// texts; a cut-off read keeps the texts read before the cut.
+class Names {
+public:
+    Names() = default;
+    Names(std::initializer_list<const wchar_t*> texts)
+    {
+        for (const wchar_t* text : texts)
+            texts_.emplace_back(text);
+    }
+    HRESULT Write(IStream* stream) const
+    {
+        RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(texts_.size())));
+        for (const String& text : texts_)
+            RETURN_IF_FAILED(text.Write(stream));
+        return S_OK;
+    }
+    HRESULT Read(IStream* stream)
+    {
+        LONG count = 0;
+        RETURN_IF_FAILED(OxStreamReadCount(stream, count, 0));
+        Clear();
+        for (LONG i = 0; i < count; ++i) {
+            String text;
+            RETURN_FAIL_IF_FAILED(text.Read(stream));
+            texts_.push_back(std::move(text));
+        }
+        return S_OK;
+    }
+    HRESULT Append(std::wstring_view text)
+    {
+        texts_.emplace_back(text);
+        return S_OK;
+    }
+    void Clear() { texts_.clear(); }
+    const String* begin() const { return texts_.data(); }
+    const String* end() const { return texts_.data() + texts_.size(); }
+    std::vector<std::wstring> Texts() const
+    {
+        std::vector<std::wstring> texts;
+        for (const String& text : texts_)
+            texts.emplace_back(text.view());
+        return texts;
+    }
+
+private:
+    std::vector<String> texts_;
+};
+
+struct Listed {
+    LONG total = 0;
+    Names names;
+    VARIANT_BOOL raster = VARIANT_FALSE;
+
+    static constexpr auto Members()
+    {
+        return std::tuple{MemberOf(L"Total", &Listed::total, &INamesFace::get_Total),
+                          TextsOf(&Listed::names, &INamesFace::get_NameCount, &INamesFace::get_Name),
+                          MemberOf(L"Raster", &Listed::raster, &IRasterFace::get_Raster)
+                              .AsFlag()
+                              .WithoutFace(FaceAbsent::Keeps)};
+    }
+};
+
+static_assert(std::get<2>(Listed::Members()).faceAbsent == FaceAbsent::Keeps);
+static_assert(std::get<0>(Listed::Members()).faceAbsent == FaceAbsent::Refuses);
+
+// Another object's members; failAt makes that name's getter fail.
+struct ListedState {
+    LONG total = 0;
+    std::vector<std::wstring> names;
+    VARIANT_BOOL raster = VARIANT_FALSE;
+    LONG failAt = -1;
+
+    HRESULT Name(LONG index, BSTR* name) const
+    {
+        if (index == failAt)
+            return E_UNEXPECTED;
+        return CopyToBstr(names.at(static_cast<std::size_t>(index)).c_str(), name);
+    }
+};
+
+class NamesOnly : public Unknown, public INamesFace {
+    KAVO_INTERFACES(NamesOnly, INamesFace)
+
+public:
+    explicit NamesOnly(ListedState state) : Unknown(nullptr), state_(std::move(state)) {}
+    HRESULT get_Total(LONG* total) override
+    {
+        *total = state_.total;
+        return S_OK;
+    }
+    HRESULT get_NameCount(LONG* count) override
+    {
+        *count = static_cast<LONG>(state_.names.size());
+        return S_OK;
+    }
+    HRESULT get_Name(LONG index, BSTR* name) override { return state_.Name(index, name); }
+
+protected:
+    ListedState state_;
+};
+
+class BothFaces final : public NamesOnly, public IRasterFace {
+    KAVO_INTERFACES(BothFaces, INamesFace, IRasterFace)
+
+public:
+    using NamesOnly::NamesOnly;
+    HRESULT get_Raster(VARIANT_BOOL* raster) override
+    {
+        *raster = state_.raster;
+        return S_OK;
+    }
+};
+
+ComPtr<IUnknown> SourceOf(bool raster, ListedState state)
+{
+    if (raster)
+        return ComPtr<IUnknown>::attach(static_cast<INamesFace*>(new BothFaces(std::move(state))));
+    return ComPtr<IUnknown>::attach(static_cast<INamesFace*>(new NamesOnly(std::move(state))));
+}
+
+Listed UsedListed()
+{
+    Listed record;
+    record.total = -1;
+    record.names = {L"before"};
+    record.raster = VARIANT_TRUE;
+    return record;
+}
+
+TEST(MemberListTest, TextListStreamCutOffKeepsWhatItsOwnReadKeeps)
+{
+    Listed filled;
+    filled.total = 5;
+    filled.names = {L"a", L"bc"};
+    auto out = teststreams::NewStream();
+    ASSERT_EQ(S_OK, members::WriteStream(out.get(), filled, Listed::Members(), 1, TRUE));
+    const Bytes whole = teststreams::AllBytes(out.get());
+    // Total 4, the names' count 4, "a" 4 + 2, "bc" 4 + 4, the flag 2.
+    ASSERT_EQ(24u, whole.size());
+    const std::vector<std::wstring> before{L"before"};
+    struct Cut {
+        std::size_t at;
+        std::vector<std::wstring> names;
+    };
+    // The list is emptied once its count is read and keeps each whole text.
+    const Cut cuts[] = {{0, before},       {4, before},         {7, before}, {8, {}},
+                        {14, {L"a"}},      {17, {L"a"}},        {22, {L"a", L"bc"}}, {23, {L"a", L"bc"}}};
+    for (const Cut& cut : cuts) {
+        for (const Keep keep : {Keep::Whole, Keep::EachRead}) {
+            SCOPED_TRACE(::testing::Message() << "cut at " << cut.at << (keep == Keep::Whole ? ", whole" : ", each"));
+            Listed record = UsedListed();
+            auto stream = teststreams::StreamOn(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut.at)));
+            EXPECT_EQ(E_FAIL, members::ReadStream(stream.get(), record, Listed::Members(), 1, keep));
+            EXPECT_EQ(cut.names, record.names.Texts());
+            EXPECT_EQ(keep == Keep::EachRead && cut.at >= 4 ? 5 : -1, record.total);
+            EXPECT_EQ(VARIANT_TRUE, record.raster);
+        }
+    }
+    Listed record = UsedListed();
+    auto stream = teststreams::StreamOn(whole);
+    EXPECT_EQ(S_OK, members::ReadStream(stream.get(), record, Listed::Members(), 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"bc"}), record.names.Texts());
+    EXPECT_EQ(VARIANT_FALSE, record.raster);
+
+    // Without an element the XML walks pass the list by, both ways.
+    ComPtr<IXMLSerializeData> written;
+    ASSERT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    ASSERT_EQ(S_OK, members::WriteXml(written.get(), filled, Listed::Members()));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    EXPECT_EQ(std::wstring::npos, xml.view().find(L"bc"));
+    ComPtr<IXMLSerializeData> data;
+    ASSERT_EQ(S_OK, CreateXmlReader(xml.get(), data.put()));
+    Listed read = UsedListed();
+    EXPECT_EQ(S_OK, members::ReadXml(data.get(), read, Listed::Members()));
+    EXPECT_EQ(before, read.names.Texts());
+    EXPECT_EQ(5, read.total);
+}
+
+std::wstring XmlOfNames(const Names& names)
+{
+    constexpr auto entry = std::tuple{
+        TextsOf(&Listed::names, &INamesFace::get_NameCount, &INamesFace::get_Name).InXml(L"Names")};
+    Listed record;
+    record.names = names;
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    EXPECT_EQ(S_OK, members::WriteXml(written.get(), record, entry));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return xml.str();
+}
+
+// An object child that is no string array.
+std::wstring XmlOfBox()
+{
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    EXPECT_EQ(S_OK, XmlWriteObject(written.get(), L"Names", NewBox(1).get()));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return xml.str();
+}
+
+TEST(MemberListTest, TextListXmlIsAStringArrayReadIntoAnEmptiedList)
+{
+    constexpr auto entry = std::tuple{
+        TextsOf(&Listed::names, &INamesFace::get_NameCount, &INamesFace::get_Name).InXml(L"Names")};
+    EXPECT_EQ(std::wstring::npos, XmlOfNames({}).find(L"Names"));
+    struct Case {
+        const char* what;
+        std::wstring xml;
+        HRESULT status;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"written", XmlOfNames({L"x", L"Y & z", L"x"}), S_OK, {L"x", L"Y & z", L"x"}},
+        {"absent", L"<R/>", S_OK, {}},
+        {"not a string array", XmlOfBox(), E_FAIL, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IXMLSerializeData> data;
+        ASSERT_EQ(S_OK, CreateXmlReader(c.xml.c_str(), data.put()));
+        Listed record = UsedListed();
+        EXPECT_EQ(c.status, members::ReadXml(data.get(), record, entry));
+        EXPECT_EQ(c.names, record.names.Texts());
+    }
+}
+
+TEST(MemberListTest, TextListCopyAndASourceWithoutAFace)
+{
+    const std::vector<std::wstring> before{L"before"};
+    const std::vector<std::wstring> aB{L"A", L"b", L"A"};
+    struct Case {
+        const char* what;
+        ComPtr<IUnknown> source;
+        HRESULT status;
+        LONG total;
+        std::vector<std::wstring> names;
+        VARIANT_BOOL raster;
+    };
+    const Case cases[] = {
+        {"both faces", SourceOf(true, {5, aB, VARIANT_FALSE}), S_OK, 5, aB, VARIANT_FALSE},
+        {"an empty list", SourceOf(true, {5, {}, VARIANT_FALSE}), S_OK, 5, {}, VARIANT_FALSE},
+        // The flag is kept when the source lacks its face.
+        {"names only", SourceOf(false, {5, aB, VARIANT_FALSE}), S_OK, 5, aB, VARIANT_TRUE},
+        // A failing getter is the answer and nothing is taken.
+        {"a failing name", SourceOf(true, {5, aB, VARIANT_FALSE, 2}), E_UNEXPECTED, -1, before, VARIANT_TRUE},
+        // Without the names' face the source is refused.
+        {"neither face", NewBox(1).query<IUnknown>(), E_INVALIDARG, -1, before, VARIANT_TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Listed record = UsedListed();
+        EXPECT_EQ(c.status, members::CopyFrom(c.source.get(), record, Listed::Members()));
+        EXPECT_EQ(c.total, record.total);
+        EXPECT_EQ(c.names, record.names.Texts());
+        EXPECT_EQ(c.raster, record.raster);
+    }
+}
+
+TEST(MemberListTest, TextListsCompareWithoutCaseAsOftenInAnyOrder)
+{
+    Listed mine;
+    mine.total = 5;
+    mine.names = {L"a", L"B", L"a"};
+    mine.raster = VARIANT_TRUE;
+    struct Case {
+        const char* what;
+        ComPtr<IUnknown> other;
+        HRESULT status;
+        bool same;
+    };
+    const Case cases[] = {
+        {"same, another case and order", SourceOf(true, {5, {L"b", L"A", L"A"}, VARIANT_TRUE}), S_OK, true},
+        {"not as often", SourceOf(true, {5, {L"a", L"b", L"b"}, VARIANT_TRUE}), S_OK, false},
+        {"one fewer", SourceOf(true, {5, {L"a", L"b"}, VARIANT_TRUE}), S_OK, false},
+        {"another flag", SourceOf(true, {5, {L"a", L"a", L"b"}, VARIANT_FALSE}), S_OK, false},
+        // A source without the flag's face is not equal, though a copy keeps the flag.
+        {"names only", SourceOf(false, {5, {L"a", L"a", L"b"}, VARIANT_TRUE}), S_OK, false},
+        {"a failing name", SourceOf(true, {5, {L"a", L"a", L"b"}, VARIANT_TRUE, 1}), E_UNEXPECTED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool same = !c.same;
+        EXPECT_EQ(c.status, members::SameAs(c.other.get(), mine, Listed::Members(), same));
+        EXPECT_EQ(c.same, same);
     }
 }
 
