@@ -2,6 +2,7 @@
 // that take a path first, on its in-memory inner repository, between
 // definitions stored under those texts and re-initialisations: no crash, no
 // leak, and a definition stored under a text is found by it again.
+#include "FuzzTarget.h"
 #include "utilities/core/GPCIMRepository.h"
 
 #include "docmodel/CIMDefinitions.h"
@@ -38,40 +39,51 @@ std::vector<std::wstring> Texts(const std::uint8_t* data, std::size_t size)
     return texts;
 }
 
-BSTR Plain(const std::wstring& text) { return const_cast<BSTR>(text.c_str()); }
-
-void Drive(ICIMRepository* repository, ICIMRepository2* second, IGPCIMRepository* own, const std::wstring& text)
+void Drive(ICIMRepository* repository, ICIMRepository2* second, IGPCIMRepository* own, const std::wstring& asText)
 {
+    // Each call takes a string of its own, as a caller hands one.
+    const BString text(asText);
     ComPtr<IUnknown> object;
     VARIANT_BOOL has = VARIANT_FALSE;
     LONG number = 0;
     BString out;
-    (void)repository->GetDefinition(Plain(text), object.put());
-    (void)repository->GetDefinitionSet(Plain(text), object.put());
-    (void)repository->GetMapEngineObject(Plain(text), object.put());
-    (void)repository->QueryDefinition(Plain(text), ICIMDefinition::iid, object.put_void());
-    (void)repository->HasDefinition(Plain(text), &has);
-    (void)repository->GetDefinitionName(Plain(text), out.put());
-    (void)second->TouchDefinitionPath(Plain(text));
-    (void)second->GetObjectOfPath(Plain(text), object.put());
-    (void)second->GetBinaryReference(Plain(text), object.put());
-    (void)second->RemoveBinaryReference(Plain(text));
-    (void)second->GetDefinitionVersion(Plain(text), &number);
-    (void)second->IsDefinitionChanged(Plain(text), &has);
-    (void)own->GetDefinition(Plain(text), object.put());
+    (void)repository->GetDefinition(text.get(), object.put());
+    (void)repository->GetDefinitionSet(text.get(), object.put());
+    (void)repository->GetMapEngineObject(text.get(), object.put());
+    (void)repository->QueryDefinition(text.get(), ICIMDefinition::iid, object.put_void());
+    (void)repository->HasDefinition(text.get(), &has);
+    (void)repository->GetDefinitionName(text.get(), out.put());
+    (void)second->TouchDefinitionPath(text.get());
+    (void)second->GetObjectOfPath(text.get(), object.put());
+    (void)second->GetBinaryReference(text.get(), object.put());
+    (void)second->RemoveBinaryReference(text.get());
+    (void)second->GetDefinitionVersion(text.get(), &number);
+    (void)second->IsDefinitionChanged(text.get(), &has);
+    (void)own->GetDefinition(text.get(), object.put());
 
     ComPtr<IUnknown> definition;
     if (FAILED(OxCreateInstance(CLSID_CIMMapDefinition, nullptr, CLSCTX_ALL, IUnknown::iid, definition.put_void())))
         return;
     ComPtr<IUnknown> stored;
-    Check(SUCCEEDED(repository->AddDefinition(definition.get(), Plain(text), stored.put())), "a definition is stored");
+    Check(SUCCEEDED(repository->AddDefinition(definition.get(), text.get(), stored.put())), "a definition is stored");
     BString path;
     Check(QueryAs<ICIMDefinition>(definition.get())->get_URI(path.put()) == S_OK, "the stored definition has a path");
     Check(repository->GetDefinition(path.get(), object.put()) == S_OK, "the stored definition is found by its path");
-    (void)repository->RemoveDefinition(Plain(text));
+    (void)repository->RemoveDefinition(text.get());
 }
 
 } // namespace
+
+// Document-model paths of the forms the repository keeps, one per zero unit.
+void fuzztarget::WriteSeeds(Seeds& seeds)
+{
+    using fuzztarget::Text;
+    seeds.Add(Text::Utf16, L"CIMPATH=map/map.json");
+    seeds.Add(Text::Utf16, std::wstring_view(L"CIMPATH=map/a.json\0map/b.json\0", 30));
+    seeds.Add(Text::Utf16, L"CIMPATH=layers/Stra\u00dfen \"Nord\".json");
+    seeds.Add(Text::Utf16, L"");
+    seeds.Words(Text::Utf16, {L"CIMPATH=", L".json", L"map/", L"/", L"\\"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
