@@ -35,6 +35,7 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
+#include "oxbase/XmlChildren.h"
 #include "storefound/IField.h"
 
 #include <span>
@@ -147,18 +148,6 @@ HRESULT ReadText(IStream* stream, std::wstring& text)
     String read;
     RETURN_FAIL_IF_FAILED(read.Read(stream));
     text = read.str();
-    return S_OK;
-}
-
-// A text child, left as it is when absent.
-HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& text)
-{
-    LONG index = -1;
-    if (data->FindElement(BString(name).get(), &index) != S_OK)
-        return S_OK;
-    BString read;
-    RETURN_IF_FAILED(data->ReadText(index, read.put()));
-    text = std::wstring(read.view());
     return S_OK;
 }
 

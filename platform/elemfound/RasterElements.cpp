@@ -24,6 +24,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
+#include "oxbase/XmlChildren.h"
 #include "storefound/IField.h"
 
 #include <span>
@@ -105,17 +106,6 @@ HRESULT ReadXmlDouble(IXMLSerializeData* data, const wchar_t* name, double& valu
     if (data->FindElement(BString(name).get(), &index) != S_OK)
         return S_OK;
     return data->ReadDouble(index, &value);
-}
-
-HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& text)
-{
-    LONG index = -1;
-    if (data->FindElement(BString(name).get(), &index) != S_OK)
-        return S_OK;
-    BString read;
-    RETURN_IF_FAILED(data->ReadText(index, read.put()));
-    text = std::wstring(read.view());
-    return S_OK;
 }
 
 constexpr CLSID kBandClasses[] = {CLSID_DERasterBand};

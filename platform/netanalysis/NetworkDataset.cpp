@@ -31,6 +31,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
+#include "oxbase/XmlChildren.h"
 #include "storefound/GdalSession.h"
 
 #include <gdal.h>
@@ -189,17 +190,6 @@ private:
     ~TravelMode() override = default;
     TravelModeEntry mode_;
 };
-
-HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, std::wstring& text)
-{
-    LONG index = -1;
-    if (data->FindElement(BString(name).get(), &index) != S_OK)
-        return S_OK;
-    BString read;
-    RETURN_IF_FAILED(data->ReadText(index, read.put()));
-    text = std::wstring(read.view());
-    return S_OK;
-}
 
 struct NetworkFields {
     std::wstring name;
