@@ -11,7 +11,6 @@
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
-#include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
@@ -257,17 +256,7 @@ HRESULT GPFeatureRecordSetLayer::Load(IStream* stream)
         queryFilter_ = std::move(filter);
         url_ = std::move(url);
         layerDefinition_ = std::move(definition);
-        if (!url_.empty()) {
-            // The stored definition describes the value; the service is
-            // reached on first need only.
-            RETURN_IF_FAILED(ApplyDefinitionText());
-            return LoadComplete();
-        }
-        recordSet_ = std::move(records);
-        AdoptSchema();
-        if (!sourcePath_.empty())
-            RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
-        return LoadComplete();
+        return FinishStreamLoad(std::move(records));
     });
 }
 

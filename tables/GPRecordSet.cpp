@@ -7,7 +7,6 @@
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
-#include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/ObjectStream.h"
@@ -112,17 +111,7 @@ HRESULT GPRecordSet::Load(IStream* stream)
         queryFilter_ = std::move(filter);
         url_ = std::move(url);
         layerDefinition_ = std::move(definition);
-        if (!url_.empty()) {
-            // The stored definition is applied; the service is reached on
-            // first need only.
-            RETURN_IF_FAILED(ApplyDefinitionText());
-            return LoadComplete();
-        }
-        recordSet_ = std::move(records);
-        AdoptSchema();
-        if (!sourcePath_.empty())
-            RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
-        return LoadComplete();
+        return FinishStreamLoad(std::move(records));
     });
 }
 

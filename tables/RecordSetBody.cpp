@@ -844,6 +844,19 @@ HRESULT RecordSetBody::AssignTablePart(ITable* table)
     return S_OK;
 }
 
+HRESULT RecordSetBody::FinishStreamLoad(ComPtr<IRecordSet> records)
+{
+    if (!url_.empty()) {
+        RETURN_IF_FAILED(ApplyDefinitionText());
+        return LoadComplete();
+    }
+    recordSet_ = std::move(records);
+    AdoptSchema();
+    if (!sourcePath_.empty())
+        RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
+    return LoadComplete();
+}
+
 void RecordSetBody::AdoptSchema()
 {
     if (!recordSet_)

@@ -104,6 +104,11 @@ protected:
     HRESULT RecordsEqual(IGPRecordSet2* other, bool compareRows, bool& equal);
 
     HRESULT LoadRecords();
+    // Ends a stream load once the members are read: a service value applies
+    // its stored definition (the service is reached on first need only);
+    // otherwise it takes the records, and a source file's name becomes its
+    // name.
+    HRESULT FinishStreamLoad(ComPtr<IRecordSet> records);
     HRESULT MakeInMemoryTable();
     void AdoptSchema();
     HRESULT ApplyDefinitionText();
