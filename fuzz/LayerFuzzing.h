@@ -113,4 +113,12 @@ inline ComPtr<IGPValue> NewStartingLayer(const kavo::LayerKind& kind)
 // they write again.
 inline bool KeepsWhatItDoesNotWrite(const kavo::LayerKind& kind) { return &kind == &kavo::kGPLasDatasetLayerKind; }
 
+// The map-member composite layers pass a failing child's stream status on as
+// it stands, not only E_FAIL.
+inline bool PassesStreamCodesOn(const kavo::LayerKind& kind)
+{
+    return &kind == &kavo::kGPKnowledgeGraphLayerKind || &kind == &kavo::kGPTraceNetworkLayerKind ||
+           &kind == &kavo::kGPUtilityNetworkLayerKind;
+}
+
 } // namespace layerfuzzing

@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ComPtr<IStream> stream;
             VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
             hr = QueryAs<IPersistStream>(value.get())->Load(stream.get());
-            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY);
+            VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY ||
+                             (layerfuzzing::PassesStreamCodesOn(kind) && FAILED(hr)));
         } else {
             const std::wstring xml = XmlElementAround(L"Item", kind.value.name, CharactersFromBytes(data + 1, size - 1));
             hr = XmlDeserializeInto(xml.c_str(), value.get());
