@@ -323,6 +323,23 @@ constexpr ValueNames NamesBy() noexcept
     };
 }
 
+// The same for names a class keeps in tables of its own: name(LONG, BSTR*)
+// and value(BSTR, LONG*) are plain functions, and there is no namer to make.
+template <auto Name, auto Value>
+    requires std::is_same_v<decltype(Name), HRESULT (*)(LONG, BSTR*)> &&
+             std::is_same_v<decltype(Value), HRESULT (*)(BSTR, LONG*)>
+constexpr ValueNames NamesBy() noexcept
+{
+    return {
+        [](ComPtr<IUnknown>& namer) -> HRESULT {
+            namer.reset();
+            return S_OK;
+        },
+        [](IUnknown*, LONG value, BSTR* name) { return Name(value, name); },
+        [](IUnknown*, BSTR name, LONG* value) { return Value(name, value); },
+    };
+}
+
 // Serialize, a value the namer cannot name: left out (its name would not
 // read back), or the whole write fails with E_FAIL before anything is
 // written (left out, the list would read back allowing more).
@@ -391,6 +408,14 @@ constexpr ListMember<Owner, L, Face> ListOf(L Owner::*field, HRESULT (Face::*cou
                                             HRESULT (Face::*item)(LONG, LONG*))
 {
     return {field, count, item};
+}
+
+// A list that only the XML walks move (InXml): the class keeps its stream
+// form, copy and comparison.
+template <class Owner, ValueList L>
+constexpr ListMember<Owner, L, IUnknown> XmlListOf(L Owner::*field)
+{
+    return {field, nullptr, nullptr};
 }
 
 // A list with its own stream form (Write, Read) that only the stream walks
