@@ -18,10 +18,6 @@ namespace {
 constexpr SHORT kDomainVersion = 1;
 
 constexpr wchar_t kCoverageFeatureClassTypeElement[] = L"CoverageFeatureClassType";
-constexpr wchar_t kFilterIndexElement[] = L"FilterIndex";
-constexpr wchar_t kFilterIndexTypeElement[] = L"FilterIndexType";
-constexpr wchar_t kShowRedefinedElement[] = L"ShowRedefined";
-constexpr wchar_t kShowPseudoElement[] = L"ShowPseudo";
 
 } // namespace
 
@@ -225,10 +221,8 @@ HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
         if (SUCCEEDED(converter->CoverageFeatureClassTypeFromName(BString(typeName.view()).get(), &type)))
             coverageFeatureClassType_ = type;
     }
-    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexElement, filterIndex_));
-    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexTypeElement, filterIndexType_));
-    RETURN_IF_FAILED(ReadFlagMember(data, kShowRedefinedElement, showRedefined_));
-    return ReadFlagMember(data, kShowPseudoElement, showPseudo_);
+    // A flag left out keeps its default.
+    return members::ReadXml(data, *this, Flags());
 }
 
 HRESULT GPDramiqItemDomain::Assign(IClone* source)
