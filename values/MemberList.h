@@ -120,6 +120,15 @@ struct ObjectForm {
 
 namespace members {
 
+// A copy of a list entry with one field set: the step of every builder
+// (.From, .ComparedBy, ...).
+template <class E, class F, class V>
+constexpr E With(E entry, F E::*field, V value)
+{
+    entry.*field = value;
+    return entry;
+}
+
 // The member types and their codecs.
 template <class M>
 struct IsComPtr : std::false_type {};
@@ -201,54 +210,21 @@ struct Member {
 
     constexpr Member CopiedBy(CopyRule rule, CopyPolicy policy = CopyPolicy::Fail) const
     {
-        Member m = *this;
-        m.copy = rule;
-        m.copyPolicy = policy;
-        return m;
+        return members::With(members::With(*this, &Member::copy, rule), &Member::copyPolicy, policy);
     }
-    constexpr Member ComparedBy(CompareRule rule) const
-    {
-        Member m = *this;
-        m.compare = rule;
-        return m;
-    }
-    constexpr Member WhenAbsent(XmlAbsent rule) const
-    {
-        Member m = *this;
-        m.absent = rule;
-        return m;
-    }
-    constexpr Member From(SHORT version) const
-    {
-        Member m = *this;
-        m.fromVersion = version;
-        return m;
-    }
-    constexpr Member WithoutFace(FaceAbsent rule) const
-    {
-        Member m = *this;
-        m.faceAbsent = rule;
-        return m;
-    }
-    constexpr Member Objects(ObjectForm form) const
-    {
-        Member m = *this;
-        m.object = form;
-        return m;
-    }
+    constexpr Member ComparedBy(CompareRule rule) const { return members::With(*this, &Member::compare, rule); }
+    constexpr Member WhenAbsent(XmlAbsent rule) const { return members::With(*this, &Member::absent, rule); }
+    constexpr Member From(SHORT version) const { return members::With(*this, &Member::fromVersion, version); }
+    constexpr Member WithoutFace(FaceAbsent rule) const { return members::With(*this, &Member::faceAbsent, rule); }
+    constexpr Member Objects(ObjectForm form) const { return members::With(*this, &Member::object, form); }
     constexpr Member XmlWhen(VARIANT_BOOL Owner::*flag, bool on = true) const
     {
-        Member m = *this;
-        m.writtenWhen = flag;
-        m.writtenOn = on;
-        return m;
+        return members::With(members::With(*this, &Member::writtenWhen, flag), &Member::writtenOn, on);
     }
     constexpr Member AsFlag() const
     {
         static_assert(std::is_same_v<M, VARIANT_BOOL>, "a flag is a VARIANT_BOOL");
-        Member m = *this;
-        m.codec = Codec::Flag;
-        return m;
+        return members::With(*this, &Member::codec, Codec::Flag);
     }
 };
 
@@ -383,24 +359,12 @@ struct ListMember {
         m.otherArray = otherRule;
         return m;
     }
-    constexpr ListMember From(SHORT version) const
-    {
-        ListMember m = *this;
-        m.fromVersion = version;
-        return m;
-    }
+    constexpr ListMember From(SHORT version) const { return members::With(*this, &ListMember::fromVersion, version); }
     constexpr ListMember Reading(typename L::Repeats readRule) const
     {
-        ListMember m = *this;
-        m.repeats = readRule;
-        return m;
+        return members::With(*this, &ListMember::repeats, readRule);
     }
-    constexpr ListMember CopiedBy(ListRule copyRule) const
-    {
-        ListMember m = *this;
-        m.rule = copyRule;
-        return m;
-    }
+    constexpr ListMember CopiedBy(ListRule copyRule) const { return members::With(*this, &ListMember::rule, copyRule); }
 };
 
 template <class Owner, ValueList L, class Face>
@@ -439,9 +403,7 @@ struct StoredListMember {
 
     constexpr StoredListMember From(SHORT version) const
     {
-        StoredListMember m = *this;
-        m.fromVersion = version;
-        return m;
+        return members::With(*this, &StoredListMember::fromVersion, version);
     }
 };
 
@@ -482,15 +444,11 @@ struct TextListMember {
 
     constexpr TextListMember From(SHORT version) const
     {
-        TextListMember m = *this;
-        m.fromVersion = version;
-        return m;
+        return members::With(*this, &TextListMember::fromVersion, version);
     }
     constexpr TextListMember InXml(const wchar_t* child) const
     {
-        TextListMember m = *this;
-        m.element = child;
-        return m;
+        return members::With(*this, &TextListMember::element, child);
     }
 };
 
