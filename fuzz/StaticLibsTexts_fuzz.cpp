@@ -11,6 +11,7 @@
 #include "com/variant.h"
 #include "oxbase/BString.h"
 #include "oxbase/StandIn.h"
+#include "veltraxis/StaticLibsOuts.h"
 
 #include <cstdint>
 #include <string>
@@ -76,33 +77,18 @@ struct Argument<REFGUID> {
 template <class T>
     requires(std::is_pointer_v<T> && !std::is_same_v<T, BSTR>)
 struct Argument<T> {
-    using Pointee = std::remove_pointer_t<T>;
-    static constexpr bool kText = std::is_same_v<Pointee, BSTR>;
-    static constexpr bool kObject = std::is_pointer_v<Pointee> && !kText;
-    static constexpr bool kValue = std::is_arithmetic_v<Pointee> && !std::is_same_v<Pointee, BYTE>;
-
     explicit Argument(Input& input) : given(!(input.mode & kNullOuts)) {}
+    Argument(Argument&&) = default;
     ~Argument()
     {
-        if constexpr (kText) {
-            // A text handed out is a string of its stated length.
-            if (slot)
-                FUZZ_CHECK(slot[SysStringLen(slot)] == L'\0');
-            SysFreeString(slot);
-        } else if constexpr (kObject) {
-            if (slot)
-                reinterpret_cast<IUnknown*>(slot)->Release();
-        }
+        // A text handed out is a string of its stated length.
+        if constexpr (StaticLibsOut<T>::kText)
+            if (out.slot)
+                FUZZ_CHECK(out.slot[SysStringLen(out.slot)] == L'\0');
     }
-    T get()
-    {
-        if constexpr (kText || kObject || kValue)
-            return given ? &slot : nullptr;
-        else
-            return nullptr;
-    }
+    T get() { return given ? out.address() : nullptr; }
     bool given;
-    std::conditional_t<kText || kObject || kValue, Pointee, void*> slot{};
+    StaticLibsOut<T> out;
 };
 
 template <class... A>
@@ -126,19 +112,6 @@ constexpr Method kMethods[] = {VELTRAXIS_STATIC_LIBS_ROWS(FUZZ_FACADE_ROW)};
 
 // Methods that change what lies outside the process are not fuzzed.
 bool Fuzzed(std::wstring_view name) { return name != L"GeoprocessingUtil_CreateDirectory"; }
-
-std::vector<std::wstring> Texts(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<std::wstring> texts(1);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0)
-            texts.emplace_back();
-        else
-            texts.back() += unit;
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -165,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Method& method = kMethods[data[0] % std::size(kMethods)];
     if (!Fuzzed(method.name))
         return 0;
-    Input input{Texts(data + 2, size - 2), 0, data[1]};
+    Input input{fuzztarget::Utf16Texts(data + 2, size - 2), 0, data[1]};
     if ((input.mode & kLongText) && !input.texts.empty())
         input.texts[0].resize(kLongLength, input.texts[0].empty() ? L'x' : input.texts[0][0]);
     if (input.mode & kAnswered)

@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPStaticLibsWrapper.h"
+#include "veltraxis/StaticLibsOuts.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -95,48 +96,28 @@ struct Argument<T> {
     T value{};
 };
 
-template <class T>
-constexpr bool kPrintedOut = std::is_arithmetic_v<T>;
-
 // Outs of texts, objects and plain values; other pointers are null.
 template <class T>
     requires(std::is_pointer_v<T> && !std::is_same_v<T, BSTR>)
 struct Argument<T> {
-    using Pointee = std::remove_pointer_t<T>;
-    static constexpr bool kText = std::is_same_v<Pointee, BSTR>;
-    static constexpr bool kObject = std::is_pointer_v<Pointee> && !kText;
-    static constexpr bool kValue = kPrintedOut<Pointee> && !std::is_same_v<Pointee, BYTE>;
-
+    using Out = StaticLibsOut<T>;
     explicit Argument(Texts&) {}
-    ~Argument()
+    T get() { return out.address(); }
+    void Print(std::FILE* file, int position)
     {
-        if constexpr (kText)
-            SysFreeString(slot);
-        else if constexpr (kObject)
-            if (slot)
-                reinterpret_cast<IUnknown*>(slot)->Release();
+        const auto& slot = out.slot;
+        if constexpr (Out::kText)
+            std::fprintf(file, "out %d: %s\n", position, slot ? Utf8FromWide(slot).c_str() : "(none)");
+        else if constexpr (Out::kObject)
+            std::fprintf(file, "out %d: %s\n", position, slot ? "an object" : "(none)");
+        else if constexpr (std::is_same_v<typename Out::Pointee, VARIANT_BOOL>)
+            std::fprintf(file, "out %d: %s\n", position, slot == VARIANT_TRUE ? "true" : "false");
+        else if constexpr (std::is_floating_point_v<typename Out::Pointee>)
+            std::fprintf(file, "out %d: %g\n", position, static_cast<double>(slot));
+        else if constexpr (Out::kValue)
+            std::fprintf(file, "out %d: %lld\n", position, static_cast<long long>(slot));
     }
-    T get()
-    {
-        if constexpr (kText || kObject || kValue)
-            return &slot;
-        else
-            return nullptr;
-    }
-    void Print(std::FILE* out, int position)
-    {
-        if constexpr (kText)
-            std::fprintf(out, "out %d: %s\n", position, slot ? Utf8FromWide(slot).c_str() : "(none)");
-        else if constexpr (kObject)
-            std::fprintf(out, "out %d: %s\n", position, slot ? "an object" : "(none)");
-        else if constexpr (std::is_same_v<Pointee, VARIANT_BOOL>)
-            std::fprintf(out, "out %d: %s\n", position, slot == VARIANT_TRUE ? "true" : "false");
-        else if constexpr (std::is_floating_point_v<Pointee>)
-            std::fprintf(out, "out %d: %g\n", position, static_cast<double>(slot));
-        else if constexpr (kValue)
-            std::fprintf(out, "out %d: %lld\n", position, static_cast<long long>(slot));
-    }
-    std::conditional_t<kText || kObject || kValue, Pointee, void*> slot{};
+    Out out;
 };
 
 template <class... A>

@@ -503,32 +503,14 @@ public:
 };
 
 // Hands out the one repository it was given, to every creation.
-class GivingFactory final : public IClassFactory {
+class GivingFactory final : public platform::PlatformObject<IClassFactory> {
 public:
     explicit GivingFactory(IUnknown* given) : given_(given) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        *ppv = riid == IUnknown::iid || riid == IClassFactory::iid ? this : nullptr;
-        if (!*ppv)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return given_->QueryInterface(riid, ppv); }
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    virtual ~GivingFactory() = default;
     IUnknown* given_;
-    ULONG refs_ = 1;
 };
 
 TEST_F(GPCIMRepositoryTest, GoesByReleasingItsFacesThenTheSourceThenTheInnerRepository)

@@ -21,6 +21,7 @@
 #include "support/ScopedClass.h"
 #include "tierwork/StaticFunctions.h"
 #include "toolrunner/StaticFunctions.h"
+#include "veltraxis/StaticLibsOuts.h"
 #include "viewfound/StaticFunctions.h"
 
 #include <gtest/gtest.h>
@@ -145,29 +146,11 @@ template <class T>
     requires(std::is_pointer_v<T> && !std::is_same_v<T, BSTR> && !std::is_same_v<T, IUnknown*> &&
              !std::is_same_v<T, StaticLibsTableCallback>)
 struct Sample<T> {
-    using Pointee = std::remove_pointer_t<T>;
-    static constexpr bool kOut = std::is_pointer_v<Pointee>;
-    std::aligned_storage_t<64> slot{};
-    std::conditional_t<kOut, Pointee, void*> held{};
-    T get()
-    {
-        if constexpr (kOut)
-            return &held;
-        else
-            return reinterpret_cast<T>(&slot); // never read: handed on unchanged
-    }
-    ~Sample()
-    {
-        if constexpr (kOut) {
-            using Object = std::remove_pointer_t<Pointee>;
-            if constexpr (std::is_same_v<Object, wchar_t>)
-                SysFreeString(held);
-            else if constexpr (std::is_void_v<Object>)
-                ComPtr<IUnknown>::attach(static_cast<IUnknown*>(held));
-            else
-                ComPtr<Object>::attach(held);
-        }
-    }
+    StaticLibsOut<T> out;
+    std::aligned_storage_t<64> other{};
+    // An out's slot; any other pointer points at storage that the library
+    // never reads, since it is handed on unchanged.
+    T get() { return StaticLibsOut<T>::kSlot ? out.address() : reinterpret_cast<T>(&other); }
 };
 
 template <class... A>
