@@ -1,4 +1,5 @@
 #include "utilities/core/GPStaticLibsWrapper.h"
+#include "utilities/core/StaticLibsForms.h"
 
 #include "cloudlink/StaticFunctions.h"
 #include "com/PlatformObject.h"
@@ -456,6 +457,39 @@ TEST_F(StaticLibsWrapperTest, RowsWhoseOutTheLibraryNeverTestsRefuseANullOut)
         EXPECT_EQ(E_POINTER, c.call()) << c.what;
         EXPECT_TRUE(Calls().empty()) << c.what;
     }
+}
+
+// The status maps of the forms, on answers the platform's functions never
+// give: exactly 1 against nonzero, every success, a flag not VARIANT_TRUE.
+TEST(StaticLibsFormsTest, MapTheLibrarysAnswerAsTheFormSays)
+{
+    const auto answering = [](auto answer) { return [answer](auto&&...) { return answer; }; };
+    const struct {
+        const char* form;
+        HRESULT got;
+        HRESULT expected;
+    } cases[] = {
+        {"exactly one, 1", facade::ExactlyOne(answering(1), std::make_tuple()), S_OK},
+        {"exactly one, 2", facade::ExactlyOne(answering(2), std::make_tuple()), S_FALSE},
+        {"exactly one, -1", facade::ExactlyOne(answering(-1), std::make_tuple()), S_FALSE},
+        {"nonzero, -7", facade::NonzeroOk(answering(-7), std::make_tuple()), S_OK},
+        {"nonzero, 0", facade::NonzeroOk(answering(0), std::make_tuple()), S_FALSE},
+        {"answer status, 7", facade::AnswerStatus(answering(7), std::make_tuple()), 7},
+        {"any success, S_FALSE", facade::AnySuccessOk(answering(S_FALSE), std::make_tuple()), S_OK},
+        {"any success, E_FAIL", facade::AnySuccessOk(answering(E_FAIL), std::make_tuple()), E_FAIL},
+        {"true or fail, false", facade::TrueOrFail(answering(false), std::make_tuple()), E_FAIL},
+        {"yes/no, false", facade::YesNo(answering(false), std::make_tuple()), S_FALSE},
+        {"valid flag, 1", facade::ValidFlag([](SHORT* flag) { *flag = 1; return S_OK; }, std::make_tuple()), S_FALSE},
+        {"valid flag, true", facade::ValidFlag([](SHORT* flag) { *flag = VARIANT_TRUE; return S_OK; }, std::make_tuple()),
+         S_OK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.got) << c.form;
+
+    // A flag argument counts nonzero, or only VARIANT_TRUE.
+    EXPECT_TRUE(facade::Nonzero(1).Value());
+    EXPECT_FALSE(facade::OnlyTrue(1).Value());
+    EXPECT_TRUE(facade::OnlyTrue(VARIANT_TRUE).Value());
 }
 
 TEST_F(StaticLibsWrapperTest, StatusMapsKeepTheirRowsOwnRules)
