@@ -1,7 +1,9 @@
 // GPStaticLibsWrapper: the per-thread static-library facade. Each method
 // of IGPStaticLibsWrapper adapts one sibling-library function, as its row
 // in com/StaticLibsRows.h says; the object keeps nothing but the on-demand
-// helper it creates on first use.
+// helper it creates on first use. It stays in-process (no proxy is
+// registered): any holder can run its own function on the document-model
+// threads through RepositorySync_ExecuteAll and RepositorySync_ExecuteMain.
 #pragma once
 
 #include "server/Unknown.h"
