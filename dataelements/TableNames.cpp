@@ -228,8 +228,8 @@ HRESULT DEUtilities::ResolveTablePath(IWorkspace* workspace, ULONG datasetType, 
                     list->Add(next.get());
                 }
             }
-            if (HandOut(list.get(), names) != S_FALSE)
-                return HandOut(list.get(), names);
+            if (const HRESULT handed = HandOut(list.get(), names); handed != S_FALSE)
+                return handed;
 
             // A table inside a feature dataset, by its qualified name.
             const auto qualifier = ComPtr<IWorkspace>(workspace).query<ITableNameQualifier>();

@@ -101,8 +101,9 @@ public:
             return MakeWorkspaceName(Kind, path, workspaceName);
         });
     }
-    // A folder kind told of a file (not a folder) judges that file: the
-    // text is then the folder the file lies in.
+    // A folder kind told of a file judges that file (the text is then the
+    // folder the file lies in); told of a folder, it leaves the folder to
+    // the file system, as a folder is no table of its own.
     HRESULT IsWorkspace(BSTR text, IUnknown* fileDescription, VARIANT_BOOL* isWorkspace) override
     {
         RETURN_IF_NULL_OUT(isWorkspace);
@@ -112,8 +113,9 @@ public:
             bool taken = SUCCEEDED(Locate(View(text), normal, nullptr));
             if constexpr (IsFolderKind(Kind)) {
                 std::wstring file;
-                if (taken && DescribedFile(fileDescription, file))
-                    taken = HoldsFile(file);
+                bool folder = false;
+                if (taken && Described(fileDescription, file, folder))
+                    taken = !folder && HoldsFile(file);
             }
             *isWorkspace = taken ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
@@ -145,8 +147,8 @@ public:
 private:
     ~WorkspaceFactory() override = default;
 
-    // The file a description names, when it names one and not a folder.
-    static bool DescribedFile(IUnknown* description, std::wstring& file)
+    // The path a description names, and whether it is a folder's.
+    static bool Described(IUnknown* description, std::wstring& file, bool& folder)
     {
         const auto path = QueryAs<IFileDescription>(description);
         BString text;
@@ -155,8 +157,7 @@ private:
         LONG attributes = 0;
         if (const auto more = QueryAs<IFileDescription2>(description))
             more->get_Attributes(&attributes);
-        if (attributes & kFileAttributeDirectory)
-            return false;
+        folder = (attributes & kFileAttributeDirectory) != 0;
         file = text.view();
         return true;
     }

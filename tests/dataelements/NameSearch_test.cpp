@@ -1,0 +1,407 @@
+// The names of a catalog path on data GDAL writes: through the factories,
+// the catalog path parsers, the file system and the folder fallback, with
+// the name caches in front; the workspace name of a path and the name a
+// data type accepts.
+#include "dataelements/DEUtilitiesFixture.h"
+#include "support/DataFixtures.h"
+#include "support/ExpressionDoubles.h"
+#include "support/GeoTiff.h"
+
+#include "com/PlatformObject.h"
+#include "com/activation.h"
+#include "com/errorinfo.h"
+#include "com/errors.h"
+#include "com/registry.h"
+#include "elemfound/IParseNameString.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/UID.h"
+#include "storefound/FileName.h"
+#include "storefound/INames.h"
+#include "toolrunner/GeoprocessingEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+namespace fs = std::filesystem;
+
+std::wstring GuidText(const GUID& guid)
+{
+    OLECHAR text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+constexpr GUID kRecordingFactory = MakeGuid("{4E1C7B02-93D5-4A68-B1F0-2C8D6E5A7B31}");
+
+// What the doubles were asked.
+struct Calls {
+    std::vector<std::wstring> parsed;
+    int factoryQuestions = 0;
+};
+
+// A parser that takes the paths ending in its suffix and names them with a
+// file name of the path; it leaves error information behind, as probing
+// parsers may.
+class ParserDouble final : public platform::PlatformObject<IParseNameString> {
+public:
+    ParserDouble(std::wstring suffix, bool names, std::shared_ptr<Calls> calls)
+        : suffix_(std::move(suffix)), names_(names), calls_(std::move(calls))
+    {
+    }
+    HRESULT CanParse(BSTR path, VARIANT_BOOL* accepted) override
+    {
+        RETURN_IF_NULL_OUT(accepted);
+        calls_->parsed.emplace_back(BstrView(path));
+        ComPtr<IErrorInfo> info;
+        if (SUCCEEDED(CreateErrorInfoObject(L"parser", L"probed", info.put())))
+            SetErrorInfo(0, info.get());
+        *accepted = EndsWithNoCase(BstrView(path), suffix_) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT Parse(BSTR path, IName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        if (!names_)
+            return E_FAIL;
+        ComPtr<IFileName> file;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_FileName, file));
+        file->put_Path(BString(L"parsed:" + std::wstring(BstrView(path))).get());
+        return QueryTo<IName>(file, name);
+    }
+
+private:
+    ~ParserDouble() override = default;
+    std::wstring suffix_;
+    bool names_;
+    std::shared_ptr<Calls> calls_;
+};
+
+// A factory that counts the questions it is asked and takes nothing.
+class RecordingFactory final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    RecordingFactory(GUID classId, LONG type, std::shared_ptr<Calls> calls)
+        : classId_(classId), type_(type), calls_(std::move(calls))
+    {
+    }
+    HRESULT OpenFromFile(BSTR, LONG, IWorkspace**) override
+    {
+        ++calls_->factoryQuestions;
+        return E_FAIL;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
+    {
+        ++calls_->factoryQuestions;
+        *is = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID** clsid) override
+    {
+        CLEAR_OUT_OR_RETURN(clsid);
+        ComPtr<IGPClassInfo> info;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
+        RETURN_IF_FAILED(info->SetGUID(&classId_, 0));
+        return QueryTo<IUID>(info, clsid);
+    }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+
+private:
+    ~RecordingFactory() override = default;
+    GUID classId_;
+    LONG type_;
+    std::shared_ptr<Calls> calls_;
+};
+
+template <class Make>
+class MakingClass final : public platform::PlatformObject<IClassFactory> {
+public:
+    explicit MakingClass(Make make) : make_(std::move(make)) {}
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override
+    {
+        ComPtr<IUnknown> made = make_();
+        return made->QueryInterface(riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~MakingClass() override = default;
+    Make make_;
+};
+
+class NameSearchTest : public DEUtilitiesTest {
+protected:
+    NameSearchTest()
+    {
+        EXPECT_EQ(S_OK, StorefoundRegisterClasses());
+        WriteGeoTiff(folder_.path() / "dem.tif", GeoTiffGrid{});
+        std::ofstream(folder_.path() / "t.csv") << "id,name\n1,a\n";
+    }
+    ~NameSearchTest() override
+    {
+        for (const GUID& registration : registered_) {
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(registration)).c_str());
+            CoRevokePlatformClass(registration);
+        }
+        StorefoundUnregisterClasses();
+    }
+
+    // Registers a class in a category, after those registered before it.
+    template <class Make>
+    void Register(const CATID& category, Make make)
+    {
+        GUID registration = MakeGuid("{00000000-7A41-4C0B-8E2D-5B9F3C6A1D27}");
+        registration.Data1 = static_cast<std::uint32_t>(registered_.size() + 1);
+        const std::wstring key =
+            L"CLSID\\" + GuidText(registration) + L"\\Implemented Categories\\" + GuidText(category);
+        HKEY made = nullptr;
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr));
+        RegCloseKey(made);
+        auto* factory = new MakingClass<Make>(std::move(make));
+        EXPECT_EQ(S_OK, CoRegisterPlatformClass(registration, factory));
+        factory->Release();
+        registered_.push_back(registration);
+    }
+    void RegisterParser(std::wstring suffix, bool names = true)
+    {
+        Register(CATID_CatalogPathParsers, [suffix, names, calls = calls_] {
+            return ComPtr<IUnknown>::attach(static_cast<IParseNameString*>(new ParserDouble(suffix, names, calls)));
+        });
+    }
+    void RegisterRecordingFactory(GUID classId = kRecordingFactory, LONG type = 0)
+    {
+        Register(CATID_WorkspaceFactories, [classId, type, calls = calls_] {
+            return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new RecordingFactory(classId, type, calls)));
+        });
+    }
+
+    // The status of a path's names and each name's text: a dataset name's
+    // name, a workspace name's path, a file name's path.
+    struct Answer {
+        HRESULT status;
+        std::vector<std::wstring> names;
+    };
+    static Answer NamesOf(DEUtilities* object, const std::wstring& path, IGPDataType* type = nullptr)
+    {
+        ComPtr<IArray> list;
+        Answer answer{object->GetNamesFromPath(path, type, list.put()), {}};
+        LONG count = 0;
+        if (list)
+            list->get_Count(&count);
+        for (LONG index = 0; index < count; ++index) {
+            ComPtr<IUnknown> element;
+            list->get_Element(index, element.put());
+            answer.names.push_back(TextOf(element.get()));
+        }
+        return answer;
+    }
+    static std::wstring TextOf(IUnknown* name)
+    {
+        BString text;
+        if (const auto dataset = QueryAs<IDatasetName>(name)) {
+            dataset->get_Name(text.put());
+            return L"dataset " + std::wstring(text.view());
+        }
+        if (const auto workspace = QueryAs<IWorkspaceName>(name)) {
+            workspace->get_PathName(text.put());
+            return L"workspace " + std::wstring(text.view());
+        }
+        if (const auto file = QueryAs<IFileName>(name)) {
+            file->get_Path(text.put());
+            return L"file " + std::wstring(text.view());
+        }
+        return L"other";
+    }
+
+    std::wstring In(const char* name) const { return (folder_.path() / name).wstring(); }
+
+    ScopedFolder folder_;
+    std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
+    std::vector<GUID> registered_;
+};
+
+TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
+{
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    const SampleData& data = Samples();
+    struct Row {
+        std::wstring path;
+        std::wstring name;
+    };
+    const Row rows[] = {
+        {data.geoPackage + L"\\points", L"dataset points"},
+        {L"  " + data.geoPackage + L"/zones \t", L"dataset zones"},
+        {data.fileGdb + L"\\roads", L"dataset roads"},
+        {data.shapeFolder + L"\\wells.shp", L"dataset wells.shp"},
+        {data.shapeFolder + L"\\WELLS.SHP", L"dataset wells.shp"},
+        {In("t.csv"), L"dataset t.csv"},
+        {In("dem.tif"), L"dataset dem.tif"},
+        {CityGeoPackage() + L"\\parcels", L"dataset parcels"},
+        // A folder is left to the file system; a name without extension in
+        // a shapefile folder falls back to the folder's shapefile workspace.
+        {data.shapeFolder, L"file " + data.shapeFolder},
+        {data.shapeFolder + L"\\wells", L"dataset wells.shp"},
+    };
+    for (const Row& row : rows) {
+        const Answer answer = NamesOf(object, row.path);
+        EXPECT_EQ(S_OK, answer.status) << row.path;
+        ASSERT_EQ(1u, answer.names.size()) << row.path;
+        EXPECT_EQ(row.name, answer.names[0]) << row.path;
+    }
+
+    // A workspace path names the workspace.
+    const Answer workspace = NamesOf(object, data.geoPackage);
+    ASSERT_EQ(1u, workspace.names.size());
+    EXPECT_EQ(0u, workspace.names[0].rfind(L"workspace ", 0)) << workspace.names[0];
+}
+
+TEST_F(NameSearchTest, EmptyAndLoneSeparatorPathsFailWithoutASearch)
+{
+    RegisterParser(L"");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    for (const wchar_t* path : {L"", L"   ", L"  /  ", L"\\", L"\t\\ "})
+        EXPECT_EQ(E_FAIL, NamesOf(object, path).status) << path;
+    EXPECT_TRUE(calls_->parsed.empty());
+    EXPECT_EQ(0u, object->State().pathNoNames);
+    ComPtr<IArray> list;
+    EXPECT_EQ(E_POINTER, object->GetNamesFromPath(L"x", nullptr, nullptr));
+    EXPECT_EQ(E_POINTER, object->GetNamesFromPathText(L"x", nullptr));
+}
+
+TEST_F(NameSearchTest, ParserExtensionsReachTheParsersOnlyAndTheirErrorsAreCleared)
+{
+    RegisterRecordingFactory();
+    RegisterParser(L".nothing");
+    RegisterParser(L".lyrx", false); // accepts, gives no name: passed over
+    RegisterParser(L".lyrx");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    const std::wstring path = In("map.lyrx");
+    const Answer answer = NamesOf(object, path);
+    EXPECT_EQ(S_OK, answer.status);
+    ASSERT_EQ(1u, answer.names.size());
+    EXPECT_EQ(L"file parsed:" + path, answer.names[0]);
+    EXPECT_EQ(0, calls_->factoryQuestions);
+    EXPECT_EQ(3u, calls_->parsed.size());
+    ComPtr<IErrorInfo> left;
+    EXPECT_EQ(S_FALSE, GetErrorInfo(0, left.put()));
+
+    // The answer is cached: the parsers are not asked again.
+    EXPECT_EQ(S_OK, NamesOf(object, path).status);
+    EXPECT_EQ(3u, calls_->parsed.size());
+}
+
+TEST_F(NameSearchTest, AKnownDataPathNoFactoryTakesFailsOnceThenFromTheNoNameCache)
+{
+    RegisterRecordingFactory();
+    RegisterParser(L".tif");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    ASSERT_EQ(S_OK, impl->ClearDatasetCache(100)); // no-name caching on
+    ASSERT_TRUE(object->State().noNameCaching);
+    const std::wstring missing = In("miss.tif");
+    EXPECT_EQ(E_FAIL, NamesOf(object, missing).status);
+    const int asked = calls_->factoryQuestions;
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(calls_->parsed.empty()); // never offered to the parsers
+    EXPECT_EQ(E_FAIL, NamesOf(object, L" " + missing).status);
+    EXPECT_EQ(asked, calls_->factoryQuestions);
+    EXPECT_EQ(1u, object->State().pathNoNames);
+
+    // Without no-name caching the parsers are asked and nothing is kept.
+    impl.reset();
+    auto plain = Fresh();
+    object = Object(plain.get());
+    ASSERT_FALSE(object->State().noNameCaching);
+    const Answer parsed = NamesOf(object, missing);
+    EXPECT_EQ(S_OK, parsed.status);
+    EXPECT_EQ(1u, calls_->parsed.size());
+}
+
+TEST_F(NameSearchTest, AFileTypeRestrictionGoesToTheFileSystemAlone)
+{
+    RegisterRecordingFactory();
+    RegisterParser(L"");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    const ComPtr<IGPDataType> fileType = TypeNamed(L"DEFile", IGPValue::iid);
+    std::ofstream(folder_.path() / "map.lyrx") << "{}";
+    const std::wstring path = In("map.lyrx");
+    const Answer answer = NamesOf(object, path, fileType.get());
+    EXPECT_EQ(S_OK, answer.status);
+    ASSERT_EQ(1u, answer.names.size());
+    EXPECT_EQ(L"file " + path, answer.names[0]);
+    // Neither a missing file nor the folder fallback is tried or recorded.
+    EXPECT_EQ(E_FAIL, NamesOf(object, Samples().shapeFolder + L"\\wells", fileType.get()).status);
+    EXPECT_EQ(0, calls_->factoryQuestions);
+    EXPECT_TRUE(calls_->parsed.empty());
+    EXPECT_EQ(0u, object->State().pathNames + object->State().pathNoNames);
+}
+
+TEST_F(NameSearchTest, TheWorkspaceNameOfAPathIsTheFirstWorkspaceNameOfItsFolder)
+{
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    ComPtr<IName> name;
+    EXPECT_EQ(E_INVALIDARG, impl->GetWorkspaceName(BString(L"x").get(), nullptr));
+    EXPECT_EQ(E_FAIL, impl->GetWorkspaceName(BString(L"").get(), name.put()));
+
+    // A GeoPackage table's workspace is the GeoPackage.
+    ASSERT_EQ(S_OK, impl->GetWorkspaceName(BString(Samples().geoPackage + L"\\points").get(), name.put()));
+    EXPECT_TRUE(QueryAs<IWorkspaceName>(name.get()));
+
+    // Of several names the first workspace name, wherever it stands.
+    const std::wstring folder = L"\\held\\several";
+    ComPtr<IArray> list;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, list));
+    ComPtr<IFileName> file;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_FileName, file));
+    ComPtr<IWorkspaceName> workspace;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_WorkspaceName, workspace));
+    workspace->put_PathName(BString(L"C:\\w.gdb").get());
+    list->Add(file.get());
+    list->Add(workspace.get());
+    object->RecordPathNames(PathNameKey(folder), list.get());
+    name.reset();
+    ASSERT_EQ(S_OK, impl->GetWorkspaceName(BString(folder + L"\\x").get(), name.put()));
+    EXPECT_EQ(QueryAs<IUnknown>(workspace.get()), QueryAs<IUnknown>(name.get()));
+
+    // Without a workspace name among several, none.
+    list->Remove(1);
+    list->Add(file.get());
+    name.reset();
+    EXPECT_EQ(E_FAIL, impl->GetWorkspaceName(BString(folder + L"\\x").get(), name.put()));
+}
+
+TEST_F(NameSearchTest, WithoutATypeTheFirstNameOfThePathIsAnswered)
+{
+    RegisterParser(L".lyrx");
+    auto impl = Fresh();
+    ComPtr<IName> name;
+    EXPECT_EQ(E_POINTER, impl->GetNameFromPathForType(BString(L"x").get(), nullptr, nullptr, nullptr));
+    ASSERT_EQ(S_OK, impl->GetNameFromPathForType(BString(Samples().geoPackage + L"/points").get(), nullptr, nullptr,
+                                                 name.put()));
+    EXPECT_EQ(L"dataset points", TextOf(name.get()));
+    // A path with no name: S_OK and none.
+    name.reset();
+    EXPECT_EQ(S_OK, impl->GetNameFromPathForType(BString(In("none.gpkg") + L"/t").get(), nullptr, nullptr,
+                                                 name.put()));
+    EXPECT_FALSE(name);
+}
+
+} // namespace
