@@ -86,7 +86,9 @@ LONG ParseCatalogPath(std::wstring_view path, CatalogPathParts& parts)
         return 1;
 
     const std::vector<Part> all = PartsOf(path);
-    if (kavo::StartsWithNoCase(path, L"http://") || kavo::StartsWithNoCase(path, L"https://")) {
+    // Addresses, also in the form whose "/" became "\".
+    if (kavo::StartsWithNoCase(path, L"http://") || kavo::StartsWithNoCase(path, L"https://") ||
+        kavo::StartsWithNoCase(path, L"http:\\\\") || kavo::StartsWithNoCase(path, L"https:\\\\")) {
         for (std::size_t i = 1; i < all.size(); ++i) {
             if (!HoldsNoCase(kServiceSegments, all[i].text))
                 continue;

@@ -18,7 +18,9 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/UID.h"
 #include "storefound/FileName.h"
+#include "storefound/IDatasetLookup.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 
 #include <filesystem>
@@ -46,6 +48,7 @@ constexpr GUID kRecordingFactory = MakeGuid("{4E1C7B02-93D5-4A68-B1F0-2C8D6E5A7B
 struct Calls {
     std::vector<std::wstring> parsed;
     int factoryQuestions = 0;
+    std::vector<std::wstring> opened;
 };
 
 // A parser that takes the paths ending in its suffix and names them with a
@@ -125,6 +128,126 @@ private:
     std::shared_ptr<Calls> calls_;
 };
 
+// A workspace that names itself with a workspace name of its path, of a
+// type code given.
+class NamedWorkspace final : public platform::PlatformObject<IWorkspace, IDataset, IDatasetLookup> {
+public:
+    NamedWorkspace(std::wstring path, LONG type, std::vector<std::wstring> tables)
+        : path_(std::move(path)), type_(type), tables_(std::move(tables))
+    {
+    }
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT get_Name(BSTR* name) override { return BString(path_).copy_to(name); }
+    HRESULT get_FullName(IName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        ComPtr<IWorkspaceName> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_WorkspaceName, made));
+        made->put_PathName(BString(path_).get());
+        return QueryTo<IName>(made, name);
+    }
+    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT FindDatasetName(BSTR, BSTR, LONG, IUnknown**) override { return E_FAIL; }
+    // Tables of the names given, as file names of "table:<name>".
+    HRESULT FindTableNames(BSTR, BSTR name, IEnumDatasetName** names) override;
+    HRESULT OpenDatasetOfType(BSTR, BSTR, LONG, IUnknown**) override { return E_FAIL; }
+
+private:
+    ~NamedWorkspace() override = default;
+    std::wstring path_;
+    LONG type_;
+    std::vector<std::wstring> tables_;
+};
+
+// The found tables: dataset names of the storefound core, in the workspace
+// of the GeoPackage samples (never opened here).
+class FoundTables final : public platform::PlatformObject<IEnumDatasetName> {
+public:
+    explicit FoundTables(std::vector<ComPtr<IDatasetName>> names) : names_(std::move(names)) {}
+    HRESULT Next(IDatasetName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        return next_ < names_.size() ? names_[next_++].copy_to(name) : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+
+private:
+    ~FoundTables() override = default;
+    std::vector<ComPtr<IDatasetName>> names_;
+    std::size_t next_ = 0;
+};
+
+HRESULT NamedWorkspace::FindTableNames(BSTR, BSTR name, IEnumDatasetName** names)
+{
+    std::vector<ComPtr<IDatasetName>> found;
+    for (const std::wstring& table : tables_) {
+        if (!EqualsNoCase(table, BstrView(name)))
+            continue;
+        ComPtr<IDatasetName> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
+        made->put_Name(BString(table).get());
+        found.push_back(made);
+    }
+    *names = new FoundTables(std::move(found));
+    return S_OK;
+}
+
+// A factory of a class and a type code that records the texts it opens and
+// opens each as a named workspace.
+class OpeningFactory final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    OpeningFactory(GUID classId, LONG type, std::shared_ptr<Calls> calls)
+        : classId_(classId), type_(type), calls_(std::move(calls))
+    {
+    }
+    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
+    {
+        calls_->opened.emplace_back(BstrView(path));
+        *workspace = new NamedWorkspace(std::wstring(BstrView(path)), type_ == 2 ? 2 : 0, {L"Sheet1$", L"house.rvt"});
+        return S_OK;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
+    {
+        *is = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID** clsid) override
+    {
+        CLEAR_OUT_OR_RETURN(clsid);
+        ComPtr<IGPClassInfo> info;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
+        RETURN_IF_FAILED(info->SetGUID(&classId_, 0));
+        return QueryTo<IUID>(info, clsid);
+    }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+
+private:
+    ~OpeningFactory() override = default;
+    GUID classId_;
+    LONG type_;
+    std::shared_ptr<Calls> calls_;
+};
+
 template <class Make>
 class MakingClass final : public platform::PlatformObject<IClassFactory> {
 public:
@@ -185,6 +308,13 @@ protected:
     {
         Register(CATID_WorkspaceFactories, [classId, type, calls = calls_] {
             return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new RecordingFactory(classId, type, calls)));
+        });
+    }
+
+    void RegisterOpeningFactory(GUID classId, LONG type)
+    {
+        Register(CATID_WorkspaceFactories, [classId, type, calls = calls_] {
+            return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new OpeningFactory(classId, type, calls)));
         });
     }
 
@@ -402,6 +532,90 @@ TEST_F(NameSearchTest, WithoutATypeTheFirstNameOfThePathIsAnswered)
     EXPECT_EQ(S_OK, impl->GetNameFromPathForType(BString(In("none.gpkg") + L"/t").get(), nullptr, nullptr,
                                                  name.put()));
     EXPECT_FALSE(name);
+}
+
+TEST_F(NameSearchTest, ServiceAddressesGoToTheFactoryOfTheirKind)
+{
+    RegisterOpeningFactory(MakeGuid("{10BE8ACD-4B84-4958-9231-A9A8B92C2709}"), 2); // knowledge graphs
+    RegisterOpeningFactory(MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}"), 2); // feature services
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    struct Row {
+        const wchar_t* path;
+        const wchar_t* opened;
+    };
+    const Row rows[] = {
+        {L"https://h/server/rest/services/g/KnowledgeGraphServer", L"https://h/server/rest/services/g/KnowledgeGraphServer"},
+        {L"https:\\\\h\\server\\rest\\services\\g\\KnowledgeGraphServer",
+         L"https://h/server/rest/services/g/KnowledgeGraphServer"},
+        {L"https://h/server/rest/services/s/FeatureServer", L"https://h/server/rest/services/s/FeatureServer"},
+    };
+    for (const Row& row : rows) {
+        const Answer answer = NamesOf(object, row.path);
+        EXPECT_EQ(S_OK, answer.status) << row.path;
+        ASSERT_EQ(1u, answer.names.size()) << row.path;
+        EXPECT_EQ(std::wstring(L"workspace ") + row.opened, answer.names[0]);
+    }
+    // Each kind's factory opened its address once; the second form of the
+    // graph's address found its workspace in the workspace cache.
+    EXPECT_EQ((std::vector<std::wstring>{rows[0].opened, rows[2].opened}), calls_->opened);
+    EXPECT_EQ(2u, object->State().openWorkspaces);
+}
+
+TEST_F(NameSearchTest, AWorkspaceExtensionWithoutAFactoryIsHandledAndFails)
+{
+    RegisterParser(L"");
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    ASSERT_EQ(S_OK, impl->ClearDatasetCache(100));
+    std::ofstream(folder_.path() / "conn.zor") << "x";
+    EXPECT_EQ(E_FAIL, NamesOf(object, In("conn.zor")).status);
+    EXPECT_TRUE(calls_->parsed.empty());
+    EXPECT_EQ(1u, object->State().pathNoNames);
+}
+
+TEST_F(NameSearchTest, AnOpenedSpreadsheetAnswersSFalseAndABuildingModelSOk)
+{
+    RegisterOpeningFactory(MakeGuid("{5297187B-FD2B-4A5F-8991-EB3F6F1CA502}"), 0);
+    SetRunningInVyn(false);
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    ASSERT_EQ(S_OK, object->LoadFactoryCatalogue());
+    ComPtr<IUnknown> element;
+    ASSERT_EQ(S_OK, object->factoryList()->get_Element(0, element.put()));
+    const auto factory = element.query<IWorkspaceFactory>();
+    ASSERT_TRUE(factory);
+    // Workspaces of that factory class go through the workspace cache,
+    // where the search finds them again.
+    const std::wstring book = L"/d/book.xls";
+    for (const wchar_t* path : {L"/d/book.xls", L"/d/house.rvt", L"/d/empty.rvt"}) {
+        ComPtr<IWorkspace> opened;
+        ASSERT_EQ(S_OK, object->OpenWorkspaceThroughFactory(factory.get(), path, opened.put()));
+    }
+    calls_->opened.clear();
+
+    struct Row {
+        std::wstring path;
+        HRESULT status;
+        std::size_t names;
+    };
+    const Row rows[] = {
+        {book + L"\\Sheet1$", S_FALSE, 1},
+        {book + L"\\Missing$", S_FALSE, 0},
+        {L"/d/house.rvt", S_OK, 1},
+        {L"/d/empty.rvt", S_FALSE, 0},
+    };
+    for (const Row& row : rows) {
+        bool handled = true;
+        ComPtr<IArray> names;
+        EXPECT_EQ(row.status, object->GetNamesThroughFactories(row.path, handled, names.put())) << row.path;
+        EXPECT_FALSE(handled);
+        LONG count = 0;
+        if (names)
+            names->get_Count(&count);
+        EXPECT_EQ(row.names, static_cast<std::size_t>(count)) << row.path;
+    }
+    EXPECT_TRUE(calls_->opened.empty());
 }
 
 } // namespace

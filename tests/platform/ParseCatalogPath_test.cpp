@@ -38,6 +38,8 @@ TEST(ParseCatalogPathTest, SplitsEachKindOfPathByItsRule)
         {L"HTTP://h/kg/KnowledgeGraphServer", 0,
          {L"HTTP://h/kg/KnowledgeGraphServer", true, L"HTTP://h/kg/KnowledgeGraphServer", L"", L"", L""}},
         {L"https://h/page", 0, {L"https://h/page", true, L"https://h/page", L"", L"", L""}},
+        {L"https:\\\\h\\s\\FeatureServer\\3", 0,
+         {L"https:\\\\h\\s\\FeatureServer", false, L"https:\\\\h\\s\\FeatureServer", L"3", L"", L""}},
         {L"memory\\t", 0, {L"memory", false, L"memory", L"t", L"", L""}},
         {L"IN_MEMORY", 0, {L"IN_MEMORY", true, L"IN_MEMORY", L"", L"", L""}},
         {L"arrow_table/a", 0, {L"arrow_table", false, L"arrow_table", L"a", L"", L""}},

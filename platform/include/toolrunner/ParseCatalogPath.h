@@ -17,7 +17,7 @@
 // | "C:\d\roads.shp"                       | "C:\d\roads.shp" | "C:\d"       | no   | "roads.shp" |       |        |
 // | "C:\d\folder"                          | "C:\d\folder"  | "C:\d\folder"  | yes  |         |           |        |
 //
-// A service address ends its workspace text at the first segment that
+// A service address (also one whose "/" became "\") ends its workspace text at the first segment that
 // names a kind of service; one without such a segment is a workspace
 // itself. A container is the first part whose extension is one of
 // kContainerExtensions; after it, one more part is the dataset, two are a
