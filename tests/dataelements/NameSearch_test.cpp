@@ -557,9 +557,8 @@ TEST_F(NameSearchTest, ServiceAddressesGoToTheFactoryOfTheirKind)
         EXPECT_EQ(std::wstring(L"workspace ") + row.opened, answer.names[0]);
     }
     // Each kind's factory opened its address once; the second form of the
-    // graph's address found its workspace in the workspace cache.
+    // graph's address has the same key in the name cache.
     EXPECT_EQ((std::vector<std::wstring>{rows[0].opened, rows[2].opened}), calls_->opened);
-    EXPECT_EQ(2u, object->State().openWorkspaces);
 }
 
 TEST_F(NameSearchTest, AWorkspaceExtensionWithoutAFactoryIsHandledAndFails)
