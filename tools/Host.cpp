@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
+#include "NamesCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
@@ -62,6 +63,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
+    host::PrintNamesUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
@@ -250,6 +252,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     const int result = command == "types"          ? host::RunTypes(out, err)
                        : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                       : command == "names"        ? host::RunNames(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
@@ -309,7 +312,8 @@ int main(int argc, char** argv)
     if (command == "factories")
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "utilities" ||
+                       command == "de-cache" || command == "catalog-root" || command == "names" ||
+                       command == "utilities" ||
                        command == "repository" || command == "tiles";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
