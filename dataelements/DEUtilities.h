@@ -179,6 +179,12 @@ public:
     bool IsKnownDataPath(std::wstring_view path);
     // Whether the path's extension sends it to the catalog path parsers.
     static bool IsParserExtension(std::wstring_view path) noexcept;
+    // Whether the path's extension is a data extension the system knows.
+    static bool HasKnownDataExtension(std::wstring_view path) noexcept;
+    // The road a catalog path's text chooses before the disk or a cache is
+    // asked: blanks around it trimmed, "\" and "/" alike.
+    enum class PathRoad { None, Memory, Service, Portal, Root, Parsers, KnownData, Other };
+    static PathRoad ClassifyPathText(std::wstring_view path) noexcept;
     // The container a path lies in (its workspace, or the feature dataset
     // inside it) and, when type is given, the data type of that container:
     // a workspace's or a feature dataset's for a known data path, a

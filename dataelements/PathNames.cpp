@@ -28,6 +28,7 @@
 #include "toolrunner/ParseCatalogPath.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 
 namespace kavo {
@@ -47,6 +48,9 @@ constexpr CLSID kFolderDataType = MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376
 
 // The in-memory workspaces' keywords, which never name data on disk.
 constexpr std::wstring_view kMemoryKeywords[] = {L"in_memory", L"memory", L"arrow_table"};
+// The virtual catalog roots a path may begin with.
+constexpr std::wstring_view kRootPrefixes[] = {L"Database Connections", L"Toolboxes", L"Coordinate Systems",
+                                               L"GIS Servers", L"Folder Connections"};
 
 } // namespace
 
@@ -55,8 +59,8 @@ bool DEUtilities::IsKnownDataPath(std::wstring_view path)
     for (std::wstring_view keyword : kMemoryKeywords)
         if (StartsWithNoCase(path, keyword))
             return false;
-    if (const std::wstring_view extension = ExtensionOfPath(path); !extension.empty())
-        return Holds(kKnownDataExtensions, extension);
+    if (!ExtensionOfPath(path).empty())
+        return HasKnownDataExtension(path);
 
     // A folder of grids: its ".adf" files, or an "INFO" folder with its
     // "arc.dir".
@@ -97,6 +101,40 @@ std::wstring DEUtilities::GetContainerPathAndType(std::wstring_view path, IGPDat
             QueryTo<IGPDataType>(made, type);
     }
     return container;
+}
+
+bool DEUtilities::HasKnownDataExtension(std::wstring_view path) noexcept
+{
+    const std::wstring_view extension = ExtensionOfPath(path);
+    return !extension.empty() && Holds(kKnownDataExtensions, extension);
+}
+
+DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noexcept
+{
+    while (!path.empty() && std::iswspace(static_cast<wint_t>(path.front())))
+        path.remove_prefix(1);
+    while (!path.empty() && std::iswspace(static_cast<wint_t>(path.back())))
+        path.remove_suffix(1);
+    if (path.empty() || path == L"\\" || path == L"/")
+        return PathRoad::None;
+    for (std::wstring_view keyword : kMemoryKeywords)
+        if (StartsWithNoCase(path, keyword) &&
+            (path.size() == keyword.size() || path[keyword.size()] == L'\\' || path[keyword.size()] == L'/'))
+            return PathRoad::Memory;
+    if (StartsWithNoCase(path, L"http:") || StartsWithNoCase(path, L"https:"))
+        return PathRoad::Service;
+    if (StartsWithNoCase(path, L"portal:") || StartsWithNoCase(path, L"CIMDATA=") ||
+        StartsWithNoCase(path, L"CIMWKSP="))
+        return PathRoad::Portal;
+    for (std::wstring_view root : kRootPrefixes)
+        if (StartsWithNoCase(path, root) && path.size() > root.size() &&
+            (path[root.size()] == L'\\' || path[root.size()] == L'/'))
+            return PathRoad::Root;
+    if (IsParserExtension(path))
+        return PathRoad::Parsers;
+    if (HasKnownDataExtension(path))
+        return PathRoad::KnownData;
+    return PathRoad::Other;
 }
 
 bool DEUtilities::IsParserExtension(std::wstring_view path) noexcept
