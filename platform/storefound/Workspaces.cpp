@@ -313,8 +313,8 @@ public:
         return QueryTo<IFeatureClass>(table, featureClass);
     }
 
-    // IDatasetLookup. The workspaces here hold no feature datasets, so a
-    // container names nothing in them.
+    // IDatasetLookup. Only a file geodatabase holds feature datasets, so a
+    // container names nothing in the other kinds.
     HRESULT FindDatasetName(BSTR container, BSTR name, LONG type, IUnknown** found) override
     {
         CLEAR_OUT_OR_RETURN(found);
@@ -424,13 +424,62 @@ private:
     }
     bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
 
+    // The tables of a file geodatabase's feature dataset (as GDAL lists
+    // the groups it wrote with its FEATURE_DATASET option) whose name is
+    // name; none in any other kind.
+    HRESULT NamesInFeatureDataset(std::wstring_view container, std::wstring_view name, LONG type,
+                                  ComPtr<DatasetNames>& matches)
+    {
+        if (kind_ != WorkspaceKind::FileGdb || !dataset_ || !dataset_->handle())
+            return S_OK;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        GDALGroupH root = GDALDatasetGetRootGroup(dataset_->handle());
+        if (!root)
+            return S_OK;
+        std::vector<std::string> layers;
+        if (char** groups = GDALGroupGetGroupNames(root, nullptr)) {
+            for (char** group = groups; *group; ++group) {
+                if (!kavo::EqualsNoCase(FromUtf8(*group), container))
+                    continue;
+                if (GDALGroupH inner = GDALGroupOpenGroup(root, *group, nullptr)) {
+                    char** names = GDALGroupGetVectorLayerNames(inner, nullptr);
+                    for (char** layer = names; layer && *layer; ++layer)
+                        layers.emplace_back(*layer);
+                    CSLDestroy(names);
+                    GDALGroupRelease(inner);
+                }
+                break;
+            }
+            CSLDestroy(groups);
+        }
+        GDALGroupRelease(root);
+        ComPtr<IWorkspaceName> workspaceName;
+        RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+        for (const std::string& layerName : layers) {
+            const std::wstring wide = FromUtf8(layerName.c_str());
+            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), layerName.c_str());
+            if (!layer || !kavo::EqualsNoCase(wide, name))
+                continue;
+            const bool featureClass = OGR_L_GetGeomType(layer) != wkbNone;
+            if (type == kavoDTFeatureClass && !featureClass)
+                continue;
+            ComPtr<IDatasetName> datasetName;
+            RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, wide,
+                                             workspaceName.get(), datasetName.put()));
+            matches->names().push_back(std::move(datasetName));
+        }
+        return S_OK;
+    }
+
     // The dataset names of a type whose name is name, without regard to
     // case; in a folder a name without extension also finds its files.
     HRESULT NamesCalled(std::wstring_view container, std::wstring_view name, LONG type, ComPtr<DatasetNames>& matches)
     {
         matches = ComPtr<DatasetNames>::attach(new DatasetNames);
-        if (!container.empty() || name.empty())
+        if (name.empty())
             return S_OK;
+        if (!container.empty())
+            return NamesInFeatureDataset(container, name, type, matches);
         ComPtr<IEnumDatasetName> all;
         RETURN_IF_FAILED(get_DatasetNames(type, all.put()));
         const bool byBaseName = IsFolder() && ExtensionOf(name).empty();

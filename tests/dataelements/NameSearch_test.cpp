@@ -385,6 +385,9 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
         // a shapefile folder falls back to the folder's shapefile workspace.
         {data.shapeFolder, L"file " + data.shapeFolder},
         {data.shapeFolder + L"\\wells", L"dataset wells.shp"},
+        {FeatureDatasetGdb() + L"\\water\\pipes", L"dataset pipes"},
+        {FeatureDatasetGdb() + L"/WATER/Pipes", L"dataset pipes"},
+        {FeatureDatasetGdb() + L"\\valves", L"dataset valves"},
     };
     for (const Row& row : rows) {
         const Answer answer = NamesOf(object, row.path);
@@ -392,6 +395,10 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
         ASSERT_EQ(1u, answer.names.size()) << row.path;
         EXPECT_EQ(row.name, answer.names[0]) << row.path;
     }
+
+    // A feature dataset holds only its own tables.
+    for (const wchar_t* missing : {L"\\water\\valves", L"\\sewer\\pipes"})
+        EXPECT_EQ(E_FAIL, NamesOf(object, FeatureDatasetGdb() + missing).status) << missing;
 
     // A workspace path names the workspace.
     const Answer workspace = NamesOf(object, data.geoPackage);

@@ -15,8 +15,9 @@
 // | IFeatureDatasetNames  | 3-6  | reserved                                        |
 // |                       | 7    | get_ClassNames (out names)                      |
 //
-// A container is a feature dataset's name; null or empty for the
-// workspace itself. Dataset type 1 stands for every type. Names compare
+// A container is a feature dataset's name (a file geodatabase's feature
+// datasets are those GDAL wrote with its FEATURE_DATASET option); null or
+// empty for the workspace itself. Dataset type 1 stands for every type. Names compare
 // without regard to case; in a folder a name without extension also finds
 // the file of that base name.
 #pragma once
