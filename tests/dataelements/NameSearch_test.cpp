@@ -388,6 +388,9 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
         {FeatureDatasetGdb() + L"\\water\\pipes", L"dataset pipes"},
         {FeatureDatasetGdb() + L"/WATER/Pipes", L"dataset pipes"},
         {FeatureDatasetGdb() + L"\\valves", L"dataset valves"},
+        {SampleWorkbook() + L"\\Sheet1", L"dataset Sheet1"},
+        {SampleGeodatabase() + L"\\parcels", L"dataset main.parcels"},
+        {SampleGeodatabase() + L"\\MAIN.parcels", L"dataset main.parcels"},
     };
     for (const Row& row : rows) {
         const Answer answer = NamesOf(object, row.path);

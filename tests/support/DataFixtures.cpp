@@ -95,6 +95,25 @@ const std::wstring& FeatureDatasetGdb()
     return path;
 }
 
+const std::wstring& SampleWorkbook()
+{
+    static const std::wstring path = [] {
+        WriteLayers("XLSX", Samples().folder.string() + "/book.xlsx", {{"Sheet1", wkbNone, {{"name", OFTString}}, {}}});
+        return Samples().folder.wstring() + L"/book.xlsx";
+    }();
+    return path;
+}
+
+const std::wstring& SampleGeodatabase()
+{
+    static const std::wstring path = [] {
+        WriteLayers("SQLite", Samples().folder.string() + "/city.geodatabase",
+                    {{"parcels", wkbPoint, {{"name", OFTString}}, {"POINT (1 2)"}}});
+        return Samples().folder.wstring() + L"/city.geodatabase";
+    }();
+    return path;
+}
+
 void WriteLayers(const char* driver, const std::string& path, const std::vector<LayerSpec>& layers)
 {
     GDALAllRegister();
