@@ -107,14 +107,7 @@ public:
         *is = VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT GetClassUID(IUID** clsid) override
-    {
-        CLEAR_OUT_OR_RETURN(clsid);
-        ComPtr<IGPClassInfo> info;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
-        RETURN_IF_FAILED(info->SetGUID(&classId_, 0));
-        return QueryTo<IUID>(info, clsid);
-    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(classId_, clsid); }
     HRESULT get_WorkspaceType(LONG* type) override
     {
         *type = type_;
@@ -170,28 +163,6 @@ private:
     std::vector<std::wstring> tables_;
 };
 
-// The found tables: dataset names of the storefound core, in the workspace
-// of the GeoPackage samples (never opened here).
-class FoundTables final : public platform::PlatformObject<IEnumDatasetName> {
-public:
-    explicit FoundTables(std::vector<ComPtr<IDatasetName>> names) : names_(std::move(names)) {}
-    HRESULT Next(IDatasetName** name) override
-    {
-        CLEAR_OUT_OR_RETURN(name);
-        return next_ < names_.size() ? names_[next_++].copy_to(name) : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        next_ = 0;
-        return S_OK;
-    }
-
-private:
-    ~FoundTables() override = default;
-    std::vector<ComPtr<IDatasetName>> names_;
-    std::size_t next_ = 0;
-};
-
 HRESULT NamedWorkspace::FindTableNames(BSTR, BSTR name, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
@@ -203,7 +174,7 @@ HRESULT NamedWorkspace::FindTableNames(BSTR, BSTR name, IEnumDatasetName** names
         made->put_Name(BString(table).get());
         found.push_back(made);
     }
-    *names = new FoundTables(std::move(found));
+    *names = DatasetNameList(std::move(found)).detach();
     return S_OK;
 }
 
@@ -227,14 +198,7 @@ public:
         *is = VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT GetClassUID(IUID** clsid) override
-    {
-        CLEAR_OUT_OR_RETURN(clsid);
-        ComPtr<IGPClassInfo> info;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
-        RETURN_IF_FAILED(info->SetGUID(&classId_, 0));
-        return QueryTo<IUID>(info, clsid);
-    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(classId_, clsid); }
     HRESULT get_WorkspaceType(LONG* type) override
     {
         *type = type_;

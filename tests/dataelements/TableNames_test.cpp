@@ -37,31 +37,6 @@ struct Asked {
     std::vector<std::wstring> clauses; // where clauses searched
 };
 
-class NamesList final : public platform::PlatformObject<IEnumDatasetName> {
-public:
-    explicit NamesList(std::vector<ComPtr<IDatasetName>> names) : names_(std::move(names)) {}
-    HRESULT Next(IDatasetName** name) override
-    {
-        CLEAR_OUT_OR_RETURN(name);
-        return next_ < names_.size() ? names_[next_++].copy_to(name) : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        next_ = 0;
-        return S_OK;
-    }
-
-private:
-    ~NamesList() override = default;
-    std::vector<ComPtr<IDatasetName>> names_;
-    std::size_t next_ = 0;
-};
-
-ComPtr<IEnumDatasetName> ListOf(std::vector<ComPtr<IDatasetName>> names)
-{
-    return ComPtr<IEnumDatasetName>::attach(new NamesList(std::move(names)));
-}
-
 // A dataset name: its text, whether it opens (to what), and the names it
 // holds.
 class NameDouble final : public platform::PlatformObject<IDatasetName, IName> {
@@ -79,7 +54,7 @@ public:
     HRESULT get_SubsetNames(IEnumDatasetName** names) override
     {
         CLEAR_OUT_OR_RETURN(names);
-        *names = ListOf(contained_).detach();
+        *names = DatasetNameList(contained_).detach();
         return S_OK;
     }
     HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
@@ -116,14 +91,7 @@ public:
     HRESULT OpenFromFile(BSTR, LONG, IWorkspace**) override { return E_NOTIMPL; }
     HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
     HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetClassUID(IUID** clsid) override
-    {
-        CLEAR_OUT_OR_RETURN(clsid);
-        ComPtr<IGPClassInfo> info;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
-        RETURN_IF_FAILED(info->SetGUID(&classId_, 0));
-        return QueryTo<IUID>(info, clsid);
-    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(classId_, clsid); }
     HRESULT get_WorkspaceType(LONG* type) override
     {
         *type = 1;
@@ -163,7 +131,7 @@ public:
     HRESULT get_DatasetNames(LONG type, IEnumDatasetName** names) override
     {
         asked_->types.push_back(type);
-        *names = ListOf(byType[type]).detach();
+        *names = DatasetNameList(byType[type]).detach();
         return S_OK;
     }
     HRESULT get_Type(LONG* type) override
@@ -178,7 +146,7 @@ public:
     {
         asked_->lookups.push_back((container ? std::wstring(BstrView(container)) : L"(null)") + L"|" +
                                   std::wstring(BstrView(name)));
-        *names = ListOf(found).detach();
+        *names = DatasetNameList(found).detach();
         return S_OK;
     }
     HRESULT OpenDatasetOfType(BSTR, BSTR, LONG, IUnknown**) override { return E_FAIL; }
