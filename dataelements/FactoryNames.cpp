@@ -339,9 +339,9 @@ HRESULT DEUtilities::GetNamesFromFactory(IWorkspaceFactory* factory, std::wstrin
                 HoldWorkspace(workspace.get());
                 ComPtr<IName> raster;
                 ComPtr<IName> full;
-                const auto dataset = workspace.query<IDataset>();
-                if (SUCCEEDED(OxCreateInstance(CLSID_RasterDatasetName, raster)) && raster && dataset &&
-                    SUCCEEDED(dataset->get_FullName(full.put())) && full) {
+                const auto opened = workspace.query<IDataset>();
+                if (SUCCEEDED(OxCreateInstance(CLSID_RasterDatasetName, raster)) && raster && opened &&
+                    SUCCEEDED(opened->get_FullName(full.put())) && full) {
                     const auto named = raster.query<IDatasetName>();
                     const auto workspaceName = full.query<IWorkspaceName>();
                     if (named && workspaceName) {

@@ -34,12 +34,44 @@
 namespace kavo {
 namespace {
 
+// One unit folded; ASCII without the call, as its folding is its lower
+// case.
+wchar_t Folded(wchar_t c) noexcept { return c < 0x80 ? FoldAscii(c) : FoldCase(c); }
+
+// An extension folded into a buffer: the tables hold folded texts of at
+// most 16 units, searched as they are. Longer extensions are in neither.
+class FoldedExtension {
+public:
+    explicit FoldedExtension(std::wstring_view extension) noexcept : size_(extension.size())
+    {
+        if (size_ > buffer_.size())
+            return;
+        for (std::size_t i = 0; i < size_; ++i)
+            buffer_[i] = Folded(extension[i]);
+    }
+    template <std::size_t N>
+    bool In(const std::array<std::wstring_view, N>& table) const noexcept
+    {
+        return size_ != 0 && size_ <= buffer_.size() &&
+               std::binary_search(table.begin(), table.end(), std::wstring_view(buffer_.data(), size_));
+    }
+
+private:
+    std::array<wchar_t, 16> buffer_;
+    std::size_t size_;
+};
+
 template <std::size_t N>
 bool Holds(const std::array<std::wstring_view, N>& table, std::wstring_view extension) noexcept
 {
-    const CaseInsensitiveLess less;
-    const auto found = std::lower_bound(table.begin(), table.end(), extension, less);
-    return found != table.end() && !less(extension, *found);
+    return FoldedExtension(extension).In(table);
+}
+
+// Whether text starts with an ASCII prefix without regard to case, the
+// text's first unit folded once by the caller.
+bool StartsWithFolded(std::wstring_view text, wchar_t first, std::wstring_view prefix) noexcept
+{
+    return !prefix.empty() && first == FoldAscii(prefix.front()) && StartsWithNoCase(text, prefix);
 }
 
 constexpr CLSID kWorkspaceDataType = MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}");
@@ -117,22 +149,24 @@ DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noex
         path.remove_suffix(1);
     if (path.empty() || path == L"\\" || path == L"/")
         return PathRoad::None;
+    const wchar_t first = Folded(path.front());
     for (std::wstring_view keyword : kMemoryKeywords)
-        if (StartsWithNoCase(path, keyword) &&
+        if (StartsWithFolded(path, first, keyword) &&
             (path.size() == keyword.size() || path[keyword.size()] == L'\\' || path[keyword.size()] == L'/'))
             return PathRoad::Memory;
-    if (StartsWithNoCase(path, L"http:") || StartsWithNoCase(path, L"https:"))
+    if (StartsWithFolded(path, first, L"http:") || StartsWithFolded(path, first, L"https:"))
         return PathRoad::Service;
-    if (StartsWithNoCase(path, L"portal:") || StartsWithNoCase(path, L"CIMDATA=") ||
-        StartsWithNoCase(path, L"CIMWKSP="))
+    if (StartsWithFolded(path, first, L"portal:") || StartsWithFolded(path, first, L"CIMDATA=") ||
+        StartsWithFolded(path, first, L"CIMWKSP="))
         return PathRoad::Portal;
     for (std::wstring_view root : kRootPrefixes)
-        if (StartsWithNoCase(path, root) && path.size() > root.size() &&
+        if (StartsWithFolded(path, first, root) && path.size() > root.size() &&
             (path[root.size()] == L'\\' || path[root.size()] == L'/'))
             return PathRoad::Root;
-    if (IsParserExtension(path))
+    const FoldedExtension extension(ExtensionOfPath(path));
+    if (extension.In(kParserExtensions))
         return PathRoad::Parsers;
-    if (HasKnownDataExtension(path))
+    if (extension.In(kKnownDataExtensions))
         return PathRoad::KnownData;
     return PathRoad::Other;
 }

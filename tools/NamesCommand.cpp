@@ -20,7 +20,8 @@ namespace {
 // workspace path ("-" where it has none).
 void PrintName(const char* label, HRESULT status, IName* name, std::FILE* out)
 {
-    std::string kind = "none", text = "-", type = "-", workspace = "-";
+    const char* kind = "none";
+    std::string text, type, workspace;
     BString read;
     if (const auto dataset = QueryAs<IDatasetName>(name)) {
         kind = "dataset name";
@@ -36,8 +37,9 @@ void PrintName(const char* label, HRESULT status, IName* name, std::FILE* out)
     } else if (const auto owner = QueryAs<IWorkspaceName>(name)) {
         kind = "workspace name";
         if (SUCCEEDED(owner->get_PathName(read.put())))
-            text = workspace = Utf8FromWide(read.view());
-        type = "1";
+            text = Utf8FromWide(read.view());
+        workspace.append(text);
+        type.push_back('1');
     } else if (const auto file = QueryAs<IFileName>(name)) {
         kind = "file name";
         if (SUCCEEDED(file->get_Path(read.put())))
@@ -47,8 +49,9 @@ void PrintName(const char* label, HRESULT status, IName* name, std::FILE* out)
         if (SUCCEEDED(name->get_NameString(read.put())))
             text = Utf8FromWide(read.view());
     }
-    std::fprintf(out, "%s: %s\t%s\t%s\t%s\t(0x%08lX)\n", label, kind.c_str(), text.c_str(), type.c_str(),
-                 workspace.c_str(), static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
+    const auto shown = [](const std::string& part) { return part.empty() ? "-" : part.c_str(); };
+    std::fprintf(out, "%s: %s\t%s\t%s\t%s\t(0x%08lX)\n", label, kind, shown(text), shown(type),
+                 shown(workspace), static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
 }
 
 } // namespace

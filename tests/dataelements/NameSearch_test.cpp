@@ -373,6 +373,29 @@ TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)
     EXPECT_EQ(0u, workspace.names[0].rfind(L"workspace ", 0)) << workspace.names[0];
 }
 
+TEST_F(NameSearchTest, WithADataElementCacheThePathMapperIsMadeOnceAndMapsNothing)
+{
+    auto impl = Fresh();
+    DEUtilities* object = Object(impl.get());
+    EXPECT_FALSE(object->pathMapperFace());
+    ComPtr<IArray> cache;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, cache));
+    ASSERT_EQ(S_OK, impl->putref_DataElementCache(cache.get()));
+    const Answer answer = NamesOf(object, Samples().geoPackage + L"\\points");
+    EXPECT_EQ(S_OK, answer.status);
+    ASSERT_EQ(1u, answer.names.size());
+    EXPECT_EQ(L"dataset points", answer.names[0]);
+    IGPPathMapper* mapper = object->pathMapperFace();
+    ASSERT_TRUE(mapper);
+    EXPECT_TRUE(object->EnsurePathMapper());
+    EXPECT_EQ(mapper, object->pathMapperFace());
+    // A level-0 reset lets it go; the next need makes it again.
+    ASSERT_EQ(S_OK, impl->ResetCaches(0));
+    EXPECT_FALSE(object->pathMapperFace());
+    EXPECT_TRUE(object->EnsurePathMapper());
+    EXPECT_TRUE(object->pathMapperFace());
+}
+
 TEST_F(NameSearchTest, EmptyAndLoneSeparatorPathsFailWithoutASearch)
 {
     RegisterParser(L"");
