@@ -7,7 +7,9 @@
 
 #include "dataelements/DEUtilities.h"
 
+#include "elemfound/GPDataType.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/IName.h"
 #include "storefound/IWorkspace.h"
 #include "toolrunner/ParseCatalogPath.h"
 
