@@ -206,6 +206,10 @@ public:
     // factory's without ".shp", ".dbf" or ".nd".
     static std::wstring GetDatasetNameForFactory(IWorkspaceFactory* factory, std::wstring_view name);
 
+    // A text against a pattern of "*" runs, without regard to case: S_OK
+    // for a match, S_FALSE otherwise; a null out is allowed (PathNames.cpp).
+    HRESULT MatchesWildcardPattern(BSTR pattern, BSTR text, VARIANT_BOOL* matches) override;
+
     // The names search (PathNames.cpp): the name objects a catalog path
     // stands for, from the name caches, the factories, the catalog path
     // parsers, the file system or the folder's shapefile workspace; E_FAIL

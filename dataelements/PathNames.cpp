@@ -3,6 +3,7 @@
 #include "dataelements/CatalogPaths.h"
 #include "dataelements/DEUtilities.h"
 #include "dataelements/PathExtensions.h"
+#include "domains/WildcardPattern.h"
 
 #include "com/casefold.h"
 #include "com/errorinfo.h"
@@ -392,6 +393,11 @@ HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type,
             return status;
         return list.copy_to(names);
     });
+}
+
+HRESULT DEUtilities::MatchesWildcardPattern(BSTR pattern, BSTR text, VARIANT_BOOL* matches)
+{
+    return AnswerWildcardPattern(pattern, text, matches);
 }
 
 HRESULT DEUtilities::GetWorkspaceName(BSTR path, IName** name)

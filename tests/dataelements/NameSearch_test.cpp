@@ -614,4 +614,25 @@ TEST_F(NameSearchTest, AnOpenedSpreadsheetAnswersSFalseAndABuildingModelSOk)
     EXPECT_TRUE(calls_->opened.empty());
 }
 
+// Both faces answer the pattern test with the landed matcher's answer.
+TEST_F(NameSearchTest, ThePatternTestAnswersThroughBothFaces)
+{
+    auto impl = Fresh();
+    const auto main = impl.query<IDEUtilities>();
+    const auto second = impl.query<IDEUtilitiesImpl2>();
+    ASSERT_TRUE(main && second);
+    struct Row {
+        const wchar_t *pattern, *text;
+        bool matches;
+    };
+    const Row rows[] = {{L"*.SHP", L"roads.shp", true}, {L"r*s", L"roads.shp", false}, {L"a^*b", L"A*B", true}};
+    for (const Row& row : rows) {
+        BString pattern(row.pattern), text(row.text);
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        EXPECT_EQ(row.matches ? S_OK : S_FALSE, main->MatchesWildcardPattern(pattern.get(), text.get(), &flag));
+        EXPECT_EQ(row.matches ? VARIANT_TRUE : VARIANT_FALSE, flag) << row.pattern;
+        EXPECT_EQ(row.matches ? S_OK : S_FALSE, second->MatchesWildcardPattern(pattern.get(), text.get(), nullptr));
+    }
+}
+
 } // namespace
