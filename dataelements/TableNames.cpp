@@ -14,6 +14,7 @@
 #include "storefound/INames.h"
 #include "storefound/IQueryFilter.h"
 #include "storefound/ITable.h"
+#include "toolrunner/ParseCatalogPath.h"
 
 #include <array>
 #include <cwctype>
@@ -28,16 +29,8 @@ constexpr GUID kNoSqlFactory = MakeGuid("{15DEC9E1-AB97-4311-AFAE-F91B62B6D334}"
 constexpr LONG kRasterCatalogType = 16;
 constexpr std::wstring_view kMainPrefix = L"main.";
 
-// The extensions of text tables, which count as tables only when they open.
-constexpr std::array<std::wstring_view, 5> kTextTableExtensions = {L".txt", L".csv", L".psv", L".tab", L".asc"};
-
-bool IsTextTable(std::wstring_view name)
-{
-    for (std::wstring_view extension : kTextTableExtensions)
-        if (EndsWithNoCase(name, extension))
-            return true;
-    return false;
-}
+// Text tables count as tables only when they open.
+bool IsTextTable(std::wstring_view name) { return GeoprocessingUtil::IsSupportedTextExtension(name); }
 
 bool Opens(IUnknown* name)
 {

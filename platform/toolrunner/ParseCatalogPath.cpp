@@ -153,6 +153,14 @@ bool IsFileKind(IGPDataType* type)
 
 } // namespace
 
+bool IsSupportedTextExtension(std::wstring_view path) noexcept
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::wstring_view last = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+    const std::size_t point = last.rfind(L'.');
+    return point != std::wstring_view::npos && point != 0 && HoldsNoCase(kTextTableExtensions, last.substr(point));
+}
+
 void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder)
 {
     fileOnly = false;

@@ -143,3 +143,22 @@ TEST(ParseCatalogPathTest, FileTypeRestrictionsOfADataType)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParseCatalogPathTest, TextTableExtensionsOfAPathsLastPart)
+{
+    struct Row {
+        const wchar_t* path;
+        bool text;
+    };
+    const Row rows[] = {
+        {L"C:\\d\\t.CSV", true}, {L"t.psv", true},     {L"d/n.Txt", true},      {L"a.tab", true},
+        {L"g.asc", true},        {L"x.tsv", false},    {L"d.csv\\plain", false}, {L".csv", false},
+        {L"", false},            {L"t.csv.gz", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.text, GeoprocessingUtil::IsSupportedTextExtension(row.path)) << row.path;
+}
+
+} // namespace

@@ -63,6 +63,12 @@ struct CatalogPathParts {
 // separators only (the parts then empty).
 LONG ParseCatalogPath(std::wstring_view path, CatalogPathParts& parts);
 
+// Whether a path's last part has one of the extensions of text tables
+// (".txt", ".csv", ".psv", ".tab", ".asc"), without regard to case.
+inline constexpr std::array<std::wstring_view, 5> kTextTableExtensions = {L".txt", L".csv", L".psv", L".tab",
+                                                                          L".asc"};
+bool IsSupportedTextExtension(std::wstring_view path) noexcept;
+
 // Whether a data type restricts a path to the file system: fileOnly for the
 // file and text file types ("DEFile", "DETextFile") or a composite of only
 // those, folder for the folder type ("DEFolder"); names without regard to
