@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
+#include "NamesCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
@@ -63,6 +64,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
+    host::PrintNamesUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
@@ -252,6 +254,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     const int result = command == "types"          ? host::RunTypes(out, err)
                        : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                       : command == "names"        ? host::RunNames(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
@@ -312,8 +315,8 @@ int main(int argc, char** argv)
     if (command == "factories")
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles" || command == "facade";
+                       command == "de-cache" || command == "catalog-root" || command == "names" ||
+                       command == "utilities" || command == "repository" || command == "tiles" || command == "facade";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -9,6 +9,7 @@
 #include "com/registry.h"
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
+#include "storefound/FileDescription.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <gdal.h>
@@ -100,13 +101,23 @@ public:
             return MakeWorkspaceName(Kind, path, workspaceName);
         });
     }
-    HRESULT IsWorkspace(BSTR text, IUnknown*, VARIANT_BOOL* isWorkspace) override
+    // A folder kind told of a file judges that file (the text is then the
+    // folder the file lies in); told of a folder, it leaves the folder to
+    // the file system, as a folder is no table of its own.
+    HRESULT IsWorkspace(BSTR text, IUnknown* fileDescription, VARIANT_BOOL* isWorkspace) override
     {
         RETURN_IF_NULL_OUT(isWorkspace);
         *isWorkspace = VARIANT_FALSE;
         return kavo::Boundary([&] {
             std::wstring normal;
-            *isWorkspace = SUCCEEDED(Locate(View(text), normal, nullptr)) ? VARIANT_TRUE : VARIANT_FALSE;
+            bool taken = SUCCEEDED(Locate(View(text), normal, nullptr));
+            if constexpr (IsFolderKind(Kind)) {
+                std::wstring file;
+                bool folder = false;
+                if (taken && Described(fileDescription, file, folder))
+                    taken = !folder && HoldsFile(file);
+            }
+            *isWorkspace = taken ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         });
     }
@@ -135,6 +146,36 @@ public:
 
 private:
     ~WorkspaceFactory() override = default;
+
+    // The path a description names, and whether it is a folder's.
+    static bool Described(IUnknown* description, std::wstring& file, bool& folder)
+    {
+        const auto path = QueryAs<IFileDescription>(description);
+        BString text;
+        if (!path || FAILED(path->get_Path(text.put())) || text.view().empty())
+            return false;
+        LONG attributes = 0;
+        if (const auto more = QueryAs<IFileDescription2>(description))
+            more->get_Attributes(&attributes);
+        folder = (attributes & kFileAttributeDirectory) != 0;
+        file = text.view();
+        return true;
+    }
+    // Whether a file is one of this folder kind's tables or rasters.
+    static bool HoldsFile(const std::wstring& file)
+    {
+        const std::size_t dot = file.rfind(L'.');
+        const std::wstring extension =
+            dot == std::wstring::npos || file.find_first_of(L"\\/", dot) != std::wstring::npos
+                ? std::wstring()
+                : kavo::FoldedText(std::wstring_view(file).substr(dot));
+        if constexpr (Kind == WorkspaceKind::Shapefile)
+            return extension == L".shp" || extension == L".dbf";
+        else if constexpr (Kind == WorkspaceKind::TextFile)
+            return extension == L".csv" || extension == L".txt" || extension == L".tab";
+        else
+            return IsLocalRasterFile(file);
+    }
 
     // The workspace a text names, when it holds one of this kind; dataset,
     // when given, receives the open dataset of the database kinds.

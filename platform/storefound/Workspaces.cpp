@@ -15,6 +15,7 @@
 #include "oxbase/Variant.h"
 #include "geometry/Geometry.h"
 #include "storefound/FeatureClassWriting.h"
+#include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -127,7 +128,9 @@ protected:
     ~WorkspaceDataset() = default;
 };
 
-class WorkspaceObject final : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset> {
+class WorkspaceObject final
+    : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
+                                      ITableNameQualifier> {
 public:
     void Init(WorkspaceKind kind, std::wstring path, DatasetRef dataset)
     {
@@ -155,7 +158,7 @@ public:
             RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
             if (IsRasterKind(kind_)) {
                 std::vector<std::wstring> rasters;
-                if (datasetType == kavoDTRasterDataset)
+                if (datasetType == kavoDTRasterDataset || datasetType == kavoDTAny)
                     RETURN_IF_FAILED(ListRasters(rasters));
                 for (const std::wstring& name : rasters) {
                     ComPtr<IDatasetName> datasetName;
@@ -170,7 +173,7 @@ public:
             for (const auto& [name, featureClass] : found) {
                 if (datasetType == kavoDTFeatureClass && !featureClass)
                     continue;
-                if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable)
+                if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable && datasetType != kavoDTAny)
                     continue;
                 ComPtr<IDatasetName> datasetName;
                 RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, name,
@@ -310,6 +313,50 @@ public:
         return QueryTo<IFeatureClass>(table, featureClass);
     }
 
+    // IDatasetLookup. Only a file geodatabase holds feature datasets, so a
+    // container names nothing in the other kinds.
+    HRESULT FindDatasetName(BSTR container, BSTR name, LONG type, IUnknown** found) override
+    {
+        CLEAR_OUT_OR_RETURN(found);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<DatasetNames> matches;
+            RETURN_IF_FAILED(NamesCalled(View(container), View(name), type, matches));
+            RETURN_HR_IF(E_FAIL, matches->names().empty());
+            return QueryTo<IUnknown>(matches->names().front(), found);
+        });
+    }
+    HRESULT FindTableNames(BSTR container, BSTR name, IEnumDatasetName** names) override
+    {
+        CLEAR_OUT_OR_RETURN(names);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<DatasetNames> matches;
+            RETURN_IF_FAILED(NamesCalled(View(container), View(name), kavoDTAny, matches));
+            *names = matches.detach();
+            return S_OK;
+        });
+    }
+    HRESULT OpenDatasetOfType(BSTR container, BSTR name, LONG type, IUnknown** dataset) override
+    {
+        CLEAR_OUT_OR_RETURN(dataset);
+        ComPtr<IUnknown> found;
+        RETURN_IF_FAILED(FindDatasetName(container, name, type, found.put()));
+        const auto datasetName = found.query<IName>();
+        RETURN_HR_IF(E_FAIL, !datasetName);
+        return datasetName->Open(dataset);
+    }
+
+    // ITableNameQualifier
+    HRESULT QualifyTableName(BSTR name, BSTR* qualified) override
+    {
+        CLEAR_OUT_OR_RETURN(qualified);
+        const std::wstring_view text = View(name);
+        const std::wstring_view prefix = TablePrefix();
+        return kavo::Boundary([&] {
+            return BString(kavo::StartsWithNoCase(text, prefix) ? std::wstring(text) : std::wstring(prefix) + std::wstring(text))
+                .copy_to(qualified);
+        });
+    }
+
     // IDataset
     HRESULT get_Name(BSTR* name) override
     {
@@ -376,6 +423,78 @@ private:
         return kind_ == WorkspaceKind::Geodatabase ? std::wstring_view(L"main.") : std::wstring_view();
     }
     bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
+
+    // The tables of a file geodatabase's feature dataset (as GDAL lists
+    // the groups it wrote with its FEATURE_DATASET option) whose name is
+    // name; none in any other kind.
+    HRESULT NamesInFeatureDataset(std::wstring_view container, std::wstring_view name, LONG type,
+                                  ComPtr<DatasetNames>& matches)
+    {
+        if (kind_ != WorkspaceKind::FileGdb || !dataset_ || !dataset_->handle())
+            return S_OK;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        GDALGroupH root = GDALDatasetGetRootGroup(dataset_->handle());
+        if (!root)
+            return S_OK;
+        std::vector<std::string> layers;
+        if (char** groups = GDALGroupGetGroupNames(root, nullptr)) {
+            for (char** group = groups; *group; ++group) {
+                if (!kavo::EqualsNoCase(FromUtf8(*group), container))
+                    continue;
+                if (GDALGroupH inner = GDALGroupOpenGroup(root, *group, nullptr)) {
+                    char** names = GDALGroupGetVectorLayerNames(inner, nullptr);
+                    for (char** layer = names; layer && *layer; ++layer)
+                        layers.emplace_back(*layer);
+                    CSLDestroy(names);
+                    GDALGroupRelease(inner);
+                }
+                break;
+            }
+            CSLDestroy(groups);
+        }
+        GDALGroupRelease(root);
+        ComPtr<IWorkspaceName> workspaceName;
+        RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+        for (const std::string& layerName : layers) {
+            const std::wstring wide = FromUtf8(layerName.c_str());
+            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), layerName.c_str());
+            if (!layer || !kavo::EqualsNoCase(wide, name))
+                continue;
+            const bool featureClass = OGR_L_GetGeomType(layer) != wkbNone;
+            if (type == kavoDTFeatureClass && !featureClass)
+                continue;
+            ComPtr<IDatasetName> datasetName;
+            RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, wide,
+                                             workspaceName.get(), datasetName.put()));
+            matches->names().push_back(std::move(datasetName));
+        }
+        return S_OK;
+    }
+
+    // The dataset names of a type whose name is name, without regard to
+    // case; in a folder a name without extension also finds its files.
+    HRESULT NamesCalled(std::wstring_view container, std::wstring_view name, LONG type, ComPtr<DatasetNames>& matches)
+    {
+        matches = ComPtr<DatasetNames>::attach(new DatasetNames);
+        if (name.empty())
+            return S_OK;
+        if (!container.empty())
+            return NamesInFeatureDataset(container, name, type, matches);
+        ComPtr<IEnumDatasetName> all;
+        RETURN_IF_FAILED(get_DatasetNames(type, all.put()));
+        const bool byBaseName = IsFolder() && ExtensionOf(name).empty();
+        for (ComPtr<IDatasetName> next; all->Next(next.put()) == S_OK;) {
+            BString text;
+            if (FAILED(next->get_Name(text.put())))
+                continue;
+            std::wstring_view candidate = text.view();
+            if (byBaseName)
+                candidate.remove_suffix(ExtensionOf(candidate).size());
+            if (kavo::EqualsNoCase(candidate, name))
+                matches->names().push_back(next);
+        }
+        return S_OK;
+    }
 
     bool IsTableName(std::wstring_view name) const
     {
@@ -859,6 +978,14 @@ const bool g_registered = [] {
 }();
 
 } // namespace
+
+bool IsLocalRasterFile(const std::wstring& path)
+{
+    EnsureGdal();
+    const std::string file = Utf8FromWide(path);
+    return SUCCEEDED(CheckDataset(file, false)) &&
+           GDALIdentifyDriverEx(file.c_str(), GDAL_OF_RASTER, kLocalRasterDrivers, nullptr) != nullptr;
+}
 
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace)
 {
