@@ -139,7 +139,7 @@ HRESULT GPFeatureRecordSetLayer::Describe(BSTR name, VARIANT* value)
         for (const auto& form : kShapeForms)
             if (property.EqualsNoCase(form.name)) {
                 BString text;
-                if (SUCCEEDED(RecordsJson(false, text, form.withZ, form.withM)))
+                if (SUCCEEDED(ShapeRecordsJson(form.withZ, form.withM, text)))
                     return DescribeString(text.c_str(), value);
                 break;
             }

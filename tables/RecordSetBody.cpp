@@ -14,7 +14,9 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "storefound/IField.h"
 #include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
 #include "toolrunner/Download.h"
@@ -949,6 +951,50 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool 
     ComPtr<IRecordSet> records;
     RETURN_IF_FAILED(get_RecordSet(records.put()));
     RETURN_HR_IF(E_FAIL, !records);
+    return WriteRecordsJson(records.get(), indent, withZ, withM, text);
+}
+
+HRESULT RecordSetBody::ShapeRecordsJson(bool withZ, bool withM, BString& text)
+{
+    RETURN_IF_FAILED(MakeInMemoryTable());
+    RETURN_HR_IF(E_FAIL, !temporaryTable_);
+    // The table's own names: a table made from records names its object-id
+    // and shape columns its own way.
+    ComPtr<IFields> fields;
+    BString oidName;
+    RETURN_IF_FAILED(temporaryTable_->get_Fields(fields.put()));
+    RETURN_IF_FAILED(temporaryTable_->get_OIDFieldName(oidName.put()));
+    std::wstring subFields;
+    LONG count = 0;
+    if (fields && SUCCEEDED(fields->get_FieldCount(&count)))
+        for (LONG i = 0; i < count && subFields.empty(); ++i) {
+            ComPtr<IField> field;
+            LONG type = -1;
+            BString name;
+            if (SUCCEEDED(fields->get_Field(i, field.put())) && SUCCEEDED(field->get_Type(&type)) &&
+                type == kavoFieldTypeGeometry && SUCCEEDED(field->get_Name(name.put())))
+                subFields = name.view();
+        }
+    if (!oidName.view().empty())
+        subFields += (subFields.empty() ? L"" : L",") + std::wstring(oidName.view());
+    ComPtr<IQueryFilter> filter;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_QueryFilter, nullptr, CLSCTX_INPROC_SERVER, IQueryFilter::iid,
+                                      filter.put_void()));
+    RETURN_IF_FAILED(filter->put_SubFields(BString(subFields).get()));
+    BString where;
+    if (queryFilter_ && SUCCEEDED(queryFilter_->get_WhereClause(where.put())) && !where.view().empty())
+        RETURN_IF_FAILED(filter->put_WhereClause(where.get()));
+    ComPtr<IRecordSetBuilder> builder;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSet, nullptr, CLSCTX_INPROC_SERVER, IRecordSetBuilder::iid,
+                                      builder.put_void()));
+    RETURN_IF_FAILED(builder->SetSourceTable(temporaryTable_.get(), filter.get()));
+    auto records = builder.query<IRecordSet>();
+    RETURN_HR_IF(E_FAIL, !records);
+    return WriteRecordsJson(records.get(), false, withZ, withM, text);
+}
+
+HRESULT RecordSetBody::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM, BString& text)
+{
     ComPtr<IRecordSetJSONConverter> converter;
     RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
                                       IRecordSetJSONConverter::iid, converter.put_void()));
@@ -970,8 +1016,7 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool 
             options->SetProperty(BString(name).get(), flag);
         }
     }
-    return converter->WriteRecordSet(records.get(), options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE,
-                                     text.put());
+    return converter->WriteRecordSet(records, options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE, text.put());
 }
 
 } // namespace kavo

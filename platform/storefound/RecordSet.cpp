@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
@@ -180,7 +181,7 @@ private:
 
 class RecordSet final
     : public platform::PersistentObject<
-          platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IClone,
+          platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IRecordSetSelection, IClone,
                                    IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
           platform::FixedClass<CLSID_RecordSet>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
@@ -234,6 +235,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IFields> fields;
             RETURN_IF_FAILED(table->get_Fields(fields.put()));
+            RETURN_IF_FAILED(SelectedFields(filter, fields));
             std::vector<Row> rows;
             RETURN_IF_FAILED(ReadRows(table, filter, fields.get(), rows));
             fields_ = std::move(fields);
@@ -243,6 +245,9 @@ public:
             return S_OK;
         });
     }
+
+    // IRecordSetSelection
+    HRESULT get_SelectionFilter(IQueryFilter** filter) override { return filter_.copy_to(filter); }
 
     // IRecordSetStorage
     HRESULT get_StorageOptions(IUnknown** options) override
@@ -519,6 +524,38 @@ private:
     }
 
     // The table's rows, one value for each of the fields.
+    // The fields a filter's sub-fields name, in the table's order, with the
+    // object-id field always; every field without sub-fields.
+    static HRESULT SelectedFields(IQueryFilter* filter, ComPtr<IFields>& fields)
+    {
+        if (!filter || !fields)
+            return S_OK;
+        BString subFields;
+        RETURN_IF_FAILED(filter->get_SubFields(subFields.put()));
+        std::vector<std::wstring> names;
+        RETURN_IF_FAILED(SplitSubFields(subFields.view(), names));
+        if (names.empty())
+            return S_OK;
+        ComPtr<IFieldsEdit> kept;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, kept.put_void()));
+        LONG count = 0;
+        RETURN_IF_FAILED(fields->get_FieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            BString name;
+            LONG type = 0;
+            RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+            RETURN_IF_FAILED(field->get_Name(name.put()));
+            RETURN_IF_FAILED(field->get_Type(&type));
+            const bool named = std::any_of(names.begin(), names.end(),
+                                           [&](const std::wstring& n) { return kavo::EqualsNoCase(n, name.view()); });
+            if (named || type == kavoFieldTypeOID)
+                RETURN_IF_FAILED(kept->AddField(field.get()));
+        }
+        fields = kept.query<IFields>();
+        return fields ? S_OK : E_FAIL;
+    }
+
     static HRESULT ReadRows(ITable* table, IQueryFilter* filter, IFields* fields, std::vector<Row>& rows)
     {
         ComPtr<IFields> tableFields;

@@ -446,8 +446,12 @@ private:
     {
         ComPtr<ITable> table;
         RETURN_IF_FAILED(records->get_Table(table.put()));
+        // The rows the record set took from its table, not every row of it.
+        ComPtr<IQueryFilter> selection;
+        if (auto selected = QueryAs<IRecordSetSelection>(records))
+            RETURN_IF_FAILED(selected->get_SelectionFilter(selection.put()));
         ComPtr<ICursor> cursor;
-        RETURN_IF_FAILED(table->Search(nullptr, VARIANT_TRUE, cursor.put()));
+        RETURN_IF_FAILED(table->Search(selection.get(), VARIANT_TRUE, cursor.put()));
         ComPtr<IFields> tableFields;
         RETURN_IF_FAILED(cursor->get_Fields(tableFields.put()));
         // The record set's columns by name in the table, which may order them

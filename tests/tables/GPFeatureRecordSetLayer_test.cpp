@@ -16,6 +16,7 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
 #include "storefound/IWorkspace.h"
@@ -148,7 +149,7 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     EXPECT_TRUE(first.starts_with(L"GPInMemoryWorkspace\\")) << first;
     EXPECT_NE(first, second);
     Variant json;
-    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"jsonxy").get(), json.put()));
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"json").get(), json.put()));
     EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"\"label\""));
 }
 
@@ -334,7 +335,37 @@ TEST_F(GPFeatureRecordSetLayerTest, JsonFormsCarryTheShapesTheyName)
         Variant back;
         ASSERT_EQ(S_OK, again.query<IGPDescribe>()->Describe(BString(L"JSON").get(), back.put()));
         EXPECT_NE(std::wstring::npos, std::wstring(back.get().bstrVal).find(c.shape));
+        // The shape forms carry the shapes and object ids only.
+        const bool shapesOnly = text.find(L"\"label\"") == std::wstring::npos;
+        EXPECT_EQ(std::wstring(c.name).size() > 5, shapesOnly) << text;
     }
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ShapeFormsApplyTheHeldWhereClause)
+{
+    auto value = Held();
+    Variant all;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSONXY").get(), all.put()));
+    std::wstring text(all.get().bstrVal);
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (8.5 47.4)")) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (9 48)")) << text;
+    // The object-id column of the table the records made.
+    const std::size_t at = text.find(L"\"objectIdFieldName\":\"");
+    ASSERT_NE(std::wstring::npos, at) << text;
+    const std::size_t from = at + 21;
+    const std::wstring oidName = text.substr(from, text.find(L'"', from) - from);
+    auto filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    ASSERT_EQ(S_OK, filter->put_WhereClause(BString(oidName + L" = 0").get()));
+    ASSERT_EQ(S_OK, value->putref_QueryFilter(filter.get()));
+    Variant second;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSONXY").get(), second.put()));
+    text = second.get().bstrVal;
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (8.5 47.4)")) << text;
+    EXPECT_EQ(std::wstring::npos, text.find(L"POINT (9 48)")) << text;
+    // The full forms are the records as handed over.
+    Variant full;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSON").get(), full.put()));
+    EXPECT_NE(std::wstring::npos, std::wstring(full.get().bstrVal).find(L"POINT (8.5 47.4)"));
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, EmptyKeepsTheHostsPartsAndOtherTextEmpties)

@@ -17,6 +17,7 @@
 // |                          | 5    | put_TableName                          |
 // | IRecordSetCopy           | 3    | CopyToWorkspace (workspace, name, out) |
 // | IRecordSetStorageOptions | 3    | get_StoresInWorkspace                  |
+// | IRecordSetSelection      | 3    | get_SelectionFilter                    |
 #pragma once
 
 #include "com/unknown.h"
@@ -89,4 +90,16 @@ struct IRecordSetCopy : IUnknown {
 
 protected:
     ~IRecordSetCopy() = default;
+};
+
+// The filter a snapshot was taken from its source table with: writers that
+// read the rows through the table select the same ones. The identifier is
+// the project's name-based one.
+struct IRecordSetSelection : IUnknown {
+    static constexpr IID iid = MakeGuid("{EA5CEF65-E6E7-540F-9989-9DA6157C1CF8}");
+    // The filter, or null when every row of the table is the snapshot's.
+    virtual HRESULT get_SelectionFilter(IQueryFilter** filter) = 0;
+
+protected:
+    ~IRecordSetSelection() = default;
 };
