@@ -90,6 +90,15 @@ HRESULT GPFeatureRecordSetLayer::put_ShapeFieldName(BSTR name)
     return S_OK;
 }
 
+// IDETableInfo
+
+HRESULT GPFeatureRecordSetLayer::get_HasFieldInfos(VARIANT_BOOL* has)
+{
+    RETURN_IF_NULL_OUT(has);
+    *has = VARIANT_FALSE;
+    return S_OK;
+}
+
 // IGPLayerDescription
 
 HRESULT GPFeatureRecordSetLayer::get_LayerDescription(IUnknown** description)

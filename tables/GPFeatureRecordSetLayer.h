@@ -52,6 +52,11 @@ public:
     HRESULT get_ShapeFieldName(BSTR* name) override;
     HRESULT put_ShapeFieldName(BSTR name) override;
 
+    // IDETableInfo: a feature set reports no field information of its own
+    // and has none to bring up to date; what is attached stays the base's.
+    HRESULT get_HasFieldInfos(VARIANT_BOOL* has) override;
+    HRESULT RefreshFieldInfos() override { return S_OK; }
+
     // IGPLayerDescription
     HRESULT get_LayerDescription(IUnknown** description) override;
     HRESULT putref_LayerDescription(IUnknown* description) override;

@@ -5,10 +5,10 @@
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "docmodel/DataConnection.h"
+#include "elemfound/GPCatalogPath.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
-#include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/ObjectStream.h"
@@ -855,7 +855,7 @@ HRESULT RecordSetBody::FinishStreamLoad(ComPtr<IRecordSet> records)
     recordSet_ = std::move(records);
     AdoptSchema();
     if (!sourcePath_.empty())
-        RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
+        RETURN_IF_FAILED(put_Name(BString(GPCatalogPath(sourcePath_.view()).GetBaseName()).get()));
     return LoadComplete();
 }
 

@@ -11,6 +11,7 @@
 #include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/ISpatialReference.h"
+#include "host/GxFilters.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/StreamHelpers.h"
@@ -151,6 +152,28 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     Variant json;
     ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"json").get(), json.put()));
     EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"\"label\""));
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, TableInfoKeepsWhatIsAttachedAndReportsNone)
+{
+    auto value = Held();
+    auto info = value.query<IDETableInfo>();
+    ASSERT_TRUE(info);
+    auto attached = Create<IUnknown>(CLSID_GPLong);
+    EXPECT_EQ(S_OK, info->putref_FieldInfos(attached.get()));
+    VARIANT_BOOL has = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, info->get_HasFieldInfos(&has));
+    EXPECT_EQ(VARIANT_FALSE, has);
+    EXPECT_EQ(S_OK, info->RefreshFieldInfos());
+    EXPECT_EQ(E_POINTER, info->get_HasFieldInfos(nullptr));
+    // The browse filters of feature classes and layers exist for dialogs.
+    for (const CLSID& filter : {CLSID_GxFilterFeatureClasses, CLSID_GxFilterLayers}) {
+        auto made = Create<IGxObjectFilter>(filter);
+        ASSERT_TRUE(made);
+        BString name;
+        EXPECT_EQ(S_OK, made->get_Name(name.put()));
+        EXPECT_FALSE(name.view().empty());
+    }
 }
 
 // Each layer's kind of shapes, Z, M and spatial reference, as handed over
