@@ -18,6 +18,7 @@
 #include "storefound/IField.h"
 #include "storefound/IRecordSet.h"
 #include "tables/CopyObjectThroughStream.h"
+#include "tables/LayerDescriptionForms.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IFeatureLayerKinds.h"
@@ -34,24 +35,6 @@ constexpr std::array<SaveVersionEntry, 5> kNewerVersions{5, 5, 5, 5, 5};
 constexpr std::array<SaveVersionEntry, 9> kOlderVersions{2, 2, 2, 2, 2, 3, 3, 4, 4};
 constexpr SHORT kNewestVersion = 5;
 constexpr kavoFieldType kGeometryField = static_cast<kavoFieldType>(7);
-
-// The layer object a layer value stands for; any other object as it is.
-ComPtr<IUnknown> DescriptionObject(IUnknown* description)
-{
-    if (auto layer = QueryAs<IGPLayerObjectSource>(description)) {
-        ComPtr<IUnknown> object;
-        if (SUCCEEDED(layer->get_LayerObject(object.put())))
-            return object;
-        return {};
-    }
-    return ComPtr<IUnknown>(description);
-}
-
-HRESULT NewTextSerializer(ComPtr<IXmlTextSerializer>& serializer)
-{
-    const HRESULT hr = OxCreateInstance(CLSID_XmlTextSerializer, serializer);
-    return FAILED(hr) || !serializer ? E_FAIL : S_OK;
-}
 
 } // namespace
 
@@ -108,7 +91,7 @@ HRESULT GPFeatureRecordSetLayer::get_LayerDescription(IUnknown** description)
 
 HRESULT GPFeatureRecordSetLayer::putref_LayerDescription(IUnknown* description)
 {
-    layerDrawingDescription_ = DescriptionObject(description);
+    layerDrawingDescription_ = DescribedObject(description);
     SetModified();
     return S_OK;
 }
@@ -161,33 +144,26 @@ HRESULT GPFeatureRecordSetLayer::Describe(BSTR name, VARIANT* value)
 HRESULT GPFeatureRecordSetLayer::SaveDescription(IStream* stream, SHORT version)
 {
     if (version < 5)
-        return SaveObject(stream, layerDrawingDescription_.get(), FALSE);
+        return SaveOlderDescription(stream, layerDrawingDescription_.get());
     // The newest form keeps the description as its text.
-    String text;
-    if (auto persisted = QueryAs<IXMLSerialize>(layerDrawingDescription_.get())) {
-        ComPtr<IXmlTextSerializer> serializer;
-        BString written;
-        RETURN_IF_FAILED(NewTextSerializer(serializer));
-        RETURN_IF_FAILED(serializer->WriteToText(persisted.get(), nullptr, nullptr, written.put()));
-        text = written.view();
-    }
-    return text.Write(stream);
+    BString text;
+    RETURN_IF_FAILED(DescriptionText(layerDrawingDescription_.get(), text));
+    return String(text.view()).Write(stream);
 }
 
 HRESULT GPFeatureRecordSetLayer::LoadDescription(IStream* stream, SHORT version, ComPtr<IUnknown>& description)
 {
-    if (version < 5)
-        return LoadObject(stream, kDescriptionClasses, description);
-    String text;
-    RETURN_IF_FAILED(text.Read(stream));
-    if (text.empty())
+    if (version < 5) {
+        RETURN_IF_FAILED(LoadObject(stream, kDescriptionClasses, description));
+        if (ComPtr<IUnknown> object = UnwrapOlderForm(description.get()))
+            description = std::move(object);
         return S_OK;
-    ComPtr<IXmlTextSerializer> serializer;
-    RETURN_IF_FAILED(NewTextSerializer(serializer));
+    }
     // A text of an object this platform does not read leaves no
     // description; the features themselves still load.
-    if (FAILED(serializer->ReadFromText(BString(text.view()).get(), 0, 0, description.put())))
-        description.reset();
+    String text;
+    RETURN_IF_FAILED(text.Read(stream));
+    description = DescriptionFromText(BString(text.view()).get());
     return S_OK;
 }
 
@@ -246,7 +222,7 @@ HRESULT GPFeatureRecordSetLayer::Load(IStream* stream)
         ComPtr<IUnknown> description, templates;
         RETURN_FAIL_IF_FAILED(LoadDescription(stream, version, description));
         if (version >= 3)
-            RETURN_FAIL_IF_FAILED(LoadObject(stream, kDescriptionClasses, templates));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, kTemplateClasses, templates));
         ComPtr<IQueryFilter> filter;
         String url, token, referer, definition;
         if (version >= 4) {
@@ -293,10 +269,13 @@ HRESULT GPFeatureRecordSetLayer::DeserializeOwnMembers(IXMLSerializeData* data)
 {
     String shapeName;
     RETURN_IF_FAILED(XmlReadString(data, L"ShapeFieldName", shapeName));
+    // Only a document-model layer definition or data connection, or the
+    // older form, is read as a description.
     ComPtr<IUnknown> description;
-    HRESULT read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"DataConnection", description);
-    if (FAILED(read))
-        read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description);
+    HRESULT read = E_FAIL;
+    for (const wchar_t* type : {kCIMLayerDefinitionXmlType, L"DataConnection", kLegacyDrawingDescriptionXmlType})
+        if (SUCCEEDED(read = XmlReadObjectOfType(data, L"LayerDrawingDescription", type, description)))
+            break;
     RETURN_FAIL_IF_FAILED(read);
     RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
     layerDrawingDescription_ = std::move(description);
@@ -326,11 +305,17 @@ HRESULT GPFeatureRecordSetLayer::Assign(IClone* source)
         RETURN_IF_FAILED(otherDescription->get_LayerDrawingDescription(description.put()));
         RETURN_IF_FAILED(otherTemplates->get_EditTemplates(templates.put()));
         layerDrawingDescription_.reset();
-        if (auto clone = QueryAs<IClone>(description.get())) {
-            ComPtr<IClone> copy;
-            RETURN_IF_FAILED(clone->Clone(copy.put()));
-            RETURN_HR_IF(E_FAIL, !copy);
-            layerDrawingDescription_ = copy.query<IUnknown>();
+        if (IsDocumentModelObject(description.get())) {
+            // The document model's own copy first, then the object's.
+            layerDrawingDescription_ = CopyOfDescription(description.get());
+            if (!layerDrawingDescription_) {
+                auto clone = QueryAs<IClone>(description.get());
+                RETURN_HR_IF(E_NOINTERFACE, !clone);
+                ComPtr<IClone> copy;
+                RETURN_IF_FAILED(clone->Clone(copy.put()));
+                RETURN_HR_IF(E_FAIL, !copy);
+                layerDrawingDescription_ = copy.query<IUnknown>();
+            }
         } else if (description) {
             CopyObjectThroughStream(description.get(), layerDrawingDescription_.put());
         }

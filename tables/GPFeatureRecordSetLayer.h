@@ -35,10 +35,8 @@ class GPFeatureRecordSetLayer final : public RecordSetBody,
                   .dataTypeClass = &CLSID_GPFeatureRecordSetLayerType)
 
 public:
-    // The classes a stored description and stored edit templates may be:
-    // document-model objects and property sets.
-    static constexpr CLSID kDescriptionClasses[] = {MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}"),
-                                                    MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
+    // The class stored edit templates may be: property sets.
+    static constexpr CLSID kTemplateClasses[] = {MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
 
     explicit GPFeatureRecordSetLayer(IUnknown* outer);
 

@@ -7,13 +7,16 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/stream.h"
+#include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/LegacyDescription.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/ISpatialReference.h"
 #include "host/GxFilters.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
@@ -39,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -424,8 +428,12 @@ TEST_F(GPFeatureRecordSetLayerTest, StreamVersionsFollowTheDocument)
     auto held = Held();
     ComPtr<ICIMDataConnection> connection;
     ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data").get(), BString(L"pts").get(), connection.put()));
-    held.query<IGPLayerDescription>()->putref_LayerDrawingDescription(connection.get());
-    held.query<IGPLayerEditTemplateManagerImpl>()->putref_EditTemplates(connection.get());
+    // A document-model layer definition, as a map hands it over.
+    auto definition = Create<ICIMLayerDefinition>(CLSID_CIMLayerDefinition);
+    ASSERT_EQ(S_OK, definition->put_Name(BString(L"Points").get()));
+    ASSERT_EQ(S_OK, definition->putref_DataConnection(connection.get()));
+    held.query<IGPLayerDescription>()->putref_LayerDrawingDescription(definition.get());
+    held.query<IGPLayerEditTemplateManagerImpl>()->putref_EditTemplates(Create<IUnknown>(CLSID_PropertySet).get());
     struct Case {
         kavoTerrixVersion document;
         SHORT version;
@@ -458,12 +466,20 @@ TEST_F(GPFeatureRecordSetLayerTest, StreamVersionsFollowTheDocument)
                 continue;
             }
             EXPECT_FALSE(hasURL);
+            // The older line keeps the description in its wrapped form.
+            const auto* id = reinterpret_cast<const unsigned char*>(&CLSID_LegacyDrawingDescription);
+            const bool wrapped = std::search(bytes.begin(), bytes.end(), id, id + sizeof(CLSID)) != bytes.end();
+            EXPECT_EQ(c.version < 5, wrapped);
             EXPECT_TRUE(Equal(loaded.get(), value));
             EXPECT_TRUE(Equal(value, loaded.get()));
             ComPtr<IUnknown> description, templates;
             loaded.query<IGPLayerDescription>()->get_LayerDrawingDescription(description.put());
             loaded.query<IGPLayerEditTemplateManagerImpl>()->get_EditTemplates(templates.put());
-            EXPECT_TRUE(QueryAs<ICIMDataConnection>(description.get()));
+            auto readDefinition = QueryAs<ICIMLayerDefinition>(description.get());
+            ASSERT_TRUE(readDefinition);
+            BString name;
+            readDefinition->get_Name(name.put());
+            EXPECT_EQ(L"Points", name.view());
             EXPECT_EQ(c.keepsTemplates, templates != nullptr);
         }
     }
