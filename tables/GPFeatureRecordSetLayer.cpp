@@ -3,6 +3,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMRenderer.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPDomain.h"
@@ -433,6 +434,29 @@ HRESULT GPFeatureRecordSetLayerType::GetValueSupportXML(IGPValue* value, IUnknow
     RETURN_HR_IF(E_FAIL, !QueryAs<IGPRecordSetImpl>(value));
     return Boundary([&]() -> HRESULT {
         std::wstring text;
+        // The texts wrapped are escaped: a definition or renderer names
+        // what a user typed.
+        const auto wrap = [&text](const wchar_t* element, std::wstring_view content) {
+            text += L'<';
+            text += element;
+            text += L'>';
+            AppendXmlEscaped(text, content, 0);
+            text += L"</";
+            text += element;
+            text += L'>';
+        };
+        ComPtr<IUnknown> description;
+        if (auto layer = QueryAs<IGPLayerDescription>(value))
+            layer->get_LayerDrawingDescription(description.put());
+        const ComPtr<IUnknown> described = DescribedObject(description.get());
+        if (QueryAs<ICIMDefinition>(described.get())) {
+            BString definition;
+            if (SUCCEEDED(DescriptionText(described.get(), definition)) && !definition.view().empty())
+                wrap(L"cimdef", definition.view());
+        }
+        BString renderer;
+        if (SUCCEEDED(RendererText(described.get(), renderer)) && !renderer.view().empty())
+            wrap(L"cimrenderer", renderer.view());
         LONG shapeType = 0;
         if (auto features = QueryAs<IDEGdbFeatureClass3>(value))
             features->get_ShapeType(&shapeType);
@@ -443,9 +467,33 @@ HRESULT GPFeatureRecordSetLayerType::GetValueSupportXML(IGPValue* value, IUnknow
         } kKinds[] = {{1, L"point"}, {2, L"point"}, {3, L"line"}, {13, L"line"}, {4, L"polygon"}, {9, L"multipatch"}};
         for (const auto& kind : kKinds)
             if (kind.shapeType == shapeType)
-                text = std::wstring(L"<geometryType>") + kind.kind + L"</geometryType>";
+                wrap(L"geometryType", kind.kind);
         return CopyToBstr(text, xml);
     });
+}
+
+// The text of the renderer a layer gives as JSON, converted into a
+// document-model renderer of the current document version; empty when the
+// layer gives none.
+HRESULT GPFeatureRecordSetLayerType::RendererText(IUnknown* layer, BString& text)
+{
+    text = BString();
+    auto source = QueryAs<IRendererSource>(layer);
+    if (!source)
+        return S_OK;
+    BString json;
+    RETURN_IF_FAILED(source->get_RendererJSON(json.put()));
+    if (json.view().empty())
+        return S_OK;
+    ComPtr<IJSONTextReader> reader;
+    ComPtr<ICIMRendererConverter> converter;
+    ComPtr<ICIMRenderer> renderer;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_JSONTextReader, reader));
+    RETURN_IF_FAILED(reader->ReadFromString(json.get()));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMRendererConverter, converter));
+    RETURN_IF_FAILED(converter->ToRenderer(reader.get(), kavoTerrixVersionVyn370, renderer.put()));
+    RETURN_HR_IF(E_FAIL, !renderer);
+    return DescriptionText(renderer.get(), text);
 }
 
 } // namespace kavo

@@ -117,6 +117,8 @@ public:
 
 private:
     ~GPFeatureRecordSetLayerType() override = default;
+
+    static HRESULT RendererText(IUnknown* layer, BString& text);
 };
 
 } // namespace kavo

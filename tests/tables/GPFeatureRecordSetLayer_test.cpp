@@ -7,7 +7,9 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/stream.h"
+#include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/CIMRenderer.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/LegacyDescription.h"
 #include "elemfound/GPLayer.h"
@@ -32,6 +34,7 @@
 #include "tables/CopyObjectThroughStream.h"
 #include "tables/GPRecordSet.h"
 #include "values/GPLong.h"
+#include "values/XmlMembers.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 
 #include <cpl_conv.h>
@@ -77,6 +80,73 @@ std::wstring Text(IUnknown* value)
     EXPECT_EQ(S_OK, QueryAs<IGPValue>(value)->GetAsText(text.put()));
     return std::wstring(text.view());
 }
+
+// A renderer made from JSON: it writes the JSON as its one text.
+class RendererDouble final : public Unknown, public ICIMRenderer, public IXMLSerialize {
+    KAVO_INTERFACES(RendererDouble, ICIMRenderer, IXMLSerialize)
+
+public:
+    explicit RendererDouble(std::wstring json) : Unknown(nullptr), json_(std::move(json)) {}
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_FAILED(data->SetTypeName(BString(L"CIMSimpleRenderer").get()));
+        return XmlWriteBString(data, L"Json", BString(json_));
+    }
+    HRESULT Deserialize(IXMLSerializeData*) override { return E_NOTIMPL; }
+
+private:
+    ~RendererDouble() override = default;
+    std::wstring json_;
+};
+
+// The JSON reader and the renderer converter: the renderer holds what was
+// read, and the converter notes the document version it was asked for.
+class RendererConverterDouble final : public Unknown, public IJSONTextReader, public ICIMRendererConverter {
+    KAVO_INTERFACES(RendererConverterDouble, IJSONTextReader, ICIMRendererConverter)
+
+public:
+    explicit RendererConverterDouble(IUnknown*) : Unknown(nullptr) {}
+    HRESULT ReadFromString(BSTR json) override
+    {
+        json_ = BstrView(json);
+        return S_OK;
+    }
+    HRESULT ToRenderer(IJSONTextReader* reader, LONG version, ICIMRenderer** renderer) override
+    {
+        CLEAR_OUT_OR_RETURN(renderer);
+        lastVersion = version;
+        *renderer = new RendererDouble(static_cast<RendererConverterDouble*>(reader)->json_);
+        return S_OK;
+    }
+    static inline LONG lastVersion = 0;
+
+private:
+    ~RendererConverterDouble() override = default;
+    std::wstring json_;
+};
+
+// A map layer's definition that knows its renderer as JSON.
+class RendererLayerDouble final : public Unknown,
+                                  public ICIMObject,
+                                  public ICIMDefinition,
+                                  public IRendererSource,
+                                  public IXMLSerialize {
+    KAVO_INTERFACES(RendererLayerDouble, ICIMObject, ICIMDefinition, IRendererSource, IXMLSerialize)
+
+public:
+    explicit RendererLayerDouble(const wchar_t* json) : Unknown(nullptr), json_(json) {}
+    HRESULT get_RendererJSON(BSTR* json) override { return CopyToBstr(json_, json); }
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_FAILED(data->SetTypeName(BString(L"CIMFeatureLayer").get()));
+        return XmlWriteBString(data, L"Name", BString(L"Roads & <Rails>"));
+    }
+    HRESULT Deserialize(IXMLSerializeData*) override { return E_NOTIMPL; }
+
+private:
+    ~RendererLayerDouble() override = default;
+    const wchar_t* json_;
+};
 
 class GPFeatureRecordSetLayerTest : public ::testing::Test {
 protected:
@@ -700,6 +770,51 @@ TEST_F(GPFeatureRecordSetLayerTest, ValueSupportXmlNamesTheGeometryKind)
     }
     BString xml;
     EXPECT_EQ(E_FAIL, support->GetValueSupportXML(Create<IGPValue>(CLSID_GPLong).get(), nullptr, xml.put()));
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ValueSupportXmlCarriesTheDefinitionAndRendererEscaped)
+{
+    ScopedClass reader{CLSID_JSONTextReader, ScopedClass::Plain<RendererConverterDouble>()};
+    ScopedClass converter{CLSID_CIMRendererConverter, ScopedClass::Plain<RendererConverterDouble>()};
+    auto support = Create<IGPValueUISupport>(CLSID_GPFeatureRecordSetLayerType);
+    auto value = Held();
+    const wchar_t kJson[] = L"{\"type\":\"CIMSimpleRenderer\",\"label\":\"</cimrenderer><x>\"}";
+    auto layer = ComPtr<IUnknown>::attach(static_cast<ICIMObject*>(new RendererLayerDouble(kJson)));
+    ASSERT_EQ(S_OK, value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(layer.get()));
+    BString xml;
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_EQ(kavoTerrixVersionVyn370, RendererConverterDouble::lastVersion);
+    // The three elements read back as XML, their texts as written.
+    ComPtr<IXMLSerializeData> read;
+    ASSERT_EQ(S_OK, CreateXmlReader((L"<support>" + std::wstring(xml.view()) + L"</support>").c_str(), read.put()))
+        << xml.str();
+    LONG count = 0;
+    read->GetElementCount(&count);
+    ASSERT_EQ(3, count) << xml.str();
+    const wchar_t* names[] = {L"cimdef", L"cimrenderer", L"geometryType"};
+    std::wstring texts[3];
+    for (LONG i = 0; i < 3; ++i) {
+        BString name, text;
+        read->GetElementName(i, name.put());
+        read->ReadText(i, text.put());
+        EXPECT_EQ(names[i], name.view());
+        texts[i] = text.view();
+    }
+    EXPECT_NE(std::wstring::npos, texts[0].find(L"<Name>Roads &amp; &lt;Rails&gt;</Name>")) << texts[0];
+    EXPECT_NE(std::wstring::npos, texts[1].find(L"CIMSimpleRenderer")) << texts[1];
+    EXPECT_NE(std::wstring::npos, texts[1].find(L"&lt;/cimrenderer&gt;")) << texts[1];
+    EXPECT_EQ(L"point", texts[2]);
+
+    // A layer without a renderer gives the definition alone; a description
+    // that is no definition gives neither.
+    auto plain = ComPtr<IUnknown>::attach(static_cast<ICIMObject*>(new RendererLayerDouble(L"")));
+    value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(plain.get());
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_TRUE(xml.view().starts_with(L"<cimdef>")) << xml.str();
+    EXPECT_EQ(std::wstring_view::npos, xml.view().find(L"<cimrenderer>")) << xml.str();
+    value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(Create<IUnknown>(CLSID_PropertySet).get());
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_EQ(L"<geometryType>point</geometryType>", xml.view());
 }
 
 } // namespace
