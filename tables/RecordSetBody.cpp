@@ -895,14 +895,23 @@ HRESULT RecordSetBody::ApplyLayerDefinition(IJSONObject* definition)
     name_ = name.view();
     RETURN_IF_FAILED(put_Name(name.get()));
     ComPtr<IUnknown> fields;
-    BString oidName;
-    RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put()));
-    if (auto list = QueryAs<IFields>(fields.get()))
+    BString oidName, shapeName;
+    RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put(), shapeName.put()));
+    auto list = QueryAs<IFields>(fields.get());
+    if (list)
         DETableBase::putref_Fields(list.get());
     if (!oidName.view().empty()) {
         oidFieldName_ = oidName.view();
         DETableBase::put_OIDFieldName(oidName.get());
         DETableBase::put_HasOID(VARIANT_TRUE);
+    }
+    // The shape field describes the kind of shapes, Z, M and the spatial
+    // reference of a value that has shapes.
+    LONG shapeAt = -1;
+    if (list && !shapeName.view().empty() && SUCCEEDED(list->FindField(shapeName.get(), &shapeAt)) && shapeAt >= 0) {
+        ComPtr<IField> shape;
+        RETURN_IF_FAILED(list->get_Field(shapeAt, shape.put()));
+        AdoptField(shape.get(), kavoFieldTypeGeometry);
     }
     // A value holding a service is not empty, whether or not its layer has
     // an object-id field: its XML form then carries the address.

@@ -14,6 +14,7 @@
 #include "docmodel/LegacyDescription.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "host/GxFilters.h"
 #include "oxbase/BString.h"
@@ -30,6 +31,7 @@
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
+#include "support/TlsTestServer.h"
 #include "support/ValueProbes.h"
 #include "tables/CopyObjectThroughStream.h"
 #include "tables/GPRecordSet.h"
@@ -48,6 +50,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -815,6 +818,139 @@ TEST_F(GPFeatureRecordSetLayerTest, ValueSupportXmlCarriesTheDefinitionAndRender
     value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(Create<IUnknown>(CLSID_PropertySet).get());
     ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
     EXPECT_EQ(L"<geometryType>point</geometryType>", xml.view());
+}
+
+// A feature service layer of stops with Z on the loopback server: its
+// definition names its shapes in a service's words and its reference by
+// code; its records carry their shapes.
+TlsTestServer::Response StopsService(const TlsTestServer::Request& request)
+{
+    constexpr char kFields[] =
+        R"("fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":50}])";
+    const std::string layer = "/rest/services/Stops/FeatureServer/0";
+    if (request.target == layer + "?f=json")
+        return {200,
+                std::string(R"({"name":"Stops","geometryType":"kavoGeometryPoint","hasZ":true,)"
+                            R"("spatialReference":{"wkid":4326},"objectIdField":"OBJECTID",)") +
+                    kFields + "}",
+                {},
+                false};
+    if (request.target == layer + "/query?where=1%3D1&outFields=*&f=json")
+        return {200,
+                R"({"geometryType":1,"hasZ":true,"fields":[{"name":"OBJECTID","type":"OID"},)"
+                R"({"name":"Name","type":"String","length":50},{"name":"Shape","type":"Geometry"}],)"
+                R"json("records":[{"OBJECTID":1,"Name":"A","geometry":"POINT Z (8.5 47.4 400)"}]})json",
+                {},
+                false};
+    return {404, {}, {}, false};
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ServiceLayersDescribeTheirShapesAndConnectOnNeedOnly)
+{
+    TlsTestServer server(&StopsService);
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads();
+    const std::wstring url = server.Url("/rest/services/Stops/FeatureServer/0");
+    auto value = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, value->SetURL(BString(url).get(), nullptr, nullptr));
+    EXPECT_EQ(1, server.connections());
+
+    const auto expectShapes = [](IUnknown* described) {
+        auto features = QueryAs<IDEGdbFeatureClass3>(described);
+        ASSERT_TRUE(features);
+        LONG shapeType = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_TRUE;
+        BString shapeName, referenceName;
+        ComPtr<ISpatialReference> reference;
+        features->get_ShapeType(&shapeType);
+        features->get_HasZ(&hasZ);
+        features->get_HasM(&hasM);
+        features->get_ShapeFieldName(shapeName.put());
+        QueryAs<IDEGeoDataset>(described)->get_SpatialReference(reference.put());
+        ASSERT_TRUE(reference);
+        reference->get_Name(referenceName.put());
+        EXPECT_EQ(1, shapeType);
+        EXPECT_TRUE(hasZ);
+        EXPECT_FALSE(hasM);
+        EXPECT_EQ(L"Shape", shapeName.view());
+        EXPECT_EQ(L"WGS 84", referenceName.view());
+    };
+    expectShapes(value.get());
+
+    // Stored and read back: described again with no connection.
+    auto loaded = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(value.get())));
+    auto read = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(value.get(), L"Value").c_str(), read.get()));
+    EXPECT_EQ(1, server.connections());
+    expectShapes(loaded.get());
+    expectShapes(read.get());
+    EXPECT_TRUE(Equal(value.get(), loaded.get()));
+    EXPECT_TRUE(Equal(loaded.get(), value.get()));
+    EXPECT_EQ(url, Text(loaded.get()));
+
+    // The records come on first need, with their shapes.
+    EXPECT_EQ(1, server.connections());
+    Variant json;
+    ASSERT_EQ(S_OK, loaded.query<IGPDescribe>()->Describe(BString(L"JSON").get(), json.put()));
+    EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"POINT Z (8.5 47.4 400)"))
+        << std::wstring(json.get().bstrVal);
+    // The input layer opens (its definition) before it queries.
+    EXPECT_EQ(3, server.connections());
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, FeatureSetFilesFromHttpsAddresses)
+{
+    std::map<std::string, TlsTestServer::Response> answers;
+    TlsTestServer server([&](const TlsTestServer::Request& request) {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const auto found = answers.find(path);
+        return found == answers.end() ? TlsTestServer::Response{404, {}, {}, false} : found->second;
+    });
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads(100000, 2);
+    answers["/stops.DAT"] = {200, SavedObjectBytes(Held().get()), {}, false};
+    // A stored feature set whose own source names this very file.
+    auto naming = Held();
+    naming.query<IGPRecordSetImpl>()->put_SourcePath(BString(server.Url("/self.dat")).get());
+    answers["/self.dat"] = {200, SavedObjectBytes(naming.get()), {}, false};
+    auto recordSet = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, recordSet->putref_RecordSet(Points().get()));
+    answers["/records.dat"] = {200, SavedObjectBytes(recordSet.get()), {}, false};
+    answers["/stall.dat"] = {200, {}, {}, true};
+    const std::size_t before = DownloadFilesLeft();
+
+    for (const char* path : {"/stops.DAT?f=.json", "/self.dat"}) {
+        SCOPED_TRACE(path);
+        const int made = server.connections();
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->put_SourcePath(BString(server.Url(path)).get()));
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        ASSERT_EQ(S_OK, value.query<IGPValue>()->IsEmpty(&empty));
+        EXPECT_FALSE(empty);
+        LONG shapeType = 0;
+        value.query<IDEGdbFeatureClass3>()->get_ShapeType(&shapeType);
+        EXPECT_EQ(1, shapeType);
+        BString source;
+        value->get_SourcePath(source.put());
+        EXPECT_TRUE(source.view().empty());
+        EXPECT_EQ(made + 1, server.connections());
+    }
+    // Another class, a stalled answer, an address whose file is no ".dat":
+    // nothing loads and no file is left.
+    const struct {
+        const char* path;
+        bool fails;
+    } refused[] = {{"/records.dat", true}, {"/stall.dat", true}, {"/stops.DAT.json", false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->put_SourcePath(BString(server.Url(c.path)).get()));
+        VARIANT_BOOL empty = VARIANT_FALSE;
+        EXPECT_EQ(c.fails, FAILED(value.query<IGPValue>()->IsEmpty(&empty)));
+        EXPECT_TRUE(empty);
+        EXPECT_EQ(before, DownloadFilesLeft());
+    }
 }
 
 } // namespace
