@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -102,7 +103,10 @@ json::value ShapeText(const VARIANT& value, bool withZ, bool withM)
         OGR_G_SetMeasured(geometry, FALSE);
     char* wkt = nullptr;
     json::value text = nullptr;
-    if (OGR_G_ExportToIsoWkt(geometry, &wkt) == OGRERR_NONE && wkt)
+    // A coordinate that is no finite number ("nan", "inf": the keywords are
+    // in capitals) has no text that reads back: such a shape is null.
+    if (OGR_G_ExportToIsoWkt(geometry, &wkt) == OGRERR_NONE && wkt && !std::strstr(wkt, "nan") &&
+        !std::strstr(wkt, "inf"))
         text = json::string(wkt);
     CPLFree(wkt);
     OGR_G_DestroyGeometry(geometry);
