@@ -766,6 +766,10 @@ HRESULT RecordSetBody::MakeInMemoryTable()
     RETURN_IF_FAILED(loaded);
     if (!recordSet_ || temporaryTable_)
         return S_OK;
+    // Records without fields make no table.
+    VARIANT_BOOL hasFields = VARIANT_FALSE;
+    if (FAILED(recordSet_->get_HasFields(&hasFields)) || hasFields != VARIANT_TRUE)
+        return S_OK;
     auto storage = recordSet_.query<IRecordSetStorage>();
     if (storage) {
         ComPtr<IUnknown> options;

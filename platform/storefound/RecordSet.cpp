@@ -187,6 +187,12 @@ class RecordSet final
 public:
     // IRecordSet
     HRESULT get_Fields(IFields** fields) override { return fields_.copy_to(fields); }
+    HRESULT get_HasFields(VARIANT_BOOL* hasFields) override
+    {
+        RETURN_IF_NULL_OUT(hasFields);
+        *hasFields = fields_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
     HRESULT get_Table(ITable** table) override
     {
         CLEAR_OUT_OR_RETURN(table);
@@ -258,18 +264,18 @@ public:
             return S_OK;
         });
     }
-    HRESULT SetTarget(IWorkspace* workspace, BSTR tableName) override
+    HRESULT putref_TargetWorkspace(IWorkspace* workspace) override
     {
         if (workspace)
             target_ = ComPtr<IWorkspace>(workspace);
-        if (tableName && SysStringLen(tableName))
-            return put_TableName(tableName);
         return S_OK;
     }
     HRESULT put_TableName(BSTR tableName) override
     {
         const std::wstring_view text(tableName ? tableName : L"", tableName ? SysStringLen(tableName) : 0);
-        RETURN_HR_IF(E_INVALIDARG, !text.empty() && !IsPlainName(text));
+        if (text.empty())
+            return S_OK;
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
         return kavo::Boundary([&] {
             tableName_ = text;
             return S_OK;
