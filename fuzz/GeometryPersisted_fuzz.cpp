@@ -6,7 +6,7 @@
 // document or the shape's text or bytes. No exception may escape, the
 // status must be success or a failure, and a shape that loaded must answer
 // its queries and store itself again in the same bytes; a record's shape
-// that was read writes the same JSON again once read back.
+// that was read writes JSON that reads back, the same once read back.
 #include "FuzzTarget.h"
 
 #include "com/com.h"
@@ -72,20 +72,24 @@ fuzztarget::Bytes StoredWithShape(const std::uint8_t* wkb, std::size_t size)
     return bytes;
 }
 
-// A record's shape read: written as JSON with its Z and M, read back and
-// written again, the same text.
+// A record's shape read: its JSON reads back, and once read back it writes
+// the same text again (the first text may round coordinates, as WKT does).
 void CheckRecordShape(IRecordSet* records)
 {
     auto converter = Converter();
-    BString written, again;
+    const auto rewritten = [&](BSTR text, BString& again) {
+        ComPtr<IRecordSet> reread;
+        FUZZ_CHECK(converter->ReadRecordSet(text, reread.put()) == S_OK);
+        FUZZ_CHECK(converter->WriteRecordSet(reread.get(), nullptr, VARIANT_FALSE, again.put()) == S_OK);
+    };
+    BString written, second, third;
     const HRESULT hr = converter->WriteRecordSet(records, nullptr, VARIANT_FALSE, written.put());
     FUZZ_CHECK(hr == S_OK || hr == E_OUTOFMEMORY);
     if (hr != S_OK)
         return;
-    ComPtr<IRecordSet> reread;
-    FUZZ_CHECK(converter->ReadRecordSet(written.get(), reread.put()) == S_OK);
-    FUZZ_CHECK(converter->WriteRecordSet(reread.get(), nullptr, VARIANT_FALSE, again.put()) == S_OK);
-    FUZZ_CHECK(written.view() == again.view());
+    rewritten(written.get(), second);
+    rewritten(second.get(), third);
+    FUZZ_CHECK(second.view() == third.view());
 }
 
 // Whatever was read, the shape answers its queries.

@@ -41,7 +41,7 @@ void CheckHelpers(const std::wstring& text)
     // definition.
     if (!shapeName.view().empty()) {
         auto list = QueryAs<IFields>(fields.get());
-        VALUE_FUZZ_CHECK(list);
+        VALUE_FUZZ_CHECK(list.get() != nullptr);
         LONG at = -1;
         VALUE_FUZZ_CHECK(list->FindField(shapeName.get(), &at) == S_OK && at >= 0);
         ComPtr<IField> shape;
