@@ -250,13 +250,24 @@ private:
     std::vector<ComPtr<ILegacyMapMember>> children_;
 };
 
+// The file of a path into an older layer file: what stands before the
+// separator after its first ".lyr"; the whole path when there is none. The
+// file holds one member, so what follows names nothing further.
+std::wstring_view FilePart(std::wstring_view path)
+{
+    for (std::size_t i = 0; i + 5 <= path.size(); ++i)
+        if (kavo::EqualsNoCase(path.substr(i, 4), kOlderLayerFileExtension) && (path[i + 4] == L'\\' || path[i + 4] == L'/'))
+            return path.substr(0, i + 4);
+    return path;
+}
+
 class LayerFileReader final : public platform::PlatformObject<ILayerFileReader> {
 public:
     HRESULT Open(BSTR path) override
     {
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring text;
-            RETURN_IF_FAILED(ReadDocumentFile(std::wstring_view(path ? path : L"", SysStringLen(path)),
+            RETURN_IF_FAILED(ReadDocumentFile(FilePart(std::wstring_view(path ? path : L"", SysStringLen(path))),
                                               kMaxLayerDocumentBytes, text));
             ComPtr<IUnknown> layer;
             RETURN_IF_FAILED(ReadOlderLayerText(text, layer.put()));

@@ -292,7 +292,7 @@ HRESULT ReadDocumentFile(std::wstring_view path, std::size_t limit, std::wstring
                                        path.find(L'\0') != std::wstring_view::npos ||
                                        kavo::StartsWithNoCase(path, L"/vsi"));
         std::string bytes;
-        RETURN_IF_FAILED(platform::ReadWholeFile(Utf8FromWide(path), limit, bytes));
+        RETURN_IF_FAILED(platform::ReadWholeFile(platform::SystemPathFromWide(path), limit, bytes));
         std::string_view body(bytes);
         if (body.starts_with("\xEF\xBB\xBF"))
             body.remove_prefix(3);

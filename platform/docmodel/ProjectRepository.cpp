@@ -357,7 +357,7 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
 {
     RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(path));
     std::string bytes;
-    RETURN_IF_FAILED(platform::ReadWholeFile(Utf8FromWide(path), kMaxProjectFileBytes, bytes));
+    RETURN_IF_FAILED(platform::ReadWholeFile(platform::SystemPathFromWide(path), kMaxProjectFileBytes, bytes));
     std::string_view body(bytes);
     if (body.starts_with("\xEF\xBB\xBF"))
         body.remove_prefix(3);

@@ -181,6 +181,8 @@ VELTRAXIS_MARKER_INTERFACE(ILegacyStandaloneTable, "{FFC6B179-E3EC-11D3-A096-00C
 inline constexpr CLSID CLSID_LayerFileReader = MakeGuid("{DDC2346D-62D0-4EA3-AB42-64A9557157C6}");
 struct ILayerFileReader : IUnknown {
     static constexpr IID iid = MakeGuid("{58478051-486A-4093-A620-A558AF78BAF5}");
+    // Reads the older layer file at the path; a path that goes on past the
+    // file (".lyr" and a separator) reads the file, since it holds one member.
     virtual HRESULT Open(BSTR path) = 0;
     // The layer (or table) of the file opened; E_FAIL before an open.
     virtual HRESULT get_Layer(IUnknown** layer) = 0;
