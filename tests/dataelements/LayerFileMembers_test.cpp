@@ -435,3 +435,76 @@ TEST_F(LayerFileMembersTest, ProjectMemberPathsComeFromEveryMatchingMap)
 
 } // namespace
 } // namespace kavo::testing
+
+namespace kavo::testing {
+namespace {
+
+// The selection registered with the last map member of the thread's
+// utilities object: its count, or -1 for none.
+LONGLONG LastRegisteredSelection(GPUtilities* utilities)
+{
+    const auto& records = utilities->Records();
+    if (records.GetCount() == 0)
+        return -2;
+    auto selection = QueryAs<IFIDSet>(records[records.GetCount() - 1]->selection.get());
+    LONGLONG count = -1;
+    if (selection)
+        (void)selection->get_Count(&count);
+    return count;
+}
+
+TEST_F(LayerFileMembersTest, StandaloneTablesAreClonedWithTheirSelections)
+{
+    ServedMainThread served(factory_);
+    struct Row {
+        const wchar_t* member;
+        LONGLONG selected; // -1: registered without a selection
+    };
+    const Row rows[] = {{L"Owners", 3}, {L"Empty", 0}, {L"Unread", -1}};
+    for (const Row& row : rows) {
+        const std::wstring location = project_ + L"\\Main Map\\" + row.member;
+        ComPtr<IDataset> clone;
+        ASSERT_EQ(S_OK, Face()->OpenStandaloneTableFromLocation(BString(location).get(), clone.put())) << row.member;
+        EXPECT_EQ(row.member, NameOf(clone.get()));
+        EXPECT_TRUE(QueryAs<IMEStandaloneTable>(clone.get()));
+        EXPECT_EQ(row.selected, LastRegisteredSelection(Utilities())) << row.member;
+        ComPtr<IUnknown> cached;
+        EXPECT_EQ(S_OK, Impl()->FindPathCacheEntry(BString(location).get(), cached.put())) << row.member;
+        EXPECT_EQ(row.selected >= 0, cached != nullptr) << row.member;
+    }
+
+    // The same text, also with "/", is answered from the cache.
+    std::wstring slashed = project_ + L"/Main Map/Owners";
+    ComPtr<IDataset> first, again;
+    ASSERT_EQ(S_OK, Face()->OpenStandaloneTableFromLocation(BString(slashed).get(), first.put()));
+    std::filesystem::remove(std::filesystem::path(Utf8FromWide(project_)));
+    ASSERT_EQ(S_OK, Face()->OpenStandaloneTableFromLocation(BString(slashed).get(), again.put()));
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_EQ(E_FAIL, Face()->OpenStandaloneTableFromLocation(BString(project_ + L"\\Main Map\\Empty2").get(),
+                                                               again.put()));
+    EXPECT_FALSE(again);
+}
+
+TEST_F(LayerFileMembersTest, StandaloneTableLocationsMustNameATableOfAProject)
+{
+    ServedMainThread served(factory_);
+    std::wstring upper = project_;
+    upper.replace(upper.size() - 5, 5, L".VMND");
+    std::filesystem::copy_file(std::filesystem::path(Utf8FromWide(project_)),
+                               std::filesystem::path(Utf8FromWide(upper)));
+    const std::wstring locations[] = {
+        upper + L"\\Main Map\\Owners",     // ".vmnd" is looked for as written
+        project_ + L"\\Main Map\\Parcels", // a layer
+        project_ + L"\\Other Map\\Owners",
+        WideFromUtf8(folder_.Folder().string()) + L"/gone.vmnd/Main Map/Owners",
+    };
+    for (const std::wstring& location : locations) {
+        ComPtr<IDataset> clone;
+        EXPECT_EQ(E_FAIL, Face()->OpenStandaloneTableFromLocation(BString(location).get(), clone.put())) << location;
+        EXPECT_FALSE(clone);
+    }
+    EXPECT_EQ(E_POINTER, Face()->OpenStandaloneTableFromLocation(BString(locations[0]).get(), nullptr));
+}
+
+} // namespace
+} // namespace kavo::testing
