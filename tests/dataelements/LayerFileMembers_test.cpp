@@ -21,6 +21,7 @@
 #include "veltraxis/GPUtilitiesDefaults.h"
 #include "viewfound/MapEngine.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kavo::testing {
@@ -469,7 +470,9 @@ TEST_F(LayerFileMembersTest, StandaloneTablesAreClonedWithTheirSelections)
         EXPECT_TRUE(QueryAs<IMEStandaloneTable>(clone.get()));
         EXPECT_EQ(row.selected, LastRegisteredSelection(Utilities())) << row.member;
         ComPtr<IUnknown> cached;
-        EXPECT_EQ(S_OK, Impl()->FindPathCacheEntry(BString(location).get(), cached.put())) << row.member;
+        std::wstring key = location;
+        std::replace(key.begin(), key.end(), L'/', L'\\');
+        EXPECT_EQ(S_OK, Impl()->FindPathCacheEntry(BString(key).get(), cached.put())) << row.member;
         EXPECT_EQ(row.selected >= 0, cached != nullptr) << row.member;
     }
 
