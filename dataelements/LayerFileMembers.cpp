@@ -45,10 +45,11 @@ std::wstring WithBackslashes(std::wstring text)
 
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view part)
 {
-    if (part.size() > text.size())
+    if (part.empty() || part.size() > text.size())
         return std::wstring_view::npos;
+    const wchar_t first = FoldCase(part[0]);
     for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (EqualsNoCase(text.substr(i, part.size()), part))
+        if (FoldCase(text[i]) == first && EqualsNoCase(text.substr(i, part.size()), part))
             return i;
     return std::wstring_view::npos;
 }

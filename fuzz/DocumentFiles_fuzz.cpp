@@ -74,7 +74,7 @@ struct Scratch {
         fs::create_directories(root);
         geoPackage = (root / "data.gpkg").wstring();
         WriteGeoPackage((root / "data.gpkg").string());
-        Install(kavo::CLSID_GPCIMRepository, new kavo::ClassFactory<kavo::GPCIMRepository>());
+        Install(CLSID_GPCIMRepository, new kavo::ClassFactory<kavo::GPCIMRepository>());
         Install(CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>());
         Install(CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>());
     }
