@@ -21,6 +21,7 @@ struct ICIMRepository;
 struct ICIMRepository2;
 struct IStringArray;
 
+#include <functional>
 #include <map>
 #include <string_view>
 #include <string>
@@ -278,6 +279,15 @@ private:
     // remembered with its selection; S_FALSE when it holds none.
     HRESULT OpenProjectLayer(const std::wstring& project, const std::wstring& memberPath, const std::wstring& key,
                              IDataset** dataset);
+    // The openers' common start: the path's key answered from the caches,
+    // else open with the application repository (E_FAIL without one).
+    using DocumentOpener = std::function<HRESULT(const std::wstring& key, ICIMRepository* repository,
+                                                 ICIMRepository2* second)>;
+    HRESULT OpenDocumentPath(const wchar_t* path, IDataset** dataset, const DocumentOpener& open);
+    // A project's live layer as the dataset, registered with its selection
+    // in the map and remembered under the key.
+    HRESULT HandOutProjectLayer(ICIMRepository* project, IUnknown* member, const std::wstring& mapPath,
+                                const std::wstring& key, IDataset** dataset);
     void AddTemporaryDefinition(IUnknown* definition);
 
     void ReadSettings();

@@ -3,6 +3,7 @@
 // The document's definitions go into the utilities object's application
 // repository, and the live member of the named one is the dataset; each
 // path text is remembered with the member's definition path.
+#include "dataelements/CatalogPaths.h"
 #include "dataelements/DEUtilities.h"
 
 #include "com/activation.h"
@@ -34,14 +35,6 @@ constexpr wchar_t kInternalMapName[] = L"internal_map";
 // The version the older layers are converted for.
 constexpr LONG kConversionVersion = 370;
 constexpr LONG kConversionContextKind = 4;
-
-std::wstring WithBackslashes(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c == L'/')
-            c = L'\\';
-    return text;
-}
 
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view part)
 {
@@ -143,13 +136,7 @@ bool Contains(const std::vector<std::wstring>& paths, std::wstring_view path)
 ComPtr<ICIMDefinition> DefinitionOfMember(IUnknown* member)
 {
     ComPtr<ICIMDefinition> definition;
-    if (auto layer = QueryAs<IMELayer>(member)) {
-        (void)layer->get_Definition(definition.put());
-    } else if (auto table = QueryAs<IMEStandaloneTable>(member)) {
-        ComPtr<IUnknown> held;
-        (void)table->get_Definition(held.put());
-        definition = QueryAs<ICIMDefinition>(held.get());
-    }
+    (void)GetMapMemberDefinition(member, definition.put());
     return definition;
 }
 
@@ -189,7 +176,7 @@ HRESULT DEUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
         copy.erase(0, first);
         if (copy.empty())
             return S_FALSE;
-        copy = WithBackslashes(std::move(copy));
+        copy = Backslashed(copy);
         if (FindNoCase(copy, L".lyrx\\") != std::wstring::npos || FindNoCase(copy, L".lyr\\") != std::wstring::npos)
             return OpenDatasetInLayerFile(asGiven, dataset);
         return OpenDatasetOfDocument(asGiven, dataset);
@@ -230,16 +217,24 @@ void DEUtilities::RememberLayerFileMember(const std::wstring& path, IUnknown* me
     (void)pathObjectCache_.Set(path, ComPtr<IUnknown>(object));
 }
 
-HRESULT DEUtilities::OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset)
+HRESULT DEUtilities::OpenDocumentPath(const wchar_t* path, IDataset** dataset, const DocumentOpener& open)
 {
     CLEAR_OUT_OR_RETURN(dataset);
     return Boundary([&]() -> HRESULT {
-        const std::wstring key = WithBackslashes(path ? path : L"");
+        const std::wstring key = Backslashed(path ? path : L"");
         if (FindCachedLayerFileMember(key, dataset))
             return S_OK;
         ComPtr<ICIMRepository2> second;
         ComPtr<ICIMRepository> repository = AppRepository(&second);
         RETURN_HR_IF(E_FAIL, !repository);
+        return open(key, repository.get(), second.get());
+    });
+}
+
+HRESULT DEUtilities::OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset)
+{
+    return OpenDocumentPath(path, dataset, [&](const std::wstring& key, ICIMRepository* repository,
+                                               ICIMRepository2* second) -> HRESULT {
         if (FindNoCase(key, kProjectFileExtension) != std::wstring::npos) {
             const HRESULT searched = SearchProjectByParts(key, dataset);
             if (searched != S_FALSE)
@@ -247,7 +242,7 @@ HRESULT DEUtilities::OpenDatasetInLayerFile(const wchar_t* path, IDataset** data
         }
         if (FindNoCase(key, kLayerDocumentExtension) == std::wstring::npos)
             return OpenOlderLayerFile(path, key, dataset);
-        return OpenLayerFileMember(key, repository.get(), second.get(), dataset);
+        return OpenLayerFileMember(key, repository, second, dataset);
     });
 }
 
@@ -287,20 +282,25 @@ HRESULT DEUtilities::SearchProjectByParts(const std::wstring& key, IDataset** da
             if (FAILED(opened->GetDefinition(text.get(), member.put())) || !member ||
                 !SameText(NameOf(member.get()), memberName) || !QueryAs<IMELayer>(member.get()))
                 continue;
-            const HRESULT hr = member->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset));
-            if (SUCCEEDED(hr)) {
-                ComPtr<IDataset> asDataset = QueryAs<IDataset>(member.get());
-                BString mapPath(UriOf(map.get()));
-                ComPtr<IFIDSet> selection;
-                (void)GetFIDSetFromDataset(opened.get(), mapPath.get(), asDataset.get(), selection.put());
-                if (IGPUtilitiesImpl* link = UtilitiesLink())
-                    (void)link->RegisterMapMember(member.get(), selection.get());
-                RememberLayerFileMember(key, member.get(), selection.get());
-            }
-            return hr;
+            return HandOutProjectLayer(opened.get(), member.get(), UriOf(map.get()), key, dataset);
         }
     }
     return S_FALSE;
+}
+
+HRESULT DEUtilities::HandOutProjectLayer(ICIMRepository* project, IUnknown* member, const std::wstring& mapPath,
+                                         const std::wstring& key, IDataset** dataset)
+{
+    const HRESULT hr = member->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset));
+    if (FAILED(hr))
+        return hr;
+    BString mapText(mapPath);
+    ComPtr<IFIDSet> selection;
+    (void)GetFIDSetFromDataset(project, mapText.get(), *dataset, selection.put());
+    if (IGPUtilitiesImpl* link = UtilitiesLink())
+        (void)link->RegisterMapMember(member, selection.get());
+    RememberLayerFileMember(key, member, selection.get());
+    return hr;
 }
 
 HRESULT DEUtilities::OpenOlderLayerFile(const wchar_t* path, const std::wstring& key, IDataset** dataset)
@@ -528,7 +528,7 @@ HRESULT DEUtilities::FindProjectMemberPaths(ICIMRepository* project, std::wstrin
         return S_OK;
     ComPtr<IStringArray> found = NewStringList();
     RETURN_HR_IF(E_FAIL, !found);
-    memberPath = WithBackslashes(std::move(memberPath));
+    memberPath = Backslashed(memberPath);
     ComPtr<IEnumCIMObject> maps;
     if (SUCCEEDED(project->GetObjectsOfKind(kCIMItemKindMap, maps.put())) && maps) {
         (void)maps->Reset();
@@ -712,14 +712,8 @@ HRESULT DEUtilities::ConvertLayerToMapMember(IUnknown* object, IDataset** member
 
 HRESULT DEUtilities::OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset)
 {
-    CLEAR_OUT_OR_RETURN(dataset);
-    return Boundary([&]() -> HRESULT {
-        const std::wstring key = WithBackslashes(path ? path : L"");
-        if (FindCachedLayerFileMember(key, dataset))
-            return S_OK;
-        ComPtr<ICIMRepository2> second;
-        ComPtr<ICIMRepository> repository = AppRepository(&second);
-        RETURN_HR_IF(E_FAIL, !repository);
+    return OpenDocumentPath(path, dataset, [&](const std::wstring& key, ICIMRepository* repository,
+                                               ICIMRepository2* second) -> HRESULT {
         if (key.find(kProjectFileExtension) != std::wstring::npos) {
             const HRESULT searched = SearchProjectByNamePath(key, dataset);
             if (searched != S_FALSE)
@@ -728,7 +722,7 @@ HRESULT DEUtilities::OpenDatasetOfDocument(const wchar_t* path, IDataset** datas
         if (!HasExtension(key, kLayerDocumentExtension))
             return OpenOlderLayerFile(path, key, dataset);
         std::vector<std::wstring> tops;
-        return LoadLayerDocument(LoadVariant::Document, key, key, repository.get(), second.get(), tops, dataset);
+        return LoadLayerDocument(LoadVariant::Document, key, key, repository, second, tops, dataset);
     });
 }
 
@@ -764,16 +758,7 @@ HRESULT DEUtilities::OpenProjectLayer(const std::wstring& project, const std::ws
         ComPtr<IUnknown> member;
         if (FAILED(opened->GetDefinition(text.get(), member.put())) || !member || !QueryAs<IMELayer>(member.get()))
             continue;
-        const HRESULT hr = member->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset));
-        if (SUCCEEDED(hr)) {
-            BString mapText(mapPath);
-            ComPtr<IFIDSet> selection;
-            (void)GetFIDSetFromDataset(opened.get(), mapText.get(), *dataset, selection.put());
-            if (IGPUtilitiesImpl* link = UtilitiesLink())
-                (void)link->RegisterMapMember(member.get(), selection.get());
-            RememberLayerFileMember(key, member.get(), selection.get());
-        }
-        return hr;
+        return HandOutProjectLayer(opened.get(), member.get(), mapPath, key, dataset);
     }
     return S_FALSE;
 }

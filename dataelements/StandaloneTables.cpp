@@ -1,6 +1,7 @@
 // A standalone table of a project's map, named by its location: cloned into
 // the utilities object's application repository, with the selection the
 // project holds for it read on the main document-model thread.
+#include "dataelements/CatalogPaths.h"
 #include "dataelements/DEUtilities.h"
 #include "dataelements/RepositorySync.h"
 
@@ -22,14 +23,6 @@
 namespace kavo {
 
 namespace {
-
-std::wstring WithBackslashes(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c == L'/')
-            c = L'\\';
-    return text;
-}
 
 template <class Face>
 ComPtr<Face> Create(REFCLSID clsid)
@@ -101,7 +94,7 @@ HRESULT DEUtilities::OpenStandaloneTableFromLocation(BSTR location, IDataset** t
 {
     CLEAR_OUT_OR_RETURN(table);
     return Boundary([&]() -> HRESULT {
-        const std::wstring key = WithBackslashes(std::wstring(BstrView(location)));
+        const std::wstring key = Backslashed(BstrView(location));
         if (FindCachedLayerFileMember(key, table))
             return S_OK;
         ComPtr<ICIMRepository> application = AppRepository(nullptr);

@@ -21,25 +21,12 @@ namespace {
 
 std::string Text(const BString& text) { return Utf8FromWide(text.view()); }
 
-// The definition behind a live layer or standalone table.
-ComPtr<ICIMDefinition> DefinitionOf(IUnknown* member)
-{
-    ComPtr<ICIMDefinition> definition;
-    if (auto layer = QueryAs<IMELayer>(member)) {
-        (void)layer->get_Definition(definition.put());
-    } else if (auto table = QueryAs<IMEStandaloneTable>(member)) {
-        ComPtr<IUnknown> held;
-        (void)table->get_Definition(held.put());
-        definition = QueryAs<ICIMDefinition>(held.get());
-    }
-    return definition;
-}
-
 void PrintMember(IDataset* member, std::FILE* out)
 {
     BString name, path, workspace, dataset;
     (void)member->get_Name(name.put());
-    ComPtr<ICIMDefinition> definition = DefinitionOf(member);
+    ComPtr<ICIMDefinition> definition;
+    (void)GetMapMemberDefinition(member, definition.put());
     if (definition)
         (void)definition->get_URI(path.put());
     auto sourced = QueryAs<ICIMSourcedDefinition>(definition.get());

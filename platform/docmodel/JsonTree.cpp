@@ -97,7 +97,12 @@ HRESULT TextMember(const JsonNode& object, std::wstring_view name, std::wstring&
 HRESULT LongOf(const JsonNode& node, LONG& value)
 {
     RETURN_HR_IF(E_FAIL, node.kind != JsonNode::Kind::Number);
-    const std::string digits = Utf8FromWide(node.text);
+    return ParseLong(node.text, value);
+}
+
+HRESULT ParseLong(std::wstring_view text, LONG& value)
+{
+    const std::string digits = Utf8FromWide(text);
     long long parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
     RETURN_HR_IF(E_FAIL, error != std::errc() || end != digits.data() + digits.size() || parsed < INT_MIN ||

@@ -38,5 +38,7 @@ HRESULT ReadJsonTree(std::wstring_view text, JsonNode& root);
 HRESULT TextMember(const JsonNode& object, std::wstring_view name, std::wstring& text);
 // A 32-bit whole number from a number node.
 HRESULT LongOf(const JsonNode& node, LONG& value);
+// A 32-bit whole number from a number's text as JSON wrote it.
+HRESULT ParseLong(std::wstring_view text, LONG& value);
 
 } // namespace docmodel

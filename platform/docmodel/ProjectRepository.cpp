@@ -20,8 +20,6 @@
 #include "oxbase/LongArray.h"
 #include "oxbase/StringArrayObject.h"
 
-#include <charconv>
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -224,13 +222,7 @@ HRESULT ReadLong(IJSONReader* reader, LONG& value)
     RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONNumber);
     BString read;
     RETURN_IF_FAILED(reader->ReadValueText(read.put()));
-    const std::string digits = Utf8FromWide(read.view());
-    long long parsed = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    RETURN_HR_IF(E_FAIL, error != std::errc() || end != digits.data() + digits.size() || parsed < INT_MIN ||
-                             parsed > INT_MAX);
-    value = static_cast<LONG>(parsed);
-    return S_OK;
+    return docmodel::ParseLong(read.view(), value);
 }
 
 // A word of the table; an unknown word refuses the file rather than reading

@@ -289,3 +289,15 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_MapEngineMap, &platform::CreatePlatformObject<MapEngineMap>));
 
 } // namespace
+
+HRESULT GetMapMemberDefinition(IUnknown* member, ICIMDefinition** definition)
+{
+    CLEAR_OUT_OR_RETURN(definition);
+    if (auto layer = QueryAs<IMELayer>(member))
+        return layer->get_Definition(definition);
+    auto table = QueryAs<IMEStandaloneTable>(member);
+    ComPtr<IUnknown> held;
+    if (!table || FAILED(table->get_Definition(held.put())) || !held)
+        return S_FALSE;
+    return held->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(definition)) == S_OK ? S_OK : S_FALSE;
+}

@@ -23,23 +23,6 @@ namespace kavo {
 
 namespace {
 
-// The definition behind a live layer or standalone table; null for any
-// other object.
-ComPtr<ICIMDefinition> DefinitionOfMember(IUnknown* member)
-{
-    ComPtr<ICIMDefinition> definition;
-    if (auto layer = QueryAs<IMELayer>(member)) {
-        (void)layer->get_Definition(definition.put());
-        return definition;
-    }
-    if (auto table = QueryAs<IMEStandaloneTable>(member)) {
-        ComPtr<IUnknown> held;
-        (void)table->get_Definition(held.put());
-        return QueryAs<ICIMDefinition>(held.get());
-    }
-    return definition;
-}
-
 // A copy of a definition: its own copy when it makes one, else through its
 // text form.
 HRESULT CopyDefinition(IUnknown* definition, ComPtr<IUnknown>& copy)
@@ -95,7 +78,8 @@ void GPUtilities::RemovePendingDefinitions()
 HRESULT GPUtilities::RegisterMapMember(IUnknown* member, IFIDSet* fidSet)
 {
     RETURN_HR_IF_NULL(E_POINTER, member);
-    ComPtr<ICIMDefinition> definition = DefinitionOfMember(member);
+    ComPtr<ICIMDefinition> definition;
+    (void)GetMapMemberDefinition(member, definition.put());
     RETURN_HR_IF(E_INVALIDARG, !definition);
     return Boundary([&]() -> HRESULT {
         BString path;

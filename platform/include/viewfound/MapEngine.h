@@ -67,6 +67,11 @@ protected:
     ~IMEStandaloneTableContainer() = default;
 };
 
+// The document-model definition behind a live layer (IMELayer) or
+// standalone table (IMEStandaloneTable); null and S_FALSE for any other
+// object. E_POINTER for a null out.
+HRESULT GetMapMemberDefinition(IUnknown* member, ICIMDefinition** definition);
+
 // While it lives, projections into the spatial reference may use the
 // geographic transformations of the map definition. The geometry stand-in
 // lets PROJ choose the transformation itself, so this scope only marks the
