@@ -166,18 +166,22 @@ HRESULT DEUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
     if (optionD_ != VARIANT_FALSE)
         return OpenDatasetInLayerFile(asGiven, dataset);
     return Boundary([&]() -> HRESULT {
-        std::wstring copy(BstrView(path));
+        const std::wstring_view text = BstrView(path);
         const auto blank = [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; };
-        while (!copy.empty() && blank(copy.back()))
-            copy.pop_back();
         std::size_t first = 0;
-        while (first < copy.size() && blank(copy[first]))
+        std::size_t end = text.size();
+        while (first < end && blank(text[first]))
             ++first;
-        copy.erase(0, first);
-        if (copy.empty())
+        while (end > first && blank(text[end - 1]))
+            --end;
+        if (first == end)
             return S_FALSE;
-        copy = Backslashed(copy);
-        if (FindNoCase(copy, L".lyrx\\") != std::wstring::npos || FindNoCase(copy, L".lyr\\") != std::wstring::npos)
+        // Both openers answer a remembered text at once, before anything else.
+        const std::wstring key = Backslashed(text);
+        if (FindCachedLayerFileMember(key, dataset))
+            return S_OK;
+        const std::wstring_view trimmed = std::wstring_view(key).substr(first, end - first);
+        if (FindNoCase(trimmed, L".lyrx\\") != std::wstring::npos || FindNoCase(trimmed, L".lyr\\") != std::wstring::npos)
             return OpenDatasetInLayerFile(asGiven, dataset);
         return OpenDatasetOfDocument(asGiven, dataset);
     });
