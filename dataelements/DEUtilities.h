@@ -250,6 +250,10 @@ public:
     void CollectDefinitionNamePaths(ICIMRepository* repository, IUnknown* definition, const std::wstring& prefix,
                                     std::vector<std::wstring>& names, std::vector<std::wstring>& paths);
     HRESULT CopyLayerBinaryReference(ICIMRepository* repository, ICIMLayerDocument* document, IUnknown* layer);
+    // Versioning parameters carried between instances of a workspace
+    // (VersioningParameters.cpp).
+    HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
+    HRESULT SetWorkspaceVersioningParametersFromConnect(IUnknown* object) override;
     // A standalone table of a project's map cloned into the application
     // repository with its selection (StandaloneTables.cpp).
     HRESULT OpenStandaloneTableFromLocation(BSTR location, IDataset** table) override;

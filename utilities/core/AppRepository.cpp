@@ -143,4 +143,10 @@ HRESULT GPUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
     return utilities->OpenDatasetFromPath(path, dataset);
 }
 
+HRESULT GPUtilities::SetWorkspaceVersioningParameters(IUnknown* object)
+{
+    ComPtr<IDEUtilitiesImpl> utilities = DataElementUtilitiesImpl();
+    return utilities ? utilities->SetWorkspaceVersioningParameters(object) : E_UNEXPECTED;
+}
+
 } // namespace kavo

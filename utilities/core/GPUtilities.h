@@ -353,6 +353,7 @@ public:
     HRESULT CloneStandaloneTablesToRepository(IUnknown* member, IUnknown* repository, BSTR mapPath,
                                               IDataset** clone) override;
     HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
     // Removes the pending definitions from the virtual repository and
     // empties their list.
     void RemovePendingDefinitions();
