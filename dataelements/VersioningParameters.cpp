@@ -248,9 +248,9 @@ HRESULT DEUtilities::SetWorkspaceVersioningParametersFromConnect(IUnknown* objec
             } else if (!connectionOnThreads && nameOnThreads) {
                 (void)nameOnThreads->Open(target.put());
             }
-            auto parameters = QueryAs<IWorkspaceVersioningParameters>(target.get());
-            RETURN_HR_IF(E_FAIL, !parameters);
-            return parameters->SetParameters(read.a, read.b, read.c, read.d);
+            auto targetParameters = QueryAs<IWorkspaceVersioningParameters>(target.get());
+            RETURN_HR_IF(E_FAIL, !targetParameters);
+            return targetParameters->SetParameters(read.a, read.b, read.c, read.d);
         });
     });
 }

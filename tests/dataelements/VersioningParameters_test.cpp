@@ -34,8 +34,9 @@ Values Of(IUnknown* workspace)
     Values v;
     auto parameters = QueryAs<IWorkspaceVersioningParameters>(workspace);
     EXPECT_TRUE(parameters);
-    if (parameters)
+    if (parameters) {
         EXPECT_EQ(S_OK, parameters->GetParameters(&v.a, &v.b, &v.c, &v.d));
+    }
     return v;
 }
 
