@@ -271,8 +271,13 @@ TEST_F(LayerFileMembersTest, RepeatedTextsAreAnsweredFromTheCaches)
     ASSERT_EQ(S_OK, Open(path, again));
     EXPECT_NE(stale, UriOf(again.get()));
     EXPECT_EQ(L"Roads", NameOf(again.get()));
+    // A layer file's member is remembered with no selection.
+    std::wstring key = path;
+    std::replace(key.begin(), key.end(), L'/', L'\\');
     ComPtr<IUnknown> object;
-    EXPECT_EQ(S_OK, Impl()->FindPathCacheEntry(BString(path).get(), object.put()));
+    EXPECT_EQ(S_OK, Impl()->FindPathCacheEntry(BString(key).get(), object.put()));
+    EXPECT_FALSE(object);
+    EXPECT_EQ(1u, Object(Impl().get())->State().layerFileMembers) << "the stale text's entry was replaced";
 }
 
 TEST_F(LayerFileMembersTest, DefinitionsGoUnderTheInternalMapAsTemporary)
