@@ -90,7 +90,7 @@ ComPtr<IPropertySet> PropertiesOfConnection(IUnknown* factory, IUnknown* connect
     BString text;
     ComPtr<IPropertySet> properties;
     auto reading = QueryAs<IWorkspaceFactoryConnection>(factory);
-    if (reading && SUCCEEDED(Tavrin::GetWorkspaceConnectionFromDataConnection(connection, text.put())))
+    if (reading && SUCCEEDED(Tavrin::GetConnectionTextOfStandardConnection(connection, text.put())))
         (void)reading->ReadConnectionProperties(text.get(), properties.put());
     return properties;
 }
@@ -110,7 +110,7 @@ HRESULT ReadMainParameters(IName* name, IUnknown* connection, Parameters& read)
         (void)workspaceName->get_ConnectionProperties(properties.put());
     } else {
         BString type, second;
-        (void)Tavrin::GetWorkspaceFactoryTypeFromDataConnection(connection, type.put(), second.put());
+        (void)Tavrin::GetFactoryTypeOfStandardConnection(connection, type.put(), second.put());
         for (const NamedFactory& known : kNamedFactories)
             if (!factory && EqualsNoCase(type.view(), known.type))
                 factory = CreateObject(known.factory);

@@ -15,6 +15,7 @@
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
+#include "FacadeCommand.h"
 #include "OpenCommand.h"
 #include "RepositoryCommand.h"
 #include "TableCommand.h"
@@ -67,6 +68,7 @@ void PrintUsage(std::FILE* err)
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
     host::PrintOpenUsage(err);
+    host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
@@ -254,6 +256,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
+                       : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
@@ -314,7 +317,7 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles" || command == "open" ||
+                       command == "repository" || command == "tiles" || command == "facade" || command == "open" ||
                        command == "open-table";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());

@@ -500,7 +500,8 @@ private:
 };
 
 class CIMRepository final
-    : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository, ICIMProjectHolder> {
+    : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository,
+                                      platform::AnswerAs<IVirtualCIMRepositoryIdentity, ICIMRepository>, ICIMProjectHolder> {
 public:
     HRESULT OpenProject(BSTR path, LONG) override
     {

@@ -40,6 +40,7 @@
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+#include "docmodel/CIMFaces.h"
 #include "docmodel/CIMLayerDefinition.h"
 
 #include <cstddef>
@@ -93,16 +94,6 @@ struct ICIMGroupLayerDefinition : IUnknown {
 
 protected:
     ~ICIMGroupLayerDefinition() = default;
-};
-
-// The standalone tables a definition holds, by document-model path.
-struct ICIMStandaloneTableContainer : IUnknown {
-    static constexpr IID iid = MakeGuid("{FC3C526A-F2D0-54BC-A18D-0596333880A8}");
-    virtual HRESULT get_StandaloneTables(IStringArray** paths) = 0;
-    virtual HRESULT put_StandaloneTables(IStringArray* paths) = 0;
-
-protected:
-    ~ICIMStandaloneTableContainer() = default;
 };
 
 // A map definition's members, by document-model path, in order.

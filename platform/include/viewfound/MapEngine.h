@@ -42,7 +42,13 @@ protected:
 // A live map: its definition.
 struct IMEMap : IUnknown {
     static constexpr IID iid = MakeGuid("{8407BEA4-14CC-4176-9488-5FC37CEF5CC8}");
-    virtual HRESULT get_Definition(ICIMDefinition** definition) = 0;
+    // A map that keeps no definition answers E_NOTIMPL.
+    virtual HRESULT get_Definition(ICIMDefinition** definition)
+    {
+        if (definition)
+            *definition = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IMEMap() = default;
@@ -60,8 +66,19 @@ protected:
 };
 struct IMEStandaloneTableContainer : IUnknown {
     static constexpr IID iid = MakeGuid("{2FBF02AB-7A3F-4039-840D-D65C2C6DE989}");
-    virtual HRESULT get_StandaloneTableCount(LONG* count) = 0;
-    virtual HRESULT get_StandaloneTable(LONG index, IUnknown** table) = 0;
+    // A member that lists no tables answers E_NOTIMPL.
+    virtual HRESULT get_StandaloneTableCount(LONG* count)
+    {
+        if (count)
+            *count = 0;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT get_StandaloneTable(LONG, IUnknown** table)
+    {
+        if (table)
+            *table = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IMEStandaloneTableContainer() = default;

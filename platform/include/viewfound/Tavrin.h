@@ -75,8 +75,8 @@ HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown* array, IUnknown** c
 // "FileGDB" 1, "Raster" 2, "Sql" 8, "Geodatabase" 13, "FeatureService" 14;
 // empty and S_FALSE for another code); the second text is empty. E_FAIL
 // for a connection that is no standard one.
-HRESULT GetWorkspaceFactoryTypeFromDataConnection(IUnknown* connection, BSTR* type, BSTR* second);
+HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BSTR* second);
 // A standard data connection's workspace connection text.
-HRESULT GetWorkspaceConnectionFromDataConnection(IUnknown* connection, BSTR* text);
+HRESULT GetConnectionTextOfStandardConnection(IUnknown* connection, BSTR* text);
 
 } // namespace Tavrin
