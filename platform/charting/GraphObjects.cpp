@@ -313,7 +313,7 @@ public:
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, array);
         for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
             IUnknown* item = values[static_cast<std::size_t>(i)].get();
-            const HRESULT put = SafeArrayPutElement(array, &i, item);
+            const HRESULT put = SafeArrayPutElement(array, &i, &item);
             if (FAILED(put)) {
                 SafeArrayDestroy(array);
                 return put;
