@@ -228,12 +228,12 @@ HRESULT GPDataTableBase::IsEqual(IClone* other, VARIANT_BOOL* equal)
             Record cells;
             RETURN_IF_FAILED(table->GetRow(record, row.put()));
             RETURN_IF_FAILED(CellsOfArray(row.get(), cells));
+            // A cell past a record's end is no cell, as GetValue reads it.
             const Record& own = Records()[static_cast<std::size_t>(record)];
-            if (cells.size() != own.size())
-                return S_OK;
-            for (std::size_t i = 0; i < own.size(); ++i) {
+            for (std::size_t i = 0; i < std::max(own.size(), cells.size()); ++i) {
                 bool same = false;
-                RETURN_IF_FAILED(ClonesEqual(own[i].get(), cells[i].get(), same));
+                RETURN_IF_FAILED(ClonesEqual(i < own.size() ? own[i].get() : nullptr,
+                                             i < cells.size() ? cells[i].get() : nullptr, same));
                 if (!same)
                     return S_OK;
             }
