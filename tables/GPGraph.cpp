@@ -79,8 +79,11 @@ HRESULT GPGraph::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     RETURN_IF_FAILED(GPValue::Deserialize(data));
-    if (EmptyFlag())
+    // An empty value's form holds no members: none stay from before.
+    if (EmptyFlag()) {
+        ClearMembers();
         return S_OK;
+    }
     RETURN_IF_FAILED(XmlReadString(data, L"Namestring", name_));
     return Boundary([&]() -> HRESULT {
         ComPtr<IGPGraphDataTable> table;

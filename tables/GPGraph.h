@@ -72,7 +72,8 @@ public:
 
     // The "GPValue" children are told apart by their XML types, in document
     // order: "GPDataTableBase" is the table, the first data element type
-    // the element; others and nil children are passed over.
+    // the element; others and nil children are passed over. An empty
+    // value's form leaves no member from before.
     HRESULT Deserialize(IXMLSerializeData* data) override;
 
     // IDocumentVersionSupport: from version 4; nothing stands in below.

@@ -19,11 +19,13 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "server/ClassFactory.h"
 #include "support/ValueProbes.h"
 #include "tables/GPGraphDataTable.h"
 #include "tables/TableClasses.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
+#include "utilities/core/GPUtilities.h"
 #include "values/GPString.h"
 #include "values/GPVariant.h"
 #include "veltraxis/IGPCompositeDataType.h"
@@ -473,6 +475,29 @@ TEST_F(GraphDataTableTest, TheTypeAndItsNameKeepTheirTexts)
     EXPECT_EQ(VARIANT_FALSE, supported);
     EXPECT_EQ(S_OK, versions->IsSupportedAtVersion(4, &supported));
     EXPECT_EQ(VARIANT_TRUE, supported);
+}
+
+TEST_F(GraphDataTableTest, ADataSourceReachesDataOnlyThroughThePlatformsPathRule)
+{
+    // The thread's own utilities object, not the double.
+    ScopedClass utilities(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    const struct {
+        std::wstring data;
+        bool element;
+    } cases[] = {
+        {CsvPath(), true},
+        {L"/vsimem/roads.csv", false},
+        {L"/vsicurl/http://127.0.0.1/roads.csv", false},
+        {L"https://127.0.0.1/roads.csv", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.data));
+        auto table = NewTable();
+        ASSERT_EQ(S_OK, Read(table.get(), L"series=line data=" + c.data + L" x=a y=b"));
+        ComPtr<IGPValue> cell;
+        ASSERT_EQ(S_OK, QueryAs<IGPDataTable>(table.get())->GetValue(0, 0, cell.put()));
+        EXPECT_EQ(c.element, static_cast<bool>(QueryAs<IDataElement>(cell.get())));
+    }
 }
 
 } // namespace
