@@ -12,6 +12,7 @@
 #include "KeyFile.h"
 #include "LayerJob.h"
 #include "RasterDataJob.h"
+#include "GraphJob.h"
 #include "MapJob.h"
 #include "NetworkJob.h"
 
@@ -398,6 +399,7 @@ void PrintMainJobUsage(std::FILE* err)
     PrintLayerJobUsage(err);
     PrintRasterDataJobUsage(err);
     PrintMapJobUsage(err);
+    PrintGraphJobUsage(err);
     PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
@@ -456,6 +458,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return RunElementValue(args.subspan(1), out, err);
     if (AsksForRecords(args))
         return RunRecordsValue(args, out, err);
+    if (AsksForGraph(args))
+        return RunGraphValue(args, out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
