@@ -139,7 +139,8 @@ HRESULT GPDataTableBase::ReadRecords(std::wstring_view text, std::vector<Record>
     for (LONG record = 0;; ++record) {
         RETURN_HR_IF(E_FAIL, record >= kMaxValueTableRecords);
         const std::size_t end = std::min(text.find(L';', start), text.size());
-        recordText.assign(Trimmed(text.substr(start, end - start)));
+        // As written: blanks around a record belong to its tags' values.
+        recordText.assign(text.substr(start, end - start));
         ComPtr<IArray> values;
         RETURN_IF_FAILED(ReadRecordText(record, recordText.Borrow(), values.put()));
         RETURN_IF_FAILED(CellsOfArray(values.get(), records.emplace_back()));
