@@ -137,15 +137,7 @@ int RunGraphValue(std::span<const std::string_view> args, std::FILE* out, std::F
 
     if (FAILED(hr = PrintXml(out, value.get(), L"Value")))
         return Fail(err, "the graph has no XML form", hr);
-    ComPtr<IGPMessage> validation;
-    hr = type->ValidateValue(value.get(), nullptr, validation.put());
-    const std::wstring problem = Problem(validation.get());
-    if (FAILED(hr))
-        std::fprintf(out, "validated: no (status 0x%08X)\n", static_cast<unsigned>(hr));
-    else if (!problem.empty())
-        Print(out, "validated: no, ", problem);
-    else
-        std::fputs("validated: yes\n", out);
+    PrintValidated(type.get(), value.get(), nullptr, out);
 
     // Read back from both forms; each must equal the value.
     ComPtr<IGPValue> stored;

@@ -593,7 +593,12 @@ int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* dom
 {
     if (FAILED(PrintXml(out, value, L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
+    PrintValidated(type, value, domain, out);
+    return PrintReloaded(out, err, value);
+}
 
+void PrintValidated(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out)
+{
     ComPtr<IGPMessage> validation;
     const HRESULT hr = type->ValidateValue(value, domain, validation.put());
     const std::wstring problem = Problem(validation.get());
@@ -603,8 +608,6 @@ int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* dom
         Print(out, "validated: no, ", problem);
     else
         std::fputs("validated: yes\n", out);
-
-    return PrintReloaded(out, err, value);
 }
 
 } // namespace host

@@ -10,13 +10,12 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "server/ClassFactory.h"
+#include "support/GdalLayers.h"
 #include "tables/GPGraph.h"
 #include "tables/GPGraphDataTable.h"
 #include "tables/GPTableView.h"
 #include "utilities/core/GraphStore.h"
 
-#include <gdal.h>
-#include <ogr_api.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -58,22 +57,8 @@ void GraphTest::SetUp()
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_.string() + "/Stra\xc3\x9f" "en S\xc3\xbc" "d.csv") << "name,lanes\nMain,2\n\xC3\x9C" "berweg,4\n";
 
-    GDALAllRegister();
-    const std::string path = (folder_ / "city & co.gpkg").string();
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    ASSERT_NE(nullptr, dataset);
-    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "parcels", nullptr, wkbNone, nullptr);
-    ASSERT_NE(nullptr, layer);
-    for (const auto& [name, type] : {std::pair{"owner", OFTString}, std::pair{"area", OFTReal}}) {
-        OGRFieldDefnH field = OGR_Fld_Create(name, type);
-        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateField(layer, field, TRUE));
-        OGR_Fld_Destroy(field);
-    }
-    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-    OGR_F_SetFieldString(feature, 0, "");
-    ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
-    OGR_F_Destroy(feature);
-    GDALClose(dataset);
+    WriteLayers("GPKG", folder_.string() + "/city & co.gpkg",
+                {{"parcels", wkbNone, {{"owner", OFTString}, {"area", OFTReal}}, {}}});
 }
 
 void GraphTest::TearDown()

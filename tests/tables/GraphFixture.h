@@ -28,9 +28,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // "<folder>/Straßen Süd.csv" (name, lanes; Latin-1 names) and
-    // "<folder>/city & co.gpkg/parcels" (owner, area; one row with an empty
-    // owner and no area).
+    // "<folder>/Straßen Süd.csv" (name, lanes; a name beyond ASCII) and
+    // "<folder>/city & co.gpkg/parcels" (owner, area; one row).
     std::wstring CsvPath() const;
     std::wstring GeoPackagePath() const;
 
