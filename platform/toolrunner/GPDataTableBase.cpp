@@ -56,6 +56,15 @@ std::vector<CLSID> AcceptedCellClasses()
     return accepted;
 }
 
+// Whether a cell read from XML is of a class a stored cell may be of.
+bool IsAcceptedCell(IGPValue* cell, const std::vector<CLSID>& accepted)
+{
+    CLSID clsid = GUID_NULL;
+    auto persist = QueryAs<IPersistStream>(cell);
+    return persist && SUCCEEDED(persist->GetClassID(&clsid)) &&
+           std::find(accepted.begin(), accepted.end(), clsid) != accepted.end();
+}
+
 bool IsBlank(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 std::wstring_view Trimmed(std::wstring_view text) noexcept
@@ -349,6 +358,7 @@ HRESULT GPDataTableBase::Deserialize(IXMLSerializeData* data)
     return kavo::Boundary([&]() -> HRESULT {
         Variant metadata;
         std::vector<Record> records;
+        std::vector<CLSID> accepted;
         LONG children = 0;
         RETURN_IF_FAILED(data->GetElementCount(&children));
         for (LONG i = 0; i < children; ++i) {
@@ -370,9 +380,14 @@ HRESULT GPDataTableBase::Deserialize(IXMLSerializeData* data)
                 auto values = QueryAs<IGPValueArray>(object.get());
                 LONG count = 0;
                 RETURN_HR_IF(E_FAIL, !values || FAILED(values->get_Count(&count)) || count > kMaxDataTableFields);
+                if (count > 0 && accepted.empty())
+                    accepted = AcceptedCellClasses();
                 Record& cells = records.emplace_back();
-                for (LONG field = 0; field < count; ++field)
-                    RETURN_FAIL_IF_FAILED(values->get_Element(field, cells.emplace_back().put()));
+                for (LONG field = 0; field < count; ++field) {
+                    ComPtr<IGPValue>& cell = cells.emplace_back();
+                    RETURN_FAIL_IF_FAILED(values->get_Element(field, cell.put()));
+                    RETURN_HR_IF(E_FAIL, cell && !IsAcceptedCell(cell.get(), accepted));
+                }
             }
         }
         Records() = std::move(records);

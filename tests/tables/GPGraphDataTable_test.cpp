@@ -24,6 +24,7 @@
 #include "tables/GPGraphDataTable.h"
 #include "tables/TableClasses.h"
 #include "toolrunner/IGPTableView.h"
+#include "toolrunner/IGPValueExpression.h"
 #include "toolrunner/IGPValueTable.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/GPString.h"
@@ -365,6 +366,12 @@ TEST_F(GraphDataTableTest, StreamXmlAndCopiesKeepCellsAndChart)
     EXPECT_EQ(printed, Text(read.get()));
     EXPECT_TRUE(Equal(read.get(), table.get()));
 
+    // Resolving keeps the chart with the cells.
+    ComPtr<IGPValue> resolved;
+    ASSERT_EQ(S_OK, QueryAs<IGPValueExpression>(table.get())->ResolveValue(nullptr, resolved.put()));
+    EXPECT_EQ(printed, Text(resolved.get()));
+    EXPECT_TRUE(Equal(resolved.get(), table.get()));
+
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, QueryAs<IClone>(table.get())->Clone(copy.put()));
     EXPECT_EQ(printed, Text(QueryAs<IGPValue>(copy.get()).get()));
@@ -434,6 +441,20 @@ TEST_F(GraphDataTableTest, StoredCellsOfOtherClassesAndCountsPastTheBytesAreRefu
         EXPECT_EQ(E_FAIL, QueryAs<IPersistStream>(table.get())->Load(c.stream.get()));
         EXPECT_EQ(before, Text(table.get()));
     }
+
+    // From XML too: a cell that is a model variable is of no value class.
+    auto holding = NewTable();
+    ASSERT_EQ(S_OK, Read(holding.get(), L"series=line data=" + CsvPath() + L" x=name y=lanes"));
+    ComPtr<IGPValue> variable;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPVariable, variable));
+    ASSERT_EQ(S_OK, QueryAs<IGPDataTable>(holding.get())->SetValue(0, 1, variable.get()));
+    const std::wstring xml = XmlOf(holding.get(), L"Table");
+    ASSERT_NE(std::wstring::npos, xml.find(L"GPVariable"));
+    auto table = NewTable();
+    ASSERT_EQ(S_OK, Read(table.get(), L"series=bar data=" + CsvPath() + L" x=lanes y=name"));
+    const std::wstring before = Text(table.get());
+    EXPECT_EQ(E_FAIL, XmlDeserializeInto(xml.c_str(), table.get()));
+    EXPECT_EQ(before, Text(table.get()));
 }
 
 TEST_F(GraphDataTableTest, TheTypeAndItsNameKeepTheirTexts)

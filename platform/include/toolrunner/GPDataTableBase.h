@@ -14,7 +14,8 @@
 // the metadata bytes (32-bit count, 0 for none), the 32-bit record count
 // and, per record, its 32-bit cell count and the cells in the foundation
 // object form. Cells are read back only as value classes of the data type
-// factory's types or the platform's element classes. XML form: the type
+// factory's types or the platform's element classes (from XML too: a cell of
+// another class is refused). XML form: the type
 // "GPDataTableBase", the value base's part, the metadata as hexadecimal
 // text "Metadata" (when there is any), and each record as a value list
 // "Record", in order. Copies clone the cells and copy the metadata; after
