@@ -11,6 +11,7 @@
 #include "elemfound/TableElement.h"
 #include "elemfound/XmlSerialize.h"
 #include "framework/DataTypeClassIds.h"
+#include "framework/GPDistributedWorker.h"
 #include "layers/FeatureLayerKinds.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -442,14 +443,14 @@ TEST_F(GraphDataTableTest, StoredCellsOfOtherClassesAndCountsPastTheBytesAreRefu
         EXPECT_EQ(before, Text(table.get()));
     }
 
-    // From XML too: a cell that is a model variable is of no value class.
+    // From XML too: worker arguments are a value of no data type's.
     auto holding = NewTable();
     ASSERT_EQ(S_OK, Read(holding.get(), L"series=line data=" + CsvPath() + L" x=name y=lanes"));
-    ComPtr<IGPValue> variable;
-    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPVariable, variable));
-    ASSERT_EQ(S_OK, QueryAs<IGPDataTable>(holding.get())->SetValue(0, 1, variable.get()));
+    ComPtr<IGPValue> arguments;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPDistributedWorkerArguments, arguments));
+    ASSERT_EQ(S_OK, QueryAs<IGPDataTable>(holding.get())->SetValue(0, 1, arguments.get()));
     const std::wstring xml = XmlOf(holding.get(), L"Table");
-    ASSERT_NE(std::wstring::npos, xml.find(L"GPVariable"));
+    ASSERT_NE(std::wstring::npos, xml.find(L"GPDistributedWorkerArguments"));
     auto table = NewTable();
     ASSERT_EQ(S_OK, Read(table.get(), L"series=bar data=" + CsvPath() + L" x=lanes y=name"));
     const std::wstring before = Text(table.get());
