@@ -237,8 +237,18 @@ inline void InstallClasses()
             CoRegisterPlatformClass(*recordSetIds[i], recordSets[i]);
             recordSets[i]->Release();
         }
-        // The graph values, and what a graph data table makes its cells
-        // with: the data type factory and the types of the chart's fields.
+        SwitchDownloadsOff();
+        return true;
+    }();
+    (void)installed;
+}
+
+// The graph values, and what a graph data table makes its cells with: the
+// data type factory and the types of the chart's fields; installed when a
+// graph kind is first made, so that the other targets run as before.
+inline void InstallGraphClasses()
+{
+    static const bool installed = [] {
         struct GraphRow {
             const CLSID* clsid;
             IClassFactory* factory;
@@ -263,7 +273,6 @@ inline void InstallClasses()
             if (row.xmlType)
                 RegisterXmlType(row.xmlType, *row.clsid);
         }
-        SwitchDownloadsOff();
         return true;
     }();
     (void)installed;
@@ -387,8 +396,10 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
     case Kind::FeatureSet:
         return Make<kavo::GPFeatureRecordSetLayer>();
     case Kind::Graph:
+        InstallGraphClasses();
         return Make<kavo::GPGraph>();
     case Kind::GraphDataTable:
+        InstallGraphClasses();
         return Make<kavo::GPGraphDataTable>();
     }
     std::abort();

@@ -68,8 +68,8 @@ bool IsKindWord(std::wstring_view word)
 }
 
 // A kind object of a field: the data-source kind answers its marker.
-class PlainFieldKind final : public platform::PlatformObject<> {};
-class DataSourceFieldKind final : public platform::PlatformObject<IGraphDataSourceKind> {};
+class PlainFieldKind final : public platform::PlatformObject<IGraphFieldKind> {};
+class DataSourceFieldKind final : public platform::PlatformObject<IGraphFieldKind, IGraphDataSourceKind> {};
 
 class GraphElement final
     : public platform::PersistentObject<

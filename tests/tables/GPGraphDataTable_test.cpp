@@ -246,10 +246,11 @@ TEST_F(GraphDataTableTest, DataSourcesResolveAsMapMemberThenTableViewThenDataEle
         ASSERT_EQ(S_OK, Read(table.get(), L"series=line data=" + c.data + L" x=a y=b"));
         ComPtr<IGPValue> cell;
         ASSERT_EQ(S_OK, QueryAs<IGPDataTable>(table.get())->GetValue(0, 0, cell.put()));
-        if (c.expected)
+        if (c.expected) {
             EXPECT_TRUE(IsSameObject(c.expected, cell.get()));
-        else
+        } else {
             EXPECT_TRUE(QueryAs<IDataElement>(cell.get()));
+        }
         EXPECT_EQ(c.mapCalls, ScopedUtilitiesDoubles::Calls("QueryMapMemberFromPath"));
         EXPECT_EQ(c.viewCalls, ScopedUtilitiesDoubles::Calls("AddTableViewToDocument"));
         EXPECT_EQ(c.elementCalls, ScopedUtilitiesDoubles::Calls("MakeDataElement"));

@@ -35,8 +35,9 @@ protected:
     {
         ComPtr<IGPGraph> graph;
         EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPGraph, graph));
-        if (*name)
+        if (*name) {
             EXPECT_EQ(S_OK, graph->put_NameString(BString(name).get()));
+        }
         return graph;
     }
     ComPtr<IGPGraphDataTable> TableOf(const std::wstring& yField)
@@ -245,8 +246,9 @@ TEST_F(GraphValueTest, TheTypeAcceptsGraphsAndLeavesTheRestToTheDomain)
     auto isError = [](IGPMessage* message) {
         VARIANT_BOOL error = VARIANT_FALSE;
         EXPECT_TRUE(message);
-        if (message)
+        if (message) {
             EXPECT_EQ(S_OK, message->IsError(&error));
+        }
         return error == VARIANT_TRUE;
     };
     auto graph = NewGraph(L"g");

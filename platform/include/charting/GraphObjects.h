@@ -97,6 +97,14 @@ protected:
     ~IGraphElement() = default;
 };
 
+// The kind object of every field.
+struct IGraphFieldKind : IUnknown {
+    static constexpr IID iid = MakeGuid("{6A7379CC-0441-5D34-83CF-3F8290B64773}");
+
+protected:
+    ~IGraphFieldKind() = default;
+};
+
 // The kind of a data-source field: a layer, table or dataset given by name
 // or path.
 struct IGraphDataSourceKind : IUnknown {
