@@ -15,6 +15,7 @@
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
+#include "FacadeCommand.h"
 #include "RepositoryCommand.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
@@ -65,6 +66,7 @@ void PrintUsage(std::FILE* err)
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
+    host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
@@ -252,6 +254,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
+                       : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
@@ -310,7 +313,7 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles";
+                       command == "repository" || command == "tiles" || command == "facade";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
