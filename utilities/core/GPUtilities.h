@@ -421,6 +421,14 @@ public:
     // No project is open yet, so no path names a map member: S_FALSE and
     // none.
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
+    // Nor does it name a standalone table: S_FALSE and none.
+    HRESULT AddTableViewToDocument(BSTR path, IUnknown* second, IGPTableView** tableView) override;
+    // The graph service: the stored form of a chart in a VARIANT and back
+    // (utilities/core/GraphStore.h). No graph files are read yet, so no
+    // text makes a graph value: S_FALSE and none.
+    HRESULT CreateGraphFromFile(BSTR path, IGPGraph** graph) override;
+    HRESULT LoadGraph(VARIANT serialized, IUnknown** graphObject) override;
+    HRESULT SaveGraph(IUnknown* graphObject, VARIANT* serialized) override;
     // No map layers stand behind layer values yet: none, and S_OK; E_POINTER
     // for no value.
     HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override;
