@@ -13,7 +13,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
-#include "oxbase/Clone.h"
+#include "oxbase/CloneHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,19 +36,6 @@ HRESULT ReadProjectionFile(std::wstring_view path, std::string& text)
     if (bytes.starts_with(bom))
         bytes.erase(0, bom.size());
     text = std::move(bytes);
-    return S_OK;
-}
-
-// A copy of a spatial reference through its clone face.
-HRESULT CopySpatialReference(ISpatialReference* source, ComPtr<ISpatialReference>& copy)
-{
-    auto clone = QueryAs<IClone>(source);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, clone);
-    ComPtr<IClone> made;
-    RETURN_IF_FAILED(clone->Clone(made.put()));
-    RETURN_HR_IF_NULL(E_FAIL, made);
-    copy = QueryAs<ISpatialReference>(made.get());
-    RETURN_HR_IF_NULL(E_NOINTERFACE, copy);
     return S_OK;
 }
 
@@ -156,7 +143,7 @@ public:
         RETURN_HR_IF(E_INVALIDARG, !hasXY);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<ISpatialReference> made;
-            RETURN_IF_FAILED(CopySpatialReference(source, made));
+            RETURN_IF_FAILED(CopyOf(source, made, CopyPolicy::Refuse));
             RETURN_IF_FAILED(SetPrecisionFlag(made.get(), true));
             *copy = made.detach();
             return S_OK;
@@ -169,7 +156,7 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, source);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<ISpatialReference> made;
-            RETURN_IF_FAILED(CopySpatialReference(source, made));
+            RETURN_IF_FAILED(CopyOf(source, made, CopyPolicy::Refuse));
             RETURN_IF_FAILED(SetPrecisionFlag(made.get(), false));
             double corners[4] = {};
             if (ExtentCorners(extent, corners))
