@@ -21,7 +21,9 @@
 
 #include <proj.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -157,6 +159,8 @@ double GridSteps(bool highPrecision) noexcept
 // One part's precision: XY uses two axes, Z and M the first only. A grid
 // set by its origin and scale covers what its steps reach (so its domain
 // follows the precision flag); one set by its domain keeps that domain.
+// A Z or M part whose domain was set to NaN has no precision and reports
+// that domain, bit for bit, until a grid is set again.
 struct Grid {
     bool set = false;
     bool explicitDomain = false;
@@ -164,12 +168,29 @@ struct Grid {
     double scale = 0;
     double min[2] = {0, 0}; // explicit domains only
     double max[2] = {0, 0};
+    bool undefined = false;
+    std::uint64_t undefinedBits[2] = {0, 0};
 
-    bool operator==(const Grid&) const = default;
+    bool operator==(const Grid& other) const
+    {
+        if (undefined || other.undefined)
+            return undefined == other.undefined && undefinedBits[0] == other.undefinedBits[0] &&
+                   undefinedBits[1] == other.undefinedBits[1];
+        return set == other.set && explicitDomain == other.explicitDomain && origin[0] == other.origin[0] &&
+               origin[1] == other.origin[1] && scale == other.scale && min[0] == other.min[0] &&
+               min[1] == other.min[1] && max[0] == other.max[0] && max[1] == other.max[1];
+    }
 
-    double Min(int axis) const noexcept { return set ? (explicitDomain ? min[axis] : origin[axis]) : 0; }
+    double Min(int axis) const noexcept
+    {
+        if (undefined)
+            return std::bit_cast<double>(undefinedBits[0]);
+        return set ? (explicitDomain ? min[axis] : origin[axis]) : 0;
+    }
     double Max(int axis, bool highPrecision) const noexcept
     {
+        if (undefined)
+            return std::bit_cast<double>(undefinedBits[1]);
         if (!set)
             return 0;
         return explicitDomain ? max[axis] : origin[axis] + GridSteps(highPrecision) / scale;
@@ -192,6 +213,13 @@ struct Grid {
     HRESULT SetDomain(int axes, const double* mins, const double* maxs, bool highPrecision)
     {
         Grid next;
+        if (axes == 1 && std::isnan(mins[0]) && std::isnan(maxs[0])) {
+            next.undefined = true;
+            next.undefinedBits[0] = std::bit_cast<std::uint64_t>(mins[0]);
+            next.undefinedBits[1] = std::bit_cast<std::uint64_t>(maxs[0]);
+            *this = next;
+            return S_OK;
+        }
         double widest = 0;
         for (int a = 0; a < axes; ++a) {
             RETURN_HR_IF(E_INVALIDARG, !std::isfinite(mins[a]) || !std::isfinite(maxs[a]) || !(mins[a] < maxs[a]));

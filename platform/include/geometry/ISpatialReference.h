@@ -32,7 +32,8 @@ struct ISpatialReference : IUnknown {
     // whose minimum is not below its maximum. Setting the origin and scale
     // makes the domain the range the grid covers from the origin; setting
     // the domain makes its minimum the origin and picks the scale whose grid
-    // covers the wider side.
+    // covers the wider side. A Z or M domain of two NaNs leaves the part
+    // without a precision, its domain reading back as those NaNs.
     virtual HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) = 0; // 15
     virtual HRESULT SetZOriginAndScale(double zOrigin, double scale) = 0; // 16
     virtual HRESULT SetMOriginAndScale(double mOrigin, double scale) = 0; // 17
