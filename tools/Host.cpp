@@ -16,6 +16,7 @@
 #include "MainJob.h"
 #include "MapJob.h"
 #include "RepositoryCommand.h"
+#include "SpatialReferenceCommands.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
@@ -62,6 +63,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
+    host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
@@ -253,6 +255,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
+                       : command == "transformations" ? host::RunTransformations(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -310,7 +314,8 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles";
+                       command == "repository" || command == "tiles" || command == "output-sr" ||
+                       command == "transformations";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
