@@ -99,32 +99,16 @@ const std::vector<Entry>& Predefined()
     return entries;
 }
 
-// The geographic systems the transformations end at, made once per code
-// and handed out as copies (a caller may change its copy).
-class SystemCache {
-public:
-    HRESULT CopyOf(LONG code, ISpatialReference** copy)
-    {
-        std::lock_guard lock(mutex_);
-        ComPtr<ISpatialReference>& kept = systems_[code];
-        if (!kept)
-            RETURN_IF_FAILED(SpatialReferenceFromCode(code, kept.put()));
-        auto clone = QueryAs<IClone>(kept.get());
-        RETURN_HR_IF_NULL(E_FAIL, clone);
-        ComPtr<IClone> made;
-        RETURN_IF_FAILED(clone->Clone(made.put()));
-        return made.query_to<ISpatialReference>(copy);
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<LONG, ComPtr<ISpatialReference>> systems_;
-};
-
-SystemCache& Systems()
+// The geographic systems the transformations end at: made once per code on
+// each thread and handed out themselves, as a transformation hands out the
+// systems it holds (a caller that changes one changes a copy of it).
+HRESULT SystemOfCode(LONG code, ISpatialReference** system)
 {
-    static SystemCache* cache = new SystemCache; // kept to the end of the process
-    return *cache;
+    thread_local std::map<LONG, ComPtr<ISpatialReference>> systems;
+    ComPtr<ISpatialReference>& kept = systems[code];
+    if (!kept)
+        RETURN_IF_FAILED(SpatialReferenceFromCode(code, kept.put()));
+    return kept.copy_to(system);
 }
 
 class GeoTransformation final : public PlatformObject<IGeoTransformation, IGeoTransformationPrepare> {
@@ -143,8 +127,8 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<ISpatialReference> start;
             ComPtr<ISpatialReference> end;
-            RETURN_IF_FAILED(Systems().CopyOf(entry_.from, start.put()));
-            RETURN_IF_FAILED(Systems().CopyOf(entry_.to, end.put()));
+            RETURN_IF_FAILED(SystemOfCode(entry_.from, start.put()));
+            RETURN_IF_FAILED(SystemOfCode(entry_.to, end.put()));
             *from = start.detach();
             *to = end.detach();
             return S_OK;

@@ -496,9 +496,11 @@ public:
     {
         if (kind() != other.kind() || !crs_ || !other.crs_ || !(fields_ == other.fields_))
             return false;
+        // Two entries of one database are the same system exactly when they
+        // are the same entry.
         if (origin_.kind == Origin::Database && other.origin_.kind == Origin::Database &&
-            origin_.authority == other.origin_.authority && origin_.code == other.origin_.code)
-            return true;
+            origin_.authority == other.origin_.authority)
+            return origin_.code == other.origin_.code;
         return proj_is_equivalent_to_with_ctx(Context(), OnThisThread(crs_), OnThisThread(other.crs_),
                                               PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
     }

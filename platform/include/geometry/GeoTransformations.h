@@ -20,8 +20,8 @@ inline constexpr LONG kGeoTransformationReverse = 1;
 struct IGeoTransformation : IUnknown {
     static constexpr IID iid = MakeGuid("{9273BB60-C611-11D2-BD08-0000F875BCCE}");
     virtual HRESULT get_Name(BSTR* name) = 0;
-    // New objects of the two ends (either may be null for a composite
-    // without steps).
+    // The systems at the two ends, as the transformation holds them (null
+    // for a composite without steps); change a copy, not these.
     virtual HRESULT GetSpatialReferences(ISpatialReference** from, ISpatialReference** to) = 0;
 
 protected:

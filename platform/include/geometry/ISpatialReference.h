@@ -148,8 +148,9 @@ protected:
 
 // Equality of two spatial references: PROJ finds their coordinate systems
 // equivalent (axis order aside for geographic systems) and their precision
-// grids, tolerances and precision flags are the same. Two systems that name
-// the same database entry need no PROJ comparison.
+// grids, tolerances and precision flags are the same. Two systems read from
+// entries of one database are the same system exactly when they are the
+// same entry.
 struct ISpatialReferenceCompare : IUnknown {
     static constexpr IID iid = MakeGuid("{75F37757-465C-43B1-AFE8-8A4FDCB02839}");
     virtual HRESULT IsEqual(ISpatialReference* other, VARIANT_BOOL* equal) = 0;
