@@ -198,7 +198,9 @@ struct Grid {
 
     HRESULT SetOriginAndScale(int axes, const double* origins, double newScale)
     {
-        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0);
+        // A scale so small that twice its step overflows has no tolerance
+        // to go with it.
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0 || !std::isfinite(2.0 / newScale));
         Grid next;
         for (int a = 0; a < axes; ++a) {
             RETURN_HR_IF(E_INVALIDARG, !std::isfinite(origins[a]));
@@ -926,7 +928,7 @@ public:
     HRESULT get_XYResolution(VARIANT_BOOL, double* resolution) override { return Resolution(XY, resolution); }
     HRESULT put_XYResolution(VARIANT_BOOL, double resolution) override
     {
-        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(resolution) || resolution <= 0);
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
         if (!fields_.grids[XY].set)
             RETURN_IF_FAILED(SetDefaultXYResolution());
         const Grid& grid = fields_.grids[XY];
@@ -1078,7 +1080,7 @@ private:
     // Z and M: the part's origin kept, the default one taken when it has none.
     HRESULT SetResolution(Part part, double resolution)
     {
-        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(resolution) || resolution <= 0);
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
         const Grid& grid = fields_.grids[part];
         const double origin = grid.set ? grid.origin[0] : -100000.0;
         return Changed(fields_.grids[part].SetOriginAndScale(1, &origin, 1.0 / resolution));

@@ -129,7 +129,8 @@ struct ISpatialReferenceGridResolution : IUnknown {
     // accepted for its place only: values are in coordinate units. Setting a
     // resolution keeps the part's origin (or takes the default origin when
     // the part has none yet) and refuses a value that is not a positive
-    // finite number (E_INVALIDARG).
+    // number whose double is finite (E_INVALIDARG), so that a tolerance of
+    // twice the resolution can always be had.
     virtual HRESULT get_XYResolution(VARIANT_BOOL standardUnits, double* resolution) = 0; // 7
     virtual HRESULT put_XYResolution(VARIANT_BOOL standardUnits, double resolution) = 0; // 8
     virtual HRESULT get_ZResolution(VARIANT_BOOL standardUnits, double* resolution) = 0; // 9
