@@ -9,6 +9,8 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 
+#include "support/SpatialReferences.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,12 +20,7 @@
 
 namespace {
 
-ComPtr<ISpatialReferenceFactory> Factory()
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    return factory;
-}
+ComPtr<ISpatialReferenceFactory> Factory() { return kavo::testing::SpatialReferenceFactory(); }
 
 ComPtr<IGeoTransformation> Transformation(LONG code)
 {

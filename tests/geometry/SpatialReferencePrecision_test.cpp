@@ -11,6 +11,8 @@
 #include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 
+#include "support/SpatialReferences.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -20,14 +22,7 @@
 
 namespace {
 
-ComPtr<ISpatialReference> FromCode(LONG code)
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    ComPtr<ISpatialReference> sr;
-    EXPECT_EQ(S_OK, factory->CreateFromCode(code, sr.put())) << code;
-    return sr;
-}
+ComPtr<ISpatialReference> FromCode(LONG code) { return kavo::testing::SpatialReferenceOfCode(code); }
 
 ComPtr<ISpatialReferenceFactoryPrecision> PrecisionFactory()
 {

@@ -13,6 +13,7 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/StringArrayObject.h"
 #include "recordwork/FenwaCore.h"
+#include "support/SpatialReferences.h"
 #include "support/ValueProbes.h"
 #include "tables/GPMultiValue.h"
 #include "tables/GPValueTable.h"
@@ -39,19 +40,8 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-ComPtr<ISpatialReferenceFactory> Factory()
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    return factory;
-}
-
-ComPtr<ISpatialReference> FromCode(LONG code)
-{
-    ComPtr<ISpatialReference> sr;
-    EXPECT_EQ(S_OK, Factory()->CreateFromCode(code, sr.put())) << code;
-    return sr;
-}
+ComPtr<ISpatialReferenceFactory> Factory() { return SpatialReferenceFactory(); }
+ComPtr<ISpatialReference> FromCode(LONG code) { return SpatialReferenceOfCode(code); }
 
 std::wstring Name(IGeoTransformation* transformation)
 {

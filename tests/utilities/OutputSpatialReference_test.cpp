@@ -14,6 +14,7 @@
 #include "platform/TestStreams.h"
 #include "storefound/IField.h"
 #include "storefound/IWorkspace.h"
+#include "support/SpatialReferences.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "toolrunner/GPFunctionBase.h"
@@ -41,23 +42,8 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-ComPtr<ISpatialReference> FromCode(LONG code)
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    ComPtr<ISpatialReference> sr;
-    EXPECT_EQ(S_OK, factory->CreateFromCode(code, sr.put())) << code;
-    return sr;
-}
-
-ComPtr<ISpatialReference> FromText(const std::wstring& wkt)
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    ComPtr<ISpatialReference> sr;
-    EXPECT_EQ(S_OK, factory->CreateFromText(BString(wkt).get(), sr.put(), nullptr)) << wkt;
-    return sr;
-}
+ComPtr<ISpatialReference> FromCode(LONG code) { return SpatialReferenceOfCode(code); }
+ComPtr<ISpatialReference> FromText(const std::wstring& wkt) { return SpatialReferenceOfText(wkt); }
 
 ComPtr<IEnvelope> Extent(double xmin, double ymin, double xmax, double ymax, ISpatialReference* sr = nullptr)
 {
