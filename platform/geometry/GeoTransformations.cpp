@@ -12,7 +12,6 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
-#include "oxbase/Clone.h"
 
 #include <proj.h>
 
@@ -46,11 +45,10 @@ LONG EpsgCode(const char* authority, const char* code)
 }
 
 // The EPSG code of a geographic 2D system; 0 for any other.
-LONG GeographicCode(PJ_CONTEXT* context, PJ* crs)
+LONG GeographicCode(PJ* crs)
 {
     if (!crs || proj_get_type(crs) != PJ_TYPE_GEOGRAPHIC_2D_CRS)
         return 0;
-    (void)context;
     return EpsgCode(proj_get_id_auth_name(crs, 0), proj_get_id_code(crs, 0));
 }
 
@@ -79,8 +77,8 @@ std::vector<Entry> ReadPredefined()
         const Owned target(proj_get_target_crs(context, operation.get()));
         Entry entry;
         entry.code = EpsgCode("EPSG", *code);
-        entry.from = GeographicCode(context, source.get());
-        entry.to = GeographicCode(context, target.get());
+        entry.from = GeographicCode(source.get());
+        entry.to = GeographicCode(target.get());
         const char* name = proj_get_name(operation.get());
         if (!entry.code || !entry.from || !entry.to || !name)
             continue;
@@ -104,6 +102,9 @@ const std::vector<Entry>& Predefined()
 // systems it holds (a caller that changes one changes a copy of it).
 HRESULT SystemOfCode(LONG code, ISpatialReference** system)
 {
+    // The thread's PROJ context is made first, so that it outlives the
+    // systems kept here when the thread ends.
+    ThreadProjContext();
     thread_local std::map<LONG, ComPtr<ISpatialReference>> systems;
     ComPtr<ISpatialReference>& kept = systems[code];
     if (!kept)

@@ -84,6 +84,10 @@ TEST(GeoTransformations, ACodeGivesItsTransformationAndAnUnknownOneNone)
     EXPECT_EQ(L"NAD27 to NAD83 (1)", Name(nad27ToNad83.get()));
     EXPECT_EQ(std::make_pair(std::wstring(L"NAD27"), std::wstring(L"NAD83")), Ends(nad27ToNad83.get()));
     EXPECT_EQ(S_OK, QueryAs<IGeoTransformationPrepare>(nad27ToNad83.get())->Prepare());
+    // Each thread has the systems of its own, kept until it ends.
+    std::thread([&] {
+        EXPECT_EQ(std::make_pair(std::wstring(L"NAD27"), std::wstring(L"NAD83")), Ends(nad27ToNad83.get()));
+    }).join();
     ComPtr<IGeoTransformation> none;
     // 4326 is a system, 1 names nothing: neither is a transformation.
     for (LONG code : {4326, 1, -5}) {

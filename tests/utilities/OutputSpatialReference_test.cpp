@@ -5,6 +5,7 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/errorinfo.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "geometry/CoordinateSystems.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
@@ -14,6 +15,7 @@
 #include "platform/TestStreams.h"
 #include "storefound/IField.h"
 #include "storefound/IWorkspace.h"
+#include "support/DataFixtures.h"
 #include "support/SpatialReferences.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPEnvironmentManager.h"
@@ -32,6 +34,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -401,6 +404,44 @@ TEST_F(OutputSpatialReferenceTest, SpatialGridSizesComeFromArgumentsOrEnvironmen
                                                          FromCode(4326).get()));
     EXPECT_EQ(0.0, GPUtilities::GetEnvironmentDouble(nullptr, L"spatialGrid1"));
     EXPECT_EQ(0.0, GPUtilities::GetEnvironmentDouble(environments_.get(), L"none"));
+}
+
+TEST_F(OutputSpatialReferenceTest, InputsGiveTheFirstSpatialReferenceAndTheUnionOfTheirExtents)
+{
+    auto inputs = Create<IArray>(CLSID_ArrayObject);
+    ComPtr<IEnvelope> each[2];
+    int index = 0;
+    for (const wchar_t* name : {L"/points", L"/zones"}) {
+        auto element = ElementOfPath(Samples().geoPackage + name);
+        ASSERT_TRUE(element);
+        auto geo = QueryAs<IDEGeoDataset>(element.get());
+        ASSERT_TRUE(geo);
+        ASSERT_EQ(S_OK, geo->get_Extent(each[index++].put()));
+        ASSERT_EQ(S_OK, inputs->Add(element.get()));
+    }
+    ComPtr<ISpatialReference> sr;
+    ComPtr<IEnvelope> extent;
+    VARIANT_BOOL mFlag = VARIANT_TRUE, zFlag = VARIANT_FALSE;
+    double mMin = 0, mMax = 0, zMin = 0, zMax = 0;
+    ASSERT_EQ(S_OK, utilities_->GenerateSpatialReference(inputs.get(), nullptr, 0, sr.put(), extent.put(), &mFlag, &mMin,
+                                                         &mMax, &zFlag, &zMin, &zMax));
+    ASSERT_TRUE(sr);
+    BString name;
+    ASSERT_EQ(S_OK, sr->get_Name(name.put()));
+    EXPECT_EQ(L"WGS 84", name.str());
+    ASSERT_TRUE(extent);
+    double box[4] = {}, first[4] = {}, second[4] = {};
+    ASSERT_EQ(S_OK, extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+    ASSERT_EQ(S_OK, each[0]->QueryCoords(&first[0], &first[1], &first[2], &first[3]));
+    ASSERT_EQ(S_OK, each[1]->QueryCoords(&second[0], &second[1], &second[2], &second[3]));
+    EXPECT_EQ(std::min(first[0], second[0]), box[0]);
+    EXPECT_EQ(std::max(first[2], second[2]), box[2]);
+    EXPECT_EQ(std::max(first[3], second[3]), box[3]);
+    EXPECT_FALSE(mFlag); // no input has M values
+    EXPECT_EQ(-1, mMin);
+    EXPECT_EQ(E_INVALIDARG, utilities_->GenerateSpatialReference(nullptr, nullptr, 0, sr.put(), extent.put(), nullptr,
+                                                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(sr);
 }
 
 // A transverse Mercator system whose unit is the one given.
