@@ -212,10 +212,11 @@ TEST(SpatialReferencePrecision, LowPrecisionCopyFitsTheExtent)
         EXPECT_LE(xmin, 300000);
         EXPECT_GE(xmax, 300000 + c.width);
         EXPECT_LE(xmax - xmin, kLowPrecisionSteps * XYResolution(copy.get()) * (1 + 1e-12));
-        if (c.resolution != 0)
+        if (c.resolution != 0) {
             EXPECT_DOUBLE_EQ(c.resolution, XYResolution(copy.get()));
-        else
+        } else {
             EXPECT_GT(XYResolution(copy.get()), 0.0001);
+        }
     }
     // Without an extent the grid is the source's.
     ComPtr<ISpatialReference> plain;

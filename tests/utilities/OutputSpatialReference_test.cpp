@@ -62,10 +62,12 @@ void SetResolutions(ISpatialReference* sr, double xy, double z = 0, double m = 0
 {
     auto grids = QueryAs<ISpatialReferenceGridResolution>(sr);
     ASSERT_EQ(S_OK, grids->put_XYResolution(VARIANT_FALSE, xy));
-    if (z > 0)
+    if (z > 0) {
         ASSERT_EQ(S_OK, grids->put_ZResolution(VARIANT_FALSE, z));
-    if (m > 0)
+    }
+    if (m > 0) {
         ASSERT_EQ(S_OK, grids->put_MResolution(m));
+    }
 }
 
 // What a spatial reference holds, part by part (XY, Z, M).
@@ -289,8 +291,9 @@ TEST_F(OutputSpatialReferenceTest, OutputZFlagIsReadWithoutRegardToCase)
         const Parts parts = PartsOf(result.get());
         EXPECT_EQ(c.z, parts.has[1]) << c.text;
         EXPECT_EQ(c.z ? 0.5 : 0.0, parts.resolution[1]) << c.text;
-        if (c.z)
+        if (c.z) {
             EXPECT_DOUBLE_EQ(1.0, parts.tolerance[1]) << c.text; // raised to twice the resolution
+        }
     }
 }
 
