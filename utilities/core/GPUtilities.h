@@ -391,6 +391,9 @@ public:
     HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
     // No project is open yet, so no path names a map member: none, and S_OK.
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override;
+    // The layer value of a map member: the thread's data type factory's
+    // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
+    HRESULT GetLayerValues(IUnknown* member, IGPLayer** layer) override;
     // No map is open yet: neither a member nor a layer value, and S_OK.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
