@@ -9,7 +9,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
-#include "elemfound/IDEGdbTable7.h"
+#include "elemfound/IDETable.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
