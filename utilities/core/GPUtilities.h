@@ -389,7 +389,9 @@ public:
     // No project is open yet: an empty name is S_FALSE, any other finds no
     // standalone table (none, and S_OK).
     HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
-    // No project is open yet, so no path names a map member: none, and S_OK.
+    // The layer of the host's open project that a name or a path of names
+    // ("Transport\Roads") names in any of its maps, letter case aside
+    // (LayerValues.cpp); none, and S_OK, when nothing matches.
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override;
     // The layer value of a map member: the thread's data type factory's
     // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
@@ -403,8 +405,8 @@ public:
     // No layer files or server connections are known yet: none, and S_OK.
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
-    // No project is open yet, so no path names a map member: S_FALSE and
-    // none.
+    // The layer value of the map member that GetMapMemberFromPath finds;
+    // S_FALSE and none when there is none or it makes no value.
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
     // No map layers stand behind layer values yet: none, and S_OK; E_POINTER
     // for no value.

@@ -1,12 +1,19 @@
-// The layer values of map members, made by the thread's data type factory.
+// The layers of the host's open project and their layer values, made by
+// the thread's data type factory.
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
+#include "docmodel/ProjectRepository.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPDataTypeFactory.h"
+#include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
 #include "veltraxis/IGPLayerSupport.h"
+#include "viewfound/ProjectLayers.h"
+
+#include <string>
+#include <vector>
 
 namespace kavo {
 
@@ -24,6 +31,44 @@ HRESULT GPUtilities::GetLayerValues(IUnknown* member, IGPLayer** layer)
         *layer = value.detach();
         return S_OK;
     });
+}
+
+HRESULT GPUtilities::GetMapMemberFromPath(BSTR path, IDataset** member)
+{
+    CLEAR_OUT_OR_RETURN(member);
+    return Boundary([&]() -> HRESULT {
+        const std::wstring_view wanted(path ? path : L"", SysStringLen(path));
+        ComPtr<IVirtualCIMRepository> project;
+        if (wanted.empty() || FAILED(docmodel::GetHostProject(project.put())) || !project)
+            return S_OK;
+        auto opened = QueryAs<ICIMProjectRepository>(project.get());
+        BString projectPath;
+        if (!opened || FAILED(opened->get_Path(projectPath.put())) || projectPath.view().empty())
+            return S_OK;
+        std::vector<std::wstring> maps;
+        viewfound::MapNamesOfProject(projectPath.view(), maps);
+        for (const std::wstring& map : maps) {
+            std::vector<ComPtr<IDataset>> layers;
+            if (FAILED(viewfound::MapLayersOfProject(projectPath.view(), map, layers)))
+                continue;
+            if (auto found = viewfound::FindMapLayer(layers, wanted)) {
+                *member = found.detach();
+                return S_OK;
+            }
+        }
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** layer)
+{
+    CLEAR_OUT_OR_RETURN(layer);
+    ComPtr<IDataset> member;
+    RETURN_IF_FAILED(GetMapMemberFromPath(path, member.put()));
+    if (!member)
+        return S_FALSE;
+    RETURN_IF_FAILED(GetLayerValues(member.get(), layer));
+    return *layer ? S_OK : S_FALSE;
 }
 
 } // namespace kavo
