@@ -10,7 +10,9 @@
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/ProjectRepository.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/IGPMessage.h"
 #include "elemfound/IDETable.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
@@ -23,12 +25,14 @@
 #include "fields/GPFieldInfo.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "support/DataFixtures.h"
+#include "support/LayerProject.h"
 #include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
@@ -891,6 +895,141 @@ TEST_F(LayerSupportTest, CatalogLayerWithoutSublayerPathsKeepsItsArea)
     ComPtr<IEnvelope> area;
     value->get_AreaOfInterest(area.put());
     EXPECT_TRUE(area);
+}
+
+} // namespace
+
+// --- Layers of a project file ------------------------------------------------
+
+namespace {
+
+class ProjectLayersTest : public LayerSupportTest {
+protected:
+    ProjectLayersTest() { EXPECT_EQ(S_OK, docmodel::OpenHostProject(project_.projectPath())); }
+    ~ProjectLayersTest() override { docmodel::CloseHostProject(); }
+
+    // The value of the open project's layer of that name or path.
+    static ComPtr<IGPLayer> ValueOf(const wchar_t* nameOrPath, HRESULT expected = S_OK)
+    {
+        ComPtr<IGPUtilities4> utilities;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+        BString path(nameOrPath);
+        ComPtr<IDataset> member;
+        EXPECT_EQ(S_OK, utilities->GetMapMemberFromPath(path.get(), member.put()));
+        EXPECT_TRUE(member) << nameOrPath;
+        ComPtr<IGPLayer> value;
+        EXPECT_EQ(expected, Support()->CreateLayerValue(member.get(), value.put())) << nameOrPath;
+        return value;
+    }
+    static std::wstring ElementText(IGPLayer* value, HRESULT (IDataElement::*get)(BSTR*))
+    {
+        ComPtr<IDataElement> element;
+        if (!value || FAILED(value->get_DataElement(element.put())) || !element)
+            return L"<none>";
+        BString text;
+        (element.get()->*get)(text.put());
+        return text.str();
+    }
+
+    LayerProject project_;
+};
+
+TEST_F(ProjectLayersTest, FeatureLayersOverEachDataSourceCarryTheirFieldInfoAndElement)
+{
+    auto points = ValueOf(L"Points");
+    ASSERT_TRUE(points);
+    EXPECT_EQ(CLSID_GPFeatureLayer, ClassOf(points.get()));
+    BString display;
+    LONG id = 0;
+    points->get_DisplayName(display.put());
+    points->get_LayerID(&id);
+    EXPECT_EQ(L"Town points", display.str());
+    EXPECT_EQ(3, id);
+    ComPtr<IUnknown> connection;
+    points->get_LayerDataConnection(connection.put());
+    EXPECT_TRUE(connection);
+
+    ComPtr<IGPFieldInfo> info;
+    ASSERT_EQ(S_OK, QueryAs<IGPFeatureLayer>(points.get())->get_FieldInfo(info.put()));
+    ASSERT_TRUE(info);
+    struct Expected {
+        const wchar_t* field;
+        VARIANT_BOOL visible;
+        const wchar_t* alias;
+        LONG split;
+    };
+    // The hidden object-id field stays visible: it is required in SQLite.
+    for (const Expected& e : {Expected{L"fid", VARIANT_TRUE, L"Id", 0}, Expected{L"name", VARIANT_TRUE, L"Place name", 1},
+                              Expected{L"code", VARIANT_FALSE, L"Code", 0}}) {
+        BString field(e.field);
+        LONG position = -1;
+        ASSERT_EQ(S_OK, info->FindField(field.get(), &position)) << e.field;
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        LONG split = -1;
+        BString alias;
+        info->get_Visible(position, &visible);
+        info->get_SplitRule(position, &split);
+        QueryAs<IGPFieldInfo3>(info.get())->get_FieldAlias(position, alias.put());
+        EXPECT_EQ(e.visible, visible) << e.field;
+        EXPECT_EQ(e.alias, alias.str()) << e.field;
+        EXPECT_EQ(e.split, split != 0 ? 1 : 0) << e.field;
+    }
+    EXPECT_EQ(L"DEFeatureClass", ElementText(points.get(), &IDataElement::get_Type));
+    EXPECT_EQ(project_.geoPackage() + L"/points", ElementText(points.get(), &IDataElement::get_CatalogPath));
+
+    auto roads = ValueOf(L"Roads GDB");
+    EXPECT_EQ(L"DEFeatureClass", ElementText(roads.get(), &IDataElement::get_Type));
+    EXPECT_NE(std::wstring::npos, ElementText(roads.get(), &IDataElement::get_CatalogPath).find(L"roads.gdb"));
+    auto wells = ValueOf(L"Wells");
+    ComPtr<IDataElement> wellsElement;
+    ASSERT_EQ(S_OK, wells->get_DataElement(wellsElement.put()));
+    EXPECT_EQ(CLSID_DEShapeFile, ClassOf(wellsElement.get()));
+    EXPECT_NE(std::wstring::npos, ElementText(wells.get(), &IDataElement::get_CatalogPath).find(L"wells.shp"));
+
+    // A data path that climbs out of the project's folder names no data.
+    auto escape = ValueOf(L"Escape");
+    EXPECT_EQ(L"DEFeatureClass", ElementText(escape.get(), &IDataElement::get_Type));
+    EXPECT_EQ(L"", ElementText(escape.get(), &IDataElement::get_CatalogPath));
+}
+
+TEST_F(ProjectLayersTest, RasterGroupsAndCatalogsInFullAndLightMode)
+{
+    auto raster = ValueOf(L"Elevation");
+    EXPECT_EQ(CLSID_GPRasterLayer, ClassOf(raster.get()));
+    EXPECT_EQ(L"DERasterDataset", ElementText(raster.get(), &IDataElement::get_Type));
+    EXPECT_NE(std::wstring::npos, ElementText(raster.get(), &IDataElement::get_CatalogPath).find(L"dem.tif"));
+
+    EXPECT_EQ((std::vector<std::wstring>{L"Transport\\Roads", L"Roads\\Lanes"}), ChildNames(ValueOf(L"Transport").get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Catalog\\Points", L"Catalog\\Wells"}), ChildNames(ValueOf(L"Catalog").get()));
+    auto empty = ValueOf(L"Empty cat");
+    EXPECT_TRUE(ChildNames(empty.get()).empty());
+    ComPtr<IEnvelope> area;
+    empty->get_AreaOfInterest(area.put());
+    EXPECT_TRUE(area);
+    // A child is found by its path of names as well.
+    EXPECT_EQ(CLSID_GPGraphicsLayer, ClassOf(ValueOf(L"Transport\\Roads\\Lanes").get()));
+
+    SetLight(true);
+    ComPtr<IGPFieldInfo> info;
+    QueryAs<IGPFeatureLayer>(ValueOf(L"Points").get())->get_FieldInfo(info.put());
+    EXPECT_FALSE(info);
+    EXPECT_TRUE(ChildNames(ValueOf(L"Transport").get()).empty());
+    EXPECT_TRUE(ChildNames(ValueOf(L"Catalog").get()).empty());
+    SetLight(false);
+}
+
+TEST_F(ProjectLayersTest, LayerParameterTextResolvesToTheMapLayersValue)
+{
+    ComPtr<IGPValue> value;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPFeatureLayer, value));
+    BString text(L"Points");
+    ComPtr<IGPMessage> message;
+    ASSERT_EQ(S_OK, value->SetAsText(text.get(), message.put()));
+    auto layer = QueryAs<IGPLayer>(value.get());
+    EXPECT_EQ(project_.geoPackage() + L"/points", ElementText(layer.get(), &IDataElement::get_CatalogPath));
+    LONG id = 0;
+    layer->get_LayerID(&id);
+    EXPECT_EQ(3, id);
 }
 
 } // namespace
