@@ -13,6 +13,7 @@
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
 #include "KeyFile.h"
+#include "LayersCommand.h"
 #include "MainJob.h"
 #include "MapJob.h"
 #include "RepositoryCommand.h"
@@ -66,6 +67,7 @@ void PrintUsage(std::FILE* err)
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
     host::PrintTilesUsage(err);
+    host::PrintLayersUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -253,6 +255,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "layers"       ? host::RunLayers(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -310,7 +313,7 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles";
+                       command == "repository" || command == "tiles" || command == "layers";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
