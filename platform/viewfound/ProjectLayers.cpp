@@ -18,6 +18,7 @@
 #include "storefound/IWorkspace.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/Tavrin.h"
 
 #include <boost/json.hpp>
 
@@ -167,7 +168,7 @@ private:
     X(ICIMTerrainLayer) X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)      \
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
     X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
-    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties)
+    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties) X(ILayerDataSource)
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face)                                                                      \
@@ -523,6 +524,7 @@ private:
             RETURN_IF_FAILED(definition.descriptions->Add(made.get()));
         }
         definition.faces.insert(ICIMDisplayTableDefinition::iid);
+        definition.faces.insert(ILayerDataSource::iid);
         return S_OK;
     }
 

@@ -41,6 +41,7 @@
 #include "veltraxis/RasterLayerInterfaces.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/Tavrin.h"
 
 #include <gtest/gtest.h>
 
@@ -724,6 +725,39 @@ TEST_F(LayerSupportTest, DiagramWithChildrenGetsAnAreaButNoChildValues)
     EXPECT_TRUE(area);
 }
 
+TEST_F(LayerSupportTest, OneBandRasterIsDescribedByItsBandNotByAFunctionOfSeveral)
+{
+    auto band = Double::New();
+    band->faces = {IDataset::iid};
+    band->name = L"/data/dem.tif";
+    auto function = Double::New();
+    function->faces = {IDataset::iid, IRasterBandProperties::iid};
+    function->bands = 3;
+    auto raster = Double::New();
+    raster->faces = {IRasterBandProperties::iid, IFunctionRasterSource::iid};
+    raster->bands = 1;
+    raster->dataset = ComPtr<IUnknown>(band->AsDataset());
+    raster->functionRaster = ComPtr<IUnknown>(function->AsDataset());
+    auto layer = MapLayer(L"Elevation");
+    layer->Answers(ICIMRasterLayer::iid);
+    layer->raster = ComPtr<IUnknown>(raster->AsDataset());
+    ComPtr<IGPLayer> value;
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    EXPECT_EQ(CLSID_GPRasterLayer, ClassOf(value.get()));
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, value->get_DataElement(element.put()));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(CLSID_DERasterDataset, ClassOf(element.get()));
+    BString path;
+    element->get_CatalogPath(path.put());
+    EXPECT_EQ(L"/data/dem.tif", path.str());
+
+    // A raster without its band dataset gives no value.
+    raster->dataset.reset();
+    EXPECT_EQ(E_FAIL, Build(*layer, value));
+    EXPECT_FALSE(value);
+}
+
 // --- Feature layers --------------------------------------------------------
 
 // The feature class of a GeoPackage layer.
@@ -1016,6 +1050,29 @@ TEST_F(ProjectLayersTest, RasterGroupsAndCatalogsInFullAndLightMode)
     EXPECT_TRUE(ChildNames(ValueOf(L"Transport").get()).empty());
     EXPECT_TRUE(ChildNames(ValueOf(L"Catalog").get()).empty());
     SetLight(false);
+}
+
+TEST_F(ProjectLayersTest, MembersGiveTheirDisplayTables)
+{
+    ComPtr<IGPUtilities4> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    auto impl = QueryAs<IGPUtilitiesImpl>(utilities.get());
+    for (const auto& [name, expected] : {std::pair{L"Points", S_OK}, std::pair{L"Transport", S_FALSE}}) {
+        BString path(name);
+        ComPtr<IDataset> member;
+        ASSERT_EQ(S_OK, utilities->GetMapMemberFromPath(path.get(), member.put()));
+        ComPtr<ILayerDataSource> displayTable;
+        EXPECT_EQ(expected, impl->GetLayerValueDatasetEx(member.get(), displayTable.put())) << name;
+        EXPECT_EQ(expected == S_OK, static_cast<bool>(displayTable)) << name;
+    }
+    // A name that no map holds finds nothing.
+    BString unknown(L"Nowhere");
+    ComPtr<IDataset> member;
+    EXPECT_EQ(S_OK, utilities->GetMapMemberFromPath(unknown.get(), member.put()));
+    EXPECT_FALSE(member);
+    ComPtr<IGPLayer> value;
+    EXPECT_EQ(S_FALSE, utilities->QueryMapMemberFromPath(unknown.get(), nullptr, value.put()));
+    EXPECT_FALSE(value);
 }
 
 TEST_F(ProjectLayersTest, LayerParameterTextResolvesToTheMapLayersValue)

@@ -396,6 +396,9 @@ public:
     // The layer value of a map member: the thread's data type factory's
     // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
     HRESULT GetLayerValues(IUnknown* member, IGPLayer** layer) override;
+    // A map member's display table: its definition's, as the map engine
+    // hands it out. S_FALSE and none for a member without one.
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
     // No map is open yet: neither a member nor a layer value, and S_OK.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 

@@ -3,6 +3,7 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
+#include "docmodel/CIMDefinitions.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPDataTypeFactory.h"
@@ -10,7 +11,9 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
 #include "veltraxis/IGPLayerSupport.h"
+#include "viewfound/MapEngine.h"
 #include "viewfound/ProjectLayers.h"
+#include "viewfound/Tavrin.h"
 
 #include <string>
 #include <vector>
@@ -69,6 +72,19 @@ HRESULT GPUtilities::QueryMapMemberFromPath(BSTR path, IUnknown*, IGPLayer** lay
         return S_FALSE;
     RETURN_IF_FAILED(GetLayerValues(member.get(), layer));
     return *layer ? S_OK : S_FALSE;
+}
+
+HRESULT GPUtilities::GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source)
+{
+    CLEAR_OUT_OR_RETURN(source);
+    auto mapLayer = QueryAs<IMELayer>(member);
+    ComPtr<ICIMDefinition> definition;
+    if (!mapLayer || FAILED(mapLayer->get_Definition(definition.put())) || !definition)
+        return S_FALSE;
+    ComPtr<ICIMDisplayTableDefinition> displayTable;
+    if (Tavrin::GetDisplayTableFromLayer(definition.get(), displayTable.put()) != S_OK || !displayTable)
+        return S_FALSE;
+    return SUCCEEDED(QueryTo<ILayerDataSource>(displayTable, source)) ? S_OK : S_FALSE;
 }
 
 } // namespace kavo
