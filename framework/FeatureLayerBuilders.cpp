@@ -197,6 +197,26 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
     return options;
 }
 
+// The field info of the feature class and display table attached to the
+// value.
+void AttachFieldInfo(IGPLayer* value, IUnknown* featureClass, ICIMDisplayTableDefinition* displayTable,
+                     FieldInfoRule rule)
+{
+    ComPtr<IGPFieldInfo> info = BuildFieldInfo(featureClass, displayTable, rule);
+    if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(value))
+        asFeatureLayer->putref_FieldInfo(info.get());
+}
+
+// The element's catalog path: the layer's path, full properties marked, then
+// the feature class's path in its place when there is one.
+void PutFeatureClassPaths(IDataElement* element, BSTR layerPath, const BString& path)
+{
+    element->put_CatalogPath(layerPath);
+    element->put_FullPropsRetrieved(VARIANT_TRUE);
+    if (!path.view().empty())
+        element->put_CatalogPath(path.get());
+}
+
 // The child values of the catalog and subtype group layers, from their
 // sublayer paths, and the layer's extent as the area of interest.
 void AddPathChildren(const LayerBuild& build, IUnknown* layer, const std::vector<BString>& paths, IGPLayer* value)
@@ -249,9 +269,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     ComPtr<ICIMDisplayTableDefinition> displayTable;
     if (!light) {
         displayTable = DisplayTableOf(definition.get());
-        ComPtr<IGPFieldInfo> info = BuildFieldInfo(featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
-        if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(made.get()))
-            asFeatureLayer->putref_FieldInfo(info.get());
+        AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
     }
     BString path = FeatureClassPath(build, featureClass.get());
     ComPtr<IDataElement> element = NewElement(ElementClassOfPath(path.view()));
@@ -267,10 +285,7 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
                     CopyKindProperties(builder.get(), 10, displayTable.get(), element.get());
             }
         }
-        element->put_CatalogPath(layerPath.get());
-        element->put_FullPropsRetrieved(VARIANT_TRUE);
-        if (!path.view().empty())
-            element->put_CatalogPath(path.get());
+        PutFeatureClassPaths(element.get(), layerPath.get(), path);
     }
     made->putref_DataElement(element.get());
     return S_OK;
@@ -341,9 +356,7 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
     made->put_NameString(name.get());
     // The field info in every mode, as the display table describes it.
     ComPtr<ICIMDisplayTableDefinition> displayTable = DisplayTableOf(DefinitionOf(layer).get());
-    ComPtr<IGPFieldInfo> info = BuildFieldInfo(featureClass.get(), displayTable.get(), FieldInfoRule::AsDescribed);
-    if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(made.get()))
-        asFeatureLayer->putref_FieldInfo(info.get());
+    AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::AsDescribed);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
     ComPtr<IDataElementBuilder> builder = NewElementBuilder();
     ComPtr<IDataElement> element;
@@ -390,11 +403,8 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
     }
     RETURN_HR_IF(E_FAIL, IsRefused(featureClass.get()));
     const bool light = LightMode(build);
-    if (!light) {
-        ComPtr<IGPFieldInfo> info = BuildFieldInfo(featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
-        if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(made.get()))
-            asFeatureLayer->putref_FieldInfo(info.get());
-    }
+    if (!light)
+        AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
     BString path = FeatureClassPath(build, featureClass.get());
     ComPtr<IDataElement> element = NewElement(ElementClassOfPath(path.view()));
     auto dataset = QueryAs<IDataset>(featureClass.get());
@@ -418,10 +428,7 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
         BString layerPath;
         if (auto mapLayer = QueryAs<IMELayer>(layer))
             mapLayer->get_LayerPath(layerPath.put());
-        element->put_CatalogPath(layerPath.get());
-        element->put_FullPropsRetrieved(VARIANT_TRUE);
-        if (!path.view().empty())
-            element->put_CatalogPath(path.get());
+        PutFeatureClassPaths(element.get(), layerPath.get(), path);
     }
     made->putref_DataElement(element.get());
     return HandOver(made.get(), value);

@@ -265,13 +265,13 @@ public:
     HRESULT get_Extent(IEnvelope** extent) override
     {
         CLEAR_OUT_OR_RETURN(extent);
-        auto geo = QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
+        auto geo = Geo();
         return geo ? geo->get_Extent(extent) : S_FALSE;
     }
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
-        auto geo = QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
+        auto geo = Geo();
         return geo ? geo->get_SpatialReference(spatialReference) : S_FALSE;
     }
 
@@ -340,6 +340,12 @@ public:
 private:
     MapObject() = default;
     ~MapObject() = default;
+
+    // The data the layer stands on, as a geographic dataset.
+    ComPtr<IGeoDataset> Geo() const
+    {
+        return QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
+    }
 
     HRESULT Hand(IUnknown* face, void** ppv)
     {
