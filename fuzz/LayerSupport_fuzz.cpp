@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(SUCCEEDED(hr) == static_cast<bool>(value));
             if (!value)
                 continue;
-            FUZZ_CHECK(QueryAs<IGPLayer>(value.get()));
+            FUZZ_CHECK(static_cast<bool>(QueryAs<IGPLayer>(value.get())));
             CheckChildren(value.get(), NameStringOf(value.get()).size() >= 2, 0);
         }
         SetLight(false);
