@@ -53,7 +53,7 @@ constexpr LayerKind kLayerKinds[] = {
     {L"Dimension",       {&ICIMFeatureLayer::iid},                                   {&ICIMDimensionLayer::iid},      Opens::FeatureClass},
     {L"OrientedImagery", {&ICIMFeatureLayer::iid},                                   {&ICIMOrientedImageryLayer::iid}, Opens::FeatureClass},
     {L"Catalog",         {&ICIMFeatureLayer::iid},                                   {&ICIMCatalogLayer::iid},        Opens::FeatureClass},
-    {L"RasterCatalog",   {&ICIMRasterCatalogLayer::iid, &ICIMFeatureLayer::iid},     {},                              Opens::FeatureClass},
+    {L"RasterCatalog",   {&ICIMRasterCatalogLayer::iid, &ICIMFeatureLayer::iid},     {&ICIMSourceKindLayer::iid},     Opens::FeatureClass},
     {L"Raster",          {&ICIMRasterLayer::iid, &IRasterLayerEx::iid, &IRasterAttributeSource::iid}, {},             Opens::Raster},
     {L"Group",           {&ICIMGroupLayer::iid},                                     {},                              Opens::Nothing},
     {L"Graphics",        {&ICIMGraphicsLayer::iid},                                  {},                              Opens::Nothing},
@@ -168,7 +168,8 @@ private:
     X(ICIMTerrainLayer) X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)      \
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
     X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
-    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties) X(ILayerDataSource)
+    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties) X(ILayerDataSource)       \
+    X(ICIMSourceKindLayer)
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face)                                                                      \
@@ -557,10 +558,17 @@ private:
         }
         if (kind.opens != Opens::FeatureClass || !splits)
             return;
+        // Layers over one feature class share the object it opened to.
+        const std::wstring key = split.workspace + L'\n' + split.dataset;
+        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end()) {
+            layer.featureClass = opened->second;
+            return;
+        }
         ComPtr<IFeatureWorkspace> workspace = Workspace(split);
         ComPtr<IFeatureClass> featureClass;
         if (workspace && SUCCEEDED(workspace->OpenFeatureClass(datasetText.get(), featureClass.put())) && featureClass)
             layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
+        featureClasses_.emplace(key, layer.featureClass);
     }
 
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
@@ -582,6 +590,7 @@ private:
 
     std::wstring base_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
+    std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
 };
 
 HRESULT ParseProject(std::wstring_view text, boost::json::object& project)

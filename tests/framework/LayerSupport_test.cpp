@@ -330,6 +330,7 @@ const ListedClass kClasses[] = {
     Listed<GPDimensionLayer>(),
     Listed<GP3DObjectFeatureLayer>(),
     Listed<GPCatalogLayer>(),
+    Listed<GPRasterCatalogLayer>(),
     Listed<GPGroupLayer>(),
     Listed<GPDiagramLayer>(),
     Listed<GPBuildingLayer>(),
@@ -854,6 +855,37 @@ TEST_F(LayerSupportTest, FeatureLayerOfAGeoPackageKeepsRequiredFieldsVisible)
     QueryAs<IGPFeatureLayer>(value.get())->get_FieldInfo(info.put());
     EXPECT_FALSE(info);
     SetLight(false);
+}
+
+TEST_F(LayerSupportTest, RasterCatalogKeepsItsFieldInfoInLightModeWithoutTheRequiredRule)
+{
+    auto featureClass = OpenGeoPackageClass(Samples().geoPackage, L"points");
+    ASSERT_TRUE(featureClass);
+    auto layer = MapLayer(L"Scenes");
+    layer->Answers(ICIMRasterCatalogLayer::iid).Hands(ICIMFeatureLayer::iid, featureClass.get());
+    // Its definition is of the source kind, so the plain feature layer
+    // fallback does not replace its value.
+    Double& definition = DefinitionOf(*layer);
+    definition.faces.insert(ICIMDisplayTableDefinition::iid);
+    definition.Answers(ICIMSourceKindLayer::iid);
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, definition.descriptions));
+    definition.descriptions->Add(Description(L"fid", L"Id", false).get());
+    SetLight(true);
+    ComPtr<IGPLayer> value;
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    SetLight(false);
+    EXPECT_EQ(CLSID_GPRasterCatalogLayer, ClassOf(value.get()));
+    ComPtr<IGPFieldInfo> info;
+    ASSERT_EQ(S_OK, QueryAs<IGPFeatureLayer>(value.get())->get_FieldInfo(info.put()));
+    ASSERT_TRUE(info);
+    VARIANT_BOOL visible = VARIANT_TRUE;
+    info->get_Visible(0, &visible);
+    EXPECT_EQ(VARIANT_FALSE, visible);
+
+    // Without a feature class there is no value.
+    layer->featureClass.reset();
+    EXPECT_EQ(E_FAIL, Build(*layer, value));
+    EXPECT_FALSE(value);
 }
 
 TEST_F(LayerSupportTest, FeatureClassPathChoosesTheElementClass)
