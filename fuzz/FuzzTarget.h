@@ -66,6 +66,21 @@ inline Bytes BytesOf(Text form, std::wstring_view text)
     return bytes;
 }
 
+// The input as texts of UTF-16 code units (low byte first), split at each
+// zero unit; an odd last byte is dropped.
+inline std::vector<std::wstring> Utf16Texts(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::wstring> texts(1);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (unit == 0)
+            texts.emplace_back();
+        else
+            texts.back() += unit;
+    }
+    return texts;
+}
+
 // A target's inputs and dictionary words, written out as libFuzzer reads
 // them.
 class Seeds {

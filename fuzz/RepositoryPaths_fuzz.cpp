@@ -25,20 +25,6 @@ void Check(bool condition, const char* what)
     }
 }
 
-// The input as texts of UTF-16 code units, split at each zero unit.
-std::vector<std::wstring> Texts(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<std::wstring> texts(1);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0)
-            texts.emplace_back();
-        else
-            texts.back() += unit;
-    }
-    return texts;
-}
-
 void Drive(ICIMRepository* repository, ICIMRepository2* second, IGPCIMRepository* own, const std::wstring& asText)
 {
     // Each call takes a string of its own, as a caller hands one.
@@ -92,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto repository = QueryAs<ICIMRepository>(own.get());
     auto second = QueryAs<ICIMRepository2>(own.get());
     Check(repository && second, "the wrapper answers both repository faces");
-    for (const std::wstring& text : Texts(data, size)) {
+    for (const std::wstring& text : fuzztarget::Utf16Texts(data, size)) {
         Drive(repository.get(), second.get(), own.get(), text);
         BString projectPath(text);
         (void)own->InitFromPath(projectPath.get());

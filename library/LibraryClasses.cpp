@@ -258,6 +258,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GPCIMRepositoryClass()), // 278
+        ClassRow(GPStaticLibsWrapperClass()), // 279
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280
         ClassRow(GPDistributedWorkerArgumentsTypeClass()),
         ClassRow(GPDistributedWorkerResultClass()),

@@ -16,6 +16,7 @@
 #include "LayersCommand.h"
 #include "MainJob.h"
 #include "MapJob.h"
+#include "FacadeCommand.h"
 #include "RepositoryCommand.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
@@ -66,6 +67,7 @@ void PrintUsage(std::FILE* err)
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
+    host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     host::PrintLayersUsage(err);
     std::fputs("  help                                       this text\n", err);
@@ -254,6 +256,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
+                       : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
                        : command == "layers"       ? host::RunLayers(args, out, err)
                                                    : host::RunValue(args, out, err);
@@ -313,7 +316,8 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles" || command == "layers";
+                       command == "repository" || command == "tiles" || command == "facade" ||
+                       command == "layers";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

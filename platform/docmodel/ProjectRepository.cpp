@@ -335,7 +335,8 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
 }
 
 class CIMRepository final
-    : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository, ICIMProjectHolder> {
+    : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository,
+                                      platform::AnswerAs<IVirtualCIMRepositoryIdentity, ICIMRepository>, ICIMProjectHolder> {
 public:
     HRESULT OpenProject(BSTR path, LONG) override
     {

@@ -71,6 +71,12 @@ TEST(ProjectRepositoryTest, ListsEachKindInTheFilesOrder)
     EXPECT_EQ(std::vector<std::wstring>{kCityReport}, NamesOf(repository.get(), kCIMItemKindReport));
     EXPECT_TRUE(NamesOf(repository.get(), 1).empty());
 
+    // The virtual part's own identifier gives the same face.
+    ComPtr<IUnknown> face, virtualPart;
+    ASSERT_EQ(S_OK, repository->QueryInterface(ICIMRepository::iid, face.put_void()));
+    ASSERT_EQ(S_OK, repository->QueryInterface(IVirtualCIMRepositoryIdentity::iid, virtualPart.put_void()));
+    EXPECT_EQ(face.get(), virtualPart.get());
+
     // Each map carries its path, type, mode and code; one without a code -1.
     ComPtr<IEnumCIMProjectItem> items;
     ASSERT_EQ(S_OK, QueryAs<IVirtualCIMRepository>(repository.get())->GetItems(kCIMItemKindMap, items.put()));

@@ -369,7 +369,7 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 constexpr struct {
     std::size_t first, last;
 } kBuiltPositions[] = {{1, 6},     {12, 52},   {56, 233},  {267, 267}, {270, 270},
-                       {278, 278}, {280, 286}};
+                       {278, 286}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)
 {

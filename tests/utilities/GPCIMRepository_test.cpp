@@ -451,5 +451,89 @@ TEST_F(GPCIMRepositoryTest, InitialisingDetachesTheLiveLayersAndGroupMembers)
     EXPECT_EQ(1, g_repositories) << "the replaced inner repositories are gone";
 }
 
+// Faces that log each release while a wrapper goes: the inner repository
+// hands out a separate object for its second and its virtual face, so the
+// log shows which pointer the wrapper lets go of when.
+std::vector<std::wstring> g_releases;
+bool g_watching = false;
+
+template <class Face>
+class LoggedFace : public Face {
+public:
+    explicit LoggedFace(const wchar_t* name) : name_(name) {}
+    virtual ~LoggedFace() = default;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid != IUnknown::iid && riid != Face::iid) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<Face*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        if (g_watching)
+            g_releases.push_back(name_);
+        return --refs_;
+    }
+    ULONG refs() const { return refs_; }
+
+private:
+    const wchar_t* name_;
+    ULONG refs_ = 0;
+};
+
+class OrderedRepository final : public LoggedFace<ICIMRepository> {
+public:
+    OrderedRepository() : LoggedFace<ICIMRepository>(L"inner") {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == ICIMRepository2::iid)
+            return second.QueryInterface(riid, ppv);
+        if (riid == IVirtualCIMRepositoryIdentity::iid)
+            return virtualPart.QueryInterface(ICIMRepository::iid, ppv);
+        return LoggedFace<ICIMRepository>::QueryInterface(riid, ppv);
+    }
+
+    LoggedFace<ICIMRepository2> second{L"second"};
+    LoggedFace<ICIMRepository> virtualPart{L"virtual"};
+};
+
+// Hands out the one repository it was given, to every creation.
+class GivingFactory final : public platform::PlatformObject<IClassFactory> {
+public:
+    explicit GivingFactory(IUnknown* given) : given_(given) {}
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return given_->QueryInterface(riid, ppv); }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    IUnknown* given_;
+};
+
+TEST_F(GPCIMRepositoryTest, GoesByReleasingItsFacesThenTheSourceThenTheInnerRepository)
+{
+    OrderedRepository repository;
+    LoggedFace<ICIMRepository> source(L"source");
+    {
+        ScopedClass inner(CLSID_CIMVirtualRepository, new GivingFactory(static_cast<ICIMRepository*>(&repository)));
+        auto wrapper = Wrapper();
+        ASSERT_TRUE(wrapper);
+        EXPECT_EQ(S_OK, wrapper->InitFromRepository(&source, 9));
+        g_releases.clear();
+        g_watching = true;
+        wrapper = nullptr;
+        g_watching = false;
+    }
+    const std::vector<std::wstring> expected{L"virtual", L"second", L"inner", L"source", L"inner"};
+    EXPECT_EQ(expected, g_releases);
+    EXPECT_EQ(0u, repository.refs());
+    EXPECT_EQ(0u, repository.second.refs());
+    EXPECT_EQ(0u, repository.virtualPart.refs());
+    EXPECT_EQ(0u, source.refs());
+}
+
 } // namespace
 } // namespace kavo

@@ -8,6 +8,7 @@ namespace kavo {
 
 ClassMaker GPUtilitiesClass() noexcept;
 ClassMaker GPCIMRepositoryClass() noexcept;
+ClassMaker GPStaticLibsWrapperClass() noexcept;
 ClassMaker GPKnowledgeGraphUtilitiesClass() noexcept;
 
 } // namespace kavo

@@ -1,0 +1,95 @@
+#include "gridfound/StaticFunctions.h"
+
+#include "com/casefold.h"
+#include "com/com_ptr.h"
+#include "com/stream.h"
+#include "geometry/Geometry.h"
+#include "geometry/ISpatialReference.h"
+#include "storefound/GdalSession.h"
+
+#include <gdal.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::wstring_view TextOf(const wchar_t* path) { return path ? std::wstring_view(path) : std::wstring_view(); }
+
+// Whether GDAL's netCDF driver takes the local regular file at the path;
+// nothing but a readable file is shown to GDAL.
+bool NetCDFDriverIdentifies(std::wstring_view path)
+{
+    std::string utf8;
+    if (FAILED(storefound::LocalPath(path, utf8)) || FAILED(storefound::CheckEntry(utf8, false)))
+        return false;
+    storefound::EnsureGdal();
+    const char* const drivers[] = {"netCDF", nullptr};
+    const bool identified = GDALIdentifyDriverEx(utf8.c_str(), GDAL_OF_RASTER, drivers, nullptr) != nullptr;
+    storefound::ClearGdalError();
+    return identified;
+}
+
+bool IsWebAddress(std::wstring_view text)
+{
+    return kavo::StartsWithNoCase(text, L"http://") || kavo::StartsWithNoCase(text, L"https://");
+}
+
+} // namespace
+
+namespace RasterUtil {
+
+int IsNetCDF(const wchar_t* path)
+{
+    const std::wstring_view text = TextOf(path);
+    if (text.empty() || IsWebAddress(text))
+        return 0;
+    for (const std::wstring_view extension : {L".nc", L".nc4", L".cdf"})
+        if (kavo::EndsWithNoCase(text, extension))
+            return 1;
+    return NetCDFDriverIdentifies(text) ? 1 : 0;
+}
+
+bool IsCRF(const wchar_t* path)
+{
+    std::wstring_view text = TextOf(path);
+    while (!text.empty() && (text.back() == L'\\' || text.back() == L'/'))
+        text.remove_suffix(1);
+    return kavo::EndsWithNoCase(text, L".crf");
+}
+
+bool IsCloudStorage(const wchar_t* path)
+{
+    const std::wstring lowered = kavo::FoldedText(TextOf(path));
+    const std::size_t found = lowered.find(L".acs");
+    if (found == std::wstring::npos)
+        return false;
+    const std::size_t after = found + 4;
+    return after == lowered.size() || lowered[after] == L'\\' || lowered[after] == L'/';
+}
+
+int IsImageServiceURL(const wchar_t* url)
+{
+    const std::wstring_view text = TextOf(url);
+    if (!IsWebAddress(text))
+        return 0;
+    const std::wstring lowered = kavo::FoldedText(text);
+    for (std::size_t at = lowered.find(L"/imageserver"); at != std::wstring::npos;
+         at = lowered.find(L"/imageserver", at + 1)) {
+        const std::size_t after = at + 12;
+        if (after == lowered.size() || lowered[after] == L'/' || lowered[after] == L'?')
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace RasterUtil
+
+namespace gridfound {
+
+int IsDatasetURL(wchar_t* url) { return url && IsDatasetURL(std::wstring_view(url)) ? 1 : 0; }
+
+} // namespace gridfound
+
+#define VELTRAXIS_STATIC_LIBS_FOLDER_gridfound VELTRAXIS_DEFINE_STAND_IN
+#include "com/StaticLibsSelect.h"

@@ -1,0 +1,45 @@
+// The raster core's functions that the static-library facade reaches: the
+// path tests, which do their work (by the path's text, and by GDAL's
+// identification of local files), and the recording stand-ins made from
+// the facade's rows.
+#pragma once
+
+#include "com/InterfaceMacros.h"
+#include "gridfound/RasterPaths.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/StandIn.h"
+#include "oxbase/String.h"
+#include "oxbase/StringArrayObject.h"
+
+struct IEnvelope;
+struct ISpatialReference;
+struct IStream;
+
+VELTRAXIS_MARKER_INTERFACE(IGenerateRasterHelper, "{0C8523DF-B3F1-529B-B459-703BD97956A5}")
+VELTRAXIS_MARKER_INTERFACE(IRasterCloudStorage, "{9831FB05-5742-55E0-A629-E13DF6A16007}")
+
+namespace RasterUtil {
+
+// 1 for a NetCDF file: by its extension (".nc", ".nc4", ".cdf"), or a
+// local file that GDAL's netCDF driver identifies; else 0.
+int IsNetCDF(const wchar_t* path);
+// A cloud raster format folder or file: the extension ".crf".
+bool IsCRF(const wchar_t* path);
+// A path into cloud storage: a cloud storage connection file (".acs")
+// or a path through one ("....acs\..." or "/...").
+bool IsCloudStorage(const wchar_t* path);
+// 1 for an "http:" or "https:" address with an "ImageServer" segment,
+// else 0.
+int IsImageServiceURL(const wchar_t* url);
+
+} // namespace RasterUtil
+
+namespace gridfound {
+
+// IsDatasetURL (RasterPaths.h) in the raster core's own form: 1 or 0.
+int IsDatasetURL(wchar_t* url);
+
+} // namespace gridfound
+
+#define VELTRAXIS_STATIC_LIBS_FOLDER_gridfound VELTRAXIS_DECLARE_STAND_IN
+#include "com/StaticLibsSelect.h"
