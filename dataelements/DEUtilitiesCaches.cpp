@@ -152,6 +152,8 @@ void OnEveryOtherThread(std::function<HRESULT(IDEUtilitiesImpl*)> body)
 
 } // namespace
 
+std::wstring PathNameKey(std::wstring_view path) { return NameKey(path); }
+
 std::wstring DEUtilities::WorkspaceCacheKey(BSTR path) const
 {
     return Standardized(FoldedText(BstrView(path)), false);
@@ -325,6 +327,7 @@ HRESULT DEUtilities::ResetCaches(ULONG level)
         elementParsers_.reset();
         dataElementCache_.reset();
         pathMapper_.reset();
+        pathMapperFace_.reset();
         return S_OK;
     });
 }
@@ -525,7 +528,7 @@ bool DEUtilities::FindInOpenedDatasetCache(const std::wstring& path, IGPDataType
         if (message && SUCCEEDED(message->IsError(&error)) && error)
             return false;
     }
-    return SUCCEEDED(found->second->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset))) && *dataset;
+    return SUCCEEDED(QueryTo<IDataset>(found->second.get(), dataset)) && *dataset;
 }
 
 bool DEUtilities::RemoveNamesOfPath(const std::wstring& path)
