@@ -1,30 +1,20 @@
 // The mapping core library's faces of map layers and their document-model
 // definitions that tell a layer's kind, and the few operations the layer
 // support reads of them: data connections, datasets, feature classes,
-// child layers, sublayer paths, rasters and their bands. Faces that only
+// sublayer paths, rasters and their bands. Faces that only
 // tell a kind are markers. Operations stand from slot 3 in the order
 // declared.
 #pragma once
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+#include "viewfound/MapEngine.h"
 
 struct IDataElement;
 struct IDataset;
 struct IEnvelope;
 struct IFields;
 struct IStringArray;
-
-// A layer that holds child layers, in their order.
-struct IMELayerContainer : IUnknown {
-    static constexpr IID iid = MakeGuid("{DD9D66F4-7395-4ED8-976A-F8FEF0E48817}");
-    virtual HRESULT get_LayerCount(LONG* count) = 0;
-    // The child at a zero-based index; E_INVALIDARG outside the list.
-    virtual HRESULT get_Layer(LONG index, IUnknown** layer) = 0;
-
-protected:
-    ~IMELayerContainer() = default;
-};
 
 // A face whose first operation hands out the data connection of the layer
 // or definition (null when it has none).
