@@ -60,7 +60,7 @@ struct MapFixture {
         }
         if (dataset)
             GDALClose(dataset);
-        project = L"{\"maps\": [{\"name\": \"Bench\", \"path\": \"CIMPATH=map/bench.json\", \"layers\": [";
+        project = L"{\"maps\": [{\"name\": \"Bench\", \"path\": \"CIMPATH=map/bench.json\", \"mapLayers\": [";
         for (int i = 0; i < kLayers; ++i)
             project += (i ? L"," : L"") + std::wstring(L"{\"name\": \"Layer") + std::to_wstring(i) +
                        L"\", \"kind\": \"Feature\", \"data\": \"town.gpkg/points\", \"layerId\": " +

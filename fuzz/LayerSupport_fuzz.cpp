@@ -102,8 +102,8 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
                  word + LR"("})";
     }
     const std::wstring texts[] = {
-        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.xml", "layers": [)" + every + L"]}]}",
-        LR"({"maps": [{"name": "City", "path": "CIMPATH=map/c.xml", "layers": [
+        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.xml", "mapLayers": [)" + every + L"]}]}",
+        LR"({"maps": [{"name": "City", "path": "CIMPATH=map/c.xml", "mapLayers": [
             {"name": "Transport", "kind": "Group", "layerId": 1, "layers": [
               {"name": "Roads", "kind": "Group", "layers": [{"name": "Lanes", "kind": "Graphics"}]},
               {"name": "Rail\\Tracks", "kind": "Graphics"}]},
@@ -119,7 +119,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
         for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}})
             seeds.Add(mode, fuzztarget::BytesOf(fuzztarget::Text::Utf8, text));
     }
-    seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"layers\"", L"\"kind\"", L"\"name\"", L"\"data\"",
+    seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"mapLayers\"", L"\"layers\"", L"\"kind\"", L"\"name\"", L"\"data\"",
                                          L"\"fields\"", L"\"sublayers\"", L"\"displayName\"", L"\"layerId\"",
                                          L"\"visible\"", L"\"ratio\"", L"\"alias\"", L"\"Group\"", L"\"Feature\"",
                                          L"\\\\", L".."});

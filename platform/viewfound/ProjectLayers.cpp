@@ -631,7 +631,7 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
                 continue;
             Reader reader(baseFolder);
             std::vector<ComPtr<IUnknown>> read;
-            const boost::json::value* list = map.as_object().if_contains("layers");
+            const boost::json::value* list = map.as_object().if_contains("mapLayers");
             if (list)
                 RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
             for (auto& layer : read)

@@ -11,7 +11,7 @@ namespace kavo::testing {
 
 namespace {
 
-constexpr char kProject[] = R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json", "layers": [
+constexpr char kProject[] = R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json", "mapLayers": [
   {"name": "Points", "displayName": "Town points", "kind": "Feature", "data": "Städte & Orte.gpkg/points",
    "layerId": 3, "fields": [
      {"name": "fid", "alias": "Id", "visible": false},
@@ -48,7 +48,7 @@ LayerProject::LayerProject()
 
 std::string ManyLayersProject(int count, const std::string& geoPackageName)
 {
-    std::string text = R"({"maps": [{"name": "Bench", "path": "CIMPATH=map/bench.json", "layers": [)";
+    std::string text = R"({"maps": [{"name": "Bench", "path": "CIMPATH=map/bench.json", "mapLayers": [)";
     for (int i = 0; i < count; ++i) {
         if (i)
             text += ",";

@@ -1,8 +1,9 @@
 // The map engine's layers of a project's maps. A project file lists each
-// map's layers beside the map (docmodel/ProjectRepository.h):
+// map's layers for their layer values under "mapLayers", beside the map
+// (docmodel/ProjectRepository.h):
 //
 //   {"maps": [{"name": "City", "path": "CIMPATH=map/city.xml",
-//     "layers": [{"name": "Points", "displayName": "Town points", "kind": "Feature",
+//     "mapLayers": [{"name": "Points", "displayName": "Town points", "kind": "Feature",
 //                 "data": "city.gpkg/points", "layerId": 3,
 //                 "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": false}]},
 //                {"name": "Transport", "kind": "Group", "layers": [...]},
