@@ -14,6 +14,7 @@
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
 #include "KeyFile.h"
+#include "LayersCommand.h"
 #include "MainJob.h"
 #include "MapJob.h"
 #include "FacadeCommand.h"
@@ -74,6 +75,7 @@ void PrintUsage(std::FILE* err)
     host::PrintOpenUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
+    host::PrintLayersUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -263,6 +265,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "layers"       ? host::RunLayers(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
                        : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
@@ -326,7 +329,7 @@ int main(int argc, char** argv)
                        command == "de-cache" || command == "catalog-root" || command == "names" ||
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
-                       command == "transformations";
+                       command == "transformations" || command == "layers";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

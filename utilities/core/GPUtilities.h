@@ -415,8 +415,16 @@ public:
     // No project is open yet: an empty name is S_FALSE, any other finds no
     // standalone table (none, and S_OK).
     HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
-    // No project is open yet, so no path names a map member: none, and S_OK.
+    // The layer of the host's open project that a name or a path of names
+    // ("Transport\Roads") names in any of its maps, letter case aside
+    // (LayerValues.cpp); none, and S_OK, when nothing matches.
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override;
+    // The layer value of a map member: the thread's data type factory's
+    // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
+    HRESULT GetLayerValues(IUnknown* member, IGPLayer** layer) override;
+    // A map member's display table: its definition's, as the map engine
+    // hands it out. S_FALSE and none for a member without one.
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
     // No map is open yet: neither a member nor a layer value, and S_OK.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
@@ -426,8 +434,8 @@ public:
     // No layer files or server connections are known yet: none, and S_OK.
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
-    // No project is open yet, so no path names a map member: S_FALSE and
-    // none.
+    // The layer value of the map member that GetMapMemberFromPath finds;
+    // S_FALSE and none when there is none or it makes no value.
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
     // Nor does it name a standalone table: S_FALSE and none.
     HRESULT AddTableViewToDocument(BSTR path, IUnknown* second, IGPTableView** tableView) override;
