@@ -19,7 +19,9 @@
 #include "storefound/FeatureClassWriting.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
+#include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
+#include "storefound/IRowValueStorage.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -294,17 +297,36 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
 
 class TableObject;
 
-class RowObject final : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>> {
+// One value entry of a row's storage: the value, then the reserved word and
+// the set marker of the bulk writers (see storefound/IRowValueStorage.h).
+struct ValueEntry {
+    Variant value;
+    std::uint32_t reserved = 0;
+    std::uint32_t setMarker = 0;
+};
+static_assert(sizeof(Variant) == sizeof(VARIANT));
+static_assert(sizeof(ValueEntry) == sizeof(RowValueEntry));
+static_assert(offsetof(ValueEntry, reserved) == offsetof(RowValueEntry, reserved));
+static_assert(offsetof(ValueEntry, setMarker) == offsetof(RowValueEntry, setMarker));
+
+class RowObject final
+    : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>, IRowValueStorage> {
 public:
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
         table_ = std::move(table);
-        values_ = std::move(values);
+        Fill(std::move(values));
         fid_ = fid;
         isNew_ = isNew;
     }
-    // Refills a recycled row from the next feature.
-    std::vector<Variant>& values() { return values_; }
+    // Refills the entries from values read (a recycled row from the next
+    // feature); the markers start again at 0.
+    void Fill(std::vector<Variant> values)
+    {
+        entries_.resize(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            entries_[i] = ValueEntry{std::move(values[i])};
+    }
     void SetFid(GIntBig fid)
     {
         fid_ = fid;
@@ -323,12 +345,16 @@ public:
     HRESULT get_Table(ITable** table) override;
     HRESULT get_Shape(IGeometry** shape) override;
 
+    HRESULT FillMemoryBlob(IMemoryBlob* blob) override;
+
 private:
     ~RowObject() override = default;
 
+    Variant& at(std::size_t index) { return entries_[index].value; }
+
     ComPtr<TableObject> table_;
     ComPtr<IGeometry> shape_;
-    std::vector<Variant> values_;
+    std::vector<ValueEntry> entries_;
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
 };
@@ -1040,7 +1066,9 @@ HRESULT CursorObject::NextRow(IRow** row)
     ++position_;
     const HRESULT made = kavo::Boundary([&]() -> HRESULT {
         if (setup_.recycling && recycled_) {
-            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, recycled_->values()));
+            std::vector<Variant> values;
+            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
+            recycled_->Fill(std::move(values));
             RETURN_IF_FAILED(ReadShape(feature, *recycled_));
             recycled_->SetFid(OGR_F_GetFID(feature));
             *row = ComPtr<RowObject>(recycled_).detach();
@@ -1104,42 +1132,42 @@ HRESULT RowObject::get_Value(LONG index, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
-    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
-    return values_[static_cast<std::size_t>(index)].CopyTo(value);
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    return at(static_cast<std::size_t>(index)).CopyTo(value);
 }
 
 HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
-    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
     // A shape is taken as its WKB in a stream (as rows give shapes), or null.
     if (column.ogrIndex == kShapeColumn)
         return kavo::Boundary([&]() -> HRESULT {
             Variant given(value);
             if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
-                values_[static_cast<std::size_t>(index)] = Variant::Null();
+                entries_[static_cast<std::size_t>(index)].value = Variant::Null();
                 return S_OK;
             }
             RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
-            values_[static_cast<std::size_t>(index)] = std::move(given);
+            entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         });
     RETURN_HR_IF(E_INVALIDARG, !column.editable || column.ogrIndex < 0);
     return kavo::Boundary([&]() -> HRESULT {
         Variant given(value);
         if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
-            values_[static_cast<std::size_t>(index)] = Variant::Null();
+            entries_[static_cast<std::size_t>(index)].value = Variant::Null();
             return S_OK;
         }
         const VARTYPE wanted = kValueTypes[column.type];
         if (wanted == VT_UNKNOWN) {
             RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
-            values_[static_cast<std::size_t>(index)] = std::move(given);
+            entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         }
         Variant converted;
         RETURN_IF_FAILED(given.ChangeTypeTo(converted, wanted, true));
-        values_[static_cast<std::size_t>(index)] = std::move(converted);
+        entries_[static_cast<std::size_t>(index)].value = std::move(converted);
         return S_OK;
     });
 }
@@ -1165,19 +1193,25 @@ HRESULT RowObject::Store()
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
-        RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+        RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && at(i).vt() == VT_NULL);
     RETURN_IF_FAILED(table_->Writable());
     OGRLayerH layer = table_->layer();
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);
     RETURN_HR_IF(isNew_ ? E_OUTOFMEMORY : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
-    HRESULT stored = kavo::Boundary([&] { return table_->WriteFeature(values_, feature); });
+    // The values are lent to the writer and moved back, so nothing is copied.
+    std::vector<Variant> values(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        values[i] = std::move(at(i));
+    HRESULT stored = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        at(i) = std::move(values[i]);
     if (SUCCEEDED(stored)) {
         const OGRErr written = isNew_ ? OGR_L_CreateFeature(layer, feature) : OGR_L_SetFeature(layer, feature);
         stored = written == OGRERR_NONE ? S_OK : E_FAIL;
         if (SUCCEEDED(stored)) {
             SetFid(OGR_F_GetFID(feature));
-            values_[0] = Variant::FromI4(static_cast<LONG>(fid_));
+            at(0) = Variant::FromI4(static_cast<LONG>(fid_));
         }
     }
     OGR_F_Destroy(feature);
@@ -1198,6 +1232,15 @@ HRESULT RowObject::get_Shape(IGeometry** shape)
     CLEAR_OUT_OR_RETURN(shape);
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
+}
+
+HRESULT RowObject::FillMemoryBlob(IMemoryBlob* blob)
+{
+    RETURN_HR_IF(E_POINTER, !blob);
+    auto reference = QueryAs<IMemoryBlobReference>(blob);
+    RETURN_HR_IF(E_INVALIDARG, !reference);
+    return reference->ReferTo(reinterpret_cast<BYTE*>(entries_.data()),
+                              static_cast<ULONG>(entries_.size() * sizeof(ValueEntry)), static_cast<IFeature*>(this));
 }
 
 HRESULT RowObject::get_Table(ITable** table)
