@@ -10,7 +10,8 @@
 
 namespace {
 
-// The types a VARIANT may hold by value, besides arrays of doubles;
+// The types a VARIANT may hold by value, besides arrays of doubles and of
+// bytes;
 // VT_VARIANT is valid only by reference.
 constexpr VARTYPE kByValueTypes[] = {
     VT_EMPTY, VT_NULL, VT_I2,      VT_I4,       VT_R4,  VT_R8,  VT_CY,  VT_DATE,
@@ -19,10 +20,11 @@ constexpr VARTYPE kByValueTypes[] = {
 };
 
 constexpr VARTYPE kDoubleArray = VT_ARRAY | VT_R8;
+constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
 
 bool IsValidType(VARTYPE vt)
 {
-    if ((vt & ~VT_BYREF) == kDoubleArray)
+    if ((vt & ~VT_BYREF) == kDoubleArray || (vt & ~VT_BYREF) == kByteArray)
         return true;
     if (vt & VT_ARRAY)
         return false;
@@ -60,6 +62,7 @@ HRESULT VariantClear(VARIANT* v)
             unknown->Release();
         break;
     case kDoubleArray:
+    case kByteArray:
         RETURN_IF_FAILED(SafeArrayDestroy(v->parray));
         break;
     default:
@@ -95,7 +98,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src)
         if (dest->punkVal)
             dest->punkVal->AddRef();
         return S_OK;
-    case kDoubleArray: {
+    case kDoubleArray:
+    case kByteArray: {
         SAFEARRAY* copy = nullptr;
         if (src->parray)
             RETURN_IF_FAILED(SafeArrayCopy(src->parray, &copy));
