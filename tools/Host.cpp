@@ -17,6 +17,7 @@
 #include "MapJob.h"
 #include "FacadeCommand.h"
 #include "RepositoryCommand.h"
+#include "RowsCommand.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
@@ -68,6 +69,7 @@ void PrintUsage(std::FILE* err)
     host::PrintRepositoryUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
+    host::PrintRowsUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -256,6 +258,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "rows"         ? host::RunRows(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -313,7 +316,8 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles" || command == "facade";
+                       command == "repository" || command == "tiles" || command == "facade" ||
+                       command == "rows";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
