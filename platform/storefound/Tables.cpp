@@ -309,8 +309,13 @@ static_assert(sizeof(ValueEntry) == sizeof(RowValueEntry));
 static_assert(offsetof(ValueEntry, reserved) == offsetof(RowValueEntry, reserved));
 static_assert(offsetof(ValueEntry, setMarker) == offsetof(RowValueEntry, setMarker));
 
+// Answered by a row of these tables with the row itself, so that an insert
+// cursor knows a buffer of its own kind.
+constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F918743938}");
+
 class RowObject final
-    : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>, IRowValueStorage> {
+    : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
+                                      platform::AnswerAs<IRowBuffer, IFeature>, IRowValueStorage> {
 public:
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
@@ -352,6 +357,19 @@ private:
 
     Variant& at(std::size_t index) { return entries_[index].value; }
 
+public:
+    const TableObject* table() const noexcept { return table_.get(); }
+    // Copies of the values, for a writer.
+    std::vector<Variant> CopyValues() const
+    {
+        std::vector<Variant> values;
+        values.reserve(entries_.size());
+        for (const ValueEntry& entry : entries_)
+            values.push_back(entry.value);
+        return values;
+    }
+
+private:
     ComPtr<TableObject> table_;
     ComPtr<IGeometry> shape_;
     std::vector<ValueEntry> entries_;
@@ -376,6 +394,8 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
+    HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Flush() override { return S_OK; }
     HRESULT NextRow(IRow** row) override;
     HRESULT get_Fields(IFields** fields) override;
     HRESULT FindField(BSTR name, LONG* index) override;
@@ -392,6 +412,36 @@ private:
     GIntBig position_ = 0;
     bool done_ = false;
     ComPtr<RowObject> recycled_;
+};
+
+// An insert cursor: adds the rows of the buffers it is handed; a buffered
+// one adds them inside one transaction of the dataset, committed at Flush
+// and when the cursor goes.
+class InsertCursorObject final : public platform::PlatformObject<ICursor> {
+public:
+    void Init(ComPtr<TableObject> table, bool buffered)
+    {
+        table_ = std::move(table);
+        buffered_ = buffered;
+    }
+
+    HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
+    HRESULT Flush() override;
+    HRESULT NextRow(IRow** row) override
+    {
+        CLEAR_OUT_OR_RETURN(row);
+        return S_FALSE;
+    }
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT FindField(BSTR name, LONG* index) override;
+
+private:
+    ~InsertCursorObject() override { (void)Commit(); }
+    HRESULT Commit();
+
+    ComPtr<TableObject> table_;
+    bool buffered_ = false;
+    void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
 class TableObject final : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset> {
@@ -629,6 +679,25 @@ public:
         OGR_F_Destroy(feature);
         return made;
     }
+    HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override
+    {
+        CLEAR_OUT_OR_RETURN(cursor);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&] {
+            ComPtr<InsertCursorObject> made = ComPtr<InsertCursorObject>::attach(new InsertCursorObject);
+            made->Init(ComPtr<TableObject>(this), useBuffering != VARIANT_FALSE);
+            *cursor = made.detach();
+            return S_OK;
+        });
+    }
+    HRESULT CreateRowBuffer(IRowBuffer** buffer) override
+    {
+        CLEAR_OUT_OR_RETURN(buffer);
+        ComPtr<IRow> row;
+        RETURN_IF_FAILED(CreateRow(row.put()));
+        return row.query_to(buffer);
+    }
+    void* DatasetHandle() const { return source_.dataset->handle(); }
     HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override
     {
@@ -1126,6 +1195,71 @@ HRESULT CursorObject::FindField(BSTR name, LONG* index)
 }
 
 // ---------------------------------------------------------------------------
+// Insert cursor
+
+HRESULT InsertCursorObject::InsertRow(IRowBuffer* buffer, VARIANT* id)
+{
+    RETURN_HR_IF(E_POINTER, !buffer);
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RowObject* row = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, FAILED(buffer->QueryInterface(kRowObjectIdentity, reinterpret_cast<void**>(&row))));
+    const ComPtr<RowObject> held = ComPtr<RowObject>::attach(row);
+    RETURN_HR_IF(E_INVALIDARG, held->table() != table_.get());
+    return kavo::Boundary([&]() -> HRESULT {
+        std::vector<Variant> values = held->CopyValues();
+        const std::vector<Column>& columns = table_->columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
+        RETURN_IF_FAILED(table_->Writable());
+        if (buffered_ && !transaction_ && GDALDatasetStartTransaction(table_->DatasetHandle(), FALSE) == OGRERR_NONE)
+            transaction_ = table_->DatasetHandle();
+        OGRLayerH layer = table_->layer();
+        table_->Disturbed();
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
+        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+        if (SUCCEEDED(inserted))
+            inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
+        const GIntBig fid = OGR_F_GetFID(feature);
+        OGR_F_Destroy(feature);
+        RETURN_IF_FAILED(inserted);
+        if (id) {
+            VariantClear(id);
+            id->vt = VT_I4;
+            id->lVal = static_cast<LONG>(fid);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT InsertCursorObject::Commit()
+{
+    if (!transaction_)
+        return S_OK;
+    void* handle = transaction_;
+    transaction_ = nullptr;
+    return GDALDatasetCommitTransaction(handle) == OGRERR_NONE ? S_OK : E_FAIL;
+}
+
+HRESULT InsertCursorObject::Flush()
+{
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RETURN_IF_FAILED(Commit());
+    if (OGRLayerH layer = table_->layer())
+        RETURN_HR_IF(E_FAIL, OGR_L_SyncToDisk(layer) != OGRERR_NONE);
+    return S_OK;
+}
+
+HRESULT InsertCursorObject::get_Fields(IFields** fields) { return table_->Fields(fields); }
+
+HRESULT InsertCursorObject::FindField(BSTR name, LONG* index)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(table_->Fields(fields.put()));
+    return fields->FindField(name, index);
+}
+
+// ---------------------------------------------------------------------------
 // Row
 
 HRESULT RowObject::get_Value(LONG index, VARIANT* value)
@@ -1220,6 +1354,12 @@ HRESULT RowObject::Store()
 
 HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
 {
+    if (riid == kRowObjectIdentity) {
+        RETURN_IF_NULL_OUT(ppv);
+        AddRef();
+        *ppv = this;
+        return S_OK;
+    }
     if (riid == IFeature::iid && !table_->HasShape()) {
         CLEAR_OUT_OR_RETURN(ppv);
         return E_NOINTERFACE;

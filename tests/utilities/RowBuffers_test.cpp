@@ -5,6 +5,7 @@
 #include "com/safearray.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/LongArray.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -400,6 +402,172 @@ TEST_F(RowBuffersTest, TheRowArrayExistsOnlyAfterAnAdd)
     EXPECT_EQ(S_OK, Object()->ClearRowArray());
     rows->get_Count(&count);
     EXPECT_EQ(0, count);
+}
+
+// Every value of every row, in table order.
+std::vector<std::vector<Variant>> RowsOf(ITable* table)
+{
+    std::vector<std::vector<Variant>> rows;
+    ComPtr<ICursor> cursor;
+    EXPECT_EQ(S_OK, table->Search(nullptr, VARIANT_FALSE, cursor.put()));
+    ComPtr<IFields> fields;
+    table->get_Fields(fields.put());
+    LONG count = 0;
+    fields->get_FieldCount(&count);
+    for (ComPtr<IRow> row; cursor->NextRow(row.put()) == S_OK && row;) {
+        rows.emplace_back();
+        for (LONG i = 0; i < count; ++i) {
+            Variant value;
+            row->get_Value(i, value.put());
+            rows.back().push_back(std::move(value));
+        }
+    }
+    return rows;
+}
+
+Variant BytesVariant(const std::vector<BYTE>& bytes)
+{
+    Variant made;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(array);
+    made.get().vt = VT_ARRAY | VT_UI1;
+    made.get().parray = array;
+    return made;
+}
+
+class UnpackTest : public RowBuffersTest {
+protected:
+    // The GeoPackage's rows packed, and an in-memory table of the same
+    // fields to unpack into, with its insert cursor and buffer.
+    void SetUp() override
+    {
+        RowBuffersTest::SetUp();
+        source_ = WrittenTable();
+        ASSERT_TRUE(source_);
+        bytes_ = Pack(source_.get(), 2, 2);
+        target_ = MemoryTable({{L"small", kavoFieldTypeSmallInteger},
+                               {L"text", kavoFieldTypeString},
+                               {L"stamp", kavoFieldTypeDate},
+                               {L"big", kavoFieldTypeBigInteger}},
+                              {});
+        ASSERT_EQ(S_OK, target_->Insert(VARIANT_TRUE, insert_.put()));
+        ASSERT_EQ(S_OK, target_->CreateRowBuffer(buffer_.put()));
+    }
+    HRESULT Unpack(const std::vector<BYTE>& bytes, LONG rows, LONG shapeField = -1)
+    {
+        Variant packed = BytesVariant(bytes);
+        return Object()->UnpackRowsFromBytes(insert_.get(), buffer_.get(), shapeField, &packed.get(), rows);
+    }
+    void Map(std::initializer_list<LONG> targets)
+    {
+        ComPtr<ILongArray> map;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_LongArray, map));
+        for (LONG target : targets)
+            map->Add(target);
+        ASSERT_EQ(S_OK, Object()->putref_UnpackFieldMap(map.get()));
+    }
+    void TearDown() override
+    {
+        Object()->putref_UnpackFieldMap(nullptr);
+        RowBuffersTest::TearDown();
+    }
+
+    ComPtr<ITable> source_;
+    std::vector<BYTE> bytes_;
+    ComPtr<ITable> target_;
+    ComPtr<ICursor> insert_;
+    ComPtr<IRowBuffer> buffer_;
+};
+
+TEST_F(UnpackTest, PackedRowsUnpackIntoAnotherTableWithTheirValues)
+{
+    // The packed object ids go to the target's own object id, which the
+    // table gives anew.
+    ASSERT_EQ(S_OK, Unpack(bytes_, 2));
+    const auto rows = RowsOf(target_.get());
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(Variant::FromI2(5), rows[0][1]);
+    EXPECT_EQ(Variant::FromString(L"ab"), rows[0][2]);
+    DATE stamp = 0;
+    GeoprocessingUtil::UnixTimeToVariantTime(1577934245, &stamp);
+    EXPECT_EQ(Variant::FromDate(stamp), rows[0][3]);
+    EXPECT_EQ(Variant::FromI8(1LL << 40), rows[0][4]);
+    EXPECT_EQ(VT_NULL, rows[1][1].vt());
+    EXPECT_EQ(Variant::FromString(L""), rows[1][2]);
+    EXPECT_EQ(VT_NULL, rows[1][4].vt());
+    // And they pack again to the same bytes but the new object ids.
+    std::vector<BYTE> again = Pack(target_.get(), 2, 2);
+    ASSERT_EQ(bytes_.size(), again.size());
+    EXPECT_TRUE(std::equal(bytes_.begin() + 10, bytes_.begin() + 42, again.begin() + 10));
+}
+
+TEST_F(UnpackTest, AFieldMappedAwayIsReadOverAndTheNextRecordStaysInStep)
+{
+    // object id dropped, short dropped, text to text, date dropped, big to big.
+    Map({-1, -1, 2, -1, 4});
+    ASSERT_EQ(S_OK, Unpack(bytes_, 2));
+    const auto rows = RowsOf(target_.get());
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(VT_NULL, rows[0][1].vt());
+    EXPECT_EQ(Variant::FromString(L"ab"), rows[0][2]);
+    EXPECT_EQ(VT_NULL, rows[0][3].vt());
+    EXPECT_EQ(Variant::FromI8(1LL << 40), rows[0][4]);
+}
+
+TEST_F(UnpackTest, BadBytesAndBadMapsInsertNothing)
+{
+    Variant text = Variant::FromString(L"bytes");
+    EXPECT_EQ(E_INVALIDARG, Object()->UnpackRowsFromBytes(insert_.get(), buffer_.get(), -1, &text.get(), 1));
+    // The platform makes vectors only: one told it has two dimensions.
+    Variant square = BytesVariant(bytes_);
+    square.get().parray->cDims = 2;
+    EXPECT_EQ(E_INVALIDARG, Object()->UnpackRowsFromBytes(insert_.get(), buffer_.get(), -1, &square.get(), 1));
+    square.get().parray->cDims = 1;
+    EXPECT_EQ(E_INVALIDARG, Unpack(bytes_, 1, 5));
+    EXPECT_EQ(E_INVALIDARG, Unpack(bytes_, 1, -2));
+    EXPECT_EQ(S_FALSE, Unpack(bytes_, 0));
+    // The second row is cut inside its text: the first row goes in, the
+    // second not.
+    EXPECT_EQ(E_INVALIDARG, Unpack(std::vector<BYTE>(bytes_.begin(), bytes_.begin() + 42 + 15), 2));
+    EXPECT_EQ(1u, RowsOf(target_.get()).size());
+    // More rows asked for than the bytes hold.
+    EXPECT_EQ(E_INVALIDARG, Unpack(bytes_, 3));
+    EXPECT_EQ(3u, RowsOf(target_.get()).size());
+    for (auto bad : {std::initializer_list<LONG>{0, 5}, std::initializer_list<LONG>{-2}}) {
+        Map(bad);
+        EXPECT_EQ(E_INVALIDARG, Unpack(bytes_, 1));
+    }
+    EXPECT_EQ(3u, RowsOf(target_.get()).size());
+}
+
+TEST_F(RowBuffersTest, ABlockReadFromOneTableIsInsertedIntoAnother)
+{
+    const std::vector<std::pair<const wchar_t*, LONG>> specs = {{L"n", kavoFieldTypeInteger}, {L"s", kavoFieldTypeString}};
+    ComPtr<ITable> source = MemoryTable(specs, {{Variant::FromI4(1), Variant::FromString(L"one")},
+                                                {Variant::FromI4(2), Variant::FromString(L"two")}});
+    ComPtr<ITable> target = MemoryTable(specs, {});
+    VARIANT* block = nullptr;
+    LONG read = 0;
+    ComPtr<ICursor> cursor = Search(source.get());
+    ASSERT_EQ(S_OK, Object()->ReadRowBlock(cursor.get(), 2, &block, &read));
+    ComPtr<ICursor> insert;
+    ASSERT_EQ(S_OK, target->Insert(VARIANT_FALSE, insert.put()));
+    ComPtr<IRowBuffer> buffer;
+    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
+    EXPECT_EQ(E_INVALIDARG, Object()->InsertRowBlock(insert.get(), buffer.get(), 3, block, read));
+    // The object ids read are VT_EMPTY for the new rows, which get their own.
+    for (LONG row = 0; row < read; ++row)
+        VariantClear(&block[row * 3]);
+    ASSERT_EQ(S_OK, Object()->InsertRowBlock(insert.get(), buffer.get(), -1, block, read));
+    EXPECT_EQ(S_OK, Object()->FreeRowBlock(cursor.get(), block, 2));
+    const auto rows = RowsOf(target.get());
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(Variant::FromString(L"one"), rows[0][2]);
+    EXPECT_EQ(Variant::FromI4(2), rows[1][1]);
 }
 
 TEST(UnixTimeTest, DatesAndSecondsBothWays)

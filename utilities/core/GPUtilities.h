@@ -442,7 +442,11 @@ public:
     HRESULT ReadRowBlock(ICursor* cursor, LONG rowCount, VARIANT** block, LONG* rowsRead) override;
     HRESULT AllocRowBlock(ICursor* cursor, LONG rowCount, VARIANT** block) override;
     HRESULT FreeRowBlock(ICursor* cursor, VARIANT* block, LONG rowCount) override;
+    HRESULT InsertRowBlock(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* block,
+                           LONG rowCount) override;
     HRESULT PackRowsToBytes(ICursor* cursor, LONG rowCount, LONG* rowsPacked, VARIANT* bytes) override;
+    HRESULT UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* bytes,
+                                LONG rowCount) override;
     HRESULT putref_UnpackFieldMap(ILongArray* fieldMap) override;
     HRESULT get_RowArray(IArray** rows) override;
     HRESULT AddToRowArray(IUnknown* object) override;

@@ -184,6 +184,49 @@ HRESULT PackedFieldsOf(IFields* fields, LONG count, std::vector<PackedField>& pa
     return S_OK;
 }
 
+// A shape field index is -1 (none) or one of the fields.
+bool ValidShapeField(LONG shapeField, LONG count) noexcept { return shapeField >= -1 && shapeField < count; }
+
+// The packed bytes of a VT_ARRAY | VT_UI1 variant of one dimension, held
+// for the call.
+class PackedBytes {
+public:
+    ~PackedBytes()
+    {
+        if (array_)
+            SafeArrayUnaccessData(array_);
+    }
+    HRESULT Access(const VARIANT& bytes)
+    {
+        RETURN_HR_IF(E_INVALIDARG, bytes.vt != (VT_ARRAY | VT_UI1) || !bytes.parray);
+        RETURN_HR_IF(E_INVALIDARG, SafeArrayGetDim(bytes.parray) != 1);
+        LONG lower = 0;
+        LONG upper = -1;
+        RETURN_IF_FAILED(SafeArrayGetLBound(bytes.parray, 1, &lower));
+        RETURN_IF_FAILED(SafeArrayGetUBound(bytes.parray, 1, &upper));
+        void* data = nullptr;
+        RETURN_IF_FAILED(SafeArrayAccessData(bytes.parray, &data));
+        array_ = bytes.parray;
+        data_ = static_cast<const BYTE*>(data);
+        size_ = upper >= lower ? static_cast<std::size_t>(static_cast<long long>(upper) - lower + 1) : 0;
+        return S_OK;
+    }
+    const BYTE* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    SAFEARRAY* array_ = nullptr;
+    const BYTE* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// One packed record read for a target field (-1: dropped).
+struct ReadRecord {
+    LONG target = -1;
+    std::uint16_t tag = 0;
+    Variant value;
+};
+
 // The buffer's first size is only a guess from the fields; the bytes grow
 // as records need, so a large text or blob never runs past them.
 constexpr std::size_t kMostReserved = std::size_t(64) << 20;
@@ -391,6 +434,113 @@ HRESULT GPUtilities::PackRowsToBytes(ICursor* cursor, LONG rowCount, LONG* rowsP
         bytes->parray = array;
         *rowsPacked = done;
         return S_OK;
+    });
+}
+
+HRESULT GPUtilities::InsertRowBlock(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* block,
+                                    LONG rowCount)
+{
+    RETURN_HR_IF(E_POINTER, !insertCursor || !buffer || !block);
+    return Boundary([&]() -> HRESULT {
+        RowStorage storage;
+        RETURN_IF_FAILED(StorageOf(buffer, storage));
+        if (rowCount < 1 || storage.Empty())
+            return S_FALSE;
+        ComPtr<IFields> fields;
+        LONG count = 0;
+        RETURN_IF_FAILED(FieldsOf(insertCursor, fields, count));
+        RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
+        RETURN_HR_IF(E_OUTOFMEMORY, count > 0 && BlockSize(rowCount, count) == 0);
+        const std::size_t shared = std::min(static_cast<std::size_t>(count), storage.count);
+        for (LONG row = 0; row < rowCount; ++row) {
+            const VARIANT* values = block + static_cast<std::size_t>(row) * static_cast<std::size_t>(count);
+            for (std::size_t j = 0; j < shared; ++j) {
+                if (values[j].vt == VT_EMPTY)
+                    continue;
+                if (static_cast<LONG>(j) == shapeField && IsGeometry(values[j]))
+                    continue;
+                RETURN_IF_FAILED(WriteEntry(storage.entries[j], values[j]));
+            }
+            Variant id;
+            RETURN_IF_FAILED(insertCursor->InsertRow(buffer, id.put()));
+        }
+        return insertCursor->Flush();
+    });
+}
+
+HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* bytes,
+                                         LONG rowCount)
+{
+    RETURN_HR_IF(E_POINTER, !insertCursor || !buffer || !bytes);
+    if (rowCount < 1)
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IFields> fields;
+        LONG count = 0;
+        RETURN_IF_FAILED(FieldsOf(insertCursor, fields, count));
+        PackedBytes packedBytes;
+        RETURN_IF_FAILED(packedBytes.Access(*bytes));
+        RowStorage storage;
+        RETURN_IF_FAILED(StorageOf(buffer, storage));
+        if (storage.Empty())
+            return S_FALSE;
+        RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
+
+        // Where each packed field goes; every target is checked before a
+        // byte is read.
+        std::vector<LONG> targets;
+        if (ILongArray* map = rowBuffers_.unpackFieldMap.get()) {
+            LONG mapped = 0;
+            RETURN_IF_FAILED(map->get_Count(&mapped));
+            for (LONG i = 0; i < mapped; ++i) {
+                LONG target = -1;
+                RETURN_IF_FAILED(map->get_Element(i, &target));
+                RETURN_HR_IF(E_INVALIDARG, target < -1 || target >= count ||
+                                               (target >= 0 && static_cast<std::size_t>(target) >= storage.count));
+                targets.push_back(target);
+            }
+        } else {
+            RETURN_HR_IF(E_INVALIDARG, static_cast<std::size_t>(count) > storage.count);
+            for (LONG i = 0; i < count; ++i)
+                targets.push_back(i);
+        }
+        std::vector<bool> nullable(static_cast<std::size_t>(count), false);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            VARIANT_BOOL flag = VARIANT_FALSE;
+            if (SUCCEEDED(fields->get_Field(i, field.put())) && field && SUCCEEDED(field->get_IsNullable(&flag)))
+                nullable[static_cast<std::size_t>(i)] = flag != VARIANT_FALSE;
+        }
+
+        packed::RecordReader reader(packedBytes.data(), packedBytes.size());
+        std::vector<ReadRecord> records(targets.size());
+        for (LONG row = 0; row < rowCount; ++row) {
+            // The whole row is read before any entry changes, so a row cut
+            // short or malformed inserts nothing.
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                ReadRecord& record = records[i];
+                record.target = targets[i];
+                const HRESULT read = reader.Read(record.tag, record.value);
+                RETURN_HR_IF(E_FAIL, read == E_NOTIMPL);
+                RETURN_IF_FAILED(read);
+            }
+            for (ReadRecord& record : records) {
+                if (record.target < 0)
+                    continue;
+                RowValueEntry& entry = storage.entries[static_cast<std::size_t>(record.target)];
+                VariantClear(&entry.value);
+                entry.value.llVal = 0;
+                if (record.tag == packed::kNullTag) {
+                    if (nullable[static_cast<std::size_t>(record.target)])
+                        entry.value.vt = VT_NULL;
+                    continue;
+                }
+                record.value.detach(&entry.value);
+            }
+            Variant id;
+            RETURN_IF_FAILED(insertCursor->InsertRow(buffer, id.put()));
+        }
+        return insertCursor->Flush();
     });
 }
 
