@@ -525,7 +525,7 @@ bool DEUtilities::FindInOpenedDatasetCache(const std::wstring& path, IGPDataType
         if (message && SUCCEEDED(message->IsError(&error)) && error)
             return false;
     }
-    return SUCCEEDED(found->second->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset))) && *dataset;
+    return SUCCEEDED(QueryTo<IDataset>(found->second.get(), dataset)) && *dataset;
 }
 
 bool DEUtilities::RemoveNamesOfPath(const std::wstring& path)

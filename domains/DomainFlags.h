@@ -34,17 +34,6 @@ inline HRESULT HandOutFlag(VARIANT_BOOL flag, VARIANT_BOOL* out) noexcept
     return S_OK;
 }
 
-// A filter flag and the value it requires, written as two boolean members
-// only when the filter is on; the writer's failure is passed on.
-inline HRESULT WriteFlagPair(IXMLSerializeData* data, const wchar_t* filterName, VARIANT_BOOL filter,
-                             const wchar_t* valueName, VARIANT_BOOL value) noexcept
-{
-    if (!IsTrue(filter))
-        return S_OK;
-    RETURN_IF_FAILED(XmlWriteBool(data, filterName, filter));
-    return XmlWriteBool(data, valueName, value);
-}
-
 // A boolean member; an absent one leaves the flag as it is, a reading
 // failure is passed on.
 inline HRESULT ReadFlagMember(IXMLSerializeData* data, const wchar_t* name, VARIANT_BOOL& flag) noexcept

@@ -119,14 +119,7 @@ HRESULT GPCoverageFeatureClassDomain::Load(IStream* stream)
 
 HRESULT GPCoverageFeatureClassDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (types_.Count() > 0) {
-        ComPtr<IInfoNameConverter> converter;
-        RETURN_IF_FAILED(NewInfoNameConverter(converter));
-        RETURN_IF_FAILED(WriteTypeArray(data, types_, [&](LONG type, BSTR* name) {
-            return converter->CoverageFeatureClassTypeName(type, name);
-        }));
-    }
+    RETURN_IF_FAILED(SerializeMembers(data, Identity, *this, Types()));
     if (IsTrue(filterTopology_)) {
         RETURN_IF_FAILED(XmlWriteBool(data, kFilterTopologyElement, filterTopology_));
         RETURN_IF_FAILED(XmlWriteLongAsDouble(data, kFilterTopologyTypeElement, filterTopologyType_));
@@ -139,11 +132,7 @@ HRESULT GPCoverageFeatureClassDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     SetChanged();
     SetDefaults();
-    ComPtr<IInfoNameConverter> converter;
-    RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(ReadTypeArray(
-        data, types_, [&](BSTR name, LONG* type) { return converter->CoverageFeatureClassTypeFromName(name, type); },
-        kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
+    RETURN_IF_FAILED(members::ReadXml(data, *this, Types()));
     RETURN_FAIL_IF_FAILED(ReadFlagMember(data, kFilterTopologyElement, filterTopology_));
     RETURN_FAIL_IF_FAILED(XmlReadLong(data, kFilterTopologyTypeElement, filterTopologyType_));
     return S_OK;

@@ -8,6 +8,8 @@
 #include "domains/DomainFlags.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
+#include "domains/TypeArrayXml.h"
+#include "elemfound/InfoNameConverter.h"
 #include "veltraxis/IGPCoverageDomains.h"
 
 struct IDECoverageFeatureClass;
@@ -35,19 +37,32 @@ public:
     static constexpr ClassIdentity Identity{&CLSID_GPCoverageFeatureClassDomain, L"GPCoverageFeatureClassDomain"};
     explicit GPCoverageFeatureClassDomain(IUnknown* outer) : Domain(outer, CLSID_GPCoverageFeatureClassDomain) {}
 
-    // The stream form, copy and comparison: the types (each held once),
-    // then from version 2 the topology filter and its type.
+    // The types (each held once), named in XML by the platform's names of
+    // coverage feature class types.
+    static constexpr auto Types()
+    {
+        using Face = IGPCoverageFeatureClassDomain;
+        return std::tuple{
+            ListOf(&GPCoverageFeatureClassDomain::types_, &Face::get_FeatureClassTypeCount,
+                   &Face::get_FeatureClassType)
+                .Reading(EnumerationList::Repeats::ReadOnce)
+                .CopiedBy(ListRule::EachOnce)
+                .InXml(kTypeArrayElement,
+                       NamesBy<CLSID_InfoNameConverter, &IInfoNameConverter::CoverageFeatureClassTypeName,
+                               &IInfoNameConverter::CoverageFeatureClassTypeFromName>(),
+                       Unnamed::LeftOut, OtherArray::Passed)};
+    }
+    // The stream form, copy and comparison: the types, then from version 2
+    // the topology filter and its type (whose XML form, a double, stays the
+    // class's).
     static constexpr auto Members()
     {
         using Face = IGPCoverageFeatureClassDomain;
         using Self = GPCoverageFeatureClassDomain;
-        return std::tuple{
-            ListOf(&Self::types_, &Face::get_FeatureClassTypeCount, &Face::get_FeatureClassType)
-                .Reading(EnumerationList::Repeats::ReadOnce)
-                .CopiedBy(ListRule::EachOnce),
+        return std::tuple_cat(Types(), std::tuple{
             FlagMember(L"FilterTopology", &Self::filterTopology_, &Face::get_FilterTopology).From(2),
             MemberOf(L"FilterTopologyType", &Self::filterTopologyType_, &Face::get_FilterTopologyType).From(2),
-        };
+        });
     }
 
     // IGPCoverageFeatureClassDomain

@@ -2,9 +2,7 @@
 
 #include "domains/DomainFlags.h"
 #include "domains/ElementDomainSupport.h"
-#include "domains/TypeArrayXml.h"
 #include "elemfound/DataElement.h"
-#include "toolrunner/EnumNameConverter.h"
 
 namespace kavo {
 namespace {
@@ -115,28 +113,14 @@ HRESULT GPDatasetDomain::Load(IStream* stream)
 
 HRESULT GPDatasetDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    ComPtr<IEnumNameConverter> converter;
-    RETURN_IF_FAILED(NewEnumNameConverter(converter));
-    RETURN_IF_FAILED(WriteTypeArray(data, types_, [&](LONG type, BSTR* name) {
-        return converter->DatasetTypeName(type, name);
-    }));
-    RETURN_IF_FAILED(WriteFlagPair(data, L"FilterVersioned", filterVersioned_, L"FilterVersionedType",
-                                   filterVersionedType_));
-    return WriteFlagPair(data, L"FilterCanVersion", filterCanVersion_, L"FilterCanVersionType",
-                         filterCanVersionType_);
+    return SerializeMembers(data, Identity, *this, Members());
 }
 
 HRESULT GPDatasetDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
     SetChanged();
-    ComPtr<IEnumNameConverter> converter;
-    RETURN_IF_FAILED(NewEnumNameConverter(converter));
-    types_.Clear();
-    RETURN_IF_FAILED(ReadTypeArray(data, types_, [&](BSTR name, LONG* type) {
-        return converter->DatasetTypeFromName(name, type);
-    }));
+    RETURN_IF_FAILED(members::ReadXml(data, *this, Types()));
     // Flag pairs the element leaves out (the writer leaves out those that
     // are off) are the defaults.
     filterVersioned_ = filterVersionedType_ = filterCanVersion_ = filterCanVersionType_ = VARIANT_FALSE;

@@ -7,6 +7,8 @@
 #include "domains/DomainFlags.h"
 #include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
+#include "domains/TypeArrayXml.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "veltraxis/IGPDataDomains.h"
 
 struct IDEDataset4;
@@ -31,27 +33,37 @@ class GPDatasetDomain final : public ElementDomain, public IGPDatasetDomain, pub
 public:
     static constexpr ClassIdentity Identity{&CLSID_GPDatasetDomain, L"GPDatasetDomain"};
 
-    // The four flags, in their stream order, after the types; reading the
-    // XML form, a flag left out keeps its value.
+    // The types, named in XML by the platform's names of dataset types.
+    static constexpr auto Types()
+    {
+        using Face = IGPDatasetDomain;
+        return std::tuple{
+            ListOf(&GPDatasetDomain::types_, &Face::get_DatasetTypeCount, &Face::get_DatasetType)
+                .InXml(kTypeArrayElement,
+                       NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::DatasetTypeName,
+                               &IEnumNameConverter::DatasetTypeFromName>(),
+                       Unnamed::LeftOut, OtherArray::Passed)};
+    }
+    // The four flags, in their stream order, after the types; in XML each
+    // pair only while its filter is on, and reading, a flag left out keeps
+    // its value.
     static constexpr auto Flags()
     {
         using Face = IGPDatasetDomain;
         using Self = GPDatasetDomain;
         return std::tuple{
-            FlagMember(L"FilterVersioned", &Self::filterVersioned_, &Face::get_FilterVersioned),
-            FlagMember(L"FilterVersionedType", &Self::filterVersionedType_, &Face::get_FilterVersionedType),
-            FlagMember(L"FilterCanVersion", &Self::filterCanVersion_, &Face::get_FilterCanVersion),
-            FlagMember(L"FilterCanVersionType", &Self::filterCanVersionType_, &Face::get_FilterCanVersionType),
+            FlagMember(L"FilterVersioned", &Self::filterVersioned_, &Face::get_FilterVersioned)
+                .XmlWhen(&Self::filterVersioned_),
+            FlagMember(L"FilterVersionedType", &Self::filterVersionedType_, &Face::get_FilterVersionedType)
+                .XmlWhen(&Self::filterVersioned_),
+            FlagMember(L"FilterCanVersion", &Self::filterCanVersion_, &Face::get_FilterCanVersion)
+                .XmlWhen(&Self::filterCanVersion_),
+            FlagMember(L"FilterCanVersionType", &Self::filterCanVersionType_, &Face::get_FilterCanVersionType)
+                .XmlWhen(&Self::filterCanVersion_),
         };
     }
-    // The stream form, copy and comparison: the type list, then the flags.
-    static constexpr auto Members()
-    {
-        using Face = IGPDatasetDomain;
-        return std::tuple_cat(
-            std::tuple{ListOf(&GPDatasetDomain::types_, &Face::get_DatasetTypeCount, &Face::get_DatasetType)},
-            Flags());
-    }
+    // Every form: the type list, then the flags.
+    static constexpr auto Members() { return std::tuple_cat(Types(), Flags()); }
     explicit GPDatasetDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPDatasetDomain) {}
 
     // IGPDatasetDomain

@@ -18,10 +18,6 @@ namespace {
 constexpr SHORT kDomainVersion = 1;
 
 constexpr wchar_t kCoverageFeatureClassTypeElement[] = L"CoverageFeatureClassType";
-constexpr wchar_t kFilterIndexElement[] = L"FilterIndex";
-constexpr wchar_t kFilterIndexTypeElement[] = L"FilterIndexType";
-constexpr wchar_t kShowRedefinedElement[] = L"ShowRedefined";
-constexpr wchar_t kShowPseudoElement[] = L"ShowPseudo";
 
 } // namespace
 
@@ -200,23 +196,15 @@ HRESULT GPDramiqItemDomain::Load(IStream* stream)
 
 HRESULT GPDramiqItemDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
+    RETURN_IF_FAILED(SerializeMembers(data, Identity, *this, Types()));
+    // The coverage feature class type by its name; a type without one is
+    // left out.
     ComPtr<IInfoNameConverter> converter;
     RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(WriteTypeArray(data, itemTypes_,
-                                    [&](LONG type, BSTR* name) { return converter->ItemTypeName(type, name); }));
     BString typeName;
     if (SUCCEEDED(converter->CoverageFeatureClassTypeName(coverageFeatureClassType_, typeName.put())))
         RETURN_IF_FAILED(XmlWriteBString(data, kCoverageFeatureClassTypeElement, std::move(typeName)));
-    if (IsTrue(filterIndex_)) {
-        RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexElement, filterIndex_));
-        RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexTypeElement, filterIndexType_));
-    }
-    if (!IsTrue(showRedefined_))
-        RETURN_IF_FAILED(XmlWriteBool(data, kShowRedefinedElement, showRedefined_));
-    if (!IsTrue(showPseudo_))
-        RETURN_IF_FAILED(XmlWriteBool(data, kShowPseudoElement, showPseudo_));
-    return S_OK;
+    return members::WriteXml(data, *this, Flags());
 }
 
 HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
@@ -224,21 +212,17 @@ HRESULT GPDramiqItemDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     SetChanged();
     SetDefaults();
+    RETURN_IF_FAILED(members::ReadXml(data, *this, Types()));
     ComPtr<IInfoNameConverter> converter;
     RETURN_IF_FAILED(NewInfoNameConverter(converter));
-    RETURN_IF_FAILED(ReadTypeArray(
-        data, itemTypes_, [&](BSTR name, LONG* type) { return converter->ItemTypeFromName(name, type); },
-        kTypeArrayElement, EnumerationList::Repeats::ReadOnce));
     String typeName;
     if (XmlReadString(data, kCoverageFeatureClassTypeElement, typeName) == S_OK) {
         LONG type = 0;
         if (SUCCEEDED(converter->CoverageFeatureClassTypeFromName(BString(typeName.view()).get(), &type)))
             coverageFeatureClassType_ = type;
     }
-    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexElement, filterIndex_));
-    RETURN_IF_FAILED(ReadFlagMember(data, kFilterIndexTypeElement, filterIndexType_));
-    RETURN_IF_FAILED(ReadFlagMember(data, kShowRedefinedElement, showRedefined_));
-    return ReadFlagMember(data, kShowPseudoElement, showPseudo_);
+    // A flag left out keeps its default.
+    return members::ReadXml(data, *this, Flags());
 }
 
 HRESULT GPDramiqItemDomain::Assign(IClone* source)

@@ -9,6 +9,8 @@
 #include "domains/DomainFlags.h"
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
+#include "domains/TypeArrayXml.h"
+#include "elemfound/InfoNameConverter.h"
 #include "toolrunner/GPChoiceList.h"
 #include "veltraxis/IGPDramiqItemDomain.h"
 
@@ -38,22 +40,43 @@ public:
     static constexpr ClassIdentity Identity{&CLSID_GPDramiqItemDomain, L"GPDramiqItemDomain"};
     explicit GPDramiqItemDomain(IUnknown* outer) : Domain(outer, CLSID_GPDramiqItemDomain) {}
 
-    // The stream form, copy and comparison: the types (each held once),
-    // the coverage feature class type and the four flags.
-    static constexpr auto Members()
+    // The types (each held once), named in XML by the platform's names of
+    // item types.
+    static constexpr auto Types()
+    {
+        using Face = IGPDramiqItemDomain;
+        return std::tuple{
+            ListOf(&GPDramiqItemDomain::itemTypes_, &Face::get_ItemTypeCount, &Face::get_ItemType)
+                .Reading(EnumerationList::Repeats::ReadOnce)
+                .CopiedBy(ListRule::EachOnce)
+                .InXml(kTypeArrayElement,
+                       NamesBy<CLSID_InfoNameConverter, &IInfoNameConverter::ItemTypeName,
+                               &IInfoNameConverter::ItemTypeFromName>(),
+                       Unnamed::LeftOut, OtherArray::Passed)};
+    }
+    // The four flags; in XML the index pair only while its filter is on, the
+    // two showing flags only while off.
+    static constexpr auto Flags()
     {
         using Face = IGPDramiqItemDomain;
         using Self = GPDramiqItemDomain;
         return std::tuple{
-            ListOf(&Self::itemTypes_, &Face::get_ItemTypeCount, &Face::get_ItemType)
-                .Reading(EnumerationList::Repeats::ReadOnce)
-                .CopiedBy(ListRule::EachOnce),
-            MemberOf(nullptr, &Self::coverageFeatureClassType_, &Face::get_CoverageFeatureClassType),
-            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex),
-            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType),
-            FlagMember(L"ShowRedefined", &Self::showRedefined_, &Face::get_ShowRedefined),
-            FlagMember(L"ShowPseudo", &Self::showPseudo_, &Face::get_ShowPseudo),
+            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex).XmlWhen(&Self::filterIndex_),
+            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType)
+                .XmlWhen(&Self::filterIndex_),
+            FlagMember(L"ShowRedefined", &Self::showRedefined_, &Face::get_ShowRedefined)
+                .XmlWhen(&Self::showRedefined_, false),
+            FlagMember(L"ShowPseudo", &Self::showPseudo_, &Face::get_ShowPseudo).XmlWhen(&Self::showPseudo_, false),
         };
+    }
+    // The stream form, copy and comparison: the types, the coverage feature
+    // class type (named in XML by the class itself) and the four flags.
+    static constexpr auto Members()
+    {
+        return std::tuple_cat(Types(),
+                              std::tuple{MemberOf(nullptr, &GPDramiqItemDomain::coverageFeatureClassType_,
+                                                  &IGPDramiqItemDomain::get_CoverageFeatureClassType)},
+                              Flags());
     }
 
     // IGPDramiqItemDomain

@@ -15,7 +15,6 @@ namespace {
 constexpr SaveVersionEntry kSaveVersions[] = {2, 3, 3, 3, 3, 3, 3, 4};
 constexpr SHORT kNewestVersion = 4;
 
-constexpr wchar_t kFeatureTypeArray[] = L"FeatureTypeArray";
 // The data store types' entries in XML.
 constexpr wchar_t kDataStoreCatalogLayer[] = L"kavoDataStoreCatalogLayer";
 
@@ -230,14 +229,9 @@ HRESULT GPFeatureClassDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
     return Boundary([&]() -> HRESULT {
-        ComPtr<IEnumNameConverter> converter;
-        RETURN_IF_FAILED(NewEnumNameConverter(converter));
-        RETURN_IF_FAILED(WriteTypeArray(data, geometryTypes_, [&](LONG type, BSTR* name) {
-            return converter->GeometryTypeName(type, name);
-        }));
-        RETURN_IF_FAILED(WriteTypeArray(
-            data, featureTypes_, [&](LONG type, BSTR* name) { return converter->FeatureTypeName(type, name); },
-            kFeatureTypeArray));
+        // The geometry and feature types (the data store types have no
+        // element in the list).
+        RETURN_IF_FAILED(members::WriteXml(data, *this, std::tuple_cat(GeometryTypes(), LaterTypes())));
         if (dataStoreTypes_.Count() > 0) {
             ComPtr<IStringArray> names;
             RETURN_IF_FAILED(NewTypeNameArray(names));
@@ -245,10 +239,7 @@ HRESULT GPFeatureClassDomain::Serialize(IXMLSerializeData* data)
                 RETURN_IF_FAILED(names->Add(BString(type != 0 ? kDataStoreCatalogLayer : L"").get()));
             RETURN_IF_FAILED(WriteTypeNameArray(data, names.get()));
         }
-        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterIndex", filterIndex_, L"FilterIndexType", filterIndexType_));
-        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterHasMs", filterHasMs_, L"IncludeHasMs", includeHasMs_));
-        RETURN_IF_FAILED(WriteFlagPair(data, L"FilterHasZs", filterHasZs_, L"IncludeHasZs", includeHasZs_));
-        return S_OK;
+        return members::WriteXml(data, *this, std::tuple_cat(IndexFlags(), MeasureFlags()));
     });
 }
 
@@ -284,16 +275,7 @@ HRESULT GPFeatureClassDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     SetChanged();
     return Boundary([&]() -> HRESULT {
-        ComPtr<IEnumNameConverter> converter;
-        RETURN_IF_FAILED(NewEnumNameConverter(converter));
-        geometryTypes_.Clear();
-        RETURN_IF_FAILED(ReadTypeArray(data, geometryTypes_, [&](BSTR name, LONG* type) {
-            return converter->GeometryTypeFromName(name, type);
-        }));
-        featureTypes_.Clear();
-        RETURN_IF_FAILED(ReadTypeArray(
-            data, featureTypes_, [&](BSTR name, LONG* type) { return converter->FeatureTypeFromName(name, type); },
-            kFeatureTypeArray));
+        RETURN_IF_FAILED(members::ReadXml(data, *this, std::tuple_cat(GeometryTypes(), LaterTypes())));
         RETURN_IF_FAILED(ReadDataStoreTypes(data));
         // Flag pairs the element leaves out (the writer leaves out those
         // that are off) are the defaults.

@@ -8,7 +8,9 @@
 #include "domains/DomainFlags.h"
 #include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
+#include "domains/TypeArrayXml.h"
 #include "elemfound/DocumentVersionSupport.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "veltraxis/IGPDataDomains.h"
 
 #include <string>
@@ -59,8 +61,9 @@ public:
         using Face = IGPFeatureClassDomain;
         using Self = GPFeatureClassDomain;
         return std::tuple{
-            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex),
-            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType),
+            FlagMember(L"FilterIndex", &Self::filterIndex_, &Face::get_FilterIndex).XmlWhen(&Self::filterIndex_),
+            FlagMember(L"FilterIndexType", &Self::filterIndexType_, &Face::get_FilterIndexType)
+                .XmlWhen(&Self::filterIndex_),
         };
     }
     static constexpr auto MeasureFlags()
@@ -68,27 +71,41 @@ public:
         using Face = IGPFeatureClassDomain;
         using Self = GPFeatureClassDomain;
         return std::tuple{
-            FlagMember(L"FilterHasMs", &Self::filterHasMs_, &Face::get_FilterHasMs).From(2),
-            FlagMember(L"IncludeHasMs", &Self::includeHasMs_, &Face::get_IncludeHasMs).From(2),
-            FlagMember(L"FilterHasZs", &Self::filterHasZs_, &Face::get_FilterHasZs).From(2),
-            FlagMember(L"IncludeHasZs", &Self::includeHasZs_, &Face::get_IncludeHasZs).From(2),
+            FlagMember(L"FilterHasMs", &Self::filterHasMs_, &Face::get_FilterHasMs).From(2).XmlWhen(&Self::filterHasMs_),
+            FlagMember(L"IncludeHasMs", &Self::includeHasMs_, &Face::get_IncludeHasMs)
+                .From(2)
+                .XmlWhen(&Self::filterHasMs_),
+            FlagMember(L"FilterHasZs", &Self::filterHasZs_, &Face::get_FilterHasZs).From(2).XmlWhen(&Self::filterHasZs_),
+            FlagMember(L"IncludeHasZs", &Self::includeHasZs_, &Face::get_IncludeHasZs)
+                .From(2)
+                .XmlWhen(&Self::filterHasZs_),
         };
     }
     // The type lists: the geometry types first in the stream form, the
     // feature types from version 3 and the data store types from version 4
-    // last.
+    // last. In XML the geometry and feature types by the platform's names
+    // of them; the data store types' XML form stays the class's.
     static constexpr auto GeometryTypes()
     {
         using Face = IGPFeatureClassDomain;
-        return std::tuple{ListOf(&GPFeatureClassDomain::geometryTypes_, &Face::get_GeometryTypeCount,
-                                 &Face::get_GeometryType)};
+        return std::tuple{
+            ListOf(&GPFeatureClassDomain::geometryTypes_, &Face::get_GeometryTypeCount, &Face::get_GeometryType)
+                .InXml(kTypeArrayElement,
+                       NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::GeometryTypeName,
+                               &IEnumNameConverter::GeometryTypeFromName>(),
+                       Unnamed::LeftOut, OtherArray::Passed)};
     }
     static constexpr auto LaterTypes()
     {
         using Face = IGPFeatureClassDomain2;
         using Self = GPFeatureClassDomain;
         return std::tuple{
-            ListOf(&Self::featureTypes_, &Face::get_FeatureTypeCount, &Face::get_FeatureType).From(3),
+            ListOf(&Self::featureTypes_, &Face::get_FeatureTypeCount, &Face::get_FeatureType)
+                .From(3)
+                .InXml(L"FeatureTypeArray",
+                       NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::FeatureTypeName,
+                               &IEnumNameConverter::FeatureTypeFromName>(),
+                       Unnamed::LeftOut, OtherArray::Passed),
             ListOf(&Self::dataStoreTypes_, &Face::get_DataStoreTypeCount, &Face::get_DataStoreType).From(4),
         };
     }

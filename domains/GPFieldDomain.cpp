@@ -28,22 +28,11 @@ namespace {
 constexpr SaveVersionEntry kSaveVersions[6] = {3, 3, 3, 3, 3, 4};
 constexpr SHORT kNewestVersion = 4;
 
-constexpr wchar_t kTypeArray[] = L"TypeArray";
-constexpr wchar_t kFilterIndex[] = L"FilterIndex";
-constexpr wchar_t kFilterIndexType[] = L"FilterIndexType";
-constexpr wchar_t kUseRasterFields[] = L"UseRasterFields";
 constexpr wchar_t kNameSeparator[] = L" | ";
 
 // A domain answering this interface has its fields listed through the
 // extended listing; no class of this library answers it.
 constexpr IID kExtendedFieldListing = MakeGuid("{2F135584-7063-4772-9F1C-144461876D2A}");
-
-HRESULT NewConverter(ComPtr<IEnumNameConverter>& converter) noexcept
-{
-    converter.reset();
-    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_EnumNameConverter, converter)) || !converter);
-    return S_OK;
-}
 
 // A new field of the geodatabase library with the name as its name and as
 // its alias.
@@ -354,55 +343,12 @@ HRESULT GPFieldDomain::Load(IStream* stream)
 HRESULT GPFieldDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    return Boundary([&]() -> HRESULT {
-        if (types_.Count() > 0) {
-            ComPtr<IEnumNameConverter> converter;
-            RETURN_IF_FAILED(NewConverter(converter));
-            // A type the converter cannot name is left out: its name would
-            // not read back.
-            RETURN_IF_FAILED(WriteTypeArray(data, types_, [&](LONG type, BSTR* name) {
-                return converter->FieldTypeName(type, name);
-            }));
-        }
-        RETURN_IF_FAILED(members::WriteXml(data, *this, NameMembers()));
-        if (filterIndex_) {
-            RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndex, filterIndex_));
-            RETURN_IF_FAILED(XmlWriteBool(data, kFilterIndexType, filterIndexType_));
-        }
-        return XmlWriteBool(data, kUseRasterFields, useRasterFields_);
-    });
+    return Boundary([&] { return members::WriteXml(data, *this, XmlForm()); });
 }
 
 HRESULT GPFieldDomain::Deserialize(IXMLSerializeData* data)
 {
-    RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    types_.Clear();
-    return Boundary([&]() -> HRESULT {
-        std::vector<std::wstring> texts;
-        const HRESULT typesFound = ReadStringArray(data, kTypeArray, texts);
-        RETURN_IF_FAILED(typesFound);
-        if (typesFound == S_OK) {
-            ComPtr<IEnumNameConverter> converter;
-            RETURN_IF_FAILED(NewConverter(converter));
-            // Only names that convert become types.
-            for (const std::wstring& text : texts) {
-                LONG type = 0;
-                if (SUCCEEDED(converter->FieldTypeFromName(BString(text).get(), &type)))
-                    RETURN_IF_FAILED(types_.Append(type));
-            }
-        }
-        RETURN_IF_FAILED(members::ReadXml(data, *this, NameMembers()));
-        // A flag the element leaves out is the default one (false), as the
-        // writer leaves out the index pair that is off.
-        for (auto [name, member] : {std::pair{kFilterIndex, &filterIndex_}, std::pair{kFilterIndexType, &filterIndexType_},
-                                    std::pair{kUseRasterFields, &useRasterFields_}}) {
-            VARIANT_BOOL flag = VARIANT_FALSE;
-            RETURN_FAIL_IF_FAILED(XmlReadBool(data, name, flag));
-            *member = Canonical(flag);
-        }
-        return S_OK;
-    });
+    return DeserializeMembers(data, *this, XmlForm());
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 #include "domains/DomainPattern.h"
 #include "domains/EnumerationList.h"
 #include "domains/TextList.h"
+#include "domains/TypeArrayXml.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "storefound/Forward.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "toolrunner/GPChoiceList.h"
 #include "veltraxis/IGPFieldDomain.h"
 
@@ -103,15 +105,29 @@ private:
     // without the second face; names compare without regard to case. The
     // XML form walks the name lists; the types and the flags are the
     // class's own there.
-    static constexpr auto FilterMembers()
+    // The types, named in XML by the platform's names of field types.
+    static constexpr auto Types()
+    {
+        return std::tuple{
+            ListOf(&GPFieldDomain::types_, &IGPFieldDomain::get_FieldTypeCount, &IGPFieldDomain::get_FieldType)
+                .InXml(kTypeArrayElement, NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::FieldTypeName,
+                                                  &IEnumNameConverter::FieldTypeFromName>())};
+    }
+    // The index filter and the state it asks for, in XML only while the
+    // filter is on; a flag the XML leaves out is false.
+    static constexpr auto IndexPair()
     {
         using Self = GPFieldDomain;
-        return std::tuple{
-            ListOf(&Self::types_, &IGPFieldDomain::get_FieldTypeCount, &IGPFieldDomain::get_FieldType),
-            MemberOf(nullptr, &Self::filterIndex_, &IGPFieldDomain::get_FilterIndex).AsFlag(),
-            MemberOf(nullptr, &Self::filterIndexType_, &IGPFieldDomain::get_FilterIndexType).AsFlag()};
+        return std::tuple{MemberOf(L"FilterIndex", &Self::filterIndex_, &IGPFieldDomain::get_FilterIndex)
+                              .AsFlag()
+                              .XmlWhen(&Self::filterIndex_)
+                              .WhenAbsent(XmlAbsent::Empties),
+                          MemberOf(L"FilterIndexType", &Self::filterIndexType_, &IGPFieldDomain::get_FilterIndexType)
+                              .AsFlag()
+                              .XmlWhen(&Self::filterIndex_)
+                              .WhenAbsent(XmlAbsent::Empties)};
     }
-    static constexpr auto NameMembers()
+    static constexpr auto Names()
     {
         using Self = GPFieldDomain;
         return std::tuple{
@@ -120,15 +136,25 @@ private:
                 .InXml(L"KeyFieldArray"),
             TextsOf(&Self::excludedNames_, &IGPFieldDomain::get_ExcludeFieldCount, &IGPFieldDomain::get_ExcludeField)
                 .From(3)
-                .InXml(L"ExcludeFieldArray"),
-            MemberOf(nullptr, &Self::useRasterFields_, &IGPFieldDomain2::get_UseRasterFields)
+                .InXml(L"ExcludeFieldArray")};
+    }
+    static constexpr auto RasterFlag()
+    {
+        return std::tuple{
+            MemberOf(L"UseRasterFields", &GPFieldDomain::useRasterFields_, &IGPFieldDomain2::get_UseRasterFields)
                 .AsFlag()
                 .From(4)
-                .WithoutFace(FaceAbsent::Keeps)};
+                .WithoutFace(FaceAbsent::Keeps)
+                .WhenAbsent(XmlAbsent::Empties)};
     }
+    // The stream form (read in two parts: a stream cut off among the names
+    // keeps the types and the index pair), copy and comparison; the XML form
+    // writes the names before the index pair.
+    static constexpr auto FilterMembers() { return std::tuple_cat(Types(), IndexPair()); }
+    static constexpr auto NameMembers() { return std::tuple_cat(Names(), RasterFlag()); }
     static constexpr auto Members() { return std::tuple_cat(FilterMembers(), NameMembers()); }
+    static constexpr auto XmlForm() { return std::tuple_cat(Types(), Names(), IndexPair(), RasterFlag()); }
 
-    // Marks the change when the operation succeeded; its status.
     HRESULT ChangedBy(HRESULT hr) noexcept
     {
         if (SUCCEEDED(hr))

@@ -231,11 +231,19 @@ HRESULT GPMapDomain::Load(IStream* stream)
     return S_OK;
 }
 
+// The XML form: the types, then the viewing modes, each by its word.
+constexpr auto GPMapDomain::XmlForm()
+{
+    return std::tuple{
+        XmlListOf(&GPMapDomain::types_).InXml(kTypeArrayElement, NamesBy<&MapTypeName, &MapTypeCode>(),
+                                              Unnamed::LeftOut, OtherArray::Passed),
+        XmlListOf(&GPMapDomain::modes_).InXml(kModeArrayElement, NamesBy<&ViewingModeName, &ViewingModeCode>(),
+                                              Unnamed::LeftOut, OtherArray::Passed)};
+}
+
 HRESULT GPMapDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    RETURN_IF_FAILED(WriteTypeArray(data, types_, MapTypeName));
-    return WriteTypeArray(data, modes_, ViewingModeName, kModeArrayElement);
+    return SerializeMembers(data, Identity, *this, XmlForm());
 }
 
 // Modes are read with or without types, so that a domain of modes alone
@@ -243,11 +251,9 @@ HRESULT GPMapDomain::Serialize(IXMLSerializeData* data)
 HRESULT GPMapDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    types_.Clear();
+    // Types that cannot be read leave no modes either.
     modes_.Clear();
-    RETURN_FAIL_IF_FAILED(ReadTypeArray(data, types_, MapTypeCode));
-    RETURN_FAIL_IF_FAILED(ReadTypeArray(data, modes_, ViewingModeCode, kModeArrayElement));
+    RETURN_FAIL_IF_FAILED(DeserializeMembers(data, *this, XmlForm()));
     return S_OK;
 }
 
@@ -317,18 +323,22 @@ HRESULT GPLayoutDomain::Load(IStream* stream)
     return S_OK;
 }
 
+constexpr auto GPLayoutDomain::XmlForm()
+{
+    return std::tuple{XmlListOf(&GPLayoutDomain::types_)
+                          .InXml(kTypeArrayElement, NamesBy<&LayoutTypeName, &LayoutTypeCode>(), Unnamed::LeftOut,
+                                 OtherArray::Passed)};
+}
+
 HRESULT GPLayoutDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    return WriteTypeArray(data, types_, LayoutTypeName);
+    return SerializeMembers(data, Identity, *this, XmlForm());
 }
 
 HRESULT GPLayoutDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    types_.Clear();
-    RETURN_FAIL_IF_FAILED(ReadTypeArray(data, types_, LayoutTypeCode));
+    RETURN_FAIL_IF_FAILED(DeserializeMembers(data, *this, XmlForm()));
     return S_OK;
 }
 

@@ -89,6 +89,9 @@ public:
 private:
     ~GPMapDomain() override = default;
 
+    // The XML form's member list.
+    static constexpr auto XmlForm();
+
     bool Passes(IGPValue* candidate) const noexcept override;
 };
 
@@ -127,6 +130,9 @@ public:
 
 private:
     ~GPLayoutDomain() override = default;
+
+    // The XML form's member list.
+    static constexpr auto XmlForm();
 
     bool Passes(IGPValue* candidate) const noexcept override;
 };

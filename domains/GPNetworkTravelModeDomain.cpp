@@ -119,18 +119,23 @@ HRESULT GPNetworkTravelModeDomain::Load(IStream* stream)
     return S_OK;
 }
 
+// The XML form: the unit types by their words.
+constexpr auto GPNetworkTravelModeDomain::XmlForm()
+{
+    return std::tuple{XmlListOf(&GPNetworkTravelModeDomain::types_)
+                          .InXml(kTypeArrayElement, NamesBy<&UnitTypeWord, &UnitTypeOfWord>(), Unnamed::LeftOut,
+                                 OtherArray::Passed)};
+}
+
 HRESULT GPNetworkTravelModeDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    return WriteTypeArray(data, types_, UnitTypeWord);
+    return SerializeMembers(data, Identity, *this, XmlForm());
 }
 
 HRESULT GPNetworkTravelModeDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    types_.Clear();
-    RETURN_FAIL_IF_FAILED(ReadTypeArray(data, types_, UnitTypeOfWord));
+    RETURN_FAIL_IF_FAILED(DeserializeMembers(data, *this, XmlForm()));
     return S_OK;
 }
 

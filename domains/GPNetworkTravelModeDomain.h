@@ -57,6 +57,9 @@ public:
 
 private:
     ~GPNetworkTravelModeDomain() override = default;
+
+    // The XML form's member list.
+    static constexpr auto XmlForm();
 };
 
 class GPNetworkTravelModeChoiceList final : public ChoiceList<GPNetworkTravelModeChoiceList> {

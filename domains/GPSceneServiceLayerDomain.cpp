@@ -185,18 +185,23 @@ HRESULT GPSceneServiceLayerDomain::Load(IStream* stream)
     return S_OK;
 }
 
+// The XML form: the types by their names.
+constexpr auto GPSceneServiceLayerDomain::XmlForm()
+{
+    return std::tuple{XmlListOf(&GPSceneServiceLayerDomain::types_)
+                          .InXml(kTypeArrayElement, NamesBy<&SceneLayerTypeName, &SceneLayerTypeOfName>(),
+                                 Unnamed::LeftOut, OtherArray::Passed)};
+}
+
 HRESULT GPSceneServiceLayerDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    return WriteTypeArray(data, types_, SceneLayerTypeName);
+    return SerializeMembers(data, Identity, *this, XmlForm());
 }
 
 HRESULT GPSceneServiceLayerDomain::Deserialize(IXMLSerializeData* data)
 {
     RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    types_.Clear();
-    RETURN_FAIL_IF_FAILED(ReadTypeArray(data, types_, SceneLayerTypeOfName));
+    RETURN_FAIL_IF_FAILED(DeserializeMembers(data, *this, XmlForm()));
     return S_OK;
 }
 

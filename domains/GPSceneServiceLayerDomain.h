@@ -90,6 +90,9 @@ public:
 
 private:
     ~GPSceneServiceLayerDomain() override = default;
+
+    // The XML form's member list.
+    static constexpr auto XmlForm();
     static HRESULT Store(VARIANT_BOOL& flag, VARIANT_BOOL value) noexcept
     {
         flag = value;

@@ -1,9 +1,7 @@
 #include "domains/GPWorkspaceDomain.h"
 
 #include "domains/ElementDomainSupport.h"
-#include "domains/TypeArrayXml.h"
 #include "elemfound/DataElement.h"
-#include "toolrunner/EnumNameConverter.h"
 
 namespace kavo {
 namespace {
@@ -66,27 +64,12 @@ HRESULT GPWorkspaceDomain::Load(IStream* stream)
 
 HRESULT GPWorkspaceDomain::Serialize(IXMLSerializeData* data)
 {
-    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    ComPtr<IEnumNameConverter> converter;
-    RETURN_IF_FAILED(NewEnumNameConverter(converter));
-    const auto nameOf = [&](LONG type, BSTR* name) { return converter->WorkspaceTypeName(type, name); };
-    // A type without a name fails the write: left out, the domain would read
-    // back allowing types this one refuses.
-    for (const LONG type : types_) {
-        BString name;
-        RETURN_HR_IF(E_FAIL, FAILED(nameOf(type, name.put())) || name.empty());
-    }
-    return WriteTypeArray(data, types_, nameOf);
+    return SerializeMembers(data, Identity, *this, Members());
 }
 
 HRESULT GPWorkspaceDomain::Deserialize(IXMLSerializeData* data)
 {
-    RETURN_IF_NULL_OUT(data);
-    SetChanged();
-    ComPtr<IEnumNameConverter> converter;
-    RETURN_IF_FAILED(NewEnumNameConverter(converter));
-    types_.Clear();
-    return ReadTypeArray(data, types_, [&](BSTR name, LONG* type) { return converter->WorkspaceTypeFromName(name, type); });
+    return DeserializeMembers(data, *this, Members());
 }
 
 HRESULT GPWorkspaceDomain::Assign(IClone* source)

@@ -6,6 +6,8 @@
 #include "domains/BrowseFilters.h"
 #include "domains/ElementDomain.h"
 #include "domains/EnumerationList.h"
+#include "domains/TypeArrayXml.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "veltraxis/IGPDataDomains.h"
 
 struct IDEWorkspace;
@@ -29,7 +31,14 @@ public:
     static constexpr auto Members()
     {
         using Face = IGPWorkspaceDomain;
-        return std::tuple{ListOf(&GPWorkspaceDomain::types_, &Face::get_WorkspaceTypeCount, &Face::get_WorkspaceType)};
+        // A type without a name fails the XML write: left out, the domain
+        // would read back allowing types this one refuses.
+        return std::tuple{
+            ListOf(&GPWorkspaceDomain::types_, &Face::get_WorkspaceTypeCount, &Face::get_WorkspaceType)
+                .InXml(kTypeArrayElement,
+                       NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::WorkspaceTypeName,
+                               &IEnumNameConverter::WorkspaceTypeFromName>(),
+                       Unnamed::Fails, OtherArray::Passed)};
     }
     explicit GPWorkspaceDomain(IUnknown* outer) : ElementDomain(outer, CLSID_GPWorkspaceDomain) {}
 

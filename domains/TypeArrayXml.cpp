@@ -24,17 +24,6 @@ HRESULT WriteTypeNameArray(IXMLSerializeData* data, IStringArray* array, const w
     return XmlWriteObject(data, element, array);
 }
 
-HRESULT ReadTypeNameArray(IXMLSerializeData* data, ComPtr<IStringArray>& array, const wchar_t* element) noexcept
-{
-    array.reset();
-    ComPtr<IUnknown> read;
-    const HRESULT found = XmlReadObject(data, element, kTypeArrayType, read);
-    RETURN_FAIL_IF_FAILED(found);
-    if (found == S_OK)
-        array = QueryAs<IStringArray>(read.get());
-    return S_OK;
-}
-
 HRESULT ReadTypeNameArrayAt(IXMLSerializeData* data, LONG index, ComPtr<IStringArray>& array) noexcept
 {
     array.reset();

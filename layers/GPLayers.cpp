@@ -112,9 +112,7 @@ HRESULT GPDiagramLayer::putref_Extent(IEnvelope* extent)
 HRESULT GPDiagramLayer::get_SpatialReference(ISpatialReference** spatialReference)
 {
     CLEAR_OUT_OR_RETURN(spatialReference);
-    return spatialReference_ ? spatialReference_->QueryInterface(ISpatialReference::iid,
-                                                                 reinterpret_cast<void**>(spatialReference))
-                             : S_OK;
+    return spatialReference_ ? QueryTo<ISpatialReference>(spatialReference_.get(), spatialReference) : S_OK;
 }
 
 HRESULT GPDiagramLayer::putref_SpatialReference(ISpatialReference* spatialReference)

@@ -81,7 +81,7 @@ HRESULT GPRasterBuilder::Load(IStream* stream)
 HRESULT GPRasterBuilder::get_RasterBuilder(IRasterBuilder** builder)
 {
     CLEAR_OUT_OR_RETURN(builder);
-    return builder_ ? builder_->QueryInterface(IRasterBuilder::iid, reinterpret_cast<void**>(builder)) : S_OK;
+    return builder_ ? QueryTo<IRasterBuilder>(builder_.get(), builder) : S_OK;
 }
 
 HRESULT GPRasterBuilder::putref_RasterBuilder(IRasterBuilder* builder)

@@ -156,7 +156,7 @@ HRESULT GPRasterDataLayer::get_LayerDescription(IUnknown** description)
 {
     CLEAR_OUT_OR_RETURN(description);
     if (description_)
-        (void)description_->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(description));
+        (void)QueryTo<IUnknown>(description_.get(), description);
     return S_OK;
 }
 
@@ -175,7 +175,7 @@ HRESULT GPRasterDataLayer::GetLayerDescription(IUnknown** description)
     CLEAR_OUT_OR_RETURN(description);
     if (!description_)
         return S_OK;
-    return description_->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(description));
+    return QueryTo<IUnknown>(description_.get(), description);
 }
 
 HRESULT GPRasterDataLayer::Load(IStream* stream)

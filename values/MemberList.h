@@ -25,10 +25,12 @@
 //            back); XML an object child of the entry's XML type
 //   List     a list of 32-bit values (ListOf): the list's own stream form;
 //            read from another object through its count and item getters,
-//            copied entry by entry and compared in any order; its XML form
-//            (names, not numbers) stays the class's. A list the class
-//            copies and compares itself (StoredList) has its stream form
-//            only
+//            copied entry by entry and compared in any order; XML, when it
+//            names an element and the names of its values (InXml), a string
+//            array child of the values' names written when the list holds a
+//            value, read back emptied first (absent: empty; a name that names
+//            no value is passed over). A list the class copies and compares
+//            itself (StoredList) has its stream form only
 //   Texts    a list of texts (TextsOf): its own stream form; read from
 //            another object through its count and item getters, copied
 //            entry by entry as it stands and compared without regard to
@@ -47,6 +49,10 @@
 // keeping what its own reading keeps. ReadXml keeps each member as it is
 // read and stops at the first failure; a member absent from the XML fails,
 // is emptied or is kept, by the entry's XmlAbsent rule.
+//
+// A member written to XML only while a flag of the class is on (or off),
+// XmlWhen, as filter pairs are, is read back as the entry's XmlAbsent rule
+// says when the writer left it out.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -55,6 +61,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
@@ -112,6 +119,15 @@ struct ObjectForm {
 };
 
 namespace members {
+
+// A copy of a list entry with one field set: the step of every builder
+// (.From, .ComparedBy, ...).
+template <class E, class F, class V>
+constexpr E With(E entry, F E::*field, V value)
+{
+    entry.*field = value;
+    return entry;
+}
 
 // The member types and their codecs.
 template <class M>
@@ -187,50 +203,28 @@ struct Member {
     CopyPolicy copyPolicy = CopyPolicy::Fail;
     ObjectForm object{};
     FaceAbsent faceAbsent = FaceAbsent::Refuses;
+    // Serialize writes the member only while this flag of the owner is on
+    // (writtenOn) or off; none: always.
+    VARIANT_BOOL Owner::*writtenWhen = nullptr;
+    bool writtenOn = true;
 
     constexpr Member CopiedBy(CopyRule rule, CopyPolicy policy = CopyPolicy::Fail) const
     {
-        Member m = *this;
-        m.copy = rule;
-        m.copyPolicy = policy;
-        return m;
+        return members::With(members::With(*this, &Member::copy, rule), &Member::copyPolicy, policy);
     }
-    constexpr Member ComparedBy(CompareRule rule) const
+    constexpr Member ComparedBy(CompareRule rule) const { return members::With(*this, &Member::compare, rule); }
+    constexpr Member WhenAbsent(XmlAbsent rule) const { return members::With(*this, &Member::absent, rule); }
+    constexpr Member From(SHORT version) const { return members::With(*this, &Member::fromVersion, version); }
+    constexpr Member WithoutFace(FaceAbsent rule) const { return members::With(*this, &Member::faceAbsent, rule); }
+    constexpr Member Objects(ObjectForm form) const { return members::With(*this, &Member::object, form); }
+    constexpr Member XmlWhen(VARIANT_BOOL Owner::*flag, bool on = true) const
     {
-        Member m = *this;
-        m.compare = rule;
-        return m;
-    }
-    constexpr Member WhenAbsent(XmlAbsent rule) const
-    {
-        Member m = *this;
-        m.absent = rule;
-        return m;
-    }
-    constexpr Member From(SHORT version) const
-    {
-        Member m = *this;
-        m.fromVersion = version;
-        return m;
-    }
-    constexpr Member WithoutFace(FaceAbsent rule) const
-    {
-        Member m = *this;
-        m.faceAbsent = rule;
-        return m;
-    }
-    constexpr Member Objects(ObjectForm form) const
-    {
-        Member m = *this;
-        m.object = form;
-        return m;
+        return members::With(members::With(*this, &Member::writtenWhen, flag), &Member::writtenOn, on);
     }
     constexpr Member AsFlag() const
     {
         static_assert(std::is_same_v<M, VARIANT_BOOL>, "a flag is a VARIANT_BOOL");
-        Member m = *this;
-        m.codec = Codec::Flag;
-        return m;
+        return members::With(*this, &Member::codec, Codec::Flag);
     }
 };
 
@@ -267,6 +261,70 @@ concept ValueList = requires(L& list, const L& held, IStream* stream, typename L
 // each is held here (EachOnce).
 enum class ListRule { AsItStands, EachOnce };
 
+// The names of a list's values in its XML form: the platform object that
+// names them (made when a form needs it), a value's name and a name's value
+// through it. NamesBy<Class, &Namer::Name, &Namer::Value> makes it for a
+// class of namer.
+struct ValueNames {
+    HRESULT (*make)(ComPtr<IUnknown>& namer) = nullptr;
+    HRESULT (*name)(IUnknown* namer, LONG value, BSTR* name) = nullptr;
+    HRESULT (*value)(IUnknown* namer, BSTR name, LONG* value) = nullptr;
+};
+
+namespace members {
+template <class F>
+struct MethodOf;
+template <class C, class... A>
+struct MethodOf<HRESULT (C::*)(A...)> {
+    using Class = C;
+};
+} // namespace members
+
+template <const CLSID& Class, auto Name, auto Value>
+constexpr ValueNames NamesBy() noexcept
+{
+    using Namer = typename members::MethodOf<decltype(Name)>::Class;
+    static_assert(std::is_same_v<Namer, typename members::MethodOf<decltype(Value)>::Class>);
+    return {
+        [](ComPtr<IUnknown>& namer) -> HRESULT {
+            namer.reset();
+            ComPtr<Namer> made;
+            RETURN_IF_FAILED(OxCreateInstance(Class, made));
+            RETURN_HR_IF_NULL(E_FAIL, made);
+            namer = ComPtr<IUnknown>(static_cast<IUnknown*>(made.get()));
+            return S_OK;
+        },
+        [](IUnknown* namer, LONG value, BSTR* name) { return (static_cast<Namer*>(namer)->*Name)(value, name); },
+        [](IUnknown* namer, BSTR name, LONG* value) { return (static_cast<Namer*>(namer)->*Value)(name, value); },
+    };
+}
+
+// The same for names a class keeps in tables of its own: name(LONG, BSTR*)
+// and value(BSTR, LONG*) are plain functions, and there is no namer to make.
+template <auto Name, auto Value>
+    requires std::is_same_v<decltype(Name), HRESULT (*)(LONG, BSTR*)> &&
+             std::is_same_v<decltype(Value), HRESULT (*)(BSTR, LONG*)>
+constexpr ValueNames NamesBy() noexcept
+{
+    return {
+        [](ComPtr<IUnknown>& namer) -> HRESULT {
+            namer.reset();
+            return S_OK;
+        },
+        [](IUnknown*, LONG value, BSTR* name) { return Name(value, name); },
+        [](IUnknown*, BSTR name, LONG* value) { return Value(name, value); },
+    };
+}
+
+// Serialize, a value the namer cannot name: left out (its name would not
+// read back), or the whole write fails with E_FAIL before anything is
+// written (left out, the list would read back allowing more).
+enum class Unnamed { LeftOut, Fails };
+
+// Deserialize, a child that holds an object but no string array: E_FAIL
+// (Refused), or read as an absent child (Passed).
+enum class OtherArray { Refused, Passed };
+
 // One list entry: the list, the getters of its count and of one value that
 // another object of the kind hands it out through, the stream's reading
 // rule and the copy and comparison rule.
@@ -283,27 +341,30 @@ struct ListMember {
     ListRule rule = ListRule::AsItStands;
     // The stream form holds the list from this version of the class on.
     SHORT fromVersion = 0;
-    // The walks of the XML form pass a list by.
-    static constexpr const wchar_t* element = nullptr;
+    // The string array child of the XML form, with the names of the values
+    // and its rules; none: the XML walks pass the list by. A repeated name
+    // reads back by the stream's reading rule.
+    const wchar_t* element = nullptr;
+    ValueNames names{};
+    Unnamed unnamed = Unnamed::LeftOut;
+    OtherArray otherArray = OtherArray::Refused;
 
-    constexpr ListMember From(SHORT version) const
+    constexpr ListMember InXml(const wchar_t* child, ValueNames valueNames, Unnamed unnamedRule = Unnamed::LeftOut,
+                               OtherArray otherRule = OtherArray::Refused) const
     {
         ListMember m = *this;
-        m.fromVersion = version;
+        m.element = child;
+        m.names = valueNames;
+        m.unnamed = unnamedRule;
+        m.otherArray = otherRule;
         return m;
     }
+    constexpr ListMember From(SHORT version) const { return members::With(*this, &ListMember::fromVersion, version); }
     constexpr ListMember Reading(typename L::Repeats readRule) const
     {
-        ListMember m = *this;
-        m.repeats = readRule;
-        return m;
+        return members::With(*this, &ListMember::repeats, readRule);
     }
-    constexpr ListMember CopiedBy(ListRule copyRule) const
-    {
-        ListMember m = *this;
-        m.rule = copyRule;
-        return m;
-    }
+    constexpr ListMember CopiedBy(ListRule copyRule) const { return members::With(*this, &ListMember::rule, copyRule); }
 };
 
 template <class Owner, ValueList L, class Face>
@@ -311,6 +372,14 @@ constexpr ListMember<Owner, L, Face> ListOf(L Owner::*field, HRESULT (Face::*cou
                                             HRESULT (Face::*item)(LONG, LONG*))
 {
     return {field, count, item};
+}
+
+// A list that only the XML walks move (InXml): the class keeps its stream
+// form, copy and comparison.
+template <class Owner, ValueList L>
+constexpr ListMember<Owner, L, IUnknown> XmlListOf(L Owner::*field)
+{
+    return {field, nullptr, nullptr};
 }
 
 // A list with its own stream form (Write, Read) that only the stream walks
@@ -334,9 +403,7 @@ struct StoredListMember {
 
     constexpr StoredListMember From(SHORT version) const
     {
-        StoredListMember m = *this;
-        m.fromVersion = version;
-        return m;
+        return members::With(*this, &StoredListMember::fromVersion, version);
     }
 };
 
@@ -377,15 +444,11 @@ struct TextListMember {
 
     constexpr TextListMember From(SHORT version) const
     {
-        TextListMember m = *this;
-        m.fromVersion = version;
-        return m;
+        return members::With(*this, &TextListMember::fromVersion, version);
     }
     constexpr TextListMember InXml(const wchar_t* child) const
     {
-        TextListMember m = *this;
-        m.element = child;
-        return m;
+        return members::With(*this, &TextListMember::element, child);
     }
 };
 
@@ -754,6 +817,71 @@ HRESULT ReadStream(IStream* stream, Owner& owner, const List& list, SHORT versio
     }, list);
 }
 
+// Whether Serialize writes the member now: it has no flag it depends on, or
+// that flag is as the entry asks.
+template <class E, class Owner>
+bool WrittenNow(const E& entry, const Owner& owner) noexcept
+{
+    if constexpr (requires { entry.writtenWhen; }) {
+        if (entry.writtenWhen)
+            return IsTrue(owner.*entry.writtenWhen) == entry.writtenOn;
+    }
+    return true;
+}
+
+// A list's XML child: the names of its values in list order, none when it
+// is empty.
+template <class E, class L>
+HRESULT WriteNamedList(IXMLSerializeData* data, const E& entry, const L& list)
+{
+    if (list.begin() == list.end())
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IUnknown> namer;
+        RETURN_IF_FAILED(entry.names.make(namer));
+        std::vector<BString> names;
+        for (const LONG value : list) {
+            BString name;
+            if (SUCCEEDED(entry.names.name(namer.get(), value, name.put())) && !name.empty())
+                names.push_back(std::move(name));
+            else if (entry.unnamed == Unnamed::Fails)
+                return E_FAIL;
+        }
+        std::vector<std::wstring_view> views;
+        for (const BString& name : names)
+            views.push_back(name.view());
+        return XmlWriteStringArray(data, entry.element, views);
+    });
+}
+
+// The list emptied, then each value the child names added in order (a
+// repeated one by the stream's reading rule). S_OK when the child is
+// absent; E_FAIL when it cannot be read.
+template <class E, class L>
+HRESULT ReadNamedList(IXMLSerializeData* data, const E& entry, L& list)
+{
+    list.Clear();
+    return Boundary([&]() -> HRESULT {
+        std::vector<std::wstring> texts;
+        const HRESULT found =
+            XmlReadStringArray(data, entry.element, texts, entry.otherArray == OtherArray::Passed);
+        RETURN_FAIL_IF_FAILED(found);
+        if (found != S_OK)
+            return S_OK;
+        ComPtr<IUnknown> namer;
+        RETURN_IF_FAILED(entry.names.make(namer));
+        for (const std::wstring& text : texts) {
+            LONG value = 0;
+            if (FAILED(entry.names.value(namer.get(), BString(text).get(), &value)))
+                continue;
+            if (entry.repeats == L::Repeats::ReadOnce && Holds(list, value))
+                continue;
+            RETURN_IF_FAILED(list.Append(value));
+        }
+        return S_OK;
+    });
+}
+
 // Serialize: each member with an element as its child, in list order; the
 // first failing write's status.
 template <class E, class Owner>
@@ -769,10 +897,14 @@ HRESULT WriteXmlEntry(IXMLSerializeData* data, const Owner& owner, const E& entr
                 texts.push_back(text.view());
             return XmlWriteStringArray(data, entry.element, texts);
         });
+    } else if constexpr (kIsList<E>) {
+        if (!entry.element)
+            return S_OK;
+        return WriteNamedList(data, entry, owner.*entry.field);
     } else if constexpr (kInPlace<E>) {
         return S_OK;
     } else {
-        if (!entry.element)
+        if (!entry.element || !WrittenNow(entry, owner))
             return S_OK;
         return WriteOne(data, entry.element, owner.*entry.field);
     }
@@ -803,6 +935,10 @@ HRESULT ReadXmlEntry(IXMLSerializeData* data, Owner& owner, const E& entry)
                 RETURN_IF_FAILED(list.Append(text));
             return S_OK;
         });
+    } else if constexpr (kIsList<E>) {
+        if (!entry.element)
+            return S_OK;
+        return ReadNamedList(data, entry, owner.*entry.field);
     } else if constexpr (kInPlace<E>) {
         return S_OK;
     } else {

@@ -290,7 +290,8 @@ HRESULT XmlWriteStringArray(IXMLSerializeData* data, const wchar_t* name, const 
     });
 }
 
-HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts)
+HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts,
+                           bool otherIsAbsent)
 {
     texts.clear();
     RETURN_HR_IF_NULL(E_POINTER, data);
@@ -301,6 +302,8 @@ HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::ve
         if (found != S_OK)
             return S_FALSE;
         auto array = QueryAs<IStringArray>(read.get());
+        if (!array && otherIsAbsent)
+            return S_FALSE;
         RETURN_HR_IF_NULL(E_FAIL, array);
         LONG count = 0;
         RETURN_FAIL_IF_FAILED(array->get_Count(&count));

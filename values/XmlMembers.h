@@ -77,9 +77,11 @@ HRESULT ForEachArrayItem(IArray* array, Each each)
 // A list of texts as the platform's string array object child: written
 // with the texts in order; read back (texts emptied first) from an object
 // of the type "ArrayOfString": S_FALSE when absent, E_FAIL when it cannot
-// be read as such.
+// be read as such (with otherIsAbsent, a child holding another object or
+// none reads as absent).
 HRESULT XmlWriteStringArray(IXMLSerializeData* data, const wchar_t* name, const std::vector<std::wstring_view>& texts);
-HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts);
+HRESULT XmlReadStringArray(IXMLSerializeData* data, const wchar_t* name, std::vector<std::wstring>& texts,
+                           bool otherIsAbsent = false);
 
 // A new platform object array whose XML form writes its items as the type
 // itemTypeName in c_xml_ns_kavo. E_FAIL when it cannot be created.

@@ -175,7 +175,7 @@ public:
     HRESULT GetProject(IUnknown** project) override
     {
         RETURN_IF_NULL_OUT(project);
-        return project_->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(project));
+        return QueryTo<IUnknown>(project_.get(), project);
     }
     HRESULT EnumLiveObjects(LONG, IEnumCIMObject** objects) override
     {

@@ -11,8 +11,8 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
-#include "com/sync.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/FabricElements.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/RasterKinds.h"
@@ -96,34 +96,13 @@ protected:
 };
 
 template <const ElementKind& K>
-class KindElement final : public KindElementBase {
+class KindElement final
+    : public platform::CountedObject<KindElementBase,
+                                     platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
+                                                       platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                                       IDataElement, IDataElementImpl>> {
 public:
-    KindElement() noexcept : KindElementBase(*K.clsid, K.typeClass, K.xmlType) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid || riid == K.marker
-                              ? static_cast<IGPValue*>(this)
-                              : platform::FindInterfaceEntry<IGPValue, IGPDescribe, IClone, IPersistStream,
-                                                             platform::AnswerAs<IPersist, IPersistStream>,
-                                                             IXMLSerialize, IDataElement, IDataElementImpl>(this, riid);
-        if (!found && K.mosaic && riid == IDEMosaicDatasetKind::iid)
-            found = static_cast<IDEMosaicDatasetKind*>(this);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
+    KindElement() noexcept : CountedObject(*K.clsid, K.typeClass, K.xmlType) {}
 
     HRESULT SetAsText(BSTR text, IGPMessage** message) override
     {
@@ -228,13 +207,21 @@ public:
 private:
     ~KindElement() override = default;
 
-    volatile LONG refs_ = 1;
+    // The kind's marker, and the mosaic dataset's kind face.
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        if (riid == K.marker)
+            return static_cast<IGPValue*>(this);
+        if (K.mosaic && riid == IDEMosaicDatasetKind::iid)
+            return static_cast<IDEMosaicDatasetKind*>(this);
+        return nullptr;
+    }
 };
 
 // The element's data type: it answers the kind's type marker and takes the
 // kind's elements.
 template <const ElementKind& K>
-class KindElementType final : public GPDataType {
+class KindElementType final : public platform::CountedObject<GPDataType, platform::Answers<IGPDataType, IClone>> {
 public:
     KindElementType()
     {
@@ -246,31 +233,14 @@ public:
         descriptor_.valueInterface = K.marker;
     }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        IUnknown* found = riid == IUnknown::iid || riid == K.typeMarker
-                              ? static_cast<IGPDataType*>(this)
-                              : platform::FindInterfaceEntry<IGPDataType, IClone>(this, riid);
-        *ppv = found;
-        if (!found)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG Release() override
-    {
-        const LONG count = InterlockedDecrement(&refs_);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
-    }
-
 private:
     ~KindElementType() override = default;
 
-    volatile LONG refs_ = 1;
+    // The kind's type marker.
+    IUnknown* FaceByState(REFIID riid) noexcept override
+    {
+        return riid == K.typeMarker ? static_cast<IGPDataType*>(this) : nullptr;
+    }
 };
 
 template <const ElementKind& K>

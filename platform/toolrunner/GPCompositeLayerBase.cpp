@@ -75,7 +75,7 @@ HRESULT GPCompositeLayerBase::get_Layer(LONG index, IGPLayer** layer)
     RETURN_IF_FAILED(children_->get_Element(index, element.put()));
     if (!element)
         return S_OK;
-    return element->QueryInterface(IGPLayer::iid, reinterpret_cast<void**>(layer));
+    return QueryTo<IGPLayer>(element.get(), layer);
 }
 
 HRESULT GPCompositeLayerBase::Add(IGPLayer* layer)

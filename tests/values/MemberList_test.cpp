@@ -2,15 +2,19 @@
 // point of its stream form under both Keep rules, the XML children absent,
 // unreadable or present under each XmlAbsent rule, a member that only later
 // stream versions hold, and the comparison rules; the flag kind, which
-// holds a boolean as -1 or 0 in every form; and the list of texts with a
-// member that a source without its face leaves as it is.
+// holds a boolean as -1 or 0 in every form; the list of texts with a
+// member that a source without its face leaves as it is; a list of values
+// named in XML through the platform's converter, and members written only
+// while a flag is on or off.
 #include "values/MemberList.h"
 
 #include "geometry/Geometry.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"
 #include "server/Unknown.h"
+#include "toolrunner/EnumNameConverter.h"
 #include "veltraxis/GeometryValueInterfaces.h"
+#include "veltraxis/IGPDataDomains.h"
 #include "veltraxis/IGPRandomNumberGenerator.h"
 #include "veltraxis/ValueInterfaces.h"
 
@@ -597,6 +601,198 @@ TEST(MemberListTest, TextListsCompareWithoutCaseAsOftenInAnyOrder)
         bool same = !c.same;
         EXPECT_EQ(c.status, members::SameAs(c.other.get(), mine, Listed::Members(), same));
         EXPECT_EQ(c.same, same);
+    }
+}
+
+// --- A list of values named in XML, and members written by a flag --------
+
+// A list of values as the domains keep theirs; its stream form is not used
+// here.
+struct Codes {
+    enum class Repeats { Kept, ReadOnce };
+    std::vector<LONG> values;
+
+    HRESULT Write(IStream*) const { return E_NOTIMPL; }
+    HRESULT Read(IStream*, Repeats) { return E_NOTIMPL; }
+    HRESULT Append(LONG value)
+    {
+        values.push_back(value);
+        return S_OK;
+    }
+    void Clear() { values.clear(); }
+    auto begin() const { return values.begin(); }
+    auto end() const { return values.end(); }
+};
+
+// Workspace types 0 to 2 have names, 7 has none.
+constexpr ValueNames kWorkspaceNames =
+    NamesBy<CLSID_EnumNameConverter, &IEnumNameConverter::WorkspaceTypeName,
+            &IEnumNameConverter::WorkspaceTypeFromName>();
+
+struct Coded {
+    Codes codes;
+    VARIANT_BOOL filter = VARIANT_FALSE;
+    VARIANT_BOOL wanted = VARIANT_FALSE;
+    VARIANT_BOOL shown = VARIANT_TRUE;
+
+    static constexpr auto Members(Unnamed unnamed = Unnamed::LeftOut, OtherArray other = OtherArray::Refused,
+                                  Codes::Repeats repeats = Codes::Repeats::Kept)
+    {
+        return std::tuple{
+            ListOf(&Coded::codes, &IGPWorkspaceDomain::get_WorkspaceTypeCount, &IGPWorkspaceDomain::get_WorkspaceType)
+                .Reading(repeats)
+                .InXml(L"Types", kWorkspaceNames, unnamed, other),
+            MemberOf(L"Filter", &Coded::filter, &IGPBoolean::get_Value)
+                .AsFlag()
+                .XmlWhen(&Coded::filter)
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"Wanted", &Coded::wanted, &IGPBoolean::get_Value)
+                .AsFlag()
+                .XmlWhen(&Coded::filter)
+                .WhenAbsent(XmlAbsent::Empties),
+            MemberOf(L"Shown", &Coded::shown, &IGPBoolean::get_Value)
+                .AsFlag()
+                .XmlWhen(&Coded::shown, false)
+                .WhenAbsent(XmlAbsent::Keeps),
+        };
+    }
+};
+
+// The XML a record writes, and the status of the write.
+std::pair<HRESULT, std::wstring> XmlOfCoded(const Coded& record, Unnamed unnamed = Unnamed::LeftOut)
+{
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    const HRESULT status = members::WriteXml(written.get(), record, Coded::Members(unnamed));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return {status, xml.str()};
+}
+
+std::wstring XmlOfNameTexts(const std::vector<std::wstring_view>& names)
+{
+    ComPtr<IXMLSerializeData> written;
+    EXPECT_EQ(S_OK, CreateXmlWriter(L"R", written.put()));
+    EXPECT_EQ(S_OK, XmlWriteStringArray(written.get(), L"Types", names));
+    BString xml;
+    EXPECT_EQ(S_OK, XmlDataToText(written.get(), xml.put()));
+    return xml.str();
+}
+
+TEST(MemberListTest, NamedListXmlWritesTheNamesAndLeavesOutOrRefusesAValueWithoutOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<LONG> codes;
+        Unnamed unnamed;
+        HRESULT status;
+        std::vector<const wchar_t*> found;
+        std::vector<const wchar_t*> missing;
+    };
+    const Case cases[] = {
+        {"named, in order, repeats kept", {2, 0, 2}, Unnamed::LeftOut, S_OK,
+         {L"kavoWorkspaceTypeRemoteDatabase", L"kavoWorkspaceTypeFileSystem"}, {}},
+        {"empty: no child", {}, Unnamed::Fails, S_OK, {}, {L"Types"}},
+        {"without a name, left out", {7, 1}, Unnamed::LeftOut, S_OK, {L"kavoWorkspaceTypeLocalDatabase"}, {}},
+        {"without a name, refused", {1, 7}, Unnamed::Fails, E_FAIL, {}, {L"Types", L"LocalDatabase"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Coded record;
+        record.codes.values = c.codes;
+        const auto [status, xml] = XmlOfCoded(record, c.unnamed);
+        EXPECT_EQ(c.status, status);
+        for (const wchar_t* text : c.found)
+            EXPECT_NE(std::wstring::npos, xml.find(text)) << xml;
+        for (const wchar_t* text : c.missing)
+            EXPECT_EQ(std::wstring::npos, xml.find(text)) << xml;
+    }
+
+    // What was written reads back as it was, into a used record.
+    Coded record;
+    record.codes.values = {2, 0, 2};
+    ComPtr<IXMLSerializeData> data;
+    ASSERT_EQ(S_OK, CreateXmlReader(XmlOfCoded(record).second.c_str(), data.put()));
+    Coded read;
+    read.codes.values = {1, 1, 1, 1};
+    EXPECT_EQ(S_OK, members::ReadXml(data.get(), read, Coded::Members()));
+    EXPECT_EQ((std::vector<LONG>{2, 0, 2}), read.codes.values);
+}
+
+TEST(MemberListTest, NamedListXmlReadsIntoAnEmptiedListByItsRules)
+{
+    const std::wstring named = XmlOfNameTexts({L"kavoWorkspaceTypeLocalDatabase", L"no such type",
+                                               L"KAVOWORKSPACETYPEFILESYSTEM", L"kavoWorkspaceTypeLocalDatabase"});
+    struct Case {
+        const char* what;
+        std::wstring xml;
+        OtherArray other;
+        Codes::Repeats repeats;
+        HRESULT status;
+        std::vector<LONG> codes;
+    };
+    const Case cases[] = {
+        {"names kept in order, one that names nothing passed over", named, OtherArray::Refused,
+         Codes::Repeats::Kept, S_OK, {1, 0, 1}},
+        {"a repeated name read once", named, OtherArray::Refused, Codes::Repeats::ReadOnce, S_OK, {1, 0}},
+        {"absent", L"<R/>", OtherArray::Refused, Codes::Repeats::Kept, S_OK, {}},
+        {"not a string array, refused", XmlOfBox(), OtherArray::Refused, Codes::Repeats::Kept, E_FAIL, {}},
+        {"not a string array, passed", XmlOfBox(), OtherArray::Passed, Codes::Repeats::Kept, S_OK, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // XmlOfBox writes its object as "Names": name the child alike.
+        std::wstring xml = c.xml;
+        for (std::size_t at = xml.find(L"Names"); at != std::wstring::npos; at = xml.find(L"Names"))
+            xml.replace(at, 5, L"Types");
+        ComPtr<IXMLSerializeData> data;
+        ASSERT_EQ(S_OK, CreateXmlReader(xml.c_str(), data.put()));
+        Coded record;
+        record.codes.values = {2, 2};
+        const auto list = std::tuple{std::get<0>(Coded::Members(Unnamed::LeftOut, c.other, c.repeats))};
+        EXPECT_EQ(c.status, members::ReadXml(data.get(), record, list));
+        EXPECT_EQ(c.codes, record.codes.values);
+    }
+}
+
+TEST(MemberListTest, MembersWrittenOnlyWhileAFlagIsOnOrOff)
+{
+    struct Case {
+        VARIANT_BOOL filter, wanted, shown;
+        std::vector<const wchar_t*> found;
+        std::vector<const wchar_t*> missing;
+    };
+    const Case cases[] = {
+        {VARIANT_FALSE, VARIANT_TRUE, VARIANT_TRUE, {}, {L"Filter", L"Wanted", L"Shown"}},
+        {VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, {L"<Filter>true", L"<Wanted>false"}, {L"Shown"}},
+        {VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, {L"<Shown>false"}, {L"Filter", L"Wanted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        Coded record;
+        record.filter = c.filter;
+        record.wanted = c.wanted;
+        record.shown = c.shown;
+        const auto [status, xml] = XmlOfCoded(record);
+        EXPECT_EQ(S_OK, status);
+        for (const wchar_t* text : c.found)
+            EXPECT_NE(std::wstring::npos, xml.find(text)) << xml;
+        for (const wchar_t* text : c.missing)
+            EXPECT_EQ(std::wstring::npos, xml.find(text)) << xml;
+
+        // Read back into a record whose flags are all on: a member left out
+        // is read by its XmlAbsent rule (Filter and Wanted emptied, Shown
+        // kept), so the record reads back as written.
+        ComPtr<IXMLSerializeData> data;
+        ASSERT_EQ(S_OK, CreateXmlReader(xml.c_str(), data.put()));
+        Coded read;
+        read.filter = read.wanted = read.shown = VARIANT_TRUE;
+        read.codes.values = {1};
+        EXPECT_EQ(S_OK, members::ReadXml(data.get(), read, Coded::Members()));
+        EXPECT_EQ(c.filter, read.filter);
+        EXPECT_EQ(c.filter ? c.wanted : VARIANT_FALSE, read.wanted);
+        EXPECT_EQ(c.shown, read.shown);
+        EXPECT_TRUE(read.codes.values.empty());
     }
 }
 

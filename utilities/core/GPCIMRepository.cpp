@@ -97,7 +97,7 @@ HRESULT GPCIMRepository::GetSource(IUnknown** source, ULONG* flags)
 {
     RETURN_HR_IF(E_POINTER, !source || !flags);
     if (source_)
-        (void)source_->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(source));
+        (void)QueryTo<IUnknown>(source_.get(), source);
     *flags = flags_;
     return S_OK;
 }

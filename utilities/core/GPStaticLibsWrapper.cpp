@@ -147,7 +147,7 @@ HRESULT GPStaticLibsWrapper::RunCreator(IUnknown* mapDocument, IUnknown* manifes
     const auto array = ComPtr<IUnknown>::attach(made);
     if (FAILED(hr) || !array)
         return hr;
-    return array->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(results));
+    return QueryTo<IUnknown>(array.get(), results);
 }
 
 HRESULT GPStaticLibsWrapper::CMSDCreator_Analyze(IUnknown* mapDocument, IUnknown* manifest, IUnknown* connectionName,
@@ -332,7 +332,7 @@ HRESULT GPStaticLibsWrapper::GPFunctionBase_GetAOI(IUnknown* environments, ISpat
         CLEAR_OUT_OR_RETURN(extent);
         const auto envelope = ComPtr<IEnvelope>::attach(GPFunctionBase::GetAOI(environments, spatialReference));
         RETURN_HR_IF(E_FAIL, !envelope);
-        return envelope->QueryInterface(IEnvelope::iid, reinterpret_cast<void**>(extent));
+        return QueryTo<IEnvelope>(envelope.get(), extent);
     });
 }
 
@@ -460,7 +460,7 @@ HRESULT GPStaticLibsWrapper::RasterUtil_GetCloudStorage(BSTR path, IUnknown** st
         if (hr != S_OK)
             return hr;
         RETURN_HR_IF(E_FAIL, !found);
-        return found->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(storage));
+        return QueryTo<IUnknown>(found.get(), storage);
     });
 }
 

@@ -70,7 +70,7 @@ HRESULT GPUtilities::GetService(LONG kind, IUnknown** service)
     FindFrameworkService(kind - 1);
     const ComPtr<IUnknown>& member = services_.framework[kind - 1];
     RETURN_HR_IF(E_FAIL, !member);
-    return member->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(service));
+    return QueryTo<IUnknown>(member.get(), service);
 }
 
 HRESULT GPUtilities::GetDataElementUtilities(IDEUtilities** utilities)

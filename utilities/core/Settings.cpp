@@ -268,7 +268,7 @@ HRESULT GPUtilities::GetRepository(IUnknown** repository, LONG* index)
     *repository = nullptr;
     *index = RepositoryIdentifier(state_.repositoryId);
     if (state_.currentRepository)
-        return state_.currentRepository->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(repository));
+        return QueryTo<IUnknown>(state_.currentRepository.get(), repository);
     ComPtr<IVirtualCIMRepository> project;
     if (docmodel::GetHostProject(project.put()) == S_OK && project)
         return QueryTo<IUnknown>(project, repository);

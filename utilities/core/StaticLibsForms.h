@@ -455,7 +455,7 @@ HRESULT ObjectOut(const Fn& fn, Tuple& arguments)
     (void)made->QueryInterface(Want::iid, wanted.put_void());
     if (!wanted)
         return E_NOINTERFACE;
-    return wanted->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(out));
+    return QueryTo<IUnknown>(wanted.get(), out);
 }
 
 } // namespace detail

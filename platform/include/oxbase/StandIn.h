@@ -93,7 +93,7 @@ void Fill(const StandInAnswer& answer, P& argument)
         using Pointee = std::remove_pointer_t<std::remove_pointer_t<Plain>>;
         if constexpr (kIsInterface<Pointee>) {
             if (argument && answer.object)
-                (void)answer.object->QueryInterface(Pointee::iid, reinterpret_cast<void**>(argument));
+                (void)QueryTo<Pointee>(answer.object.get(), argument);
         } else if constexpr (std::is_same_v<Pointee, wchar_t>) {
             if (argument && !answer.text.empty())
                 *argument = SysAllocStringLen(answer.text.data(), static_cast<UINT>(answer.text.size()));
@@ -123,7 +123,7 @@ R Result(const StandInAnswer* answer)
         using Pointee = std::remove_pointer_t<R>;
         R made = nullptr;
         if (answer && answer->object)
-            (void)answer->object->QueryInterface(Pointee::iid, reinterpret_cast<void**>(&made));
+            (void)QueryTo<Pointee>(answer->object.get(), &made);
         return made;
     } else {
         return R{};
