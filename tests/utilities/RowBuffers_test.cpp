@@ -232,8 +232,9 @@ TEST_F(RowBuffersTest, PackedRecordsReadBackToTheirValuesAndNeverPastTheEnd)
         }
         const bool atBoundary = cut == 10 || cut == 14 || cut == 22 || cut == 32;
         EXPECT_EQ(atBoundary ? S_OK : E_INVALIDARG, hr) << cut;
-        if (FAILED(hr))
+        if (FAILED(hr)) {
             EXPECT_EQ(before, cutReader.position()) << cut;
+        }
     }
 }
 
