@@ -15,11 +15,20 @@
 #include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
 #include "storefound/IWorkspace.h"
+#include "toolrunner/GPValueResolver.h"
+#include "toolrunner/ParseCatalogPath.h"
 
+struct ICIMLayerDocument;
+struct ICIMRepository;
+struct ICIMRepository2;
+struct IStringArray;
+
+#include <functional>
 #include <map>
 #include <string_view>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kavo {
 
@@ -35,6 +44,14 @@ inline constexpr IID IID_UncachedWorkspace = MakeGuid("{1B256191-B380-11D1-9CE6-
 
 // The settings key that both utilities objects read (never write).
 inline constexpr const wchar_t* kSettingsKey = L"Software\\KAVO\\Vorlane\\Settings";
+
+// Names that a workspace name's list prefers, and server connection names.
+inline constexpr IID IID_PreferredNameKind = MakeGuid("{721DB11A-1001-44DC-9670-8577E824AFF2}");
+inline constexpr IID IID_RudServerConnectionName = MakeGuid("{298CCE6A-4D86-40EE-8F4A-BEBC419B9A4D}");
+
+// The key of the name caches and the opened datasets: the path in its
+// standard form, lower-cased.
+std::wstring PathNameKey(std::wstring_view path);
 
 // Whether the object answers the interface iid.
 bool Answers(IUnknown* object, REFIID iid) noexcept;
@@ -169,6 +186,12 @@ public:
     bool IsKnownDataPath(std::wstring_view path);
     // Whether the path's extension sends it to the catalog path parsers.
     static bool IsParserExtension(std::wstring_view path) noexcept;
+    // Whether the path's extension is a data extension the system knows.
+    static bool HasKnownDataExtension(std::wstring_view path) noexcept;
+    // The road a catalog path's text chooses before the disk or a cache is
+    // asked: blanks around it trimmed, "\" and "/" alike.
+    enum class PathRoad { None, Memory, Service, Portal, Root, Parsers, KnownData, Other };
+    static PathRoad ClassifyPathText(std::wstring_view path) noexcept;
     // The container a path lies in (its workspace, or the feature dataset
     // inside it) and, when type is given, the data type of that container:
     // a workspace's or a feature dataset's for a known data path, a
@@ -189,6 +212,48 @@ public:
     // The dataset name to look up in a factory's workspace: a shapefile
     // factory's without ".shp", ".dbf" or ".nd".
     static std::wstring GetDatasetNameForFactory(IWorkspaceFactory* factory, std::wstring_view name);
+
+    // A text against a pattern of "*" runs, without regard to case: S_OK
+    // for a match, S_FALSE otherwise; a null out is allowed (PathNames.cpp).
+    HRESULT MatchesWildcardPattern(BSTR pattern, BSTR text, VARIANT_BOOL* matches) override;
+
+    // The names search (PathNames.cpp): the name objects a catalog path
+    // stands for, from the name caches, the factories, the catalog path
+    // parsers, the file system or the folder's shapefile workspace; E_FAIL
+    // when it stands for none. The text form first turns "/" into "\".
+    HRESULT GetNamesFromPath(std::wstring_view path, IGPDataType* type, IArray** names);
+    HRESULT GetNamesFromPathText(std::wstring_view path, IArray** names);
+    HRESULT GetWorkspaceName(BSTR path, IName** name) override;
+    HRESULT GetNameFromPathForType(BSTR path, IUnknown* ignored, IGPDataType* type, IName** name) override;
+    // Whether the data type accepts the element of a name; every name
+    // without a type.
+    HRESULT DataTypeAcceptsName(IName* name, IGPDataType* type, VARIANT_BOOL* accepted);
+    // Whether the path mapper is held, made now when it is not.
+    bool EnsurePathMapper();
+    // The path mapper's path face (replacing text, telling mapped paths).
+    IGPPathMapper* pathMapperFace() const noexcept { return pathMapperFace_.get(); }
+    // Every catalog path parser of the category, in its order, made once.
+    IArray* NameParsers();
+
+    // The search through opened workspaces and factories (FactoryNames.cpp).
+    // handled: no other road may be tried for the path.
+    HRESULT GetNamesThroughFactories(std::wstring_view path, bool& handled, IArray** names);
+    HRESULT GetNamesByExtensionOrService(std::wstring_view path, const GeoprocessingUtil::CatalogPathParts& parts,
+                                         bool* handled, IArray** names);
+    HRESULT GetNamesFromFactory(IWorkspaceFactory* factory, std::wstring_view path,
+                                const GeoprocessingUtil::CatalogPathParts& parts, IArray** names);
+
+    // Table names inside a workspace (TableNames.cpp).
+    HRESULT ResolveTablePath(IWorkspace* workspace, ULONG datasetType, BSTR container, BSTR tableName,
+                             IArray** names) override;
+    // Adds the names of names whose last part is table to list: S_OK when
+    // the list then holds one, else S_FALSE. Text tables count only when
+    // they open.
+    static HRESULT CollectNamedTables(IEnumDatasetName* names, std::wstring_view table, IArray* list);
+    // Whether a raster catalog's where clause is one comparison of a plain
+    // field name with an integer or a quoted text; no other clause reaches
+    // a search.
+    static bool IsSingleComparison(std::wstring_view clause) noexcept;
 
     // The object's own cache operations, which other operations of the
     // object call.
@@ -223,8 +288,69 @@ public:
     IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }
     IPropertySet* operationProperties() const noexcept { return operationProperties_.get(); }
 
+    // Datasets behind paths into layer files and projects: their definitions
+    // brought into the application repository and the live member handed
+    // back (LayerFileMembers.cpp).
+    HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    HRESULT ConvertLayerToMapMember(IUnknown* object, IDataset** member) override;
+    HRESULT OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset);
+    HRESULT OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset);
+    // True when the path text was answered from the caches; a stored member
+    // that is no dataset any more is a miss, and its entries go.
+    bool FindCachedLayerFileMember(const std::wstring& path, IDataset** dataset);
+    void RememberLayerFileMember(const std::wstring& path, IUnknown* member, IUnknown* object);
+    // The paths of the project's members whose name path is memberPath, and
+    // the path of the first map holding one; E_FAIL when no list can be made.
+    HRESULT FindProjectMemberPaths(ICIMRepository* project, std::wstring memberPath, std::wstring& mapPath,
+                                   IStringArray** paths);
+    void CollectMatchingMemberPaths(IUnknown* member, const std::wstring& prefix, const std::wstring& target,
+                                    IStringArray* paths);
+    void CollectDefinitionNamePaths(ICIMRepository* repository, IUnknown* definition, const std::wstring& prefix,
+                                    std::vector<std::wstring>& names, std::vector<std::wstring>& paths);
+    HRESULT CopyLayerBinaryReference(ICIMRepository* repository, ICIMLayerDocument* document, IUnknown* layer);
+    // Versioning parameters carried between instances of a workspace
+    // (VersioningParameters.cpp).
+    HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
+    HRESULT SetWorkspaceVersioningParametersFromConnect(IUnknown* object) override;
+    // A standalone table of a project's map cloned into the application
+    // repository with its selection (StandaloneTables.cpp).
+    HRESULT OpenStandaloneTableFromLocation(BSTR location, IDataset** table) override;
+
 private:
     ~DEUtilities() override;
+
+    // The application repository of the utilities link, and its second face
+    // when it has one; null when there is none.
+    ComPtr<ICIMRepository> AppRepository(ComPtr<ICIMRepository2>* second);
+    // The definitions of a layer document added under "internal_map"; the
+    // document variant stops at the first top-level member with a live
+    // member and answers with it.
+    enum class LoadVariant { Member, Document };
+    HRESULT LoadLayerDocument(LoadVariant variant, const std::wstring& file, const std::wstring& key,
+                              ICIMRepository* repository, ICIMRepository2* second,
+                              std::vector<std::wstring>& newTopPaths, IDataset** dataset);
+    HRESULT OpenOlderLayerFile(const wchar_t* path, const std::wstring& key, IDataset** dataset);
+    HRESULT OpenLayerFileMember(const std::wstring& key, ICIMRepository* repository, ICIMRepository2* second,
+                                IDataset** dataset);
+    // The project part of OpenDatasetInLayerFile: S_FALSE when it finds
+    // nothing and the layer file branches go on.
+    HRESULT SearchProjectByParts(const std::wstring& key, IDataset** dataset);
+    // The ".vmnd" part of OpenDatasetOfDocument, the same way.
+    HRESULT SearchProjectByNamePath(const std::wstring& key, IDataset** dataset);
+    // The live layer of the project at the member path, registered and
+    // remembered with its selection; S_FALSE when it holds none.
+    HRESULT OpenProjectLayer(const std::wstring& project, const std::wstring& memberPath, const std::wstring& key,
+                             IDataset** dataset);
+    // The openers' common start: the path's key answered from the caches,
+    // else open with the application repository (E_FAIL without one).
+    using DocumentOpener = std::function<HRESULT(const std::wstring& key, ICIMRepository* repository,
+                                                 ICIMRepository2* second)>;
+    HRESULT OpenDocumentPath(const wchar_t* path, IDataset** dataset, const DocumentOpener& open);
+    // A project's live layer as the dataset, registered with its selection
+    // in the map and remembered under the key.
+    HRESULT HandOutProjectLayer(ICIMRepository* project, IUnknown* member, const std::wstring& mapPath,
+                                const std::wstring& key, IDataset** dataset);
+    void AddTemporaryDefinition(IUnknown* definition);
 
     void ReadSettings();
     // The thread's utilities object, made on first need; null when it
@@ -248,7 +374,8 @@ private:
     // Members in the order the object keeps them.
     ComPtr<IGPUtilitiesImpl> utilitiesLink_;
     ComPtr<IGPUtilitiesUI> hostUI_;
-    ComPtr<IUnknown> pathMapper_;
+    ComPtr<IGPOutputService> pathMapper_;
+    ComPtr<IGPPathMapper> pathMapperFace_;
     bool hostUIUnavailable_ = false;
     std::wstring currentWorkspace_;
     std::wstring savedWorkspace_;
@@ -274,7 +401,7 @@ private:
     ComPtr<IArray> factoryList_;
     ComPtr<IArray> orderedFactoryList_;
     ComPtr<IUnknown> elementParsers_;
-    ComPtr<IUnknown> nameParsers_;
+    ComPtr<IArray> nameParsers_;
     ComPtr<IUnknown> dataElementCache_;
     ComPtr<ILongArray> containerTypes_;
     bool schemaLockSettingRead_ = false;

@@ -152,6 +152,8 @@ void OnEveryOtherThread(std::function<HRESULT(IDEUtilitiesImpl*)> body)
 
 } // namespace
 
+std::wstring PathNameKey(std::wstring_view path) { return NameKey(path); }
+
 std::wstring DEUtilities::WorkspaceCacheKey(BSTR path) const
 {
     return Standardized(FoldedText(BstrView(path)), false);
@@ -325,6 +327,7 @@ HRESULT DEUtilities::ResetCaches(ULONG level)
         elementParsers_.reset();
         dataElementCache_.reset();
         pathMapper_.reset();
+        pathMapperFace_.reset();
         return S_OK;
     });
 }

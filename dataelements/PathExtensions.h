@@ -4,6 +4,7 @@
 // search that allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -23,6 +24,19 @@ inline constexpr std::array<std::wstring_view, 68> kKnownDataExtensions = {
 inline constexpr std::array<std::wstring_view, 11> kParserExtensions = {
     L".loc", L".lyr", L".lyrx", L".mxd", L".mxt", L".pagx", L".pmf", L".prj", L".vmnd", L".wex", L".zozu",
 };
+
+// Both tables are in folded (lower-case) form and sorted as plain texts,
+// which for them is the order of CaseInsensitiveLess: a folded extension
+// is searched in them as it is.
+constexpr bool IsFoldedAndSorted(const auto& table) noexcept
+{
+    for (std::wstring_view entry : table)
+        for (wchar_t c : entry)
+            if (c >= L'A' && c <= L'Z')
+                return false;
+    return std::is_sorted(table.begin(), table.end());
+}
+static_assert(IsFoldedAndSorted(kKnownDataExtensions) && IsFoldedAndSorted(kParserExtensions));
 
 // The extension of a path's last part, with its point, as a view into the
 // path: its last "." begins it; empty when the part has none or begins with

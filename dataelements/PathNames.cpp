@@ -1,27 +1,78 @@
 // Which catalog paths are data paths and which go to the parsers at once,
 // by the extension tables and, for a folder, by the grid files it holds.
+#include "dataelements/CatalogPaths.h"
 #include "dataelements/DEUtilities.h"
 #include "dataelements/PathExtensions.h"
+#include "domains/WildcardPattern.h"
 
 #include "com/casefold.h"
-#include "oxbase/DirectoryCursor.h"
+#include "com/errorinfo.h"
+#include "com/errors.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/IGPMessage.h"
+#include "elemfound/IParseNameString.h"
+#include "gridfound/RasterPaths.h"
+#include "oxbase/BString.h"
+#include "oxbase/CategoryMgr.h"
+#include "oxbase/DirectoryCursor.h"
 #include "oxbase/FileSystemPath.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/String.h"
+#include "storefound/FileName.h"
+#include "storefound/IDatasetLookup.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
 #include "toolrunner/ParseCatalogPath.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 
 namespace kavo {
 namespace {
 
+// One unit folded; ASCII without the call, as its folding is its lower
+// case.
+wchar_t Folded(wchar_t c) noexcept { return c < 0x80 ? FoldAscii(c) : FoldCase(c); }
+
+// An extension folded into a buffer: the tables hold folded texts of at
+// most 16 units, searched as they are. Longer extensions are in neither.
+class FoldedExtension {
+public:
+    explicit FoldedExtension(std::wstring_view extension) noexcept : size_(extension.size())
+    {
+        if (size_ > buffer_.size())
+            return;
+        for (std::size_t i = 0; i < size_; ++i)
+            buffer_[i] = Folded(extension[i]);
+    }
+    template <std::size_t N>
+    bool In(const std::array<std::wstring_view, N>& table) const noexcept
+    {
+        return size_ != 0 && size_ <= buffer_.size() &&
+               std::binary_search(table.begin(), table.end(), std::wstring_view(buffer_.data(), size_));
+    }
+
+private:
+    std::array<wchar_t, 16> buffer_;
+    std::size_t size_;
+};
+
 template <std::size_t N>
 bool Holds(const std::array<std::wstring_view, N>& table, std::wstring_view extension) noexcept
 {
-    const CaseInsensitiveLess less;
-    const auto found = std::lower_bound(table.begin(), table.end(), extension, less);
-    return found != table.end() && !less(extension, *found);
+    return FoldedExtension(extension).In(table);
+}
+
+// Whether text starts with an ASCII prefix without regard to case, the
+// text's first unit folded once by the caller.
+bool StartsWithFolded(std::wstring_view text, wchar_t first, std::wstring_view prefix) noexcept
+{
+    return !prefix.empty() && first == FoldAscii(prefix.front()) && StartsWithNoCase(text, prefix);
 }
 
 constexpr CLSID kWorkspaceDataType = MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}");
@@ -30,6 +81,9 @@ constexpr CLSID kFolderDataType = MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376
 
 // The in-memory workspaces' keywords, which never name data on disk.
 constexpr std::wstring_view kMemoryKeywords[] = {L"in_memory", L"memory", L"arrow_table"};
+// The virtual catalog roots a path may begin with.
+constexpr std::wstring_view kRootPrefixes[] = {L"Database Connections", L"Toolboxes", L"Coordinate Systems",
+                                               L"GIS Servers", L"Folder Connections"};
 
 } // namespace
 
@@ -38,8 +92,8 @@ bool DEUtilities::IsKnownDataPath(std::wstring_view path)
     for (std::wstring_view keyword : kMemoryKeywords)
         if (StartsWithNoCase(path, keyword))
             return false;
-    if (const std::wstring_view extension = ExtensionOfPath(path); !extension.empty())
-        return Holds(kKnownDataExtensions, extension);
+    if (!ExtensionOfPath(path).empty())
+        return HasKnownDataExtension(path);
 
     // A folder of grids: its ".adf" files, or an "INFO" folder with its
     // "arc.dir".
@@ -82,10 +136,377 @@ std::wstring DEUtilities::GetContainerPathAndType(std::wstring_view path, IGPDat
     return container;
 }
 
+bool DEUtilities::HasKnownDataExtension(std::wstring_view path) noexcept
+{
+    const std::wstring_view extension = ExtensionOfPath(path);
+    return !extension.empty() && Holds(kKnownDataExtensions, extension);
+}
+
+DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noexcept
+{
+    while (!path.empty() && std::iswspace(static_cast<wint_t>(path.front())))
+        path.remove_prefix(1);
+    while (!path.empty() && std::iswspace(static_cast<wint_t>(path.back())))
+        path.remove_suffix(1);
+    if (path.empty() || path == L"\\" || path == L"/")
+        return PathRoad::None;
+    const wchar_t first = Folded(path.front());
+    for (std::wstring_view keyword : kMemoryKeywords)
+        if (StartsWithFolded(path, first, keyword) &&
+            (path.size() == keyword.size() || path[keyword.size()] == L'\\' || path[keyword.size()] == L'/'))
+            return PathRoad::Memory;
+    if (StartsWithFolded(path, first, L"http:") || StartsWithFolded(path, first, L"https:"))
+        return PathRoad::Service;
+    if (StartsWithFolded(path, first, L"portal:") || StartsWithFolded(path, first, L"CIMDATA=") ||
+        StartsWithFolded(path, first, L"CIMWKSP="))
+        return PathRoad::Portal;
+    for (std::wstring_view root : kRootPrefixes)
+        if (StartsWithFolded(path, first, root) && path.size() > root.size() &&
+            (path[root.size()] == L'\\' || path[root.size()] == L'/'))
+            return PathRoad::Root;
+    const FoldedExtension extension(ExtensionOfPath(path));
+    if (extension.In(kParserExtensions))
+        return PathRoad::Parsers;
+    if (extension.In(kKnownDataExtensions))
+        return PathRoad::KnownData;
+    return PathRoad::Other;
+}
+
 bool DEUtilities::IsParserExtension(std::wstring_view path) noexcept
 {
     const std::wstring_view extension = ExtensionOfPath(path);
     return !extension.empty() && Holds(kParserExtensions, extension);
+}
+
+} // namespace kavo
+
+namespace kavo {
+namespace {
+
+// A new array object, through its interface; null when it cannot be made.
+ComPtr<IArray> NewArray()
+{
+    ComPtr<IUnknown> made;
+    if (FAILED(OxCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_ALL, IUnknown::iid, made.put_void())) || !made)
+        return {};
+    return made.query<IArray>();
+}
+
+// A new list holding one object; null when the list cannot be made.
+ComPtr<IArray> ListOf(IUnknown* object)
+{
+    ComPtr<IArray> list = NewArray();
+    if (list && FAILED(list->Add(object)))
+        list.reset();
+    return list;
+}
+
+// A file name object of a path; null when it cannot be made.
+ComPtr<IUnknown> FileNameOf(std::wstring_view path)
+{
+    ComPtr<IFileName> name;
+    if (FAILED(OxCreateInstance(CLSID_FileName, name)) || !name || FAILED(name->put_Path(BString(path).get())))
+        return {};
+    return name.query<IUnknown>();
+}
+
+std::wstring Trimmed(std::wstring_view path)
+{
+    String text(path);
+    text.TrimLeft();
+    text.TrimRight();
+    return text.str();
+}
+
+} // namespace
+
+bool DEUtilities::EnsurePathMapper()
+{
+    if (pathMapper_)
+        return true;
+    ComPtr<IUnknown> made;
+    if (FAILED(OxCreateInstance(CLSID_GPValueResolver, nullptr, CLSCTX_ALL, IUnknown::iid, made.put_void())) || !made)
+        return false;
+    pathMapperFace_ = made.query<IGPPathMapper>();
+    pathMapper_ = made.query<IGPOutputService>();
+    return static_cast<bool>(pathMapper_);
+}
+
+IArray* DEUtilities::NameParsers()
+{
+    if (nameParsers_)
+        return nameParsers_.get();
+    nameParsers_ = NewArray();
+    if (!nameParsers_)
+        return nullptr;
+    CategoryMgr category(CATID_CatalogPathParsers);
+    for (ComPtr<IParseNameString> parser; category.CreateNext(parser) == S_OK && parser;)
+        nameParsers_->Add(parser.get());
+    return nameParsers_.get();
+}
+
+HRESULT DEUtilities::GetNamesFromPathText(std::wstring_view path, IArray** names)
+{
+    CLEAR_OUT_OR_RETURN(names);
+    return Boundary([&] {
+        std::wstring text(path);
+        std::replace(text.begin(), text.end(), L'/', L'\\');
+        return GetNamesFromPath(text, nullptr, names);
+    });
+}
+
+HRESULT DEUtilities::GetNamesFromPath(std::wstring_view path, IGPDataType* type, IArray** names)
+{
+    CLEAR_OUT_OR_RETURN(names);
+    return Boundary([&]() -> HRESULT {
+        UtilitiesLink();
+        const ComPtr<IGPDataType> heldType(type);
+
+        std::wstring text = Trimmed(path);
+        if (text.empty() || text == L"\\" || text == L"/")
+            return E_FAIL;
+        if (dataElementCache_ && EnsurePathMapper()) {
+            BString in(text), mapped;
+            if (SUCCEEDED(pathMapper_->MapPathText(in.get(), dataElementCache_.get(), mapped.put())))
+                text = mapped.view();
+        }
+        {
+            GPCatalogPath catalog(text);
+            const std::wstring folder = catalog.GetPath(false);
+            const std::wstring file = catalog.GetFile();
+            if (folder.empty()) {
+                if (!file.empty())
+                    text = file;
+            } else {
+                GPCatalogPath joined(folder);
+                if (!file.empty())
+                    joined.AppendFile(file);
+                text = joined.str();
+            }
+        }
+        const std::wstring resolved = ResolveCatalogPath(std::move(text));
+
+        if (nameCaching_ && !revertParsing_) {
+            if (const std::wstring key = PathNameKey(resolved); !key.empty()) {
+                if (const auto hit = pathNameCache_.find(key); hit != pathNameCache_.end() && hit->second)
+                    return hit->second.copy_to(names);
+                if (pathNoNameSet_.count(key))
+                    return E_FAIL;
+            }
+        }
+
+        bool fileOnly = false, folderOnly = false;
+        GeoprocessingUtil::IsDEFileTypeOnly(type, fileOnly, folderOnly);
+        const bool restricted = fileOnly || folderOnly;
+
+        ComPtr<IArray> list;
+        HRESULT status = S_OK;
+        bool toEnd = false;
+        if (!restricted) {
+            if (!IsParserExtension(resolved)) {
+                bool handled = false;
+                status = GetNamesThroughFactories(resolved, handled, list.put());
+                if (handled) {
+                    if (!list) {
+                        CacheNamesOfPath(resolved, nullptr);
+                        return E_FAIL;
+                    }
+                    if (FAILED(status))
+                        return status;
+                    CacheNamesOfPath(resolved, list.get());
+                    return list.copy_to(names);
+                }
+                toEnd = FAILED(status) || list;
+                if (!toEnd && !revertParsing_ && nameCaching_ && noNameCaching_ &&
+                    !GPCatalogPath(resolved).GetExtension(true).empty() && IsKnownDataPath(resolved)) {
+                    CacheNamesOfPath(resolved, nullptr);
+                    return E_FAIL;
+                }
+            }
+            if (!toEnd) {
+                ComPtr<IName> parsed;
+                if (IArray* parsers = NameParsers()) {
+                    BString in(resolved);
+                    LONG count = 0;
+                    parsers->get_Count(&count);
+                    for (LONG index = 0; index < count && !parsed; ++index) {
+                        ComPtr<IUnknown> element;
+                        parsers->get_Element(index, element.put());
+                        const auto parser = element.query<IParseNameString>();
+                        VARIANT_BOOL accepted = VARIANT_FALSE;
+                        if (!parser || FAILED(parser->CanParse(in.get(), &accepted)) || accepted != VARIANT_TRUE)
+                            continue;
+                        if (FAILED(parser->Parse(in.get(), parsed.put())))
+                            parsed.reset();
+                    }
+                    // Probing the parsers leaves no error information behind.
+                    SetErrorInfo(0, nullptr);
+                }
+                if (parsed)
+                    list = ListOf(parsed.get());
+                status = list ? S_OK : S_FALSE;
+            }
+        }
+
+        if (!toEnd && !list) {
+            if (FileSystemPath(resolved).Exists()) {
+                if (const auto name = FileNameOf(resolved))
+                    list = ListOf(name.get());
+            } else if (const std::wstring store = RasterUtil::GetRasterStoreDataPath(resolved);
+                       gridfound::IsDatasetURL(store)) {
+                if (const auto name = FileNameOf(store))
+                    list = ListOf(name.get());
+            } else {
+                status = S_FALSE;
+            }
+        }
+
+        if (!toEnd && !list && SUCCEEDED(status)) {
+            if (restricted)
+                return E_FAIL;
+            if (optionC_ != VARIANT_FALSE) {
+                const GPCatalogPath catalog(resolved);
+                const std::wstring folder = catalog.GetPath(false);
+                const bool skipped = revertParsing_ && EqualsNoCase(FileSystemPath(folder).GetExtension(), L".gdb");
+                if (!folder.empty() && !skipped && FileSystemPath(folder).IsDirectory()) {
+                    ComPtr<IWorkspaceFactory> shapefiles;
+                    ComPtr<IWorkspace> workspace;
+                    if (SUCCEEDED(OxCreateInstance(CLSID_ShapefileWorkspaceFactory, shapefiles)) && shapefiles &&
+                        SUCCEEDED(shapefiles->OpenFromFile(BString(folder).get(), 0, workspace.put())) && workspace) {
+                        ComPtr<IUnknown> found;
+                        if (const auto lookup = workspace.query<IDatasetLookup>();
+                            lookup && SUCCEEDED(lookup->FindDatasetName(BString(L"").get(),
+                                                                         BString(catalog.GetFile()).get(), kavoDTAny,
+                                                                         found.put())) &&
+                            found)
+                            list = ListOf(found.get());
+                    }
+                }
+            }
+        }
+
+        if (!restricted)
+            CacheNamesOfPath(resolved, list.get());
+        if (!list)
+            return E_FAIL;
+        if (FAILED(status))
+            return status;
+        return list.copy_to(names);
+    });
+}
+
+HRESULT DEUtilities::MatchesWildcardPattern(BSTR pattern, BSTR text, VARIANT_BOOL* matches)
+{
+    return AnswerWildcardPattern(pattern, text, matches);
+}
+
+HRESULT DEUtilities::GetWorkspaceName(BSTR path, IName** name)
+{
+    RETURN_HR_IF(E_INVALIDARG, !name);
+    *name = nullptr;
+    return Boundary([&]() -> HRESULT {
+        const std::wstring_view text = BstrView(path);
+        RETURN_HR_IF(E_FAIL, text.empty());
+        const std::wstring folder = NormalizeCatalogPath(text);
+        RETURN_HR_IF(E_FAIL, folder.empty());
+        ComPtr<IGPDataType> type;
+        if (!revertParsing_) {
+            ComPtr<IGPDataType> containerType;
+            const std::wstring container = GetContainerPathAndType(text, containerType.put());
+            if (EqualsNoCase(container, folder))
+                type = std::move(containerType);
+        }
+        ComPtr<IArray> list;
+        const HRESULT status = GetNamesFromPath(folder, type.get(), list.put());
+        RETURN_IF_FAILED(status);
+        LONG count = 0;
+        list->get_Count(&count);
+        ComPtr<IName> found;
+        for (LONG index = 0; index < count && !found; ++index) {
+            ComPtr<IUnknown> element;
+            list->get_Element(index, element.put());
+            if (count == 1 || Answers(element.get(), IID_PreferredNameKind) || Answers(element.get(), IWorkspaceName::iid))
+                found = element.query<IName>();
+        }
+        RETURN_HR_IF(E_FAIL, !found || status == S_FALSE);
+        *name = found.detach();
+        return S_OK;
+    });
+}
+
+HRESULT DEUtilities::GetNameFromPathForType(BSTR path, IUnknown*, IGPDataType* type, IName** name)
+{
+    CLEAR_OUT_OR_RETURN(name);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IArray> list;
+        GetNamesFromPathText(BstrView(path), list.put());
+        LONG count = 0;
+        if (list)
+            list->get_Count(&count);
+        for (LONG index = 0; index < count; ++index) {
+            ComPtr<IUnknown> element;
+            list->get_Element(index, element.put());
+            auto member = element.query<IName>();
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            if (!member && !type)
+                break; // accepted, but no name to answer
+            if (!member || FAILED(DataTypeAcceptsName(member.get(), type, &accepted)) || accepted != VARIANT_TRUE)
+                continue;
+            if (Answers(member.get(), IID_RudServerConnectionName)) {
+                ComPtr<IUnknown> opened;
+                if (FAILED(member->Open(opened.put())) || !opened)
+                    continue;
+            }
+            *name = member.detach();
+            break;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT DEUtilities::DataTypeAcceptsName(IName* name, IGPDataType* type, VARIANT_BOOL* accepted)
+{
+    RETURN_IF_NULL_OUT(accepted);
+    *accepted = type ? VARIANT_FALSE : VARIANT_TRUE;
+    if (!type || !name)
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        // The element of the name: the platform builder's element of what
+        // the name opens.
+        ComPtr<IUnknown> opened;
+        if (FAILED(name->Open(opened.put())) || !opened)
+            return S_FALSE;
+        ComPtr<IDataElementBuilder> builder;
+        ComPtr<IDEBrowseOptions> options;
+        if (FAILED(OxCreateInstance(CLSID_DataElementBuilder, builder)) || !builder ||
+            FAILED(OxCreateInstance(CLSID_DERetrievalOptions, options)) || !options)
+            return S_FALSE;
+        options->put_ExpandLevel(0);
+        ComPtr<IDataElement> element;
+        if (const auto workspace = opened.query<IWorkspace>()) {
+            RETURN_IF_FAILED(builder->CreateDataElement(workspace.get(), options.get(), element.put()));
+        } else if (const auto dataset = opened.query<IDataset>()) {
+            const CLSID& kind = Answers(opened.get(), IFeatureClass::iid) ? CLSID_DEFeatureClass : CLSID_DETable;
+            RETURN_HR_IF(S_FALSE, FAILED(OxCreateInstance(kind, element)) || !element);
+            RETURN_IF_FAILED(builder->FillDataElement(dataset.get(), options.get(), element.get()));
+        }
+        const auto value = element.query<IGPValue>();
+        if (!value)
+            return S_FALSE;
+        ComPtr<IGPMessage> message;
+        if (optionE_ == VARIANT_FALSE) {
+            RETURN_IF_FAILED(type->ValidateValue(value.get(), nullptr, message.put()));
+        } else {
+            ComPtr<IGPDataType> own;
+            if (FAILED(value->get_DataType(own.put())) || !own)
+                return S_FALSE;
+            RETURN_IF_FAILED(type->ValidateDataType(own.get(), message.put()));
+        }
+        VARIANT_BOOL error = VARIANT_TRUE;
+        if (message && SUCCEEDED(message->IsError(&error)))
+            *accepted = error ? VARIANT_FALSE : VARIANT_TRUE;
+        return S_OK;
+    });
 }
 
 } // namespace kavo

@@ -5,6 +5,12 @@
 // stores itself again and reads back equal, both ways.
 #include "ValueFuzzing.h"
 
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/LegacyDescription.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/StreamHelpers.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,8 +20,8 @@ using namespace valuefuzzing;
 
 } // namespace
 
-// Stored forms of feature sets: new, and holding records of every field
-// type.
+// Stored forms of feature sets: new, holding records of every field type,
+// and with a drawing description stored for documents of both lines.
 void fuzztarget::WriteSeeds(Seeds& seeds)
 {
     InstallClasses();
@@ -25,8 +31,29 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
         VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(RecordsOfJson(json).get()) == S_OK);
         seeds.Add(SavedBytes(value.get()));
     }
-    seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat"});
-    for (const CLSID& clsid : {CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
+    // A drawing description in each line's form: the text of the newest
+    // form, the older line's four wrapping objects.
+    ComPtr<IGPValue> described = NewValue(Kind::FeatureSet);
+    VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(described.get())
+                         ->putref_RecordSet(RecordsOfJson(kSampleRecordSets[std::size(kSampleRecordSets) - 1]).get()) ==
+                     S_OK);
+    ComPtr<ICIMLayerDefinition> definition;
+    VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_CIMLayerDefinition, definition) == S_OK);
+    VALUE_FUZZ_CHECK(definition->put_Name(BString(L"Stops").get()) == S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IGPLayerDescription>(described.get())->putref_LayerDrawingDescription(definition.get()) ==
+                     S_OK);
+    for (const kavoTerrixVersion document :
+         {kavoTerrixVersionDesktop0, kavoTerrixVersionDesktop5, kavoTerrixVersionDesktop7, kavoTerrixVersionCurrent}) {
+        ComPtr<IStream> stream;
+        VALUE_FUZZ_CHECK(CreateMemoryStream(stream.put()) == S_OK);
+        VALUE_FUZZ_CHECK(OxStreamSetDocumentVersion(stream.get(), document) == S_OK);
+        VALUE_FUZZ_CHECK(QueryAs<IPersistStream>(described.get())->Save(stream.get(), FALSE) == S_OK);
+        seeds.Add(fuzztarget::StreamContents(stream.get()));
+    }
+    seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat", L"CIMLayerDefinition"});
+    for (const CLSID& clsid : {CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field, CLSID_PropertySet,
+                               CLSID_CIMLayerDefinition, CLSID_LegacyDrawingDescription, CLSID_LegacyDrawingPart,
+                               CLSID_LegacyPartList, CLSID_LegacyTextHolder})
         seeds.Word(clsid);
 }
 

@@ -51,11 +51,20 @@ const std::filesystem::path& InputFile()
 void fuzztarget::WriteSeeds(Seeds& seeds)
 {
     InstallClasses();
-    for (const wchar_t* json : kSampleRecordSets) {
-        ComPtr<IGPValue> value = NewValue(Kind::RecordSet);
-        VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(RecordsOfJson(json).get()) == S_OK);
-        seeds.Add(ObjectBytes(value.get()));
-    }
+    for (const wchar_t* json : kSampleRecordSets)
+        for (const Kind kind : {Kind::RecordSet, Kind::FeatureSet}) {
+            ComPtr<IGPValue> value = NewValue(kind);
+            VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(value.get())->putref_RecordSet(RecordsOfJson(json).get()) ==
+                             S_OK);
+            seeds.Add(ObjectBytes(value.get()));
+        }
+    // A feature set of a name of its own stores it as its source path.
+    ComPtr<IGPValue> named = NewValue(Kind::FeatureSet);
+    VALUE_FUZZ_CHECK(QueryAs<IGPRecordSet2>(named.get())
+                         ->putref_RecordSet(RecordsOfJson(kSampleRecordSets[std::size(kSampleRecordSets) - 1]).get()) ==
+                     S_OK);
+    VALUE_FUZZ_CHECK(QueryAs<IDataElement>(named.get())->put_Name(BString(L"stops.2024").get()) == S_OK);
+    seeds.Add(ObjectBytes(named.get()));
     ComPtr<IGPValue> filtered = NewStartingValue(Kind::RecordSet);
     ComPtr<IQueryFilter> filter;
     VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_QueryFilter, filter) == S_OK);
@@ -75,7 +84,8 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     // The stored form of the value and of its records; the class
     // identifiers they start with.
     seeds.Words(Text::Characters, {L"OBJECTID", L"Name", L"https://", L".dat"});
-    for (const CLSID& clsid : {kavo::CLSID_GPRecordSet, CLSID_RecordSet, CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
+    for (const CLSID& clsid : {kavo::CLSID_GPRecordSet, kavo::CLSID_GPFeatureRecordSetLayer, CLSID_RecordSet,
+                               CLSID_QueryFilter, CLSID_Fields, CLSID_Field})
         seeds.Word(clsid);
 }
 

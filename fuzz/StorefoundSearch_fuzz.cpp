@@ -4,6 +4,8 @@
 // that was made must run to its end with every row's values readable.
 #include "StorefoundFuzzing.h"
 
+#include "dataelements/DEUtilities.h"
+
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
 #include "storefound/IField.h"
@@ -105,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ComPtr<ITable> table = People();
         ComPtr<IQueryFilter> filter = Make<IQueryFilter>(CLSID_QueryFilter);
-        const HRESULT where = filter->put_WhereClause(BString(Text(data + 1, split)).get());
+        const std::wstring clause = Text(data + 1, split);
+        const HRESULT where = filter->put_WhereClause(BString(clause).get());
         STORE_FUZZ_CHECK(where == S_OK || where == E_INVALIDARG);
+        // A raster catalog's clause of one plain comparison always passes.
+        STORE_FUZZ_CHECK(!kavo::DEUtilities::IsSingleComparison(clause) || where == S_OK);
         const HRESULT subFields = filter->put_SubFields(BString(Text(data + 1 + split, size - 1 - split)).get());
         STORE_FUZZ_CHECK(subFields == S_OK || subFields == E_INVALIDARG);
         ComPtr<ICursor> cursor;

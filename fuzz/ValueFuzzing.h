@@ -390,6 +390,11 @@ inline constexpr const wchar_t* kSampleRecordSets[] = {
     LR"("records":[{"Key":"{9A2E1D43-5B7C-4F10-8E6A-0C1B2D3E4F50}","Doc":"<a/>"}]})",
     LR"({"objectIdFieldName":"FID","fields":[{"name":"FID","type":"OID"},{"name":"Note","type":"String"}]})",
     LR"({"fields":[],"records":[]})",
+    LR"j({"geometryType":3,"hasM":true,"spatialReference":"GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",)j"
+    LR"j(SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",)j"
+    LR"j("fields":[{"name":"OBJECTID","type":"OID"},{"name":"Shape","type":"Geometry"}],)j"
+    LR"j("records":[{"OBJECTID":1,"geometry":"LINESTRING M (0 0 1,1 1 2)"},{"OBJECTID":2,"geometry":null},)j"
+    LR"j({"OBJECTID":3,"geometry":"LINESTRING EMPTY"}]})j",
 };
 
 // A new value of the kind holding a fixed value, set through its own

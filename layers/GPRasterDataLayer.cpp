@@ -11,8 +11,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/String.h"
 #include "oxbase/XmlNamespaceUtil.h"
-#include "tables/CopyObjectThroughStream.h"
-#include "toolrunner/CIMClone.h"
+#include "tables/LayerDescriptionForms.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "viewfound/MapEngine.h"
@@ -30,104 +29,6 @@ constexpr SaveVersionEntry kOlderLine[] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
 // Documents up to this version hold no description.
 constexpr kavoTerrixVersion kNoDescriptionUpTo = 2;
 constexpr wchar_t kDescriptionElement[] = L"LayerDrawingDescription";
-// What a stored description reads back as.
-constexpr CLSID kDescriptionClasses[] = {CLSID_CIMLayerDefinition, CLSID_LegacyDrawingDescription,
-                                         CLSID_LegacyDrawingPart, CLSID_LegacyPartList, CLSID_LegacyTextHolder};
-
-bool IsDocumentModelObject(IUnknown* object) { return static_cast<bool>(QueryAs<ICIMObject>(object)); }
-
-// The object a map engine layer stands for (its definition), or the object
-// itself.
-ComPtr<IUnknown> DescribedObject(IUnknown* description)
-{
-    if (const auto layer = QueryAs<IMELayer>(description)) {
-        ComPtr<ICIMDefinition> definition;
-        if (FAILED(layer->get_Definition(definition.put())))
-            definition.reset();
-        return QueryAs<IUnknown>(definition.get());
-    }
-    return ComPtr<IUnknown>(description);
-}
-
-// The description's text through the text serializer; empty for none.
-HRESULT DescriptionText(IUnknown* description, BString& text)
-{
-    text = BString();
-    const ComPtr<IUnknown> described = DescribedObject(description);
-    if (!described)
-        return S_OK;
-    const auto serialize = QueryAs<IXMLSerialize>(described.get());
-    RETURN_HR_IF_NULL(E_FAIL, serialize);
-    ComPtr<IXmlTextSerializer> serializer;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_XmlTextSerializer, serializer));
-    return serializer->WriteToText(serialize.get(), nullptr, nullptr, text.put());
-}
-
-// The object the text serializer reads from a text; none for an empty
-// text or one it does not read.
-ComPtr<IUnknown> DescriptionFromText(BSTR text)
-{
-    ComPtr<IUnknown> object;
-    ComPtr<IXmlTextSerializer> serializer;
-    if (SysStringLen(text) == 0 || FAILED(OxCreateInstance(CLSID_XmlTextSerializer, serializer)) ||
-        FAILED(serializer->ReadFromText(text, 0, 0, object.put())))
-        object.reset();
-    return object;
-}
-
-// The older form of a document-model object's text: a text holder in a part
-// list, in a drawing part, in a drawing description.
-HRESULT WrapForOlderReaders(BSTR text, ComPtr<ILegacyDrawingDescription>& description)
-{
-    ComPtr<ILegacyTextHolder> holder;
-    ComPtr<ILegacyPartList> list;
-    ComPtr<ILegacyDrawingPart> part;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_LegacyTextHolder, holder));
-    RETURN_IF_FAILED(holder->put_Text(text));
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_LegacyPartList, list));
-    RETURN_IF_FAILED(list->Add(holder.get()));
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_LegacyDrawingPart, part));
-    RETURN_IF_FAILED(part->putref_List(list.get()));
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_LegacyDrawingDescription, description));
-    return description->putref_Part(part.get());
-}
-
-// The document-model object an older description wraps when its list holds
-// exactly one text that reads as one; none otherwise.
-ComPtr<IUnknown> Unwrapped(IUnknown* loaded)
-{
-    const auto description = QueryAs<ILegacyDrawingDescription>(loaded);
-    ComPtr<ILegacyDrawingPart> part;
-    ComPtr<ILegacyPartList> list;
-    LONG count = 0;
-    if (!description || FAILED(description->get_Part(part.put())) || !part || FAILED(part->get_List(list.put())) ||
-        !list || FAILED(list->get_Count(&count)) || count != 1)
-        return {};
-    ComPtr<IUnknown> item;
-    if (FAILED(list->get_Element(0, item.put())))
-        return {};
-    const auto holder = QueryAs<ILegacyTextHolder>(item.get());
-    BString text;
-    if (!holder || FAILED(holder->get_Text(text.put())))
-        return {};
-    ComPtr<IUnknown> object = DescriptionFromText(text.get());
-    return IsDocumentModelObject(object.get()) ? object : ComPtr<IUnknown>();
-}
-
-// A copy of a description: a document-model object through its text, any
-// other through a memory stream; none when it cannot be copied.
-ComPtr<IUnknown> CopyOfDescription(IUnknown* description)
-{
-    ComPtr<IUnknown> copy;
-    if (!description)
-        return copy;
-    const HRESULT copied = IsDocumentModelObject(description)
-                               ? GeoprocessingUtil::CIMClone(description, copy.put())
-                               : CopyObjectThroughStream(description, copy.put());
-    if (FAILED(copied))
-        copy.reset();
-    return copy;
-}
 
 // Only a document-model layer definition or an older description is read
 // as a description: a child naming any other XML type is refused (E_FAIL)
@@ -201,7 +102,7 @@ HRESULT GPRasterDataLayer::LoadDescription(IStream* stream, SHORT version, ComPt
         });
     }
     RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kDescriptionClasses), description));
-    if (ComPtr<IUnknown> object = Unwrapped(description.get()))
+    if (ComPtr<IUnknown> object = UnwrapOlderForm(description.get()))
         description = std::move(object);
     return S_OK;
 }
@@ -228,13 +129,7 @@ HRESULT GPRasterDataLayer::SaveDescription(IStream* stream, SHORT version)
         RETURN_IF_FAILED(DescriptionText(description_.get(), text));
         return Boundary([&] { return String(text.view()).Write(stream); });
     }
-    if (!IsDocumentModelObject(description_.get()))
-        return SaveObject(stream, description_.get());
-    BString text;
-    RETURN_IF_FAILED(DescriptionText(description_.get(), text));
-    ComPtr<ILegacyDrawingDescription> wrapped;
-    RETURN_IF_FAILED(WrapForOlderReaders(text.get(), wrapped));
-    return SaveObject(stream, wrapped.get());
+    return SaveOlderDescription(stream, description_.get());
 }
 
 HRESULT GPRasterDataLayer::Serialize(IXMLSerializeData* data)

@@ -3,6 +3,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMRenderer.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPDomain.h"
@@ -18,6 +19,7 @@
 #include "storefound/IField.h"
 #include "storefound/IRecordSet.h"
 #include "tables/CopyObjectThroughStream.h"
+#include "tables/LayerDescriptionForms.h"
 #include "values/ValueFrame.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IFeatureLayerKinds.h"
@@ -34,24 +36,6 @@ constexpr std::array<SaveVersionEntry, 5> kNewerVersions{5, 5, 5, 5, 5};
 constexpr std::array<SaveVersionEntry, 9> kOlderVersions{2, 2, 2, 2, 2, 3, 3, 4, 4};
 constexpr SHORT kNewestVersion = 5;
 constexpr kavoFieldType kGeometryField = static_cast<kavoFieldType>(7);
-
-// The layer object a layer value stands for; any other object as it is.
-ComPtr<IUnknown> DescriptionObject(IUnknown* description)
-{
-    if (auto layer = QueryAs<IGPLayerObjectSource>(description)) {
-        ComPtr<IUnknown> object;
-        if (SUCCEEDED(layer->get_LayerObject(object.put())))
-            return object;
-        return {};
-    }
-    return ComPtr<IUnknown>(description);
-}
-
-HRESULT NewTextSerializer(ComPtr<IXmlTextSerializer>& serializer)
-{
-    const HRESULT hr = OxCreateInstance(CLSID_XmlTextSerializer, serializer);
-    return FAILED(hr) || !serializer ? E_FAIL : S_OK;
-}
 
 } // namespace
 
@@ -90,6 +74,15 @@ HRESULT GPFeatureRecordSetLayer::put_ShapeFieldName(BSTR name)
     return S_OK;
 }
 
+// IDETableInfo
+
+HRESULT GPFeatureRecordSetLayer::get_HasFieldInfos(VARIANT_BOOL* has)
+{
+    RETURN_IF_NULL_OUT(has);
+    *has = VARIANT_FALSE;
+    return S_OK;
+}
+
 // IGPLayerDescription
 
 HRESULT GPFeatureRecordSetLayer::get_LayerDescription(IUnknown** description)
@@ -99,7 +92,7 @@ HRESULT GPFeatureRecordSetLayer::get_LayerDescription(IUnknown** description)
 
 HRESULT GPFeatureRecordSetLayer::putref_LayerDescription(IUnknown* description)
 {
-    layerDrawingDescription_ = DescriptionObject(description);
+    layerDrawingDescription_ = DescribedObject(description);
     SetModified();
     return S_OK;
 }
@@ -139,7 +132,7 @@ HRESULT GPFeatureRecordSetLayer::Describe(BSTR name, VARIANT* value)
         for (const auto& form : kShapeForms)
             if (property.EqualsNoCase(form.name)) {
                 BString text;
-                if (SUCCEEDED(RecordsJson(false, text, form.withZ, form.withM)))
+                if (SUCCEEDED(ShapeRecordsJson(form.withZ, form.withM, text)))
                     return DescribeString(text.c_str(), value);
                 break;
             }
@@ -152,33 +145,26 @@ HRESULT GPFeatureRecordSetLayer::Describe(BSTR name, VARIANT* value)
 HRESULT GPFeatureRecordSetLayer::SaveDescription(IStream* stream, SHORT version)
 {
     if (version < 5)
-        return SaveObject(stream, layerDrawingDescription_.get(), FALSE);
+        return SaveOlderDescription(stream, layerDrawingDescription_.get());
     // The newest form keeps the description as its text.
-    String text;
-    if (auto persisted = QueryAs<IXMLSerialize>(layerDrawingDescription_.get())) {
-        ComPtr<IXmlTextSerializer> serializer;
-        BString written;
-        RETURN_IF_FAILED(NewTextSerializer(serializer));
-        RETURN_IF_FAILED(serializer->WriteToText(persisted.get(), nullptr, nullptr, written.put()));
-        text = written.view();
-    }
-    return text.Write(stream);
+    BString text;
+    RETURN_IF_FAILED(DescriptionText(layerDrawingDescription_.get(), text));
+    return String(text.view()).Write(stream);
 }
 
 HRESULT GPFeatureRecordSetLayer::LoadDescription(IStream* stream, SHORT version, ComPtr<IUnknown>& description)
 {
-    if (version < 5)
-        return LoadObject(stream, kDescriptionClasses, description);
-    String text;
-    RETURN_IF_FAILED(text.Read(stream));
-    if (text.empty())
+    if (version < 5) {
+        RETURN_IF_FAILED(LoadObject(stream, kDescriptionClasses, description));
+        if (ComPtr<IUnknown> object = UnwrapOlderForm(description.get()))
+            description = std::move(object);
         return S_OK;
-    ComPtr<IXmlTextSerializer> serializer;
-    RETURN_IF_FAILED(NewTextSerializer(serializer));
+    }
     // A text of an object this platform does not read leaves no
     // description; the features themselves still load.
-    if (FAILED(serializer->ReadFromText(BString(text.view()).get(), 0, 0, description.put())))
-        description.reset();
+    String text;
+    RETURN_IF_FAILED(text.Read(stream));
+    description = DescriptionFromText(BString(text.view()).get());
     return S_OK;
 }
 
@@ -237,7 +223,7 @@ HRESULT GPFeatureRecordSetLayer::Load(IStream* stream)
         ComPtr<IUnknown> description, templates;
         RETURN_FAIL_IF_FAILED(LoadDescription(stream, version, description));
         if (version >= 3)
-            RETURN_FAIL_IF_FAILED(LoadObject(stream, kDescriptionClasses, templates));
+            RETURN_FAIL_IF_FAILED(LoadObject(stream, kTemplateClasses, templates));
         ComPtr<IQueryFilter> filter;
         String url, token, referer, definition;
         if (version >= 4) {
@@ -284,10 +270,13 @@ HRESULT GPFeatureRecordSetLayer::DeserializeOwnMembers(IXMLSerializeData* data)
 {
     String shapeName;
     RETURN_IF_FAILED(XmlReadString(data, L"ShapeFieldName", shapeName));
+    // Only a document-model layer definition or data connection, or the
+    // older form, is read as a description.
     ComPtr<IUnknown> description;
-    HRESULT read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"DataConnection", description);
-    if (FAILED(read))
-        read = XmlReadObjectOfType(data, L"LayerDrawingDescription", L"PropertySet", description);
+    HRESULT read = E_FAIL;
+    for (const wchar_t* type : {kCIMLayerDefinitionXmlType, L"DataConnection", kLegacyDrawingDescriptionXmlType})
+        if (SUCCEEDED(read = XmlReadObjectOfType(data, L"LayerDrawingDescription", type, description)))
+            break;
     RETURN_FAIL_IF_FAILED(read);
     RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
     layerDrawingDescription_ = std::move(description);
@@ -317,11 +306,17 @@ HRESULT GPFeatureRecordSetLayer::Assign(IClone* source)
         RETURN_IF_FAILED(otherDescription->get_LayerDrawingDescription(description.put()));
         RETURN_IF_FAILED(otherTemplates->get_EditTemplates(templates.put()));
         layerDrawingDescription_.reset();
-        if (auto clone = QueryAs<IClone>(description.get())) {
-            ComPtr<IClone> copy;
-            RETURN_IF_FAILED(clone->Clone(copy.put()));
-            RETURN_HR_IF(E_FAIL, !copy);
-            layerDrawingDescription_ = copy.query<IUnknown>();
+        if (IsDocumentModelObject(description.get())) {
+            // The document model's own copy first, then the object's.
+            layerDrawingDescription_ = CopyOfDescription(description.get());
+            if (!layerDrawingDescription_) {
+                auto clone = QueryAs<IClone>(description.get());
+                RETURN_HR_IF(E_NOINTERFACE, !clone);
+                ComPtr<IClone> copy;
+                RETURN_IF_FAILED(clone->Clone(copy.put()));
+                RETURN_HR_IF(E_FAIL, !copy);
+                layerDrawingDescription_ = copy.query<IUnknown>();
+            }
         } else if (description) {
             CopyObjectThroughStream(description.get(), layerDrawingDescription_.put());
         }
@@ -439,6 +434,29 @@ HRESULT GPFeatureRecordSetLayerType::GetValueSupportXML(IGPValue* value, IUnknow
     RETURN_HR_IF(E_FAIL, !QueryAs<IGPRecordSetImpl>(value));
     return Boundary([&]() -> HRESULT {
         std::wstring text;
+        // The texts wrapped are escaped: a definition or renderer names
+        // what a user typed.
+        const auto wrap = [&text](const wchar_t* element, std::wstring_view content) {
+            text += L'<';
+            text += element;
+            text += L'>';
+            AppendXmlEscaped(text, content, 0);
+            text += L"</";
+            text += element;
+            text += L'>';
+        };
+        ComPtr<IUnknown> description;
+        if (auto layer = QueryAs<IGPLayerDescription>(value))
+            layer->get_LayerDrawingDescription(description.put());
+        const ComPtr<IUnknown> described = DescribedObject(description.get());
+        if (QueryAs<ICIMDefinition>(described.get())) {
+            BString definition;
+            if (SUCCEEDED(DescriptionText(described.get(), definition)) && !definition.view().empty())
+                wrap(L"cimdef", definition.view());
+        }
+        BString renderer;
+        if (SUCCEEDED(RendererText(described.get(), renderer)) && !renderer.view().empty())
+            wrap(L"cimrenderer", renderer.view());
         LONG shapeType = 0;
         if (auto features = QueryAs<IDEGdbFeatureClass3>(value))
             features->get_ShapeType(&shapeType);
@@ -449,9 +467,33 @@ HRESULT GPFeatureRecordSetLayerType::GetValueSupportXML(IGPValue* value, IUnknow
         } kKinds[] = {{1, L"point"}, {2, L"point"}, {3, L"line"}, {13, L"line"}, {4, L"polygon"}, {9, L"multipatch"}};
         for (const auto& kind : kKinds)
             if (kind.shapeType == shapeType)
-                text = std::wstring(L"<geometryType>") + kind.kind + L"</geometryType>";
+                wrap(L"geometryType", kind.kind);
         return CopyToBstr(text, xml);
     });
+}
+
+// The text of the renderer a layer gives as JSON, converted into a
+// document-model renderer of the current document version; empty when the
+// layer gives none.
+HRESULT GPFeatureRecordSetLayerType::RendererText(IUnknown* layer, BString& text)
+{
+    text = BString();
+    auto source = QueryAs<IRendererSource>(layer);
+    if (!source)
+        return S_OK;
+    BString json;
+    RETURN_IF_FAILED(source->get_RendererJSON(json.put()));
+    if (json.view().empty())
+        return S_OK;
+    ComPtr<IJSONTextReader> reader;
+    ComPtr<ICIMRendererConverter> converter;
+    ComPtr<ICIMRenderer> renderer;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_JSONTextReader, reader));
+    RETURN_IF_FAILED(reader->ReadFromString(json.get()));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMRendererConverter, converter));
+    RETURN_IF_FAILED(converter->ToRenderer(reader.get(), kavoTerrixVersionVyn370, renderer.put()));
+    RETURN_HR_IF(E_FAIL, !renderer);
+    return DescriptionText(renderer.get(), text);
 }
 
 } // namespace kavo

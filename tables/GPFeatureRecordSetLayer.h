@@ -35,10 +35,8 @@ class GPFeatureRecordSetLayer final : public RecordSetBody,
                   .dataTypeClass = &CLSID_GPFeatureRecordSetLayerType)
 
 public:
-    // The classes a stored description and stored edit templates may be:
-    // document-model objects and property sets.
-    static constexpr CLSID kDescriptionClasses[] = {MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}"),
-                                                    MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
+    // The class stored edit templates may be: property sets.
+    static constexpr CLSID kTemplateClasses[] = {MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
 
     explicit GPFeatureRecordSetLayer(IUnknown* outer);
 
@@ -51,6 +49,11 @@ public:
     // IDEGdbFeatureClass3 and IGPFeatureRecordSet: the shape field name.
     HRESULT get_ShapeFieldName(BSTR* name) override;
     HRESULT put_ShapeFieldName(BSTR name) override;
+
+    // IDETableInfo: a feature set reports no field information of its own
+    // and has none to bring up to date; what is attached stays the base's.
+    HRESULT get_HasFieldInfos(VARIANT_BOOL* has) override;
+    HRESULT RefreshFieldInfos() override { return S_OK; }
 
     // IGPLayerDescription
     HRESULT get_LayerDescription(IUnknown** description) override;
@@ -114,6 +117,8 @@ public:
 
 private:
     ~GPFeatureRecordSetLayerType() override = default;
+
+    static HRESULT RendererText(IUnknown* layer, BString& text);
 };
 
 } // namespace kavo

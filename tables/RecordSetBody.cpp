@@ -5,16 +5,18 @@
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "docmodel/DataConnection.h"
+#include "elemfound/GPCatalogPath.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
-#include "oxbase/FileSystemPath.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "storefound/IField.h"
 #include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
 #include "toolrunner/Download.h"
@@ -764,6 +766,10 @@ HRESULT RecordSetBody::MakeInMemoryTable()
     RETURN_IF_FAILED(loaded);
     if (!recordSet_ || temporaryTable_)
         return S_OK;
+    // Records without fields make no table.
+    VARIANT_BOOL hasFields = VARIANT_FALSE;
+    if (FAILED(recordSet_->get_HasFields(&hasFields)) || hasFields != VARIANT_TRUE)
+        return S_OK;
     auto storage = recordSet_.query<IRecordSetStorage>();
     if (storage) {
         ComPtr<IUnknown> options;
@@ -853,7 +859,7 @@ HRESULT RecordSetBody::FinishStreamLoad(ComPtr<IRecordSet> records)
     recordSet_ = std::move(records);
     AdoptSchema();
     if (!sourcePath_.empty())
-        RETURN_IF_FAILED(put_Name(BString(FileSystemPath(sourcePath_.view()).GetBaseName()).get()));
+        RETURN_IF_FAILED(put_Name(BString(GPCatalogPath(sourcePath_.view()).GetBaseName()).get()));
     return LoadComplete();
 }
 
@@ -893,14 +899,23 @@ HRESULT RecordSetBody::ApplyLayerDefinition(IJSONObject* definition)
     name_ = name.view();
     RETURN_IF_FAILED(put_Name(name.get()));
     ComPtr<IUnknown> fields;
-    BString oidName;
-    RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put()));
-    if (auto list = QueryAs<IFields>(fields.get()))
+    BString oidName, shapeName;
+    RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put(), shapeName.put()));
+    auto list = QueryAs<IFields>(fields.get());
+    if (list)
         DETableBase::putref_Fields(list.get());
     if (!oidName.view().empty()) {
         oidFieldName_ = oidName.view();
         DETableBase::put_OIDFieldName(oidName.get());
         DETableBase::put_HasOID(VARIANT_TRUE);
+    }
+    // The shape field describes the kind of shapes, Z, M and the spatial
+    // reference of a value that has shapes.
+    LONG shapeAt = -1;
+    if (list && !shapeName.view().empty() && SUCCEEDED(list->FindField(shapeName.get(), &shapeAt)) && shapeAt >= 0) {
+        ComPtr<IField> shape;
+        RETURN_IF_FAILED(list->get_Field(shapeAt, shape.put()));
+        AdoptField(shape.get(), kavoFieldTypeGeometry);
     }
     // A value holding a service is not empty, whether or not its layer has
     // an object-id field: its XML form then carries the address.
@@ -949,6 +964,50 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool 
     ComPtr<IRecordSet> records;
     RETURN_IF_FAILED(get_RecordSet(records.put()));
     RETURN_HR_IF(E_FAIL, !records);
+    return WriteRecordsJson(records.get(), indent, withZ, withM, text);
+}
+
+HRESULT RecordSetBody::ShapeRecordsJson(bool withZ, bool withM, BString& text)
+{
+    RETURN_IF_FAILED(MakeInMemoryTable());
+    RETURN_HR_IF(E_FAIL, !temporaryTable_);
+    // The table's own names: a table made from records names its object-id
+    // and shape columns its own way.
+    ComPtr<IFields> fields;
+    BString oidName;
+    RETURN_IF_FAILED(temporaryTable_->get_Fields(fields.put()));
+    RETURN_IF_FAILED(temporaryTable_->get_OIDFieldName(oidName.put()));
+    std::wstring subFields;
+    LONG count = 0;
+    if (fields && SUCCEEDED(fields->get_FieldCount(&count)))
+        for (LONG i = 0; i < count && subFields.empty(); ++i) {
+            ComPtr<IField> field;
+            LONG type = -1;
+            BString name;
+            if (SUCCEEDED(fields->get_Field(i, field.put())) && SUCCEEDED(field->get_Type(&type)) &&
+                type == kavoFieldTypeGeometry && SUCCEEDED(field->get_Name(name.put())))
+                subFields = name.view();
+        }
+    if (!oidName.view().empty())
+        subFields += (subFields.empty() ? L"" : L",") + std::wstring(oidName.view());
+    ComPtr<IQueryFilter> filter;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_QueryFilter, nullptr, CLSCTX_INPROC_SERVER, IQueryFilter::iid,
+                                      filter.put_void()));
+    RETURN_IF_FAILED(filter->put_SubFields(BString(subFields).get()));
+    BString where;
+    if (queryFilter_ && SUCCEEDED(queryFilter_->get_WhereClause(where.put())) && !where.view().empty())
+        RETURN_IF_FAILED(filter->put_WhereClause(where.get()));
+    ComPtr<IRecordSetBuilder> builder;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSet, nullptr, CLSCTX_INPROC_SERVER, IRecordSetBuilder::iid,
+                                      builder.put_void()));
+    RETURN_IF_FAILED(builder->SetSourceTable(temporaryTable_.get(), filter.get()));
+    auto records = builder.query<IRecordSet>();
+    RETURN_HR_IF(E_FAIL, !records);
+    return WriteRecordsJson(records.get(), false, withZ, withM, text);
+}
+
+HRESULT RecordSetBody::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM, BString& text)
+{
     ComPtr<IRecordSetJSONConverter> converter;
     RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
                                       IRecordSetJSONConverter::iid, converter.put_void()));
@@ -970,8 +1029,7 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool 
             options->SetProperty(BString(name).get(), flag);
         }
     }
-    return converter->WriteRecordSet(records.get(), options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE,
-                                     text.put());
+    return converter->WriteRecordSet(records, options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE, text.put());
 }
 
 } // namespace kavo

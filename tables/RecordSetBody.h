@@ -115,6 +115,9 @@ protected:
     void DropTemporaryTable() noexcept;
     // The records as JSON; shapes with their Z and M as asked for.
     HRESULT RecordsJson(bool indent, BString& text, bool withZ = true, bool withM = true);
+    // The shapes and object ids of the table made from the records, the
+    // held filter's where clause applied, as JSON.
+    HRESULT ShapeRecordsJson(bool withZ, bool withM, BString& text);
     bool IsDefaultName() const noexcept { return Name() == DefaultName(); }
 
     VARIANT_BOOL exceededTransferLimit_ = VARIANT_FALSE;
@@ -135,6 +138,7 @@ protected:
     HRESULT loadFailure_ = S_OK;
 
 private:
+    static HRESULT WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM, BString& text);
     HRESULT DownloadRecordSetFile(const std::wstring& address);
     HRESULT ReadRecordSetFile(const std::wstring& path);
     HRESULT AssignTablePart(ITable* table);

@@ -12,10 +12,12 @@
 #include "CacheCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
+#include "NamesCommand.h"
 #include "KeyFile.h"
 #include "MainJob.h"
 #include "MapJob.h"
 #include "FacadeCommand.h"
+#include "OpenCommand.h"
 #include "RepositoryCommand.h"
 #include "RowsCommand.h"
 #include "TableCommand.h"
@@ -64,9 +66,11 @@ void PrintUsage(std::FILE* err)
     host::PrintTableUsage(err);
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
+    host::PrintNamesUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
+    host::PrintOpenUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     host::PrintRowsUsage(err);
@@ -254,10 +258,13 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
     const int result = command == "types"          ? host::RunTypes(out, err)
                        : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
+                       : command == "names"        ? host::RunNames(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "open"         ? host::RunOpen(args, out, err)
+                       : command == "open-table"   ? host::RunOpenTable(args, out, err)
                        : command == "rows"         ? host::RunRows(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
@@ -315,9 +322,9 @@ int main(int argc, char** argv)
     if (command == "factories")
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "utilities" ||
-                       command == "repository" || command == "tiles" || command == "facade" ||
-                       command == "rows";
+                       command == "de-cache" || command == "catalog-root" || command == "names" ||
+                       command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
+                       command == "open" || command == "open-table" || command == "rows";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

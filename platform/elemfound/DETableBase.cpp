@@ -118,6 +118,7 @@ HRESULT DETableBase::Empty()
     fields_.reset();
     oidFieldName_ = L"";
     hasOID_ = VARIANT_FALSE;
+    fieldInfos_.reset();
     return DEDataset::Empty();
 }
 
@@ -149,6 +150,19 @@ HRESULT DETableBase::get_Fields(IFields** fields) { return fields_.copy_to(field
 HRESULT DETableBase::putref_Fields(IFields* fields)
 {
     fields_ = ComPtr<IFields>(fields);
+    return S_OK;
+}
+
+HRESULT DETableBase::get_HasFieldInfos(VARIANT_BOOL* has)
+{
+    RETURN_IF_NULL_OUT(has);
+    *has = fieldInfos_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DETableBase::putref_FieldInfos(IUnknown* fieldInfos)
+{
+    fieldInfos_ = ComPtr<IUnknown>(fieldInfos);
     return S_OK;
 }
 

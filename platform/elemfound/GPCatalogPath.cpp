@@ -33,6 +33,8 @@ std::wstring GPCatalogPath::GetExtension(bool withDot) const
     return extension;
 }
 
+std::wstring GPCatalogPath::GetBaseName() const { return FileSystemPath(path_).GetBaseName(); }
+
 void GPCatalogPath::AppendFile(std::wstring_view name)
 {
     if (!path_.empty() && !IsSeparator(path_.back()) && !name.empty() && !IsSeparator(name.front()))

@@ -18,6 +18,7 @@ struct FilterRow {
 };
 
 constexpr FilterRow kFilters[] = {
+    {&CLSID_GxFilterFeatureClasses, L"Feature Classes"},
     {&CLSID_GxFilterTables, L"Tables"},
     {&CLSID_GxFilterRouteFeatureClasses, L"Route Feature Classes"},
     {&CLSID_GxFilterLayers, L"Layers"},

@@ -6,6 +6,7 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
@@ -180,12 +181,18 @@ private:
 
 class RecordSet final
     : public platform::PersistentObject<
-          platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IClone,
+          platform::PlatformObject<IRecordSet, IRecordSetBuilder, IRecordSetStorage, IRecordSetCopy, IRecordSetSelection, IClone,
                                    IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
           platform::FixedClass<CLSID_RecordSet>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     // IRecordSet
     HRESULT get_Fields(IFields** fields) override { return fields_.copy_to(fields); }
+    HRESULT get_HasFields(VARIANT_BOOL* hasFields) override
+    {
+        RETURN_IF_NULL_OUT(hasFields);
+        *hasFields = fields_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
     HRESULT get_Table(ITable** table) override
     {
         CLEAR_OUT_OR_RETURN(table);
@@ -234,6 +241,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IFields> fields;
             RETURN_IF_FAILED(table->get_Fields(fields.put()));
+            RETURN_IF_FAILED(SelectedFields(filter, fields));
             std::vector<Row> rows;
             RETURN_IF_FAILED(ReadRows(table, filter, fields.get(), rows));
             fields_ = std::move(fields);
@@ -244,6 +252,9 @@ public:
         });
     }
 
+    // IRecordSetSelection
+    HRESULT get_SelectionFilter(IQueryFilter** filter) override { return filter_.copy_to(filter); }
+
     // IRecordSetStorage
     HRESULT get_StorageOptions(IUnknown** options) override
     {
@@ -253,18 +264,18 @@ public:
             return S_OK;
         });
     }
-    HRESULT SetTarget(IWorkspace* workspace, BSTR tableName) override
+    HRESULT putref_TargetWorkspace(IWorkspace* workspace) override
     {
         if (workspace)
             target_ = ComPtr<IWorkspace>(workspace);
-        if (tableName && SysStringLen(tableName))
-            return put_TableName(tableName);
         return S_OK;
     }
     HRESULT put_TableName(BSTR tableName) override
     {
         const std::wstring_view text(tableName ? tableName : L"", tableName ? SysStringLen(tableName) : 0);
-        RETURN_HR_IF(E_INVALIDARG, !text.empty() && !IsPlainName(text));
+        if (text.empty())
+            return S_OK;
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
         return kavo::Boundary([&] {
             tableName_ = text;
             return S_OK;
@@ -519,6 +530,38 @@ private:
     }
 
     // The table's rows, one value for each of the fields.
+    // The fields a filter's sub-fields name, in the table's order, with the
+    // object-id field always; every field without sub-fields.
+    static HRESULT SelectedFields(IQueryFilter* filter, ComPtr<IFields>& fields)
+    {
+        if (!filter || !fields)
+            return S_OK;
+        BString subFields;
+        RETURN_IF_FAILED(filter->get_SubFields(subFields.put()));
+        std::vector<std::wstring> names;
+        RETURN_IF_FAILED(SplitSubFields(subFields.view(), names));
+        if (names.empty())
+            return S_OK;
+        ComPtr<IFieldsEdit> kept;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, kept.put_void()));
+        LONG count = 0;
+        RETURN_IF_FAILED(fields->get_FieldCount(&count));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IField> field;
+            BString name;
+            LONG type = 0;
+            RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+            RETURN_IF_FAILED(field->get_Name(name.put()));
+            RETURN_IF_FAILED(field->get_Type(&type));
+            const bool named = std::any_of(names.begin(), names.end(),
+                                           [&](const std::wstring& n) { return kavo::EqualsNoCase(n, name.view()); });
+            if (named || type == kavoFieldTypeOID)
+                RETURN_IF_FAILED(kept->AddField(field.get()));
+        }
+        fields = kept.query<IFields>();
+        return fields ? S_OK : E_FAIL;
+    }
+
     static HRESULT ReadRows(ITable* table, IQueryFilter* filter, IFields* fields, std::vector<Row>& rows)
     {
         ComPtr<IFields> tableFields;

@@ -5,6 +5,8 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "com/utf8.h"
+#include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/PropertySet.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -100,7 +103,10 @@ json::value ShapeText(const VARIANT& value, bool withZ, bool withM)
         OGR_G_SetMeasured(geometry, FALSE);
     char* wkt = nullptr;
     json::value text = nullptr;
-    if (OGR_G_ExportToIsoWkt(geometry, &wkt) == OGRERR_NONE && wkt)
+    // A coordinate that is no finite number ("nan", "inf": the keywords are
+    // in capitals) has no text that reads back: such a shape is null.
+    if (OGR_G_ExportToIsoWkt(geometry, &wkt) == OGRERR_NONE && wkt && !std::strstr(wkt, "nan") &&
+        !std::strstr(wkt, "inf"))
         text = json::string(wkt);
     CPLFree(wkt);
     OGR_G_DestroyGeometry(geometry);
@@ -446,8 +452,12 @@ private:
     {
         ComPtr<ITable> table;
         RETURN_IF_FAILED(records->get_Table(table.put()));
+        // The rows the record set took from its table, not every row of it.
+        ComPtr<IQueryFilter> selection;
+        if (auto selected = QueryAs<IRecordSetSelection>(records))
+            RETURN_IF_FAILED(selected->get_SelectionFilter(selection.put()));
         ComPtr<ICursor> cursor;
-        RETURN_IF_FAILED(table->Search(nullptr, VARIANT_TRUE, cursor.put()));
+        RETURN_IF_FAILED(table->Search(selection.get(), VARIANT_TRUE, cursor.put()));
         ComPtr<IFields> tableFields;
         RETURN_IF_FAILED(cursor->get_Fields(tableFields.put()));
         // The record set's columns by name in the table, which may order them
@@ -496,23 +506,138 @@ private:
 
 } // namespace
 
-HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField)
+namespace {
+
+// A service names its kind of shapes in words after a fixed 12-character
+// prefix; the kinds by word.
+constexpr std::size_t kServiceKindPrefixLength = 12;
+constexpr struct {
+    std::string_view word;
+    LONG kind;
+} kServiceShapeKinds[] = {{"Point", 1},   {"Multipoint", 2}, {"Polyline", 3},
+                          {"Polygon", 4}, {"Envelope", 5},   {"Multipatch", 9}};
+
+// The shape description of a layer definition: its "geometryType" (a kind's
+// number or a service's word), "hasZ", "hasM" and "spatialReference" (WKT,
+// or a service's object with "wkt" or "wkid"). None when the definition
+// names no kind this platform knows.
+HRESULT LayerShapeDefinition(const json::object& members, ComPtr<IGeometryDef>& definition)
+{
+    definition.reset();
+    const json::value* kind = members.if_contains("geometryType");
+    if (!kind)
+        return S_OK;
+    LONG shapeType = -1;
+    if (const std::int64_t* number = kind->if_int64()) {
+        RETURN_HR_IF(E_INVALIDARG, *number < 0 || *number > 64);
+        shapeType = static_cast<LONG>(*number);
+    } else if (const json::string* word = kind->if_string(); word && word->size() > kServiceKindPrefixLength) {
+        const std::string_view named = std::string_view(*word).substr(kServiceKindPrefixLength);
+        for (const auto& row : kServiceShapeKinds)
+            if (row.word == named)
+                shapeType = row.kind;
+    }
+    if (shapeType < 0)
+        return S_OK;
+    const auto flag = [&](const char* name) {
+        const json::value* member = members.if_contains(name);
+        return member && member->is_bool() && member->as_bool() ? VARIANT_TRUE : VARIANT_FALSE;
+    };
+    std::wstring reference;
+    if (const json::value* member = members.if_contains("spatialReference")) {
+        if (const json::string* text = member->if_string()) {
+            reference = WideFromUtf8(*text);
+        } else if (const json::object* described = member->if_object()) {
+            const json::value* wkt = described->if_contains("wkt");
+            const json::value* code = described->if_contains("latestWkid");
+            if (!code || !code->is_int64())
+                code = described->if_contains("wkid");
+            if (wkt && wkt->is_string()) {
+                reference = WideFromUtf8(wkt->as_string());
+            } else if (code && code->is_int64() && code->as_int64() > 0 && code->as_int64() <= INT32_MAX) {
+                // A code this platform does not know leaves the reference
+                // unknown, as a text it cannot read does.
+                ComPtr<ISpatialReferenceFactory> factory;
+                ComPtr<ISpatialReference> coded;
+                if (SUCCEEDED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                               ISpatialReferenceFactory::iid, factory.put_void())) &&
+                    SUCCEEDED(factory->CreateFromCode(static_cast<LONG>(code->as_int64()), coded.put())) && coded)
+                    return storefound::NewGeometryDef(shapeType, flag("hasZ"), flag("hasM"), coded.get(), definition);
+            }
+        }
+    }
+    return storefound::GeometryDefOfText(shapeType, flag("hasZ"), flag("hasM"), std::move(reference), definition);
+}
+
+// The field list with a shape field "Shape" of the definition at its end.
+HRESULT AddShapeField(IFields* list, IGeometryDef* definition, ComPtr<IFields>& fields)
+{
+    ComPtr<IFieldsEdit> edit;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid, edit.put_void()));
+    LONG count = 0;
+    if (list)
+        RETURN_IF_FAILED(list->get_FieldCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        RETURN_IF_FAILED(list->get_Field(i, field.put()));
+        RETURN_IF_FAILED(edit->AddField(field.get()));
+    }
+    ComPtr<IFieldEdit> shape;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_Field, nullptr, CLSCTX_INPROC_SERVER, IFieldEdit::iid, shape.put_void()));
+    RETURN_IF_FAILED(shape->put_Name(BString(L"Shape").get()));
+    RETURN_IF_FAILED(shape->put_Type(kavoFieldTypeGeometry));
+    RETURN_IF_FAILED(shape->putref_GeometryDef(definition));
+    RETURN_IF_FAILED(edit->AddField(shape.query<IField>().get()));
+    fields = edit.query<IFields>();
+    return fields ? S_OK : E_FAIL;
+}
+
+} // namespace
+
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField,
+                                std::wstring* shapeField)
 {
     CLEAR_OUT_OR_RETURN(fields);
     objectIdField.clear();
+    if (shapeField)
+        shapeField->clear();
     return kavo::Boundary([&]() -> HRESULT {
         boost::system::error_code error;
         const json::value document = json::parse(object, error);
         RETURN_HR_IF(E_INVALIDARG, error || !document.is_object());
         const json::object& members = document.as_object();
-        if (!members.contains("fields"))
-            return S_OK;
-        const json::array* list = members.at("fields").if_array();
-        RETURN_HR_IF(E_INVALIDARG, !list);
-        RETURN_IF_FAILED(FieldsOf(*list, nullptr, fields, objectIdField));
+        ComPtr<IGeometryDef> shapes;
+        if (shapeField)
+            RETURN_IF_FAILED(LayerShapeDefinition(members, shapes));
+        ComPtr<IFields> list;
+        if (members.contains("fields")) {
+            const json::array* given = members.at("fields").if_array();
+            RETURN_HR_IF(E_INVALIDARG, !given);
+            RETURN_IF_FAILED(FieldsOf(*given, shapes.get(), list.put(), objectIdField));
+        }
         if (const json::string* named = members.contains("objectIdField") ? members.at("objectIdField").if_string()
                                                                             : nullptr)
             objectIdField = WideFromUtf8(*named);
+        if (shapes) {
+            // A service lists no shape field of its own: it is made here.
+            LONG count = 0;
+            if (list)
+                RETURN_IF_FAILED(list->get_FieldCount(&count));
+            for (LONG i = 0; i < count && shapeField->empty(); ++i) {
+                ComPtr<IField> field;
+                LONG type = 0;
+                BString name;
+                RETURN_IF_FAILED(list->get_Field(i, field.put()));
+                RETURN_IF_FAILED(field->get_Type(&type));
+                if (type == kavoFieldTypeGeometry && SUCCEEDED(field->get_Name(name.put())))
+                    *shapeField = name.view();
+            }
+            if (shapeField->empty()) {
+                RETURN_IF_FAILED(AddShapeField(list.get(), shapes.get(), list));
+                *shapeField = L"Shape";
+            }
+        }
+        *fields = list.detach();
         return S_OK;
     });
 }

@@ -69,6 +69,10 @@ std::wstring ValidName(std::wstring_view name, LONG maxLength, bool identifiersO
 std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vector<std::wstring>& used,
                         bool* duplicated = nullptr);
 
+// Whether a local file is a raster one of the local raster drivers reads
+// (its path checked first, as every file GDAL opens).
+bool IsLocalRasterFile(const std::wstring& path);
+
 // The field type code of a column of an OGR layer.
 LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);
 

@@ -15,8 +15,10 @@
 #include "oxbase/Variant.h"
 #include "geometry/Geometry.h"
 #include "storefound/FeatureClassWriting.h"
+#include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
@@ -24,6 +26,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <filesystem>
 #include <limits>
@@ -127,8 +130,152 @@ protected:
     ~WorkspaceDataset() = default;
 };
 
-class WorkspaceObject final : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset> {
+// The statements a "Geodatabase" workspace runs, and the pragmas its
+// queries read: fixed texts, so that nothing built from data reaches SQLite.
+constexpr std::wstring_view kWorkspaceStatements[] = {
+    L"PRAGMA SYNCHRONOUS = OFF",
+    L"PRAGMA JOURNAL_MODE = OFF",
+    L"PRAGMA TEMP_STORE = 1",
+};
+struct PragmaQuery {
+    std::wstring_view tables;
+    std::wstring_view fields;
+    const char* statement;
+    bool number;
+};
+constexpr PragmaQuery kPragmaQueries[] = {
+    {L"pragma_synchronous", L"synchronous", "PRAGMA synchronous", true},
+    {L"pragma_journal_mode", L"journal_mode", "PRAGMA journal_mode", false},
+};
+
+class QueryRow final : public platform::PlatformObject<IQueryRow> {
 public:
+    explicit QueryRow(const VARIANT& value) : value_(value) {}
+    HRESULT get_Value(LONG index, VARIANT* value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        VariantInit(value);
+        RETURN_HR_IF(E_INVALIDARG, index != 0);
+        return VariantCopy(value, &value_.get());
+    }
+
+private:
+    ~QueryRow() override = default;
+    Variant value_;
+};
+
+class QueryCursor final : public platform::PlatformObject<IQueryCursor> {
+public:
+    explicit QueryCursor(ComPtr<IQueryRow> row) : row_(std::move(row)) {}
+    HRESULT NextRow(IQueryRow** row) override
+    {
+        CLEAR_OUT_OR_RETURN(row);
+        if (!row_)
+            return S_FALSE;
+        *row = row_.detach();
+        return S_OK;
+    }
+
+private:
+    ~QueryCursor() override = default;
+    ComPtr<IQueryRow> row_;
+};
+
+class PragmaQueryDef final : public platform::PlatformObject<IQueryDef> {
+public:
+    explicit PragmaQueryDef(DatasetRef dataset) : dataset_(std::move(dataset)) {}
+    HRESULT put_Tables(BSTR tables) override { return Keep(tables_, tables); }
+    HRESULT put_SubFields(BSTR fields) override { return Keep(fields_, fields); }
+    HRESULT Evaluate(IQueryCursor** cursor) override
+    {
+        CLEAR_OUT_OR_RETURN(cursor);
+        RETURN_HR_IF(E_UNEXPECTED, !dataset_ || !dataset_->handle());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_->OnOwnerThread());
+        const PragmaQuery* query = nullptr;
+        for (const PragmaQuery& known : kPragmaQueries)
+            if (kavo::EqualsNoCase(tables_, known.tables) && kavo::EqualsNoCase(fields_, known.fields))
+                query = &known;
+        RETURN_HR_IF(E_INVALIDARG, !query);
+        return kavo::Boundary([&]() -> HRESULT {
+            OGRLayerH result = GDALDatasetExecuteSQL(dataset_->handle(), query->statement, nullptr, nullptr);
+            RETURN_HR_IF(E_FAIL, !result);
+            OGRFeatureH feature = OGR_L_GetNextFeature(result);
+            Variant value;
+            if (feature) {
+                const char* text = OGR_F_GetFieldAsString(feature, 0);
+                if (query->number) {
+                    value.get().vt = VT_I4;
+                    value.get().lVal = static_cast<LONG>(std::strtol(text, nullptr, 10));
+                } else {
+                    value.get().vt = VT_BSTR;
+                    value.get().bstrVal = SysAllocString(FromUtf8(text).c_str());
+                }
+                OGR_F_Destroy(feature);
+            }
+            GDALDatasetReleaseResultSet(dataset_->handle(), result);
+            RETURN_HR_IF(E_FAIL, !feature);
+            auto row = ComPtr<IQueryRow>::attach(new QueryRow(value.get()));
+            *cursor = new QueryCursor(std::move(row));
+            return S_OK;
+        });
+    }
+
+private:
+    ~PragmaQueryDef() override = default;
+    static HRESULT Keep(std::wstring& member, BSTR text)
+    {
+        return kavo::Boundary([&] {
+            member.assign(View(text));
+            return S_OK;
+        });
+    }
+    DatasetRef dataset_;
+    std::wstring tables_;
+    std::wstring fields_;
+};
+
+class WorkspaceObject final
+    : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
+                                      ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState> {
+    using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
+                                          ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState>;
+
+public:
+    // The versioning and editing faces belong to "Geodatabase" workspaces
+    // only.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (kind_ != WorkspaceKind::Geodatabase &&
+            (riid == IWorkspaceVersioningParameters::iid || riid == IWorkspaceEditState::iid)) {
+            CLEAR_OUT_OR_RETURN(ppv);
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(riid, ppv);
+    }
+
+    // IWorkspaceVersioningParameters
+    HRESULT GetParameters(LONG* a, LONG* b, double* c, double* d) override
+    {
+        RETURN_HR_IF(E_POINTER, !a || !b || !c || !d);
+        *a = versioning_.a;
+        *b = versioning_.b;
+        *c = versioning_.c;
+        *d = versioning_.d;
+        return S_OK;
+    }
+    HRESULT SetParameters(LONG a, LONG b, double c, double d) override
+    {
+        versioning_ = {a, b, c, d};
+        return S_OK;
+    }
+    // IWorkspaceEditState
+    HRESULT IsBeingEdited(VARIANT_BOOL* edited) override
+    {
+        RETURN_IF_NULL_OUT(edited);
+        *edited = VARIANT_FALSE;
+        return S_OK;
+    }
+
     void Init(WorkspaceKind kind, std::wstring path, DatasetRef dataset)
     {
         kind_ = kind;
@@ -155,7 +302,7 @@ public:
             RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
             if (IsRasterKind(kind_)) {
                 std::vector<std::wstring> rasters;
-                if (datasetType == kavoDTRasterDataset)
+                if (datasetType == kavoDTRasterDataset || datasetType == kavoDTAny)
                     RETURN_IF_FAILED(ListRasters(rasters));
                 for (const std::wstring& name : rasters) {
                     ComPtr<IDatasetName> datasetName;
@@ -170,7 +317,7 @@ public:
             for (const auto& [name, featureClass] : found) {
                 if (datasetType == kavoDTFeatureClass && !featureClass)
                     continue;
-                if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable)
+                if (datasetType != kavoDTFeatureClass && datasetType != kavoDTTable && datasetType != kavoDTAny)
                     continue;
                 ComPtr<IDatasetName> datasetName;
                 RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, name,
@@ -187,8 +334,26 @@ public:
         *type = Info(kind_).workspaceType;
         return S_OK;
     }
-    // There is no SQL entry: names and clauses never form statements.
-    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    // Names and clauses never form statements: a "Geodatabase" workspace
+    // runs its three fixed statements, and nothing else does.
+    HRESULT ExecuteSQL(BSTR text) override
+    {
+        const std::wstring_view statement = View(text);
+        bool known = false;
+        for (const std::wstring_view fixed : kWorkspaceStatements)
+            known = known || statement == fixed;
+        RETURN_HR_IF(E_NOTIMPL, kind_ != WorkspaceKind::Geodatabase || !known);
+        RETURN_HR_IF(E_UNEXPECTED, !dataset_ || !dataset_->handle());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            const std::string utf8 = Utf8FromWide(statement);
+            CPLErrorReset();
+            OGRLayerH result = GDALDatasetExecuteSQL(dataset_->handle(), utf8.c_str(), nullptr, nullptr);
+            if (result)
+                GDALDatasetReleaseResultSet(dataset_->handle(), result);
+            return CPLGetLastErrorType() >= CE_Failure ? E_FAIL : S_OK;
+        });
+    }
     HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
 
     // IFeatureWorkspace
@@ -205,10 +370,16 @@ public:
             return MakeTable(std::move(source), table);
         });
     }
+    // A "Geodatabase" workspace's query reads one of its pragmas
+    // (storefound/WorkspaceVersioning.h); other kinds have no query.
     HRESULT CreateQueryDef(IUnknown** queryDef) override
     {
         CLEAR_OUT_OR_RETURN(queryDef);
-        return E_NOTIMPL;
+        RETURN_HR_IF(E_NOTIMPL, kind_ != WorkspaceKind::Geodatabase);
+        return kavo::Boundary([&] {
+            *queryDef = static_cast<IQueryDef*>(new PragmaQueryDef(dataset_));
+            return S_OK;
+        });
     }
     HRESULT CreateTable(BSTR name, IFields* fields, ITable** table) override
     {
@@ -310,6 +481,50 @@ public:
         return QueryTo<IFeatureClass>(table, featureClass);
     }
 
+    // IDatasetLookup. Only a file geodatabase holds feature datasets, so a
+    // container names nothing in the other kinds.
+    HRESULT FindDatasetName(BSTR container, BSTR name, LONG type, IUnknown** found) override
+    {
+        CLEAR_OUT_OR_RETURN(found);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<DatasetNames> matches;
+            RETURN_IF_FAILED(NamesCalled(View(container), View(name), type, matches));
+            RETURN_HR_IF(E_FAIL, matches->names().empty());
+            return QueryTo<IUnknown>(matches->names().front(), found);
+        });
+    }
+    HRESULT FindTableNames(BSTR container, BSTR name, IEnumDatasetName** names) override
+    {
+        CLEAR_OUT_OR_RETURN(names);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<DatasetNames> matches;
+            RETURN_IF_FAILED(NamesCalled(View(container), View(name), kavoDTAny, matches));
+            *names = matches.detach();
+            return S_OK;
+        });
+    }
+    HRESULT OpenDatasetOfType(BSTR container, BSTR name, LONG type, IUnknown** dataset) override
+    {
+        CLEAR_OUT_OR_RETURN(dataset);
+        ComPtr<IUnknown> found;
+        RETURN_IF_FAILED(FindDatasetName(container, name, type, found.put()));
+        const auto datasetName = found.query<IName>();
+        RETURN_HR_IF(E_FAIL, !datasetName);
+        return datasetName->Open(dataset);
+    }
+
+    // ITableNameQualifier
+    HRESULT QualifyTableName(BSTR name, BSTR* qualified) override
+    {
+        CLEAR_OUT_OR_RETURN(qualified);
+        const std::wstring_view text = View(name);
+        const std::wstring_view prefix = TablePrefix();
+        return kavo::Boundary([&] {
+            return BString(kavo::StartsWithNoCase(text, prefix) ? std::wstring(text) : std::wstring(prefix) + std::wstring(text))
+                .copy_to(qualified);
+        });
+    }
+
     // IDataset
     HRESULT get_Name(BSTR* name) override
     {
@@ -376,6 +591,85 @@ private:
         return kind_ == WorkspaceKind::Geodatabase ? std::wstring_view(L"main.") : std::wstring_view();
     }
     bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
+
+    // The tables of a file geodatabase's feature dataset (as GDAL lists
+    // the groups it wrote with its FEATURE_DATASET option) whose name is
+    // name; none in any other kind.
+    HRESULT NamesInFeatureDataset(std::wstring_view container, std::wstring_view name, LONG type,
+                                  ComPtr<DatasetNames>& matches)
+    {
+        if (kind_ != WorkspaceKind::FileGdb || !dataset_ || !dataset_->handle())
+            return S_OK;
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        GDALGroupH root = GDALDatasetGetRootGroup(dataset_->handle());
+        if (!root)
+            return S_OK;
+        std::vector<std::string> layers;
+        if (char** groups = GDALGroupGetGroupNames(root, nullptr)) {
+            for (char** group = groups; *group; ++group) {
+                if (!kavo::EqualsNoCase(FromUtf8(*group), container))
+                    continue;
+                if (GDALGroupH inner = GDALGroupOpenGroup(root, *group, nullptr)) {
+                    char** names = GDALGroupGetVectorLayerNames(inner, nullptr);
+                    for (char** layer = names; layer && *layer; ++layer)
+                        layers.emplace_back(*layer);
+                    CSLDestroy(names);
+                    GDALGroupRelease(inner);
+                }
+                break;
+            }
+            CSLDestroy(groups);
+        }
+        GDALGroupRelease(root);
+        ComPtr<IWorkspaceName> workspaceName;
+        RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+        for (const std::string& layerName : layers) {
+            const std::wstring wide = FromUtf8(layerName.c_str());
+            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), layerName.c_str());
+            if (!layer || !kavo::EqualsNoCase(wide, name))
+                continue;
+            const bool featureClass = OGR_L_GetGeomType(layer) != wkbNone;
+            if (type == kavoDTFeatureClass && !featureClass)
+                continue;
+            ComPtr<IDatasetName> datasetName;
+            RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, wide,
+                                             workspaceName.get(), datasetName.put()));
+            matches->names().push_back(std::move(datasetName));
+        }
+        return S_OK;
+    }
+
+    // The dataset names of a type whose name is name, without regard to
+    // case; in a folder a name without extension also finds its files.
+    HRESULT NamesCalled(std::wstring_view container, std::wstring_view name, LONG type, ComPtr<DatasetNames>& matches)
+    {
+        matches = ComPtr<DatasetNames>::attach(new DatasetNames);
+        if (name.empty())
+            return S_OK;
+        if (!container.empty())
+            return NamesInFeatureDataset(container, name, type, matches);
+        ComPtr<IEnumDatasetName> all;
+        RETURN_IF_FAILED(get_DatasetNames(type, all.put()));
+        const bool byBaseName = IsFolder() && ExtensionOf(name).empty();
+        for (ComPtr<IDatasetName> next; all->Next(next.put()) == S_OK;) {
+            BString text;
+            if (FAILED(next->get_Name(text.put())))
+                continue;
+            std::wstring_view candidate = text.view();
+            if (byBaseName)
+                candidate.remove_suffix(ExtensionOf(candidate).size());
+            if (kavo::EqualsNoCase(candidate, name))
+                matches->names().push_back(next);
+        }
+        return S_OK;
+    }
+
+    struct Versioning {
+        LONG a = 0;
+        LONG b = 0;
+        double c = 0.0;
+        double d = 0.0;
+    } versioning_;
 
     bool IsTableName(std::wstring_view name) const
     {
@@ -859,6 +1153,14 @@ const bool g_registered = [] {
 }();
 
 } // namespace
+
+bool IsLocalRasterFile(const std::wstring& path)
+{
+    EnsureGdal();
+    const std::string file = Utf8FromWide(path);
+    return SUCCEEDED(CheckDataset(file, false)) &&
+           GDALIdentifyDriverEx(file.c_str(), GDAL_OF_RASTER, kLocalRasterDrivers, nullptr) != nullptr;
+}
 
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace)
 {

@@ -4,6 +4,7 @@
 #include "toolrunner/GPValueResolver.h"
 
 #include "com/PlatformObject.h"
+#include "com/casefold.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -14,7 +15,26 @@
 
 namespace {
 
-class GPValueResolver final : public platform::PlatformObject<IGPValueExpressionHelper, IGPOutputService> {
+// Every occurrence of find in text, found without regard to case, replaced;
+// an empty find replaces nothing.
+std::wstring ReplacedNoCase(std::wstring_view text, std::wstring_view find, std::wstring_view replacement)
+{
+    if (find.empty())
+        return std::wstring(text);
+    const std::wstring folded = kavo::FoldedText(text);
+    const std::wstring foldedFind = kavo::FoldedText(find);
+    std::wstring out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = folded.find(foldedFind, from)) != std::wstring::npos; from = at + find.size()) {
+        out.append(text.substr(from, at - from));
+        out.append(replacement);
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+class GPValueResolver final
+    : public platform::PlatformObject<IGPValueExpressionHelper, IGPOutputService, IGPPathMapper> {
 public:
     HRESULT ResolveValue(IGPValue* value, IUnknown*, IGPValue** resolved) override
     {
@@ -67,10 +87,28 @@ public:
         return S_OK;
     }
 
-    HRESULT MapPathText(BSTR, IUnknown*, BSTR* mapped) override
+    // No path stands for another here: S_FALSE with the path as it is.
+    HRESULT MapPathText(BSTR path, IUnknown*, BSTR* mapped) override
     {
         RETURN_IF_NULL_OUT(mapped);
-        return CopyToBstr(std::wstring_view(), mapped);
+        RETURN_IF_FAILED(CopyToBstr(BstrView(path), mapped));
+        return S_FALSE;
+    }
+
+    // IGPPathMapper
+    HRESULT MapPath(BSTR path, IUnknown* held, BSTR* mapped) override { return MapPathText(path, held, mapped); }
+    HRESULT ReplaceTextNoCase(BSTR text, BSTR find, BSTR replacement, BSTR* replaced) override
+    {
+        RETURN_IF_NULL_OUT(replaced);
+        return kavo::Boundary([&] {
+            return CopyToBstr(ReplacedNoCase(BstrView(text), BstrView(find), BstrView(replacement)), replaced);
+        });
+    }
+    HRESULT IsMappedPath(BSTR, IUnknown*, VARIANT_BOOL* mapped) override
+    {
+        RETURN_IF_NULL_OUT(mapped);
+        *mapped = VARIANT_FALSE;
+        return S_OK;
     }
 
     HRESULT GetInlineVariableNames(BSTR text, IStringArray** names) override

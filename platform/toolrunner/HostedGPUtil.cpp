@@ -188,28 +188,33 @@ HRESULT GetRecSetSpecificPropsFromDef(IJSONObject* definition, IJSONObject* targ
         const json::value parsed = json::parse(Utf8FromWide(text.view()), error);
         RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
         json::object specific;
-        for (const char* member : {"name", "geometryType", "objectIdField", "fields"})
+        for (const char* member :
+             {"name", "geometryType", "hasZ", "hasM", "spatialReference", "objectIdField", "fields"})
             if (const json::value* found = parsed.as_object().if_contains(member))
                 specific[member] = *found;
         return target->ParseString(BString(WideFromUtf8(json::serialize(specific))).get());
     });
 }
 
-HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField)
+HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField, BSTR* shapeField)
 {
     if (fields)
         *fields = nullptr;
     if (objectIdField)
         *objectIdField = nullptr;
+    if (shapeField)
+        *shapeField = nullptr;
     RETURN_IF_NULL_OUT(definition);
     BString text;
     RETURN_IF_FAILED(definition->ToJSONString(nullptr, text.put()));
     return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IFields> list;
-        std::wstring objectId;
-        RETURN_IF_FAILED(RecordSetFieldsFromJson(Utf8FromWide(text.view()), list.put(), objectId));
+        std::wstring objectId, shape;
+        RETURN_IF_FAILED(RecordSetFieldsFromJson(Utf8FromWide(text.view()), list.put(), objectId, &shape));
         if (objectIdField && !objectId.empty())
             RETURN_IF_FAILED(CopyToBstr(objectId, objectIdField));
+        if (shapeField && !shape.empty())
+            RETURN_IF_FAILED(CopyToBstr(shape, shapeField));
         if (fields && list)
             *fields = list.detach();
         return S_OK;

@@ -86,7 +86,9 @@ LONG ParseCatalogPath(std::wstring_view path, CatalogPathParts& parts)
         return 1;
 
     const std::vector<Part> all = PartsOf(path);
-    if (kavo::StartsWithNoCase(path, L"http://") || kavo::StartsWithNoCase(path, L"https://")) {
+    // Addresses, also in the form whose "/" became "\".
+    if (kavo::StartsWithNoCase(path, L"http://") || kavo::StartsWithNoCase(path, L"https://") ||
+        kavo::StartsWithNoCase(path, L"http:\\\\") || kavo::StartsWithNoCase(path, L"https:\\\\")) {
         for (std::size_t i = 1; i < all.size(); ++i) {
             if (!HoldsNoCase(kServiceSegments, all[i].text))
                 continue;
@@ -150,6 +152,14 @@ bool IsFileKind(IGPDataType* type)
 }
 
 } // namespace
+
+bool IsSupportedTextExtension(std::wstring_view path) noexcept
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::wstring_view last = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+    const std::size_t point = last.rfind(L'.');
+    return point != std::wstring_view::npos && point != 0 && HoldsNoCase(kTextTableExtensions, last.substr(point));
+}
 
 void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder)
 {

@@ -3,7 +3,9 @@
 #include "com/errors.h"
 #include "oxbase/BString.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace GeoprocessingUtil {
 
@@ -13,7 +15,11 @@ HRESULT StandardizeCatalogPath(BSTR path, BSTR* standard, bool absolute)
     if (SysStringLen(path) == 0)
         return CopyToBstr(L"", standard);
     return kavo::Boundary([&]() -> HRESULT {
-        std::filesystem::path read(BstrView(path));
+        // "\" separates steps as "/" does, so one path has one form
+        // whichever separators it was written with.
+        std::wstring text(BstrView(path));
+        std::replace(text.begin(), text.end(), L'\\', L'/');
+        std::filesystem::path read(text);
         if (absolute) {
             std::error_code error;
             auto made = std::filesystem::absolute(read, error);

@@ -3,9 +3,13 @@
 #include "server/ClassFactory.h"
 #include "support/ScopedClass.h"
 
+#include "com/PlatformObject.h"
+#include "com/errors.h"
 #include "com/registry.h"
 #include "com/sync.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/UID.h"
+#include "storefound/INames.h"
 #include "recordwork/FenwaCore.h"
 #include "toolrunner/GeoprocessingEnvironment.h"
 
@@ -193,6 +197,44 @@ private:
 ComPtr<IWorkspace> NewWorkspaceDouble(LONG type, bool keepsSchemaLocks)
 {
     return ComPtr<IWorkspace>::attach(new WorkspaceDouble(type, keepsSchemaLocks));
+}
+
+namespace {
+
+class NameList final : public platform::PlatformObject<IEnumDatasetName> {
+public:
+    explicit NameList(std::vector<ComPtr<IDatasetName>> names) : names_(std::move(names)) {}
+    HRESULT Next(IDatasetName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        return next_ < names_.size() ? names_[next_++].copy_to(name) : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+
+private:
+    ~NameList() override = default;
+    std::vector<ComPtr<IDatasetName>> names_;
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+ComPtr<IEnumDatasetName> DatasetNameList(std::vector<ComPtr<IDatasetName>> names)
+{
+    return ComPtr<IEnumDatasetName>::attach(new NameList(std::move(names)));
+}
+
+HRESULT NewClassUID(const GUID& clsid, IUID** uid)
+{
+    CLEAR_OUT_OR_RETURN(uid);
+    ComPtr<IGPClassInfo> info;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
+    RETURN_IF_FAILED(info->SetGUID(&clsid, 0));
+    return QueryTo<IUID>(info, uid);
 }
 
 } // namespace kavo::testing

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kavo::testing {
 
@@ -89,5 +90,12 @@ void WriteFolder(const wchar_t* name, const std::wstring& path);
 // A workspace that answers a type code, and also the schema-lock interface
 // when asked to; it counts the references others hold.
 ComPtr<IWorkspace> NewWorkspaceDouble(LONG type, bool keepsSchemaLocks = false);
+
+// A list of dataset names that hands them out in order.
+ComPtr<IEnumDatasetName> DatasetNameList(std::vector<ComPtr<IDatasetName>> names);
+
+// A new unique-identifier object holding a class identifier, as a
+// factory's GetClassUID hands one out.
+HRESULT NewClassUID(const GUID& clsid, IUID** uid);
 
 } // namespace kavo::testing

@@ -165,3 +165,33 @@ TEST_F(PathNamesTest, NameCachesRecordListsAndMissesButNeverParquetPaths)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PathExtensionsTest, ThePathTextAloneChoosesItsRoad)
+{
+    using Road = kavo::DEUtilities::PathRoad;
+    struct Row {
+        const wchar_t* path;
+        Road road;
+    };
+    const Row rows[] = {
+        {L"", Road::None},
+        {L"  /  ", Road::None},
+        {L"\t\\", Road::None},
+        {L"memory\\t.tif", Road::Memory},
+        {L"IN_MEMORY", Road::Memory},
+        {L"memoryfolder\\t.tif", Road::KnownData},
+        {L"https://h/s/FeatureServer/0", Road::Service},
+        {L"CIMDATA=<x/>", Road::Portal},
+        {L"Database Connections\\c.zor\\t", Road::Root},
+        {L" C:\\d\\m.LYRX ", Road::Parsers},
+        {L"C:/d/x.gdb/", Road::KnownData},
+        {L"C:\\d\\t.parquet", Road::Other},
+        {L"C:\\d.tif\\plain", Road::Other},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.road, kavo::DEUtilities::ClassifyPathText(row.path)) << row.path;
+}
+
+} // namespace

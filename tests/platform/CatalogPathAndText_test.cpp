@@ -30,6 +30,7 @@ TEST(StandardizeCatalogPathTest, PathsBecomeLexicallyNormalAndAbsolute)
 {
     EXPECT_EQ(L"/data/city.gdb/roads", Standard(L"/data/./x/../city.gdb//roads", true));
     EXPECT_EQ(L"a/c", Standard(L"a/b/../c", false));
+    EXPECT_EQ(L"/data/city.gdb/roads", Standard(L"\\data\\x\\..\\city.gdb/roads", true));
     EXPECT_EQ((std::filesystem::current_path() / L"a").wstring(), Standard(L"./a", true));
     EXPECT_EQ(L"", Standard(L"", true));
     EXPECT_EQ(E_POINTER, GeoprocessingUtil::StandardizeCatalogPath(nullptr, nullptr, true));

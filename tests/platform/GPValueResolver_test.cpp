@@ -43,8 +43,8 @@ TEST(GPValueResolverTest, TheOutputFaceReplacesNothingAndKeepsNoText)
     EXPECT_EQ(S_OK, output->KeepText(text.get(), nullptr, &keep));
     EXPECT_EQ(VARIANT_FALSE, keep);
     BString mapped;
-    EXPECT_EQ(S_OK, output->MapPathText(text.get(), nullptr, mapped.put()));
-    EXPECT_EQ(L"", mapped.str());
+    EXPECT_EQ(S_FALSE, output->MapPathText(text.get(), nullptr, mapped.put()));
+    EXPECT_EQ(text.str(), mapped.str());
     BString expanded;
     EXPECT_EQ(S_OK, output->ExpandText(text.get(), nullptr, expanded.put()));
     EXPECT_EQ(text.str(), expanded.str());
@@ -77,3 +77,33 @@ TEST(FenwaCoreTest, RunsAsTheNewerLineUnlessTold)
 }
 
 } // namespace
+
+// The path face maps nothing, as the output face, and its own slot 31
+// replaces text without regard to case.
+TEST(GPValueResolverTest, ThePathFaceMapsNothingAndReplacesTextWithoutRegardToCase)
+{
+    ComPtr<IGPPathMapper> mapper;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPValueResolver, mapper));
+    BString path(L"C:\\Data\\roads.shp"), mapped;
+    EXPECT_EQ(S_FALSE, mapper->MapPath(path.get(), nullptr, mapped.put()));
+    EXPECT_EQ(path.str(), mapped.str());
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, mapper->IsMappedPath(path.get(), nullptr, &flag));
+    EXPECT_EQ(VARIANT_FALSE, flag);
+
+    struct Row {
+        const wchar_t *text, *find, *replacement, *replaced;
+    };
+    const Row rows[] = {
+        {L"C:\\DATA\\a\\data\\b", L"data", L"x", L"C:\\x\\a\\x\\b"},
+        {L"abc", L"", L"x", L"abc"},
+        {L"aaa", L"aa", L"b", L"ba"},
+        {L"\u00c4rger", L"\u00e4r", L"", L"ger"},
+    };
+    for (const Row& row : rows) {
+        BString text(row.text), find(row.find), replacement(row.replacement), replaced;
+        EXPECT_EQ(S_OK, mapper->ReplaceTextNoCase(text.get(), find.get(), replacement.get(), replaced.put()));
+        EXPECT_EQ(row.replaced, replaced.str()) << row.text;
+    }
+    EXPECT_EQ(E_POINTER, mapper->ReplaceTextNoCase(path.get(), path.get(), path.get(), nullptr));
+}

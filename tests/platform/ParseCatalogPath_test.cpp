@@ -38,6 +38,8 @@ TEST(ParseCatalogPathTest, SplitsEachKindOfPathByItsRule)
         {L"HTTP://h/kg/KnowledgeGraphServer", 0,
          {L"HTTP://h/kg/KnowledgeGraphServer", true, L"HTTP://h/kg/KnowledgeGraphServer", L"", L"", L""}},
         {L"https://h/page", 0, {L"https://h/page", true, L"https://h/page", L"", L"", L""}},
+        {L"https:\\\\h\\s\\FeatureServer\\3", 0,
+         {L"https:\\\\h\\s\\FeatureServer", false, L"https:\\\\h\\s\\FeatureServer", L"3", L"", L""}},
         {L"memory\\t", 0, {L"memory", false, L"memory", L"t", L"", L""}},
         {L"IN_MEMORY", 0, {L"IN_MEMORY", true, L"IN_MEMORY", L"", L"", L""}},
         {L"arrow_table/a", 0, {L"arrow_table", false, L"arrow_table", L"a", L"", L""}},
@@ -138,6 +140,25 @@ TEST(ParseCatalogPathTest, FileTypeRestrictionsOfADataType)
         EXPECT_EQ(row.fileOnly, fileOnly);
         EXPECT_EQ(row.folder, folder);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParseCatalogPathTest, TextTableExtensionsOfAPathsLastPart)
+{
+    struct Row {
+        const wchar_t* path;
+        bool text;
+    };
+    const Row rows[] = {
+        {L"C:\\d\\t.CSV", true}, {L"t.psv", true},     {L"d/n.Txt", true},      {L"a.tab", true},
+        {L"g.asc", true},        {L"x.tsv", false},    {L"d.csv\\plain", false}, {L".csv", false},
+        {L"", false},            {L"t.csv.gz", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.text, GeoprocessingUtil::IsSupportedTextExtension(row.path)) << row.path;
 }
 
 } // namespace

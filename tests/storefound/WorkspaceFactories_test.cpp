@@ -9,6 +9,8 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
+#include "storefound/FileDescription.h"
+#include "storefound/IDatasetLookup.h"
 #include "storefound/StorefoundTypes.h"
 #include "storefound/WorkspaceKinds.h"
 #include "support/GeoTiff.h"
@@ -234,6 +236,90 @@ TEST_F(WorkspaceFactoriesTest, TheNewKindsRegisterInTheCategoryAndTheToolboxFact
     EXPECT_EQ(E_NOTIMPL, toolbox->OpenFromFile(BString(Path(L"a.tbx")).get(), 0, workspace.put()));
     ComPtr<IWorkspaceName> name;
     EXPECT_EQ(E_NOTIMPL, toolbox->Create(BString(Path()).get(), BString(L"a").get(), nullptr, 0, name.put()));
+}
+
+} // namespace
+
+namespace {
+
+// A folder kind asked about a text with a file description judges the file
+// it names; a folder described as such is left to the file system.
+TEST_F(WorkspaceFactoriesTest, FolderKindsJudgeTheFileTheDescriptionNames)
+{
+    WriteWithGdal("ESRI Shapefile", Utf8Path("wells.shp"), "wells", "POINT (1 2)");
+    WriteWithGdal("GTiff", Utf8Path("dem.tif"), nullptr);
+    std::ofstream(Utf8Path("t.csv")) << "id\n1\n";
+    struct Row {
+        const CLSID* factory;
+        const wchar_t* file;
+        LONG attributes;
+        bool takes;
+    };
+    const Row rows[] = {
+        {&CLSID_ShapefileWorkspaceFactory, L"wells.shp", 0, true},
+        {&CLSID_ShapefileWorkspaceFactory, L"t.csv", 0, false},
+        {&CLSID_TextFileWorkspaceFactory, L"t.csv", 0, true},
+        {&CLSID_TextFileWorkspaceFactory, L"dem.tif", 0, false},
+        {&CLSID_RasterWorkspaceFactory, L"dem.tif", 0, true},
+        {&CLSID_RasterWorkspaceFactory, L"t.csv", 0, false},
+        {&CLSID_ShapefileWorkspaceFactory, L"", kFileAttributeDirectory, false},
+    };
+    BString folder(Path());
+    for (const Row& row : rows) {
+        const auto description = Create<IFileDescription2>(CLSID_FileDescription);
+        ASSERT_TRUE(description);
+        ASSERT_EQ(S_OK, description->SetPathWithAttributes(BString(Path(row.file)).get(), row.attributes));
+        VARIANT_BOOL takes = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, Create<IWorkspaceFactory>(*row.factory)->IsWorkspace(folder.get(), description.get(), &takes));
+        EXPECT_EQ(row.takes ? VARIANT_TRUE : VARIANT_FALSE, takes) << row.file;
+    }
+    // Without a description the folder itself is judged, as before.
+    VARIANT_BOOL takes = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, Create<IWorkspaceFactory>(CLSID_ShapefileWorkspaceFactory)->IsWorkspace(folder.get(), nullptr, &takes));
+    EXPECT_EQ(VARIANT_TRUE, takes);
+}
+
+// The look-up faces: names by name (a folder's by base name too), every
+// type with type 1, and the qualified names of a SQLite geodatabase.
+TEST_F(WorkspaceFactoriesTest, WorkspacesLookUpTheirDatasetsByName)
+{
+    WriteWithGdal("ESRI Shapefile", Utf8Path("wells.shp"), "wells", "POINT (1 2)");
+    WriteWithGdal("SQLite", Utf8Path("city.geodatabase"), "parcels", "POINT (1 2)");
+    const auto shapes = Open(CLSID_ShapefileWorkspaceFactory, Path());
+    const auto lookup = shapes.query<IDatasetLookup>();
+    ASSERT_TRUE(lookup);
+    for (const wchar_t* name : {L"wells", L"WELLS.shp"}) {
+        ComPtr<IUnknown> found;
+        ASSERT_EQ(S_OK, lookup->FindDatasetName(nullptr, BString(name).get(), 1, found.put())) << name;
+        BString text;
+        found.query<IDatasetName>()->get_Name(text.put());
+        EXPECT_EQ(L"wells.shp", text.str());
+    }
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(E_FAIL, lookup->FindDatasetName(nullptr, BString(L"wel").get(), 1, none.put()));
+    EXPECT_EQ(E_FAIL, lookup->FindDatasetName(BString(L"fds").get(), BString(L"wells").get(), 1, none.put()));
+    ComPtr<IUnknown> opened;
+    ASSERT_EQ(S_OK, lookup->OpenDatasetOfType(nullptr, BString(L"wells").get(), 5, opened.put()));
+    EXPECT_TRUE(opened.query<IFeatureClass>());
+
+    ComPtr<IEnumDatasetName> all;
+    ASSERT_EQ(S_OK, shapes->get_DatasetNames(1, all.put()));
+    ComPtr<IDatasetName> first;
+    EXPECT_EQ(S_OK, all->Next(first.put()));
+
+    const auto geodatabase = Open(CLSID_GeodatabaseWorkspaceFactory, Path(L"city.geodatabase"));
+    const auto qualifier = geodatabase.query<ITableNameQualifier>();
+    ASSERT_TRUE(qualifier);
+    for (const wchar_t* name : {L"parcels", L"MAIN.parcels"}) {
+        BString qualified;
+        ASSERT_EQ(S_OK, qualifier->QualifyTableName(BString(name).get(), qualified.put()));
+        EXPECT_EQ(0u, qualified.str().find(name[0] == L'M' ? L"MAIN." : L"main.")) << name;
+    }
+    ComPtr<IEnumDatasetName> found;
+    ASSERT_EQ(S_OK, geodatabase.query<IDatasetLookup>()->FindTableNames(nullptr, BString(L"main.PARCELS").get(),
+                                                                         found.put()));
+    ComPtr<IDatasetName> parcels;
+    EXPECT_EQ(S_OK, found->Next(parcels.put()));
 }
 
 } // namespace

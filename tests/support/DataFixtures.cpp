@@ -83,6 +83,37 @@ const std::wstring& CityGeoPackage()
     return path;
 }
 
+const std::wstring& FeatureDatasetGdb()
+{
+    static const std::wstring path = [] {
+        static const char* const inWater[] = {"FEATURE_DATASET=water", nullptr};
+        WriteLayers("OpenFileGDB", Samples().folder.string() + "/net.gdb",
+                    {{"pipes", wkbLineString, {{"name", OFTString}}, {"LINESTRING (0 0,1 1)"}, inWater},
+                     {"valves", wkbPoint, {{"name", OFTString}}, {"POINT (1 1)"}}});
+        return Samples().folder.wstring() + L"/net.gdb";
+    }();
+    return path;
+}
+
+const std::wstring& SampleWorkbook()
+{
+    static const std::wstring path = [] {
+        WriteLayers("XLSX", Samples().folder.string() + "/book.xlsx", {{"Sheet1", wkbNone, {{"name", OFTString}}, {}}});
+        return Samples().folder.wstring() + L"/book.xlsx";
+    }();
+    return path;
+}
+
+const std::wstring& SampleGeodatabase()
+{
+    static const std::wstring path = [] {
+        WriteLayers("SQLite", Samples().folder.string() + "/city.geodatabase",
+                    {{"parcels", wkbPoint, {{"name", OFTString}}, {"POINT (1 2)"}}});
+        return Samples().folder.wstring() + L"/city.geodatabase";
+    }();
+    return path;
+}
+
 void WriteLayers(const char* driver, const std::string& path, const std::vector<LayerSpec>& layers)
 {
     GDALAllRegister();

@@ -32,6 +32,14 @@ const SampleData& Samples();
 // (polyhedral surfaces with Z) and "owners" (a table).
 const std::wstring& CityGeoPackage();
 
+// A file geodatabase beside the samples, written on first use: "pipes"
+// (lines) inside the feature dataset "water", "valves" (points) beside it.
+const std::wstring& FeatureDatasetGdb();
+// A workbook with the sheet "Sheet1", and a SQLite geodatabase with
+// "parcels" (points), beside the samples, written on first use.
+const std::wstring& SampleWorkbook();
+const std::wstring& SampleGeodatabase();
+
 // The element of a path as the platform's filler makes it: a workspace
 // path gives its workspace element with its children, a workspace path, a
 // "/" and a dataset name the dataset's element. None when nothing opens

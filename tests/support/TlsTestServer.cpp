@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 namespace kavo::testing {
 namespace {
@@ -211,5 +212,17 @@ void TlsTestServer::Answer(int client)
 }
 
 void ResetDownloadSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, Download::kSettingsPath); }
+
+std::size_t DownloadFilesLeft()
+{
+    std::wstring folder;
+    if (FAILED(Download::PrivateFolder(folder)))
+        return 0;
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder), error))
+        count += entry.path().extension() == ".dat" ? 1 : 0;
+    return count;
+}
 
 } // namespace kavo::testing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -67,5 +68,8 @@ private:
 
 // Removes the download settings (tests that set them call it at the end).
 void ResetDownloadSettings();
+
+// The ".dat" files left in the private download folder.
+std::size_t DownloadFilesLeft();
 
 } // namespace kavo::testing

@@ -3,6 +3,7 @@
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/Clone.h"
+#include "oxbase/ObjectStream.h"
 #include "toolrunner/GPMessage.h"
 
 namespace kavo::testing {
@@ -64,6 +65,22 @@ bool IsEmptyValue(IUnknown* value)
         EXPECT_EQ(S_OK, asValue->IsEmpty(&empty));
     }
     return Answer(empty);
+}
+
+std::string SavedObjectBytes(IUnknown* object)
+{
+    ComPtr<IStream> stream;
+    EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    EXPECT_EQ(S_OK, SaveObject(stream.get(), object));
+    STATSTG stat{};
+    stream->Stat(&stat, 0);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    std::string bytes(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    bytes.resize(read);
+    return bytes;
 }
 
 bool Equal(IUnknown* a, IUnknown* b)

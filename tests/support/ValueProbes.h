@@ -56,6 +56,10 @@ ComPtr<IStream> StreamFor(kavoTerrixVersion document);
 // new memory stream.
 teststreams::Bytes SavedBytes(IUnknown* object);
 
+// The object saved as one persisted object (its class identifier, then its
+// own form), as a ".dat" file holds it.
+std::string SavedObjectBytes(IUnknown* object);
+
 // The status of the object's Save (its changed mark cleared) into a new
 // memory stream for a document of the given version, and in bytes what it
 // wrote there.

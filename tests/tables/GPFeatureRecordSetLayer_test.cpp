@@ -7,15 +7,23 @@
 #include "tables/ListTestClasses.h"
 
 #include "com/stream.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/CIMRenderer.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/LegacyDescription.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/XmlSerialize.h"
+#include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "host/GxFilters.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/RecordSetJSON.h"
 #include "storefound/IWorkspace.h"
@@ -23,10 +31,12 @@
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
+#include "support/TlsTestServer.h"
 #include "support/ValueProbes.h"
 #include "tables/CopyObjectThroughStream.h"
 #include "tables/GPRecordSet.h"
 #include "values/GPLong.h"
+#include "values/XmlMembers.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 
 #include <cpl_conv.h>
@@ -37,8 +47,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -71,6 +83,73 @@ std::wstring Text(IUnknown* value)
     EXPECT_EQ(S_OK, QueryAs<IGPValue>(value)->GetAsText(text.put()));
     return std::wstring(text.view());
 }
+
+// A renderer made from JSON: it writes the JSON as its one text.
+class RendererDouble final : public Unknown, public ICIMRenderer, public IXMLSerialize {
+    KAVO_INTERFACES(RendererDouble, ICIMRenderer, IXMLSerialize)
+
+public:
+    explicit RendererDouble(std::wstring json) : Unknown(nullptr), json_(std::move(json)) {}
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_FAILED(data->SetTypeName(BString(L"CIMSimpleRenderer").get()));
+        return XmlWriteBString(data, L"Json", BString(json_));
+    }
+    HRESULT Deserialize(IXMLSerializeData*) override { return E_NOTIMPL; }
+
+private:
+    ~RendererDouble() override = default;
+    std::wstring json_;
+};
+
+// The JSON reader and the renderer converter: the renderer holds what was
+// read, and the converter notes the document version it was asked for.
+class RendererConverterDouble final : public Unknown, public IJSONTextReader, public ICIMRendererConverter {
+    KAVO_INTERFACES(RendererConverterDouble, IJSONTextReader, ICIMRendererConverter)
+
+public:
+    explicit RendererConverterDouble(IUnknown*) : Unknown(nullptr) {}
+    HRESULT ReadFromString(BSTR json) override
+    {
+        json_ = BstrView(json);
+        return S_OK;
+    }
+    HRESULT ToRenderer(IJSONTextReader* reader, LONG version, ICIMRenderer** renderer) override
+    {
+        CLEAR_OUT_OR_RETURN(renderer);
+        lastVersion = version;
+        *renderer = new RendererDouble(static_cast<RendererConverterDouble*>(reader)->json_);
+        return S_OK;
+    }
+    static inline LONG lastVersion = 0;
+
+private:
+    ~RendererConverterDouble() override = default;
+    std::wstring json_;
+};
+
+// A map layer's definition that knows its renderer as JSON.
+class RendererLayerDouble final : public Unknown,
+                                  public ICIMObject,
+                                  public ICIMDefinition,
+                                  public IRendererSource,
+                                  public IXMLSerialize {
+    KAVO_INTERFACES(RendererLayerDouble, ICIMObject, ICIMDefinition, IRendererSource, IXMLSerialize)
+
+public:
+    explicit RendererLayerDouble(const wchar_t* json) : Unknown(nullptr), json_(json) {}
+    HRESULT get_RendererJSON(BSTR* json) override { return CopyToBstr(json_, json); }
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_IF_FAILED(data->SetTypeName(BString(L"CIMFeatureLayer").get()));
+        return XmlWriteBString(data, L"Name", BString(L"Roads & <Rails>"));
+    }
+    HRESULT Deserialize(IXMLSerializeData*) override { return E_NOTIMPL; }
+
+private:
+    ~RendererLayerDouble() override = default;
+    const wchar_t* json_;
+};
 
 class GPFeatureRecordSetLayerTest : public ::testing::Test {
 protected:
@@ -148,8 +227,30 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     EXPECT_TRUE(first.starts_with(L"GPInMemoryWorkspace\\")) << first;
     EXPECT_NE(first, second);
     Variant json;
-    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"jsonxy").get(), json.put()));
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"json").get(), json.put()));
     EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"\"label\""));
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, TableInfoKeepsWhatIsAttachedAndReportsNone)
+{
+    auto value = Held();
+    auto info = value.query<IDETableInfo>();
+    ASSERT_TRUE(info);
+    auto attached = Create<IUnknown>(CLSID_GPLong);
+    EXPECT_EQ(S_OK, info->putref_FieldInfos(attached.get()));
+    VARIANT_BOOL has = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, info->get_HasFieldInfos(&has));
+    EXPECT_EQ(VARIANT_FALSE, has);
+    EXPECT_EQ(S_OK, info->RefreshFieldInfos());
+    EXPECT_EQ(E_POINTER, info->get_HasFieldInfos(nullptr));
+    // The browse filters of feature classes and layers exist for dialogs.
+    for (const CLSID& filter : {CLSID_GxFilterFeatureClasses, CLSID_GxFilterLayers}) {
+        auto made = Create<IGxObjectFilter>(filter);
+        ASSERT_TRUE(made);
+        BString name;
+        EXPECT_EQ(S_OK, made->get_Name(name.put()));
+        EXPECT_FALSE(name.view().empty());
+    }
 }
 
 // Each layer's kind of shapes, Z, M and spatial reference, as handed over
@@ -334,7 +435,37 @@ TEST_F(GPFeatureRecordSetLayerTest, JsonFormsCarryTheShapesTheyName)
         Variant back;
         ASSERT_EQ(S_OK, again.query<IGPDescribe>()->Describe(BString(L"JSON").get(), back.put()));
         EXPECT_NE(std::wstring::npos, std::wstring(back.get().bstrVal).find(c.shape));
+        // The shape forms carry the shapes and object ids only.
+        const bool shapesOnly = text.find(L"\"label\"") == std::wstring::npos;
+        EXPECT_EQ(std::wstring(c.name).size() > 5, shapesOnly) << text;
     }
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ShapeFormsApplyTheHeldWhereClause)
+{
+    auto value = Held();
+    Variant all;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSONXY").get(), all.put()));
+    std::wstring text(all.get().bstrVal);
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (8.5 47.4)")) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (9 48)")) << text;
+    // The object-id column of the table the records made.
+    const std::size_t at = text.find(L"\"objectIdFieldName\":\"");
+    ASSERT_NE(std::wstring::npos, at) << text;
+    const std::size_t from = at + 21;
+    const std::wstring oidName = text.substr(from, text.find(L'"', from) - from);
+    auto filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    ASSERT_EQ(S_OK, filter->put_WhereClause(BString(oidName + L" = 0").get()));
+    ASSERT_EQ(S_OK, value->putref_QueryFilter(filter.get()));
+    Variant second;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSONXY").get(), second.put()));
+    text = second.get().bstrVal;
+    EXPECT_NE(std::wstring::npos, text.find(L"POINT (8.5 47.4)")) << text;
+    EXPECT_EQ(std::wstring::npos, text.find(L"POINT (9 48)")) << text;
+    // The full forms are the records as handed over.
+    Variant full;
+    ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSON").get(), full.put()));
+    EXPECT_NE(std::wstring::npos, std::wstring(full.get().bstrVal).find(L"POINT (8.5 47.4)"));
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, EmptyKeepsTheHostsPartsAndOtherTextEmpties)
@@ -370,8 +501,12 @@ TEST_F(GPFeatureRecordSetLayerTest, StreamVersionsFollowTheDocument)
     auto held = Held();
     ComPtr<ICIMDataConnection> connection;
     ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data").get(), BString(L"pts").get(), connection.put()));
-    held.query<IGPLayerDescription>()->putref_LayerDrawingDescription(connection.get());
-    held.query<IGPLayerEditTemplateManagerImpl>()->putref_EditTemplates(connection.get());
+    // A document-model layer definition, as a map hands it over.
+    auto definition = Create<ICIMLayerDefinition>(CLSID_CIMLayerDefinition);
+    ASSERT_EQ(S_OK, definition->put_Name(BString(L"Points").get()));
+    ASSERT_EQ(S_OK, definition->putref_DataConnection(connection.get()));
+    held.query<IGPLayerDescription>()->putref_LayerDrawingDescription(definition.get());
+    held.query<IGPLayerEditTemplateManagerImpl>()->putref_EditTemplates(Create<IUnknown>(CLSID_PropertySet).get());
     struct Case {
         kavoTerrixVersion document;
         SHORT version;
@@ -404,12 +539,20 @@ TEST_F(GPFeatureRecordSetLayerTest, StreamVersionsFollowTheDocument)
                 continue;
             }
             EXPECT_FALSE(hasURL);
+            // The older line keeps the description in its wrapped form.
+            const auto* id = reinterpret_cast<const unsigned char*>(&CLSID_LegacyDrawingDescription);
+            const bool wrapped = std::search(bytes.begin(), bytes.end(), id, id + sizeof(CLSID)) != bytes.end();
+            EXPECT_EQ(c.version < 5, wrapped);
             EXPECT_TRUE(Equal(loaded.get(), value));
             EXPECT_TRUE(Equal(value, loaded.get()));
             ComPtr<IUnknown> description, templates;
             loaded.query<IGPLayerDescription>()->get_LayerDrawingDescription(description.put());
             loaded.query<IGPLayerEditTemplateManagerImpl>()->get_EditTemplates(templates.put());
-            EXPECT_TRUE(QueryAs<ICIMDataConnection>(description.get()));
+            auto readDefinition = QueryAs<ICIMLayerDefinition>(description.get());
+            ASSERT_TRUE(readDefinition);
+            BString name;
+            readDefinition->get_Name(name.put());
+            EXPECT_EQ(L"Points", name.view());
             EXPECT_EQ(c.keepsTemplates, templates != nullptr);
         }
     }
@@ -630,6 +773,184 @@ TEST_F(GPFeatureRecordSetLayerTest, ValueSupportXmlNamesTheGeometryKind)
     }
     BString xml;
     EXPECT_EQ(E_FAIL, support->GetValueSupportXML(Create<IGPValue>(CLSID_GPLong).get(), nullptr, xml.put()));
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ValueSupportXmlCarriesTheDefinitionAndRendererEscaped)
+{
+    ScopedClass reader{CLSID_JSONTextReader, ScopedClass::Plain<RendererConverterDouble>()};
+    ScopedClass converter{CLSID_CIMRendererConverter, ScopedClass::Plain<RendererConverterDouble>()};
+    auto support = Create<IGPValueUISupport>(CLSID_GPFeatureRecordSetLayerType);
+    auto value = Held();
+    const wchar_t kJson[] = L"{\"type\":\"CIMSimpleRenderer\",\"label\":\"</cimrenderer><x>\"}";
+    auto layer = ComPtr<IUnknown>::attach(static_cast<ICIMObject*>(new RendererLayerDouble(kJson)));
+    ASSERT_EQ(S_OK, value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(layer.get()));
+    BString xml;
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_EQ(kavoTerrixVersionVyn370, RendererConverterDouble::lastVersion);
+    // The three elements read back as XML, their texts as written.
+    ComPtr<IXMLSerializeData> read;
+    ASSERT_EQ(S_OK, CreateXmlReader((L"<support>" + std::wstring(xml.view()) + L"</support>").c_str(), read.put()))
+        << xml.str();
+    LONG count = 0;
+    read->GetElementCount(&count);
+    ASSERT_EQ(3, count) << xml.str();
+    const wchar_t* names[] = {L"cimdef", L"cimrenderer", L"geometryType"};
+    std::wstring texts[3];
+    for (LONG i = 0; i < 3; ++i) {
+        BString name, text;
+        read->GetElementName(i, name.put());
+        read->ReadText(i, text.put());
+        EXPECT_EQ(names[i], name.view());
+        texts[i] = text.view();
+    }
+    EXPECT_NE(std::wstring::npos, texts[0].find(L"<Name>Roads &amp; &lt;Rails&gt;</Name>")) << texts[0];
+    EXPECT_NE(std::wstring::npos, texts[1].find(L"CIMSimpleRenderer")) << texts[1];
+    EXPECT_NE(std::wstring::npos, texts[1].find(L"&lt;/cimrenderer&gt;")) << texts[1];
+    EXPECT_EQ(L"point", texts[2]);
+
+    // A layer without a renderer gives the definition alone; a description
+    // that is no definition gives neither.
+    auto plain = ComPtr<IUnknown>::attach(static_cast<ICIMObject*>(new RendererLayerDouble(L"")));
+    value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(plain.get());
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_TRUE(xml.view().starts_with(L"<cimdef>")) << xml.str();
+    EXPECT_EQ(std::wstring_view::npos, xml.view().find(L"<cimrenderer>")) << xml.str();
+    value.query<IGPLayerDescription>()->putref_LayerDrawingDescription(Create<IUnknown>(CLSID_PropertySet).get());
+    ASSERT_EQ(S_OK, support->GetValueSupportXML(value.query<IGPValue>().get(), nullptr, xml.put()));
+    EXPECT_EQ(L"<geometryType>point</geometryType>", xml.view());
+}
+
+// A feature service layer of stops with Z on the loopback server: its
+// definition names its shapes in a service's words and its reference by
+// code; its records carry their shapes.
+TlsTestServer::Response StopsService(const TlsTestServer::Request& request)
+{
+    constexpr char kFields[] =
+        R"("fields":[{"name":"OBJECTID","type":"OID"},{"name":"Name","type":"String","length":50}])";
+    const std::string layer = "/rest/services/Stops/FeatureServer/0";
+    if (request.target == layer + "?f=json")
+        return {200,
+                std::string(R"({"name":"Stops","geometryType":"kavoGeometryPoint","hasZ":true,)"
+                            R"("spatialReference":{"wkid":4326},"objectIdField":"OBJECTID",)") +
+                    kFields + "}",
+                {},
+                false};
+    if (request.target == layer + "/query?where=1%3D1&outFields=*&f=json")
+        return {200,
+                R"({"geometryType":1,"hasZ":true,"fields":[{"name":"OBJECTID","type":"OID"},)"
+                R"({"name":"Name","type":"String","length":50},{"name":"Shape","type":"Geometry"}],)"
+                R"json("records":[{"OBJECTID":1,"Name":"A","geometry":"POINT Z (8.5 47.4 400)"}]})json",
+                {},
+                false};
+    return {404, {}, {}, false};
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, ServiceLayersDescribeTheirShapesAndConnectOnNeedOnly)
+{
+    TlsTestServer server(&StopsService);
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads();
+    const std::wstring url = server.Url("/rest/services/Stops/FeatureServer/0");
+    auto value = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, value->SetURL(BString(url).get(), nullptr, nullptr));
+    EXPECT_EQ(1, server.connections());
+
+    const auto expectShapes = [](IUnknown* described) {
+        auto features = QueryAs<IDEGdbFeatureClass3>(described);
+        ASSERT_TRUE(features);
+        LONG shapeType = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_TRUE;
+        BString shapeName, referenceName;
+        ComPtr<ISpatialReference> reference;
+        features->get_ShapeType(&shapeType);
+        features->get_HasZ(&hasZ);
+        features->get_HasM(&hasM);
+        features->get_ShapeFieldName(shapeName.put());
+        QueryAs<IDEGeoDataset>(described)->get_SpatialReference(reference.put());
+        ASSERT_TRUE(reference);
+        reference->get_Name(referenceName.put());
+        EXPECT_EQ(1, shapeType);
+        EXPECT_TRUE(hasZ);
+        EXPECT_FALSE(hasM);
+        EXPECT_EQ(L"Shape", shapeName.view());
+        EXPECT_EQ(L"WGS 84", referenceName.view());
+    };
+    expectShapes(value.get());
+
+    // Stored and read back: described again with no connection.
+    auto loaded = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(value.get())));
+    auto read = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, XmlDeserializeInto(XmlOf(value.get(), L"Value").c_str(), read.get()));
+    EXPECT_EQ(1, server.connections());
+    expectShapes(loaded.get());
+    expectShapes(read.get());
+    EXPECT_TRUE(Equal(value.get(), loaded.get()));
+    EXPECT_TRUE(Equal(loaded.get(), value.get()));
+    EXPECT_EQ(url, Text(loaded.get()));
+
+    // The records come on first need, with their shapes.
+    EXPECT_EQ(1, server.connections());
+    Variant json;
+    ASSERT_EQ(S_OK, loaded.query<IGPDescribe>()->Describe(BString(L"JSON").get(), json.put()));
+    EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"POINT Z (8.5 47.4 400)"))
+        << std::wstring(json.get().bstrVal);
+    // The input layer opens (its definition) before it queries.
+    EXPECT_EQ(3, server.connections());
+}
+
+TEST_F(GPFeatureRecordSetLayerTest, FeatureSetFilesFromHttpsAddresses)
+{
+    std::map<std::string, TlsTestServer::Response> answers;
+    TlsTestServer server([&](const TlsTestServer::Request& request) {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const auto found = answers.find(path);
+        return found == answers.end() ? TlsTestServer::Response{404, {}, {}, false} : found->second;
+    });
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads(100000, 2);
+    answers["/stops.DAT"] = {200, SavedObjectBytes(Held().get()), {}, false};
+    // A stored feature set whose own source names this very file.
+    auto naming = Held();
+    naming.query<IGPRecordSetImpl>()->put_SourcePath(BString(server.Url("/self.dat")).get());
+    answers["/self.dat"] = {200, SavedObjectBytes(naming.get()), {}, false};
+    auto recordSet = Create<IGPRecordSet2>(CLSID_GPRecordSet);
+    ASSERT_EQ(S_OK, recordSet->putref_RecordSet(Points().get()));
+    answers["/records.dat"] = {200, SavedObjectBytes(recordSet.get()), {}, false};
+    answers["/stall.dat"] = {200, {}, {}, true};
+    const std::size_t before = DownloadFilesLeft();
+
+    for (const char* path : {"/stops.DAT?f=.json", "/self.dat"}) {
+        SCOPED_TRACE(path);
+        const int made = server.connections();
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->put_SourcePath(BString(server.Url(path)).get()));
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        ASSERT_EQ(S_OK, value.query<IGPValue>()->IsEmpty(&empty));
+        EXPECT_FALSE(empty);
+        LONG shapeType = 0;
+        value.query<IDEGdbFeatureClass3>()->get_ShapeType(&shapeType);
+        EXPECT_EQ(1, shapeType);
+        BString source;
+        value->get_SourcePath(source.put());
+        EXPECT_TRUE(source.view().empty());
+        EXPECT_EQ(made + 1, server.connections());
+    }
+    // Another class, a stalled answer, an address whose file is no ".dat":
+    // nothing loads and no file is left.
+    const struct {
+        const char* path;
+        bool fails;
+    } refused[] = {{"/records.dat", true}, {"/stall.dat", true}, {"/stops.DAT.json", false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        auto value = Create<IGPRecordSetImpl>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->put_SourcePath(BString(server.Url(c.path)).get()));
+        VARIANT_BOOL empty = VARIANT_FALSE;
+        EXPECT_EQ(c.fails, FAILED(value.query<IGPValue>()->IsEmpty(&empty)));
+        EXPECT_TRUE(empty);
+        EXPECT_EQ(before, DownloadFilesLeft());
+    }
 }
 
 } // namespace

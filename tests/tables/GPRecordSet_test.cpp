@@ -70,33 +70,6 @@ ComPtr<IRecordSet> TwoRows()
 }
 
 
-// The bytes of a value saved as one persisted object, as a ".dat" file
-// holds them.
-std::string SavedBytes(IUnknown* value)
-{
-    ComPtr<IStream> stream;
-    EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    EXPECT_EQ(S_OK, SaveObject(stream.get(), value));
-    STATSTG stat{};
-    stream->Stat(&stat, 0);
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    std::string bytes(static_cast<std::size_t>(stat.cbSize.QuadPart), '\0');
-    ULONG read = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
-    return bytes;
-}
-
-// The ".dat" files left in the private download folder.
-std::size_t FilesLeft()
-{
-    std::wstring folder;
-    EXPECT_EQ(S_OK, Download::PrivateFolder(folder));
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        count += entry.path().extension() == ".dat" ? 1 : 0;
-    return count;
-}
 
 class GPRecordSetTest : public ::testing::Test {
 protected:
@@ -368,8 +341,8 @@ TEST_F(GPRecordSetTest, RecordSetFilesDoNotChain)
 TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
 {
     std::map<std::string, TlsTestServer::Response> answers;
-    answers["/records.DAT"] = {200, SavedBytes(Held().get()), {}, false};
-    answers["/long.dat"] = {200, SavedBytes(Create<IGPValue>(CLSID_GPLong).get()), {}, false};
+    answers["/records.DAT"] = {200, SavedObjectBytes(Held().get()), {}, false};
+    answers["/long.dat"] = {200, SavedObjectBytes(Create<IGPValue>(CLSID_GPLong).get()), {}, false};
     answers["/big.dat"] = {200, std::string(200000, 'x'), {}, false};
     answers["/stall.dat"] = {200, {}, {}, true};
     TlsTestServer server([&](const TlsTestServer::Request& request) {
@@ -379,7 +352,7 @@ TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
     });
     ASSERT_TRUE(server.ready());
     server.AllowDownloads(100000, 2);
-    const std::size_t before = FilesLeft();
+    const std::size_t before = DownloadFilesLeft();
 
     auto fromServer = [&](const std::wstring& address) {
         auto value = Create<IGPRecordSetImpl>(CLSID_GPRecordSet);
@@ -429,7 +402,7 @@ TEST_F(GPRecordSetTest, RecordSetFilesFromHttpsAddresses)
         BString text;
         EXPECT_TRUE(FAILED(value.query<IGPValue>()->GetAsText(text.put()))) << c.what;
         EXPECT_EQ(made + (c.connects ? 1 : 0), server.connections()) << c.what;
-        EXPECT_EQ(before, FilesLeft()) << c.what;
+        EXPECT_EQ(before, DownloadFilesLeft()) << c.what;
     }
 }
 

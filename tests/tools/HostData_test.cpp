@@ -220,6 +220,20 @@ TEST_F(HostDataTest, AFeatureLayerShowsItsTableView)
     EXPECT_NE(std::string::npos, feature.output.find("validated: yes\n")) << feature.output;
 }
 
+// A feature set of a feature class's records: its shapes described, its
+// shape form without the attributes.
+TEST_F(HostDataTest, AFeatureSetOfAFeatureClassShowsItsShapes)
+{
+    const HostRun run = Host("", {"value", "GPFeatureRecordSetLayer", "", "--records", Path("city.gpkg") + "/parcels"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("shape:     type 4, z no, m no\n")) << run.output;
+    const std::size_t xy = run.output.find("jsonxy:    ");
+    ASSERT_NE(std::string::npos, xy) << run.output;
+    const std::string shapes = run.output.substr(xy, run.output.find('\n', xy) - xy);
+    EXPECT_NE(std::string::npos, shapes.find("POLYGON ((0 0,10 0,10 5,0 5,0 0))")) << shapes;
+    EXPECT_EQ(std::string::npos, shapes.find("owner")) << shapes;
+}
+
 TEST_F(HostDataTest, FailedOpensSayWhy)
 {
     struct Case {

@@ -7,8 +7,8 @@
 //
 // The dataset face, IDEDataset4, is declared in DataElement.h and the table
 // element's face, IDEGdbTable7, in IDETable.h, each with its slots.
-// IMetadata, IGeodatabaseVersionSupportImpl, IDETableInfo
-// and the three element type faces are only asked for here.
+// IMetadata, IGeodatabaseVersionSupportImpl and the three element type
+// faces are only asked for here.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -47,8 +47,13 @@ struct IDETableIdentifier {
     static constexpr IID iid = MakeGuid("{F35FE0CF-D9FC-4172-81F8-20CE5A553AB1}");
 };
 
+// Field information a tool attaches to a table element: slot 3 whether the
+// element has any, 4 brings it up to date, 5 attaches it.
 struct IDETableInfo : IUnknown {
     static constexpr IID iid = MakeGuid("{D4295E4E-01DE-4C31-96C0-1CEE76118616}");
+    virtual HRESULT get_HasFieldInfos(VARIANT_BOOL* has) = 0;
+    virtual HRESULT RefreshFieldInfos() = 0;
+    virtual HRESULT putref_FieldInfos(IUnknown* fieldInfos) = 0;
 
 protected:
     ~IDETableInfo() = default;
@@ -151,6 +156,11 @@ public:
     HRESULT get_Fields(IFields** fields) override;
     HRESULT putref_Fields(IFields* fields) override;
 
+    // IDETableInfo: the field information attached, kept as given.
+    HRESULT get_HasFieldInfos(VARIANT_BOOL* has) override;
+    HRESULT RefreshFieldInfos() override { return S_OK; }
+    HRESULT putref_FieldInfos(IUnknown* fieldInfos) override;
+
     // IGPDescribe: "OIDFieldName" and "HasOID" besides the element's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
 
@@ -174,6 +184,7 @@ private:
     ComPtr<IFields> fields_;
     String oidFieldName_;
     VARIANT_BOOL hasOID_ = VARIANT_FALSE;
+    ComPtr<IUnknown> fieldInfos_;
 };
 
 // A table element of an open table's name, as the utilities object hands

@@ -22,6 +22,9 @@ public:
     // without withDot), a separator at the end passed over; empty when it
     // has none.
     std::wstring GetExtension(bool withDot) const;
+    // The last part without its extension ("roads" of "C:/data/roads.shp");
+    // a name that only begins with a "." keeps it.
+    std::wstring GetBaseName() const;
     // Appends a part: the path becomes path/name (no separator doubled; an
     // empty path becomes the name).
     void AppendFile(std::wstring_view name);

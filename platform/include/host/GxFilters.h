@@ -4,6 +4,8 @@
 
 #include "com/unknown.h"
 
+// Shows feature classes.
+inline constexpr CLSID CLSID_GxFilterFeatureClasses = MakeGuid("{9E14BC34-19F4-11D3-9F55-00C04F6BC69E}");
 // Shows tables.
 inline constexpr CLSID CLSID_GxFilterTables = MakeGuid("{9E14BC35-19F4-11D3-9F55-00C04F6BC69E}");
 // Shows route feature classes (line feature classes with measures).

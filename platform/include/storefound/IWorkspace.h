@@ -28,7 +28,8 @@
 // |                           | 10-11 | CreateTable, OpenFeatureClass                 |
 // | IEnumDatasetName          | 3     | Next                                          |
 // |                           | 4     | Reset                                         |
-// | IInMemoryWorkspaceFactory | 3     | CreateTemporaryTableName                      |
+// | IInMemoryWorkspaceFactory | 3     | reserved                                      |
+// |                           | 4     | CreateTemporaryTableName                      |
 // | IWorkspaceProvider        | 3     | get_Workspace                                 |
 #pragma once
 
@@ -205,6 +206,7 @@ protected:
 // The in-memory factory's own face.
 struct IInMemoryWorkspaceFactory : IUnknown {
     static constexpr IID iid = MakeGuid("{D65E8293-B579-4CE1-BA20-5120401D6983}");
+    VELTRAXIS_RESERVED_SLOT(InMemoryWorkspaceFactory3)
     // A table name that no table of the calling thread's in-memory
     // workspaces has used.
     virtual HRESULT CreateTemporaryTableName(BSTR* name) = 0;

@@ -45,5 +45,12 @@ protected:
 // object-id field's name: the object's "objectIdField" text when it has one,
 // else the name of the field of type "OID". An object without "fields"
 // gives none. A service layer's definition carries its fields this way.
-// E_INVALIDARG for text that is no JSON object or a list not of the form.
-HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField);
+// With shapeField, an object that names its kind of shapes ("geometryType",
+// a kind's number or a service's word, with "hasZ", "hasM" and
+// "spatialReference": WKT, or an object with "wkt" or "wkid") gives a shape
+// field of that description too: its field of type "Geometry", or else a
+// field "Shape" added at the end; shapeField receives its name (empty
+// without one). E_INVALIDARG for text that is no JSON object or a list not
+// of the form.
+HRESULT RecordSetFieldsFromJson(std::string_view object, IFields** fields, std::wstring& objectIdField,
+                                std::wstring* shapeField = nullptr);

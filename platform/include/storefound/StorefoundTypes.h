@@ -39,6 +39,8 @@ enum kavoWorkspaceType : LONG {
 // Dataset type codes.
 enum kavoDatasetType : LONG {
     kavoDTWorkspace = 1,
+    // In a request for dataset names: every type.
+    kavoDTAny = 1,
     kavoDTFeatureDataset = 4,
     kavoDTFeatureClass = 5,
     kavoDTTable = 10,

@@ -86,8 +86,8 @@ struct IGPOutputService : IUnknown {
     // Slot 26: whether the output text stays as it is under the
     // environments.
     virtual HRESULT KeepText(BSTR text, IUnknown* environments, VARIANT_BOOL* keep) = 0;
-    // Slot 27: the text a path stands for under the held object; empty
-    // when it stands for none other.
+    // Slot 27: the text a path stands for under the held object; S_FALSE
+    // with the path unchanged when it stands for none other.
     virtual HRESULT MapPathText(BSTR path, IUnknown* held, BSTR* mapped) = 0;
     // Slot 28: the names of the inline variables of a text ("%name%"), in
     // the order they stand, in a new list of texts.
@@ -101,6 +101,65 @@ struct IGPOutputService : IUnknown {
 
 protected:
     ~IGPOutputService() = default;
+};
+
+// The resolver's path face, through which the data element utilities map
+// catalog paths. Its slot 27 is the output face's slot 27; its slot 31
+// replaces text, where the output face's slot 31 resolves it, so the two
+// callers reach each operation by its own name on its own face.
+struct IGPPathMapper : IUnknown {
+    static constexpr IID iid = MakeGuid("{AAED5AE5-FA5E-4369-ADD3-B34FEC0557C9}");
+    VELTRAXIS_RESERVED_SLOT(MapperSlot3)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot4)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot5)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot6)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot7)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot8)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot9)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot10)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot11)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot12)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot13)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot14)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot15)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot16)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot17)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot18)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot19)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot20)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot21)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot22)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot23)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot24)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot25)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot26)
+    // Slot 27: as IGPOutputService::MapPathText.
+    virtual HRESULT MapPath(BSTR path, IUnknown* held, BSTR* mapped) = 0;
+    VELTRAXIS_RESERVED_SLOT(MapperSlot28)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot29)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot30)
+    // Slot 31: text with every occurrence of find, found without regard to
+    // case, replaced by replacement (an empty find replaces nothing).
+    virtual HRESULT ReplaceTextNoCase(BSTR text, BSTR find, BSTR replacement, BSTR* replaced) = 0;
+    VELTRAXIS_RESERVED_SLOT(MapperSlot32)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot33)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot34)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot35)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot36)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot37)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot38)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot39)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot40)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot41)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot42)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot43)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot44)
+    VELTRAXIS_RESERVED_SLOT(MapperSlot45)
+    // Slot 46: whether the path is one the held object maps; never here.
+    virtual HRESULT IsMappedPath(BSTR path, IUnknown* held, VARIANT_BOOL* mapped) = 0;
+
+protected:
+    ~IGPPathMapper() = default;
 };
 
 // What the list values' IGPValueExpression answers through the resolver:

@@ -49,13 +49,16 @@ HRESULT ParseRudServiceUrl(std::wstring_view url, std::wstring_view acceptedType
 HRESULT NewHostedGPInputLayer(ComPtr<IRecordSetLayerMetaData>& layer);
 
 // The record-set-specific members of a layer definition ("name",
-// "geometryType", "objectIdField", "fields") become target's members, in
-// place of what it held.
+// "geometryType", "hasZ", "hasM", "spatialReference", "objectIdField",
+// "fields") become target's members, in place of what it held.
 HRESULT GetRecSetSpecificPropsFromDef(IJSONObject* definition, IJSONObject* target);
 
-// The fields (IFields) and object-id field a layer definition gives; S_OK
-// with none for a definition without "fields"; E_INVALIDARG for a field
-// list not of the form.
-HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField);
+// The fields (IFields), object-id field and shape field a layer definition
+// gives: a definition naming its kind of shapes has a shape field of that
+// kind, Z, M and spatial reference among its fields (see
+// RecordSetFieldsFromJson). S_OK with none for a definition without
+// "fields" or shapes; E_INVALIDARG for a field list not of the form.
+HRESULT GetFieldsFromLayerDef(IJSONObject* definition, IUnknown** fields, BSTR* objectIdField,
+                              BSTR* shapeField = nullptr);
 
 } // namespace HostedGPUtil

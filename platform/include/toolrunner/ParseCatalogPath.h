@@ -17,7 +17,7 @@
 // | "C:\d\roads.shp"                       | "C:\d\roads.shp" | "C:\d"       | no   | "roads.shp" |       |        |
 // | "C:\d\folder"                          | "C:\d\folder"  | "C:\d\folder"  | yes  |         |           |        |
 //
-// A service address ends its workspace text at the first segment that
+// A service address (also one whose "/" became "\") ends its workspace text at the first segment that
 // names a kind of service; one without such a segment is a workspace
 // itself. A container is the first part whose extension is one of
 // kContainerExtensions; after it, one more part is the dataset, two are a
@@ -62,6 +62,12 @@ struct CatalogPathParts {
 // 0 with the parts filled; 1 for an empty path, one holding a NUL, or one of
 // separators only (the parts then empty).
 LONG ParseCatalogPath(std::wstring_view path, CatalogPathParts& parts);
+
+// Whether a path's last part has one of the extensions of text tables
+// (".txt", ".csv", ".psv", ".tab", ".asc"), without regard to case.
+inline constexpr std::array<std::wstring_view, 5> kTextTableExtensions = {L".txt", L".csv", L".psv", L".tab",
+                                                                          L".asc"};
+bool IsSupportedTextExtension(std::wstring_view path) noexcept;
 
 // Whether a data type restricts a path to the file system: fileOnly for the
 // file and text file types ("DEFile", "DETextFile") or a composite of only

@@ -6,8 +6,8 @@
 
 namespace GeoprocessingUtil {
 
-// The path lexically normal (no "." steps, ".." folded, one separator
-// between steps); made absolute against the current directory too when
+// The path lexically normal (no "." steps, ".." folded, one "/" between
+// steps, "\" read as a separator too); made absolute against the current directory too when
 // absolute is true. An empty path stays empty. E_POINTER for a null out.
 HRESULT StandardizeCatalogPath(BSTR path, BSTR* standard, bool absolute);
 

@@ -10,7 +10,6 @@
 // | IGPFeatureRecordSet             | 3-4  | get_ShapeFieldName, put_...       |
 // | IGPLayerEditTemplateManagerImpl | 3    | putref_EditTemplates              |
 // |                                 | 4    | get_EditTemplates                 |
-// | IGPLayerObjectSource            | 3    | get_LayerObject                   |
 #pragma once
 
 #include "com/unknown.h"
@@ -37,13 +36,4 @@ struct IGPLayerEditTemplateManagerImpl : IUnknown {
 
 protected:
     ~IGPLayerEditTemplateManagerImpl() = default;
-};
-
-// A layer value's face that gives the host's layer object it holds.
-struct IGPLayerObjectSource : IUnknown {
-    static constexpr IID iid = MakeGuid("{5979B91D-9EBA-40AC-8E97-5E26BAEB4C40}");
-    virtual HRESULT get_LayerObject(IUnknown** layer) = 0;
-
-protected:
-    ~IGPLayerObjectSource() = default;
 };
