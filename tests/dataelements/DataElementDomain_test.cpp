@@ -7,6 +7,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "platform/TestStreams.h"
+#include "support/DataFixtures.h"
 #include "support/DomainClasses.h"
 #include "support/ElementDoubles.h"
 #include "support/UtilitiesDoubles.h"
@@ -242,6 +243,23 @@ TEST_F(DataElementDomainFormsTest, ChildElementsOfTheListedTypes)
     EXPECT_EQ(E_FAIL, Domain()->GetChildElements(PlainValue().get(), listed.put()));
     EXPECT_EQ(E_POINTER, Domain()->GetChildElements(nullptr, listed.put()));
     EXPECT_EQ(E_POINTER, Domain()->GetChildElements(container.get(), nullptr));
+}
+
+TEST_F(DataElementDomainFormsTest, ChildElementsOfAGeoPackage)
+{
+    const auto workspace = ElementOfPath(Samples().geoPackage);
+    ASSERT_TRUE(workspace);
+    ComPtr<IArray> tables;
+    ASSERT_EQ(S_OK, Domain({L"DETable"})->GetChildElements(workspace.get(), tables.put()));
+    ASSERT_TRUE(tables);
+    LONG count = 0;
+    ASSERT_EQ(S_OK, tables->get_Count(&count));
+    ASSERT_EQ(1, count);
+    ComPtr<IUnknown> table;
+    ASSERT_EQ(S_OK, tables->get_Element(0, table.put()));
+    BString name;
+    ASSERT_EQ(S_OK, QueryAs<IDataElement>(table.get())->get_Name(name.put()));
+    EXPECT_EQ(L"notes", name.str());
 }
 
 } // namespace
