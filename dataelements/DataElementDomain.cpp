@@ -174,11 +174,7 @@ HRESULT DataElementDomain::Deserialize(IXMLSerializeData* data)
 // that a copy equals its source.
 HRESULT DataElementDomain::Assign(IClone* source)
 {
-    ComPtr<IDataElementDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    LONG count = 0;
-    RETURN_IF_FAILED(other->get_TypeCount(&count));
-    RETURN_IF_FAILED(types_.CopyEach(count, [&](LONG i, BSTR* text) { return other->get_TypeName(i, text); }));
+    RETURN_IF_FAILED(CopyTextsOf(source, &IDataElementDomain::get_TypeCount, &IDataElementDomain::get_TypeName, types_));
     SetChanged();
     return S_OK;
 }
@@ -187,16 +183,7 @@ HRESULT DataElementDomain::Assign(IClone* source)
 // case and order: the answer is the same whichever side asks.
 HRESULT DataElementDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IDataElementDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    LONG count = 0;
-    if (FAILED(domain->get_TypeCount(&count)))
-        return S_OK;
-    bool same = false;
-    RETURN_IF_FAILED(types_.SameTexts(count, [&](LONG i, BSTR* text) { return domain->get_TypeName(i, text); }, same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return SameTextsAs(other, &IDataElementDomain::get_TypeCount, &IDataElementDomain::get_TypeName, types_, equal);
 }
 
 } // namespace kavo
