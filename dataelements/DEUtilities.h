@@ -18,10 +18,17 @@
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/ParseCatalogPath.h"
 
+struct ICIMLayerDocument;
+struct ICIMRepository;
+struct ICIMRepository2;
+struct IStringArray;
+
+#include <functional>
 #include <map>
 #include <string_view>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kavo {
 
@@ -281,8 +288,69 @@ public:
     IArray* heldWorkspaceList() const noexcept { return heldWorkspaceList_.get(); }
     IPropertySet* operationProperties() const noexcept { return operationProperties_.get(); }
 
+    // Datasets behind paths into layer files and projects: their definitions
+    // brought into the application repository and the live member handed
+    // back (LayerFileMembers.cpp).
+    HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    HRESULT ConvertLayerToMapMember(IUnknown* object, IDataset** member) override;
+    HRESULT OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset);
+    HRESULT OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset);
+    // True when the path text was answered from the caches; a stored member
+    // that is no dataset any more is a miss, and its entries go.
+    bool FindCachedLayerFileMember(const std::wstring& path, IDataset** dataset);
+    void RememberLayerFileMember(const std::wstring& path, IUnknown* member, IUnknown* object);
+    // The paths of the project's members whose name path is memberPath, and
+    // the path of the first map holding one; E_FAIL when no list can be made.
+    HRESULT FindProjectMemberPaths(ICIMRepository* project, std::wstring memberPath, std::wstring& mapPath,
+                                   IStringArray** paths);
+    void CollectMatchingMemberPaths(IUnknown* member, const std::wstring& prefix, const std::wstring& target,
+                                    IStringArray* paths);
+    void CollectDefinitionNamePaths(ICIMRepository* repository, IUnknown* definition, const std::wstring& prefix,
+                                    std::vector<std::wstring>& names, std::vector<std::wstring>& paths);
+    HRESULT CopyLayerBinaryReference(ICIMRepository* repository, ICIMLayerDocument* document, IUnknown* layer);
+    // Versioning parameters carried between instances of a workspace
+    // (VersioningParameters.cpp).
+    HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
+    HRESULT SetWorkspaceVersioningParametersFromConnect(IUnknown* object) override;
+    // A standalone table of a project's map cloned into the application
+    // repository with its selection (StandaloneTables.cpp).
+    HRESULT OpenStandaloneTableFromLocation(BSTR location, IDataset** table) override;
+
 private:
     ~DEUtilities() override;
+
+    // The application repository of the utilities link, and its second face
+    // when it has one; null when there is none.
+    ComPtr<ICIMRepository> AppRepository(ComPtr<ICIMRepository2>* second);
+    // The definitions of a layer document added under "internal_map"; the
+    // document variant stops at the first top-level member with a live
+    // member and answers with it.
+    enum class LoadVariant { Member, Document };
+    HRESULT LoadLayerDocument(LoadVariant variant, const std::wstring& file, const std::wstring& key,
+                              ICIMRepository* repository, ICIMRepository2* second,
+                              std::vector<std::wstring>& newTopPaths, IDataset** dataset);
+    HRESULT OpenOlderLayerFile(const wchar_t* path, const std::wstring& key, IDataset** dataset);
+    HRESULT OpenLayerFileMember(const std::wstring& key, ICIMRepository* repository, ICIMRepository2* second,
+                                IDataset** dataset);
+    // The project part of OpenDatasetInLayerFile: S_FALSE when it finds
+    // nothing and the layer file branches go on.
+    HRESULT SearchProjectByParts(const std::wstring& key, IDataset** dataset);
+    // The ".vmnd" part of OpenDatasetOfDocument, the same way.
+    HRESULT SearchProjectByNamePath(const std::wstring& key, IDataset** dataset);
+    // The live layer of the project at the member path, registered and
+    // remembered with its selection; S_FALSE when it holds none.
+    HRESULT OpenProjectLayer(const std::wstring& project, const std::wstring& memberPath, const std::wstring& key,
+                             IDataset** dataset);
+    // The openers' common start: the path's key answered from the caches,
+    // else open with the application repository (E_FAIL without one).
+    using DocumentOpener = std::function<HRESULT(const std::wstring& key, ICIMRepository* repository,
+                                                 ICIMRepository2* second)>;
+    HRESULT OpenDocumentPath(const wchar_t* path, IDataset** dataset, const DocumentOpener& open);
+    // A project's live layer as the dataset, registered with its selection
+    // in the map and remembered under the key.
+    HRESULT HandOutProjectLayer(ICIMRepository* project, IUnknown* member, const std::wstring& mapPath,
+                                const std::wstring& key, IDataset** dataset);
+    void AddTemporaryDefinition(IUnknown* definition);
 
     void ReadSettings();
     // The thread's utilities object, made on first need; null when it

@@ -17,6 +17,7 @@
 #include "MainJob.h"
 #include "MapJob.h"
 #include "FacadeCommand.h"
+#include "OpenCommand.h"
 #include "RepositoryCommand.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
@@ -68,6 +69,7 @@ void PrintUsage(std::FILE* err)
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
+    host::PrintOpenUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     std::fputs("  help                                       this text\n", err);
@@ -259,6 +261,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "open"         ? host::RunOpen(args, out, err)
+                       : command == "open-table"   ? host::RunOpenTable(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -316,7 +320,8 @@ int main(int argc, char** argv)
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "names" ||
-                       command == "utilities" || command == "repository" || command == "tiles" || command == "facade";
+                       command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
+                       command == "open" || command == "open-table";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -10,6 +10,9 @@ namespace kavo {
 wchar_t FoldCase(wchar_t c) noexcept
 {
     const auto cp = static_cast<std::uint32_t>(c);
+    // ASCII folds to ASCII lower case, which spares the look-up for most text.
+    if (cp < 0x80)
+        return FoldAscii(c);
     if (cp > 0x10FFFF)
         return c;
     return static_cast<wchar_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
@@ -19,6 +22,8 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b) noexcept
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
         const auto x = static_cast<std::uint32_t>(FoldCase(a[i]));
         const auto y = static_cast<std::uint32_t>(FoldCase(b[i]));
         if (x != y)

@@ -10,10 +10,15 @@
 #include "com/casefold.h"
 #include "com/enum.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/LayerDocument.h"
+#include "oxbase/ArrayObject.h"
 #include "docmodel/Repository.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
+#include "oxbase/StringArrayObject.h"
 
+#include <cwctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,7 +142,18 @@ public:
         *text = SysAllocString(L"");
         return *text ? S_FALSE : E_OUTOFMEMORY;
     }
-    HRESULT GetDefinition(BSTR path, IUnknown** definition) override { return Find(path, definition); }
+    // The live member for a layer, group or table definition; the stored
+    // definition for any other.
+    HRESULT GetDefinition(BSTR path, IUnknown** definition) override
+    {
+        RETURN_IF_NULL_OUT(definition);
+        *definition = nullptr;
+        Entry* entry = Lookup(path);
+        RETURN_HR_IF(S_FALSE, !entry);
+        if (!QueryAs<ICIMSourcedDefinition>(entry->definition.get()))
+            return entry->definition.copy_to(definition);
+        return kavo::Boundary([&] { return LiveMember(*entry, 0, definition); });
+    }
     HRESULT GetDefinitionSet(BSTR path, IUnknown** definition) override { return Find(path, definition); }
     HRESULT GetDefinitionOfPath(BSTR path, IUnknown** definition) override { return Find(path, definition); }
     HRESULT QueryDefinition(BSTR path, REFIID riid, void** object) override
@@ -200,11 +216,39 @@ public:
             },
             definitions);
     }
-    HRESULT MakeDefinitionURI(IUnknown*, BSTR mapName, BSTR* path) override
+    // "CIMPATH=<map>/<name><n>.json" with the first n that no definition
+    // holds yet.
+    HRESULT MakeDefinitionURI(IUnknown* definition, BSTR mapName, BSTR* path) override
     {
         RETURN_IF_NULL_OUT(path);
         *path = nullptr;
-        return kavo::Boundary([&] { return String(PathOf(View(mapName))).CopyTo(path); });
+        return kavo::Boundary([&] {
+            std::wstring stem(kPathPrefix);
+            if (!View(mapName).empty()) {
+                stem += View(mapName);
+                stem += L'/';
+            }
+            BString name;
+            auto named = QueryAs<ICIMDefinition>(definition);
+            if (named && SUCCEEDED(named->get_Name(name.put())))
+                for (wchar_t c : name.view())
+                    stem += std::iswalnum(static_cast<wint_t>(c)) ? c : L'_';
+            if (stem.back() == L'/' || stem.back() == L'=')
+                stem += L"definition";
+            std::wstring made;
+            do
+                made = stem + std::to_wstring(++madePaths_) + L".json";
+            while (Lookup(made.c_str()));
+            return String(made).CopyTo(path);
+        });
+    }
+    HRESULT GetMapMember(IUnknown* definition, IUnknown** member) override
+    {
+        RETURN_IF_NULL_OUT(member);
+        *member = nullptr;
+        Entry* entry = EntryOf(definition);
+        RETURN_HR_IF(S_FALSE, !entry || !QueryAs<ICIMSourcedDefinition>(entry->definition.get()));
+        return kavo::Boundary([&] { return LiveMember(*entry, 0, member); });
     }
     // A text that is no document-model path is a name: the definition is
     // stored under a path made of it, which it is given.
@@ -219,10 +263,12 @@ public:
                 BString text(path.c_str());
                 (void)named->put_URI(text.get());
             }
-            if (Entry* entry = Lookup(path.c_str()))
+            if (Entry* entry = Lookup(path.c_str())) {
                 entry->definition = ComPtr<IUnknown>(definition);
+                entry->live = nullptr;
+            }
             else
-                definitions_.push_back({path, ComPtr<IUnknown>(definition)});
+                definitions_.push_back({path, ComPtr<IUnknown>(definition), nullptr, false});
             return stored ? ComPtr<IUnknown>(definition).copy_to(stored) : S_OK;
         });
     }
@@ -235,6 +281,7 @@ public:
         Entry* entry = Lookup(path.get());
         RETURN_HR_IF_NULL(S_FALSE, entry);
         entry->definition = ComPtr<IUnknown>(definition);
+        entry->live = nullptr;
         return S_OK;
     }
     HRESULT GetDefinitionCount(LONG, LONG* count) override
@@ -254,10 +301,35 @@ public:
     }
 
     // ICIMRepository2: the live objects are those handed in for a reference.
-    HRESULT TouchDefinitionPath(BSTR) override
+    // Lets go of the live member at the path: the next request makes it anew.
+    HRESULT TouchDefinitionPath(BSTR path) override
     {
+        if (Entry* entry = Lookup(path))
+            entry->live = nullptr;
         ++changes_;
         return S_OK;
+    }
+    // The data under a new name of the repository's own, "CIMPATH=binary/<n>".
+    HRESULT AddBinaryReference(IUnknown* data, BSTR, BSTR* storedName) override
+    {
+        RETURN_IF_NULL_OUT(storedName);
+        *storedName = nullptr;
+        RETURN_HR_IF_NULL(E_INVALIDARG, data);
+        return kavo::Boundary([&] {
+            std::wstring name(kPathPrefix);
+            name += L"binary/" + std::to_wstring(binaries_.size() + 1);
+            binaries_.push_back({String(name), ComPtr<IUnknown>(data)});
+            return String(name).CopyTo(storedName);
+        });
+    }
+    HRESULT GetBinaryReference(BSTR name, IUnknown** data) override
+    {
+        RETURN_IF_NULL_OUT(data);
+        *data = nullptr;
+        for (const Binary& binary : binaries_)
+            if (kavo::EqualsNoCase(binary.name.view(), View(name)))
+                return binary.data.copy_to(data);
+        return S_FALSE;
     }
     HRESULT GetReferenceOfObject(IUnknown* object, BSTR name, BSTR* reference) override
     {
@@ -280,7 +352,20 @@ private:
     struct Entry {
         String path;
         ComPtr<IUnknown> definition;
+        // The live member made for a member definition, until the path is
+        // touched or its definition replaced.
+        ComPtr<IUnknown> live;
+        // While its live member is being made: a child that leads back to
+        // it is left out.
+        bool making = false;
     };
+    struct Binary {
+        String name;
+        ComPtr<IUnknown> data;
+    };
+    // How deep groups may hold groups; a deeper child (or a group that
+    // holds itself) is left out of its parent.
+    static constexpr int kMaxMemberDepth = 64;
 
     ~CIMVirtualRepository() override = default;
 
@@ -302,6 +387,56 @@ private:
                 return &entry;
         return nullptr;
     }
+    // The entry of the definition object itself, else of its path.
+    Entry* EntryOf(IUnknown* definition)
+    {
+        if (!definition)
+            return nullptr;
+        for (Entry& entry : definitions_)
+            if (entry.definition.get() == definition)
+                return &entry;
+        auto named = QueryAs<ICIMDefinition>(definition);
+        BString path;
+        return named && SUCCEEDED(named->get_URI(path.put())) ? Lookup(path.get()) : nullptr;
+    }
+    // The entry's live member, made with its children's the first time.
+    HRESULT LiveMember(Entry& entry, int depth, IUnknown** member)
+    {
+        if (!entry.live) {
+            ComPtr<IArray> children;
+            RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                              children.put_void()));
+            entry.making = true;
+            if (depth < kMaxMemberDepth) {
+                AddChildren<ICIMGroupLayerDefinition>(entry, &ICIMGroupLayerDefinition::get_Layers, depth, children.get());
+                AddChildren<ICIMStandaloneTableContainer>(entry, &ICIMStandaloneTableContainer::get_StandaloneTables,
+                                                          depth, children.get());
+            }
+            entry.making = false;
+            ComPtr<IUnknown> made;
+            RETURN_IF_FAILED(docmodel::NewLiveObject(CLSID_MapEngineMember, entry.definition.get(), children.get(),
+                                                     nullptr, made.put()));
+            entry.live = std::move(made);
+        }
+        return entry.live.copy_to(member);
+    }
+    template <class Face>
+    void AddChildren(Entry& entry, HRESULT (Face::*get)(IStringArray**), int depth, IArray* children)
+    {
+        auto face = QueryAs<Face>(entry.definition.get());
+        ComPtr<IStringArray> paths;
+        LONG count = 0;
+        if (!face || FAILED((face.get()->*get)(paths.put())) || !paths || FAILED(paths->get_Count(&count)))
+            return;
+        for (LONG i = 0; i < count; ++i) {
+            BString path;
+            ComPtr<IUnknown> child;
+            Entry* found = SUCCEEDED(paths->get_Element(i, path.put())) ? Lookup(path.get()) : nullptr;
+            if (found && !found->making && QueryAs<ICIMSourcedDefinition>(found->definition.get()) &&
+                SUCCEEDED(LiveMember(*found, depth + 1, child.put())))
+                (void)children->Add(child.get());
+        }
+    }
     HRESULT Find(BSTR path, IUnknown** definition)
     {
         RETURN_IF_NULL_OUT(definition);
@@ -320,7 +455,9 @@ private:
     ComPtr<ICIMProject> project_;
     std::vector<Entry> definitions_;
     std::vector<ComPtr<IUnknown>> live_;
+    std::vector<Binary> binaries_;
     LONG changes_ = 0;
+    unsigned long madePaths_ = 0;
 };
 
 const bool g_registered =

@@ -2,19 +2,24 @@
 // the platform's JSON reader into its items, listed by kind; and the host's
 // one project.
 #include "docmodel/ProjectRepository.h"
+#include "JsonTree.h"
+#include "MemberParts.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/readfile.h"
 #include "com/utf8.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/LayerDocument.h"
 #include "docmodel/MapTypes.h"
 #include "docmodel/ProjectItems.h"
 #include "oxbase/BString.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/JSONReader.h"
+#include "oxbase/LongArray.h"
+#include "oxbase/StringArrayObject.h"
 
-#include <charconv>
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +36,9 @@ struct ItemFields {
     LONG mapType = 0;
     LONG viewingMode = 0;
     LONG definitionCode = -1;
+    // A map's members.
+    std::vector<docmodel::MemberSpec> layers;
+    std::vector<docmodel::MemberSpec> tables;
 };
 
 class CIMProjectItem final : public platform::PlatformObject<ICIMProjectItem, ICIMCatalogItem> {
@@ -58,6 +66,9 @@ private:
         return S_OK;
     }
     const ItemFields fields_;
+
+public:
+    const ItemFields& fields() const noexcept { return fields_; }
 };
 
 using ItemList = std::vector<ComPtr<ICIMProjectItem>>;
@@ -211,13 +222,7 @@ HRESULT ReadLong(IJSONReader* reader, LONG& value)
     RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONNumber);
     BString read;
     RETURN_IF_FAILED(reader->ReadValueText(read.put()));
-    const std::string digits = Utf8FromWide(read.view());
-    long long parsed = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    RETURN_HR_IF(E_FAIL, error != std::errc() || end != digits.data() + digits.size() || parsed < INT_MIN ||
-                             parsed > INT_MAX);
-    value = static_cast<LONG>(parsed);
-    return S_OK;
+    return docmodel::ParseLong(read.view(), value);
 }
 
 // A word of the table; an unknown word refuses the file rather than reading
@@ -229,6 +234,23 @@ HRESULT ReadWord(IJSONReader* reader, const std::array<std::wstring_view, N>& wo
     RETURN_IF_FAILED(ReadText(reader, word));
     RETURN_HR_IF(E_FAIL, !docmodel::IsWordOf(words, word));
     code = docmodel::CodeOf(words, word);
+    return S_OK;
+}
+
+// A map's list of members, in the nested form of docmodel/LayerDocument.h.
+HRESULT ReadMembers(IJSONReader* reader, bool tables, std::vector<docmodel::MemberSpec>& members)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONArray);
+    BString json;
+    RETURN_IF_FAILED(reader->ReadValueJSON(json.put()));
+    docmodel::JsonNode list;
+    RETURN_IF_FAILED(docmodel::ReadJsonTree(json.view(), list));
+    members.clear();
+    for (const docmodel::JsonNode& item : list.items) {
+        docmodel::MemberSpec member;
+        RETURN_IF_FAILED(docmodel::ReadMemberSpec(item, tables, member));
+        members.push_back(std::move(member));
+    }
     return S_OK;
 }
 
@@ -261,6 +283,8 @@ HRESULT ReadItem(IJSONReader* reader, LONG kind, ItemList& items)
             RETURN_IF_FAILED(ReadWord(reader, docmodel::kViewingModeWords, fields.viewingMode));
         } else if (kind == kCIMItemKindMap && name == L"definitionCode") {
             RETURN_IF_FAILED(ReadLong(reader, fields.definitionCode));
+        } else if (kind == kCIMItemKindMap && (name == L"layers" || name == L"tables")) {
+            RETURN_IF_FAILED(ReadMembers(reader, name == L"tables", name == L"tables" ? fields.tables : fields.layers));
         } else {
             RETURN_IF_FAILED(SkipValue(reader));
         }
@@ -325,7 +349,7 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
 {
     RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(path));
     std::string bytes;
-    RETURN_IF_FAILED(platform::ReadWholeFile(Utf8FromWide(path), kMaxProjectFileBytes, bytes));
+    RETURN_IF_FAILED(platform::ReadWholeFile(platform::SystemPathFromWide(path), kMaxProjectFileBytes, bytes));
     std::string_view body(bytes);
     if (body.starts_with("\xEF\xBB\xBF"))
         body.remove_prefix(3);
@@ -333,6 +357,147 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
     RETURN_HR_IF(E_FAIL, !WideFromUtf8(body, text));
     return ReadProjectText(text, items);
 }
+
+// A map of the project: its name and path, and its top-level members.
+class ProjectMapDefinition final : public platform::PlatformObject<ICIMDefinition, ICIMMapContents> {
+public:
+    ProjectMapDefinition(std::wstring name, std::wstring path, std::vector<std::wstring> members)
+        : name_(std::move(name)), path_(std::move(path)), members_(std::move(members))
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_URI(BSTR* path) override { return CopyToBstr(path_, path); }
+    HRESULT get_MemberURIs(IStringArray** paths) override
+    {
+        CLEAR_OUT_OR_RETURN(paths);
+        ComPtr<IStringArray> made;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_StringArrayObject, nullptr, CLSCTX_INPROC_SERVER, IStringArray::iid,
+                                          made.put_void()));
+        for (const std::wstring& member : members_) {
+            BString text(member);
+            RETURN_IF_FAILED(made->Add(text.get()));
+        }
+        *paths = made.detach();
+        return S_OK;
+    }
+
+private:
+    ~ProjectMapDefinition() override = default;
+    std::wstring name_;
+    std::wstring path_;
+    std::vector<std::wstring> members_;
+};
+
+// The maps of a project with their members' definitions and live objects,
+// made once when the project is read.
+struct ProjectContents {
+    struct Stored {
+        std::wstring path;
+        ComPtr<IUnknown> definition;
+        ComPtr<IUnknown> live;
+    };
+    std::vector<Stored> maps;
+    std::vector<Stored> members;
+
+    const Stored* Find(std::wstring_view path) const noexcept
+    {
+        for (const auto* list : {&members, &maps})
+            for (const Stored& stored : *list)
+                if (kavo::EqualsNoCase(stored.path, path))
+                    return &stored;
+        return nullptr;
+    }
+};
+
+// The member's definition and live object under "<map path>/<n>", its
+// children's first; the live object is added to parent.
+HRESULT BuildMember(const docmodel::MemberSpec& spec, const std::wstring& mapPath, unsigned& counter,
+                    ProjectContents& contents, IArray* parent, std::vector<std::wstring>* paths)
+{
+    const std::wstring path = mapPath + L"/" + std::to_wstring(++counter);
+    ComPtr<IArray> children;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                      children.put_void()));
+    std::vector<std::wstring> layers, tables;
+    for (const auto& child : spec.layers)
+        RETURN_IF_FAILED(BuildMember(child, mapPath, counter, contents, children.get(), &layers));
+    for (const auto& child : spec.tables)
+        RETURN_IF_FAILED(BuildMember(child, mapPath, counter, contents, children.get(), &tables));
+    ComPtr<IUnknown> definition;
+    RETURN_IF_FAILED(docmodel::NewMemberDefinition(spec.kind, spec.name, path, spec.connection.get(), definition.put()));
+    std::wstring selectionSet = spec.selectionSet;
+    if (selectionSet.empty() && spec.hasSelection)
+        selectionSet = path + L"/selection";
+    RETURN_IF_FAILED(
+        docmodel::SetMemberDefinitionParts(definition.get(), layers, tables, spec.binaryReference, selectionSet));
+    ComPtr<ILongArray> selection;
+    if (spec.hasSelection) {
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_LongArray, nullptr, CLSCTX_INPROC_SERVER, ILongArray::iid,
+                                          selection.put_void()));
+        for (LONG id : spec.selection)
+            RETURN_IF_FAILED(selection->Add(id));
+    }
+    ComPtr<IUnknown> live;
+    RETURN_IF_FAILED(docmodel::NewLiveObject(CLSID_MapEngineMember, definition.get(), children.get(), selection.get(),
+                                             live.put()));
+    RETURN_IF_FAILED(parent->Add(live.get()));
+    if (paths)
+        paths->push_back(path);
+    contents.members.push_back({path, std::move(definition), std::move(live)});
+    return S_OK;
+}
+
+HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
+{
+    for (const auto& item : items) {
+        const ItemFields& fields = static_cast<CIMProjectItem*>(item.get())->fields();
+        if (fields.kind != kCIMItemKindMap)
+            continue;
+        ComPtr<IArray> members;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                          members.put_void()));
+        unsigned counter = 0;
+        std::vector<std::wstring> top;
+        for (const auto& spec : fields.layers)
+            RETURN_IF_FAILED(BuildMember(spec, fields.path, counter, contents, members.get(), &top));
+        for (const auto& spec : fields.tables)
+            RETURN_IF_FAILED(BuildMember(spec, fields.path, counter, contents, members.get(), &top));
+        auto definition = ComPtr<ICIMDefinition>::attach(new ProjectMapDefinition(fields.name, fields.path, top));
+        ComPtr<IUnknown> live;
+        RETURN_IF_FAILED(
+            docmodel::NewLiveObject(CLSID_MapEngineMap, definition.get(), members.get(), nullptr, live.put()));
+        contents.maps.push_back({fields.path, QueryAs<IUnknown>(definition.get()), std::move(live)});
+    }
+    return S_OK;
+}
+
+// Hands out the definitions or live objects of the project's maps.
+class StoredEnumerator final : public platform::PlatformObject<IEnumCIMObject> {
+public:
+    StoredEnumerator(std::shared_ptr<const ProjectContents> contents, bool live)
+        : contents_(std::move(contents)), live_(live)
+    {
+    }
+    HRESULT Next(IUnknown** object) override
+    {
+        CLEAR_OUT_OR_RETURN(object);
+        if (next_ >= contents_->maps.size())
+            return S_FALSE;
+        const auto& stored = contents_->maps[next_++];
+        return (live_ ? stored.live : stored.definition).copy_to(object);
+    }
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+
+private:
+    ~StoredEnumerator() override = default;
+    std::shared_ptr<const ProjectContents> contents_;
+    bool live_;
+    std::size_t next_ = 0;
+};
 
 class CIMRepository final
     : public platform::PlatformObject<ICIMProjectRepository, IVirtualCIMRepository,
@@ -344,7 +509,7 @@ public:
             ItemList read;
             const std::wstring_view asked(path ? path : L"", SysStringLen(path));
             RETURN_IF_FAILED(ReadProjectFile(asked, read));
-            items_ = std::make_shared<const ItemList>(std::move(read));
+            RETURN_IF_FAILED(Keep(std::move(read)));
             path_.assign(asked);
             return S_OK;
         });
@@ -373,6 +538,39 @@ public:
         });
     }
 
+    // The maps (kind 26) and their members.
+    HRESULT GetDefinitionsOfKind(LONG kind, IEnumCIMObject** definitions) override
+    {
+        return Enumerate(kind, false, definitions);
+    }
+    HRESULT GetObjectsOfKind(LONG kind, IEnumCIMObject** objects) override { return Enumerate(kind, true, objects); }
+    // A member's live object (also its definition's name and path), a
+    // map's definition.
+    HRESULT GetDefinition(BSTR path, IUnknown** definition) override
+    {
+        CLEAR_OUT_OR_RETURN(definition);
+        const auto* stored = contents_->Find(BstrView(path));
+        RETURN_HR_IF(S_FALSE, !stored);
+        const bool member = QueryAs<ICIMSourcedDefinition>(stored->definition.get()) != nullptr;
+        return (member ? stored->live : stored->definition).copy_to(definition);
+    }
+    HRESULT GetDefinitionSet(BSTR path, IUnknown** definition) override
+    {
+        CLEAR_OUT_OR_RETURN(definition);
+        const auto* stored = contents_->Find(BstrView(path));
+        return stored ? stored->definition.copy_to(definition) : S_FALSE;
+    }
+    HRESULT GetMapMember(IUnknown* definition, IUnknown** member) override
+    {
+        CLEAR_OUT_OR_RETURN(member);
+        auto named = QueryAs<ICIMDefinition>(definition);
+        BString path;
+        RETURN_HR_IF(S_FALSE, !named || FAILED(named->get_URI(path.put())));
+        const auto* stored = contents_->Find(path.view());
+        return stored && QueryAs<ICIMSourcedDefinition>(stored->definition.get()) ? stored->live.copy_to(member)
+                                                                                 : S_FALSE;
+    }
+
     HRESULT get_Project(ICIMProject** project) override
     {
         CLEAR_OUT_OR_RETURN(project);
@@ -388,14 +586,33 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ItemList read;
             RETURN_IF_FAILED(ReadProjectText(text, read));
-            items_ = std::make_shared<const ItemList>(std::move(read));
-            return S_OK;
+            return Keep(std::move(read));
         });
     }
 
 private:
     ~CIMRepository() override = default;
+
+    HRESULT Keep(ItemList read)
+    {
+        auto contents = std::make_shared<ProjectContents>();
+        RETURN_IF_FAILED(BuildContents(read, *contents));
+        items_ = std::make_shared<const ItemList>(std::move(read));
+        contents_ = std::move(contents);
+        return S_OK;
+    }
+    HRESULT Enumerate(LONG kind, bool live, IEnumCIMObject** out)
+    {
+        CLEAR_OUT_OR_RETURN(out);
+        RETURN_HR_IF(S_FALSE, kind != kCIMItemKindMap);
+        return kavo::Boundary([&] {
+            *out = new StoredEnumerator(contents_, live);
+            return S_OK;
+        });
+    }
+
     std::shared_ptr<const ItemList> items_ = std::make_shared<const ItemList>();
+    std::shared_ptr<const ProjectContents> contents_ = std::make_shared<const ProjectContents>();
     std::wstring path_;
 };
 

@@ -8,15 +8,19 @@
 #include "com/errors.h"
 #include "com/registry.h"
 #include "oxbase/BString.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileDescription.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <gdal.h>
 
 #include <atomic>
 #include <cwctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -58,18 +62,76 @@ bool Exists(const std::string& path)
     return fs::exists(fs::path(path), error);
 }
 
+// The connection text of a database workspace and its property.
+constexpr std::wstring_view kDatabaseKey = L"DATABASE";
+
+// Each thread's instances of the workspaces it asked the lookup for, by path.
+thread_local std::map<std::wstring, ComPtr<IWorkspace>> t_openedWorkspaces;
+
 template <WorkspaceKind Kind>
-class WorkspaceFactory final : public platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory> {
-    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory>;
+class WorkspaceFactory final : public platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory,
+                                                              IWorkspaceFactoryConnection, IWorkspaceFactoryLookup> {
+    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory, IWorkspaceFactoryConnection,
+                                          IWorkspaceFactoryLookup>;
 
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (Kind != WorkspaceKind::InMemory && riid == IInMemoryWorkspaceFactory::iid) {
+        if ((Kind != WorkspaceKind::InMemory && riid == IInMemoryWorkspaceFactory::iid) ||
+            (Kind != WorkspaceKind::Geodatabase &&
+             (riid == IWorkspaceFactoryConnection::iid || riid == IWorkspaceFactoryLookup::iid))) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
         return Base::QueryInterface(riid, ppv);
+    }
+
+    // IWorkspaceFactoryConnection
+    HRESULT ReadConnectionProperties(BSTR text, IPropertySet** properties) override
+    {
+        CLEAR_OUT_OR_RETURN(properties);
+        const std::wstring_view connection = View(text);
+        const std::size_t equals = connection.find(L'=');
+        RETURN_HR_IF(E_INVALIDARG, equals == std::wstring_view::npos ||
+                                       !kavo::EqualsNoCase(connection.substr(0, equals), kDatabaseKey) ||
+                                       equals + 1 == connection.size());
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IPropertySet> made;
+            RETURN_IF_FAILED(CoCreateInstance(CLSID_PropertySet, nullptr, CLSCTX_INPROC_SERVER, IPropertySet::iid,
+                                              made.put_void()));
+            Variant path;
+            path.get().vt = VT_BSTR;
+            path.get().bstrVal = SysAllocStringLen(connection.data() + equals + 1,
+                                                   static_cast<UINT>(connection.size() - equals - 1));
+            RETURN_HR_IF(E_OUTOFMEMORY, !path.get().bstrVal);
+            BString key(kDatabaseKey);
+            RETURN_IF_FAILED(made->SetProperty(key.get(), path.get()));
+            *properties = made.detach();
+            return S_OK;
+        });
+    }
+    // IWorkspaceFactoryLookup
+    HRESULT OpenedWorkspace(IPropertySet* properties, LONG, IUnknown** workspace) override
+    {
+        CLEAR_OUT_OR_RETURN(workspace);
+        RETURN_HR_IF(E_INVALIDARG, !properties);
+        Variant path;
+        BString key(kDatabaseKey);
+        RETURN_IF_FAILED(properties->GetProperty(key.get(), path.put()));
+        RETURN_HR_IF(E_INVALIDARG, path.get().vt != VT_BSTR);
+        return kavo::Boundary([&]() -> HRESULT {
+            const std::wstring text(BstrView(path.get().bstrVal));
+            ComPtr<IWorkspace>& held = t_openedWorkspaces[text];
+            if (!held) {
+                BString opened(text);
+                const HRESULT hr = OpenFromFile(opened.get(), 0, held.put());
+                if (FAILED(hr)) {
+                    t_openedWorkspaces.erase(text);
+                    return hr;
+                }
+            }
+            return QueryTo<IUnknown>(held, workspace);
+        });
     }
 
     // IWorkspaceFactory

@@ -18,6 +18,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
@@ -25,6 +26,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <filesystem>
 #include <limits>
@@ -128,10 +130,152 @@ protected:
     ~WorkspaceDataset() = default;
 };
 
+// The statements a "Geodatabase" workspace runs, and the pragmas its
+// queries read: fixed texts, so that nothing built from data reaches SQLite.
+constexpr std::wstring_view kWorkspaceStatements[] = {
+    L"PRAGMA SYNCHRONOUS = OFF",
+    L"PRAGMA JOURNAL_MODE = OFF",
+    L"PRAGMA TEMP_STORE = 1",
+};
+struct PragmaQuery {
+    std::wstring_view tables;
+    std::wstring_view fields;
+    const char* statement;
+    bool number;
+};
+constexpr PragmaQuery kPragmaQueries[] = {
+    {L"pragma_synchronous", L"synchronous", "PRAGMA synchronous", true},
+    {L"pragma_journal_mode", L"journal_mode", "PRAGMA journal_mode", false},
+};
+
+class QueryRow final : public platform::PlatformObject<IQueryRow> {
+public:
+    explicit QueryRow(const VARIANT& value) : value_(value) {}
+    HRESULT get_Value(LONG index, VARIANT* value) override
+    {
+        RETURN_IF_NULL_OUT(value);
+        VariantInit(value);
+        RETURN_HR_IF(E_INVALIDARG, index != 0);
+        return VariantCopy(value, &value_.get());
+    }
+
+private:
+    ~QueryRow() override = default;
+    Variant value_;
+};
+
+class QueryCursor final : public platform::PlatformObject<IQueryCursor> {
+public:
+    explicit QueryCursor(ComPtr<IQueryRow> row) : row_(std::move(row)) {}
+    HRESULT NextRow(IQueryRow** row) override
+    {
+        CLEAR_OUT_OR_RETURN(row);
+        if (!row_)
+            return S_FALSE;
+        *row = row_.detach();
+        return S_OK;
+    }
+
+private:
+    ~QueryCursor() override = default;
+    ComPtr<IQueryRow> row_;
+};
+
+class PragmaQueryDef final : public platform::PlatformObject<IQueryDef> {
+public:
+    explicit PragmaQueryDef(DatasetRef dataset) : dataset_(std::move(dataset)) {}
+    HRESULT put_Tables(BSTR tables) override { return Keep(tables_, tables); }
+    HRESULT put_SubFields(BSTR fields) override { return Keep(fields_, fields); }
+    HRESULT Evaluate(IQueryCursor** cursor) override
+    {
+        CLEAR_OUT_OR_RETURN(cursor);
+        RETURN_HR_IF(E_UNEXPECTED, !dataset_ || !dataset_->handle());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_->OnOwnerThread());
+        const PragmaQuery* query = nullptr;
+        for (const PragmaQuery& known : kPragmaQueries)
+            if (kavo::EqualsNoCase(tables_, known.tables) && kavo::EqualsNoCase(fields_, known.fields))
+                query = &known;
+        RETURN_HR_IF(E_INVALIDARG, !query);
+        return kavo::Boundary([&]() -> HRESULT {
+            OGRLayerH result = GDALDatasetExecuteSQL(dataset_->handle(), query->statement, nullptr, nullptr);
+            RETURN_HR_IF(E_FAIL, !result);
+            OGRFeatureH feature = OGR_L_GetNextFeature(result);
+            Variant value;
+            if (feature) {
+                const char* text = OGR_F_GetFieldAsString(feature, 0);
+                if (query->number) {
+                    value.get().vt = VT_I4;
+                    value.get().lVal = static_cast<LONG>(std::strtol(text, nullptr, 10));
+                } else {
+                    value.get().vt = VT_BSTR;
+                    value.get().bstrVal = SysAllocString(FromUtf8(text).c_str());
+                }
+                OGR_F_Destroy(feature);
+            }
+            GDALDatasetReleaseResultSet(dataset_->handle(), result);
+            RETURN_HR_IF(E_FAIL, !feature);
+            auto row = ComPtr<IQueryRow>::attach(new QueryRow(value.get()));
+            *cursor = new QueryCursor(std::move(row));
+            return S_OK;
+        });
+    }
+
+private:
+    ~PragmaQueryDef() override = default;
+    static HRESULT Keep(std::wstring& member, BSTR text)
+    {
+        return kavo::Boundary([&] {
+            member.assign(View(text));
+            return S_OK;
+        });
+    }
+    DatasetRef dataset_;
+    std::wstring tables_;
+    std::wstring fields_;
+};
+
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
-                                      ITableNameQualifier> {
+                                      ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState> {
+    using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
+                                          ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState>;
+
 public:
+    // The versioning and editing faces belong to "Geodatabase" workspaces
+    // only.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (kind_ != WorkspaceKind::Geodatabase &&
+            (riid == IWorkspaceVersioningParameters::iid || riid == IWorkspaceEditState::iid)) {
+            CLEAR_OUT_OR_RETURN(ppv);
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(riid, ppv);
+    }
+
+    // IWorkspaceVersioningParameters
+    HRESULT GetParameters(LONG* a, LONG* b, double* c, double* d) override
+    {
+        RETURN_HR_IF(E_POINTER, !a || !b || !c || !d);
+        *a = versioning_.a;
+        *b = versioning_.b;
+        *c = versioning_.c;
+        *d = versioning_.d;
+        return S_OK;
+    }
+    HRESULT SetParameters(LONG a, LONG b, double c, double d) override
+    {
+        versioning_ = {a, b, c, d};
+        return S_OK;
+    }
+    // IWorkspaceEditState
+    HRESULT IsBeingEdited(VARIANT_BOOL* edited) override
+    {
+        RETURN_IF_NULL_OUT(edited);
+        *edited = VARIANT_FALSE;
+        return S_OK;
+    }
+
     void Init(WorkspaceKind kind, std::wstring path, DatasetRef dataset)
     {
         kind_ = kind;
@@ -190,8 +334,26 @@ public:
         *type = Info(kind_).workspaceType;
         return S_OK;
     }
-    // There is no SQL entry: names and clauses never form statements.
-    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    // Names and clauses never form statements: a "Geodatabase" workspace
+    // runs its three fixed statements, and nothing else does.
+    HRESULT ExecuteSQL(BSTR text) override
+    {
+        const std::wstring_view statement = View(text);
+        bool known = false;
+        for (const std::wstring_view fixed : kWorkspaceStatements)
+            known = known || statement == fixed;
+        RETURN_HR_IF(E_NOTIMPL, kind_ != WorkspaceKind::Geodatabase || !known);
+        RETURN_HR_IF(E_UNEXPECTED, !dataset_ || !dataset_->handle());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            const std::string utf8 = Utf8FromWide(statement);
+            CPLErrorReset();
+            OGRLayerH result = GDALDatasetExecuteSQL(dataset_->handle(), utf8.c_str(), nullptr, nullptr);
+            if (result)
+                GDALDatasetReleaseResultSet(dataset_->handle(), result);
+            return CPLGetLastErrorType() >= CE_Failure ? E_FAIL : S_OK;
+        });
+    }
     HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
 
     // IFeatureWorkspace
@@ -208,10 +370,16 @@ public:
             return MakeTable(std::move(source), table);
         });
     }
+    // A "Geodatabase" workspace's query reads one of its pragmas
+    // (storefound/WorkspaceVersioning.h); other kinds have no query.
     HRESULT CreateQueryDef(IUnknown** queryDef) override
     {
         CLEAR_OUT_OR_RETURN(queryDef);
-        return E_NOTIMPL;
+        RETURN_HR_IF(E_NOTIMPL, kind_ != WorkspaceKind::Geodatabase);
+        return kavo::Boundary([&] {
+            *queryDef = static_cast<IQueryDef*>(new PragmaQueryDef(dataset_));
+            return S_OK;
+        });
     }
     HRESULT CreateTable(BSTR name, IFields* fields, ITable** table) override
     {
@@ -495,6 +663,13 @@ private:
         }
         return S_OK;
     }
+
+    struct Versioning {
+        LONG a = 0;
+        LONG b = 0;
+        double c = 0.0;
+        double d = 0.0;
+    } versioning_;
 
     bool IsTableName(std::wstring_view name) const
     {

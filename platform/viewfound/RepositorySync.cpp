@@ -181,9 +181,12 @@ LONG GetCIMPoolSize()
 HRESULT GetRepository(LONG identifier, IUnknown** repository)
 {
     CLEAR_OUT_OR_RETURN(repository);
-    // The one project of the host, opened on the main document-model thread.
+    // The one project of the host, opened on the main document-model thread,
+    // or one the project opener holds.
     ComPtr<IVirtualCIMRepository> project;
-    RETURN_HR_IF(E_FAIL, identifier != kMainCIMThreadID || docmodel::GetHostProject(project.put()) != S_OK || !project);
+    const HRESULT found = identifier == kMainCIMThreadID ? docmodel::GetHostProject(project.put())
+                                                         : docmodel::GetOpenedProject(identifier, project.put());
+    RETURN_HR_IF(E_FAIL, found != S_OK || !project);
     return QueryTo<IUnknown>(project, repository);
 }
 

@@ -10,6 +10,7 @@
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <map>
 #include <string>
@@ -133,6 +134,49 @@ HRESULT GetDisplayTableFromLayer(ICIMDefinition* definition, ICIMDisplayTableDef
         return S_FALSE;
     }
     return S_OK;
+}
+
+namespace {
+
+struct FactoryKind {
+    LONG code;
+    const wchar_t* kind;
+};
+constexpr FactoryKind kFactoryKinds[] = {
+    {0, L"ZOR"}, {1, L"FileGDB"}, {2, L"Raster"}, {8, L"Sql"}, {13, L"Geodatabase"}, {14, L"FeatureService"},
+};
+
+} // namespace
+
+HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown*, IUnknown** connection)
+{
+    CLEAR_OUT_OR_RETURN(connection);
+    auto standard = QueryAs<IStandardDataConnection>(name);
+    return standard ? QueryTo<IUnknown>(standard, connection) : S_FALSE;
+}
+
+HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BSTR* second)
+{
+    CLEAR_OUT_OR_RETURN(type);
+    CLEAR_OUT_OR_RETURN(second);
+    auto standard = QueryAs<IStandardDataConnection>(connection);
+    RETURN_HR_IF(E_FAIL, !standard);
+    LONG code = -1;
+    RETURN_IF_FAILED(standard->get_WorkspaceFactory(&code));
+    RETURN_IF_FAILED(BString(L"").copy_to(second));
+    for (const FactoryKind& known : kFactoryKinds)
+        if (known.code == code)
+            return BString(known.kind).copy_to(type);
+    RETURN_IF_FAILED(BString(L"").copy_to(type));
+    return S_FALSE;
+}
+
+HRESULT GetConnectionTextOfStandardConnection(IUnknown* connection, BSTR* text)
+{
+    CLEAR_OUT_OR_RETURN(text);
+    auto standard = QueryAs<IStandardDataConnection>(connection);
+    RETURN_HR_IF(E_FAIL, !standard);
+    return standard->get_WorkspaceConnectionString(text);
 }
 
 } // namespace Tavrin

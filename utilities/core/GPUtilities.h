@@ -35,6 +35,8 @@ inline constexpr wchar_t kUtilitiesSettingsKey[] = L"Software\\KAVO\\Vorlane\\Se
 struct MapMemberRecord {
     ComPtr<IUnknown> definition;
     ComPtr<IUnknown> member;
+    // The member's selection (an identifier set), when it came with one.
+    ComPtr<IUnknown> selection;
     LONG number = 0;
     String key;
     String path;
@@ -106,6 +108,9 @@ struct UtilitiesState {
     std::unordered_map<LONG, std::wstring> repositoryPaths;
     std::unordered_map<DWORD, LONG> threadRepositories;
     std::unordered_map<std::wstring, bool> recordCache;
+    // Definitions added to the virtual repository for a while: the reset
+    // removes them from it by their paths.
+    ComPtr<IArray> pendingDefinitions;
 };
 
 // Services of the framework and the host, found on first use.
@@ -340,6 +345,19 @@ public:
     const UtilitiesOptions& Options() const noexcept { return options_; }
     // Whether a text was entered in the record cache (lower-cased).
     bool InRecordCache(std::wstring_view text) const;
+
+    // The application repository and its map members (AppRepository.cpp)
+    HRESULT get_AppRepository(IUnknown** repository) override;
+    HRESULT AddPendingInternalDefinition(IUnknown* definition) override;
+    HRESULT RegisterMapMember(IUnknown* member, IFIDSet* fidSet) override;
+    HRESULT CloneStandaloneTablesToRepository(IUnknown* member, IUnknown* repository, BSTR mapPath,
+                                              IDataset** clone) override;
+    HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
+    // Removes the pending definitions from the virtual repository and
+    // empties their list.
+    void RemovePendingDefinitions();
+    const BaseArray<MapMemberRecord*>& Records() const noexcept { return state_.records; }
 
     // Memory workspaces
     HRESULT GetInMemoryWorkspace(IWorkspace** workspace) override;

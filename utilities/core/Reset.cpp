@@ -35,6 +35,7 @@ HRESULT GPUtilities::ClearMemoryWorkspaces(LONG level)
             return S_OK;
         if (ComPtr<IDEUtilitiesImpl> internal = UsedDataElementUtilitiesImpl())
             (void)internal->ClearPathCache();
+        RemovePendingDefinitions();
         ComPtr<ICIMRepository> virtualPart;
         if (state_.virtualRepository &&
             SUCCEEDED(state_.virtualRepository->QueryInterface(IVirtualCIMRepositoryIdentity::iid,
@@ -104,6 +105,7 @@ void GPUtilities::ResetContext()
     // repository wrapper's removal; until then only the list is emptied.
     if (ComPtr<IArray>& added = state_.arrays[UtilitiesState::kAddedDefinitions])
         (void)added->RemoveAll();
+    RemovePendingDefinitions();
 }
 
 } // namespace kavo

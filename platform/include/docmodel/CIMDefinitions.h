@@ -51,6 +51,13 @@ struct ICIMDisplayTableDefinition : IUnknown {
     // there are none.
     virtual HRESULT get_FieldDescriptions(IArray** descriptions) = 0;
     virtual HRESULT putref_FieldDescriptions(IArray* descriptions) = 0;
+    // The reference of the stored selection; empty when there is none.
+    virtual HRESULT get_SelectionSetURI(BSTR* uri)
+    {
+        if (uri)
+            *uri = nullptr;
+        return S_FALSE;
+    }
 
 protected:
     ~ICIMDisplayTableDefinition() = default;

@@ -3,7 +3,8 @@
 // reports) through IVirtualCIMRepository; and the one project of the host's
 // process, opened on the main document-model thread.
 //
-// The project file is a JSON text of this platform's own design:
+// The project file is a JSON text of this platform's own design (a map may
+// also list its members, docmodel/LayerDocument.h):
 //
 //   {"maps": [{"name": "Scene2", "path": "CIMPATH=map/scene2.xml",
 //              "type": "Scene", "viewingMode": "SceneLocal", "definitionCode": 7}],
@@ -78,7 +79,27 @@ protected:
     ~ICIMProjectRepository() = default;
 };
 
+// Opens project files under identifiers of their own, which
+// RepositorySync::GetRepository serves until the project is closed.
+inline constexpr CLSID CLSID_ProjectOpener = MakeGuid("{DF642BE3-884A-4235-B64E-8F31BB8DC291}");
+struct IProjectOpener : IUnknown {
+    static constexpr IID iid = MakeGuid("{E351C170-69B5-4BE9-A763-9A5F093711D8}");
+    // The project at the path (its repository's rules), under a new
+    // identifier above kMainCIMThreadID; the flags are not used. The
+    // identifier is -1 when the project cannot be opened.
+    virtual HRESULT OpenProject(BSTR path, LONG flags, LONG* identifier) = 0;
+    // S_FALSE for an identifier that names no open project.
+    virtual HRESULT CloseProject(LONG identifier) = 0;
+
+protected:
+    ~IProjectOpener() = default;
+};
+
 namespace docmodel {
+
+// The project the opener holds under the identifier; S_FALSE and none when
+// it holds none.
+HRESULT GetOpenedProject(LONG identifier, IVirtualCIMRepository** project);
 
 // The host's project, opened on the main document-model thread: the
 // process holds at most one, which a later open replaces and Close drops.

@@ -3,7 +3,9 @@
 // wrapper use them.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+
 
 struct ICIMDefinition;
 struct IEnvelope;
@@ -24,14 +26,68 @@ protected:
     ~IMELayer() = default;
 };
 
-// A map's standalone table: the document-model definition behind it.
+// A map's standalone table: the document-model definition behind it, its
+// identifier in its map and its document-model path.
 struct IMEStandaloneTable : IUnknown {
-    static constexpr IID iid = MakeGuid("{AB290936-D97D-560E-99B8-49BA3D379DD8}");
+    static constexpr IID iid = MakeGuid("{9A0B2E51-36B1-4A4D-A7F0-C616AD810539}");
     virtual HRESULT get_Definition(IUnknown** definition) = 0;
+    VELTRAXIS_RESERVED_SLOT(StandaloneTable4)
+    virtual HRESULT get_MemberID(LONG* id) = 0;
+    virtual HRESULT get_URI(BSTR* path) = 0;
 
 protected:
     ~IMEStandaloneTable() = default;
 };
+
+// A live map: its definition.
+struct IMEMap : IUnknown {
+    static constexpr IID iid = MakeGuid("{8407BEA4-14CC-4176-9488-5FC37CEF5CC8}");
+    // A map that keeps no definition answers E_NOTIMPL.
+    virtual HRESULT get_Definition(ICIMDefinition** definition)
+    {
+        if (definition)
+            *definition = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~IMEMap() = default;
+};
+
+// The layers a map or group holds, and its standalone tables, in order; an
+// index outside gives E_INVALIDARG.
+struct IMELayerContainer : IUnknown {
+    static constexpr IID iid = MakeGuid("{DD9D66F4-7395-4ED8-976A-F8FEF0E48817}");
+    virtual HRESULT get_LayerCount(LONG* count) = 0;
+    virtual HRESULT get_Layer(LONG index, IUnknown** layer) = 0;
+
+protected:
+    ~IMELayerContainer() = default;
+};
+struct IMEStandaloneTableContainer : IUnknown {
+    static constexpr IID iid = MakeGuid("{2FBF02AB-7A3F-4039-840D-D65C2C6DE989}");
+    // A member that lists no tables answers E_NOTIMPL.
+    virtual HRESULT get_StandaloneTableCount(LONG* count)
+    {
+        if (count)
+            *count = 0;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT get_StandaloneTable(LONG, IUnknown** table)
+    {
+        if (table)
+            *table = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~IMEStandaloneTableContainer() = default;
+};
+
+// The document-model definition behind a live layer (IMELayer) or
+// standalone table (IMEStandaloneTable); null and S_FALSE for any other
+// object. E_POINTER for a null out.
+HRESULT GetMapMemberDefinition(IUnknown* member, ICIMDefinition** definition);
 
 // While it lives, projections into the spatial reference may use the
 // geographic transformations of the map definition. The geometry stand-in

@@ -44,7 +44,8 @@ bool IsCIMThread();
 // main thread, which the caller stands in for while none serves).
 LONG GetCIMPoolSize();
 // The repository of a project by its identifier: the host's open project
-// for kMainCIMThreadID, else E_FAIL and none (E_POINTER for a null out).
+// for kMainCIMThreadID, else a project the project opener holds under it;
+// E_FAIL and none for any other (E_POINTER for a null out).
 HRESULT GetRepository(LONG identifier, IUnknown** repository);
 
 enum class Role { Main, DocumentModel };

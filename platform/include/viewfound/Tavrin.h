@@ -67,4 +67,16 @@ struct FieldInfoEntry {
 HRESULT GetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry>& infos);
 void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> infos);
 
+// The data connection a name carries: the name itself when it answers the
+// standard data connection face (storefound/WorkspaceVersioning.h); null
+// and S_FALSE for the geodatabase core's own names. The array is not used.
+HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown* array, IUnknown** connection);
+// The kind text of a standard data connection's factory code ("ZOR" 0,
+// "FileGDB" 1, "Raster" 2, "Sql" 8, "Geodatabase" 13, "FeatureService" 14;
+// empty and S_FALSE for another code); the second text is empty. E_FAIL
+// for a connection that is no standard one.
+HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BSTR* second);
+// A standard data connection's workspace connection text.
+HRESULT GetConnectionTextOfStandardConnection(IUnknown* connection, BSTR* text);
+
 } // namespace Tavrin
