@@ -552,10 +552,11 @@ private:
             }
             const bool isZ = name.view() == L"Z";
             if (isZ || name.view() == L"M") {
-                // The Z or M of the vertex just read.
-                RETURN_HR_IF(E_FAIL, haveX || vertices.empty());
+                // The Z or M of the vertex just read; passed over when the
+                // shape is not aware of it.
                 if (!(isZ ? measures.hasZ : measures.hasM))
                     continue;
+                RETURN_HR_IF(E_FAIL, haveX || vertices.empty());
                 std::vector<double>& values = isZ ? measures.zs : measures.ms;
                 RETURN_HR_IF(E_FAIL, values.size() >= vertices.size());
                 double value = 0;

@@ -238,6 +238,11 @@ TEST(ShapesTest, StoredFormsFromOutsideAreRefusedWhenMalformed)
         L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polygon'><X>1</X><Y>2</Y><X>3</X></S>",
         (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Point'><X>1</X><Y>2</Y>"
          L"<SpatialReference xsi:type='Polygon'/></S>"),
+        // A Z before any vertex, two for one vertex.
+        (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polyline'><ZAware>true</ZAware>"
+         L"<Z>1</Z><X>1</X><Y>2</Y></S>"),
+        (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polyline'><ZAware>true</ZAware>"
+         L"<X>1</X><Y>2</Y><Z>1</Z><Z>2</Z></S>"),
     };
     for (const wchar_t* text : texts) {
         ComPtr<IGeometry> shape;

@@ -41,6 +41,18 @@ const ShapeCase kShapes[] = {
     {"POLYGON EMPTY", kavoGeometryPolygon, 0, 0, {0, 0}},
 };
 
+// A feature of the layer holding the shape of the text.
+void AddFeature(OGRLayerH layer, const char* wkt, OGRSpatialReferenceH reference)
+{
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGRGeometryH shape = nullptr;
+    char* text = const_cast<char*>(wkt);
+    EXPECT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, reference, &shape)) << wkt;
+    OGR_F_SetGeometryDirectly(feature, shape);
+    EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+    OGR_F_Destroy(feature);
+}
+
 class FeaturesTest : public StorefoundTest {
 protected:
     ComPtr<IFeatureClass> Written()
@@ -51,15 +63,8 @@ protected:
         OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
         OSRImportFromEPSG(utm, 32633);
         OGRLayerH layer = GDALDatasetCreateLayer(dataset, "mixed", utm, wkbUnknown, nullptr);
-        for (const ShapeCase& c : kShapes) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGRGeometryH shape = nullptr;
-            char* text = const_cast<char*>(c.wkt);
-            EXPECT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, utm, &shape)) << c.wkt;
-            OGR_F_SetGeometryDirectly(feature, shape);
-            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
-            OGR_F_Destroy(feature);
-        }
+        for (const ShapeCase& c : kShapes)
+            AddFeature(layer, c.wkt, utm);
         OGRLayerH table = GDALDatasetCreateLayer(dataset, "notes", nullptr, wkbNone, nullptr);
         OGRFeatureH row = OGR_F_Create(OGR_L_GetLayerDefn(table));
         EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(table, row));
@@ -226,15 +231,8 @@ TEST_F(FeaturesTest, ZAndMOfEachVertexComeWithTheShapesAndGoBack)
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     ASSERT_NE(dataset, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "measured", nullptr, wkbUnknown, nullptr);
-    for (const auto& c : cases) {
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGRGeometryH shape = nullptr;
-        char* text = const_cast<char*>(c.written);
-        ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, nullptr, &shape)) << c.written;
-        OGR_F_SetGeometryDirectly(feature, shape);
-        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
-        OGR_F_Destroy(feature);
-    }
+    for (const auto& c : cases)
+        AddFeature(layer, c.written, nullptr);
     GDALDatasetCreateLayer(dataset, "back", nullptr, wkbUnknown, nullptr);
     GDALClose(dataset);
 
