@@ -209,6 +209,17 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
 struct ShapeVertices {
     std::vector<platform::geometry::Vertex> vertices;
     std::vector<LONG> breaks;
+    // Z and M of each vertex, when the geometry has them.
+    platform::geometry::VertexMeasures measures;
+
+    void AddVertex(OGRGeometryH geometry, int i)
+    {
+        vertices.emplace_back(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
+        if (measures.hasZ)
+            measures.zs.push_back(OGR_G_GetZ(geometry, i));
+        if (measures.hasM)
+            measures.ms.push_back(OGR_G_GetM(geometry, i));
+    }
 
     void BeginPart()
     {
@@ -227,7 +238,7 @@ struct ShapeVertices {
             return;
         BeginPart();
         for (int i = 0; i < count; ++i)
-            vertices.emplace_back(OGR_G_GetX(path, i), OGR_G_GetY(path, i));
+            AddVertex(path, i);
     }
 };
 
@@ -241,7 +252,7 @@ void GatherShape(OGRGeometryH geometry, LONG type, ShapeVertices& shape)
     switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
     case wkbPoint:
         if ((type == kavoGeometryPoint && shape.vertices.empty()) || type == kavoGeometryMultipoint)
-            shape.vertices.emplace_back(OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0));
+            shape.AddVertex(geometry, 0);
         return;
     case wkbLineString:
     case wkbLinearRing:
@@ -268,7 +279,8 @@ bool IsShapeKind(LONG type)
 
 // A feature's shape: the kind of its geometry (for an empty or missing one
 // that of its class, or an empty point when the class has no one kind), x
-// and y only, curves replaced by straight segments of at most one degree.
+// y and the geometry's Z and M, curves replaced by straight segments of at
+// most one degree.
 // E_NOTIMPL for a kind the geometry library does not keep.
 HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference* spatialReference, IGeometry** shape)
 {
@@ -279,6 +291,8 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
         type = IsShapeKind(classType) ? classType : kavoGeometryPoint;
     RETURN_HR_IF(E_NOTIMPL, !IsShapeKind(type));
     ShapeVertices read;
+    read.measures.hasZ = geometry && OGR_G_Is3D(geometry);
+    read.measures.hasM = geometry && OGR_G_IsMeasured(geometry);
     if (geometry && OGR_G_HasCurveGeometry(geometry, TRUE)) {
         OGRGeometryH linear = OGR_G_GetLinearGeometry(geometry, 1.0, nullptr);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, linear);
@@ -292,7 +306,7 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
         GatherShape(geometry, type, read);
     }
     return platform::geometry::MakeShape(static_cast<kavoGeometryType>(type), std::move(read.vertices),
-                                         std::move(read.breaks), spatialReference, shape);
+                                         std::move(read.breaks), std::move(read.measures), spatialReference, shape);
 }
 
 class TableObject;
@@ -1479,7 +1493,10 @@ HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
     platform::geometry::ShapeCoordinates coordinates;
     if (empty == VARIANT_FALSE)
         RETURN_IF_FAILED(platform::geometry::ReadShape(shape, coordinates));
+    else
+        RETURN_IF_FAILED(platform::geometry::ReadMeasures(shape, 0, coordinates.measures));
     const auto& vertices = coordinates.vertices;
+    const auto& measures = coordinates.measures;
     std::vector<std::size_t> starts;
     if (auto parts = QueryAs<IGeometryCollection>(shape); parts && type != kavoGeometryMultipoint) {
         LONG count = 0;
@@ -1491,39 +1508,55 @@ HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
         }
     }
     auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : vertices.size(); };
+    // Every geometry made carries the shape's Z and M.
+    auto create = [&](OGRwkbGeometryType kind) {
+        return OGR_G_CreateGeometry(OGR_GT_SetModifier(kind, measures.hasZ, measures.hasM));
+    };
+    auto add = [&](OGRGeometryH geometry, std::size_t i) {
+        const double x = vertices[i].x();
+        const double y = vertices[i].y();
+        if (measures.hasZ && measures.hasM)
+            OGR_G_AddPointZM(geometry, x, y, measures.zs[i], measures.ms[i]);
+        else if (measures.hasZ)
+            OGR_G_AddPoint(geometry, x, y, measures.zs[i]);
+        else if (measures.hasM)
+            OGR_G_AddPointM(geometry, x, y, measures.ms[i]);
+        else
+            OGR_G_AddPoint_2D(geometry, x, y);
+    };
     switch (type) {
     case kavoGeometryPoint:
-        made = OGR_G_CreateGeometry(wkbPoint);
+        made = create(wkbPoint);
         if (!vertices.empty())
-            OGR_G_SetPoint_2D(made, 0, vertices[0].x(), vertices[0].y());
+            add(made, 0);
         return S_OK;
     case kavoGeometryMultipoint:
-        made = OGR_G_CreateGeometry(wkbMultiPoint);
-        for (const auto& v : vertices) {
-            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-            OGR_G_SetPoint_2D(point, 0, v.x(), v.y());
+        made = create(wkbMultiPoint);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            OGRGeometryH point = create(wkbPoint);
+            add(point, i);
             OGR_G_AddGeometryDirectly(made, point);
         }
         return S_OK;
     case kavoGeometryPolyline:
-        made = OGR_G_CreateGeometry(wkbMultiLineString);
+        made = create(wkbMultiLineString);
         for (std::size_t p = 0; p < starts.size(); ++p) {
-            OGRGeometryH path = OGR_G_CreateGeometry(wkbLineString);
+            OGRGeometryH path = create(wkbLineString);
             for (std::size_t i = starts[p]; i < partEnd(p); ++i)
-                OGR_G_AddPoint_2D(path, vertices[i].x(), vertices[i].y());
+                add(path, i);
             OGR_G_AddGeometryDirectly(made, path);
         }
         return S_OK;
     case kavoGeometryPolygon: {
-        made = OGR_G_CreateGeometry(wkbMultiPolygon);
+        made = create(wkbMultiPolygon);
         if (starts.empty())
             return S_OK;
-        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        OGRGeometryH polygon = create(wkbPolygon);
         for (std::size_t p = 0; p < starts.size(); ++p) {
             OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
             for (std::size_t i = starts[p]; i < partEnd(p); ++i)
-                OGR_G_AddPoint_2D(ring, vertices[i].x(), vertices[i].y());
-            OGR_G_AddPoint_2D(ring, vertices[starts[p]].x(), vertices[starts[p]].y());
+                add(ring, i);
+            add(ring, starts[p]);
             OGR_G_AddGeometryDirectly(polygon, ring);
         }
         OGR_G_AddGeometryDirectly(made, polygon);
