@@ -12,6 +12,7 @@
 #include "framework/GPParameter.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
+#include "tables/GPGraphDataTable.h"
 #include "tables/GPKeyValue.h"
 #include "tables/GPKeyValueTypeName.h"
 #include "tables/GPMultiValue.h"
@@ -66,6 +67,8 @@ inline void InstallClasses()
             {&kavo::CLSID_GPKeyValuePair, Plain<kavo::GPKeyValuePair>(), L"GPKeyValuePair"},
             {&kavo::CLSID_GPKeyValueTypeName, Plain<kavo::GPKeyValueTypeName>(), L"GPKeyValueTypeName"},
             {&kavo::CLSID_GPKeyValueTypeNamePair, Plain<kavo::GPKeyValueTypeNamePair>(), L"GPKeyValueTypeNamePair"},
+            {&CLSID_GPGraphDataTableTypeName, Plain<kavo::GPGraphDataTableTypeName>(), L"GPGraphDataTableTypeName"},
+            {&CLSID_GPGraphDataTableType, Plain<kavo::GPGraphDataTableType>(), nullptr},
             {&kavo::CLSID_GPEnvironment, Plain<kavo::GPEnvironment>(), L"GPEnvironment"},
             {&kavo::CLSID_GPParameter, Plain<kavo::GPParameter>(), L"GPParameter"},
             {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>(), nullptr},

@@ -2,7 +2,7 @@
 // multivalue, the multivalue type name, the value table, its type name and
 // column record (XML only), the table view, the subtype table, the
 // parameter, the environment, the key-value list, its type name and their
-// pair records (XML only). The first byte picks the class and the
+// pair records (XML only), and the graph data table's type name. The first byte picks the class and the
 // form. No exception may escape and nothing may leak, and an object that
 // read its input writes itself again and reads back equal. Members are not
 // held to their column's, member type's or key's class here: the lists take
@@ -33,6 +33,7 @@ const FuzzedClass kClasses[] = {
     {&kavo::CLSID_GPEnvironment, true},
     {&kavo::CLSID_GPKeyValue, true},          {&kavo::CLSID_GPKeyValueTypeName, true},
     {&kavo::CLSID_GPKeyValuePair, false},     {&kavo::CLSID_GPKeyValueTypeNamePair, false},
+    {&CLSID_GPGraphDataTableTypeName, true},
 };
 
 bool SameObject(IUnknown* a, IUnknown* b)
@@ -162,6 +163,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
         NameOf(keys.get()),
         nullptr,
         nullptr,
+        nullptr,
     };
     static_assert(std::size(objects) == std::size(kClasses));
     for (std::size_t i = 0; i < std::size(kClasses); ++i) {
@@ -177,7 +179,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Words(Text::Characters, {L"GPMultiValue", L"GPMultiValueTypeName", L"GPValueTable", L"GPValueTableTypeName",
                                    L"GPValueTableTypeNameProperty", L"GPTableView", L"GPSubtypeTable", L"GPParameter",
                                    L"GPEnvironment", L"GPKeyValue", L"GPKeyValueTypeName", L"GPKeyValuePair",
-                                   L"GPKeyValueTypeNamePair", L"GPString", L"GPLong", L"GPDouble", L"GPBoolean",
+                                   L"GPKeyValueTypeNamePair", L"GPGraphDataTableTypeName", L"GPString", L"GPLong", L"GPDouble", L"GPBoolean",
                                    L"xsi:type=\"typens:", L"<Values", L"<RecordCount>", L"<DataTypeName",
                                    L"<IsEmpty>", L"</", L"xsi:nil=\"true\""});
 }

@@ -28,6 +28,10 @@
 #include "server/ClassFactory.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPFeatureRecordSetLayer.h"
+#include "tables/GPGraph.h"
+#include "tables/GPGraphDataTable.h"
+#include "tables/GPTableView.h"
+#include "framework/GPDataTypeFactory.h"
 #include "tables/GPRecordSet.h"
 #include "com/registry.h"
 #include "storefound/IRecordSet.h"
@@ -111,9 +115,11 @@ enum class Kind {
     RasterDataLayer,
     RasterBuilder,
     FeatureSet,
+    Graph,
+    GraphDataTable,
     // One kind per row of the layer kind table follows.
 };
-inline constexpr int kPlainKindCount = 38;
+inline constexpr int kPlainKindCount = 40;
 inline constexpr int kKindCount = kPlainKindCount + layerfuzzing::kLayerKindCount;
 
 // The layer kinds, and the row of the layer kind table each stands for.
@@ -237,6 +243,41 @@ inline void InstallClasses()
     (void)installed;
 }
 
+// The graph values, and what a graph data table makes its cells with: the
+// data type factory and the types of the chart's fields; installed when a
+// graph kind is first made, so that the other targets run as before.
+inline void InstallGraphClasses()
+{
+    static const bool installed = [] {
+        struct GraphRow {
+            const CLSID* clsid;
+            IClassFactory* factory;
+            const wchar_t* xmlType;
+        };
+        const GraphRow graphs[] = {
+            {&CLSID_GPGraph, new kavo::ClassFactory<kavo::GPGraph>(), L"GPGraph"},
+            {&CLSID_GPGraphType, new kavo::ClassFactory<kavo::GPGraphType>(), nullptr},
+            {&CLSID_GPGraphDataTable, new kavo::ClassFactory<kavo::GPGraphDataTable>(), nullptr},
+            {&CLSID_GPGraphDataTableType, new kavo::ClassFactory<kavo::GPGraphDataTableType>(), nullptr},
+            {&CLSID_GPGraphDataTableTypeName, new kavo::ClassFactory<kavo::GPGraphDataTableTypeName>(),
+             L"GPGraphDataTableTypeName"},
+            {&kavo::CLSID_GPString, new kavo::ClassFactory<kavo::GPString>(), L"GPString"},
+            {&kavo::CLSID_GPStringType, new kavo::ClassFactory<kavo::GPStringType>(), nullptr},
+            {&kavo::CLSID_GPTableView, new kavo::ClassFactory<kavo::GPTableView>(), L"GPTableView"},
+            {&kavo::CLSID_GPTableViewType, new kavo::ClassFactory<kavo::GPTableViewType>(), nullptr},
+            {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>(), nullptr},
+        };
+        for (const GraphRow& row : graphs) {
+            CoRegisterPlatformClass(*row.clsid, row.factory);
+            row.factory->Release();
+            if (row.xmlType)
+                RegisterXmlType(row.xmlType, *row.clsid);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
 // The worker values are their property sets; what they read is compared by
 // the form they write again, since the objects a set holds need not
 // compare equal to their copies.
@@ -258,7 +299,7 @@ inline const wchar_t* XmlTypeName(Kind kind)
         L"GPDistributedWorkerResult", L"GPPairwiseWeightsTable",
         L"GPSQLExpression", L"GPCalculatorExpression", L"GPINFOExpression", L"GPRandomNumberGenerator",
         L"GPXYDomain", L"GPZDomain", L"GPMDomain", L"GPRecordSet", L"GPMap", L"GPLayout", L"GPRasterData",
-        L"GPRasterDataLayer", L"GPRasterBuilder", L"GPFeatureRecordSetLayer"};
+        L"GPRasterDataLayer", L"GPRasterBuilder", L"GPFeatureRecordSetLayer", L"GPGraph", L"GPDataTableBase"};
     return names[static_cast<int>(kind)];
 }
 
@@ -354,6 +395,12 @@ inline ComPtr<IGPValue> NewValue(Kind kind)
         return Make<kavo::GPRasterBuilder>();
     case Kind::FeatureSet:
         return Make<kavo::GPFeatureRecordSetLayer>();
+    case Kind::Graph:
+        InstallGraphClasses();
+        return Make<kavo::GPGraph>();
+    case Kind::GraphDataTable:
+        InstallGraphClasses();
+        return Make<kavo::GPGraphDataTable>();
     }
     std::abort();
 }
@@ -586,6 +633,21 @@ inline ComPtr<IGPValue> NewStartingValue(Kind kind)
         hr = value->SetAsText(BString(L"GTiff").get(), message.put());
         break;
     }
+    case Kind::Graph: {
+        auto graph = QueryAs<IGPGraph>(value.get());
+        hr = SUCCEEDED(graph->put_NameString(BString(L"old chart").get()))
+                 ? graph->putref_DataTable(QueryAs<IGPGraphDataTable>(NewStartingValue(Kind::GraphDataTable).get()).get())
+                 : E_FAIL;
+        break;
+    }
+    case Kind::GraphDataTable: {
+        // No data source opens in the runs: the series' data is a name.
+        ComPtr<IGPMessage> message;
+        hr = value->SetAsText(BString(L"series=line data=old.csv x=POP y=AREA label=old").get(), message.put());
+        if (SUCCEEDED(hr))
+            hr = QueryAs<IGPDataTable>(value.get())->SetValue(0, 0, NewStartingValue(Kind::String).get());
+        break;
+    }
     }
     VALUE_FUZZ_CHECK(hr == S_OK);
     return value;
@@ -694,6 +756,8 @@ inline constexpr SampleText kSampleTexts[] = {
     {Kind::PairwiseWeightsTable, L"Variables A B 2; Weights A 0.6; B 0.4"},
     {Kind::RasterBuilder, L"HFA"},
     {Kind::RasterBuilder, L"Raster Dataset"},
+    {Kind::Graph, L"Population chart"},
+    {Kind::GraphDataTable, L""},
 };
 
 // Values of the kind for seeds: a new one, the starting value, and those

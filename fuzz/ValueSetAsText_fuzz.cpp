@@ -29,7 +29,8 @@ bool DocumentedStatus(Kind kind, HRESULT hr)
            (kind == Kind::Extent && hr == E_FAIL) || (kind == Kind::WorkerArguments && hr == E_NOTIMPL) ||
            (kind == Kind::RandomNumberGenerator && hr == S_FALSE) ||
            (kind == Kind::RecordSet && hr == Download::kRefused) || (IsLayer(kind) && hr == S_FALSE) ||
-           (IsProjectItem(kind) && hr == S_FALSE);
+           (IsProjectItem(kind) && hr == S_FALSE) || (kind == Kind::Graph && hr == S_FALSE) ||
+           (kind == Kind::GraphDataTable && hr == S_FALSE);
 }
 
 // The numbered error the reader of the kind records for a text it cannot
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring input = WideFromBytes(data + 1, size - 1);
 
     try {
-        if (kind == Kind::PairwiseWeightsTable || IsLayer(kind))
+        if (kind == Kind::PairwiseWeightsTable || kind == Kind::GraphDataTable || IsLayer(kind))
             EnterEmptyFolder();
         ComPtr<IGPValue> value = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
         ComPtr<IGPValue> before = startsEmpty ? NewValue(kind) : NewStartingValue(kind);
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                      &LayerKindOf(kind) == &kavo::kGPTraceNetworkLayerKind ||
                                                      &LayerKindOf(kind) == &kavo::kGPUtilityNetworkLayerKind);
         VALUE_FUZZ_CHECK((kind == Kind::StringHidden || kind == Kind::EncryptedString || mapMemberText ||
-                          IsProjectItem(kind)) == !message);
+                          IsProjectItem(kind) || kind == Kind::Graph) == !message);
         LONG code = 0;
         LONG type = 0;
         if (message) {
@@ -148,6 +149,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             BString printed;
             VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
             VALUE_FUZZ_CHECK(printed.view() == std::wstring_view(input));
+            return 0;
+        }
+        if (kind == Kind::Graph) {
+            // No graph file is read in the runs: every text is the name, and
+            // the graph is empty only for an empty text.
+            VALUE_FUZZ_CHECK(hr == S_FALSE);
+            VALUE_FUZZ_CHECK(IsEmptyValue(value.get()) == input.empty());
+            BString printed;
+            VALUE_FUZZ_CHECK(value->GetAsText(printed.put()) == S_OK);
+            VALUE_FUZZ_CHECK(printed.view() == std::wstring_view(input));
+            return 0;
+        }
+        if (kind == Kind::GraphDataTable) {
+            // A text that does not read leaves the table as it was; one that
+            // reads and prints (a data source that opens nothing leaves a
+            // field that does not) reads back to the same text. The chart may
+            // hold series that no record reads, so the texts are compared.
+            if (hr == S_FALSE) {
+                VALUE_FUZZ_CHECK(code == kMessageInvalidValueTableText && type == GPMessageTypeError);
+                VALUE_FUZZ_CHECK(SameValue(value.get(), before.get()));
+                return 0;
+            }
+            VALUE_FUZZ_CHECK(code == 0);
+            BString printed;
+            if (FAILED(value->GetAsText(printed.put())))
+                return 0;
+            ComPtr<IGPValue> again = NewValue(kind);
+            ComPtr<IGPMessage> againMessage;
+            VALUE_FUZZ_CHECK(again->SetAsText(printed.get(), againMessage.put()) == S_OK);
+            BString reprinted;
+            VALUE_FUZZ_CHECK(again->GetAsText(reprinted.put()) == S_OK);
+            VALUE_FUZZ_CHECK(reprinted.view() == printed.view());
             return 0;
         }
         if (IsProjectItem(kind)) {

@@ -45,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const HRESULT printed = value->GetAsText(text.put());
         // A variant holding what has no text answers E_FAIL; a record set
         // whose records cannot be fetched (downloads are off) or become no
-        // table answers why.
+        // table answers why; a graph data table whose cells do not fill its
+        // chart's records gives no text.
         VALUE_FUZZ_CHECK(printed == S_OK || printed == E_OUTOFMEMORY || (kind == Kind::Variant && printed == E_FAIL) ||
-                         (kind == Kind::RecordSet && FAILED(printed)));
+                         (kind == Kind::RecordSet && FAILED(printed)) ||
+                         (kind == Kind::GraphDataTable && printed == E_FAIL));
         if (hr != S_OK || FAILED(printed))
             return 0;
         VALUE_FUZZ_CHECK(persist->IsDirty() == S_FALSE);

@@ -11,6 +11,8 @@
 #include "layers/LayerKinds.h"
 #include "tables/GPPairwiseWeightsTable.h"
 #include "tables/GPFeatureRecordSetLayer.h"
+#include "tables/GPGraph.h"
+#include "tables/GPGraphDataTable.h"
 #include "tables/GPRecordSet.h"
 #include "tables/GPReport.h"
 #include "tables/GPTableView.h"
@@ -116,8 +118,8 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPFeatureRecordSetLayerTypeKind), // 54
     Row(L"DEToolbox", CLSID_DEToolboxType, 4760, 4759, 4761), // 55
     Row(L"DETool", CLSID_DEToolType, 4764, 4763, 4762), // 56
-    Row(L"GPGraphDataTable", CLSID_GPGraphDataTableType, 4630, 4631, 4632), // 57
-    Row(L"GPGraph", CLSID_GPGraphType, 4701, 4700, 4704), // 58
+    Row(kGPGraphDataTableTypeKind), // 57
+    Row(kGPGraphTypeKind), // 58
     Row(L"GPCadastralFabricLayer", CLSID_GPCadastralFabricLayerType, 4805, 4806, 4803), // 59
     Row(L"GPParcelLayer", CLSID_GPParcelLayerType, 4833, 4128, 4832), // 60
     Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61

@@ -36,6 +36,11 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPValueTableTypeNameClass()), // 4
         ClassRow(GPValueTableTypeNamePropertyClass()), // 5
         ClassRow(GPCompositeDataTypeNameClass()), // 6
+        ClassRow(GPGraphDataTableTypeNameClass()), // 7
+        ClassRow(GPGraphDataTableTypeClass()),
+        ClassRow(GPGraphDataTableClass()),
+        ClassRow(GPGraphTypeClass()),
+        ClassRow(GPGraphClass()), // 11
         ClassRow(GPBooleanClass()), // 12
         ClassRow(GPBooleanTypeClass()),
         ClassRow(GPLongClass()),

@@ -1,6 +1,8 @@
 #include "tables/TableClasses.h"
 
 #include "tables/GPFeatureRecordSetLayer.h"
+#include "tables/GPGraph.h"
+#include "tables/GPGraphDataTable.h"
 #include "tables/GPKeyValue.h"
 #include "tables/GPKeyValueTypeName.h"
 #include "tables/GPMultiValue.h"
@@ -39,5 +41,10 @@ ClassMaker GPKeyValueTypeClass() noexcept { return PlainClass<GPKeyValueType>();
 ClassMaker GPKeyValuePairClass() noexcept { return PlainClass<GPKeyValuePair>(); }
 ClassMaker GPKeyValueTypeNameClass() noexcept { return PlainClass<GPKeyValueTypeName>(); }
 ClassMaker GPKeyValueTypeNamePairClass() noexcept { return PlainClass<GPKeyValueTypeNamePair>(); }
+ClassMaker GPGraphDataTableTypeNameClass() noexcept { return PlainClass<GPGraphDataTableTypeName>(); }
+ClassMaker GPGraphDataTableTypeClass() noexcept { return PlainClass<GPGraphDataTableType>(); }
+ClassMaker GPGraphDataTableClass() noexcept { return PlainClass<GPGraphDataTable>(); }
+ClassMaker GPGraphTypeClass() noexcept { return PlainClass<GPGraphType>(); }
+ClassMaker GPGraphClass() noexcept { return PlainClass<GPGraph>(); }
 
 } // namespace kavo

@@ -36,5 +36,10 @@ ClassMaker GPKeyValueTypeClass() noexcept;
 ClassMaker GPKeyValuePairClass() noexcept;
 ClassMaker GPKeyValueTypeNameClass() noexcept;
 ClassMaker GPKeyValueTypeNamePairClass() noexcept;
+ClassMaker GPGraphDataTableTypeNameClass() noexcept;
+ClassMaker GPGraphDataTableTypeClass() noexcept;
+ClassMaker GPGraphDataTableClass() noexcept;
+ClassMaker GPGraphTypeClass() noexcept;
+ClassMaker GPGraphClass() noexcept;
 
 } // namespace kavo

@@ -19,6 +19,7 @@
 #include "FacadeCommand.h"
 #include "OpenCommand.h"
 #include "RepositoryCommand.h"
+#include "SpatialReferenceCommands.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
@@ -66,6 +67,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
+    host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
@@ -263,6 +265,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "tiles"        ? host::RunTiles(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
+                       : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
+                       : command == "transformations" ? host::RunTransformations(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -321,7 +325,8 @@ int main(int argc, char** argv)
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "names" ||
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
-                       command == "open" || command == "open-table";
+                       command == "open" || command == "open-table" || command == "output-sr" ||
+                       command == "transformations";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -12,6 +12,7 @@
 #include "KeyFile.h"
 #include "LayerJob.h"
 #include "RasterDataJob.h"
+#include "GraphJob.h"
 #include "MapJob.h"
 #include "NetworkJob.h"
 
@@ -398,6 +399,7 @@ void PrintMainJobUsage(std::FILE* err)
     PrintLayerJobUsage(err);
     PrintRasterDataJobUsage(err);
     PrintMapJobUsage(err);
+    PrintGraphJobUsage(err);
     PrintNetworkJobUsage(err);
     PrintDomainOptionsUsage(err);
     PrintDomainJobUsage(err);
@@ -456,6 +458,8 @@ int RunValue(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return RunElementValue(args.subspan(1), out, err);
     if (AsksForRecords(args))
         return RunRecordsValue(args, out, err);
+    if (AsksForGraph(args))
+        return RunGraphValue(args, out, err);
     ValueArguments parsed;
     if (!ParseValueArguments(args, parsed, err))
         return kBadInput;
@@ -589,7 +593,12 @@ int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* dom
 {
     if (FAILED(PrintXml(out, value, L"Value")))
         std::fputs("xml:       (the value has no XML form)\n", out);
+    PrintValidated(type, value, domain, out);
+    return PrintReloaded(out, err, value);
+}
 
+void PrintValidated(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out)
+{
     ComPtr<IGPMessage> validation;
     const HRESULT hr = type->ValidateValue(value, domain, validation.put());
     const std::wstring problem = Problem(validation.get());
@@ -599,8 +608,6 @@ int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* dom
         Print(out, "validated: no, ", problem);
     else
         std::fputs("validated: yes\n", out);
-
-    return PrintReloaded(out, err, value);
 }
 
 } // namespace host

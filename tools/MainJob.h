@@ -58,6 +58,9 @@ int PrintReloaded(std::FILE* out, std::FILE* err, IUnknown* value);
 // The value's XML form, its validation by the type (against the domain,
 // when there is one), then PrintReloaded; the exit code.
 int PrintValidatedAndReloaded(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out, std::FILE* err);
+// "validated: " and whether the type takes the value (against the domain,
+// when there is one), or why not.
+void PrintValidated(IGPDataType* type, IGPValue* value, IGPDomain* domain, std::FILE* out);
 
 // "types": one line per data type: name, display name, category and whether
 // this build can create it. Answers the process exit code.

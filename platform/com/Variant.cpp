@@ -18,11 +18,15 @@ constexpr VARTYPE kByValueTypes[] = {
     VT_UI2,   VT_UI4,  VT_I8,      VT_UI8,      VT_INT, VT_UINT,
 };
 
+// The arrays a VARIANT holds: numbers, bytes (a stored object) and objects.
 constexpr VARTYPE kDoubleArray = VT_ARRAY | VT_R8;
+constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
+constexpr VARTYPE kObjectArray = VT_ARRAY | VT_UNKNOWN;
 
 bool IsValidType(VARTYPE vt)
 {
-    if ((vt & ~VT_BYREF) == kDoubleArray)
+    const VARTYPE byValue = vt & ~VT_BYREF;
+    if (byValue == kDoubleArray || byValue == kByteArray || byValue == kObjectArray)
         return true;
     if (vt & VT_ARRAY)
         return false;
@@ -60,6 +64,8 @@ HRESULT VariantClear(VARIANT* v)
             unknown->Release();
         break;
     case kDoubleArray:
+    case kByteArray:
+    case kObjectArray:
         RETURN_IF_FAILED(SafeArrayDestroy(v->parray));
         break;
     default:
@@ -95,7 +101,9 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src)
         if (dest->punkVal)
             dest->punkVal->AddRef();
         return S_OK;
-    case kDoubleArray: {
+    case kDoubleArray:
+    case kByteArray:
+    case kObjectArray: {
         SAFEARRAY* copy = nullptr;
         if (src->parray)
             RETURN_IF_FAILED(SafeArrayCopy(src->parray, &copy));

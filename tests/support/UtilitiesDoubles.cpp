@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
+#include "utilities/core/GraphStore.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
@@ -65,10 +66,12 @@ HRESULT Call(const Hook& hook, Args... args)
 class GPUtilitiesDouble final : public Unknown,
                                 public IGPUtilities4Defaults,
                                 public IGPUtilitiesImplDefaults,
-                                public IGPUtilitiesUIDefaults {
+                                public IGPUtilitiesUIDefaults,
+                                public IGPGraphUtilitiesDefaults {
     KAVO_INTERFACES(GPUtilitiesDouble, IGPUtilities4, AnswerAs<IGPUtilities2Identifier, IGPUtilities4>,
                     AnswerAs<IGPUtilities3Identifier, IGPUtilities4>,
-                    AnswerAs<IGPUtilities4Identifier, IGPUtilities4>, IGPUtilitiesImpl, IGPUtilitiesUI)
+                    AnswerAs<IGPUtilities4Identifier, IGPUtilities4>, IGPUtilitiesImpl, IGPUtilitiesUI,
+                    IGPGraphUtilities)
 
 public:
     explicit GPUtilitiesDouble(IUnknown* outer) : Unknown(outer) { ++g_utilities; }
@@ -191,6 +194,21 @@ public:
         CLEAR_OUT_OR_RETURN(member);
         return Call(Project(this, "QueryMapMemberFromPath").queryMapMemberFromPath, path,
                     reinterpret_cast<IUnknown**>(member));
+    }
+    // The graph service keeps charts as the utilities object does.
+    HRESULT LoadGraph(VARIANT serialized, IUnknown** graphObject) override
+    {
+        return LoadGraphObject(serialized, graphObject);
+    }
+    HRESULT SaveGraph(IUnknown* graphObject, VARIANT* serialized) override
+    {
+        return SaveGraphObject(graphObject, serialized);
+    }
+    HRESULT CreateGraphFromFile(BSTR path, IGPGraph** graph) override
+    {
+        CLEAR_OUT_OR_RETURN(graph);
+        return Call(Project(this, "CreateGraphFromFile").createGraphFromFile, path,
+                    reinterpret_cast<IUnknown**>(graph));
     }
     HRESULT AddTableViewToDocument(BSTR path, IUnknown*, IGPTableView** tableView) override
     {

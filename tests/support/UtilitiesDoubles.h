@@ -77,6 +77,8 @@ struct ProjectHooks {
     std::function<void(IUnknown** envelope)> hostDisplayExtent;
     // The table view of the document's standalone table of a name or path.
     std::function<HRESULT(BSTR path, IUnknown** tableView)> addTableViewToDocument = {};
+    // IGPGraphUtilities::CreateGraphFromFile: the graph value of a text.
+    std::function<HRESULT(BSTR path, IUnknown** graph)> createGraphFromFile = {};
     // IGPUtilitiesImpl::GetReportCIMDef: the project's report of a name.
     std::function<HRESULT(BSTR name, IUnknown** report)> getReportCIMDef = {};
     // IGPUtilitiesImpl::AddDataToMap: a data connection's text added to the

@@ -157,6 +157,12 @@ HRESULT GPUtilities::QueryMapMemberFromPath(BSTR, IUnknown*, IGPLayer** layer)
     return S_FALSE;
 }
 
+HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
+{
+    CLEAR_OUT_OR_RETURN(tableView);
+    return S_FALSE;
+}
+
 HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
 {
     CLEAR_OUT_OR_RETURN(dataset);

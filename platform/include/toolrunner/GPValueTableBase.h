@@ -111,8 +111,14 @@ protected:
     // A new empty table of this value's class.
     virtual HRESULT CreateValueTable(IGPValueTable** table);
 
-private:
+    // The cell store, for a base that keeps records of widths of its own
+    // (the data table): the records, and the step after a change.
     using Record = std::vector<ComPtr<IGPValue>>;
+    std::vector<Record>& Records() noexcept { return records_; }
+    const std::vector<Record>& Records() const noexcept { return records_; }
+    void RecordsChanged() noexcept { Changed(); }
+
+private:
 
     // The text form; with variableNames, cells that are model variables are
     // written by their names.
