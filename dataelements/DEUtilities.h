@@ -11,7 +11,9 @@
 #include "veltraxis/IGPUtilitiesUI.h"
 
 #include "com/casefold.h"
+#include "docmodel/CIMRepository.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
 #include "storefound/IWorkspace.h"
@@ -304,7 +306,7 @@ public:
     HRESULT OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset);
     // True when the path text was answered from the caches; a stored member
     // that is no dataset any more is a miss, and its entries go.
-    bool FindCachedLayerFileMember(const std::wstring& path, IDataset** dataset);
+    bool FindCachedLayerFileMember(std::wstring_view path, IDataset** dataset);
     void RememberLayerFileMember(const std::wstring& path, IUnknown* member, IUnknown* object);
     // The paths of the project's members whose name path is memberPath, and
     // the path of the first map holding one; E_FAIL when no list can be made.
@@ -380,6 +382,10 @@ private:
 
     // Members in the order the object keeps them.
     ComPtr<IGPUtilitiesImpl> utilitiesLink_;
+    // The application repository last handed out by the utilities link
+    // (its identity) and its repository face, asked for once per object.
+    ComPtr<IUnknown> appRepositoryIdentity_;
+    ComPtr<ICIMRepository> appRepository_;
     ComPtr<IGPUtilitiesUI> hostUI_;
     ComPtr<IGPOutputService> pathMapper_;
     ComPtr<IGPPathMapper> pathMapperFace_;
@@ -393,7 +399,9 @@ private:
     std::map<std::wstring, ComPtr<IWorkspaceFactory>, CaseInsensitiveLess> extensionMaps_[4];
     FixedHashTable<LONG> factoryKinds_;
     FixedHashTable<ComPtr<IUnknown>> openWorkspaceCache_;
-    FixedHashTable<std::wstring> layerFileMemberCache_;
+    // The document-model paths, kept as the BSTRs a hit hands the
+    // repository.
+    FixedHashTable<BString> layerFileMemberCache_;
     FixedHashTable<ComPtr<IUnknown>> pathObjectCache_;
     ComPtr<IArray> heldWorkspaceList_;
     VARIANT_BOOL optionE_ = VARIANT_TRUE;

@@ -731,7 +731,7 @@ void DEUtilities::RecordPathObject(const std::wstring& key, IUnknown* object)
 
 void DEUtilities::RecordLayerFileMember(const std::wstring& key, const std::wstring& definitionPath)
 {
-    layerFileMemberCache_.Set(key, definitionPath);
+    layerFileMemberCache_.Set(key, BString(definitionPath));
 }
 
 } // namespace kavo

@@ -150,7 +150,12 @@ ComPtr<ICIMRepository> DEUtilities::AppRepository(ComPtr<ICIMRepository2>* secon
         return {};
     if (second)
         *second = QueryAs<ICIMRepository2>(made.get());
-    return QueryAs<ICIMRepository>(made.get());
+    // The same repository as last time needs no new query.
+    if (made.get() != appRepositoryIdentity_.get()) {
+        appRepository_ = QueryAs<ICIMRepository>(made.get());
+        appRepositoryIdentity_ = std::move(made);
+    }
+    return appRepository_;
 }
 
 void DEUtilities::AddTemporaryDefinition(IUnknown* definition)
@@ -176,9 +181,12 @@ HRESULT DEUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
             --end;
         if (first == end)
             return S_FALSE;
-        // Both openers answer a remembered text at once, before anything else.
+        // Both openers answer a remembered text at once, before anything
+        // else; a text without "/" is its own key.
+        if (text.find(L'/') == std::wstring_view::npos && FindCachedLayerFileMember(text, dataset))
+            return S_OK;
         const std::wstring key = Backslashed(text);
-        if (FindCachedLayerFileMember(key, dataset))
+        if (key != text && FindCachedLayerFileMember(key, dataset))
             return S_OK;
         const std::wstring_view trimmed = std::wstring_view(key).substr(first, end - first);
         if (FindNoCase(trimmed, L".lyrx\\") != std::wstring::npos || FindNoCase(trimmed, L".lyr\\") != std::wstring::npos)
@@ -187,19 +195,18 @@ HRESULT DEUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
     });
 }
 
-bool DEUtilities::FindCachedLayerFileMember(const std::wstring& path, IDataset** dataset)
+bool DEUtilities::FindCachedLayerFileMember(std::wstring_view path, IDataset** dataset)
 {
     if (!dataset)
         return false;
-    const std::wstring* stored = layerFileMemberCache_.Find(path);
+    const BString* stored = layerFileMemberCache_.Find(path);
     if (!stored)
         return false;
     ComPtr<ICIMRepository> repository = AppRepository(nullptr);
     if (!repository)
         return false;
-    BString definitionPath(*stored);
     ComPtr<IUnknown> object;
-    if (FAILED(repository->GetDefinition(definitionPath.get(), object.put())) || !object)
+    if (FAILED(repository->GetDefinition(stored->get(), object.put())) || !object)
         return false;
     if (SUCCEEDED(object->QueryInterface(IDataset::iid, reinterpret_cast<void**>(dataset))) && *dataset)
         return true;
@@ -217,7 +224,7 @@ void DEUtilities::RememberLayerFileMember(const std::wstring& path, IUnknown* me
         return;
     BString uri;
     (void)definition->get_URI(uri.put());
-    (void)layerFileMemberCache_.Set(path, std::wstring(uri.view()));
+    (void)layerFileMemberCache_.Set(path, std::move(uri));
     (void)pathObjectCache_.Set(path, ComPtr<IUnknown>(object));
 }
 

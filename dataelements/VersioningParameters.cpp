@@ -8,6 +8,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/variant_convert.h"
+#include "docmodel/DataConnection.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
@@ -90,7 +91,8 @@ ComPtr<IPropertySet> PropertiesOfConnection(IUnknown* factory, IUnknown* connect
     BString text;
     ComPtr<IPropertySet> properties;
     auto reading = QueryAs<IWorkspaceFactoryConnection>(factory);
-    if (reading && SUCCEEDED(Tavrin::GetConnectionTextOfStandardConnection(connection, text.put())))
+    auto data = QueryAs<ICIMDataConnection>(connection);
+    if (reading && SUCCEEDED(Tavrin::GetWorkspaceConnectionFromDataConnection(data.get(), text.put())))
         (void)reading->ReadConnectionProperties(text.get(), properties.put());
     return properties;
 }
@@ -110,7 +112,8 @@ HRESULT ReadMainParameters(IName* name, IUnknown* connection, Parameters& read)
         (void)workspaceName->get_ConnectionProperties(properties.put());
     } else {
         BString type, second;
-        (void)Tavrin::GetFactoryTypeOfStandardConnection(connection, type.put(), second.put());
+        (void)Tavrin::GetWorkspaceFactoryTypeFromDataConnection(QueryAs<ICIMDataConnection>(connection).get(),
+                                                                type.put(), second.put());
         for (const NamedFactory& known : kNamedFactories)
             if (!factory && EqualsNoCase(type.view(), known.type))
                 factory = CreateObject(known.factory);

@@ -382,8 +382,11 @@ private:
     Entry* Lookup(const OLECHAR* path)
     {
         const std::wstring_view wanted = path ? std::wstring_view(path) : std::wstring_view();
+        // Texts of other lengths never match; most paths come back as
+        // they were stored, so the exact test goes first.
         for (Entry& entry : definitions_)
-            if (kavo::EqualsNoCase(entry.path.view(), wanted))
+            if (entry.path.view().size() == wanted.size() &&
+                (entry.path.view() == wanted || kavo::EqualsNoCase(entry.path.view(), wanted)))
                 return &entry;
         return nullptr;
     }

@@ -98,8 +98,10 @@ public:
     {
         const bool table = kind_ == static_cast<LONG>(CIMMemberKind::Table);
         const bool group = kind_ == static_cast<LONG>(CIMMemberKind::Group);
+        // Groups hold layers and tables; a table may hold tables of its own.
         if (ppv && ((riid == IMELayer::iid && table) || (riid == IMEStandaloneTable::iid && !table) ||
-                    ((riid == IMELayerContainer::iid || riid == IMEStandaloneTableContainer::iid) && !group))) {
+                    (riid == IMELayerContainer::iid && !group) ||
+                    (riid == IMEStandaloneTableContainer::iid && !group && !table))) {
             *ppv = nullptr;
             return E_NOINTERFACE;
         }

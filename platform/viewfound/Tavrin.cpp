@@ -155,7 +155,7 @@ HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown*, IUnknown** connect
     return standard ? QueryTo<IUnknown>(standard, connection) : S_FALSE;
 }
 
-HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BSTR* second)
+HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection, BSTR* type, BSTR* second)
 {
     CLEAR_OUT_OR_RETURN(type);
     CLEAR_OUT_OR_RETURN(second);
@@ -171,7 +171,7 @@ HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BST
     return S_FALSE;
 }
 
-HRESULT GetConnectionTextOfStandardConnection(IUnknown* connection, BSTR* text)
+HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection, BSTR* text)
 {
     CLEAR_OUT_OR_RETURN(text);
     auto standard = QueryAs<IStandardDataConnection>(connection);

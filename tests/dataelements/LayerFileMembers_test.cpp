@@ -7,6 +7,7 @@
 #include "com/PlatformObject.h"
 #include "com/utf8.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMFaces.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/LayerDocument.h"
 #include "docmodel/ProjectRepository.h"
@@ -491,6 +492,70 @@ TEST_F(LayerFileMembersTest, StandaloneTablesAreClonedWithTheirSelections)
     EXPECT_EQ(E_FAIL, Face()->OpenStandaloneTableFromLocation(BString(project_ + L"\\Main Map\\Empty2").get(),
                                                                again.put()));
     EXPECT_FALSE(again);
+}
+
+// A table's own tables are cloned with it, the clone listing the clones;
+// the source keeps its list.
+TEST_F(LayerFileMembersTest, CloningATableClonesTheTablesItHolds)
+{
+    ComPtr<ICIMRepository> source;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_CIMVirtualRepository, source));
+    const auto add = [&](CIMMemberKind kind, const wchar_t* name, std::vector<std::wstring> held) {
+        ComPtr<IUnknown> definition;
+        EXPECT_EQ(S_OK, docmodel::NewMemberDefinition(kind, name, L"", nullptr, definition.put()));
+        ComPtr<IStringArray> paths;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_StringArrayObject, paths));
+        for (const std::wstring& path : held)
+            EXPECT_EQ(S_OK, paths->Add(BString(path).get()));
+        EXPECT_EQ(S_OK, QueryAs<ICIMStandaloneTableContainer>(definition.get())->put_StandaloneTables(paths.get()));
+        const std::wstring path = std::wstring(L"CIMPATH=source/") + name + L".json";
+        EXPECT_EQ(S_OK, source->AddDefinition(definition.get(), BString(path).get(), nullptr));
+        return path;
+    };
+    const std::wstring details = add(CIMMemberKind::Table, L"Details", {});
+    const std::wstring notes = add(CIMMemberKind::Table, L"Notes", {details});
+    const std::wstring owners = add(CIMMemberKind::Table, L"Owners", {notes});
+    const auto member = [&](const std::wstring& path) {
+        ComPtr<IUnknown> definition, live;
+        EXPECT_EQ(S_OK, source->GetDefinitionSet(BString(path).get(), definition.put()));
+        EXPECT_EQ(S_OK, source->GetMapMember(definition.get(), live.put()));
+        return live;
+    };
+    const auto held = [](IUnknown* table) {
+        std::vector<ComPtr<IUnknown>> tables;
+        auto list = QueryAs<IMEStandaloneTableContainer>(table);
+        LONG count = 0;
+        if (list)
+            (void)list->get_StandaloneTableCount(&count);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> child;
+            EXPECT_EQ(S_OK, list->get_StandaloneTable(i, child.put()));
+            tables.push_back(child);
+        }
+        return tables;
+    };
+
+    ComPtr<IDataset> clone;
+    ASSERT_EQ(S_OK, Utilities()->CloneStandaloneTablesToRepository(member(owners).get(), App().get(), BString(L"").get(),
+                                                                    clone.put()));
+    EXPECT_EQ(L"Owners", NameOf(clone.get()));
+    const auto first = held(clone.get());
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ(L"Notes", NameOf(first[0].get()));
+    EXPECT_NE(notes, UriOf(first[0].get()));
+    const auto second = held(first[0].get());
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ(L"Details", NameOf(second[0].get()));
+    EXPECT_NE(details, UriOf(second[0].get()));
+    for (IUnknown* cloned : {static_cast<IUnknown*>(clone.get()), first[0].get(), second[0].get()}) {
+        ComPtr<IUnknown> stored;
+        EXPECT_EQ(S_OK, App()->GetDefinitionSet(BString(UriOf(cloned)).get(), stored.put())) << UriOf(cloned);
+    }
+    ComPtr<IUnknown> original;
+    ASSERT_EQ(S_OK, source->GetDefinitionSet(BString(owners).get(), original.put()));
+    ComPtr<IStringArray> kept;
+    ASSERT_EQ(S_OK, QueryAs<ICIMStandaloneTableContainer>(original.get())->get_StandaloneTables(kept.put()));
+    EXPECT_EQ(std::vector<std::wstring>{notes}, Texts(kept.get()));
 }
 
 TEST_F(LayerFileMembersTest, StandaloneTableLocationsMustNameATableOfAProject)

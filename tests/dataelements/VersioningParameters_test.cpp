@@ -5,6 +5,7 @@
 
 #include "com/utf8.h"
 #include "com/variant_convert.h"
+#include "docmodel/DataConnection.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
@@ -101,9 +102,10 @@ class ConnectedWorkspace final : public Unknown,
                                  public IWorkspaceVersioningParameters,
                                  public IWorkspaceEditState,
                                  public IName,
-                                 public IStandardDataConnection {
+                                 public IStandardDataConnection,
+                                 public ICIMDataConnection {
     KAVO_INTERFACES(ConnectedWorkspace, IWorkspace, IDataset, IWorkspaceVersioningParameters, IWorkspaceEditState,
-                    IName, IStandardDataConnection)
+                    IName, IStandardDataConnection, ICIMDataConnection)
 
 public:
     ConnectedWorkspace(std::wstring path, LONG code, bool edited, Values values)
@@ -164,6 +166,8 @@ public:
         *code = code_;
         return S_OK;
     }
+    HRESULT get_WorkspacePath(BSTR* path) override { return get_PathName(path); }
+    HRESULT get_Dataset(BSTR* name) override { return BString(L"").copy_to(name); }
 
 private:
     ~ConnectedWorkspace() override = default;

@@ -19,6 +19,7 @@
 #include "recordwork/StaticFunctions.h"
 #include "server/ClassFactory.h"
 #include "storefound/StaticFunctions.h"
+#include "storefound/WorkspaceVersioning.h"
 #include "support/ScopedClass.h"
 #include "tierwork/StaticFunctions.h"
 #include "toolrunner/StaticFunctions.h"
@@ -818,6 +819,57 @@ HRESULT CountCall(BYTE* context)
 {
     ++*reinterpret_cast<int*>(context);
     return kAnswer;
+}
+
+// A standard data connection of a workspace factory code.
+class StandardConnection final : public platform::PlatformObject<ICIMDataConnection, IStandardDataConnection> {
+public:
+    explicit StandardConnection(LONG code) : code_(code) {}
+    HRESULT get_WorkspacePath(BSTR* path) override { return BString(L"/data/city.geodatabase").copy_to(path); }
+    HRESULT get_Dataset(BSTR* name) override { return BString(L"roads").copy_to(name); }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override
+    {
+        return BString(L"DATABASE=/data/city.geodatabase").copy_to(text);
+    }
+    HRESULT get_WorkspaceFactory(LONG* code) override
+    {
+        *code = code_;
+        return S_OK;
+    }
+
+private:
+    LONG code_;
+};
+
+// The two connection rows read the standard connection itself.
+TEST_F(StaticLibsWrapperTest, StandardConnectionsTellTheirFactoryTypeAndConnectionText)
+{
+    struct Row {
+        LONG code;
+        const wchar_t* type;
+        HRESULT status;
+    };
+    for (const Row& row : {Row{0, L"ZOR", S_OK}, Row{13, L"Geodatabase", S_OK}, Row{14, L"FeatureService", S_OK},
+                           Row{99, L"", S_FALSE}}) {
+        auto connection = ComPtr<IUnknown>::attach(static_cast<ICIMDataConnection*>(new StandardConnection(row.code)));
+        BString type, second, text;
+        EXPECT_EQ(row.status, facade_->Tavrin_GetWorkspaceFactoryTypeFromDataConnection(connection.get(), type.put(),
+                                                                                         second.put()))
+            << row.code;
+        EXPECT_EQ(row.type, type.view());
+        EXPECT_EQ(L"", second.view());
+        EXPECT_FALSE(second.get() == nullptr);
+        EXPECT_EQ(S_OK, facade_->Tavrin_GetWorkspaceConnectionFromDataConnection(connection.get(), text.put()));
+        EXPECT_EQ(L"DATABASE=/data/city.geodatabase", text.view());
+    }
+    // A data connection that is no standard one has neither.
+    BString type, second, text;
+    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceFactoryTypeFromDataConnection(everything_.get(), type.put(),
+                                                                                 second.put()));
+    EXPECT_EQ(nullptr, type.get());
+    EXPECT_EQ(E_FAIL, facade_->Tavrin_GetWorkspaceConnectionFromDataConnection(everything_.get(), text.put()));
+    EXPECT_EQ(nullptr, text.get());
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(StaticLibsWrapperTest, CallbacksRunOnTheDocumentModelThreads)

@@ -6,9 +6,11 @@
 
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMFaces.h"
 #include "docmodel/CIMRepository.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/StringArrayObject.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/ITable.h"
 #include "toolrunner/CIMClone.h"
@@ -101,8 +103,8 @@ HRESULT GPUtilities::RegisterMapMember(IUnknown* member, IFIDSet* fidSet)
 }
 
 // The member's definition copied into the target (the given repository's
-// virtual part, else this object's own) under the map name; the copy's live
-// member is the answer.
+// virtual part, else this object's own) under the map name, with copies of
+// the tables it holds; the copy's live member is the answer.
 HRESULT GPUtilities::CloneStandaloneTablesToRepository(IUnknown* member, IUnknown* repository, BSTR mapPath,
                                                        IDataset** clone)
 {
@@ -122,6 +124,7 @@ HRESULT GPUtilities::CloneStandaloneTablesToRepository(IUnknown* member, IUnknow
     return Boundary([&]() -> HRESULT {
         ComPtr<IUnknown> copy;
         RETURN_IF_FAILED(CopyDefinition(definition.get(), copy));
+        RETURN_IF_FAILED(CloneHeldTables(definition.get(), member, repository, mapPath, copy.get()));
         BString path;
         RETURN_IF_FAILED(target->MakeDefinitionURI(copy.get(), mapPath, path.put()));
         ComPtr<IUnknown> stored;
@@ -131,6 +134,35 @@ HRESULT GPUtilities::CloneStandaloneTablesToRepository(IUnknown* member, IUnknow
         RETURN_HR_IF(E_FAIL, !live);
         return QueryTo<IDataset>(live, clone);
     });
+}
+
+// The tables a table member holds, each cloned the same way; the copy of
+// its definition lists the clones in their place (the source's list stays).
+HRESULT GPUtilities::CloneHeldTables(IUnknown* definition, IUnknown* member, IUnknown* repository, BSTR mapPath,
+                                     IUnknown* copy)
+{
+    auto held = QueryAs<IMEStandaloneTableContainer>(member);
+    if (!QueryAs<ICIMStandaloneTableContainer>(definition) || !held)
+        return S_OK;
+    auto listed = QueryAs<ICIMStandaloneTableContainer>(copy);
+    RETURN_HR_IF(E_FAIL, !listed);
+    auto paths = CreateMember<IStringArray>(CLSID_StringArrayObject);
+    RETURN_HR_IF(E_OUTOFMEMORY, !paths);
+    LONG count = 0;
+    if (FAILED(held->get_StandaloneTableCount(&count)))
+        count = 0;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        RETURN_IF_FAILED(held->get_StandaloneTable(i, child.put()));
+        ComPtr<IDataset> cloned;
+        RETURN_IF_FAILED(CloneStandaloneTablesToRepository(child.get(), repository, mapPath, cloned.put()));
+        auto clonedTable = QueryAs<IMEStandaloneTable>(cloned.get());
+        RETURN_HR_IF(E_FAIL, !clonedTable);
+        BString path;
+        RETURN_IF_FAILED(clonedTable->get_URI(path.put()));
+        RETURN_IF_FAILED(paths->Add(path.get()));
+    }
+    return listed->put_StandaloneTables(paths.get());
 }
 
 HRESULT GPUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)

@@ -3,7 +3,6 @@
 #include "com/enum.h"
 #include "docmodel/CIMDefinitions.h"
 #include "oxbase/BString.h"
-#include "oxbase/String.h"
 #include "utilities/core/CreateMember.h"
 #include "viewfound/MapEngine.h"
 
@@ -117,8 +116,7 @@ HRESULT GPCIMRepository::GetSourceProjectPath(BSTR* path)
 HRESULT GPCIMRepository::WithFreshPath(BSTR path, const auto& call)
 {
     return Boundary([&] {
-        const String text(static_cast<const OLECHAR*>(path));
-        BString fresh(text.c_str());
+        BString fresh(path ? static_cast<const OLECHAR*>(path) : L"");
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, fresh.get());
         return call(fresh.get());
     });

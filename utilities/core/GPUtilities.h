@@ -373,6 +373,10 @@ public:
     // Removes the pending definitions from the virtual repository and
     // empties their list.
     void RemovePendingDefinitions();
+    // The clones of the tables a table member holds, listed in its
+    // definition's copy.
+    HRESULT CloneHeldTables(IUnknown* definition, IUnknown* member, IUnknown* repository, BSTR mapPath,
+                            IUnknown* copy);
     const BaseArray<MapMemberRecord*>& Records() const noexcept { return state_.records; }
 
     // Memory workspaces

@@ -151,7 +151,7 @@
     ROW(TavrinURLResourceConverter_GetDataURLFromFile, viewfound, Rec, TavrinURLResourceConverter, GetDataURLFromFile, \
         HRESULT, (const wchar_t*, wchar_t**, WKSPoint*), Pass, (BSTR path, BSTR* url),                                 \
         (path, url, (WKSPoint*)nullptr))                                                                               \
-    ROW(Tavrin_GetWorkspaceConnectionFromDataConnection, viewfound, Rec, Tavrin,                                       \
+    ROW(Tavrin_GetWorkspaceConnectionFromDataConnection, viewfound, Own, Tavrin,                                       \
         GetWorkspaceConnectionFromDataConnection, HRESULT, (ICIMDataConnection*, wchar_t**), Pass,                    \
         (IUnknown * connection, BSTR* workspace), (Ask<ICIMDataConnection>(connection), workspace))                    \
     ROW(Tavrin_PutWorkspaceConnectionInDataConnection, viewfound, Rec, Tavrin,                                         \
@@ -351,7 +351,7 @@
     ROW(Tavrin_BuildWorkspaceConnectionForDisplay, viewfound, Rec, Tavrin, BuildWorkspaceConnectionForDisplay, HRESULT,\
         (ICIMDataConnection*, wchar_t**, SHORT), Pass, (IUnknown * connection, BSTR* text, SHORT kind),                \
         (Ask<ICIMDataConnection>(connection), text, kind))                                                             \
-    ROW(Tavrin_GetWorkspaceFactoryTypeFromDataConnection, viewfound, Rec, Tavrin,                                      \
+    ROW(Tavrin_GetWorkspaceFactoryTypeFromDataConnection, viewfound, Own, Tavrin,                                      \
         GetWorkspaceFactoryTypeFromDataConnection, HRESULT, (ICIMDataConnection*, wchar_t**, wchar_t**), Pass,        \
         (IUnknown * connection, BSTR* factory, BSTR* kind), (Ask<ICIMDataConnection>(connection), factory, kind))      \
     ROW(Tavrin_GetParentDatasetNameFromDataConnection, viewfound, Rec, Tavrin, GetParentDatasetNameFromDataConnection, \

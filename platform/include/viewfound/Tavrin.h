@@ -74,9 +74,10 @@ HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown* array, IUnknown** c
 // The kind text of a standard data connection's factory code ("ZOR" 0,
 // "FileGDB" 1, "Raster" 2, "Sql" 8, "Geodatabase" 13, "FeatureService" 14;
 // empty and S_FALSE for another code); the second text is empty. E_FAIL
-// for a connection that is no standard one.
-HRESULT GetFactoryTypeOfStandardConnection(IUnknown* connection, BSTR* type, BSTR* second);
-// A standard data connection's workspace connection text.
-HRESULT GetConnectionTextOfStandardConnection(IUnknown* connection, BSTR* text);
+// for a connection that is no standard one (storefound/WorkspaceVersioning.h).
+HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection, BSTR* type, BSTR* second);
+// A standard data connection's workspace connection text; E_FAIL for a
+// connection that is no standard one.
+HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection, BSTR* text);
 
 } // namespace Tavrin
