@@ -166,7 +166,7 @@ TEST_F(GpVirtualPathParserWorkspaceTest, NamesEachWorkspaceAndItsTables)
         {L"Arrow_Table", &GPUtilities::GetArrowTableWorkspace, L"GPArrowTableWorkspace"},
     };
     for (const auto& kind : kinds) {
-        SCOPED_TRACE(testing::Message() << std::wstring(kind.keyword).c_str());
+        SCOPED_TRACE(::testing::Message() << std::wstring(kind.keyword).c_str());
         MakeTable(Workspace(kind.get).get(), L"parcels");
         if (auto name = ParseOk(kind.keyword))
             EXPECT_EQ(kind.workspaceName, OpenedName(name.get()));
