@@ -91,6 +91,12 @@ public:
     // The current workspace and its one saved copy.
     HRESULT put_CurrentWorkspace(BSTR path) override;
     HRESULT get_CurrentWorkspace(BSTR* path) override;
+
+    // The layer support's share (DatasetCatalogPaths.cpp): a TIN's
+    // properties into a TIN element, and the catalog path of an opened
+    // dataset.
+    HRESULT CopyDataElementProperties(IUnknown* source, IUnknown* target) override;
+    HRESULT GetCatalogPathFromDataset(IUnknown* object, BSTR* path) override;
     HRESULT PushCurrentWorkspace() override;
     HRESULT PopCurrentWorkspace() override;
     HRESULT put_FallbackWorkspaceA(BSTR path) override;

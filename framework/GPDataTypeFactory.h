@@ -9,6 +9,7 @@
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IDEUtilitiesMain.h"
 #include "elemfound/IGPDataTypeFactory.h"
+#include "veltraxis/IGPLayerSupport.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <vector>
@@ -17,8 +18,8 @@ namespace kavo {
 
 struct DataTypeDescriptor;
 
-class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory {
-    KAVO_INTERFACES(GPDataTypeFactory, IGPDataTypeFactory)
+class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory, public IGPLayerSupport {
+    KAVO_INTERFACES(GPDataTypeFactory, IGPDataTypeFactory, IGPLayerSupport)
     KAVO_IDENTITY(&CLSID_GPDataTypeFactory, L"GPDataTypeFactory")
 
     // The thread's utilities objects, for the layer support; empty when
@@ -47,6 +48,11 @@ public:
     HRESULT GetDataType(BSTR name, IGPDataType** type) override;
     HRESULT GetDataTypeName(BSTR name, IGPName** typeName) override;
     HRESULT GetDataTypeNames(IEnumGPName** names) override;
+
+    // IGPLayerSupport (LayerClassification.cpp): E_UNEXPECTED without the
+    // thread's utilities objects.
+    HRESULT CreateLayerValue(IDataset* layer, IGPLayer** value) override;
+    HRESULT ReservedLayerCall() override;
 
 private:
     ~GPDataTypeFactory() override;

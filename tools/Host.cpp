@@ -14,11 +14,13 @@
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
 #include "KeyFile.h"
+#include "LayersCommand.h"
 #include "MainJob.h"
 #include "MapJob.h"
 #include "FacadeCommand.h"
 #include "OpenCommand.h"
 #include "RepositoryCommand.h"
+#include "SpatialReferenceCommands.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
@@ -66,12 +68,14 @@ void PrintUsage(std::FILE* err)
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
+    host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
     host::PrintOpenUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
+    host::PrintLayersUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -261,8 +265,11 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "layers"       ? host::RunLayers(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
+                       : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
+                       : command == "transformations" ? host::RunTransformations(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -321,7 +328,8 @@ int main(int argc, char** argv)
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
                        command == "de-cache" || command == "catalog-root" || command == "names" ||
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
-                       command == "open" || command == "open-table";
+                       command == "open" || command == "open-table" || command == "output-sr" ||
+                       command == "transformations" || command == "layers";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -1,6 +1,7 @@
 #include "com/errorinfo.h"
 
 #include "com/PlatformObject.h"
+#include "com/activation.h"
 #include "com/bstr.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -15,15 +16,15 @@ thread_local ComPtr<IErrorInfo> t_errorInfo;
 // A plain error information object: a source and a description.
 class ErrorInfoObject final : public platform::PlatformObject<IErrorInfo> {
 public:
-    ErrorInfoObject(LPCWSTR source, LPCWSTR description)
-        : source_(source ? source : L""), description_(description ? description : L"")
+    ErrorInfoObject(LPCWSTR source, LPCWSTR description, const GUID& guid = GUID_NULL)
+        : source_(source ? source : L""), description_(description ? description : L""), guid_(guid)
     {
     }
 
     HRESULT GetGUID(GUID* guid) override
     {
         RETURN_IF_NULL_OUT(guid);
-        *guid = GUID_NULL;
+        *guid = guid_;
         return S_OK;
     }
     HRESULT GetSource(BSTR* source) override { return CopyToBstr(source_, source); }
@@ -41,7 +42,28 @@ private:
 
     std::wstring source_;
     std::wstring description_;
+    GUID guid_;
 };
+
+class ErrorInfoBuilder final : public platform::PlatformObject<IErrorInfoBuilder> {
+public:
+    HRESULT RaiseError(HRESULT status, DWORD helpContext, BSTR source, REFGUID guid, BSTR description) override
+    {
+        (void)helpContext;
+        RETURN_HR_IF(E_INVALIDARG, SUCCEEDED(status));
+        return kavo::Boundary([&]() -> HRESULT {
+            const auto info = ComPtr<IErrorInfo>::attach(new ErrorInfoObject(source, description, guid));
+            RETURN_IF_FAILED(SetErrorInfo(0, info.get()));
+            return status;
+        });
+    }
+
+private:
+    ~ErrorInfoBuilder() override = default;
+};
+
+const bool g_registered = SUCCEEDED(
+    CoRegisterPlatformFunction(CLSID_ErrorInfoBuilder, &platform::CreatePlatformObject<ErrorInfoBuilder>));
 
 } // namespace
 

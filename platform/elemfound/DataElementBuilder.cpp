@@ -8,7 +8,9 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/DERetrievalOptions.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
+#include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
@@ -231,10 +233,13 @@ HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children);
 
 class DataElementBuilder final : public PlatformObject<IDataElementBuilder, IDataElementBuilder2> {
 public:
-    HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) override
+    HRESULT CreateDataElement(IUnknown* source, IDEBrowseOptions* options, IDataElement** element) override
     {
         CLEAR_OUT_OR_RETURN(element);
-        RETURN_HR_IF_NULL(E_POINTER, workspace);
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        const auto workspace = QueryAs<IWorkspace>(source);
+        if (!workspace)
+            return CreateTableElement(source, element);
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<IDataElement> made;
             RETURN_IF_FAILED(NewElement(CLSID_DEWorkspace, made));
@@ -249,7 +254,7 @@ public:
             if (options)
                 RETURN_IF_FAILED(options->get_ExpandLevel(&level));
             if (level != 0) {
-                RETURN_IF_FAILED(ChildrenOf(workspace, fields.children));
+                RETURN_IF_FAILED(ChildrenOf(workspace.get(), fields.children));
                 fields.childrenExpanded = true;
             }
             *element = made.detach();
@@ -285,8 +290,47 @@ public:
         return FillDataElement(dataset.get(), nullptr, element);
     }
 
+    HRESULT CopyGeoProperties(IGeoDataset* dataset, IDataElement* element) override
+    {
+        RETURN_HR_IF(E_POINTER, !dataset || !element);
+        const auto geo = QueryAs<IDEGeoDataset>(element);
+        if (!geo)
+            return S_OK;
+        ComPtr<IEnvelope> extent;
+        ComPtr<ISpatialReference> spatialReference;
+        if (SUCCEEDED(dataset->get_Extent(extent.put())) && extent)
+            geo->putref_Extent(extent.get());
+        if (SUCCEEDED(dataset->get_SpatialReference(spatialReference.put())) && spatialReference)
+            geo->putref_SpatialReference(spatialReference.get());
+        return S_OK;
+    }
+
+    HRESULT CopyKindProperties(LONG kind, IUnknown* dataset, IDataElement* element) override
+    {
+        RETURN_HR_IF(E_POINTER, !dataset || !element);
+        constexpr LONG kDisplayTable = 10;
+        constexpr LONG kTerrain = 20;
+        constexpr LONG kLasDataset = 30;
+        return kind == kDisplayTable || kind == kTerrain || kind == kLasDataset ? S_OK : E_INVALIDARG;
+    }
+
 private:
     ~DataElementBuilder() override = default;
+
+    // A table or feature class element for an open table or feature class.
+    HRESULT CreateTableElement(IUnknown* source, IDataElement** element)
+    {
+        const auto dataset = QueryAs<IDataset>(source);
+        RETURN_HR_IF(E_INVALIDARG, !dataset || !QueryAs<ITable>(source));
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IDataElement> made;
+            const bool featureClass = static_cast<bool>(QueryAs<IFeatureClass>(source));
+            RETURN_IF_FAILED(NewElement(featureClass ? CLSID_DEFeatureClass : CLSID_DETable, made));
+            RETURN_IF_FAILED(FillFromTable(dataset.get(), *FieldsOfElement(made.get())));
+            *element = made.detach();
+            return S_OK;
+        });
+    }
 };
 
 HRESULT ChildrenOf(IWorkspace* workspace, ComPtr<IArray>& children)

@@ -224,6 +224,10 @@ HRESULT ProjectBounds(ISpatialReference* from, ISpatialReference* to, Box& bound
     RETURN_HR_IF(GEOMETRY_E_NO_TRANSFORMATION,
                  !proj_trans_bounds(ThreadProjContext(), operation.get(), PJ_FWD, lo.x(), lo.y(), hi.x(), hi.y(),
                                     &out[0], &out[1], &out[2], &out[3], kBoundsDensity));
+    // Corners off the target's plane (a latitude beyond a pole) come back
+    // infinite: no projection, as for single vertices.
+    RETURN_HR_IF(GEOMETRY_E_NO_TRANSFORMATION,
+                 !std::all_of(std::begin(out), std::end(out), [](double c) { return std::isfinite(c); }));
     bounds = Box(Vertex(out[0], out[1]), Vertex(out[2], out[3]));
     return S_OK;
 }

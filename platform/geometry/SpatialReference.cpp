@@ -21,7 +21,10 @@
 
 #include <proj.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -119,8 +122,9 @@ Kind KindOf(PJ* crs)
     }
 }
 
-// The unit of the first axis: its name and its factor to meters or radians.
-bool FirstAxisUnit(PJ* crs, std::wstring& name, double& factor)
+// The unit of the first axis: its name, its factor to meters or radians
+// and, when asked, its numeric code (0 when it has none).
+bool FirstAxisUnit(PJ* crs, std::wstring& name, double& factor, LONG* code = nullptr)
 {
     PJ_CONTEXT* context = Context();
     const ProjPtr principal = Principal(crs);
@@ -128,10 +132,18 @@ bool FirstAxisUnit(PJ* crs, std::wstring& name, double& factor)
         return false;
     const ProjPtr cs(proj_crs_get_coordinate_system(context, principal.get()));
     const char* unitName = nullptr;
+    const char* unitCode = nullptr;
     if (!cs || !proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, nullptr, &factor, &unitName, nullptr,
-                                      nullptr))
+                                      &unitCode))
         return false;
     name = WideFromProj(unitName);
+    if (code) {
+        *code = 0;
+        char* end = nullptr;
+        const long parsed = unitCode ? std::strtol(unitCode, &end, 10) : 0;
+        if (unitCode && *unitCode && end && *end == '\0' && parsed > 0 && parsed <= 0x7FFFFFFF)
+            *code = static_cast<LONG>(parsed);
+    }
     return true;
 }
 
@@ -147,6 +159,8 @@ double GridSteps(bool highPrecision) noexcept
 // One part's precision: XY uses two axes, Z and M the first only. A grid
 // set by its origin and scale covers what its steps reach (so its domain
 // follows the precision flag); one set by its domain keeps that domain.
+// A Z or M part whose domain was set to NaN has no precision and reports
+// that domain, bit for bit, until a grid is set again.
 struct Grid {
     bool set = false;
     bool explicitDomain = false;
@@ -154,12 +168,29 @@ struct Grid {
     double scale = 0;
     double min[2] = {0, 0}; // explicit domains only
     double max[2] = {0, 0};
+    bool undefined = false;
+    std::uint64_t undefinedBits[2] = {0, 0};
 
-    bool operator==(const Grid&) const = default;
+    bool operator==(const Grid& other) const
+    {
+        if (undefined || other.undefined)
+            return undefined == other.undefined && undefinedBits[0] == other.undefinedBits[0] &&
+                   undefinedBits[1] == other.undefinedBits[1];
+        return set == other.set && explicitDomain == other.explicitDomain && origin[0] == other.origin[0] &&
+               origin[1] == other.origin[1] && scale == other.scale && min[0] == other.min[0] &&
+               min[1] == other.min[1] && max[0] == other.max[0] && max[1] == other.max[1];
+    }
 
-    double Min(int axis) const noexcept { return set ? (explicitDomain ? min[axis] : origin[axis]) : 0; }
+    double Min(int axis) const noexcept
+    {
+        if (undefined)
+            return std::bit_cast<double>(undefinedBits[0]);
+        return set ? (explicitDomain ? min[axis] : origin[axis]) : 0;
+    }
     double Max(int axis, bool highPrecision) const noexcept
     {
+        if (undefined)
+            return std::bit_cast<double>(undefinedBits[1]);
         if (!set)
             return 0;
         return explicitDomain ? max[axis] : origin[axis] + GridSteps(highPrecision) / scale;
@@ -167,7 +198,9 @@ struct Grid {
 
     HRESULT SetOriginAndScale(int axes, const double* origins, double newScale)
     {
-        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0);
+        // A scale so small that twice its step overflows has no tolerance
+        // to go with it.
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(newScale) || newScale <= 0 || !std::isfinite(2.0 / newScale));
         Grid next;
         for (int a = 0; a < axes; ++a) {
             RETURN_HR_IF(E_INVALIDARG, !std::isfinite(origins[a]));
@@ -182,6 +215,13 @@ struct Grid {
     HRESULT SetDomain(int axes, const double* mins, const double* maxs, bool highPrecision)
     {
         Grid next;
+        if (axes == 1 && std::isnan(mins[0]) && std::isnan(maxs[0])) {
+            next.undefined = true;
+            next.undefinedBits[0] = std::bit_cast<std::uint64_t>(mins[0]);
+            next.undefinedBits[1] = std::bit_cast<std::uint64_t>(maxs[0]);
+            *this = next;
+            return S_OK;
+        }
         double widest = 0;
         for (int a = 0; a < axes; ++a) {
             RETURN_HR_IF(E_INVALIDARG, !std::isfinite(mins[a]) || !std::isfinite(maxs[a]) || !(mins[a] < maxs[a]));
@@ -388,6 +428,44 @@ HRESULT ReadDefinition(std::string_view wkt, ProjPtr& crs)
     return S_OK;
 }
 
+// The centre of a definition's area of use in its own coordinates; left as
+// it is when PROJ knows no area or cannot carry its centre into the system.
+void AreaOfUseCentre(PJ* crs, Kind kind, double centre[2])
+{
+    PJ_CONTEXT* context = Context();
+    double west = 0, south = 0, east = 0, north = 0;
+    if (!proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) || west < -180)
+        return;
+    if (east < west)
+        east += 360; // an area across the antimeridian
+    double lon = (west + east) / 2;
+    if (lon > 180)
+        lon -= 360;
+    const double lat = (south + north) / 2;
+    if (kind == Kind::Geographic) {
+        centre[0] = lon;
+        centre[1] = lat;
+        return;
+    }
+    if (kind != Kind::Projected)
+        return;
+    const ProjPtr principal = Principal(crs);
+    const ProjPtr geographic(principal ? proj_crs_get_geodetic_crs(context, principal.get()) : nullptr);
+    if (!geographic)
+        return;
+    ProjPtr operation(proj_create_crs_to_crs_from_pj(context, geographic.get(), principal.get(), nullptr, nullptr));
+    if (!operation)
+        return;
+    ProjPtr normalized(proj_normalize_for_visualization(context, operation.get()));
+    if (!normalized)
+        return;
+    const PJ_COORD to = proj_trans(normalized.get(), PJ_FWD, proj_coord(lon, lat, 0, 0));
+    if (std::isfinite(to.xy.x) && std::isfinite(to.xy.y)) {
+        centre[0] = to.xy.x;
+        centre[1] = to.xy.y;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The state every spatial reference class shares
 
@@ -420,6 +498,11 @@ public:
     {
         if (kind() != other.kind() || !crs_ || !other.crs_ || !(fields_ == other.fields_))
             return false;
+        // Two entries of one database are the same system exactly when they
+        // are the same entry.
+        if (origin_.kind == Origin::Database && other.origin_.kind == Origin::Database &&
+            origin_.authority == other.origin_.authority)
+            return origin_.code == other.origin_.code;
         return proj_is_equivalent_to_with_ctx(Context(), OnThisThread(crs_), OnThisThread(other.crs_),
                                               PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
     }
@@ -715,7 +798,8 @@ template <class Derived, Kind K, const CLSID& Clsid, const wchar_t* TypeName, cl
 class SpatialReferenceObject
     : public PersistentObject<
           PlatformObject<ISpatialReference, ISpatialReferenceText, ISpatialReferenceText2, ISpatialReferenceTolerance,
-                         ISpatialReferenceResolution, ISpatialReferenceGridResolution, IClone, IPersistStream,
+                         ISpatialReferenceResolution, ISpatialReferenceGridResolution, ISpatialReferenceCompare, IClone,
+                         IPersistStream,
                          AnswerAs<IPersist, IPersistStream>, IXMLSerialize, KindFaces...>,
           FixedClass<Clsid>, DirtyAnswer::Own, SizeAnswer::Own>,
       public SpatialReferenceState {
@@ -809,6 +893,13 @@ public:
     HRESULT put_ZTolerance(double tolerance) override { return SetTolerance(Z, tolerance); }
     HRESULT get_MTolerance(double* tolerance) override { return Tolerance(M, tolerance); }
     HRESULT put_MTolerance(double tolerance) override { return SetTolerance(M, tolerance); }
+    HRESULT SetDefaultXYTolerance() override
+    {
+        RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+        return kavo::Boundary([&] { return SetTolerance(XY, DefaultXYTolerance(OnThisThread(crs_), kind())); });
+    }
+    HRESULT SetDefaultZTolerance() override { return SetTolerance(Z, 0.001); }
+    HRESULT SetDefaultMTolerance() override { return SetTolerance(M, 0.001); }
 
     // ISpatialReferenceResolution
     HRESULT get_IsHighPrecision(VARIANT_BOOL* high) override { return OutFlag(fields_.highPrecision, high); }
@@ -833,6 +924,43 @@ public:
         RETURN_IF_FAILED(SetDefaultXYResolution());
         RETURN_IF_FAILED(SetDefaultZResolution());
         return SetDefaultMResolution();
+    }
+    HRESULT get_XYResolution(VARIANT_BOOL, double* resolution) override { return Resolution(XY, resolution); }
+    HRESULT put_XYResolution(VARIANT_BOOL, double resolution) override
+    {
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
+        if (!fields_.grids[XY].set)
+            RETURN_IF_FAILED(SetDefaultXYResolution());
+        const Grid& grid = fields_.grids[XY];
+        return SetXYOriginAndScale(grid.origin[0], grid.origin[1], 1.0 / resolution);
+    }
+    HRESULT get_ZResolution(VARIANT_BOOL, double* resolution) override { return Resolution(Z, resolution); }
+    HRESULT put_ZResolution(VARIANT_BOOL, double resolution) override { return SetResolution(Z, resolution); }
+    HRESULT get_MResolution(double* resolution) override { return Resolution(M, resolution); }
+    HRESULT put_MResolution(double resolution) override { return SetResolution(M, resolution); }
+    HRESULT SetDefaultXYDomain() override
+    {
+        RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+        return kavo::Boundary([&]() -> HRESULT {
+            if (!fields_.grids[XY].set)
+                RETURN_IF_FAILED(SetDefaultXYResolution());
+            const double scale = fields_.grids[XY].scale;
+            const double half = GridSteps(fields_.highPrecision) / scale / 2;
+            double centre[2] = {0, 0};
+            AreaOfUseCentre(OnThisThread(crs_), kind(), centre);
+            return SetXYOriginAndScale(centre[0] - half, centre[1] - half, scale);
+        });
+    }
+
+    // ISpatialReferenceCompare
+    HRESULT IsEqual(ISpatialReference* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_NULL_OUT(equal);
+        *equal = VARIANT_FALSE;
+        RETURN_HR_IF_NULL(E_POINTER, other);
+        const auto clone = QueryAs<IClone>(other);
+        const auto* state = dynamic_cast<const SpatialReferenceState*>(clone.get());
+        return kavo::Boundary([&] { return OutFlag(state && Equals(*state), equal); });
     }
 
     // IClone
@@ -942,6 +1070,21 @@ private:
         *max = fields_.grids[part].Max(0, fields_.highPrecision);
         return S_OK;
     }
+    HRESULT Resolution(Part part, double* resolution) const
+    {
+        RETURN_IF_NULL_OUT(resolution);
+        const Grid& grid = fields_.grids[part];
+        *resolution = grid.set ? 1.0 / grid.scale : 0;
+        return S_OK;
+    }
+    // Z and M: the part's origin kept, the default one taken when it has none.
+    HRESULT SetResolution(Part part, double resolution)
+    {
+        RETURN_HR_IF(E_INVALIDARG, !std::isfinite(2 * resolution) || resolution <= 0);
+        const Grid& grid = fields_.grids[part];
+        const double origin = grid.set ? grid.origin[0] : -100000.0;
+        return Changed(fields_.grids[part].SetOriginAndScale(1, &origin, 1.0 / resolution));
+    }
     HRESULT Tolerance(Part part, double* tolerance) const
     {
         RETURN_IF_NULL_OUT(tolerance);
@@ -993,16 +1136,22 @@ HRESULT CoordinateUnit(const ProjPtr& crs, Make make, Unit** unit)
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring name;
         double factor = 0;
-        RETURN_HR_IF(E_FAIL, !FirstAxisUnit(OnThisThread(crs), name, factor));
-        return make(std::move(name), factor, unit);
+        LONG code = 0;
+        RETURN_HR_IF(E_FAIL, !FirstAxisUnit(OnThisThread(crs), name, factor, &code));
+        return make(std::move(name), factor, code, unit);
     });
+}
+
+HRESULT MakeAngularUnitOfCode(std::wstring name, double radiansPerUnit, LONG, IAngularUnit** unit)
+{
+    return MakeAngularUnit(std::move(name), radiansPerUnit, unit);
 }
 
 class GeographicCoordinateSystem final
     : public SpatialReferenceObject<GeographicCoordinateSystem, Kind::Geographic, CLSID_GeographicCoordinateSystem,
                                     kGeographicType, IGeographicCoordinateSystem> {
 public:
-    HRESULT get_CoordinateUnit(IAngularUnit** unit) override { return CoordinateUnit(crs_, &MakeAngularUnit, unit); }
+    HRESULT get_CoordinateUnit(IAngularUnit** unit) override { return CoordinateUnit(crs_, &MakeAngularUnitOfCode, unit); }
     HRESULT get_Datum(IDatum** datum) override
     {
         CLEAR_OUT_OR_RETURN(datum);
@@ -1028,6 +1177,7 @@ class ProjectedCoordinateSystem final
                                     kProjectedType, IProjectedCoordinateSystem> {
 public:
     HRESULT get_CoordinateUnit(ILinearUnit** unit) override { return CoordinateUnit(crs_, &MakeLinearUnit, unit); }
+    HRESULT get_GeographicCoordinateSystem(IGeographicCoordinateSystem** geographic) override;
 };
 
 class VerticalCoordinateSystem final
@@ -1060,6 +1210,21 @@ HRESULT MakeObject(ProjPtr crs, Origin origin, ISpatialReference** out)
         break;
     }
     return GEOMETRY_E_UNSUPPORTED;
+}
+
+HRESULT ProjectedCoordinateSystem::get_GeographicCoordinateSystem(IGeographicCoordinateSystem** geographic)
+{
+    CLEAR_OUT_OR_RETURN(geographic);
+    RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
+    return kavo::Boundary([&]() -> HRESULT {
+        const ProjPtr principal = Principal(OnThisThread(crs_));
+        ProjPtr base(principal ? proj_crs_get_geodetic_crs(Context(), principal.get()) : nullptr);
+        RETURN_HR_IF(E_FAIL, !base || KindOf(base.get()) != Kind::Geographic);
+        Origin origin = DatabaseOrigin(base.get());
+        ComPtr<ISpatialReference> made;
+        RETURN_IF_FAILED(MakeObject(std::move(base), std::move(origin), made.put()));
+        return made.query_to<IGeographicCoordinateSystem>(geographic);
+    });
 }
 
 // The kinds of the by-name lookup and the PROJ types they select.

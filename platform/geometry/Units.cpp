@@ -15,19 +15,29 @@ HRESULT CopyDouble(double value, double* out)
     return S_OK;
 }
 
-class LinearUnit final : public PlatformObject<IUnit, ILinearUnit> {
+class LinearUnit final : public PlatformObject<IUnit, ILinearUnit, ILinearUnitDefinition> {
 public:
-    LinearUnit(std::wstring name, double metersPerUnit) : name_(std::move(name)), meters_(metersPerUnit) {}
+    LinearUnit(std::wstring name, double metersPerUnit, LONG code)
+        : name_(std::move(name)), meters_(metersPerUnit), code_(code)
+    {
+    }
 
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
     HRESULT get_ConversionFactor(double* factor) override { return CopyDouble(meters_, factor); }
     HRESULT get_MetersPerUnit(double* meters) override { return CopyDouble(meters_, meters); }
+    HRESULT get_FactoryCode(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = code_;
+        return S_OK;
+    }
 
 private:
     ~LinearUnit() override = default;
 
     const std::wstring name_;
     const double meters_;
+    const LONG code_;
 };
 
 class AngularUnit final : public PlatformObject<IUnit, IAngularUnit> {
@@ -80,11 +90,11 @@ private:
 
 } // namespace
 
-HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, ILinearUnit** unit)
+HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, LONG code, ILinearUnit** unit)
 {
     CLEAR_OUT_OR_RETURN(unit);
     return kavo::Boundary([&] {
-        *unit = new LinearUnit(std::move(name), metersPerUnit);
+        *unit = new LinearUnit(std::move(name), metersPerUnit, code);
         return S_OK;
     });
 }

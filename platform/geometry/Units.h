@@ -8,7 +8,7 @@
 
 namespace platform::geometry {
 
-HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, ILinearUnit** unit);
+HRESULT MakeLinearUnit(std::wstring name, double metersPerUnit, LONG code, ILinearUnit** unit);
 HRESULT MakeAngularUnit(std::wstring name, double radiansPerUnit, IAngularUnit** unit);
 HRESULT MakeDatum(std::wstring name, std::wstring spheroidName, double semiMajor, double semiMinor, IDatum** datum);
 

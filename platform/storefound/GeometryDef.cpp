@@ -10,6 +10,8 @@
 #include "oxbase/Clone.h"
 #include "oxbase/StreamHelpers.h"
 
+#include <array>
+#include <cmath>
 #include <string>
 
 namespace storefound {
@@ -48,7 +50,35 @@ public:
         return spatialReference_.copy_to(spatialReference);
     }
 
+    HRESULT get_GridCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = gridCount_;
+        return S_OK;
+    }
+    HRESULT get_GridSize(LONG index, double* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= gridCount_);
+        *size = grids_[static_cast<std::size_t>(index)];
+        return S_OK;
+    }
+
     // IGeometryDefEdit
+    HRESULT put_GridCount(LONG count) override
+    {
+        RETURN_HR_IF(E_INVALIDARG, count < 0 || count > kMaxGrids);
+        gridCount_ = count;
+        for (LONG i = count; i < kMaxGrids; ++i)
+            grids_[static_cast<std::size_t>(i)] = 0;
+        return S_OK;
+    }
+    HRESULT put_GridSize(LONG index, double size) override
+    {
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= gridCount_ || !std::isfinite(size) || size < 0);
+        grids_[static_cast<std::size_t>(index)] = size;
+        return S_OK;
+    }
     HRESULT put_GeometryType(LONG type) override
     {
         type_ = type;
@@ -105,7 +135,20 @@ public:
         hasZ_ = Flag(hasZ);
         hasM_ = Flag(hasM);
         spatialReference_ = std::move(reference);
+        CopyGrids(other.get());
         return S_OK;
+    }
+    // Takes the other definition's grids (none when it tells none).
+    void CopyGrids(IGeometryDef* other)
+    {
+        LONG count = 0;
+        if (FAILED(other->get_GridCount(&count)) || count < 0 || count > kMaxGrids)
+            count = 0;
+        gridCount_ = count;
+        for (LONG i = 0; i < kMaxGrids; ++i) {
+            double size = 0;
+            grids_[static_cast<std::size_t>(i)] = i < count && SUCCEEDED(other->get_GridSize(i, &size)) ? size : 0;
+        }
     }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
     {
@@ -126,8 +169,12 @@ private:
     LONG type_ = 0;
     VARIANT_BOOL hasZ_ = VARIANT_FALSE;
     VARIANT_BOOL hasM_ = VARIANT_FALSE;
+    static constexpr LONG kMaxGrids = 3;
+
     ComPtr<ISpatialReference> spatialReference_;
     std::wstring text_;
+    LONG gridCount_ = 0;
+    std::array<double, kMaxGrids> grids_{};
 };
 
 const bool g_registered =
@@ -192,7 +239,9 @@ HRESULT CopyGeometryDef(IGeometryDef* source, ComPtr<IGeometryDef>& copy)
         std::wstring text;
         RETURN_IF_FAILED(DefinitionText(source, text));
         RETURN_IF_FAILED(NewGeometryDef(type, hasZ, hasM, nullptr, copy));
-        static_cast<GeometryDef*>(copy.get())->TakeRead(std::move(reference), std::move(text));
+        auto* made = static_cast<GeometryDef*>(copy.get());
+        made->TakeRead(std::move(reference), std::move(text));
+        made->CopyGrids(source);
         return S_OK;
     });
 }

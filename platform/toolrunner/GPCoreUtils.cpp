@@ -2,7 +2,11 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPName.h"
+#include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -15,6 +19,7 @@
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
 
+#include <cmath>
 #include <vector>
 
 namespace GPCoreUtils {
@@ -121,5 +126,109 @@ HRESULT GenerateDEFields(IGPUtilities4*, IGPEnvironmentManager*, LONG mode, LONG
 }
 
 HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into) { return CopyPropertySetItems(from, into); }
+
+namespace {
+
+// The spatial reference and extent of an input: a data element's, or a
+// dataset's.
+void PlaceOf(IUnknown* input, ComPtr<ISpatialReference>& spatialReference, ComPtr<IEnvelope>& extent)
+{
+    if (const auto element = QueryAs<IDEGeoDataset>(input)) {
+        element->get_SpatialReference(spatialReference.put());
+        element->get_Extent(extent.put());
+    } else if (const auto dataset = QueryAs<IGeoDataset>(input)) {
+        dataset->get_SpatialReference(spatialReference.put());
+        dataset->get_Extent(extent.put());
+    }
+}
+
+// Widens (min, max) by a part's domain when the part has a precision.
+void WidenRange(ISpatialReference* spatialReference, bool m, bool& has, double& min, double& max)
+{
+    VARIANT_BOOL precision = VARIANT_FALSE;
+    if (FAILED(m ? spatialReference->HasMPrecision(&precision) : spatialReference->HasZPrecision(&precision)) ||
+        !precision)
+        return;
+    double low = 0, high = 0;
+    if (FAILED(m ? spatialReference->GetMDomain(&low, &high) : spatialReference->GetZDomain(&low, &high)))
+        return;
+    min = has ? std::fmin(min, low) : low;
+    max = has ? std::fmax(max, high) : high;
+    has = true;
+}
+
+template <class T>
+void Hand(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
+
+} // namespace
+
+HRESULT GenerateSpRef(bool, IArray* inputs, ITable*, double, ISpatialReference** spatialReference, IEnvelope** extent,
+                      VARIANT_BOOL* mFlag, double* mMin, double* mMax, VARIANT_BOOL* zFlag, double* zMin, double* zMax)
+{
+    if (spatialReference)
+        *spatialReference = nullptr;
+    if (extent)
+        *extent = nullptr;
+    Hand(mFlag, VARIANT_FALSE);
+    Hand(zFlag, VARIANT_FALSE);
+    for (double* range : {mMin, mMax, zMin, zMax})
+        Hand(range, -1.0);
+    LONG count = 0;
+    RETURN_HR_IF(E_INVALIDARG, !inputs || FAILED(inputs->get_Count(&count)) || count <= 0);
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<ISpatialReference> first;
+        ComPtr<IEnvelope> united;
+        bool hasM = false, hasZ = false;
+        double ranges[4] = {-1.0, -1.0, -1.0, -1.0};
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> input;
+            if (FAILED(inputs->get_Element(i, input.put())) || !input)
+                continue;
+            ComPtr<ISpatialReference> own;
+            ComPtr<IEnvelope> bounds;
+            PlaceOf(input.get(), own, bounds);
+            if (own && !first)
+                first = own;
+            if (own) {
+                WidenRange(own.get(), true, hasM, ranges[0], ranges[1]);
+                WidenRange(own.get(), false, hasZ, ranges[2], ranges[3]);
+            }
+            if (!bounds)
+                continue;
+            ComPtr<IEnvelope> copy;
+            if (FAILED(CopyOf(bounds.get(), copy)) || !copy)
+                continue;
+            // Extents in other systems are carried into the first one's.
+            if (first && own && own.get() != first.get() && FAILED(copy->Project(first.get())))
+                continue;
+            if (!united)
+                united = copy;
+            else
+                RETURN_IF_FAILED(united->Union(copy.get()));
+        }
+        if (spatialReference && first)
+            RETURN_IF_FAILED(CopyOf(first.get(), spatialReference, CopyPolicy::Share));
+        if (extent && united) {
+            if (first)
+                united->putref_SpatialReference(first.get());
+            *extent = united.detach();
+        }
+        Hand(mFlag, hasM ? VARIANT_TRUE : VARIANT_FALSE);
+        Hand(zFlag, hasZ ? VARIANT_TRUE : VARIANT_FALSE);
+        if (hasM) {
+            Hand(mMin, ranges[0]);
+            Hand(mMax, ranges[1]);
+        }
+        if (hasZ) {
+            Hand(zMin, ranges[2]);
+            Hand(zMax, ranges[3]);
+        }
+        return S_OK;
+    });
+}
 
 } // namespace GPCoreUtils

@@ -1,6 +1,8 @@
 // The host over data GDAL writes: one path rule for every command, and
 // failed opens that say why.
+#include "com/utf8.h"
 #include "support/GdalLayers.h"
+#include "support/LayerProject.h"
 #include "support/GeoTiff.h"
 #include "support/RasterFixtures.h"
 #include "support/NetworkFixtures.h"
@@ -323,3 +325,23 @@ TEST_F(HostDataTest, ElementsMeetRouteAndFieldListDomainsByClassName)
 }
 
 } // namespace
+
+// The layers command shows each layer of a project's map as its layer value,
+// children under their parents, and leaner in light mode.
+TEST(HostLayersTest, ShowsTheLayerValuesOfAProjectsMap)
+{
+    kavo::testing::LayerProject project;
+    const std::string path = Utf8FromWide(project.projectPath());
+    HostRun run = Host("", {"layers", "--project", path, "--map", "City"});
+    EXPECT_EQ(0, run.code) << run.output;
+    for (const char* expected : {"name \"Points\"  display \"Town points\"  id 3", "field info: ", "Orte.gpkg/points",
+                                 "name \"Transport\\Roads\"", "name \"Roads\\Lanes\"", "dem.tif",
+                                 "name \"Catalog\\Wells\""})
+        EXPECT_NE(std::string::npos, run.output.find(expected)) << expected << "\n" << run.output;
+    run = Host("", {"layers", "--project", path, "--light"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("field info: ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Transport\\Roads")) << run.output;
+    run = Host("", {"layers"});
+    EXPECT_EQ(2, run.code) << run.output;
+}

@@ -151,12 +151,6 @@ HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
     return S_OK;
 }
 
-HRESULT GPUtilities::QueryMapMemberFromPath(BSTR, IUnknown*, IGPLayer** layer)
-{
-    CLEAR_OUT_OR_RETURN(layer);
-    return S_FALSE;
-}
-
 HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
 {
     CLEAR_OUT_OR_RETURN(tableView);

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
@@ -179,6 +180,13 @@ struct UtilitiesMemoryWorkspaces {
     ComPtr<IWorkspaceFactory> inMemory;
     ComPtr<IWorkspaceFactory> memory;
     ComPtr<IWorkspaceFactory> arrowTable;
+};
+
+// The "geographicTransformations" text of the last rebuild of the default
+// transformation set.
+struct UtilitiesTransformations {
+    String lastText;
+    bool lastTextValid = false;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -407,8 +415,16 @@ public:
     // No project is open yet: an empty name is S_FALSE, any other finds no
     // standalone table (none, and S_OK).
     HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
-    // No project is open yet, so no path names a map member: none, and S_OK.
+    // The layer of the host's open project that a name or a path of names
+    // ("Transport\Roads") names in any of its maps, letter case aside
+    // (LayerValues.cpp); none, and S_OK, when nothing matches.
     HRESULT GetMapMemberFromPath(BSTR path, IDataset** member) override;
+    // The layer value of a map member: the thread's data type factory's
+    // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
+    HRESULT GetLayerValues(IUnknown* member, IGPLayer** layer) override;
+    // A map member's display table: its definition's, as the map engine
+    // hands it out. S_FALSE and none for a member without one.
+    HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
     // No map is open yet: neither a member nor a layer value, and S_OK.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
@@ -418,8 +434,8 @@ public:
     // No layer files or server connections are known yet: none, and S_OK.
     HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
-    // No project is open yet, so no path names a map member: S_FALSE and
-    // none.
+    // The layer value of the map member that GetMapMemberFromPath finds;
+    // S_FALSE and none when there is none or it makes no value.
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
     // Nor does it name a standalone table: S_FALSE and none.
     HRESULT AddTableViewToDocument(BSTR path, IUnknown* second, IGPTableView** tableView) override;
@@ -450,6 +466,46 @@ public:
     HRESULT GetMapCIMDefByName(BSTR name, IUnknown* unused, IGPMap** map) override;
     HRESULT GetLayoutCIMDef(BSTR name, IUnknown* unused, IGPLayout** layout) override;
     HRESULT GetReportCIMDef(BSTR name, IUnknown* unused, IGPReport** report) override;
+
+    // Output spatial reference
+    HRESULT GetOutputCoordinateSystem(IGPEnvironmentManager* environments, ISpatialReference* input, IEnvelope* extent,
+                                      double mMin, double mMax, double zMin, double zMax, IUnknown* location,
+                                      ISpatialReference** result) override;
+    HRESULT GenerateOutputSpatialReference(IGPEnvironmentManager* environments, ISpatialReference* input,
+                                           ISpatialReference* outputCoordinateSystem, IEnvelope* extent, double mMin,
+                                           double mMax, double zMin, double zMax, IUnknown* location,
+                                           ISpatialReference** result) override;
+    HRESULT GenerateSpatialReference(IArray* inputs, ITable* table, double number, ISpatialReference** spatialReference,
+                                     IEnvelope** extent, VARIANT_BOOL* mFlag, double* mMin, double* mMax,
+                                     VARIANT_BOOL* zFlag, double* zMin, double* zMax) override;
+    HRESULT GetSpatialGridSizes(IGPEnvironmentManager* environments, IUnknown* reserved1, double grid1, double grid2,
+                                double grid3, IUnknown* reserved2, IUnknown* geometryDefinition) override;
+    // The number of the named environment's value; 0.0 when any link of the
+    // way to it is missing.
+    static double GetEnvironmentDouble(IGPEnvironmentManager* environments, const wchar_t* name);
+    // The unit code (kavoUnits) of a spatial reference's linear unit; 11 for
+    // a geographic system, 0 for none.
+    static LONG GetSpatialReferenceUnits(ISpatialReference* spatialReference);
+    // Both missing or the same object, else the first's comparison (or, for
+    // one without it, IClone equality) decides.
+    static bool IsSameSpatialReference(ISpatialReference* first, ISpatialReference* second);
+
+    // Geographic transformations
+    HRESULT GetGeoTransformationsEnv(IGPEnvironmentManager* environments, IStringArray** names) override;
+    HRESULT GetGeoTransformations(IGPParameter* parameter, IUnknown* reserved, ISpatialReference* input,
+                                  ISpatialReference* output, IGPMessage* message) override;
+    HRESULT GetGeoTransformationsEx(IGPValue* value, ISpatialReference* input, ISpatialReference* output,
+                                    IGeoTransformation** transformation) override;
+    using TransformationList = std::vector<ComPtr<IGeoTransformation>>;
+    // The shared steps of the transformation methods.
+    static bool IsSameGeographicSystem(ISpatialReference* first, ISpatialReference* second);
+    static ComPtr<IGeoTransformation> FindTransformationByName(std::wstring_view name, const TransformationList& list);
+    static bool CollectDirectTransformations(ISpatialReference* a, ISpatialReference* b, TransformationList& found,
+                                             const TransformationList& candidates);
+    static bool CollectTransformationsTouching(ISpatialReference* a, TransformationList& found,
+                                               const TransformationList& candidates);
+    static bool GetOtherEndOfTransformation(ISpatialReference* a, IGeoTransformation* transformation,
+                                            ComPtr<ISpatialReference>& other);
 
 private:
     // Writes the shutdown line, resets at level 0 and drops the memory
@@ -487,6 +543,7 @@ private:
     UtilitiesMessages messages_;
     UtilitiesOptions options_;
     UtilitiesMemoryWorkspaces memoryWorkspaces_;
+    UtilitiesTransformations transformations_;
 };
 
 } // namespace kavo

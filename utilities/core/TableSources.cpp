@@ -72,10 +72,4 @@ HRESULT GPUtilities::AddStandaloneTable(BSTR path, IDataset** member)
     return name.find_first_not_of(L" \t") == std::wstring_view::npos ? S_FALSE : S_OK;
 }
 
-HRESULT GPUtilities::GetMapMemberFromPath(BSTR, IDataset** member)
-{
-    CLEAR_OUT_OR_RETURN(member);
-    return S_OK;
-}
-
 } // namespace kavo

@@ -15,6 +15,20 @@ protected:
     ~IErrorInfo() = default;
 };
 
+// The error object: sets the thread's error information from a status, a
+// help context, a source, the identifier of the interface that failed and a
+// description, and answers the status it was given (E_INVALIDARG instead
+// for a status that is no failure).
+inline constexpr CLSID CLSID_ErrorInfoBuilder = MakeGuid("{8768D0C9-2423-11D3-80B2-00C04F686238}");
+
+struct IErrorInfoBuilder : IUnknown {
+    static constexpr IID iid = MakeGuid("{7173AE81-241B-11D3-80B2-00C04F686238}");
+    virtual HRESULT RaiseError(HRESULT status, DWORD helpContext, BSTR source, REFGUID guid, BSTR description) = 0;
+
+protected:
+    ~IErrorInfoBuilder() = default;
+};
+
 extern "C" {
 
 // Replaces the calling thread's error information (null clears it); the

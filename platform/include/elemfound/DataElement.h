@@ -256,12 +256,17 @@ inline constexpr CLSID CLSID_DEWorkspace = MakeGuid("{D49E03F0-DA2C-52AE-9445-86
 inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C0C25D9}");
 // A shapefile's feature class element and a dBASE table's element: the
 // feature class and table elements that also answer IDEShapefileFeatureClass
-// and IDEDbaseTable.
-inline constexpr CLSID CLSID_DEShapefileFeatureClass = MakeGuid("{C76EC05C-6874-51DE-B883-EB6FAC039E92}");
+// and IDEDbaseTable. The shapefile element's class is the published
+// DEShapeFile class.
+inline constexpr CLSID CLSID_DEShapeFile = MakeGuid("{03E6FB47-AA38-476C-934B-1DF5765C76EB}");
+inline constexpr CLSID CLSID_DEShapefileFeatureClass = CLSID_DEShapeFile;
 inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
 // The raster dataset element and its bands' elements (elemfound/RasterElements.h).
 inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
 inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");
+// The element of a raster that a function builds; this platform has no
+// class of it.
+inline constexpr CLSID CLSID_DERasterFunctionDataset = MakeGuid("{8295BB68-F200-4CA6-803F-979952D732BD}");
 // Every element class above, for readers that accept only data elements.
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
                                                     CLSID_DETable,     CLSID_DEWorkspace,
@@ -278,11 +283,13 @@ inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-
 
 struct IDataElementBuilder : IUnknown {
     static constexpr IID iid = MakeGuid("{EEFC1AA9-004C-4BC1-AD0F-B6D767EC2ABB}");
-    // A new workspace element for an open workspace: its kind, path and
+    // A new element for an open source. For a workspace: its kind, path and
     // name, and, when the options expand children (any level but 0), one
     // element per table or feature class, each filled as FillDataElement
-    // fills it. E_POINTER for a null workspace or out.
-    virtual HRESULT CreateDataElement(IWorkspace* workspace, IDEBrowseOptions* options, IDataElement** element) = 0;
+    // fills it. For a table or feature class: a table or feature class
+    // element filled as FillDataElement fills it. E_POINTER for a null
+    // source or out, E_INVALIDARG for a source of neither kind.
+    virtual HRESULT CreateDataElement(IUnknown* source, IDEBrowseOptions* options, IDataElement** element) = 0;
     VELTRAXIS_RESERVED_SLOT(Builder4)
     VELTRAXIS_RESERVED_SLOT(Builder5)
     // Fills a feature class or table element from a dataset name without
@@ -312,8 +319,15 @@ protected:
 // The filler's second face.
 struct IDataElementBuilder2 : IUnknown {
     static constexpr IID iid = MakeGuid("{3F42F9C5-4A08-4F47-AFE3-58BAB0C99534}");
-    VELTRAXIS_RESERVED_SLOT(Builder2_3)
-    VELTRAXIS_RESERVED_SLOT(Builder2_4)
+    // The dataset's extent and spatial reference given to the element's
+    // geographic face (nothing for an element without one). E_POINTER for
+    // a null argument.
+    virtual HRESULT CopyGeoProperties(IGeoDataset* dataset, IDataElement* element) = 0;
+    // The properties of a kind (10 a display table, 20 a terrain, 30 a LAS
+    // dataset) copied from the dataset into the element; this platform
+    // keeps none of them. E_POINTER for a null argument, E_INVALIDARG for
+    // another kind.
+    virtual HRESULT CopyKindProperties(LONG kind, IUnknown* dataset, IDataElement* element) = 0;
     VELTRAXIS_RESERVED_SLOT(Builder2_5)
     VELTRAXIS_RESERVED_SLOT(Builder2_6)
     VELTRAXIS_RESERVED_SLOT(Builder2_7)

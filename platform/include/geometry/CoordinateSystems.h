@@ -55,10 +55,25 @@ protected:
     ~IDatum() = default;
 };
 
+// A linear unit's definition: its factory code (the EPSG unit code, 0 when
+// the unit has no numeric code) and its length.
+struct ILinearUnitDefinition : IUnknown {
+    static constexpr IID iid = MakeGuid("{4DA0FE00-1DD2-11B2-BF49-08002022F573}");
+    virtual HRESULT get_FactoryCode(LONG* code) = 0;
+    virtual HRESULT get_MetersPerUnit(double* meters) = 0;
+
+protected:
+    ~ILinearUnitDefinition() = default;
+};
+
+struct IGeographicCoordinateSystem;
+
 // A projected coordinate system; its coordinates are in a linear unit.
 struct IProjectedCoordinateSystem : IUnknown {
     static constexpr IID iid = MakeGuid("{F94E4C00-1DD1-11B2-BF4E-08002022F573}");
     virtual HRESULT get_CoordinateUnit(ILinearUnit** unit) = 0;
+    // A new object of the geographic system the projection rests on.
+    virtual HRESULT get_GeographicCoordinateSystem(IGeographicCoordinateSystem** geographic) = 0;
 
 protected:
     ~IProjectedCoordinateSystem() = default;

@@ -32,7 +32,8 @@ struct ISpatialReference : IUnknown {
     // whose minimum is not below its maximum. Setting the origin and scale
     // makes the domain the range the grid covers from the origin; setting
     // the domain makes its minimum the origin and picks the scale whose grid
-    // covers the wider side.
+    // covers the wider side. A Z or M domain of two NaNs leaves the part
+    // without a precision, its domain reading back as those NaNs.
     virtual HRESULT SetXYOriginAndScale(double xOrigin, double yOrigin, double scale) = 0; // 15
     virtual HRESULT SetZOriginAndScale(double zOrigin, double scale) = 0; // 16
     virtual HRESULT SetMOriginAndScale(double mOrigin, double scale) = 0; // 17
@@ -91,6 +92,11 @@ struct ISpatialReferenceTolerance : IUnknown {
     virtual HRESULT put_ZTolerance(double tolerance) = 0;
     virtual HRESULT get_MTolerance(double* tolerance) = 0;
     virtual HRESULT put_MTolerance(double tolerance) = 0;
+    // The defaults: a millimeter in the XY coordinate unit (on the equator
+    // for an angular unit), a millimeter for Z and M.
+    virtual HRESULT SetDefaultXYTolerance() = 0;
+    virtual HRESULT SetDefaultZTolerance() = 0;
+    virtual HRESULT SetDefaultMTolerance() = 0;
 
 protected:
     ~ISpatialReferenceTolerance() = default;
@@ -118,9 +124,40 @@ struct ISpatialReferenceGridResolution : IUnknown {
     virtual HRESULT SetDefaultMResolution() = 0; // 5
     // All three parts at once.
     virtual HRESULT SetDefaultResolutions() = 0; // 6
+    // A part's resolution, the size of one grid step (the inverse of its
+    // scale; 0 while the part has no precision). The standard-units flag is
+    // accepted for its place only: values are in coordinate units. Setting a
+    // resolution keeps the part's origin (or takes the default origin when
+    // the part has none yet) and refuses a value that is not a positive
+    // number whose double is finite (E_INVALIDARG), so that a tolerance of
+    // twice the resolution can always be had.
+    virtual HRESULT get_XYResolution(VARIANT_BOOL standardUnits, double* resolution) = 0; // 7
+    virtual HRESULT put_XYResolution(VARIANT_BOOL standardUnits, double resolution) = 0; // 8
+    virtual HRESULT get_ZResolution(VARIANT_BOOL standardUnits, double* resolution) = 0; // 9
+    virtual HRESULT put_ZResolution(VARIANT_BOOL standardUnits, double resolution) = 0; // 10
+    virtual HRESULT get_MResolution(double* resolution) = 0; // 11
+    virtual HRESULT put_MResolution(double resolution) = 0; // 12
+    // The XY domain of the coordinate system: the grid keeps its resolution
+    // (the default one when it has none) and is placed so that it centres on
+    // the system's area of use (on the origin of the coordinates when PROJ
+    // knows none), within the steps its precision allows.
+    virtual HRESULT SetDefaultXYDomain() = 0; // 13
 
 protected:
     ~ISpatialReferenceGridResolution() = default;
+};
+
+// Equality of two spatial references: PROJ finds their coordinate systems
+// equivalent (axis order aside for geographic systems) and their precision
+// grids, tolerances and precision flags are the same. Two systems read from
+// entries of one database are the same system exactly when they are the
+// same entry.
+struct ISpatialReferenceCompare : IUnknown {
+    static constexpr IID iid = MakeGuid("{75F37757-465C-43B1-AFE8-8A4FDCB02839}");
+    virtual HRESULT IsEqual(ISpatialReference* other, VARIANT_BOOL* equal) = 0;
+
+protected:
+    ~ISpatialReferenceCompare() = default;
 };
 
 // An object that hands out a spatial reference of its own (a dataset

@@ -8,6 +8,10 @@
 
 #include <span>
 
+struct IEnumGeoTransformation;
+struct IEnvelope;
+struct IGeoTransformation;
+struct IGeoTransformationOperationSet;
 struct ISpatialReference;
 
 inline constexpr CLSID CLSID_SpatialReferenceFactory = MakeGuid("{7B5B7020-C4F6-11D1-BC92-0000F875BCCE}");
@@ -60,6 +64,17 @@ struct ISpatialReferenceFactory : IUnknown {
     virtual HRESULT CreateFromFile(BSTR path, ISpatialReference** spatialReference) = 0;
     // The coordinate system of an EPSG code.
     virtual HRESULT CreateFromCode(LONG code, ISpatialReference** spatialReference) = 0;
+    // The EPSG transformations between two geographic 2D systems, current
+    // ones only, in code order; the list is read from PROJ's database once
+    // per process. The two forms give the same list.
+    virtual HRESULT GetPredefinedGeographicTransformations(IEnumGeoTransformation** transformations) = 0;
+    virtual HRESULT GetPredefinedGeographicTransformationsEx(IEnumGeoTransformation** transformations) = 0;
+    // The set a projection between datums takes its transformations from:
+    // one per process, shared by every caller.
+    virtual HRESULT GetGeoTransformationDefaults(IGeoTransformationOperationSet** set) = 0;
+    // The predefined transformation of an EPSG code; GEOMETRY_E_UNKNOWN_CODE
+    // for a code that names none between two geographic systems.
+    virtual HRESULT CreateGeoTransformation(LONG code, IGeoTransformation** transformation) = 0;
 
 protected:
     ~ISpatialReferenceFactory() = default;
@@ -74,4 +89,41 @@ struct ISpatialReferenceFactory2 : IUnknown {
 
 protected:
     ~ISpatialReferenceFactory2() = default;
+};
+
+// Copies of a spatial reference in the other precision. A high-precision
+// copy keeps the coordinate system, the tolerances and the resolutions
+// (the cluster arguments are not used; callers pass -1). A low-precision
+// copy fits its XY grid to the extent: its resolution is kept when the
+// extent fits in the 2^31 - 2 steps of a low-precision grid from the
+// extent's corner, else (keepExtent false) it is coarsened until the extent
+// fits; with keepExtent true an extent that does not fit gives E_INVALIDARG.
+// A missing or empty extent keeps the source's own XY domain.
+struct ISpatialReferenceFactoryPrecision : IUnknown {
+    static constexpr IID iid = MakeGuid("{59025A77-2CF9-4EF6-992A-1EA18F0012F0}");
+    virtual HRESULT ConstructHighPrecisionSpatialReference(ISpatialReference* source, LONG xyCluster, LONG zCluster,
+                                                           LONG mCluster, ISpatialReference** copy) = 0;
+    virtual HRESULT ConstructLowPrecisionSpatialReference(VARIANT_BOOL keepExtent, ISpatialReference* source,
+                                                          IEnvelope* extent, ISpatialReference** copy) = 0;
+
+protected:
+    ~ISpatialReferenceFactoryPrecision() = default;
+};
+
+// The steps a low-precision grid spans per axis.
+inline constexpr double kLowPrecisionSteps = 2147483646.0; // 2^31 - 2
+
+// The domain fitter: a range (min, max) on a low-precision grid of the
+// given units (steps per coordinate unit; 0 picks the finest units that
+// cover the range). The fitted range starts at min and spans the grid's
+// steps; E_INVALIDARG when max lies beyond it, or a bound is not finite or
+// not in order.
+inline constexpr CLSID CLSID_DomainFitter = MakeGuid("{11735DAE-816C-11D0-82F5-0000F8034032}");
+
+struct IDomainFitter : IUnknown {
+    static constexpr IID iid = MakeGuid("{3F419D43-5486-11D2-AAEB-00C04FA33C20}");
+    virtual HRESULT FitRange(double min, double max, double units, double* fittedMin, double* fittedMax) = 0;
+
+protected:
+    ~IDomainFitter() = default;
 };

@@ -42,6 +42,10 @@ struct IGeometryDef : IUnknown {
     virtual HRESULT get_HasZ(VARIANT_BOOL* hasZ) = 0;
     virtual HRESULT get_HasM(VARIANT_BOOL* hasM) = 0;
     virtual HRESULT get_SpatialReference(ISpatialReference** spatialReference) = 0;
+    // The spatial index grids of a new feature class: at most three, each
+    // with its size (0 lets the data access layer choose).
+    virtual HRESULT get_GridCount(LONG* count) = 0;
+    virtual HRESULT get_GridSize(LONG index, double* size) = 0;
 
 protected:
     ~IGeometryDef() = default;
@@ -53,6 +57,10 @@ struct IGeometryDefEdit : IUnknown {
     virtual HRESULT put_HasZ(VARIANT_BOOL hasZ) = 0;
     virtual HRESULT put_HasM(VARIANT_BOOL hasM) = 0;
     virtual HRESULT putref_SpatialReference(ISpatialReference* spatialReference) = 0;
+    // E_INVALIDARG for a count outside 0..3, an index outside the count or a
+    // size that is negative or not finite.
+    virtual HRESULT put_GridCount(LONG count) = 0;
+    virtual HRESULT put_GridSize(LONG index, double size) = 0;
 
 protected:
     ~IGeometryDefEdit() = default;

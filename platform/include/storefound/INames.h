@@ -88,3 +88,13 @@ struct IDatasetName : IUnknown {
 protected:
     ~IDatasetName() = default;
 };
+
+// The name of a feature class, with the name of the feature dataset that
+// holds it (null for one directly in its workspace).
+struct IFeatureClassName : IUnknown {
+    static constexpr IID iid = MakeGuid("{3C5BBE8F-C9C3-11D1-AA7C-00C04FA33A15}");
+    virtual HRESULT get_FeatureDatasetName(IDatasetName** name) = 0;
+
+protected:
+    ~IFeatureClassName() = default;
+};

@@ -121,6 +121,10 @@ protected:
     ~IWorkspace() = default;
 };
 
+// A feature dataset: a container of feature classes that share one spatial
+// reference (its IGeoDataset face tells it).
+VELTRAXIS_MARKER_INTERFACE(IFeatureDataset, "{D4803EE3-79F4-11D0-97FC-0080C7F79481}")
+
 struct IFeatureWorkspace : IUnknown {
     static constexpr IID iid = MakeGuid("{D9CAB491-3F69-11D1-B095-0000F8780820}");
     // A table or feature class by name; in a folder by file name, with or

@@ -34,6 +34,18 @@ HRESULT GenerateDEFields(IGPUtilities4* utilities, IGPEnvironmentManager* enviro
                          IUnknown* fieldInfo, IDatasetName* outputName, IFields* fields, IFields** derived,
                          LONG outputKind);
 
+// The spatial reference an output of the inputs (data elements or datasets
+// with a spatial reference and an extent) takes: a copy of the first
+// input's spatial reference, the union of the inputs' extents (in the first
+// input's spatial reference), and, when an input's spatial reference has M
+// or Z precision, the flag set and the union of those domains. The table,
+// the number and the leading flag are not used. Every out may be null; a
+// missing spatial reference or extent stays null. E_INVALIDARG without
+// inputs.
+HRESULT GenerateSpRef(bool flag, IArray* inputs, ITable* table, double number, ISpatialReference** spatialReference,
+                      IEnvelope** extent, VARIANT_BOOL* mFlag, double* mMin, double* mMax, VARIANT_BOOL* zFlag,
+                      double* zMin, double* zMax);
+
 // Copies the properties of from into into (the property set's own copy,
 // oxbase/PropertySet.h).
 HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into);

@@ -1,0 +1,43 @@
+// The geoprocessing core library's helpers of tool functions: the precision
+// an output location stores, distances in a spatial reference's units and
+// environment texts.
+#pragma once
+
+#include "com/unknown.h"
+
+#include <string>
+
+struct IFeatureDataset;
+struct IFeatureWorkspace;
+struct IGPEnvironmentManager;
+struct IGPValue;
+struct ISpatialReference;
+
+// Answered by a workspace that tells the precision of the geometry it
+// stores; a workspace that does not answer it stores high precision (every
+// workspace GDAL opens does).
+struct IWorkspaceDomainPrecision : IUnknown {
+    static constexpr IID iid = MakeGuid("{BA451D59-0E17-5FEC-A068-34B011463C67}");
+    virtual HRESULT get_StoresHighPrecision(VARIANT_BOOL* high) = 0;
+
+protected:
+    ~IWorkspaceDomainPrecision() = default;
+};
+
+namespace GPFunctionBase {
+
+// Whether an output in the workspace (or in the feature dataset, whose own
+// spatial reference's precision decides first) stores high precision; true
+// without either.
+bool GetDomainPrecision(IFeatureWorkspace* workspace, IFeatureDataset* dataset);
+
+// A linear distance value (a linear unit value, or a plain number) in the
+// coordinate units of the spatial reference; a unit value of unknown units
+// and a number are taken as they stand. 0 for no value.
+double GetLinearDistanceFromSR(IGPValue* value, ISpatialReference* spatialReference);
+
+// The text of the named environment's value: S_OK with the text, S_FALSE
+// and an empty text when the environment or its value is missing or empty.
+HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, std::wstring& text);
+
+} // namespace GPFunctionBase

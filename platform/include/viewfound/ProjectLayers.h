@@ -1,0 +1,50 @@
+// The map engine's layers of a project's maps. A project file lists each
+// map's layers for their layer values under "mapLayers", beside the map
+// (docmodel/ProjectRepository.h):
+//
+//   {"maps": [{"name": "City", "path": "CIMPATH=map/city.xml",
+//     "mapLayers": [{"name": "Points", "displayName": "Town points", "kind": "Feature",
+//                 "data": "city.gpkg/points", "layerId": 3,
+//                 "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": false}]},
+//                {"name": "Transport", "kind": "Group", "layers": [...]},
+//                {"name": "Cat", "kind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]}
+//
+// A layer's kind word (ProjectLayerKinds, without regard to case) says which
+// faces the layer and its definition answer; an unknown word refuses the
+// file. Its data path is relative to the project file's folder, and one that
+// is absolute, climbs out ("..") or names a URL or a GDAL virtual path is
+// refused: the layer names no data. Feature layers open their feature class
+// through the geodatabase core ("<file>.gpkg/<name>", "<folder>.gdb/<name>",
+// "<folder>/<name>.shp"), raster layers their raster through the raster
+// core; a layer whose data does not open has none. Children deeper than
+// kMaxProjectLayerDepth are not read.
+#pragma once
+
+#include "com/com_ptr.h"
+#include "com/unknown.h"
+
+#include <string_view>
+#include <vector>
+
+struct IDataset;
+
+namespace viewfound {
+
+inline constexpr int kMaxProjectLayerDepth = 64;
+
+// The layers of the map of that name (letter case aside; an empty name: the
+// first map), in their order. E_INVALIDARG for a text that is no project,
+// E_FAIL when there is no such map.
+HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, std::wstring_view mapName,
+                          std::vector<ComPtr<IDataset>>& layers);
+// The same of a project file, read through the platform's file reader.
+HRESULT MapLayersOfProject(std::wstring_view projectPath, std::wstring_view mapName,
+                           std::vector<ComPtr<IDataset>>& layers);
+// The names of the maps of a project file, in their order.
+HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstring>& names);
+
+// The layer that a name or a path of names ("Transport\Roads") names among
+// the layers and their children, letter case aside; null when none.
+ComPtr<IDataset> FindMapLayer(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath);
+
+} // namespace viewfound

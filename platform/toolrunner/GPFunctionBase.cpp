@@ -1,0 +1,72 @@
+#include "toolrunner/GPFunctionBase.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "geometry/IGeoDataset.h"
+#include "geometry/ISpatialReference.h"
+#include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
+#include "storefound/IWorkspace.h"
+#include "toolrunner/GPEnvironmentManager.h"
+#include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/UnitInterfaces.h"
+#include "veltraxis/ValueInterfaces.h"
+
+namespace GPFunctionBase {
+
+bool GetDomainPrecision(IFeatureWorkspace* workspace, IFeatureDataset* dataset)
+{
+    if (const auto geoDataset = QueryAs<IGeoDataset>(dataset)) {
+        ComPtr<ISpatialReference> spatialReference;
+        VARIANT_BOOL high = VARIANT_TRUE;
+        if (SUCCEEDED(geoDataset->get_SpatialReference(spatialReference.put())))
+            if (const auto precision = QueryAs<ISpatialReferenceResolution>(spatialReference.get()))
+                if (SUCCEEDED(precision->get_IsHighPrecision(&high)))
+                    return high != VARIANT_FALSE;
+    }
+    if (const auto stored = QueryAs<IWorkspaceDomainPrecision>(workspace)) {
+        VARIANT_BOOL high = VARIANT_TRUE;
+        if (SUCCEEDED(stored->get_StoresHighPrecision(&high)))
+            return high != VARIANT_FALSE;
+    }
+    return true;
+}
+
+double GetLinearDistanceFromSR(IGPValue* value, ISpatialReference* spatialReference)
+{
+    if (!value)
+        return 0;
+    if (const auto unit = QueryAs<IGPUnitImpl>(value)) {
+        double converted = 0;
+        if (SUCCEEDED(unit->ConvertToCoordinateUnits(spatialReference, &converted)))
+            return converted;
+    }
+    double number = 0;
+    if (const auto plain = QueryAs<IGPDouble>(value); plain && SUCCEEDED(plain->get_Value(&number)))
+        return number;
+    return 0;
+}
+
+HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, std::wstring& text)
+{
+    text.clear();
+    if (!environments)
+        return S_FALSE;
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<IGPEnvironment> environment;
+        if (environments->FindEnvironment(BString(name).get(), environment.put()) != S_OK || !environment)
+            return S_FALSE;
+        ComPtr<IGPValue> value;
+        if (FAILED(environment->get_Value(value.put())) || !value)
+            return S_FALSE;
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        if (FAILED(value->IsEmpty(&empty)) || empty)
+            return S_FALSE;
+        BString read;
+        RETURN_IF_FAILED(value->GetAsText(read.put()));
+        text = read.view();
+        return text.empty() ? S_FALSE : S_OK;
+    });
+}
+
+} // namespace GPFunctionBase

@@ -1,0 +1,714 @@
+#include "viewfound/ProjectLayers.h"
+
+#include "com/activation.h"
+#include "com/casefold.h"
+#include "com/errors.h"
+#include "com/readfile.h"
+#include "com/utf8.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/DataConnection.h"
+#include "geometry/IGeoDataset.h"
+#include "gridfound/Raster.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "storefound/GdalSession.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "viewfound/LayerKindFaces.h"
+#include "viewfound/MapEngine.h"
+#include "viewfound/Tavrin.h"
+
+#include <boost/json.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace viewfound {
+namespace {
+
+constexpr std::size_t kMaxProjectBytes = 16u << 20;
+
+// What a layer's data opens to.
+enum class Opens { Nothing, FeatureClass, Raster };
+
+// A kind word, the faces of the layer and of its definition, and its data.
+struct LayerKind {
+    std::wstring_view word;
+    std::array<const IID*, 3> layerFaces;
+    std::array<const IID*, 2> definitionFaces;
+    Opens opens;
+};
+
+// clang-format off
+constexpr LayerKind kLayerKinds[] = {
+    {L"Feature",         {&ICIMFeatureLayer::iid},                                   {},                              Opens::FeatureClass},
+    {L"Annotation",      {&ICIMFeatureLayer::iid},                                   {&ICIMAnnotationLayer::iid},     Opens::FeatureClass},
+    {L"Dimension",       {&ICIMFeatureLayer::iid},                                   {&ICIMDimensionLayer::iid},      Opens::FeatureClass},
+    {L"OrientedImagery", {&ICIMFeatureLayer::iid},                                   {&ICIMOrientedImageryLayer::iid}, Opens::FeatureClass},
+    {L"Catalog",         {&ICIMFeatureLayer::iid},                                   {&ICIMCatalogLayer::iid},        Opens::FeatureClass},
+    {L"RasterCatalog",   {&ICIMRasterCatalogLayer::iid, &ICIMFeatureLayer::iid},     {&ICIMSourceKindLayer::iid},     Opens::FeatureClass},
+    {L"Raster",          {&ICIMRasterLayer::iid, &IRasterLayerEx::iid, &IRasterAttributeSource::iid}, {},             Opens::Raster},
+    {L"Group",           {&ICIMGroupLayer::iid},                                     {},                              Opens::Nothing},
+    {L"Graphics",        {&ICIMGraphicsLayer::iid},                                  {},                              Opens::Nothing},
+    {L"VectorTile",      {&ICIMVectorTileLayer::iid},                                {},                              Opens::Nothing},
+    {L"TiledService",    {&ICIMInternetTiledLayer::iid, &ICIMTiledServiceLayer::iid}, {},                             Opens::Nothing},
+    {L"MapServer",       {&IMEMapServerLayer::iid, &ICIMMapServerLayer::iid},        {},                              Opens::Nothing},
+    {L"3DTiles",         {&ICIM3DTilesLayer::iid},                                   {},                              Opens::Nothing},
+    {L"KML",             {&IMEKMLLayer::iid, &ICIMKMLLayer::iid},                    {},                              Opens::Nothing},
+    {L"KnowledgeGraph",  {},                                                         {&ICIMKnowledgeGraphLayer::iid}, Opens::Nothing},
+    {L"Unsupported",     {&IMEUnsupportedLayer::iid},                                {},                              Opens::Nothing},
+    {L"TIN",             {&ICIMTinLayer::iid, &ICIMTinLayerDefinition::iid},         {},                              Opens::Nothing},
+    {L"Terrain",         {&ICIMTerrainLayer::iid, &ICIMTerrainLayerDefinition::iid}, {},                              Opens::Nothing},
+    {L"LAS",             {&ICIMLasDatasetLayer::iid},                                {&ICIMLasDatasetLayer::iid},     Opens::Nothing},
+    {L"Topology",        {&ICIMTopologyLayer::iid, &ICIMTopologyLayerDefinition::iid}, {},                            Opens::Nothing},
+    {L"Building",        {&ICIMBuildingLayer::iid},                                  {&ICIMBuildingLayer::iid},       Opens::Nothing},
+    {L"Diagram",         {&ICIMDiagramLayer::iid, &ICIMDiagramLayerDefinition::iid}, {},                              Opens::Nothing},
+    {L"Voxel",           {},                                                         {&ICIMVoxelLayer::iid},          Opens::Nothing},
+    {L"Mosaic",          {},                                                         {&ICIMMosaicLayer::iid},         Opens::Nothing},
+    {L"Trajectory",      {},                                                         {&ICIMTrajectoryLayer::iid},     Opens::Nothing},
+};
+// clang-format on
+
+const LayerKind* FindKind(std::wstring_view word)
+{
+    for (const LayerKind& kind : kLayerKinds)
+        if (kavo::EqualsNoCase(kind.word, word))
+            return &kind;
+    return nullptr;
+}
+
+// A field description of a display table, with its ratio flag.
+class FieldDescription final : public ICIMFieldDescription, public ICIMFieldDescriptionRatio {
+public:
+    FieldDescription(std::wstring field, std::wstring alias, bool visible, bool ratio)
+        : field_(std::move(field)), alias_(std::move(alias)), visible_(visible), ratio_(ratio)
+    {
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        if (riid == IUnknown::iid || riid == ICIMFieldDescription::iid)
+            *ppv = static_cast<ICIMFieldDescription*>(this);
+        else if (riid == ICIMFieldDescriptionRatio::iid)
+            *ppv = static_cast<ICIMFieldDescriptionRatio*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT get_Alias(BSTR* alias) override { return Copy(alias_, alias); }
+    HRESULT put_Alias(BSTR alias) override { return Keep(alias, alias_); }
+    HRESULT get_FieldName(BSTR* name) override { return Copy(field_, name); }
+    HRESULT put_FieldName(BSTR name) override { return Keep(name, field_); }
+    HRESULT get_Visible(VARIANT_BOOL* visible) override
+    {
+        RETURN_IF_NULL_OUT(visible);
+        *visible = visible_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT put_Visible(VARIANT_BOOL visible) override
+    {
+        visible_ = visible != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_IsRatio(VARIANT_BOOL* ratio) override
+    {
+        RETURN_IF_NULL_OUT(ratio);
+        *ratio = ratio_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    static HRESULT Copy(const std::wstring& text, BSTR* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = BString(text).detach();
+        return S_OK;
+    }
+    static HRESULT Keep(BSTR text, std::wstring& into)
+    {
+        into.assign(text ? text : L"", SysStringLen(text));
+        return S_OK;
+    }
+
+private:
+    ~FieldDescription() = default;
+    std::wstring field_;
+    std::wstring alias_;
+    bool visible_;
+    bool ratio_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// Every face the map engine's layers and definitions answer.
+#define MAP_OBJECT_FACES(X)                                                                        \
+    X(IDataset) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
+    X(ICIMDisplayTableDefinition) X(ICIMCatalogLayer) X(ICIMFeatureLayer) X(ICIMRasterLayer)           \
+    X(IRasterLayerEx) X(IRasterAttributeSource) X(ICIMRasterCatalogLayer) X(ICIMGroupLayer)            \
+    X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMInternetTiledLayer) X(ICIMTiledServiceLayer)     \
+    X(IMEMapServerLayer) X(ICIMMapServerLayer) X(ICIM3DTilesLayer) X(IMEKMLLayer) X(ICIMKMLLayer)      \
+    X(ICIMKnowledgeGraphLayer) X(IMEUnsupportedLayer) X(ICIMTinLayer) X(ICIMTinLayerDefinition)        \
+    X(ICIMTerrainLayer) X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)      \
+    X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
+    X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
+    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties) X(ILayerDataSource)       \
+    X(ICIMSourceKindLayer)
+
+#define MAP_OBJECT_BASE(Face) public Face,
+#define MAP_OBJECT_CAST(Face)                                                                      \
+    if (riid == Face::iid)                                                                         \
+        return Hand(static_cast<Face*>(this), ppv);
+
+class MapObjectEnd {};
+
+struct IIDLess {
+    bool operator()(const IID& a, const IID& b) const noexcept { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+
+// A layer of a map, its definition, or a raster's band view: one object
+// that answers the faces it was given.
+class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
+public:
+    std::set<IID, IIDLess> faces;
+    std::wstring name;
+    std::wstring browseName;
+    std::wstring layerPath;
+    std::wstring firstSublayer;
+    std::wstring secondSublayer;
+    LONG layerId = 0;
+    LONG bandCount = 0;
+    std::vector<ComPtr<IUnknown>> children;
+    ComPtr<IUnknown> definition;
+    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IUnknown> featureClass;
+    ComPtr<IUnknown> raster;     // a raster layer's band view
+    ComPtr<IUnknown> bandSource; // a band view's dataset
+    ComPtr<IArray> descriptions;
+
+    static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
+    IUnknown* Identity() { return static_cast<IDataset*>(this); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        RETURN_IF_NULL_OUT(ppv);
+        *ppv = nullptr;
+        if (riid == IUnknown::iid)
+            return Hand(Identity(), ppv);
+        if (!faces.count(riid))
+            return E_NOINTERFACE;
+        MAP_OBJECT_FACES(MAP_OBJECT_CAST)
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IDataset (3 name, 4 full name, 5 browse name), ICIMDefinition and the
+    // named faces
+    HRESULT get_Name(BSTR* text) override { return FieldDescription::Copy(name, text); }
+    HRESULT get_FullName(IName** fullName) override
+    {
+        CLEAR_OUT_OR_RETURN(fullName);
+        return S_FALSE;
+    }
+    HRESULT get_BrowseName(BSTR* text) override { return FieldDescription::Copy(browseName, text); }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = 0;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace** workspace) override
+    {
+        CLEAR_OUT_OR_RETURN(workspace);
+        return S_FALSE;
+    }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_Name(BSTR text) override { return FieldDescription::Keep(text, name); }
+
+    // IMELayer
+    HRESULT get_Definition(ICIMDefinition** held) override
+    {
+        CLEAR_OUT_OR_RETURN(held);
+        return definition ? definition->QueryInterface(ICIMDefinition::iid, reinterpret_cast<void**>(held)) : S_FALSE;
+    }
+    HRESULT get_LayerPath(BSTR* path) override { return FieldDescription::Copy(layerPath, path); }
+    HRESULT get_LayerID(LONG* id) override
+    {
+        RETURN_IF_NULL_OUT(id);
+        *id = layerId;
+        return S_OK;
+    }
+    // IMELayer and IGeoDataset: the data's extent, none without data.
+    HRESULT get_Extent(IEnvelope** extent) override
+    {
+        CLEAR_OUT_OR_RETURN(extent);
+        auto geo = Geo();
+        return geo ? geo->get_Extent(extent) : S_FALSE;
+    }
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        CLEAR_OUT_OR_RETURN(spatialReference);
+        auto geo = Geo();
+        return geo ? geo->get_SpatialReference(spatialReference) : S_FALSE;
+    }
+
+    // IMELayerContainer
+    HRESULT get_LayerCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(children.size());
+        return S_OK;
+    }
+    HRESULT get_Layer(LONG index, IUnknown** layer) override
+    {
+        CLEAR_OUT_OR_RETURN(layer);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= children.size());
+        return children[static_cast<std::size_t>(index)].copy_to(layer);
+    }
+
+    // ICIMLayerDefinition and the connection faces
+    HRESULT get_DataConnection(ICIMDataConnection** held) override { return connection.copy_to(held); }
+    HRESULT putref_DataConnection(ICIMDataConnection* held) override
+    {
+        connection = ComPtr<ICIMDataConnection>(held);
+        return S_OK;
+    }
+    HRESULT get_DataConnection(IUnknown** held) override
+    {
+        CLEAR_OUT_OR_RETURN(held);
+        if (connection)
+            *held = ComPtr<IUnknown>(static_cast<IUnknown*>(connection.get())).detach();
+        return S_OK;
+    }
+
+    // ICIMDisplayTableDefinition
+    HRESULT get_FieldDescriptions(IArray** held) override { return descriptions.copy_to(held); }
+    HRESULT putref_FieldDescriptions(IArray* held) override
+    {
+        descriptions = ComPtr<IArray>(held);
+        return S_OK;
+    }
+
+    // ICIMCatalogLayer
+    HRESULT get_FirstSublayerPath(BSTR* path) override { return FieldDescription::Copy(firstSublayer, path); }
+    HRESULT get_SecondSublayerPath(BSTR* path) override { return FieldDescription::Copy(secondSublayer, path); }
+
+    // ICIMFeatureLayer
+    HRESULT get_FeatureClass(IUnknown** held) override { return featureClass.copy_to(held); }
+
+    // ICIMRasterLayer, IRasterLayerEx
+    HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
+    HRESULT get_FieldName(BSTR* text) override { return FieldDescription::Copy(L"Value", text); }
+
+    // IRasterBandProperties of a band view
+    HRESULT get_BandCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = bandCount;
+        return S_OK;
+    }
+    HRESULT get_Dataset(LONG index, IUnknown** dataset) override
+    {
+        CLEAR_OUT_OR_RETURN(dataset);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= bandCount);
+        return bandSource.copy_to(dataset);
+    }
+
+private:
+    MapObject() = default;
+    ~MapObject() = default;
+
+    // The data the layer stands on, as a geographic dataset.
+    ComPtr<IGeoDataset> Geo() const
+    {
+        return QueryAs<IGeoDataset>(featureClass ? featureClass.get() : bandSource.get());
+    }
+
+    HRESULT Hand(IUnknown* face, void** ppv)
+    {
+        face->AddRef();
+        *ppv = face;
+        return S_OK;
+    }
+
+    std::atomic<ULONG> refs_{1};
+};
+
+// A raster opened for a raster layer: the band view hands out a dataset of
+// the raster named by its path.
+ComPtr<MapObject> BandView(const std::wstring& path)
+{
+    ComPtr<IRaster> raster;
+    if (FAILED(gridfound::OpenRaster(path, raster.put())) || !raster)
+        return nullptr;
+    auto band = MapObject::New();
+    band->faces = {IDataset::iid, IGeoDataset::iid};
+    band->name = path;
+    band->browseName = std::filesystem::path(path).filename().wstring();
+    auto view = MapObject::New();
+    view->faces = {IRasterBandProperties::iid};
+    raster->get_BandCount(&view->bandCount);
+    view->bandSource = ComPtr<IUnknown>(band->Identity());
+    return view;
+}
+
+// Whether a relative data path stays inside the project's folder: no
+// root, drive or driver prefix, no ".." part, and a plain local path.
+bool IsInsideFolder(std::wstring_view relative)
+{
+    if (relative.empty() || relative.front() == L'/' || relative.front() == L'\\' ||
+        relative.find(L':') != std::wstring_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = relative.find_first_of(L"/\\", start);
+        const std::wstring_view part = relative.substr(start, end == std::wstring_view::npos ? end : end - start);
+        if (part == L"..")
+            return false;
+        if (end == std::wstring_view::npos)
+            break;
+        start = end + 1;
+    }
+    std::string local;
+    return SUCCEEDED(storefound::LocalPath(relative, local));
+}
+
+// The container of a data path and the dataset inside it: a GeoPackage
+// file's or a file geodatabase folder's layer, or a shapefile of a folder.
+struct DataSplit {
+    std::wstring workspace;
+    std::wstring dataset;
+    const CLSID* factory = nullptr;
+};
+
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view ending)
+{
+    return text.size() >= ending.size() && kavo::EqualsNoCase(text.substr(text.size() - ending.size()), ending);
+}
+
+bool SplitData(const std::wstring& full, DataSplit& split)
+{
+    std::wstring path = full;
+    for (auto& c : path)
+        if (c == L'\\')
+            c = L'/';
+    const std::size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos)
+        return false;
+    const std::wstring parent = path.substr(0, slash);
+    const std::wstring last = path.substr(slash + 1);
+    if (EndsWithNoCase(parent, L".gpkg") || EndsWithNoCase(parent, L".sqlite")) {
+        split = {parent, last, &CLSID_SqlWorkspaceFactory};
+        return true;
+    }
+    if (EndsWithNoCase(parent, L".gdb")) {
+        split = {parent, last, &CLSID_FileGDBWorkspaceFactory};
+        return true;
+    }
+    if (EndsWithNoCase(last, L".shp")) {
+        split = {parent, last.substr(0, last.size() - 4), &CLSID_ShapefileWorkspaceFactory};
+        return true;
+    }
+    return false;
+}
+
+// What one read of a project keeps: the base folder and the workspaces
+// opened so far, so that the layers of one file open it once.
+class Reader {
+public:
+    explicit Reader(std::wstring_view baseFolder) : base_(baseFolder) {}
+
+    HRESULT Layers(const boost::json::value& list, const std::wstring& parentPath, int depth,
+                   std::vector<ComPtr<IUnknown>>& layers)
+    {
+        if (!list.is_array() || depth > kMaxProjectLayerDepth)
+            return list.is_null() || list.is_array() ? S_OK : E_INVALIDARG;
+        for (const boost::json::value& entry : list.as_array()) {
+            ComPtr<MapObject> layer;
+            RETURN_IF_FAILED(Layer(entry, parentPath, depth, layer));
+            layers.emplace_back(layer->Identity());
+        }
+        return S_OK;
+    }
+
+private:
+    static std::wstring Text(const boost::json::object& entry, const char* key)
+    {
+        const boost::json::value* found = entry.if_contains(key);
+        if (!found || !found->is_string())
+            return {};
+        const boost::json::string& text = found->as_string();
+        return WideFromUtf8(std::string_view(text.data(), text.size()));
+    }
+    static bool Flag(const boost::json::object& entry, const char* key, bool fallback)
+    {
+        const boost::json::value* found = entry.if_contains(key);
+        return found && found->is_bool() ? found->as_bool() : fallback;
+    }
+
+    HRESULT Layer(const boost::json::value& value, const std::wstring& parentPath, int depth,
+                  ComPtr<MapObject>& layer)
+    {
+        RETURN_HR_IF(E_INVALIDARG, !value.is_object());
+        const boost::json::object& entry = value.as_object();
+        const LayerKind* kind = FindKind(Text(entry, "kind"));
+        RETURN_HR_IF_NULL(E_INVALIDARG, kind);
+        layer = MapObject::New();
+        layer->name = Text(entry, "name");
+        RETURN_HR_IF(E_INVALIDARG, layer->name.empty() || layer->name.find(L'\0') != std::wstring::npos);
+        layer->browseName = Text(entry, "displayName");
+        layer->layerPath = parentPath.empty() ? layer->name : parentPath + L"\\" + layer->name;
+        if (const boost::json::value* id = entry.if_contains("layerId"); id && id->is_int64())
+            layer->layerId = static_cast<LONG>(id->as_int64());
+        layer->faces = {IDataset::iid, IMELayer::iid, IGeoDataset::iid};
+        for (const IID* face : kind->layerFaces)
+            if (face)
+                layer->faces.insert(*face);
+
+        auto definition = MapObject::New();
+        definition->faces = {ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        definition->name = layer->name;
+        for (const IID* face : kind->definitionFaces)
+            if (face)
+                definition->faces.insert(*face);
+        RETURN_IF_FAILED(Fields(entry, *definition));
+        if (const boost::json::value* sublayers = entry.if_contains("sublayers"); sublayers && sublayers->is_array()) {
+            const auto& paths = sublayers->as_array();
+            if (!paths.empty() && paths[0].is_string())
+                definition->firstSublayer = WideFromUtf8(std::string_view(paths[0].as_string()));
+            if (paths.size() > 1 && paths[1].is_string())
+                definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
+        }
+        OpenData(Text(entry, "data"), *kind, *layer, *definition);
+        layer->connection = definition->connection;
+        layer->definition = ComPtr<IUnknown>(definition->Identity());
+
+        if (const boost::json::value* children = entry.if_contains("layers")) {
+            RETURN_IF_FAILED(Layers(*children, layer->layerPath, depth + 1, layer->children));
+            if (children->is_array())
+                layer->faces.insert(IMELayerContainer::iid);
+        }
+        return S_OK;
+    }
+
+    static HRESULT Fields(const boost::json::object& entry, MapObject& definition)
+    {
+        const boost::json::value* fields = entry.if_contains("fields");
+        if (!fields || !fields->is_array())
+            return S_OK;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid,
+                                          definition.descriptions.put_void()));
+        for (const boost::json::value& field : fields->as_array()) {
+            RETURN_HR_IF(E_INVALIDARG, !field.is_object());
+            const boost::json::object& description = field.as_object();
+            auto made = ComPtr<ICIMFieldDescription>::attach(new FieldDescription(
+                Text(description, "name"), Text(description, "alias"), Flag(description, "visible", true),
+                Flag(description, "ratio", false)));
+            RETURN_IF_FAILED(definition.descriptions->Add(made.get()));
+        }
+        definition.faces.insert(ICIMDisplayTableDefinition::iid);
+        definition.faces.insert(ILayerDataSource::iid);
+        return S_OK;
+    }
+
+    // The layer's data connection, and the feature class or raster it
+    // opens; a path outside the project's folder names no data.
+    void OpenData(const std::wstring& relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
+    {
+        if (relative.empty() || !IsInsideFolder(relative))
+            return;
+        const std::wstring full = base_.empty() ? relative : base_ + L"/" + relative;
+        DataSplit split;
+        const bool splits = SplitData(full, split);
+        std::wstring workspacePath = splits ? split.workspace : std::filesystem::path(full).parent_path().wstring();
+        std::wstring datasetName = splits ? split.dataset : std::filesystem::path(full).filename().wstring();
+        if (workspacePath.empty() || datasetName.empty())
+            return;
+        BString workspaceText(workspacePath);
+        BString datasetText(datasetName);
+        CreateDataConnection(workspaceText.get(), datasetText.get(), definition.connection.put());
+        if (kind.opens == Opens::Raster) {
+            if (auto view = BandView(full))
+                layer.raster = ComPtr<IUnknown>(view->Identity());
+            return;
+        }
+        if (kind.opens != Opens::FeatureClass || !splits)
+            return;
+        // Layers over one feature class share the object it opened to.
+        const std::wstring key = split.workspace + L'\n' + split.dataset;
+        if (const auto opened = featureClasses_.find(key); opened != featureClasses_.end()) {
+            layer.featureClass = opened->second;
+            return;
+        }
+        ComPtr<IFeatureWorkspace> workspace = Workspace(split);
+        ComPtr<IFeatureClass> featureClass;
+        if (workspace && SUCCEEDED(workspace->OpenFeatureClass(datasetText.get(), featureClass.put())) && featureClass)
+            layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
+        featureClasses_.emplace(key, layer.featureClass);
+    }
+
+    ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
+    {
+        auto found = workspaces_.find(split.workspace);
+        if (found != workspaces_.end())
+            return found->second;
+        ComPtr<IWorkspaceFactory> factory;
+        ComPtr<IWorkspace> workspace;
+        BString path(split.workspace);
+        if (FAILED(CoCreateInstance(*split.factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                    factory.put_void())) ||
+            FAILED(factory->OpenFromFile(path.get(), 0, workspace.put())))
+            workspace.reset();
+        ComPtr<IFeatureWorkspace> features = QueryAs<IFeatureWorkspace>(workspace.get());
+        workspaces_.emplace(split.workspace, features);
+        return features;
+    }
+
+    std::wstring base_;
+    std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
+    std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
+};
+
+HRESULT ParseProject(std::wstring_view text, boost::json::object& project)
+{
+    boost::system::error_code error;
+    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error);
+    RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
+    project = std::move(parsed.as_object());
+    return S_OK;
+}
+
+HRESULT ReadProjectText(std::wstring_view projectPath, std::wstring& text)
+{
+    std::string bytes;
+    RETURN_IF_FAILED(platform::ReadWholeFile(platform::SystemPathFromWide(projectPath), kMaxProjectBytes, bytes));
+    text = WideFromUtf8(bytes);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, std::wstring_view mapName,
+                          std::vector<ComPtr<IDataset>>& layers)
+{
+    layers.clear();
+    return kavo::Boundary([&]() -> HRESULT {
+        boost::json::object project;
+        RETURN_IF_FAILED(ParseProject(text, project));
+        const boost::json::value* maps = project.if_contains("maps");
+        RETURN_HR_IF(E_FAIL, !maps || !maps->is_array());
+        for (const boost::json::value& map : maps->as_array()) {
+            if (!map.is_object())
+                continue;
+            const boost::json::value* name = map.as_object().if_contains("name");
+            const std::wstring mapText =
+                name && name->is_string() ? WideFromUtf8(std::string_view(name->as_string())) : std::wstring();
+            if (!mapName.empty() && !kavo::EqualsNoCase(mapText, mapName))
+                continue;
+            Reader reader(baseFolder);
+            std::vector<ComPtr<IUnknown>> read;
+            const boost::json::value* list = map.as_object().if_contains("mapLayers");
+            if (list)
+                RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
+            for (auto& layer : read)
+                layers.push_back(QueryAs<IDataset>(layer.get()));
+            return S_OK;
+        }
+        return E_FAIL;
+    });
+}
+
+HRESULT MapLayersOfProject(std::wstring_view projectPath, std::wstring_view mapName,
+                           std::vector<ComPtr<IDataset>>& layers)
+{
+    layers.clear();
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring text;
+        RETURN_IF_FAILED(ReadProjectText(projectPath, text));
+        const std::wstring folder = std::filesystem::path(projectPath).parent_path().wstring();
+        return MapLayersFromText(text, folder, mapName, layers);
+    });
+}
+
+HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstring>& names)
+{
+    names.clear();
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring text;
+        RETURN_IF_FAILED(ReadProjectText(projectPath, text));
+        boost::json::object project;
+        RETURN_IF_FAILED(ParseProject(text, project));
+        const boost::json::value* maps = project.if_contains("maps");
+        if (!maps || !maps->is_array())
+            return S_OK;
+        for (const boost::json::value& map : maps->as_array())
+            if (map.is_object())
+                if (const boost::json::value* name = map.as_object().if_contains("name"); name && name->is_string())
+                    names.push_back(WideFromUtf8(std::string_view(name->as_string())));
+        return S_OK;
+    });
+}
+
+namespace {
+
+ComPtr<IDataset> FindAmong(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath, int depth)
+{
+    if (depth > kMaxProjectLayerDepth)
+        return nullptr;
+    for (const ComPtr<IDataset>& layer : layers) {
+        BString name;
+        BString path;
+        layer->get_Name(name.put());
+        if (auto mapLayer = QueryAs<IMELayer>(layer.get()))
+            mapLayer->get_LayerPath(path.put());
+        if (kavo::EqualsNoCase(name.view(), nameOrPath) || kavo::EqualsNoCase(path.view(), nameOrPath))
+            return layer;
+        auto container = QueryAs<IMELayerContainer>(layer.get());
+        LONG count = 0;
+        if (!container || FAILED(container->get_LayerCount(&count)))
+            continue;
+        std::vector<ComPtr<IDataset>> children;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> child;
+            if (SUCCEEDED(container->get_Layer(i, child.put())))
+                if (auto dataset = QueryAs<IDataset>(child.get()))
+                    children.push_back(dataset);
+        }
+        if (auto found = FindAmong(children, nameOrPath, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ComPtr<IDataset> FindMapLayer(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath)
+{
+    return FindAmong(layers, nameOrPath, 0);
+}
+
+} // namespace viewfound
