@@ -138,35 +138,32 @@ HRESULT ParseRaster(IRasterWorkspace* rasters, const std::wstring& path, IName**
     return FullNameOf(band.get(), name);
 }
 
-// What a path below "in_memory" or "memory" names: a table of the last
-// component, else a raster of it or one band of a raster.
-HRESULT ParseBelowWorkspace(IWorkspace* workspace, const std::wstring& path, IName** name)
+// The table the path's last component names: S_OK with the table's name,
+// S_FALSE when no such table opens, E_FAIL for an empty last component.
+HRESULT ParseTable(IFeatureWorkspace* tables, const std::wstring& path, IName** name)
 {
-    if (auto tables = QueryAs<IFeatureWorkspace>(workspace)) {
-        const std::wstring last = GPCatalogPath(path).GetFile();
-        if (last.empty())
-            return E_FAIL;
-        ComPtr<ITable> table;
-        if (SUCCEEDED(tables->OpenTable(BString(last).get(), table.put())) && table)
-            return FullNameOf(table.get(), name);
-    }
-    if (auto rasters = QueryAs<IRasterWorkspace>(workspace))
-        return ParseRaster(rasters.get(), path, name);
-    return E_FAIL;
-}
-
-HRESULT ParseBelowArrowTables(IWorkspace* workspace, const std::wstring& path, IName** name)
-{
-    auto tables = QueryAs<IFeatureWorkspace>(workspace);
-    if (!tables)
-        return E_FAIL;
     const std::wstring last = GPCatalogPath(path).GetFile();
     if (last.empty())
         return E_FAIL;
     ComPtr<ITable> table;
     if (FAILED(tables->OpenTable(BString(last).get(), table.put())) || !table)
-        return E_FAIL;
+        return S_FALSE;
     return FullNameOf(table.get(), name);
+}
+
+// What a path below a memory workspace names: a table of the last
+// component, else (not for the arrow tables) a raster of it or one band of
+// a raster.
+HRESULT ParseBelowWorkspace(IWorkspace* workspace, bool withRasters, const std::wstring& path, IName** name)
+{
+    if (auto tables = QueryAs<IFeatureWorkspace>(workspace)) {
+        const HRESULT hr = ParseTable(tables.get(), path, name);
+        if (hr != S_FALSE)
+            return hr;
+    }
+    if (auto rasters = QueryAs<IRasterWorkspace>(workspace); rasters && withRasters)
+        return ParseRaster(rasters.get(), path, name);
+    return E_FAIL;
 }
 
 const CLSID* ElementClassOf(LONG datasetType) noexcept
@@ -256,9 +253,7 @@ HRESULT GpVirtualPathParser::Parse(BSTR path, IName** name)
         for (const KeywordRow& row : kKeywords)
             if (row.keyword == keyword && EqualsNoCase(text, row.text))
                 return FullNameOf(workspace.get(), name);
-        if (keyword == MemoryKeyword::ArrowTable)
-            return ParseBelowArrowTables(workspace.get(), text, name);
-        return ParseBelowWorkspace(workspace.get(), text, name);
+        return ParseBelowWorkspace(workspace.get(), keyword != MemoryKeyword::ArrowTable, text, name);
     });
 }
 

@@ -130,8 +130,9 @@ protected:
         ComPtr<IDEBrowseOptions> options;
         EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DERetrievalOptions, nullptr, CLSCTX_INPROC_SERVER,
                                          IDEBrowseOptions::iid, options.put_void()));
-        if (options)
+        if (options) {
             EXPECT_EQ(S_OK, options->put_RetrieveFullProperties(full));
+        }
         return options;
     }
 
@@ -146,8 +147,9 @@ protected:
     static CLSID ClassOf(IUnknown* object)
     {
         CLSID clsid{};
-        if (auto persist = QueryAs<IPersist>(object))
+        if (auto persist = QueryAs<IPersist>(object)) {
             EXPECT_EQ(S_OK, persist->GetClassID(&clsid));
+        }
         return clsid;
     }
 
@@ -168,12 +170,14 @@ TEST_F(GpVirtualPathParserWorkspaceTest, NamesEachWorkspaceAndItsTables)
     for (const auto& kind : kinds) {
         SCOPED_TRACE(::testing::Message() << std::wstring(kind.keyword).c_str());
         MakeTable(Workspace(kind.get).get(), L"parcels");
-        if (auto name = ParseOk(kind.keyword))
+        if (auto name = ParseOk(kind.keyword)) {
             EXPECT_EQ(kind.workspaceName, OpenedName(name.get()));
+        }
         for (const wchar_t* separator : {L"\\", L"/"}) {
             const std::wstring path = std::wstring(kind.keyword) + separator + L"parcels";
-            if (auto name = ParseOk(path.c_str()))
+            if (auto name = ParseOk(path.c_str())) {
                 EXPECT_EQ(L"parcels", OpenedName(name.get()));
+            }
         }
     }
 }
