@@ -113,7 +113,7 @@ HRESULT ParseRaster(IRasterWorkspace* rasters, const std::wstring& path, IName**
     if (last.empty())
         return E_FAIL;
     const GPCatalogPath parent(catalog.GetPath(false));
-    const bool namesBand = !GPCatalogPath(parent.GetPath(false)).GetPath(false).empty();
+    const bool namesBand = !parent.GetPath(false).empty();
     const std::wstring rasterName = namesBand ? parent.GetFile() : last;
 
     ComPtr<IUnknown> raster;

@@ -216,7 +216,10 @@ TEST_F(GpVirtualPathParserRasterTest, NamesARasterOrTheBandItsTextAsksFor)
             EXPECT_FALSE(name);
             continue;
         }
-        ASSERT_TRUE(name);
+        if (!name) {
+            ADD_FAILURE() << "no name";
+            continue;
+        }
         BString text;
         EXPECT_EQ(S_OK, name->get_NameString(text.put()));
         EXPECT_EQ(row.named, text.str());
