@@ -1,6 +1,7 @@
 #include "library/LibraryClasses.h"
 
 #include "dataelements/DataElementClasses.h"
+#include "dataelements/parsers/ParserClasses.h"
 #include "domains/DomainClasses.h"
 #include "fields/FieldClasses.h"
 #include "framework/FrameworkClasses.h"
@@ -265,6 +266,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
+        ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
         ClassRow(GPCIMRepositoryClass()), // 278
         ClassRow(GPStaticLibsWrapperClass()), // 279
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280

@@ -1,0 +1,12 @@
+// The creatable catalog path parsers, as the class table reads them: one
+// maker per class, defined in ParserClassMakers.cpp.
+#pragma once
+
+#include "elemfound/IParseNameString.h"
+#include "server/ClassMaker.h"
+
+namespace kavo {
+
+ClassMaker GpVirtualPathParserClass() noexcept;
+
+} // namespace kavo
