@@ -41,6 +41,7 @@
 #include "veltraxis/RasterLayerInterfaces.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/ProjectLayers.h"
 #include "viewfound/Tavrin.h"
 
 #include <gtest/gtest.h>
@@ -999,6 +1000,41 @@ protected:
 
     LayerProject project_;
 };
+
+// The map engine reads its layers from the members the document model
+// reads: "kind" stays the document model's word, the layer's own is
+// "layerKind", and only groups hold children.
+TEST(ProjectLayerMembersTest, LayersComeFromTheMapMembersInTheDocumentModelsWords)
+{
+    const auto text = [](const std::wstring& members) {
+        return LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.json", "layers": [)" + members + L"]}]}";
+    };
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(text(LR"({"name": "Plain"}, {"name": "G", "kind": "group", "layers": [
+                       {"name": "Inner", "kind": "layer", "layerKind": "graphics"}]})"),
+                                                  L"", L"", layers));
+    ASSERT_EQ(2u, layers.size());
+    EXPECT_TRUE(QueryAs<ICIMFeatureLayer>(layers[0].get()));
+    EXPECT_FALSE(QueryAs<IMELayerContainer>(layers[0].get()));
+    EXPECT_TRUE(QueryAs<ICIMGroupLayer>(layers[1].get()));
+    auto inner = viewfound::FindMapLayer(layers, L"G\\Inner");
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(QueryAs<ICIMGraphicsLayer>(inner.get()));
+
+    // The older list of its own is no longer read.
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
+                        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.json", "mapLayers": [{"name": "A"}]}]})", L"",
+                        L"", layers));
+    EXPECT_TRUE(layers.empty());
+
+    for (const wchar_t* refused : {LR"({"name": "T", "kind": "table"})", LR"({"name": "F", "kind": "Feature"})",
+                                   LR"({"name": "N", "kind": 3})", LR"({"name": "U", "layerKind": "Nonesuch"})",
+                                   LR"({"name": "W", "layerKind": 7})",
+                                   LR"({"name": "P", "layerKind": "Group", "layers": [{"name": "C"}]})"}) {
+        EXPECT_EQ(E_INVALIDARG, viewfound::MapLayersFromText(text(refused), L"", L"", layers)) << refused;
+        EXPECT_TRUE(layers.empty()) << refused;
+    }
+}
 
 TEST_F(ProjectLayersTest, FeatureLayersOverEachDataSourceCarryTheirFieldInfoAndElement)
 {
