@@ -81,8 +81,8 @@ struct GuidLess {
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMGroupLayer) X(ICIMDiagramLayer)                  \
     X(IMEBuildingSceneLayer) X(ICIMKnowledgeGraphLayer) X(ICIMCatalogDynamicGroupLayer) X(IMEKMLLayer) \
     X(IMEUnsupportedLayer) X(ICIMSourceKindLayer) X(IFeatureClassPathEscape) X(ICIMRasterCatalogLayer) \
-    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin) X(ICIMSubtypeGroupLayer) X(ICIMSceneServiceLayer)   \
-    X(IMESceneFeatureSource) X(ICIMFeatureSource)
+    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin) X(ICIMSubtypeGroupLayer) X(ICIMSceneServiceLayer) \
+    X(ICIMSceneLayer) X(IMESceneFeatureSource) X(ICIMFeatureSource)
 
 #define LAYER_DOUBLE_BASE(Face) public Face,
 #define LAYER_DOUBLE_CAST(Face)                                                                    \
