@@ -143,6 +143,7 @@ public:
     HRESULT CacheObjectOfName(IName* name, IUnknown* object) override;
     HRESULT SyncCacheWithRepository() override;
     HRESULT ClearPathCache() override;
+    HRESULT DownloadURLToTempFile(BSTR address, BSTR extension, BSTR* filePath) override;
     HRESULT FindPathCacheEntry(BSTR key, IUnknown** object) override;
     HRESULT RemoveCacheByLocation(BSTR path) override;
     HRESULT ClearCacheIfEnabled() override;

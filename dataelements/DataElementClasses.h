@@ -7,6 +7,9 @@
 namespace kavo {
 
 ClassMaker DataElementDomainClass() noexcept;
+ClassMaker DETypeClass() noexcept;
+ClassMaker COMDEDatasetTypeClass() noexcept;
+ClassMaker COMDEGeoDatasetTypeClass() noexcept;
 ClassMaker DEUtilitiesClass() noexcept;
 
 } // namespace kavo

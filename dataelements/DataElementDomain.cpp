@@ -1,33 +1,46 @@
 #include "dataelements/DataElementDomain.h"
 
+#include "domains/ElementDomainSupport.h"
 #include "elemfound/DataElement.h"
 #include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kavo {
+
+namespace {
+
+constexpr SHORT kStreamVersion = 1;
+constexpr wchar_t kTypeArray[] = L"TypeArray";
+
+} // namespace
 
 int DataElementDomain::Find(std::wstring_view name) const noexcept
 {
     if (name.empty())
         return -1;
-    for (std::size_t i = 0; i < types_.size(); ++i)
-        if (String(types_[i]).EqualsNoCase(name))
-            return static_cast<int>(i);
+    int position = 0;
+    for (const String& type : types_) {
+        if (type.EqualsNoCase(name))
+            return position;
+        ++position;
+    }
     return -1;
 }
 
 HRESULT DataElementDomain::get_TypeCount(LONG* count)
 {
-    RETURN_IF_NULL_OUT(count);
-    *count = static_cast<LONG>(types_.size());
-    return S_OK;
+    return types_.get_Count(count);
 }
 
 HRESULT DataElementDomain::get_TypeName(LONG index, BSTR* name)
 {
     CLEAR_OUT_OR_RETURN(name);
-    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= types_.size());
-    return CopyToBstr(types_[static_cast<std::size_t>(index)], name);
+    return types_.get_Item(index, name);
 }
 
 HRESULT DataElementDomain::AddType(BSTR name)
@@ -35,7 +48,7 @@ HRESULT DataElementDomain::AddType(BSTR name)
     return Boundary([&] {
         SetChanged();
         if (Find(BstrView(name)) < 0)
-            types_.emplace_back(BstrView(name));
+            return types_.Append(BstrView(name));
         return S_OK;
     });
 }
@@ -44,7 +57,7 @@ HRESULT DataElementDomain::RemoveType(BSTR name)
 {
     SetChanged();
     if (const int found = Find(BstrView(name)); found >= 0)
-        types_.erase(types_.begin() + found);
+        return types_.RemoveAt(found);
     return S_OK;
 }
 
@@ -64,29 +77,113 @@ HRESULT DataElementDomain::CheckValue(IGPValue* value, IGPMessage** message)
         if (!element)
             return RejectValueWithoutArgument(code.get(), kNotAnElementMessage);
         BString type;
-        if (types_.empty() || (SUCCEEDED(element->get_Type(type.put())) && Find(type.view()) >= 0))
+        if (types_.Empty() || (SUCCEEDED(element->get_Type(type.put())) && Find(type.view()) >= 0))
             return S_OK;
         return RejectValueWithoutArgument(code.get(), kElementTypeNotListedMessage);
     });
 }
 
-// Listing children and the persisted and copy forms belong to the rest of
-// the data element subsystem.
-HRESULT DataElementDomain::GetChildElements(IGPValue*, IArray** children)
+HRESULT DataElementDomain::GetChildElements(IGPValue* value, IArray** children)
 {
     CLEAR_OUT_OR_RETURN(children);
-    return E_NOTIMPL;
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IGPValue> unpacked;
+        const HRESULT unpacking = UnpackValue(value, unpacked.put());
+        RETURN_IF_FAILED(unpacking);
+        auto element = QueryAs<IDataElement>(unpacked.get());
+        RETURN_HR_IF_NULL(E_FAIL, element);
+        // One level of children with their full properties.
+        RETURN_IF_FAILED(SyncDataElementWith(element.get(), [](IDERetrievalOptions* options) -> HRESULT {
+            RETURN_IF_FAILED(options->put_ExpandLevel(1));
+            return options->put_RetrieveFullProperties(VARIANT_TRUE);
+        }));
+        const HRESULT listed = PassingChildren(
+            element.get(),
+            [&](IUnknown* child) {
+                if (types_.Empty())
+                    return true;
+                auto childElement = QueryAs<IDataElement>(child);
+                BString type;
+                return childElement && SUCCEEDED(childElement->get_Type(type.put())) && Find(type.view()) >= 0;
+            },
+            children);
+        RETURN_IF_FAILED(listed);
+        return unpacking;
+    });
 }
-HRESULT DataElementDomain::Load(IStream*) { return E_NOTIMPL; }
-HRESULT DataElementDomain::Save(IStream*, BOOL) { return E_NOTIMPL; }
-HRESULT DataElementDomain::Serialize(IXMLSerializeData*) { return E_NOTIMPL; }
-HRESULT DataElementDomain::Deserialize(IXMLSerializeData*) { return E_NOTIMPL; }
-HRESULT DataElementDomain::Assign(IClone*) { return E_NOTIMPL; }
-HRESULT DataElementDomain::IsEqual(IClone*, VARIANT_BOOL* equal)
+
+// Version 1, the count, then the texts; nothing of the domain base.
+HRESULT DataElementDomain::Save(IStream* stream, BOOL clearDirty)
 {
-    RETURN_IF_NULL_OUT(equal);
-    *equal = VARIANT_FALSE;
-    return E_NOTIMPL;
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+    RETURN_FAIL_IF_FAILED(types_.Write(stream));
+    Saved(clearDirty);
+    return S_OK;
+}
+
+// Versions up to 1 are read (the stored form has carried -1 too). The
+// texts are read into a list of their own, taken only when all of them
+// were read: a cut stream leaves the domain as it was.
+HRESULT DataElementDomain::Load(IStream* stream)
+{
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    SHORT version = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version > kStreamVersion);
+    LONG count = 0;
+    RETURN_FAIL_IF_FAILED(OxStreamRead(stream, count));
+    return Boundary([&]() -> HRESULT {
+        TextList read;
+        for (LONG i = 0; i < count; ++i) {
+            String text;
+            RETURN_FAIL_IF_FAILED(text.Read(stream));
+            RETURN_IF_FAILED(read.Append(text.view()));
+        }
+        types_ = std::move(read);
+        changed_ = false;
+        return S_OK;
+    });
+}
+
+HRESULT DataElementDomain::Serialize(IXMLSerializeData* data)
+{
+    RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
+    if (types_.Empty())
+        return S_OK;
+    return WriteStringArray(data, kTypeArray, types_);
+}
+
+// Texts equal without regard to case are taken once.
+HRESULT DataElementDomain::Deserialize(IXMLSerializeData* data)
+{
+    RETURN_IF_NULL_OUT(data);
+    SetChanged();
+    types_.Clear();
+    return Boundary([&]() -> HRESULT {
+        std::vector<std::wstring> texts;
+        RETURN_IF_FAILED(ReadStringArray(data, kTypeArray, texts));
+        for (const std::wstring& text : texts)
+            if (Find(text) < 0)
+                RETURN_IF_FAILED(types_.Append(text));
+        return S_OK;
+    });
+}
+
+// The source's list in place of this one, entry by entry as it stands, so
+// that a copy equals its source.
+HRESULT DataElementDomain::Assign(IClone* source)
+{
+    RETURN_IF_FAILED(CopyTextsOf(source, &IDataElementDomain::get_TypeCount, &IDataElementDomain::get_TypeName, types_));
+    SetChanged();
+    return S_OK;
+}
+
+// Equal when both lists hold the same texts as often, without regard to
+// case and order: the answer is the same whichever side asks.
+HRESULT DataElementDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
+{
+    return SameTextsAs(other, &IDataElementDomain::get_TypeCount, &IDataElementDomain::get_TypeName, types_, equal);
 }
 
 } // namespace kavo

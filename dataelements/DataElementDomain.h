@@ -1,14 +1,14 @@
 // The data element domain: a list of data element type texts that a value's
-// element must have (none: any element). Here it holds its list and checks
-// values; listing children, persistence and copying come with the rest of
-// the data element subsystem.
+// element must have (none: any element). It checks values, lists the
+// children of a container that are of the listed types, keeps its list in
+// a stream and in XML, and copies and compares itself.
 #pragma once
 
 #include "domains/DomainPattern.h"
+#include "domains/TextList.h"
 #include "veltraxis/IDataElementDomain.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace kavo {
 
@@ -19,8 +19,9 @@ inline constexpr LONG kNotAnElementMessage = 794;
 class DataElementDomain final : public Domain, public IDataElementDomain {
     KAVO_DOMAIN_INTERFACES(DataElementDomain, IDataElementDomain)
 
-    // In insertion order; texts equal without regard to case are held once.
-    std::vector<std::wstring> types_;
+    // In insertion order; added texts equal without regard to case are held
+    // once, a stream's repeats are all kept.
+    TextList types_;
 
 public:
     static constexpr ClassIdentity Identity{&CLSID_DataElementDomain, L"DataElementDomain"};

@@ -45,12 +45,15 @@ constexpr std::wstring_view ExtensionOfPath(std::wstring_view path) noexcept
 {
     if (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
         path.remove_suffix(1);
-    const std::size_t separator = path.find_last_of(L"\\/");
-    const std::wstring_view last = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-    const std::size_t point = last.rfind(L'.');
-    if (point == std::wstring_view::npos || point == 0)
-        return {};
-    return last.substr(point);
+    // One pass from the end: the first point or separator met decides.
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const wchar_t c = path[i];
+        if (c == L'\\' || c == L'/')
+            return {};
+        if (c == L'.')
+            return i == 0 || path[i - 1] == L'\\' || path[i - 1] == L'/' ? std::wstring_view() : path.substr(i);
+    }
+    return {};
 }
 
 } // namespace kavo

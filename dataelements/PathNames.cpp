@@ -29,6 +29,8 @@
 #include "toolrunner/ParseCatalogPath.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <cwctype>
 #include <string>
 
@@ -39,40 +41,84 @@ namespace {
 // case.
 wchar_t Folded(wchar_t c) noexcept { return c < 0x80 ? FoldAscii(c) : FoldCase(c); }
 
-// An extension folded into a buffer: the tables hold folded texts of at
-// most 16 units, searched as they are. Longer extensions are in neither.
+// An extension folded and packed into two words, one byte a unit and the
+// first unit highest, so that packed extensions compare as their texts do.
+// Every table entry is ASCII of at most 16 units; an extension that folds
+// to anything else (longer, a unit past ASCII, a NUL) packs to nothing and
+// is in neither table. A look-up is a binary search over words.
+struct PackedExtension {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    constexpr auto operator<=>(const PackedExtension&) const noexcept = default;
+};
+
+constexpr bool Pack(std::wstring_view extension, PackedExtension& packed, auto fold) noexcept
+{
+    if (extension.empty() || extension.size() > 16)
+        return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const auto unit = static_cast<std::uint32_t>(fold(extension[i]));
+        if (unit == 0 || unit >= 0x80)
+            return false;
+        std::uint64_t& word = i < 8 ? packed.high : packed.low;
+        word |= static_cast<std::uint64_t>(unit) << (56 - 8 * (i % 8));
+    }
+    return true;
+}
+
+template <std::size_t N>
+constexpr std::array<PackedExtension, N> PackedTable(const std::array<std::wstring_view, N>& table)
+{
+    std::array<PackedExtension, N> packed{};
+    for (std::size_t i = 0; i < N; ++i)
+        if (!Pack(table[i], packed[i], [](wchar_t c) { return c; }))
+            throw "every table entry is ASCII of at most 16 units";
+    return packed;
+}
+
+constexpr auto kPackedKnownData = PackedTable(kKnownDataExtensions);
+constexpr auto kPackedParsers = PackedTable(kParserExtensions);
+// The packed tables keep the texts' order, and every entry packs.
+static_assert(std::is_sorted(kPackedKnownData.begin(), kPackedKnownData.end()) &&
+              std::is_sorted(kPackedParsers.begin(), kPackedParsers.end()));
+static_assert(std::adjacent_find(kPackedKnownData.begin(), kPackedKnownData.end()) == kPackedKnownData.end() &&
+              std::adjacent_find(kPackedParsers.begin(), kPackedParsers.end()) == kPackedParsers.end());
+
 class FoldedExtension {
 public:
-    explicit FoldedExtension(std::wstring_view extension) noexcept : size_(extension.size())
+    explicit FoldedExtension(std::wstring_view extension) noexcept
+        : packs_(Pack(extension, packed_, [](wchar_t c) { return Folded(c); }))
     {
-        if (size_ > buffer_.size())
-            return;
-        for (std::size_t i = 0; i < size_; ++i)
-            buffer_[i] = Folded(extension[i]);
     }
     template <std::size_t N>
-    bool In(const std::array<std::wstring_view, N>& table) const noexcept
+    bool In(const std::array<PackedExtension, N>& table) const noexcept
     {
-        return size_ != 0 && size_ <= buffer_.size() &&
-               std::binary_search(table.begin(), table.end(), std::wstring_view(buffer_.data(), size_));
+        return packs_ && std::binary_search(table.begin(), table.end(), packed_);
     }
 
 private:
-    std::array<wchar_t, 16> buffer_;
-    std::size_t size_;
+    PackedExtension packed_;
+    bool packs_;
 };
 
 template <std::size_t N>
-bool Holds(const std::array<std::wstring_view, N>& table, std::wstring_view extension) noexcept
+bool Holds(const std::array<PackedExtension, N>& table, std::wstring_view extension) noexcept
 {
     return FoldedExtension(extension).In(table);
 }
 
 // Whether text starts with an ASCII prefix without regard to case, the
-// text's first unit folded once by the caller.
-bool StartsWithFolded(std::wstring_view text, wchar_t first, std::wstring_view prefix) noexcept
+// text's first unit folded once by the caller; unit by unit as
+// CompareNoCase folds them.
+[[gnu::always_inline]] inline bool StartsWithFolded(std::wstring_view text, wchar_t first,
+                                                    std::wstring_view prefix) noexcept
 {
-    return !prefix.empty() && first == FoldAscii(prefix.front()) && StartsWithNoCase(text, prefix);
+    if (prefix.empty() || text.size() < prefix.size() || first != FoldAscii(prefix.front()))
+        return false;
+    for (std::size_t i = 1; i < prefix.size(); ++i)
+        if (text[i] != prefix[i] && Folded(text[i]) != FoldAscii(prefix[i]))
+            return false;
+    return true;
 }
 
 constexpr CLSID kWorkspaceDataType = MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}");
@@ -81,6 +127,9 @@ constexpr CLSID kFolderDataType = MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376
 
 // The in-memory workspaces' keywords, which never name data on disk.
 constexpr std::wstring_view kMemoryKeywords[] = {L"in_memory", L"memory", L"arrow_table"};
+// Service addresses, and portal items and document texts.
+constexpr std::wstring_view kServicePrefixes[] = {L"http:", L"https:"};
+constexpr std::wstring_view kPortalPrefixes[] = {L"portal:", L"CIMDATA=", L"CIMWKSP="};
 // The virtual catalog roots a path may begin with.
 constexpr std::wstring_view kRootPrefixes[] = {L"Database Connections", L"Toolboxes", L"Coordinate Systems",
                                                L"GIS Servers", L"Folder Connections"};
@@ -139,7 +188,7 @@ std::wstring DEUtilities::GetContainerPathAndType(std::wstring_view path, IGPDat
 bool DEUtilities::HasKnownDataExtension(std::wstring_view path) noexcept
 {
     const std::wstring_view extension = ExtensionOfPath(path);
-    return !extension.empty() && Holds(kKnownDataExtensions, extension);
+    return !extension.empty() && Holds(kPackedKnownData, extension);
 }
 
 DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noexcept
@@ -155,19 +204,20 @@ DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noex
         if (StartsWithFolded(path, first, keyword) &&
             (path.size() == keyword.size() || path[keyword.size()] == L'\\' || path[keyword.size()] == L'/'))
             return PathRoad::Memory;
-    if (StartsWithFolded(path, first, L"http:") || StartsWithFolded(path, first, L"https:"))
-        return PathRoad::Service;
-    if (StartsWithFolded(path, first, L"portal:") || StartsWithFolded(path, first, L"CIMDATA=") ||
-        StartsWithFolded(path, first, L"CIMWKSP="))
-        return PathRoad::Portal;
+    for (std::wstring_view prefix : kServicePrefixes)
+        if (StartsWithFolded(path, first, prefix))
+            return PathRoad::Service;
+    for (std::wstring_view prefix : kPortalPrefixes)
+        if (StartsWithFolded(path, first, prefix))
+            return PathRoad::Portal;
     for (std::wstring_view root : kRootPrefixes)
         if (StartsWithFolded(path, first, root) && path.size() > root.size() &&
             (path[root.size()] == L'\\' || path[root.size()] == L'/'))
             return PathRoad::Root;
     const FoldedExtension extension(ExtensionOfPath(path));
-    if (extension.In(kParserExtensions))
+    if (extension.In(kPackedParsers))
         return PathRoad::Parsers;
-    if (extension.In(kKnownDataExtensions))
+    if (extension.In(kPackedKnownData))
         return PathRoad::KnownData;
     return PathRoad::Other;
 }
@@ -175,7 +225,7 @@ DEUtilities::PathRoad DEUtilities::ClassifyPathText(std::wstring_view path) noex
 bool DEUtilities::IsParserExtension(std::wstring_view path) noexcept
 {
     const std::wstring_view extension = ExtensionOfPath(path);
-    return !extension.empty() && Holds(kParserExtensions, extension);
+    return !extension.empty() && Holds(kPackedParsers, extension);
 }
 
 } // namespace kavo

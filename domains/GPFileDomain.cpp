@@ -318,28 +318,14 @@ HRESULT GPFileDomain::Deserialize(IXMLSerializeData* data)
 
 HRESULT GPFileDomain::Assign(IClone* source)
 {
-    ComPtr<IGPFileDomain> other;
-    RETURN_IF_FAILED(AssignSource(source, other));
-    LONG count = 0;
-    RETURN_IF_FAILED(other->get_ExtensionCount(&count));
-    RETURN_IF_FAILED(extensions_.CopyEach(count, [&](LONG i, BSTR* text) { return other->get_Extension(i, text); }));
+    RETURN_IF_FAILED(CopyTextsOf(source, &IGPFileDomain::get_ExtensionCount, &IGPFileDomain::get_Extension, extensions_));
     SetChanged();
     return S_OK;
 }
 
 HRESULT GPFileDomain::IsEqual(IClone* other, VARIANT_BOOL* equal)
 {
-    ComPtr<IGPFileDomain> domain;
-    if (const HRESULT hr = EqualitySource(other, equal, domain); !domain)
-        return hr;
-    LONG count = 0;
-    if (FAILED(domain->get_ExtensionCount(&count)))
-        return S_OK;
-    bool same = false;
-    RETURN_IF_FAILED(
-        extensions_.SameTexts(count, [&](LONG i, BSTR* text) { return domain->get_Extension(i, text); }, same));
-    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return SameTextsAs(other, &IGPFileDomain::get_ExtensionCount, &IGPFileDomain::get_Extension, extensions_, equal);
 }
 
 } // namespace kavo

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "com/bstr.h"
+#include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/stream.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/String.h"
 #include "values/MemberList.h"
 
@@ -70,6 +72,39 @@ private:
 
     std::vector<String> texts_;
 };
+
+// IClone's steps of a domain whose list is a TextList, over another domain
+// of its interface Own read through its count and item methods. Assign:
+// the other's entries in place of the list's (E_POINTER for a null source,
+// E_INVALIDARG for one of another kind; the caller marks the change).
+// IsEqual: the answer starts false; equal when both hold the same texts as
+// often; another kind of object is simply not equal.
+template <class Own>
+HRESULT CopyTextsOf(IClone* source, HRESULT (Own::*count)(LONG*), HRESULT (Own::*item)(LONG, BSTR*),
+                    TextList& list) noexcept
+{
+    RETURN_HR_IF_NULL(E_POINTER, source);
+    auto other = QueryAs<Own>(source);
+    RETURN_HR_IF_NULL(E_INVALIDARG, other);
+    LONG entries = 0;
+    RETURN_IF_FAILED((other.get()->*count)(&entries));
+    return list.CopyEach(entries, [&](LONG i, BSTR* text) { return (other.get()->*item)(i, text); });
+}
+template <class Own>
+HRESULT SameTextsAs(IClone* other, HRESULT (Own::*count)(LONG*), HRESULT (Own::*item)(LONG, BSTR*),
+                    const TextList& list, VARIANT_BOOL* equal) noexcept
+{
+    RETURN_HR_IF(E_POINTER, !other || !equal);
+    *equal = VARIANT_FALSE;
+    auto domain = QueryAs<Own>(other);
+    LONG entries = 0;
+    if (!domain || FAILED((domain.get()->*count)(&entries)))
+        return S_OK;
+    bool same = false;
+    RETURN_IF_FAILED(list.SameTexts(entries, [&](LONG i, BSTR* text) { return (domain.get()->*item)(i, text); }, same));
+    *equal = same ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
 
 // The platform's string array as an XML object element: written with the
 // texts in order; read back as an object of the type "ArrayOfString" (S_FALSE

@@ -8,6 +8,7 @@
 #include "ValueFuzzing.h"
 
 #include "com/activation.h"
+#include "dataelements/DataElementDomain.h"
 #include "domains/GPAnnoDomain.h"
 #include "domains/GPCodedValueDomain.h"
 #include "domains/GPCompositeDomain.h"
@@ -96,6 +97,7 @@ inline const DomainKind kKinds[] = {
     Kind<kavo::GPQueryTableIDsDomain>(),
     Kind<kavo::GPRouteIDFieldsDomain>(),
     Kind<kavo::GPMeasureFieldsDomain>(),
+    Kind<kavo::DataElementDomain>(),
 };
 inline constexpr std::size_t kKindCount = std::size(kKinds);
 
@@ -221,6 +223,11 @@ inline std::vector<SampleDomain> SampleDomains()
     VALUE_FUZZ_CHECK(files->AddExtension(BString(L"shp").get()) == S_OK);
     VALUE_FUZZ_CHECK(files->AddExtension(BString(L"tar.gz").get()) == S_OK);
     samples.push_back({IndexOf<kavo::GPFileDomain>(), files.query<IUnknown>()});
+
+    auto elements = New<kavo::DataElementDomain, IDataElementDomain>();
+    VALUE_FUZZ_CHECK(elements->AddType(BString(L"DEFeatureClass").get()) == S_OK);
+    VALUE_FUZZ_CHECK(elements->AddType(BString(L"DETable").get()) == S_OK);
+    samples.push_back({IndexOf<kavo::DataElementDomain>(), elements.query<IUnknown>()});
 
     auto fields = New<kavo::GPFieldDomain, IGPFieldDomain>();
     VALUE_FUZZ_CHECK(fields->AddType(1) == S_OK && fields->AddType(4) == S_OK);

@@ -1,6 +1,7 @@
 #include "framework/DataTypeDescriptors.h"
 
 #include "elemfound/Constants.h"
+#include "dataelements/types/DataElementTypes.h"
 #include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
 #include "fields/GPFieldInfo.h"
@@ -94,9 +95,9 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPArealUnitTypeKind), // 30
     Row(kGPRandomNumberGeneratorTypeKind), // 31
     Row(kGPTypeKind), // 32
-    Row(L"DEType", CLSID_DEType, 4606, 4605, 4607), // 33
-    Row(L"DEDatasetType", CLSID_DEDatasetType, 4546, 4545, 4547), // 34
-    Row(L"DEGeoDatasetType", CLSID_DEGeoDatasetType, 4573, 4572, 4574), // 35
+    Row(kDETypeKind), // 33
+    Row(kDEDatasetTypeKind), // 34
+    Row(kDEGeoDatasetTypeKind), // 35
     Row(kGPSQLExpressionTypeKind), // 36
     Row(kGPINFOExpressionTypeKind), // 37
     Row(kGPExtentTypeKind), // 38

@@ -82,6 +82,9 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPArealUnitClass()), // 50
         ClassRow(GPArealUnitTypeClass()),
         ClassRow(GPTypeClass()), // 52
+        ClassRow(DETypeClass()),
+        ClassRow(COMDEDatasetTypeClass()),
+        ClassRow(COMDEGeoDatasetTypeClass()),
         ClassRow(GPSQLExpressionClass()), // 56
         ClassRow(GPSQLExpressionTypeClass()),
         ClassRow(GPINFOExpressionClass()),

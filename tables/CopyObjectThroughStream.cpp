@@ -51,8 +51,11 @@ HRESULT CopyObjectThroughStream(IUnknown* source, IUnknown** copy)
         return CopyThroughFoundationFace(foundation.get(), stream.get(), copy);
     RETURN_IF_FAILED(SaveObject(stream.get(), source, FALSE));
     RETURN_IF_FAILED(Rewind(stream.get()));
+    // The copy can only be of the source's own class.
+    CLSID own{};
+    RETURN_IF_FAILED(persist->GetClassID(&own));
     ComPtr<IUnknown> made;
-    RETURN_IF_FAILED(LoadObject(stream.get(), made));
+    RETURN_IF_FAILED(LoadObject(stream.get(), {own}, made));
     *copy = made.detach();
     return S_OK;
 }

@@ -16,6 +16,7 @@
 #include "toolrunner/FieldTypes.h"
 #include "toolrunner/GPDomain.h"
 #include "toolrunner/GPMessage.h"
+#include "veltraxis/IDataElementDomain.h"
 #include "veltraxis/IGPDataDomains.h"
 #include "veltraxis/IGPFieldDomain.h"
 #include "veltraxis/IGPFileDomain.h"
@@ -28,8 +29,9 @@ namespace host {
 namespace {
 
 // The domains the job makes, by their flag: file extensions, field type
-// words, or the numbered types of the element domains.
-enum class DomainKind { File, Field, FeatureClass, Dataset, Workspace };
+// words, the numbered types of the element domains, or the type texts of
+// the data element domain.
+enum class DomainKind { File, Field, FeatureClass, Dataset, Workspace, ElementTypes };
 struct DomainFlag {
     std::string_view flag;
     DomainKind kind;
@@ -40,6 +42,7 @@ constexpr DomainFlag kDomainFlags[] = {
     {"--featureclass-domain", DomainKind::FeatureClass},
     {"--dataset-domain", DomainKind::Dataset},
     {"--workspace-domain", DomainKind::Workspace},
+    {"--element-domain", DomainKind::ElementTypes},
 };
 
 const DomainFlag* FlagNamed(std::string_view word)
@@ -161,6 +164,17 @@ HRESULT ElementTypeDomain(DomainKind kind, const std::vector<std::wstring>& item
     return domain ? S_OK : E_NOINTERFACE;
 }
 
+// A data element domain admitting the element types the texts name.
+HRESULT ElementDomain(const std::vector<std::wstring>& types, ComPtr<IGPDomain>& domain)
+{
+    ComPtr<IDataElementDomain> elements;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_DataElementDomain, elements));
+    for (const std::wstring& type : types)
+        RETURN_IF_FAILED(elements->AddType(BString(type).get()));
+    domain = elements.query<IGPDomain>();
+    return domain ? S_OK : E_NOINTERFACE;
+}
+
 HRESULT FileDomain(const std::vector<std::wstring>& extensions, ComPtr<IGPDomain>& domain)
 {
     ComPtr<IGPFileDomain> files;
@@ -207,7 +221,9 @@ void PrintDomainJobUsage(std::FILE* err)
                "  value --element PATH (--featureclass-domain 1,4 | --dataset-domain 5,10 |\n"
                "                       --workspace-domain 0,1)\n"
                "        check the data element of PATH (a folder, .gdb or .gpkg, or a table in one) against\n"
-               "        a domain of geometry, dataset or workspace type codes\n",
+               "        a domain of geometry, dataset or workspace type codes\n"
+               "  value --element PATH --element-domain DEFeatureClass,DETable\n"
+               "        check the data element of PATH against a domain of data element types\n",
                err);
 }
 
@@ -220,9 +236,10 @@ int RunElementValue(std::span<const std::string_view> args, std::FILE* out, std:
     ComPtr<IGPDomain> domain;
     std::wstring unknown;
     const bool typeCodes = parsed.domain != DomainKind::File && parsed.domain != DomainKind::Field;
-    HRESULT hr = parsed.domain == DomainKind::File    ? FileDomain(parsed.items, domain)
-                 : parsed.domain == DomainKind::Field ? FieldDomain(parsed.items, domain, unknown)
-                                                      : ElementTypeDomain(parsed.domain, parsed.items, domain, unknown);
+    HRESULT hr = parsed.domain == DomainKind::File           ? FileDomain(parsed.items, domain)
+                 : parsed.domain == DomainKind::Field        ? FieldDomain(parsed.items, domain, unknown)
+                 : parsed.domain == DomainKind::ElementTypes ? ElementDomain(parsed.items, domain)
+                                                             : ElementTypeDomain(parsed.domain, parsed.items, domain, unknown);
     if (!unknown.empty()) {
         std::fprintf(err, "error: \"%s\" is no %s\n", Utf8FromWide(unknown).c_str(),
                      typeCodes ? "type code" : "field type");

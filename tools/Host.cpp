@@ -21,6 +21,7 @@
 #include "OpenCommand.h"
 #include "RepositoryCommand.h"
 #include "SpatialReferenceCommands.h"
+#include "RowsCommand.h"
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
@@ -76,6 +77,7 @@ void PrintUsage(std::FILE* err)
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     host::PrintLayersUsage(err);
+    host::PrintRowsUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -270,6 +272,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
                        : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
                        : command == "transformations" ? host::RunTransformations(args, out, err)
+                       : command == "rows"         ? host::RunRows(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -329,7 +332,7 @@ int main(int argc, char** argv)
                        command == "de-cache" || command == "catalog-root" || command == "names" ||
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
-                       command == "transformations" || command == "layers";
+                       command == "transformations" || command == "layers" || command == "rows";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

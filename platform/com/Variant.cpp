@@ -10,7 +10,8 @@
 
 namespace {
 
-// The types a VARIANT may hold by value, besides arrays of doubles;
+// The types a VARIANT may hold by value, besides arrays of doubles and of
+// bytes;
 // VT_VARIANT is valid only by reference.
 constexpr VARTYPE kByValueTypes[] = {
     VT_EMPTY, VT_NULL, VT_I2,      VT_I4,       VT_R4,  VT_R8,  VT_CY,  VT_DATE,

@@ -16,6 +16,7 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -97,9 +98,70 @@ HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates)
         } else {
             return E_INVALIDARG;
         }
+        RETURN_IF_FAILED(ReadMeasures(shape, read.vertices.size(), read.measures));
         coordinates = std::move(read);
         return S_OK;
     });
+}
+
+HRESULT ReadMeasures(IGeometry* shape, std::size_t vertexCount, VertexMeasures& measures)
+{
+    RETURN_HR_IF_NULL(E_INVALIDARG, shape);
+    VertexMeasures read;
+    VARIANT_BOOL aware = VARIANT_FALSE;
+    if (auto z = QueryAs<IZAware>(shape)) {
+        RETURN_IF_FAILED(z->get_ZAware(&aware));
+        read.hasZ = aware != VARIANT_FALSE;
+    }
+    aware = VARIANT_FALSE;
+    if (auto m = QueryAs<IMAware>(shape)) {
+        RETURN_IF_FAILED(m->get_MAware(&aware));
+        read.hasM = aware != VARIANT_FALSE;
+    }
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
+    if ((read.hasZ || read.hasM) && empty == VARIANT_FALSE) {
+        return kavo::Boundary([&]() -> HRESULT {
+            if (auto point = QueryAs<IPointZM>(shape)) {
+                double z = 0;
+                double m = 0;
+                RETURN_IF_FAILED(point->get_Z(&z));
+                RETURN_IF_FAILED(point->get_M(&m));
+                if (read.hasZ)
+                    read.zs.push_back(z);
+                if (read.hasM)
+                    read.ms.push_back(m);
+            } else if (auto points = QueryAs<IPointCollectionZM>(shape)) {
+                for (std::size_t i = 0; i < vertexCount; ++i) {
+                    double x = 0;
+                    double y = 0;
+                    double z = 0;
+                    double m = 0;
+                    RETURN_IF_FAILED(points->QueryPointCoordsZM(static_cast<LONG>(i), &x, &y, &z, &m));
+                    if (read.hasZ)
+                        read.zs.push_back(z);
+                    if (read.hasM)
+                        read.ms.push_back(m);
+                }
+            } else {
+                read.hasZ = read.hasM = false;
+            }
+            measures = std::move(read);
+            return S_OK;
+        });
+    }
+    measures = std::move(read);
+    return S_OK;
+}
+
+bool VertexMeasures::SameAs(const VertexMeasures& other) const
+{
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double p, double q) {
+            return p == q || (std::isnan(p) && std::isnan(q));
+        });
+    };
+    return hasZ == other.hasZ && hasM == other.hasM && same(zs, other.zs) && same(ms, other.ms);
 }
 
 Ring RingOfBox(const Box& box)

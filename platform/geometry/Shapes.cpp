@@ -4,15 +4,23 @@
 // part breaks, and its spatial reference; Boost.Geometry measures and
 // relates them, PROJ projects them.
 //
-// Stream form: a 16-bit version (1, or 2 for a polyline or polygon of
-// several parts), the 32-bit vertex count, x and y of each vertex as
-// doubles, in version 2 the 32-bit count of part breaks and the index of
-// the first vertex of each part after the first, then the spatial reference
-// in the object form (null for none). XML form: the type "Envelope",
-// "Point", "Multipoint", "Polyline" or "Polygon"; an envelope's "XMin",
-// "YMin", "XMax", "YMax", a point's "X", "Y", the others' "X" and "Y"
-// children in vertex order and a "PartStart" child for each part after the
-// first; then "SpatialReference" when there is one.
+// Points, multipoints, polylines and polygons may be aware of Z and M: then
+// each vertex keeps its Z and its M beside x and y (NaN where unset), which
+// travel with the shape; Boost.Geometry and PROJ see x and y only.
+//
+// Stream form: a 16-bit version (1, 2 for a polyline or polygon of several
+// parts, 3 for a shape aware of Z or M), the 32-bit vertex count, x and y
+// of each vertex as doubles, in versions 2 and 3 the 32-bit count of part
+// breaks and the index of the first vertex of each part after the first,
+// in version 3 a 16-bit set of flags (1 Z, 2 M) and for each flag set one
+// double a vertex (all Z values, then all M values), then the spatial
+// reference in the object form (null for none). XML form: the type
+// "Envelope", "Point", "Multipoint", "Polyline" or "Polygon"; an envelope's
+// "XMin", "YMin", "XMax", "YMax", a point's "X", "Y", the others' "X" and
+// "Y" children in vertex order and a "PartStart" child for each part after
+// the first; a shape aware of Z or M has "ZAware" or "MAware" true and a
+// "Z" or "M" child after each vertex's "Y"; then "SpatialReference" when
+// there is one.
 #include "geometry/ShapeParts.h"
 
 #include "com/PlatformObject.h"
@@ -35,6 +43,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace platform::geometry {
@@ -44,6 +53,11 @@ namespace bg = boost::geometry;
 
 constexpr SHORT kShapeVersion = 1;
 constexpr SHORT kPartsVersion = 2;
+constexpr SHORT kMeasuresVersion = 3;
+constexpr SHORT kZFlag = 1;
+constexpr SHORT kMFlag = 2;
+constexpr wchar_t kZAwareElement[] = L"ZAware";
+constexpr wchar_t kMAwareElement[] = L"MAware";
 // The XML child that gives the first vertex of each part after the first.
 constexpr wchar_t kPartStartElement[] = L"PartStart";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -104,6 +118,8 @@ public:
     HRESULT SetEmpty() override
     {
         vertices_.clear();
+        zs_.clear();
+        ms_.clear();
         breaks_.clear();
         pendingBreak_ = false;
         return S_OK;
@@ -153,7 +169,8 @@ public:
         RETURN_HR_IF(E_INVALIDARG, type != Derived::kType);
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
-            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            VertexMeasures measures;
+            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices, measures));
             std::vector<LONG> breaks;
             RETURN_IF_FAILED(BreaksOf(shape.get(), vertices.size(), breaks));
             ComPtr<ISpatialReference> theirs;
@@ -161,6 +178,7 @@ public:
             ComPtr<ISpatialReference> copy;
             RETURN_IF_FAILED(CopyOf(theirs.get(), copy, CopyPolicy::Refuse));
             vertices_ = std::move(vertices);
+            TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
             spatialReference_ = std::move(copy);
@@ -177,12 +195,14 @@ public:
             return S_OK;
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
-            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices));
+            VertexMeasures measures;
+            RETURN_IF_FAILED(VerticesOf(shape.get(), vertices, measures));
             std::vector<LONG> breaks;
             RETURN_IF_FAILED(BreaksOf(shape.get(), vertices.size(), breaks));
             ComPtr<ISpatialReference> theirs;
             RETURN_IF_FAILED(shape->get_SpatialReference(theirs.put()));
             const bool same = SameVertices(vertices_, vertices) && breaks_ == breaks &&
+                              Measures().SameAs(measures) &&
                               SameSpatialReference(spatialReference_.get(), theirs.get());
             return HandOutFlag(same, equal);
         });
@@ -201,7 +221,7 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
             LONG count = 0;
-            RETURN_IF_FAILED(ReadStreamVersion(stream, version, kPartsVersion, 0));
+            RETURN_IF_FAILED(ReadStreamVersion(stream, version, kMeasuresVersion, 0));
             RETURN_HR_IF(E_FAIL, version == kPartsVersion && !Derived::kHasParts);
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, count)) || !Derived::AcceptsCount(count));
             std::vector<Vertex> vertices;
@@ -212,9 +232,11 @@ public:
                 vertices.emplace_back(x, y);
             }
             std::vector<LONG> breaks;
-            if (version == kPartsVersion) {
+            if (version >= kPartsVersion) {
                 LONG breakCount = 0;
-                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, breakCount)) || breakCount < 0 || breakCount >= count);
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, breakCount)) || breakCount < 0 ||
+                                         (breakCount != 0 && breakCount >= count) ||
+                                         (breakCount != 0 && !Derived::kHasParts));
                 for (LONG i = 0; i < breakCount; ++i) {
                     LONG start = 0;
                     RETURN_FAIL_IF_FAILED(OxStreamRead(stream, start));
@@ -222,9 +244,13 @@ public:
                 }
                 RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()));
             }
+            VertexMeasures measures;
+            if (version == kMeasuresVersion)
+                RETURN_IF_FAILED(LoadMeasures(stream, vertices.size(), measures));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(LoadSpatialReference(stream, spatialReference));
             vertices_ = std::move(vertices);
+            TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
             spatialReference_ = std::move(spatialReference);
@@ -234,15 +260,23 @@ public:
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
-        const SHORT version = breaks_.empty() ? kShapeVersion : kPartsVersion;
+        const SHORT flags = static_cast<SHORT>((zAware_ ? kZFlag : 0) | (mAware_ ? kMFlag : 0));
+        const SHORT version = flags != 0 ? kMeasuresVersion : breaks_.empty() ? kShapeVersion : kPartsVersion;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, version)) ||
                                  FAILED(OxStreamWrite(stream, static_cast<LONG>(vertices_.size()))));
         for (const Vertex& v : vertices_)
             RETURN_HR_IF(E_FAIL, FAILED(OxStreamWrite(stream, v.x())) || FAILED(OxStreamWrite(stream, v.y())));
-        if (version == kPartsVersion) {
+        if (version >= kPartsVersion) {
             RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, static_cast<LONG>(breaks_.size())));
             for (LONG start : breaks_)
                 RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, start));
+        }
+        if (version == kMeasuresVersion) {
+            RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, flags));
+            for (std::size_t i = 0; zAware_ && i < vertices_.size(); ++i)
+                RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, ZAt(i)));
+            for (std::size_t i = 0; mAware_ && i < vertices_.size(); ++i)
+                RETURN_FAIL_IF_FAILED(OxStreamWrite(stream, MAt(i)));
         }
         return SaveSpatialReference(stream, spatialReference_.get());
     }
@@ -257,15 +291,21 @@ public:
                 if (!vertices_.empty()) {
                     for (std::size_t i = 0; i < std::size(Derived::kNames); ++i)
                         RETURN_IF_FAILED(AddDouble(data, Derived::kNames[i], Coordinate(i)));
+                    RETURN_IF_FAILED(AddVertexMeasures(data, 0));
                 }
             } else {
-                for (const Vertex& v : vertices_) {
-                    RETURN_IF_FAILED(AddDouble(data, L"X", v.x()));
-                    RETURN_IF_FAILED(AddDouble(data, L"Y", v.y()));
+                for (std::size_t i = 0; i < vertices_.size(); ++i) {
+                    RETURN_IF_FAILED(AddDouble(data, L"X", vertices_[i].x()));
+                    RETURN_IF_FAILED(AddDouble(data, L"Y", vertices_[i].y()));
+                    RETURN_IF_FAILED(AddVertexMeasures(data, i));
                 }
                 for (LONG start : breaks_)
                     RETURN_IF_FAILED(data->AddInteger(BString(kPartStartElement).get(), start));
             }
+            if (zAware_)
+                RETURN_IF_FAILED(data->AddBoolean(BString(kZAwareElement).get(), VARIANT_TRUE));
+            if (mAware_)
+                RETURN_IF_FAILED(data->AddBoolean(BString(kMAwareElement).get(), VARIANT_TRUE));
             return WriteSpatialReference(data, spatialReference_.get());
         });
     }
@@ -275,14 +315,17 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             std::vector<Vertex> vertices;
             std::vector<LONG> breaks;
+            VertexMeasures measures;
+            RETURN_IF_FAILED(ReadAwareness(data, measures));
             if constexpr (requires { Derived::kNames; })
-                RETURN_IF_FAILED(ReadNamedCoordinates(data, vertices));
+                RETURN_IF_FAILED(ReadNamedCoordinates(data, vertices, measures));
             else
-                RETURN_IF_FAILED(ReadVertexChildren(data, vertices, breaks));
+                RETURN_IF_FAILED(ReadVertexChildren(data, vertices, breaks, measures));
             RETURN_HR_IF(E_FAIL, !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
             ComPtr<ISpatialReference> spatialReference;
             RETURN_IF_FAILED(ReadSpatialReference(data, spatialReference));
             vertices_ = std::move(vertices);
+            TakeMeasures(std::move(measures));
             breaks_ = std::move(breaks);
             pendingBreak_ = false;
             spatialReference_ = std::move(spatialReference);
@@ -291,11 +334,13 @@ public:
     }
 
     // A new shape's vertices and part breaks.
-    HRESULT Fill(std::vector<Vertex> vertices, std::vector<LONG> breaks)
+    HRESULT Fill(std::vector<Vertex> vertices, std::vector<LONG> breaks, VertexMeasures measures)
     {
         RETURN_HR_IF(E_INVALIDARG, vertices.size() > static_cast<std::size_t>(kMaxVertices) ||
                                        !ValidBreaks(breaks, vertices.size()) || (!Derived::kHasParts && !breaks.empty()));
+        RETURN_HR_IF(E_INVALIDARG, !FitsVertices(measures, vertices.size()));
         vertices_ = std::move(vertices);
+        TakeMeasures(std::move(measures));
         breaks_ = std::move(breaks);
         pendingBreak_ = false;
         return S_OK;
@@ -322,7 +367,48 @@ protected:
         return geometry::ProjectVertices(spatialReference_.get(), target, vertices_);
     }
 
+    // The Z and M of a vertex; NaN where unset.
+    double ZAt(std::size_t i) const { return i < zs_.size() ? zs_[i] : kNaN; }
+    double MAt(std::size_t i) const { return i < ms_.size() ? ms_[i] : kNaN; }
+    void PutMeasure(std::vector<double>& values, std::size_t i, double value)
+    {
+        if (values.size() < vertices_.size())
+            values.resize(vertices_.size(), kNaN);
+        values[i] = value;
+    }
+    // The Z and M values the shape's awareness carries.
+    VertexMeasures Measures() const
+    {
+        VertexMeasures measures;
+        measures.hasZ = zAware_;
+        measures.hasM = mAware_;
+        for (std::size_t i = 0; i < vertices_.size(); ++i) {
+            if (zAware_)
+                measures.zs.push_back(ZAt(i));
+            if (mAware_)
+                measures.ms.push_back(MAt(i));
+        }
+        return measures;
+    }
+    void TakeMeasures(VertexMeasures measures)
+    {
+        zAware_ = measures.hasZ && Derived::kKeepsMeasures;
+        mAware_ = measures.hasM && Derived::kKeepsMeasures;
+        zs_ = zAware_ ? std::move(measures.zs) : std::vector<double>{};
+        ms_ = mAware_ ? std::move(measures.ms) : std::vector<double>{};
+    }
+    static bool FitsVertices(const VertexMeasures& measures, std::size_t count)
+    {
+        return measures.zs.size() == (measures.hasZ ? count : 0) && measures.ms.size() == (measures.hasM ? count : 0);
+    }
+
     std::vector<Vertex> vertices_;
+    // Each vertex's Z and M while the shape is aware of them; shorter than
+    // the vertices where the last ones were never given any.
+    std::vector<double> zs_;
+    std::vector<double> ms_;
+    bool zAware_ = false;
+    bool mAware_ = false;
     // Where the parts after the first begin (polylines and polygons); the
     // next vertex added begins a part while pendingBreak_ is set.
     std::vector<LONG> breaks_;
@@ -363,21 +449,62 @@ private:
     }
 
     // Another shape's vertices as this kind keeps them.
-    static HRESULT VerticesOf(IGeometry* shape, std::vector<Vertex>& vertices)
+    static HRESULT VerticesOf(IGeometry* shape, std::vector<Vertex>& vertices, VertexMeasures& measures)
     {
         VARIANT_BOOL empty = VARIANT_TRUE;
         RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
         vertices.clear();
         if (empty != VARIANT_FALSE)
-            return S_OK;
+            return ReadMeasures(shape, 0, measures);
         ShapeCoordinates read;
         RETURN_IF_FAILED(ReadShape(shape, read));
         vertices = std::move(read.vertices);
+        measures = std::move(read.measures);
+        return S_OK;
+    }
+
+    // The stream's Z and M values of a version 3 shape.
+    static HRESULT LoadMeasures(IStream* stream, std::size_t count, VertexMeasures& measures)
+    {
+        SHORT flags = 0;
+        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, flags)) || (flags & ~(kZFlag | kMFlag)) != 0 ||
+                                 (flags != 0 && !Derived::kKeepsMeasures));
+        measures.hasZ = (flags & kZFlag) != 0;
+        measures.hasM = (flags & kMFlag) != 0;
+        for (auto [on, values] : {std::pair{measures.hasZ, &measures.zs}, std::pair{measures.hasM, &measures.ms}}) {
+            for (std::size_t i = 0; on && i < count; ++i) {
+                double value = 0;
+                RETURN_FAIL_IF_FAILED(OxStreamRead(stream, value));
+                values->push_back(value);
+            }
+        }
+        return S_OK;
+    }
+
+    HRESULT AddVertexMeasures(IXMLSerializeData* data, std::size_t i) const
+    {
+        if (zAware_)
+            RETURN_IF_FAILED(AddDouble(data, L"Z", ZAt(i)));
+        if (mAware_)
+            RETURN_IF_FAILED(AddDouble(data, L"M", MAt(i)));
+        return S_OK;
+    }
+
+    static HRESULT ReadAwareness(IXMLSerializeData* data, VertexMeasures& measures)
+    {
+        for (auto [name, flag] : {std::pair{kZAwareElement, &measures.hasZ}, std::pair{kMAwareElement, &measures.hasM}}) {
+            LONG index = -1;
+            VARIANT_BOOL value = VARIANT_FALSE;
+            if (data->FindElement(BString(name).get(), &index) == S_OK)
+                RETURN_IF_FAILED(data->ReadBoolean(index, &value));
+            *flag = value != VARIANT_FALSE && Derived::kKeepsMeasures;
+        }
         return S_OK;
     }
 
     // All of the kind's named coordinates, or none (an empty shape).
-    static HRESULT ReadNamedCoordinates(IXMLSerializeData* data, std::vector<Vertex>& vertices)
+    static HRESULT ReadNamedCoordinates(IXMLSerializeData* data, std::vector<Vertex>& vertices,
+                                        VertexMeasures& measures)
     {
         constexpr std::size_t count = std::size(Derived::kNames);
         double read[count] = {};
@@ -391,13 +518,21 @@ private:
         vertices.clear();
         for (std::size_t i = 0; found != 0 && i < count; i += 2)
             vertices.emplace_back(read[i], read[i + 1]);
+        for (auto [name, on, values] : {std::tuple{L"Z", measures.hasZ, &measures.zs},
+                                        std::tuple{L"M", measures.hasM, &measures.ms}}) {
+            double value = kNaN;
+            if (on && !vertices.empty()) {
+                RETURN_FAIL_IF_FAILED(ReadDouble(data, name, value));
+                values->assign(vertices.size(), value);
+            }
+        }
         return S_OK;
     }
 
     // "X" and "Y" children in pairs, in document order, and the "PartStart"
     // children; other children are passed over.
     static HRESULT ReadVertexChildren(IXMLSerializeData* data, std::vector<Vertex>& vertices,
-                                      std::vector<LONG>& breaks)
+                                      std::vector<LONG>& breaks, VertexMeasures& measures)
     {
         LONG children = 0;
         RETURN_IF_FAILED(data->GetElementCount(&children));
@@ -415,6 +550,21 @@ private:
                 breaks.push_back(start);
                 continue;
             }
+            const bool isZ = name.view() == L"Z";
+            if (isZ || name.view() == L"M") {
+                // The Z or M of the vertex just read; passed over when the
+                // shape is not aware of it.
+                if (!(isZ ? measures.hasZ : measures.hasM))
+                    continue;
+                RETURN_HR_IF(E_FAIL, haveX || vertices.empty());
+                std::vector<double>& values = isZ ? measures.zs : measures.ms;
+                RETURN_HR_IF(E_FAIL, values.size() >= vertices.size());
+                double value = 0;
+                RETURN_IF_FAILED(data->ReadDouble(i, &value));
+                values.resize(vertices.size() - 1, kNaN);
+                values.push_back(value);
+                continue;
+            }
             const bool isX = name.view() == L"X";
             if (!isX && name.view() != L"Y")
                 continue;
@@ -430,8 +580,33 @@ private:
             haveX = isX;
         }
         RETURN_HR_IF(E_FAIL, haveX);
+        if (measures.hasZ)
+            measures.zs.resize(vertices.size(), kNaN);
+        if (measures.hasM)
+            measures.ms.resize(vertices.size(), kNaN);
         return S_OK;
     }
+};
+
+// The awareness faces of the shapes that keep Z and M.
+template <class Base>
+class MeasuredShape : public Base {
+public:
+    HRESULT get_ZAware(VARIANT_BOOL* aware) override { return HandOutFlag(this->zAware_, aware); }
+    HRESULT put_ZAware(VARIANT_BOOL aware) override
+    {
+        this->zAware_ = aware != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_MAware(VARIANT_BOOL* aware) override { return HandOutFlag(this->mAware_, aware); }
+    HRESULT put_MAware(VARIANT_BOOL aware) override
+    {
+        this->mAware_ = aware != VARIANT_FALSE;
+        return S_OK;
+    }
+
+protected:
+    ~MeasuredShape() override = default;
 };
 
 class Envelope;
@@ -456,6 +631,7 @@ class Envelope final
 public:
     static constexpr kavoGeometryType kType = kavoGeometryEnvelope;
     static constexpr bool kHasParts = false;
+    static constexpr bool kKeepsMeasures = false;
     static constexpr const wchar_t* kXmlType = L"Envelope";
     static constexpr const wchar_t* kNames[] = {L"XMin", L"YMin", L"XMax", L"YMax"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 2; }
@@ -583,10 +759,12 @@ HRESULT NewEnvelope(const Box& box, ISpatialReference* spatialReference, IEnvelo
 // ---------------------------------------------------------------------------
 // Point
 
-class Point final : public Shape<Point, CLSID_Point, IPoint, AnswerAs<IPnt, IPoint>> {
+class Point final
+    : public MeasuredShape<Shape<Point, CLSID_Point, IPoint, AnswerAs<IPnt, IPoint>, IPointZM, IZAware, IMAware>> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryPoint;
     static constexpr bool kHasParts = false;
+    static constexpr bool kKeepsMeasures = true;
     static constexpr const wchar_t* kXmlType = L"Point";
     static constexpr const wchar_t* kNames[] = {L"X", L"Y"};
     static bool AcceptsCount(LONG count) { return count == 0 || count == 1; }
@@ -613,10 +791,25 @@ public:
         });
     }
 
+    // IPointZM
+    HRESULT get_Z(double* z) override { return HandOutDouble(ZAt(0), z); }
+    HRESULT put_Z(double z) override { return PutOwnMeasure(zs_, z); }
+    HRESULT get_M(double* m) override { return HandOutDouble(MAt(0), m); }
+    HRESULT put_M(double m) override { return PutOwnMeasure(ms_, m); }
+
     bool WellFormed() const { return true; }
 
 private:
     ~Point() override = default;
+
+    HRESULT PutOwnMeasure(std::vector<double>& values, double value)
+    {
+        RETURN_HR_IF(E_FAIL, vertices_.empty());
+        return kavo::Boundary([&] {
+            PutMeasure(values, 0, value);
+            return S_OK;
+        });
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -625,8 +818,12 @@ private:
 // implicitly).
 
 template <class Derived, const CLSID& Clsid, class... Faces>
-class PointCollectionShape : public Shape<Derived, Clsid, IGeometry, IPointCollection, IGeometryCollection, Faces...> {
+class PointCollectionShape
+    : public MeasuredShape<Shape<Derived, Clsid, IGeometry, IPointCollection, IGeometryCollection, IPointCollectionZM,
+                                 IZAware, IMAware, Faces...>> {
 public:
+    static constexpr bool kKeepsMeasures = true;
+
     static bool AcceptsCount(LONG count) { return count >= 0 && count <= kMaxVertices; }
 
     HRESULT get_PointCount(LONG* count) override
@@ -641,8 +838,13 @@ public:
         RETURN_HR_IF(E_INVALIDARG, !Holds(index));
         return kavo::Boundary([&]() -> HRESULT {
             const auto made = ComPtr<Point>::attach(new Point);
-            const Vertex& v = this->vertices_[static_cast<std::size_t>(index)];
+            const auto at = static_cast<std::size_t>(index);
+            const Vertex& v = this->vertices_[at];
             RETURN_IF_FAILED(made->PutCoords(v.x(), v.y()));
+            RETURN_IF_FAILED(made->put_ZAware(this->zAware_ ? VARIANT_TRUE : VARIANT_FALSE));
+            RETURN_IF_FAILED(made->put_MAware(this->mAware_ ? VARIANT_TRUE : VARIANT_FALSE));
+            RETURN_IF_FAILED(made->put_Z(this->ZAt(at)));
+            RETURN_IF_FAILED(made->put_M(this->MAt(at)));
             RETURN_IF_FAILED(made->putref_SpatialReference(this->spatialReference_.get()));
             *point = static_cast<IPoint*>(made.get());
             (*point)->AddRef();
@@ -659,18 +861,38 @@ public:
         double y = 0;
         RETURN_IF_FAILED(point->get_X(&x));
         RETURN_IF_FAILED(point->get_Y(&y));
-        return AddPointCoords(x, y);
+        double z = kNaN;
+        double m = kNaN;
+        if (auto measured = QueryAs<IPointZM>(point)) {
+            RETURN_IF_FAILED(measured->get_Z(&z));
+            RETURN_IF_FAILED(measured->get_M(&m));
+        }
+        return AddPointCoordsZM(x, y, z, m);
     }
-    HRESULT AddPointCoords(double x, double y) override
+    HRESULT AddPointCoords(double x, double y) override { return AddPointCoordsZM(x, y, kNaN, kNaN); }
+    HRESULT AddPointCoordsZM(double x, double y, double z, double m) override
     {
         RETURN_HR_IF(E_OUTOFMEMORY, this->vertices_.size() >= static_cast<std::size_t>(kMaxVertices));
         return kavo::Boundary([&] {
             if (this->pendingBreak_ && !this->vertices_.empty())
                 this->breaks_.push_back(static_cast<LONG>(this->vertices_.size()));
             this->vertices_.emplace_back(x, y);
+            const std::size_t at = this->vertices_.size() - 1;
+            if (!std::isnan(z) || at < this->zs_.size())
+                this->PutMeasure(this->zs_, at, z);
+            if (!std::isnan(m) || at < this->ms_.size())
+                this->PutMeasure(this->ms_, at, m);
             this->pendingBreak_ = false;
             return S_OK;
         });
+    }
+    HRESULT QueryPointCoordsZM(LONG index, double* x, double* y, double* z, double* m) override
+    {
+        RETURN_HR_IF(E_POINTER, !z || !m);
+        RETURN_IF_FAILED(QueryPointCoords(index, x, y));
+        *z = this->ZAt(static_cast<std::size_t>(index));
+        *m = this->MAt(static_cast<std::size_t>(index));
+        return S_OK;
     }
     HRESULT QueryPointCoords(LONG index, double* x, double* y) override
     {
@@ -858,10 +1080,16 @@ const bool g_registered =
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   ISpatialReference* spatialReference, IGeometry** shape)
 {
+    return MakeShape(type, std::move(vertices), std::move(partBreaks), VertexMeasures{}, spatialReference, shape);
+}
+
+HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
+                  VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape)
+{
     CLEAR_OUT_OR_RETURN(shape);
     return kavo::Boundary([&]() -> HRESULT {
         auto fill = [&](auto made) -> HRESULT {
-            RETURN_IF_FAILED(made->Fill(std::move(vertices), std::move(partBreaks)));
+            RETURN_IF_FAILED(made->Fill(std::move(vertices), std::move(partBreaks), std::move(measures)));
             RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference));
             return made.query_to(shape);
         };

@@ -20,7 +20,9 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
+#include "storefound/IRowValueStorage.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -207,6 +210,17 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
 struct ShapeVertices {
     std::vector<platform::geometry::Vertex> vertices;
     std::vector<LONG> breaks;
+    // Z and M of each vertex, when the geometry has them.
+    platform::geometry::VertexMeasures measures;
+
+    void AddVertex(OGRGeometryH geometry, int i)
+    {
+        vertices.emplace_back(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
+        if (measures.hasZ)
+            measures.zs.push_back(OGR_G_GetZ(geometry, i));
+        if (measures.hasM)
+            measures.ms.push_back(OGR_G_GetM(geometry, i));
+    }
 
     void BeginPart()
     {
@@ -225,7 +239,7 @@ struct ShapeVertices {
             return;
         BeginPart();
         for (int i = 0; i < count; ++i)
-            vertices.emplace_back(OGR_G_GetX(path, i), OGR_G_GetY(path, i));
+            AddVertex(path, i);
     }
 };
 
@@ -239,7 +253,7 @@ void GatherShape(OGRGeometryH geometry, LONG type, ShapeVertices& shape)
     switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
     case wkbPoint:
         if ((type == kavoGeometryPoint && shape.vertices.empty()) || type == kavoGeometryMultipoint)
-            shape.vertices.emplace_back(OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0));
+            shape.AddVertex(geometry, 0);
         return;
     case wkbLineString:
     case wkbLinearRing:
@@ -266,7 +280,8 @@ bool IsShapeKind(LONG type)
 
 // A feature's shape: the kind of its geometry (for an empty or missing one
 // that of its class, or an empty point when the class has no one kind), x
-// and y only, curves replaced by straight segments of at most one degree.
+// y and the geometry's Z and M, curves replaced by straight segments of at
+// most one degree.
 // E_NOTIMPL for a kind the geometry library does not keep.
 HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference* spatialReference, IGeometry** shape)
 {
@@ -277,6 +292,8 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
         type = IsShapeKind(classType) ? classType : kavoGeometryPoint;
     RETURN_HR_IF(E_NOTIMPL, !IsShapeKind(type));
     ShapeVertices read;
+    read.measures.hasZ = geometry && OGR_G_Is3D(geometry);
+    read.measures.hasM = geometry && OGR_G_IsMeasured(geometry);
     if (geometry && OGR_G_HasCurveGeometry(geometry, TRUE)) {
         OGRGeometryH linear = OGR_G_GetLinearGeometry(geometry, 1.0, nullptr);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, linear);
@@ -290,22 +307,46 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
         GatherShape(geometry, type, read);
     }
     return platform::geometry::MakeShape(static_cast<kavoGeometryType>(type), std::move(read.vertices),
-                                         std::move(read.breaks), spatialReference, shape);
+                                         std::move(read.breaks), std::move(read.measures), spatialReference, shape);
 }
 
 class TableObject;
 
-class RowObject final : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>> {
+// One value entry of a row's storage: the value, then the reserved word and
+// the set marker of the bulk writers (see storefound/IRowValueStorage.h).
+struct ValueEntry {
+    Variant value;
+    std::uint32_t reserved = 0;
+    std::uint32_t setMarker = 0;
+};
+static_assert(sizeof(Variant) == sizeof(VARIANT));
+static_assert(sizeof(ValueEntry) == sizeof(RowValueEntry));
+static_assert(offsetof(ValueEntry, reserved) == offsetof(RowValueEntry, reserved));
+static_assert(offsetof(ValueEntry, setMarker) == offsetof(RowValueEntry, setMarker));
+
+// Answered by a row of these tables with the row itself, so that an insert
+// cursor knows a buffer of its own kind.
+constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F918743938}");
+
+class RowObject final
+    : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
+                                      platform::AnswerAs<IRowBuffer, IFeature>, IRowValueStorage> {
 public:
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
         table_ = std::move(table);
-        values_ = std::move(values);
+        Fill(std::move(values));
         fid_ = fid;
         isNew_ = isNew;
     }
-    // Refills a recycled row from the next feature.
-    std::vector<Variant>& values() { return values_; }
+    // Refills the entries from values read (a recycled row from the next
+    // feature); the markers start again at 0.
+    void Fill(std::vector<Variant> values)
+    {
+        entries_.resize(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            entries_[i] = ValueEntry{std::move(values[i])};
+    }
     void SetFid(GIntBig fid)
     {
         fid_ = fid;
@@ -324,12 +365,29 @@ public:
     HRESULT get_Table(ITable** table) override;
     HRESULT get_Shape(IGeometry** shape) override;
 
+    HRESULT FillMemoryBlob(IMemoryBlob* blob) override;
+
 private:
     ~RowObject() override = default;
 
+    Variant& at(std::size_t index) { return entries_[index].value; }
+
+public:
+    const TableObject* table() const noexcept { return table_.get(); }
+    // Copies of the values, for a writer.
+    std::vector<Variant> CopyValues() const
+    {
+        std::vector<Variant> values;
+        values.reserve(entries_.size());
+        for (const ValueEntry& entry : entries_)
+            values.push_back(entry.value);
+        return values;
+    }
+
+private:
     ComPtr<TableObject> table_;
     ComPtr<IGeometry> shape_;
-    std::vector<Variant> values_;
+    std::vector<ValueEntry> entries_;
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
 };
@@ -351,6 +409,8 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
+    HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Flush() override { return S_OK; }
     HRESULT NextRow(IRow** row) override;
     HRESULT get_Fields(IFields** fields) override;
     HRESULT FindField(BSTR name, LONG* index) override;
@@ -367,6 +427,36 @@ private:
     GIntBig position_ = 0;
     bool done_ = false;
     ComPtr<RowObject> recycled_;
+};
+
+// An insert cursor: adds the rows of the buffers it is handed; a buffered
+// one adds them inside one transaction of the dataset, committed at Flush
+// and when the cursor goes.
+class InsertCursorObject final : public platform::PlatformObject<ICursor> {
+public:
+    void Init(ComPtr<TableObject> table, bool buffered)
+    {
+        table_ = std::move(table);
+        buffered_ = buffered;
+    }
+
+    HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
+    HRESULT Flush() override;
+    HRESULT NextRow(IRow** row) override
+    {
+        CLEAR_OUT_OR_RETURN(row);
+        return S_FALSE;
+    }
+    HRESULT get_Fields(IFields** fields) override;
+    HRESULT FindField(BSTR name, LONG* index) override;
+
+private:
+    ~InsertCursorObject() override { (void)Commit(); }
+    HRESULT Commit();
+
+    ComPtr<TableObject> table_;
+    bool buffered_ = false;
+    void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
 class TableObject final : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset> {
@@ -620,6 +710,25 @@ public:
         OGR_F_Destroy(feature);
         return made;
     }
+    HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override
+    {
+        CLEAR_OUT_OR_RETURN(cursor);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&] {
+            ComPtr<InsertCursorObject> made = ComPtr<InsertCursorObject>::attach(new InsertCursorObject);
+            made->Init(ComPtr<TableObject>(this), useBuffering != VARIANT_FALSE);
+            *cursor = made.detach();
+            return S_OK;
+        });
+    }
+    HRESULT CreateRowBuffer(IRowBuffer** buffer) override
+    {
+        CLEAR_OUT_OR_RETURN(buffer);
+        ComPtr<IRow> row;
+        RETURN_IF_FAILED(CreateRow(row.put()));
+        return row.query_to(buffer);
+    }
+    void* DatasetHandle() const { return source_.dataset->handle(); }
     HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override
     {
@@ -1053,7 +1162,9 @@ HRESULT CursorObject::NextRow(IRow** row)
     ++position_;
     const HRESULT made = kavo::Boundary([&]() -> HRESULT {
         if (setup_.recycling && recycled_) {
-            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, recycled_->values()));
+            std::vector<Variant> values;
+            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
+            recycled_->Fill(std::move(values));
             RETURN_IF_FAILED(ReadShape(feature, *recycled_));
             recycled_->SetFid(OGR_F_GetFID(feature));
             *row = ComPtr<RowObject>(recycled_).detach();
@@ -1111,48 +1222,113 @@ HRESULT CursorObject::FindField(BSTR name, LONG* index)
 }
 
 // ---------------------------------------------------------------------------
+// Insert cursor
+
+HRESULT InsertCursorObject::InsertRow(IRowBuffer* buffer, VARIANT* id)
+{
+    RETURN_HR_IF(E_POINTER, !buffer);
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RowObject* row = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, FAILED(buffer->QueryInterface(kRowObjectIdentity, reinterpret_cast<void**>(&row))));
+    const ComPtr<RowObject> held = ComPtr<RowObject>::attach(row);
+    RETURN_HR_IF(E_INVALIDARG, held->table() != table_.get());
+    return kavo::Boundary([&]() -> HRESULT {
+        std::vector<Variant> values = held->CopyValues();
+        const std::vector<Column>& columns = table_->columns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
+        RETURN_IF_FAILED(table_->Writable());
+        if (buffered_ && !transaction_ && GDALDatasetStartTransaction(table_->DatasetHandle(), FALSE) == OGRERR_NONE)
+            transaction_ = table_->DatasetHandle();
+        OGRLayerH layer = table_->layer();
+        table_->Disturbed();
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
+        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+        if (SUCCEEDED(inserted))
+            inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
+        const GIntBig fid = OGR_F_GetFID(feature);
+        OGR_F_Destroy(feature);
+        RETURN_IF_FAILED(inserted);
+        if (id) {
+            VariantClear(id);
+            id->vt = VT_I4;
+            id->lVal = static_cast<LONG>(fid);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT InsertCursorObject::Commit()
+{
+    if (!transaction_)
+        return S_OK;
+    void* handle = transaction_;
+    transaction_ = nullptr;
+    return GDALDatasetCommitTransaction(handle) == OGRERR_NONE ? S_OK : E_FAIL;
+}
+
+HRESULT InsertCursorObject::Flush()
+{
+    RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RETURN_IF_FAILED(Commit());
+    if (OGRLayerH layer = table_->layer())
+        RETURN_HR_IF(E_FAIL, OGR_L_SyncToDisk(layer) != OGRERR_NONE);
+    return S_OK;
+}
+
+HRESULT InsertCursorObject::get_Fields(IFields** fields) { return table_->Fields(fields); }
+
+HRESULT InsertCursorObject::FindField(BSTR name, LONG* index)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(table_->Fields(fields.put()));
+    return fields->FindField(name, index);
+}
+
+// ---------------------------------------------------------------------------
 // Row
 
 HRESULT RowObject::get_Value(LONG index, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
-    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
-    return values_[static_cast<std::size_t>(index)].CopyTo(value);
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    return at(static_cast<std::size_t>(index)).CopyTo(value);
 }
 
 HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
-    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= values_.size());
+    RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
     // A shape is taken as its WKB in a stream (as rows give shapes), or null.
     if (column.ogrIndex == kShapeColumn)
         return kavo::Boundary([&]() -> HRESULT {
             Variant given(value);
             if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
-                values_[static_cast<std::size_t>(index)] = Variant::Null();
+                entries_[static_cast<std::size_t>(index)].value = Variant::Null();
                 return S_OK;
             }
             RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
-            values_[static_cast<std::size_t>(index)] = std::move(given);
+            entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         });
     RETURN_HR_IF(E_INVALIDARG, !column.editable || column.ogrIndex < 0);
     return kavo::Boundary([&]() -> HRESULT {
         Variant given(value);
         if (given.vt() == VT_EMPTY || given.vt() == VT_NULL) {
-            values_[static_cast<std::size_t>(index)] = Variant::Null();
+            entries_[static_cast<std::size_t>(index)].value = Variant::Null();
             return S_OK;
         }
         const VARTYPE wanted = kValueTypes[column.type];
         if (wanted == VT_UNKNOWN) {
             RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
-            values_[static_cast<std::size_t>(index)] = std::move(given);
+            entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         }
         Variant converted;
         RETURN_IF_FAILED(given.ChangeTypeTo(converted, wanted, true));
-        values_[static_cast<std::size_t>(index)] = std::move(converted);
+        entries_[static_cast<std::size_t>(index)].value = std::move(converted);
         return S_OK;
     });
 }
@@ -1178,19 +1354,25 @@ HRESULT RowObject::Store()
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
-        RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values_[i].vt() == VT_NULL);
+        RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && at(i).vt() == VT_NULL);
     RETURN_IF_FAILED(table_->Writable());
     OGRLayerH layer = table_->layer();
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);
     RETURN_HR_IF(isNew_ ? E_OUTOFMEMORY : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
-    HRESULT stored = kavo::Boundary([&] { return table_->WriteFeature(values_, feature); });
+    // The values are lent to the writer and moved back, so nothing is copied.
+    std::vector<Variant> values(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        values[i] = std::move(at(i));
+    HRESULT stored = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        at(i) = std::move(values[i]);
     if (SUCCEEDED(stored)) {
         const OGRErr written = isNew_ ? OGR_L_CreateFeature(layer, feature) : OGR_L_SetFeature(layer, feature);
         stored = written == OGRERR_NONE ? S_OK : E_FAIL;
         if (SUCCEEDED(stored)) {
             SetFid(OGR_F_GetFID(feature));
-            values_[0] = Variant::FromI4(static_cast<LONG>(fid_));
+            at(0) = Variant::FromI4(static_cast<LONG>(fid_));
         }
     }
     OGR_F_Destroy(feature);
@@ -1199,6 +1381,12 @@ HRESULT RowObject::Store()
 
 HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
 {
+    if (riid == kRowObjectIdentity) {
+        RETURN_IF_NULL_OUT(ppv);
+        AddRef();
+        *ppv = this;
+        return S_OK;
+    }
     if (riid == IFeature::iid && !table_->HasShape()) {
         CLEAR_OUT_OR_RETURN(ppv);
         return E_NOINTERFACE;
@@ -1211,6 +1399,15 @@ HRESULT RowObject::get_Shape(IGeometry** shape)
     CLEAR_OUT_OR_RETURN(shape);
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
+}
+
+HRESULT RowObject::FillMemoryBlob(IMemoryBlob* blob)
+{
+    RETURN_HR_IF(E_POINTER, !blob);
+    auto reference = QueryAs<IMemoryBlobReference>(blob);
+    RETURN_HR_IF(E_INVALIDARG, !reference);
+    return reference->ReferTo(reinterpret_cast<BYTE*>(entries_.data()),
+                              static_cast<ULONG>(entries_.size() * sizeof(ValueEntry)), static_cast<IFeature*>(this));
 }
 
 HRESULT RowObject::get_Table(ITable** table)
@@ -1309,7 +1506,10 @@ HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
     platform::geometry::ShapeCoordinates coordinates;
     if (empty == VARIANT_FALSE)
         RETURN_IF_FAILED(platform::geometry::ReadShape(shape, coordinates));
+    else
+        RETURN_IF_FAILED(platform::geometry::ReadMeasures(shape, 0, coordinates.measures));
     const auto& vertices = coordinates.vertices;
+    const auto& measures = coordinates.measures;
     std::vector<std::size_t> starts;
     if (auto parts = QueryAs<IGeometryCollection>(shape); parts && type != kavoGeometryMultipoint) {
         LONG count = 0;
@@ -1321,39 +1521,55 @@ HRESULT OgrGeometryOf(IGeometry* shape, OGRGeometryH& made)
         }
     }
     auto partEnd = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : vertices.size(); };
+    // Every geometry made carries the shape's Z and M.
+    auto create = [&](OGRwkbGeometryType kind) {
+        return OGR_G_CreateGeometry(OGR_GT_SetModifier(kind, measures.hasZ, measures.hasM));
+    };
+    auto add = [&](OGRGeometryH geometry, std::size_t i) {
+        const double x = vertices[i].x();
+        const double y = vertices[i].y();
+        if (measures.hasZ && measures.hasM)
+            OGR_G_AddPointZM(geometry, x, y, measures.zs[i], measures.ms[i]);
+        else if (measures.hasZ)
+            OGR_G_AddPoint(geometry, x, y, measures.zs[i]);
+        else if (measures.hasM)
+            OGR_G_AddPointM(geometry, x, y, measures.ms[i]);
+        else
+            OGR_G_AddPoint_2D(geometry, x, y);
+    };
     switch (type) {
     case kavoGeometryPoint:
-        made = OGR_G_CreateGeometry(wkbPoint);
+        made = create(wkbPoint);
         if (!vertices.empty())
-            OGR_G_SetPoint_2D(made, 0, vertices[0].x(), vertices[0].y());
+            add(made, 0);
         return S_OK;
     case kavoGeometryMultipoint:
-        made = OGR_G_CreateGeometry(wkbMultiPoint);
-        for (const auto& v : vertices) {
-            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-            OGR_G_SetPoint_2D(point, 0, v.x(), v.y());
+        made = create(wkbMultiPoint);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            OGRGeometryH point = create(wkbPoint);
+            add(point, i);
             OGR_G_AddGeometryDirectly(made, point);
         }
         return S_OK;
     case kavoGeometryPolyline:
-        made = OGR_G_CreateGeometry(wkbMultiLineString);
+        made = create(wkbMultiLineString);
         for (std::size_t p = 0; p < starts.size(); ++p) {
-            OGRGeometryH path = OGR_G_CreateGeometry(wkbLineString);
+            OGRGeometryH path = create(wkbLineString);
             for (std::size_t i = starts[p]; i < partEnd(p); ++i)
-                OGR_G_AddPoint_2D(path, vertices[i].x(), vertices[i].y());
+                add(path, i);
             OGR_G_AddGeometryDirectly(made, path);
         }
         return S_OK;
     case kavoGeometryPolygon: {
-        made = OGR_G_CreateGeometry(wkbMultiPolygon);
+        made = create(wkbMultiPolygon);
         if (starts.empty())
             return S_OK;
-        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        OGRGeometryH polygon = create(wkbPolygon);
         for (std::size_t p = 0; p < starts.size(); ++p) {
             OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
             for (std::size_t i = starts[p]; i < partEnd(p); ++i)
-                OGR_G_AddPoint_2D(ring, vertices[i].x(), vertices[i].y());
-            OGR_G_AddPoint_2D(ring, vertices[starts[p]].x(), vertices[starts[p]].y());
+                add(ring, i);
+            add(ring, starts[p]);
             OGR_G_AddGeometryDirectly(polygon, ring);
         }
         OGR_G_AddGeometryDirectly(made, polygon);

@@ -112,6 +112,62 @@ private:
     std::size_t next_ = 0;
 };
 
+// A file geodatabase's feature dataset, by name: its classes are the
+// dataset names of the layers GDAL lists in the group of that name. It opens
+// as its workspace, which holds those classes.
+class FeatureDatasetName final : public platform::PlatformObject<IDatasetName, IName, IFeatureDatasetNames> {
+public:
+    FeatureDatasetName(std::wstring name, ComPtr<IWorkspaceName> workspace, ComPtr<DatasetNames> classes)
+        : name_(std::move(name)), workspace_(std::move(workspace)), classes_(std::move(classes))
+    {
+    }
+
+    // IDatasetName
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = kavoDTFeatureDataset;
+        return S_OK;
+    }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceName(IWorkspaceName** workspaceName) override { return workspace_.copy_to(workspaceName); }
+    HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+    HRESULT get_SubsetNames(IEnumDatasetName** names) override { return get_ClassNames(names); }
+    HRESULT get_Category(BSTR* category) override { return BString(L"").copy_to(category); }
+
+    // IName
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        CLEAR_OUT_OR_RETURN(object);
+        const auto opener = workspace_.query<IName>();
+        RETURN_HR_IF(E_UNEXPECTED, !opener);
+        return opener->Open(object);
+    }
+
+    // IFeatureDatasetNames: a fresh list each time, so that walks do not
+    // share a position.
+    HRESULT get_ClassNames(IEnumDatasetName** names) override
+    {
+        CLEAR_OUT_OR_RETURN(names);
+        return kavo::Boundary([&] {
+            ComPtr<DatasetNames> list = ComPtr<DatasetNames>::attach(new DatasetNames);
+            list->names() = classes_->names();
+            *names = list.detach();
+            return S_OK;
+        });
+    }
+
+private:
+    ~FeatureDatasetName() override = default;
+    std::wstring name_;
+    ComPtr<IWorkspaceName> workspace_;
+    ComPtr<DatasetNames> classes_;
+};
+
 // A workspace's two faces each have a get_Type: the workspace type and the
 // dataset type.
 struct WorkspaceFace : IWorkspace {
@@ -236,9 +292,11 @@ private:
 
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
-                                      ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState> {
+                                      IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
+                                      IWorkspaceEditState> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
-                                          ITableNameQualifier, IWorkspaceVersioningParameters, IWorkspaceEditState>;
+                                          IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
+                                          IWorkspaceEditState>;
 
 public:
     // The versioning and editing faces belong to "Geodatabase" workspaces
@@ -309,6 +367,12 @@ public:
                     RETURN_IF_FAILED(MakeDatasetName(kavoDTRasterDataset, name, workspaceName.get(), datasetName.put()));
                     list->names().push_back(std::move(datasetName));
                 }
+                *names = list.detach();
+                return S_OK;
+            }
+            if (datasetType == kavoDTFeatureDataset || datasetType == kavoDTAny)
+                RETURN_IF_FAILED(AddFeatureDatasets(workspaceName.get(), *list));
+            if (datasetType == kavoDTFeatureDataset) {
                 *names = list.detach();
                 return S_OK;
             }
@@ -513,6 +577,15 @@ public:
         return datasetName->Open(dataset);
     }
 
+    // IContainerTypeCheck: feature datasets are the only containers, and
+    // only a file geodatabase holds them.
+    HRESULT HoldsContainerType(LONG type, BSTR, VARIANT_BOOL* holds) override
+    {
+        RETURN_IF_NULL_OUT(holds);
+        *holds = kind_ == WorkspaceKind::FileGdb && type == kavoDTFeatureDataset ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
     // ITableNameQualifier
     HRESULT QualifyTableName(BSTR name, BSTR* qualified) override
     {
@@ -592,11 +665,11 @@ private:
     }
     bool OnThread() const { return !dataset_ || dataset_->OnOwnerThread(); }
 
-    // The tables of a file geodatabase's feature dataset (as GDAL lists
-    // the groups it wrote with its FEATURE_DATASET option) whose name is
-    // name; none in any other kind.
-    HRESULT NamesInFeatureDataset(std::wstring_view container, std::wstring_view name, LONG type,
-                                  ComPtr<DatasetNames>& matches)
+    // The feature datasets of a file geodatabase (the groups GDAL lists as
+    // written with its FEATURE_DATASET option), each with its layers' names;
+    // none in any other kind.
+    using FeatureDatasetList = std::vector<std::pair<std::wstring, std::vector<std::string>>>;
+    HRESULT ListFeatureDatasets(FeatureDatasetList& found)
     {
         if (kind_ != WorkspaceKind::FileGdb || !dataset_ || !dataset_->handle())
             return S_OK;
@@ -604,11 +677,9 @@ private:
         GDALGroupH root = GDALDatasetGetRootGroup(dataset_->handle());
         if (!root)
             return S_OK;
-        std::vector<std::string> layers;
         if (char** groups = GDALGroupGetGroupNames(root, nullptr)) {
             for (char** group = groups; *group; ++group) {
-                if (!kavo::EqualsNoCase(FromUtf8(*group), container))
-                    continue;
+                std::vector<std::string> layers;
                 if (GDALGroupH inner = GDALGroupOpenGroup(root, *group, nullptr)) {
                     char** names = GDALGroupGetVectorLayerNames(inner, nullptr);
                     for (char** layer = names; layer && *layer; ++layer)
@@ -616,25 +687,69 @@ private:
                     CSLDestroy(names);
                     GDALGroupRelease(inner);
                 }
-                break;
+                found.emplace_back(FromUtf8(*group), std::move(layers));
             }
             CSLDestroy(groups);
         }
         GDALGroupRelease(root);
+        return S_OK;
+    }
+
+    // The dataset name of a layer of the dataset (a feature class when it
+    // has a shape, else a table); S_FALSE for a type it is not of.
+    HRESULT NameOfLayer(const std::string& layerName, LONG type, IWorkspaceName* workspaceName,
+                        ComPtr<IDatasetName>& datasetName)
+    {
+        OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), layerName.c_str());
+        if (!layer)
+            return S_FALSE;
+        const bool featureClass = OGR_L_GetGeomType(layer) != wkbNone;
+        if (type == kavoDTFeatureClass && !featureClass)
+            return S_FALSE;
+        return MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, FromUtf8(layerName.c_str()),
+                               workspaceName, datasetName.put());
+    }
+
+    // The names of the feature datasets, each listing its classes.
+    HRESULT AddFeatureDatasets(IWorkspaceName* workspaceName, DatasetNames& list)
+    {
+        FeatureDatasetList found;
+        RETURN_IF_FAILED(ListFeatureDatasets(found));
+        for (auto& [group, layers] : found) {
+            ComPtr<DatasetNames> classes = ComPtr<DatasetNames>::attach(new DatasetNames);
+            for (const std::string& layerName : layers) {
+                ComPtr<IDatasetName> member;
+                RETURN_IF_FAILED(NameOfLayer(layerName, kavoDTAny, workspaceName, member));
+                if (member)
+                    classes->names().push_back(std::move(member));
+            }
+            list.names().push_back(ComPtr<IDatasetName>::attach(
+                new FeatureDatasetName(std::move(group), ComPtr<IWorkspaceName>(workspaceName), std::move(classes))));
+        }
+        return S_OK;
+    }
+
+    // The tables of a feature dataset whose name is name.
+    HRESULT NamesInFeatureDataset(std::wstring_view container, std::wstring_view name, LONG type,
+                                  ComPtr<DatasetNames>& matches)
+    {
+        FeatureDatasetList found;
+        RETURN_IF_FAILED(ListFeatureDatasets(found));
         ComPtr<IWorkspaceName> workspaceName;
-        RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
-        for (const std::string& layerName : layers) {
-            const std::wstring wide = FromUtf8(layerName.c_str());
-            OGRLayerH layer = GDALDatasetGetLayerByName(dataset_->handle(), layerName.c_str());
-            if (!layer || !kavo::EqualsNoCase(wide, name))
+        for (const auto& [group, layers] : found) {
+            if (!kavo::EqualsNoCase(group, container))
                 continue;
-            const bool featureClass = OGR_L_GetGeomType(layer) != wkbNone;
-            if (type == kavoDTFeatureClass && !featureClass)
-                continue;
-            ComPtr<IDatasetName> datasetName;
-            RETURN_IF_FAILED(MakeDatasetName(featureClass ? kavoDTFeatureClass : kavoDTTable, wide,
-                                             workspaceName.get(), datasetName.put()));
-            matches->names().push_back(std::move(datasetName));
+            if (!workspaceName)
+                RETURN_IF_FAILED(MakeWorkspaceName(kind_, path_, workspaceName.put()));
+            for (const std::string& layerName : layers) {
+                if (!kavo::EqualsNoCase(FromUtf8(layerName.c_str()), name))
+                    continue;
+                ComPtr<IDatasetName> datasetName;
+                RETURN_IF_FAILED(NameOfLayer(layerName, type, workspaceName.get(), datasetName));
+                if (datasetName)
+                    matches->names().push_back(std::move(datasetName));
+            }
+            break;
         }
         return S_OK;
     }

@@ -189,9 +189,23 @@ TEST(PathExtensionsTest, ThePathTextAloneChoosesItsRoad)
         {L"C:/d/x.gdb/", Road::KnownData},
         {L"C:\\d\\t.parquet", Road::Other},
         {L"C:\\d.tif\\plain", Road::Other},
+        // The extension as the tree folds it: a long s is an "s", a Kelvin
+        // sign a "k"; a NUL, a unit past ASCII, a part that is only its
+        // dot and an extension past 16 units are in no table.
+        {L"C:\\d\\x.\u017FHP", Road::KnownData},
+        {L"C:\\d\\x.\u212Amz", Road::KnownData},
+        {L"C:\\d\\x.sh\u00E9", Road::Other},
+        {L"C:\\d\\.shp", Road::Other},
+        {L"C:\\d\\a..shp", Road::KnownData},
+        {L"C:\\d\\x.knowledgegraphs", Road::Other},
+        {L"C:\\d\\x.KNOWLEDGEGRAPH", Road::KnownData},
+        {L"C:\\d\\x.", Road::Other},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.road, kavo::DEUtilities::ClassifyPathText(row.path)) << row.path;
+    using namespace std::string_view_literals;
+    EXPECT_EQ(Road::Other, kavo::DEUtilities::ClassifyPathText(L"C:\\d\\x.sh\0p"sv));
+    EXPECT_EQ(Road::Other, kavo::DEUtilities::ClassifyPathText(L"C:\\d\\x.shp\0"sv));
 }
 
 } // namespace

@@ -197,6 +197,8 @@ private:
 class CursorDouble final : public platform::PlatformObject<IFeatureCursor> {
 public:
     explicit CursorDouble(ComPtr<IDatasetName> raster) : raster_(std::move(raster)) {}
+    HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Flush() override { return S_OK; }
     HRESULT NextRow(IRow** row) override
     {
         CLEAR_OUT_OR_RETURN(row);

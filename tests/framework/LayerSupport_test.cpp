@@ -260,6 +260,8 @@ public:
     HRESULT get_OIDFieldName(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_HasOID(VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT FindField(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT Insert(VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+    HRESULT CreateRowBuffer(IRowBuffer**) override { return E_NOTIMPL; }
     HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor**) override { return E_NOTIMPL; }
     HRESULT get_ShapeType(LONG*) override { return E_NOTIMPL; }
     HRESULT get_ShapeFieldName(BSTR*) override { return E_NOTIMPL; }

@@ -238,6 +238,11 @@ TEST(ShapesTest, StoredFormsFromOutsideAreRefusedWhenMalformed)
         L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polygon'><X>1</X><Y>2</Y><X>3</X></S>",
         (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Point'><X>1</X><Y>2</Y>"
          L"<SpatialReference xsi:type='Polygon'/></S>"),
+        // A Z before any vertex, two for one vertex.
+        (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polyline'><ZAware>true</ZAware>"
+         L"<Z>1</Z><X>1</X><Y>2</Y></S>"),
+        (L"<S xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:type='Polyline'><ZAware>true</ZAware>"
+         L"<X>1</X><Y>2</Y><Z>1</Z><Z>2</Z></S>"),
     };
     for (const wchar_t* text : texts) {
         ComPtr<IGeometry> shape;
@@ -359,3 +364,197 @@ TEST(ShapesTest, PointsAnswerBothFacesAndSegmentsAreStraight)
 }
 
 } // namespace
+
+namespace {
+
+struct Vertex4 {
+    double x, y, z, m;
+};
+
+ComPtr<IPointCollection> Measured(REFCLSID clsid, std::initializer_list<std::initializer_list<Vertex4>> parts,
+                                  bool z = true, bool m = true)
+{
+    auto shape = Make<IPointCollection>(clsid);
+    QueryAs<IZAware>(shape.get())->put_ZAware(z ? VARIANT_TRUE : VARIANT_FALSE);
+    QueryAs<IMAware>(shape.get())->put_MAware(m ? VARIANT_TRUE : VARIANT_FALSE);
+    for (const auto& part : parts) {
+        QueryAs<IGeometryCollection>(shape.get())->BeginPart();
+        for (const Vertex4& v : part)
+            EXPECT_EQ(S_OK, QueryAs<IPointCollectionZM>(shape.get())->AddPointCoordsZM(v.x, v.y, v.z, v.m));
+    }
+    return shape;
+}
+
+std::vector<Vertex4> ZmOf(IUnknown* shape)
+{
+    auto points = QueryAs<IPointCollectionZM>(shape);
+    LONG count = 0;
+    QueryAs<IPointCollection>(shape)->get_PointCount(&count);
+    std::vector<Vertex4> read(static_cast<std::size_t>(count));
+    for (LONG i = 0; i < count; ++i) {
+        Vertex4& v = read[static_cast<std::size_t>(i)];
+        EXPECT_EQ(S_OK, points->QueryPointCoordsZM(i, &v.x, &v.y, &v.z, &v.m));
+    }
+    return read;
+}
+
+bool Aware(IUnknown* shape, bool z)
+{
+    VARIANT_BOOL aware = VARIANT_FALSE;
+    if (z)
+        QueryAs<IZAware>(shape)->get_ZAware(&aware);
+    else
+        QueryAs<IMAware>(shape)->get_MAware(&aware);
+    return aware != VARIANT_FALSE;
+}
+
+} // namespace
+
+// Z and M per vertex: copies, comparisons both ways and both stored forms
+// keep them, read into shapes that held other vertices; awareness and each
+// value count in comparisons.
+TEST(ShapesTest, ZAndMTravelWithEachVertex)
+{
+    auto line = Measured(CLSID_Polyline, {{{0, 0, 5, 1}, {1, 1, 6, 2}}, {{5, 5, 7, 3}, {6, 5, 8, 4}}});
+    auto polygon = Measured(CLSID_Polygon, {{{0, 0, 1, 10}, {10, 0, 2, 20}, {10, 10, 3, 30}}}, true, false);
+    ASSERT_EQ(S_OK, QueryAs<IGeometry>(line.get())->putref_SpatialReference(Epsg(4326).get()));
+
+    for (IPointCollection* shape : {line.get(), polygon.get()}) {
+        ComPtr<IClone> copy;
+        ASSERT_EQ(S_OK, QueryAs<IClone>(shape)->Clone(copy.put()));
+        EXPECT_TRUE(Equal(shape, copy.get()));
+        EXPECT_TRUE(Equal(copy.get(), shape));
+        EXPECT_TRUE(Aware(copy.get(), true));
+
+        ComPtr<IStream> stream;
+        ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(shape)->Save(stream.get(), FALSE));
+        Rewind(stream.get());
+        // A used shape: other vertices, other awareness.
+        kavoGeometryType type = kavoGeometryNull;
+        QueryAs<IGeometry>(shape)->get_GeometryType(&type);
+        auto used = Vertices(type == kavoGeometryPolygon ? CLSID_Polygon : CLSID_Polyline, {{9, 9}, {8, 8}, {7, 9}});
+        QueryAs<IMAware>(used.get())->put_MAware(VARIANT_TRUE);
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(used.get())->Load(stream.get()));
+        EXPECT_TRUE(Equal(shape, used.get()));
+        EXPECT_TRUE(Equal(used.get(), shape));
+
+        BString xml;
+        ASSERT_EQ(S_OK, XmlSerializeObject(shape, L"Shape", xml.put()));
+        ComPtr<IPointCollection> read;
+        ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IPointCollection::iid, read.put_void()));
+        EXPECT_TRUE(Equal(shape, read.get())) << xml.c_str();
+    }
+    const auto vertices = ZmOf(line.get());
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[3].z, 8);
+    EXPECT_EQ(vertices[3].m, 4);
+    EXPECT_EQ(ZmOf(polygon.get())[0].m, 10); // kept on the vertex, though not aware
+
+    // Another Z on one vertex, or the same values without M awareness, is
+    // another shape; an unset Z is NaN and equals NaN.
+    EXPECT_FALSE(Equal(line.get(), Measured(CLSID_Polyline, {{{0, 0, 5, 1}, {1, 1, 6, 2}}, {{5, 5, 7, 3}, {6, 5, 9, 4}}}).get()));
+    EXPECT_FALSE(Equal(line.get(), Measured(CLSID_Polyline, {{{0, 0, 5, 1}, {1, 1, 6, 2}}, {{5, 5, 7, 3}, {6, 5, 8, 4}}}, true, false).get()));
+    auto unset = Measured(CLSID_Multipoint, {{{1, 2, NAN, 3}}});
+    ASSERT_EQ(S_OK, unset->AddPointCoords(4, 5));
+    EXPECT_TRUE(std::isnan(ZmOf(unset.get())[1].z));
+    ComPtr<IClone> unsetCopy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(unset.get())->Clone(unsetCopy.put()));
+    EXPECT_TRUE(Equal(unset.get(), unsetCopy.get()));
+
+    // A vertex handed out as a point keeps its Z and M, and adds them back.
+    ComPtr<IPnt> point;
+    ASSERT_EQ(S_OK, line->get_Point(2, point.put()));
+    double z = 0, m = 0;
+    ASSERT_EQ(S_OK, QueryAs<IPointZM>(point.get())->get_Z(&z));
+    ASSERT_EQ(S_OK, QueryAs<IPointZM>(point.get())->get_M(&m));
+    EXPECT_EQ(z, 7);
+    EXPECT_EQ(m, 3);
+    auto gathered = Measured(CLSID_Multipoint, {});
+    ASSERT_EQ(S_OK, gathered->AddPoint(point.get()));
+    EXPECT_EQ(ZmOf(gathered.get())[0].z, 7);
+
+    // A point's own Z and M through both forms; an empty point takes none.
+    auto single = Pnt(1, 2);
+    EXPECT_EQ(E_FAIL, QueryAs<IPointZM>(Make<IPnt>(CLSID_Point).get())->put_Z(3));
+    ASSERT_EQ(S_OK, QueryAs<IPointZM>(single.get())->put_Z(3));
+    ASSERT_EQ(S_OK, QueryAs<IZAware>(single.get())->put_ZAware(VARIANT_TRUE));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(single.get(), L"Shape", xml.put()));
+    ComPtr<IPnt> readPoint;
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), nullptr, IPnt::iid, readPoint.put_void()));
+    EXPECT_TRUE(Equal(single.get(), readPoint.get())) << xml.c_str();
+    ASSERT_EQ(S_OK, QueryAs<IPointZM>(readPoint.get())->get_Z(&z));
+    EXPECT_EQ(z, 3);
+}
+
+// Bytes written before shapes kept Z and M still load, into a shape that
+// was aware of them; malformed measure sections are refused.
+TEST(ShapesTest, OlderStreamsLoadAndMalformedMeasuresAreRefused)
+{
+    auto bytes = [](SHORT version, std::initializer_list<double> xy, std::initializer_list<LONG> breaks,
+                    int flags = -1, std::initializer_list<double> measures = {}) {
+        ComPtr<IStream> stream;
+        EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        OxStreamWrite(stream.get(), version);
+        OxStreamWrite(stream.get(), static_cast<LONG>(xy.size() / 2));
+        for (double d : xy)
+            OxStreamWrite(stream.get(), d);
+        if (version >= 2) {
+            OxStreamWrite(stream.get(), static_cast<LONG>(breaks.size()));
+            for (LONG b : breaks)
+                OxStreamWrite(stream.get(), b);
+        }
+        if (flags >= 0)
+            OxStreamWrite(stream.get(), static_cast<SHORT>(flags));
+        for (double d : measures)
+            OxStreamWrite(stream.get(), d);
+        OxStreamWrite(stream.get(), GUID{}); // no spatial reference
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        return stream;
+    };
+
+    auto v1 = bytes(1, {0, 0, 1, 1}, {});
+    auto v2 = bytes(2, {0, 0, 1, 1, 5, 5, 6, 6}, {2});
+    for (IStream* stream : {v1.get(), v2.get()}) {
+        auto used = Measured(CLSID_Polyline, {{{7, 7, 1, 1}, {8, 8, 2, 2}}});
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(used.get())->Load(stream));
+        EXPECT_FALSE(Aware(used.get(), true));
+        EXPECT_FALSE(Aware(used.get(), false));
+        EXPECT_EQ(ZmOf(used.get())[1].x, 1);
+    }
+    EXPECT_TRUE(Equal(Measured(CLSID_Polyline, {{{0, 0, 0, 0}, {1, 1, 0, 0}}, {{5, 5, 0, 0}, {6, 6, 0, 0}}}, false, false).get(),
+                      [&] {
+                          auto loaded = Make<IPointCollection>(CLSID_Polyline);
+                          LARGE_INTEGER start{};
+                          v2->Seek(start, STREAM_SEEK_SET, nullptr);
+                          QueryAs<IPersistStream>(loaded.get())->Load(v2.get());
+                          return loaded;
+                      }().get()));
+
+    // Version 3: M alone on a point.
+    auto point = Make<IPnt>(CLSID_Point);
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(point.get())->Load(bytes(3, {1, 2}, {}, 2, {9}).get()));
+    double m = 0;
+    QueryAs<IPointZM>(point.get())->get_M(&m);
+    EXPECT_EQ(m, 9);
+    EXPECT_FALSE(Aware(point.get(), true));
+    EXPECT_TRUE(Aware(point.get(), false));
+
+    const struct {
+        const char* what;
+        REFCLSID clsid;
+        ComPtr<IStream> stream;
+    } refused[] = {
+        {"an unknown flag", CLSID_Polyline, bytes(3, {0, 0, 1, 1}, {}, 4)},
+        {"Z values cut short", CLSID_Polyline, bytes(3, {0, 0, 1, 1}, {}, 1, {5})},
+        {"measures on an envelope", CLSID_Envelope, bytes(3, {0, 0, 1, 1}, {}, 1, {5, 6})},
+        {"parts on a point", CLSID_Point, bytes(3, {0, 0}, {1}, 0)},
+        {"a version past the last", CLSID_Polygon, bytes(4, {0, 0, 1, 1, 1, 0}, {}, 0)},
+    };
+    for (const auto& c : refused) {
+        auto target = Make<IPersistStream>(c.clsid);
+        EXPECT_EQ(E_FAIL, target->Load(c.stream.get())) << c.what;
+    }
+}

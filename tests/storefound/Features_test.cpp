@@ -2,10 +2,13 @@
 #include "StorefoundFixture.h"
 
 #include "oxbase/Clone.h"
+#include "com/stream.h"
+#include "storefound/FeatureClassWriting.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
@@ -38,6 +41,18 @@ const ShapeCase kShapes[] = {
     {"POLYGON EMPTY", kavoGeometryPolygon, 0, 0, {0, 0}},
 };
 
+// A feature of the layer holding the shape of the text.
+void AddFeature(OGRLayerH layer, const char* wkt, OGRSpatialReferenceH reference)
+{
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGRGeometryH shape = nullptr;
+    char* text = const_cast<char*>(wkt);
+    EXPECT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, reference, &shape)) << wkt;
+    OGR_F_SetGeometryDirectly(feature, shape);
+    EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+    OGR_F_Destroy(feature);
+}
+
 class FeaturesTest : public StorefoundTest {
 protected:
     ComPtr<IFeatureClass> Written()
@@ -48,15 +63,8 @@ protected:
         OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
         OSRImportFromEPSG(utm, 32633);
         OGRLayerH layer = GDALDatasetCreateLayer(dataset, "mixed", utm, wkbUnknown, nullptr);
-        for (const ShapeCase& c : kShapes) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGRGeometryH shape = nullptr;
-            char* text = const_cast<char*>(c.wkt);
-            EXPECT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, utm, &shape)) << c.wkt;
-            OGR_F_SetGeometryDirectly(feature, shape);
-            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
-            OGR_F_Destroy(feature);
-        }
+        for (const ShapeCase& c : kShapes)
+            AddFeature(layer, c.wkt, utm);
         OGRLayerH table = GDALDatasetCreateLayer(dataset, "notes", nullptr, wkbNone, nullptr);
         OGRFeatureH row = OGR_F_Create(OGR_L_GetLayerDefn(table));
         EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(table, row));
@@ -199,6 +207,99 @@ TEST_F(FeaturesTest, FolderAndGeodatabaseShapesKeepTheirParts)
         EXPECT_EQ(parts, 3);
         EXPECT_EQ(points, 10);
     }
+}
+
+// Z and M of each vertex come with the shapes of a GeoPackage GDAL writes,
+// survive the shape's stream form read into a used shape, and go back into
+// a feature class as OGR geometries that have them.
+TEST_F(FeaturesTest, ZAndMOfEachVertexComeWithTheShapesAndGoBack)
+{
+    const struct {
+        const char* written;
+        const char* back; // as the feature class's ISO WKT gives it
+        bool z, m;
+    } cases[] = {
+        {"LINESTRING ZM (0 0 5 1,1 1 6 2)", "MULTILINESTRING ZM ((0 0 5 1,1 1 6 2))", true, true},
+        {"POLYGON ZM ((0 0 1 10,10 0 2 20,10 10 3 30,0 0 1 10))",
+         "MULTIPOLYGON ZM (((0 0 1 10,10 0 2 20,10 10 3 30,0 0 1 10)))", true, true},
+        {"LINESTRING M (0 0 7,2 2 8)", "MULTILINESTRING M ((0 0 7,2 2 8))", false, true},
+        {"POINT Z (1 2 3)", "POINT Z (1 2 3)", true, false},
+        {"MULTIPOINT Z ((1 2 3),(4 5 6))", "MULTIPOINT Z ((1 2 3),(4 5 6))", true, false},
+    };
+    GDALAllRegister();
+    const std::string path = Utf8Path("measured.gpkg");
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "measured", nullptr, wkbUnknown, nullptr);
+    for (const auto& c : cases)
+        AddFeature(layer, c.written, nullptr);
+    GDALDatasetCreateLayer(dataset, "back", nullptr, wkbUnknown, nullptr);
+    GDALClose(dataset);
+
+    ComPtr<IWorkspace> workspace = Open(CLSID_SqlWorkspaceFactory, Path(L"measured.gpkg"));
+    auto features = workspace.query<IFeatureWorkspace>();
+    ComPtr<IFeatureClass> measured;
+    ComPtr<IFeatureClass> back;
+    ASSERT_EQ(S_OK, features->OpenFeatureClass(BString(L"measured").get(), measured.put()));
+    ASSERT_EQ(S_OK, features->OpenFeatureClass(BString(L"back").get(), back.put()));
+    ComPtr<IFeatureCursor> cursor;
+    ASSERT_EQ(S_OK, measured->Search(nullptr, VARIANT_FALSE, cursor.put()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ComPtr<IFeature> feature;
+        ASSERT_EQ(S_OK, cursor->NextFeature(feature.put()));
+        ComPtr<IGeometry> shape;
+        ASSERT_EQ(S_OK, feature->get_Shape(shape.put()));
+        VARIANT_BOOL z = VARIANT_FALSE, m = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, shape.query<IZAware>()->get_ZAware(&z));
+        ASSERT_EQ(S_OK, shape.query<IMAware>()->get_MAware(&m));
+        EXPECT_EQ(c.z, z != VARIANT_FALSE);
+        EXPECT_EQ(c.m, m != VARIANT_FALSE);
+
+        // The stream form, read into a shape of the same kind that held
+        // other vertices and no Z.
+        ComPtr<IStream> stream;
+        ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        ASSERT_EQ(S_OK, shape.query<IPersistStream>()->Save(stream.get(), FALSE));
+        LARGE_INTEGER start{};
+        ASSERT_EQ(S_OK, stream->Seek(start, STREAM_SEEK_SET, nullptr));
+        CLSID clsid{};
+        ASSERT_EQ(S_OK, shape.query<IPersistStream>()->GetClassID(&clsid));
+        auto used = storefound_test::Create<IGeometry>(clsid);
+        if (auto points = used.query<IPointCollection>()) {
+            points->AddPointCoords(40, 40);
+            points->AddPointCoords(41, 40);
+        } else {
+            used.query<IPnt>()->PutCoords(40, 40);
+        }
+        used.query<IMAware>()->put_MAware(VARIANT_TRUE);
+        ASSERT_EQ(S_OK, used.query<IPersistStream>()->Load(stream.get()));
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, used.query<IClone>()->IsEqual(shape.query<IClone>().get(), &equal));
+        EXPECT_EQ(equal, VARIANT_TRUE);
+        ASSERT_EQ(S_OK, AddFeatureShape(back.get(), used.get()));
+    }
+    back.reset();
+    measured.reset();
+    cursor.reset();
+    features.reset();
+    workspace.reset();
+
+    dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH written = GDALDatasetGetLayerByName(dataset, "back");
+    ASSERT_NE(written, nullptr);
+    OGR_L_ResetReading(written);
+    for (const auto& c : cases) {
+        OGRFeatureH feature = OGR_L_GetNextFeature(written);
+        ASSERT_NE(feature, nullptr) << c.written;
+        char* wkt = nullptr;
+        ASSERT_EQ(OGRERR_NONE, OGR_G_ExportToIsoWkt(OGR_F_GetGeometryRef(feature), &wkt));
+        EXPECT_STREQ(wkt, c.back);
+        CPLFree(wkt);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and folders of rasters; each lists its datasets and none reaches the
 // network.
 #include "StorefoundFixture.h"
+#include "support/DataFixtures.h"
 
 #include "com/categories.h"
 #include "com/stream.h"
@@ -19,6 +20,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -320,6 +322,66 @@ TEST_F(WorkspaceFactoriesTest, WorkspacesLookUpTheirDatasetsByName)
                                                                          found.put()));
     ComPtr<IDatasetName> parcels;
     EXPECT_EQ(S_OK, found->Next(parcels.put()));
+}
+
+// A file geodatabase lists its feature datasets with type 4 and among all
+// types; each gives its classes, and only that kind holds them.
+TEST_F(WorkspaceFactoriesTest, AFileGeodatabaseListsItsFeatureDatasetsWithTheirClasses)
+{
+    const auto gdb = Open(CLSID_FileGDBWorkspaceFactory, kavo::testing::FeatureDatasetGdb());
+    ASSERT_TRUE(gdb);
+    auto namesOf = [](IEnumDatasetName* list) {
+        std::vector<std::wstring> names;
+        for (ComPtr<IDatasetName> next; list && list->Next(next.put()) == S_OK;) {
+            BString text;
+            next->get_Name(text.put());
+            names.push_back(text.str());
+        }
+        return names;
+    };
+    ComPtr<IEnumDatasetName> datasets;
+    ASSERT_EQ(S_OK, gdb->get_DatasetNames(4, datasets.put()));
+    EXPECT_EQ(std::vector<std::wstring>{L"water"}, namesOf(datasets.get()));
+    ComPtr<IEnumDatasetName> all;
+    ASSERT_EQ(S_OK, gdb->get_DatasetNames(1, all.put()));
+    const auto every = namesOf(all.get());
+    EXPECT_NE(every.end(), std::find(every.begin(), every.end(), L"water"));
+    EXPECT_NE(every.end(), std::find(every.begin(), every.end(), L"valves"));
+
+    ComPtr<IUnknown> water;
+    ASSERT_EQ(S_OK, gdb.query<IDatasetLookup>()->FindDatasetName(nullptr, BString(L"WATER").get(), 4, water.put()));
+    LONG type = 0;
+    water.query<IDatasetName>()->get_Type(&type);
+    EXPECT_EQ(4, type);
+    const auto classes = water.query<IFeatureDatasetNames>();
+    ASSERT_TRUE(classes);
+    for (int walk = 0; walk < 2; ++walk) {
+        ComPtr<IEnumDatasetName> members;
+        ASSERT_EQ(S_OK, classes->get_ClassNames(members.put()));
+        EXPECT_EQ(std::vector<std::wstring>{L"pipes"}, namesOf(members.get())) << walk;
+    }
+    ComPtr<IUnknown> opened;
+    EXPECT_EQ(S_OK, water.query<IName>()->Open(opened.put()));
+    EXPECT_TRUE(opened.query<IWorkspace>());
+
+    struct Case {
+        ComPtr<IWorkspace> workspace;
+        LONG type;
+        VARIANT_BOOL holds;
+    };
+    WriteWithGdal("ESRI Shapefile", Utf8Path("wells.shp"), "wells", "POINT (1 2)");
+    const auto shapes = Open(CLSID_ShapefileWorkspaceFactory, Path());
+    for (const Case& c : {Case{gdb, 4, VARIANT_TRUE}, Case{gdb, 16, VARIANT_FALSE}, Case{gdb, 5, VARIANT_FALSE},
+                          Case{shapes, 4, VARIANT_FALSE}}) {
+        const auto check = c.workspace.query<IContainerTypeCheck>();
+        ASSERT_TRUE(check);
+        VARIANT_BOOL holds = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, check->HoldsContainerType(c.type, BString(L"water").get(), &holds));
+        EXPECT_EQ(c.holds, holds) << c.type;
+    }
+    ComPtr<IEnumDatasetName> none;
+    ASSERT_EQ(S_OK, shapes->get_DatasetNames(4, none.put()));
+    EXPECT_TRUE(namesOf(none.get()).empty());
 }
 
 } // namespace

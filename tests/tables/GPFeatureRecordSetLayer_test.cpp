@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -438,6 +439,72 @@ TEST_F(GPFeatureRecordSetLayerTest, JsonFormsCarryTheShapesTheyName)
         // The shape forms carry the shapes and object ids only.
         const bool shapesOnly = text.find(L"\"label\"") == std::wstring::npos;
         EXPECT_EQ(std::wstring(c.name).size() > 5, shapesOnly) << text;
+    }
+}
+
+// A line and a polygon with Z and M from a GeoPackage GDAL writes keep them
+// per vertex through the feature set's JSON and its stream form read into a
+// used value: the shapes of its records are aware of both and hold each
+// vertex's values.
+TEST_F(GPFeatureRecordSetLayerTest, ShapesKeepZAndMThroughJsonAndTheStream)
+{
+    WriteLayers("GPKG", (folder_ / "zm.gpkg").string(),
+                {{"lines", wkbLineStringZM, {{"label", OFTString}}, {"LINESTRING ZM (0 0 5 1,1 1 6 2,2 0 7 3)"}},
+                 {"rings", wkbPolygonZM, {{"label", OFTString}}, {"POLYGON ZM ((0 0 1 10,10 0 2 20,10 10 3 30,0 0 1 10))"}}});
+    const struct {
+        const wchar_t* layer;
+        std::vector<std::array<double, 4>> vertices; // a ring's closing vertex left out
+    } cases[] = {
+        {L"lines", {{0, 0, 5, 1}, {1, 1, 6, 2}, {2, 0, 7, 3}}},
+        {L"rings", {{0, 0, 1, 10}, {10, 0, 2, 20}, {10, 10, 3, 30}}},
+    };
+    auto converter = Create<IRecordSetJSONConverter>(CLSID_RecordSetJSONConverter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.layer)));
+        auto factory = Create<IWorkspaceFactory>(CLSID_SqlWorkspaceFactory);
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / "zm.gpkg").wstring()).get(), 0, workspace.put()));
+        ComPtr<ITable> table;
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(c.layer).get(), table.put()));
+        auto builder = Create<IRecordSetBuilder>(CLSID_RecordSet);
+        ASSERT_EQ(S_OK, builder->SetSourceTable(table.get(), nullptr));
+        auto value = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->putref_RecordSet(builder.query<IRecordSet>().get()));
+
+        Variant json;
+        ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"JSON").get(), json.put()));
+        ComPtr<IRecordSet> records;
+        ASSERT_EQ(S_OK, converter->ReadRecordSet(json.get().bstrVal, records.put()));
+        auto fromJson = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, fromJson->putref_RecordSet(records.get()));
+        auto loaded = Held();
+        ASSERT_EQ(S_OK, LoadFrom(loaded.get(), SavedBytes(fromJson.get())));
+        EXPECT_TRUE(Equal(loaded.get(), fromJson.get()));
+
+        ComPtr<IRecordSet> held;
+        ASSERT_EQ(S_OK, loaded->get_RecordSet(held.put()));
+        ComPtr<ITable> rows;
+        ASSERT_EQ(S_OK, held->get_Table(rows.put()));
+        ComPtr<ICursor> cursor;
+        ASSERT_EQ(S_OK, rows->Search(nullptr, VARIANT_FALSE, cursor.put()));
+        ComPtr<IRow> row;
+        ASSERT_EQ(S_OK, cursor->NextRow(row.put()));
+        ComPtr<IGeometry> shape;
+        ASSERT_EQ(S_OK, row.query<IFeature>()->get_Shape(shape.put()));
+        VARIANT_BOOL z = VARIANT_FALSE, m = VARIANT_FALSE;
+        shape.query<IZAware>()->get_ZAware(&z);
+        shape.query<IMAware>()->get_MAware(&m);
+        EXPECT_TRUE(z);
+        EXPECT_TRUE(m);
+        LONG count = 0;
+        shape.query<IPointCollection>()->get_PointCount(&count);
+        ASSERT_EQ(static_cast<std::size_t>(count), c.vertices.size());
+        for (LONG i = 0; i < count; ++i) {
+            std::array<double, 4> read{};
+            ASSERT_EQ(S_OK, shape.query<IPointCollectionZM>()->QueryPointCoordsZM(i, &read[0], &read[1], &read[2],
+                                                                                  &read[3]));
+            EXPECT_EQ(read, c.vertices[static_cast<std::size_t>(i)]) << i;
+        }
     }
 }
 

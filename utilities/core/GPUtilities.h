@@ -8,6 +8,7 @@
 #pragma once
 
 #include "oxbase/ArrayObject.h"
+#include "oxbase/LongArray.h"
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
 #include "server/ConnectionPoints.h"
@@ -187,6 +188,13 @@ struct UtilitiesMemoryWorkspaces {
 struct UtilitiesTransformations {
     String lastText;
     bool lastTextValid = false;
+};
+
+// The row buffers' members: the field map of unpacking and the object array
+// callers collect into.
+struct UtilitiesRowBuffers {
+    ComPtr<ILongArray> unpackFieldMap;
+    ComPtr<IArray> rowArray;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -507,6 +515,25 @@ public:
     static bool GetOtherEndOfTransformation(ISpatialReference* a, IGeoTransformation* transformation,
                                             ComPtr<ISpatialReference>& other);
 
+    // Row buffers
+    HRESULT GetRowValueStorage(IRow* row, void** storage) override;
+    HRESULT CopyRowValues(IRow* row, VARIANT** values) override;
+    HRESULT SetRowValues(IRow* row, LONG shapeField, VARIANT* values) override;
+    HRESULT AllocRowValues(IRow* row, VARIANT** values) override;
+    HRESULT FreeRowValues(IRow* row, VARIANT* values) override;
+    HRESULT ReadRowBlock(ICursor* cursor, LONG rowCount, VARIANT** block, LONG* rowsRead) override;
+    HRESULT AllocRowBlock(ICursor* cursor, LONG rowCount, VARIANT** block) override;
+    HRESULT FreeRowBlock(ICursor* cursor, VARIANT* block, LONG rowCount) override;
+    HRESULT InsertRowBlock(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* block,
+                           LONG rowCount) override;
+    HRESULT PackRowsToBytes(ICursor* cursor, LONG rowCount, LONG* rowsPacked, VARIANT* bytes) override;
+    HRESULT UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buffer, LONG shapeField, VARIANT* bytes,
+                                LONG rowCount) override;
+    HRESULT putref_UnpackFieldMap(ILongArray* fieldMap) override;
+    HRESULT get_RowArray(IArray** rows) override;
+    HRESULT AddToRowArray(IUnknown* object) override;
+    HRESULT ClearRowArray() override;
+
 private:
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
@@ -544,6 +571,7 @@ private:
     UtilitiesOptions options_;
     UtilitiesMemoryWorkspaces memoryWorkspaces_;
     UtilitiesTransformations transformations_;
+    UtilitiesRowBuffers rowBuffers_;
 };
 
 } // namespace kavo

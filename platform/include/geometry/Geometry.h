@@ -123,6 +123,52 @@ protected:
     ~IPointCollection() = default;
 };
 
+// Whether a shape's vertices carry Z values (IZAware) or measures
+// (IMAware). A vertex whose Z or M was never given holds NaN; turning
+// awareness off keeps the values but leaves them out of the shape's
+// persisted forms, its comparisons and its exported geometry.
+struct IZAware : IUnknown {
+    static constexpr IID iid = MakeGuid("{C899C074-85F1-43D8-AEB8-78DDEC9D7D1E}");
+    virtual HRESULT get_ZAware(VARIANT_BOOL* aware) = 0;
+    virtual HRESULT put_ZAware(VARIANT_BOOL aware) = 0;
+
+protected:
+    ~IZAware() = default;
+};
+
+struct IMAware : IUnknown {
+    static constexpr IID iid = MakeGuid("{30C0DE91-BD3F-4FDF-8995-755AB597FD90}");
+    virtual HRESULT get_MAware(VARIANT_BOOL* aware) = 0;
+    virtual HRESULT put_MAware(VARIANT_BOOL aware) = 0;
+
+protected:
+    ~IMAware() = default;
+};
+
+// A point's Z and M; NaN while the point is empty or the value unset.
+// Setting either on an empty point is E_FAIL.
+struct IPointZM : IUnknown {
+    static constexpr IID iid = MakeGuid("{B68B4325-09D9-4CFB-BCC0-4D7CD1AFDA23}");
+    virtual HRESULT get_Z(double* z) = 0;
+    virtual HRESULT put_Z(double z) = 0;
+    virtual HRESULT get_M(double* m) = 0;
+    virtual HRESULT put_M(double m) = 0;
+
+protected:
+    ~IPointZM() = default;
+};
+
+// The vertices of a multipoint, polyline or polygon with their Z and M.
+struct IPointCollectionZM : IUnknown {
+    static constexpr IID iid = MakeGuid("{8F0B60A4-9448-4D94-B03D-C11E5517988E}");
+    virtual HRESULT AddPointCoordsZM(double x, double y, double z, double m) = 0;
+    // E_INVALIDARG outside the vertices.
+    virtual HRESULT QueryPointCoordsZM(LONG index, double* x, double* y, double* z, double* m) = 0;
+
+protected:
+    ~IPointCollectionZM() = default;
+};
+
 // The parts of a shape: a polyline's paths, a polygon's rings, a
 // multipoint's points. A polyline or polygon whose vertices were added
 // without BeginPart has one part; an empty shape has none.

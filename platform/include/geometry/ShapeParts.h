@@ -29,11 +29,28 @@ using Ring = boost::geometry::model::polygon<Vertex, false, false>;
 // Another shape's coordinates, read through its interfaces: a point, an
 // envelope (as its four corners' box) or the vertices of a polyline or a
 // polygon. E_INVALIDARG for an object that is none of these or is empty.
+// The Z values and measures of a shape's vertices: for each axis the shape
+// is aware of, one value a vertex (NaN where unset); none otherwise.
+struct VertexMeasures {
+    bool hasZ = false;
+    bool hasM = false;
+    std::vector<double> zs;
+    std::vector<double> ms;
+
+    // Whether both carry the same axes and, on those, the same values (NaN
+    // matching NaN).
+    bool SameAs(const VertexMeasures& other) const;
+};
+
 struct ShapeCoordinates {
     kavoGeometryType type = kavoGeometryNull;
     std::vector<Vertex> vertices; // one for a point, two corners for an envelope
+    VertexMeasures measures;      // none for an envelope
 };
 HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
+// A shape's awareness and Z and M values alone, read the same way (an empty
+// shape gives its awareness with no values).
+HRESULT ReadMeasures(IGeometry* shape, std::size_t vertexCount, VertexMeasures& measures);
 
 // A new shape of the type (point, multipoint, polyline or polygon) holding
 // the vertices, its parts beginning at the given vertex indexes after the
@@ -41,6 +58,9 @@ HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
 // reference given (held, not copied). For a point, one vertex or none.
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   ISpatialReference* spatialReference, IGeometry** shape);
+// The same with Z values and measures, one per vertex for each axis given.
+HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
+                  VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape);
 
 // Whether the container's area (a box or a ring) covers the shape.
 bool Covers(const Ring& container, const ShapeCoordinates& shape);

@@ -20,5 +20,6 @@ HRESULT CreateFeatureClass(IWorkspace* workspace, BSTR name, LONG shapeType, LON
                            IFeatureClass** featureClass);
 
 // Adds a feature holding the shape (its coordinates as they are, parts
-// kept; an empty shape gives an empty geometry).
+// kept, with the Z and M of each vertex when it is aware of them; an
+// empty shape gives an empty geometry).
 HRESULT AddFeatureShape(IFeatureClass* featureClass, IGeometry* shape);

@@ -20,13 +20,16 @@
 // |               | 4     | get_Fields                                       |
 // |               | 5-11  | Search, RowCount, CreateRow, GetRow,             |
 // |               |       | get_OIDFieldName, get_HasOID, FindField          |
+// |               | 12-13 | Insert, CreateRowBuffer                          |
 // | IFeatureClass | 3-30  | reserved                                         |
 // |               | 31    | Search (filter, recycling, out feature cursor)   |
 // |               | 32-35 | get_ShapeType, get_ShapeFieldName, get_HasZ,     |
 // |               |       | get_HasM                                         |
-// | ICursor       | 3-4   | reserved                                         |
+// | ICursor       | 3     | InsertRow (row buffer, out new id)               |
+// |               | 4     | Flush                                            |
 // |               | 5     | NextRow                                          |
 // |               | 6-7   | get_Fields, FindField                            |
+// | IRowBuffer    | 3-5   | get_Value, put_Value, get_Fields                 |
 // | IRow          | 3     | get_Value (index, out VARIANT)                   |
 // |               | 4-9   | put_Value, get_Fields, get_OID, get_HasOID,      |
 // |               |       | Store, get_Table                                 |
@@ -48,6 +51,7 @@ struct ICursor;
 struct IRow;
 struct IFeatureCursor;
 struct IGeometry;
+struct IRowBuffer;
 
 struct IDataset : IUnknown {
     static constexpr IID iid = MakeGuid("{2D04C042-7766-11D0-B77D-00805F7CED21}");
@@ -93,6 +97,12 @@ struct ITable : IUnknown {
     virtual HRESULT get_OIDFieldName(BSTR* name) = 0;
     virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
     virtual HRESULT FindField(BSTR name, LONG* index) = 0;
+    // A cursor that adds the row buffers it is handed to the table; with
+    // buffering, the rows may reach the table only at its Flush.
+    virtual HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) = 0;
+    // A row buffer of the table's fields, its values as CreateRow sets
+    // them, for an insert cursor.
+    virtual HRESULT CreateRowBuffer(IRowBuffer** buffer) = 0;
 
 protected:
     ~ITable() = default;
@@ -142,8 +152,12 @@ protected:
 
 struct ICursor : IUnknown {
     static constexpr IID iid = MakeGuid("{E3EF3BAA-96EF-5CA4-8B30-62EB719523F4}");
-    VELTRAXIS_RESERVED_SLOT(Cursor3)
-    VELTRAXIS_RESERVED_SLOT(Cursor4)
+    // An insert cursor's: adds a row of the buffer's values (a buffer of the
+    // cursor's table; E_INVALIDARG for any other) and gives its object id
+    // as VT_I4. A search cursor answers E_NOTIMPL.
+    virtual HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) = 0;
+    // Writes the rows an insert cursor holds back; S_OK for a search cursor.
+    virtual HRESULT Flush() = 0;
     // The next row; S_FALSE and a null row after the last.
     virtual HRESULT NextRow(IRow** row) = 0;
     virtual HRESULT get_Fields(IFields** fields) = 0;
@@ -156,14 +170,22 @@ protected:
 // A row's values, one VARIANT per field of its table (see kavoFieldType);
 // a null value is VT_NULL, a field the search's sub-fields left out
 // VT_EMPTY.
-struct IRow : IUnknown {
-    static constexpr IID iid = MakeGuid("{AC11D08C-66E0-5431-9720-3315121D52B8}");
+struct IRowBuffer : IUnknown {
+    static constexpr IID iid = MakeGuid("{93684651-1A83-11D1-8802-0000F877762D}");
     virtual HRESULT get_Value(LONG index, VARIANT* value) = 0;
     // Converts the value to the field's type (DISP_E_TYPEMISMATCH or
     // DISP_E_OVERFLOW when it does not convert); E_INVALIDARG for a field
     // that is not editable or an index outside the fields.
     virtual HRESULT put_Value(LONG index, VARIANT value) = 0;
     virtual HRESULT get_Fields(IFields** fields) = 0;
+
+protected:
+    ~IRowBuffer() = default;
+};
+
+// A row of a table: its buffer's values with an identity in the table.
+struct IRow : IRowBuffer {
+    static constexpr IID iid = MakeGuid("{AC11D08C-66E0-5431-9720-3315121D52B8}");
     virtual HRESULT get_OID(LONG* oid) = 0;
     virtual HRESULT get_HasOID(VARIANT_BOOL* hasOID) = 0;
     // Writes the row into its table: a new row is added and gets its object

@@ -1,0 +1,93 @@
+#include "RowsCommand.h"
+
+#include "TableCommand.h"
+
+#include "com/com_ptr.h"
+#include "com/errors.h"
+#include "com/safearray.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/Variant.h"
+#include "storefound/ITable.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+
+namespace host {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+
+int Fail(std::FILE* err, const char* what, HRESULT hr)
+{
+    std::fprintf(err, "error: %s (0x%08X)\n", what, static_cast<unsigned>(hr));
+    return kFailed;
+}
+
+} // namespace
+
+void PrintRowsUsage(std::FILE* err)
+{
+    std::fputs("  rows pack PATH [--count N]                 pack a table's rows (100 unless told) and print them in hex\n",
+               err);
+}
+
+int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
+{
+    LONG count = 100;
+    const bool counted = args.size() == 4 && args[2] == "--count";
+    if (counted) {
+        const auto [end, problem] = std::from_chars(args[3].data(), args[3].data() + args[3].size(), count);
+        if (problem != std::errc() || end != args[3].data() + args[3].size()) {
+            std::fputs("error: --count needs a whole number\n", err);
+            return kBadInput;
+        }
+    }
+    if ((args.size() != 2 && !counted) || args[0] != "pack" || args[1].empty()) {
+        std::fputs("usage:\n", err);
+        PrintRowsUsage(err);
+        return kBadInput;
+    }
+    std::wstring path;
+    try {
+        path = std::filesystem::path(std::string(args[1])).wstring();
+    } catch (...) {
+        std::fputs("error: the path is not valid text\n", err);
+        return kBadInput;
+    }
+    ComPtr<ITable> table;
+    if (const HRESULT hr = OpenTableAtPath(path, table); FAILED(hr)) {
+        std::fprintf(err, "error: the table does not open: %s\n", OpenProblem(hr).c_str());
+        return kFailed;
+    }
+    ComPtr<IGPUtilities4> utilities;
+    if (const HRESULT hr = OxCreateInstance(CLSID_GPUtilities, utilities); FAILED(hr) || !utilities)
+        return Fail(err, "the utilities object cannot be made", FAILED(hr) ? hr : E_NOINTERFACE);
+    ComPtr<ICursor> cursor;
+    if (const HRESULT hr = table->Search(nullptr, VARIANT_TRUE, cursor.put()); FAILED(hr))
+        return Fail(err, "the table cannot be searched", hr);
+    LONG packed = 0;
+    Variant bytes;
+    const HRESULT hr = utilities->PackRowsToBytes(cursor.get(), count, &packed, bytes.put());
+    std::fprintf(out, "status: 0x%08X\nrows packed: %ld\n", static_cast<unsigned>(hr), static_cast<long>(packed));
+    if (FAILED(hr))
+        return kFailed;
+    if (bytes.vt() != (VT_ARRAY | VT_UI1))
+        return kDone;
+    LONG upper = -1;
+    SafeArrayGetUBound(bytes.get().parray, 1, &upper);
+    std::fprintf(out, "bytes: %ld\n", static_cast<long>(upper + 1));
+    void* data = nullptr;
+    if (upper >= 0 && SUCCEEDED(SafeArrayAccessData(bytes.get().parray, &data))) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (LONG i = 0; i <= upper; ++i)
+            std::fprintf(out, "%02x%s", at[i], (i % 32 == 31 || i == upper) ? "\n" : " ");
+        SafeArrayUnaccessData(bytes.get().parray);
+    }
+    return kDone;
+}
+
+} // namespace host

@@ -1,0 +1,18 @@
+// The host's "rows" command: a table's rows packed into the packed row
+// format by the utilities object.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+namespace host {
+
+// args are the words after "rows": "pack PATH [--count N]" prints the rows
+// packed and the bytes in hex. Answers 0 when the rows were packed, 1 when
+// the platform or library failed, 2 for words it cannot use.
+int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);
+
+void PrintRowsUsage(std::FILE* err);
+
+} // namespace host

@@ -1,0 +1,51 @@
+// The packed row format: rows one after another, each one record per field
+// in field order, with no header and no counts. A record is a 16-bit tag
+// (the field's type code, or 0xFFFF for a value that is not packed) and a
+// payload that depends on the tag; everything is little-endian.
+#pragma once
+
+#include "com/types.h"
+#include "com/variant.h"
+#include "oxbase/Variant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kavo::packed {
+
+inline constexpr std::uint16_t kNullTag = 0xFFFF;
+
+// Appends the record of a value of a field of the type: the null tag alone
+// for a null or empty value, a raster or unknown field type, or a value
+// that cannot be made the field's kind. std::bad_alloc when the bytes
+// cannot grow; E_OUTOFMEMORY is the caller's to give.
+void WriteRecord(std::vector<BYTE>& bytes, LONG fieldType, const VARIANT& value);
+
+// Reads records from a span of bytes, never past its end.
+class RecordReader {
+public:
+    RecordReader(const BYTE* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    // Reads the next record into value (VT_EMPTY for the null tag and for a
+    // tag without payload) and its tag. E_INVALIDARG when the record runs
+    // past the end or a text is no UTF-8 or a date is out of range; the
+    // reader then stands where the record began. E_NOTIMPL for a geometry,
+    // whose payload is read.
+    HRESULT Read(std::uint16_t& tag, Variant& value);
+
+    std::size_t position() const noexcept { return position_; }
+    bool AtEnd() const noexcept { return position_ == size_; }
+
+    // The pieces of payloads: false, nothing consumed, when too few bytes
+    // are left.
+    bool Take(void* out, std::size_t count) noexcept;
+    bool Span(std::size_t count, const BYTE*& start) noexcept;
+
+private:
+    const BYTE* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+} // namespace kavo::packed
