@@ -60,10 +60,10 @@ struct MapFixture {
         }
         if (dataset)
             GDALClose(dataset);
-        project = L"{\"maps\": [{\"name\": \"Bench\", \"path\": \"CIMPATH=map/bench.json\", \"mapLayers\": [";
+        project = L"{\"maps\": [{\"name\": \"Bench\", \"path\": \"CIMPATH=map/bench.json\", \"layers\": [";
         for (int i = 0; i < kLayers; ++i)
             project += (i ? L"," : L"") + std::wstring(L"{\"name\": \"Layer") + std::to_wstring(i) +
-                       L"\", \"kind\": \"Feature\", \"data\": \"town.gpkg/points\", \"layerId\": " +
+                       L"\", \"layerKind\": \"Feature\", \"data\": \"town.gpkg/points\", \"layerId\": " +
                        std::to_wstring(i + 1) + L"}";
         project += L"]}]}";
     }

@@ -98,19 +98,19 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
                                 L"Trajectory"}) {
         if (!every.empty())
             every += L",";
-        every += LR"({"name": "L)" + std::wstring(word) + LR"(", "kind": ")" + word + LR"(", "data": "a.gpkg/)" +
+        every += LR"({"name": "L)" + std::wstring(word) + LR"(", "layerKind": ")" + word + LR"(", "data": "a.gpkg/)" +
                  word + LR"("})";
     }
     const std::wstring texts[] = {
-        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.xml", "mapLayers": [)" + every + L"]}]}",
-        LR"({"maps": [{"name": "City", "path": "CIMPATH=map/c.xml", "mapLayers": [
-            {"name": "Transport", "kind": "Group", "layerId": 1, "layers": [
-              {"name": "Roads", "kind": "Group", "layers": [{"name": "Lanes", "kind": "Graphics"}]},
-              {"name": "Rail\\Tracks", "kind": "Graphics"}]},
-            {"name": "T", "kind": "Group", "layers": [{"name": "x", "kind": "KML"}]},
-            {"name": "Points", "displayName": "P", "kind": "Feature", "data": "../up.gpkg/points",
+        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.xml", "layers": [)" + every + L"]}]}",
+        LR"({"maps": [{"name": "City", "path": "CIMPATH=map/c.xml", "layers": [
+            {"name": "Transport", "kind": "group", "layerId": 1, "layers": [
+              {"name": "Roads", "kind": "group", "layers": [{"name": "Lanes", "layerKind": "Graphics"}]},
+              {"name": "Rail\\Tracks", "layerKind": "Graphics"}]},
+            {"name": "T", "kind": "group", "layers": [{"name": "x", "layerKind": "KML"}]},
+            {"name": "Points", "displayName": "P", "layerKind": "Feature", "data": "../up.gpkg/points",
              "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": true}]},
-            {"name": "Cat", "kind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]})",
+            {"name": "Cat", "layerKind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]})",
         LR"({"maps": [{"name": "Empty", "path": "CIMPATH=map/e.xml"}]})",
     };
     for (const std::wstring& text : texts) {
@@ -119,7 +119,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
         for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}})
             seeds.Add(mode, fuzztarget::BytesOf(fuzztarget::Text::Utf8, text));
     }
-    seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"mapLayers\"", L"\"layers\"", L"\"kind\"", L"\"name\"", L"\"data\"",
+    seeds.Words(fuzztarget::Text::Utf8, {L"\"maps\"", L"\"layers\"", L"\"kind\"", L"\"layerKind\"", L"\"group\"", L"\"name\"", L"\"data\"",
                                          L"\"fields\"", L"\"sublayers\"", L"\"displayName\"", L"\"layerId\"",
                                          L"\"visible\"", L"\"ratio\"", L"\"alias\"", L"\"Group\"", L"\"Feature\"",
                                          L"\\\\", L".."});

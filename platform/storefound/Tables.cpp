@@ -19,6 +19,7 @@
 #include "storefound/FeatureClassWriting.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
+#include "oxbase/Clone.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
@@ -524,6 +525,22 @@ public:
         return ShapeOfGeometry(OGR_F_GetGeometryRef(feature), shapeType_, shapeReference_.get(), shape.put());
     }
     std::uint64_t NewReaderId() { return ++lastReader_; }
+    HRESULT MakeSpatialReference(ComPtr<ISpatialReference>& made)
+    {
+        OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
+        if (!layerReference)
+            return CoCreateInstance(CLSID_UnknownCoordinateSystem, nullptr, CLSCTX_INPROC_SERVER,
+                                    ISpatialReference::iid, made.put_void());
+        char* wkt = nullptr;
+        const OGRErr exported = OSRExportToWkt(layerReference, &wkt);
+        const std::wstring text = FromUtf8(wkt);
+        CPLFree(wkt);
+        RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          ISpatialReferenceFactory::iid, factory.put_void()));
+        return factory->CreateFromText(BString(text).get(), made.put(), nullptr);
+    }
 
     // A table is read through a dataset opened for reading; its first edit
     // opens the dataset again for update. Readers go on from where they
@@ -744,24 +761,19 @@ public:
 
     // IGeoDataset: the layer's coordinate system, made by the geometry
     // library's factory from its WKT (the unknown coordinate system for a
-    // layer without one).
+    // layer without one). The table makes it once, since making it from WKT
+    // is costly, and hands out copies of it, each the caller's own.
     HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
     {
         CLEAR_OUT_OR_RETURN(spatialReference);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        OGRSpatialReferenceH layerReference = OGR_L_GetSpatialRef(layer_);
-        if (!layerReference)
-            return CoCreateInstance(CLSID_UnknownCoordinateSystem, nullptr, CLSCTX_INPROC_SERVER,
-                                    ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
-        char* wkt = nullptr;
-        const OGRErr exported = OSRExportToWkt(layerReference, &wkt);
-        const std::wstring text = FromUtf8(wkt);
-        CPLFree(wkt);
-        RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
-        ComPtr<ISpatialReferenceFactory> factory;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                          ISpatialReferenceFactory::iid, factory.put_void()));
-        return factory->CreateFromText(BString(text).get(), spatialReference, nullptr);
+        if (!layerReference_)
+            RETURN_IF_FAILED(MakeSpatialReference(layerReference_));
+        auto clone = QueryAs<IClone>(layerReference_.get());
+        RETURN_HR_IF_NULL(E_UNEXPECTED, clone);
+        ComPtr<IClone> copy;
+        RETURN_IF_FAILED(clone->Clone(copy.put()));
+        return copy->QueryInterface(ISpatialReference::iid, reinterpret_cast<void**>(spatialReference));
     }
     // The envelope of the layer's features (empty for a layer without any)
     // in the layer's spatial reference, as the geometry library's envelope;
@@ -1127,6 +1139,7 @@ private:
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
     ComPtr<ISpatialReference> shapeReference_;
+    ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
 };

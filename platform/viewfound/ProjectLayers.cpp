@@ -475,7 +475,13 @@ private:
     {
         RETURN_HR_IF(E_INVALIDARG, !value.is_object());
         const boost::json::object& entry = value.as_object();
-        const LayerKind* kind = FindKind(Text(entry, "kind"));
+        bool group = false;
+        RETURN_IF_FAILED(MemberKind(entry, group));
+        // The layer's own kind word; a group without one is a plain group,
+        // any other member a plain feature layer.
+        const boost::json::value* word = entry.if_contains("layerKind");
+        RETURN_HR_IF(E_INVALIDARG, word && !word->is_string());
+        const LayerKind* kind = FindKind(word ? Text(entry, "layerKind") : std::wstring(group ? L"Group" : L"Feature"));
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         layer = MapObject::New();
         layer->name = Text(entry, "name");
@@ -508,10 +514,26 @@ private:
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
         if (const boost::json::value* children = entry.if_contains("layers")) {
+            // Only a group member holds child layers, as the document model reads it.
+            RETURN_HR_IF(E_INVALIDARG, !group && children->is_array() && !children->as_array().empty());
             RETURN_IF_FAILED(Layers(*children, layer->layerPath, depth + 1, layer->children));
             if (children->is_array())
                 layer->faces.insert(IMELayerContainer::iid);
         }
+        return S_OK;
+    }
+
+    // The member's kind in the document model's words: "layer" (or none) or
+    // "group"; a table or another word has no place among the layers.
+    static HRESULT MemberKind(const boost::json::object& entry, bool& group)
+    {
+        group = false;
+        const boost::json::value* word = entry.if_contains("kind");
+        if (!word)
+            return S_OK;
+        RETURN_HR_IF(E_INVALIDARG, !word->is_string());
+        group = word->as_string() == "group";
+        RETURN_HR_IF(E_INVALIDARG, !group && word->as_string() != "layer");
         return S_OK;
     }
 
@@ -631,7 +653,7 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
                 continue;
             Reader reader(baseFolder);
             std::vector<ComPtr<IUnknown>> read;
-            const boost::json::value* list = map.as_object().if_contains("mapLayers");
+            const boost::json::value* list = map.as_object().if_contains("layers");
             if (list)
                 RETURN_IF_FAILED(reader.Layers(*list, std::wstring(), 0, read));
             for (auto& layer : read)

@@ -18,15 +18,18 @@
 #include "geometry/IGeoDataset.h"
 #include "layers/CompositeLayerKinds.h"
 #include "layers/FeatureLayerKinds.h"
+#include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "layers/GPNetworkDatasetLayer.h"
 #include "layers/GPRasterLayer.h"
+#include "layers/GPSceneServiceLayer.h"
 #include "layers/LayerKinds.h"
 #include "fields/GPFieldInfo.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "server/ClassFactory.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
@@ -41,6 +44,7 @@
 #include "veltraxis/RasterLayerInterfaces.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/ProjectLayers.h"
 #include "viewfound/Tavrin.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +81,8 @@ struct GuidLess {
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMGroupLayer) X(ICIMDiagramLayer)                  \
     X(IMEBuildingSceneLayer) X(ICIMKnowledgeGraphLayer) X(ICIMCatalogDynamicGroupLayer) X(IMEKMLLayer) \
     X(IMEUnsupportedLayer) X(ICIMSourceKindLayer) X(IFeatureClassPathEscape) X(ICIMRasterCatalogLayer) \
-    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin)
+    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin) X(ICIMSubtypeGroupLayer) X(ICIMSceneServiceLayer) \
+    X(ICIMSceneLayer) X(IMESceneFeatureSource) X(ICIMFeatureSource)
 
 #define LAYER_DOUBLE_BASE(Face) public Face,
 #define LAYER_DOUBLE_CAST(Face)                                                                    \
@@ -110,6 +115,9 @@ public:
     ComPtr<IFields> fields;
     ComPtr<IArray> descriptions;
     std::vector<GUID> extensions;
+    std::vector<std::wstring> sublayerPaths; // the subtype group's
+    ComPtr<IUnknown> featureSource;         // the scene layer's
+    bool opened = false;                     // a feature source's table, once opened
 
     static ComPtr<Double> New() { return ComPtr<Double>::attach(new Double()); }
     IDataset* AsDataset() { return static_cast<IDataset*>(this); }
@@ -277,6 +285,31 @@ public:
     HRESULT get_DataElement(IUnknown** held) override { return element.copy_to(held); }
     HRESULT get_OpenedDataset(IUnknown** held) override { return dataset.copy_to(held); }
 
+    // ICIMSubtypeGroupLayer
+    HRESULT get_SublayerPaths(IStringArray** paths) override
+    {
+        ComPtr<IStringArray> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, made));
+        for (const std::wstring& path : sublayerPaths)
+            made->Add(BString(path).get());
+        *paths = made.detach();
+        return S_OK;
+    }
+
+    // IMESceneFeatureSource, and the feature source whose table opens on demand
+    HRESULT get_FeatureSource(IUnknown** held) override { return featureSource.copy_to(held); }
+    HRESULT get_FeatureTable(IUnknown** held) override
+    {
+        *held = nullptr;
+        return opened ? featureClass.copy_to(held) : S_OK;
+    }
+    HRESULT Open() override
+    {
+        opened = true;
+        return S_OK;
+    }
+    HRESULT Refresh() override { return S_OK; }
+
 private:
     Double() = default;
     virtual ~Double() = default;
@@ -353,6 +386,8 @@ const ListedClass kClasses[] = {
     Listed<GPVectorLayer>(),
     Listed<GPCatalogDynamicGroupLayer>(),
     Listed<GPRasterLayer>(),
+    Listed<GPSubtypeLayer>(),
+    Listed<GPSceneServiceLayer>(),
     Listed<GPFieldInfo>(),
 };
 
@@ -890,6 +925,77 @@ TEST_F(LayerSupportTest, RasterCatalogKeepsItsFieldInfoInLightModeWithoutTheRequ
     EXPECT_FALSE(value);
 }
 
+TEST_F(LayerSupportTest, SceneServiceLayerOpensItsFeatureSourceForFieldInfoAndElement)
+{
+    auto featureClass = OpenGeoPackageClass(Samples().geoPackage, L"points");
+    ASSERT_TRUE(featureClass);
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, QueryAs<ITable>(featureClass.get())->get_Fields(fields.put()));
+    LONG count = 0;
+    fields->get_FieldCount(&count);
+    ASSERT_GE(count, 2);
+    ComPtr<IField> first, last;
+    fields->get_Field(0, first.put());
+    fields->get_Field(count - 1, last.put());
+    BString idName, lastName;
+    first->get_Name(idName.put());
+    last->get_Name(lastName.put());
+
+    const auto sceneOf = [&](const GUID& face) {
+        auto source = Double::New();
+        source->faces = {ICIMFeatureSource::iid, ICIMDisplayTableDefinition::iid};
+        source->featureClass = ComPtr<IUnknown>(featureClass.get());
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, source->descriptions));
+        source->descriptions->Add(Description(idName.c_str(), L"Id", false).get());
+        source->descriptions->Add(Description(lastName.c_str(), L"Last", false).get());
+        auto layer = MapLayer(L"Scene");
+        layer->Answers(face).Answers(IMESceneFeatureSource::iid);
+        layer->featureSource = ComPtr<IUnknown>(static_cast<IDataset*>(source.get()));
+        return std::pair{layer, source};
+    };
+    // Either scene face makes the value; the source's table is opened when
+    // it has none yet.
+    for (const GUID& face : {ICIMSceneServiceLayer::iid, ICIMSceneLayer::iid}) {
+        auto [layer, source] = sceneOf(face);
+        ComPtr<IGPLayer> value;
+        ASSERT_EQ(S_OK, Build(*layer, value));
+        EXPECT_TRUE(source->opened);
+        EXPECT_EQ(CLSID_GPSceneServiceLayer, ClassOf(value.get()));
+        EXPECT_EQ(L"Scene", NameStringOf(value.get()));
+        ComPtr<IGPFieldInfo> info;
+        ASSERT_EQ(S_OK, QueryAs<IGPFeatureLayer>(value.get())->get_FieldInfo(info.put()));
+        ASSERT_TRUE(info);
+        // The object-id field stays visible as a required field; the other
+        // hidden one does not.
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        info->get_Visible(0, &visible);
+        EXPECT_EQ(VARIANT_TRUE, visible);
+        info->get_Visible(count - 1, &visible);
+        EXPECT_EQ(VARIANT_FALSE, visible);
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, value->get_DataElement(element.put()));
+        ASSERT_TRUE(element);
+        BString type, path;
+        element->get_Type(type.put());
+        element->get_CatalogPath(path.put());
+        EXPECT_EQ(L"DEFeatureClass", type.str());
+        EXPECT_NE(std::wstring::npos, path.view().find(L"points"));
+    }
+
+    // Light mode: the element without field info.
+    auto [layer, source] = sceneOf(ICIMSceneServiceLayer::iid);
+    SetLight(true);
+    ComPtr<IGPLayer> value;
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    SetLight(false);
+    ComPtr<IGPFieldInfo> info;
+    QueryAs<IGPFeatureLayer>(value.get())->get_FieldInfo(info.put());
+    EXPECT_FALSE(info);
+    ComPtr<IDataElement> element;
+    value->get_DataElement(element.put());
+    EXPECT_TRUE(element);
+}
+
 TEST_F(LayerSupportTest, FeatureClassPathChoosesTheElementClass)
 {
     struct PathCase {
@@ -1002,6 +1108,41 @@ protected:
     LayerProject project_;
 };
 
+// The map engine reads its layers from the members the document model
+// reads: "kind" stays the document model's word, the layer's own is
+// "layerKind", and only groups hold children.
+TEST(ProjectLayerMembersTest, LayersComeFromTheMapMembersInTheDocumentModelsWords)
+{
+    const auto text = [](const std::wstring& members) {
+        return LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.json", "layers": [)" + members + L"]}]}";
+    };
+    std::vector<ComPtr<IDataset>> layers;
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(text(LR"({"name": "Plain"}, {"name": "G", "kind": "group", "layers": [
+                       {"name": "Inner", "kind": "layer", "layerKind": "graphics"}]})"),
+                                                  L"", L"", layers));
+    ASSERT_EQ(2u, layers.size());
+    EXPECT_TRUE(QueryAs<ICIMFeatureLayer>(layers[0].get()));
+    EXPECT_FALSE(QueryAs<IMELayerContainer>(layers[0].get()));
+    EXPECT_TRUE(QueryAs<ICIMGroupLayer>(layers[1].get()));
+    auto inner = viewfound::FindMapLayer(layers, L"G\\Inner");
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(QueryAs<ICIMGraphicsLayer>(inner.get()));
+
+    // The older list of its own is no longer read.
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
+                        LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.json", "mapLayers": [{"name": "A"}]}]})", L"",
+                        L"", layers));
+    EXPECT_TRUE(layers.empty());
+
+    for (const wchar_t* refused : {LR"({"name": "T", "kind": "table"})", LR"({"name": "F", "kind": "Feature"})",
+                                   LR"({"name": "N", "kind": 3})", LR"({"name": "U", "layerKind": "Nonesuch"})",
+                                   LR"({"name": "W", "layerKind": 7})",
+                                   LR"({"name": "P", "layerKind": "Group", "layers": [{"name": "C"}]})"}) {
+        EXPECT_EQ(E_INVALIDARG, viewfound::MapLayersFromText(text(refused), L"", L"", layers)) << refused;
+        EXPECT_TRUE(layers.empty()) << refused;
+    }
+}
+
 TEST_F(ProjectLayersTest, FeatureLayersOverEachDataSourceCarryTheirFieldInfoAndElement)
 {
     auto points = ValueOf(L"Points");
@@ -1084,6 +1225,35 @@ TEST_F(ProjectLayersTest, RasterGroupsAndCatalogsInFullAndLightMode)
     EXPECT_TRUE(ChildNames(ValueOf(L"Transport").get()).empty());
     EXPECT_TRUE(ChildNames(ValueOf(L"Catalog").get()).empty());
     SetLight(false);
+}
+
+TEST_F(ProjectLayersTest, SubtypeGroupTakesItsSublayersByPathOutsideLightMode)
+{
+    auto featureClass = OpenGeoPackageClass(project_.geoPackage(), L"points");
+    auto layer = MapLayer(L"Subtypes");
+    layer->Answers(ICIMSubtypeGroupLayer::iid).Hands(ICIMFeatureLayer::iid, featureClass.get());
+    // A path that names no layer is passed over.
+    layer->sublayerPaths = {L"Points", L"Nonesuch", L"Wells"};
+    ComPtr<IGPLayer> value;
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    EXPECT_EQ(CLSID_GPSubtypeLayer, ClassOf(value.get()));
+    EXPECT_EQ(L"Subtypes", NameStringOf(value.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Subtypes\\Points", L"Subtypes\\Wells"}), ChildNames(value.get()));
+    ComPtr<IEnvelope> area;
+    value->get_AreaOfInterest(area.put());
+    EXPECT_TRUE(area);
+
+    // No paths: no children, and the value all the same.
+    layer->sublayerPaths.clear();
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    EXPECT_TRUE(ChildNames(value.get()).empty());
+
+    layer->sublayerPaths = {L"Points"};
+    SetLight(true);
+    ASSERT_EQ(S_OK, Build(*layer, value));
+    SetLight(false);
+    EXPECT_EQ(CLSID_GPSubtypeLayer, ClassOf(value.get()));
+    EXPECT_TRUE(ChildNames(value.get()).empty());
 }
 
 TEST_F(ProjectLayersTest, MembersGiveTheirDisplayTables)

@@ -11,24 +11,24 @@ namespace kavo::testing {
 
 namespace {
 
-constexpr char kProject[] = R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json", "mapLayers": [
-  {"name": "Points", "displayName": "Town points", "kind": "Feature", "data": "Städte & Orte.gpkg/points",
+constexpr char kProject[] = R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json", "layers": [
+  {"name": "Points", "displayName": "Town points", "layerKind": "Feature", "data": "Städte & Orte.gpkg/points",
    "layerId": 3, "fields": [
      {"name": "fid", "alias": "Id", "visible": false},
      {"name": "NAME", "alias": "Place name", "visible": true, "ratio": true},
      {"name": "code", "alias": "Code", "visible": false},
      {"name": "missing", "alias": "None", "visible": false}]},
-  {"name": "Roads GDB", "kind": "Feature", "data": "roads.gdb/roads", "layerId": 4},
-  {"name": "Wells", "kind": "Feature", "data": "shapes/wells.shp", "layerId": 5},
-  {"name": "Elevation", "kind": "Raster", "data": "dem.tif", "layerId": 6},
-  {"name": "Transport", "kind": "Group", "layerId": 7, "layers": [
-     {"name": "Roads", "kind": "Group", "layerId": 8, "layers": [
-        {"name": "Lanes", "kind": "Graphics", "layerId": 9}]}]},
-  {"name": "Catalog", "kind": "Catalog", "data": "Städte & Orte.gpkg/points", "layerId": 10,
+  {"name": "Roads GDB", "layerKind": "Feature", "data": "roads.gdb/roads", "layerId": 4},
+  {"name": "Wells", "layerKind": "Feature", "data": "shapes/wells.shp", "layerId": 5},
+  {"name": "Elevation", "layerKind": "Raster", "data": "dem.tif", "layerId": 6},
+  {"name": "Transport", "kind": "group", "layerId": 7, "layers": [
+     {"name": "Roads", "kind": "group", "layerId": 8, "layers": [
+        {"name": "Lanes", "layerKind": "Graphics", "layerId": 9}]}]},
+  {"name": "Catalog", "layerKind": "Catalog", "data": "Städte & Orte.gpkg/points", "layerId": 10,
    "sublayers": ["Points", "Wells"]},
-  {"name": "Empty cat", "kind": "Catalog", "data": "Städte & Orte.gpkg/points", "layerId": 11,
+  {"name": "Empty cat", "layerKind": "Catalog", "data": "Städte & Orte.gpkg/points", "layerId": 11,
    "sublayers": ["", ""]},
-  {"name": "Escape", "kind": "Feature", "data": "../outside.gpkg/points", "layerId": 12}
+  {"name": "Escape", "layerKind": "Feature", "data": "../outside.gpkg/points", "layerId": 12}
 ]}]})";
 
 } // namespace
@@ -48,11 +48,11 @@ LayerProject::LayerProject()
 
 std::string ManyLayersProject(int count, const std::string& geoPackageName)
 {
-    std::string text = R"({"maps": [{"name": "Bench", "path": "CIMPATH=map/bench.json", "mapLayers": [)";
+    std::string text = R"({"maps": [{"name": "Bench", "path": "CIMPATH=map/bench.json", "layers": [)";
     for (int i = 0; i < count; ++i) {
         if (i)
             text += ",";
-        text += R"({"name": "Layer)" + std::to_string(i) + R"(", "kind": "Feature", "data": ")" + geoPackageName +
+        text += R"({"name": "Layer)" + std::to_string(i) + R"(", "layerKind": "Feature", "data": ")" + geoPackageName +
                 R"(/points", "layerId": )" + std::to_string(i + 1) + "}";
     }
     return text + "]}]}";

@@ -19,7 +19,11 @@
 // from 1 through the map, a group before its children). "selection" gives
 // the member's selected identifiers (and a selection reference of its own
 // when "selectionSetURI" names none); a reference without identifiers is a
-// selection that cannot be read.
+// selection that cannot be read. The map engine's layers of a project map
+// are built from the same members, which may also carry a layer kind word
+// ("layerKind"), a data path relative to the project's folder ("data"), a
+// "displayName", a "layerId", "fields" and "sublayers"
+// (viewfound/ProjectLayers.h); the document model passes those over.
 //
 // A layer document:
 //

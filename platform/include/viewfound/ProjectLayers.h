@@ -1,20 +1,23 @@
-// The map engine's layers of a project's maps. A project file lists each
-// map's layers for their layer values under "mapLayers", beside the map
-// (docmodel/ProjectRepository.h):
+// The map engine's layers of a project's maps, built from the members a
+// project map lists under "layers" (docmodel/LayerDocument.h), which carry
+// beside the document model's own keys what the layers need:
 //
-//   {"maps": [{"name": "City", "path": "CIMPATH=map/city.xml",
-//     "mapLayers": [{"name": "Points", "displayName": "Town points", "kind": "Feature",
-//                 "data": "city.gpkg/points", "layerId": 3,
-//                 "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": false}]},
-//                {"name": "Transport", "kind": "Group", "layers": [...]},
-//                {"name": "Cat", "kind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]}
+//   {"maps": [{"name": "City", "path": "CIMPATH=map/city.xml", "layers": [
+//      {"name": "Points", "displayName": "Town points", "layerKind": "Feature",
+//       "data": "city.gpkg/points", "layerId": 3,
+//       "fields": [{"name": "fid", "alias": "Id", "visible": false, "ratio": false}]},
+//      {"name": "Transport", "kind": "group", "layers": [member, ...]},
+//      {"name": "Cat", "layerKind": "Catalog", "sublayers": ["Transport\\Roads", ""]}]}]}
 //
-// A layer's kind word (ProjectLayerKinds, without regard to case) says which
-// faces the layer and its definition answer; an unknown word refuses the
-// file. Its data path is relative to the project file's folder, and one that
-// is absolute, climbs out ("..") or names a URL or a GDAL virtual path is
-// refused: the layer names no data. Feature layers open their feature class
-// through the geodatabase core ("<file>.gpkg/<name>", "<folder>.gdb/<name>",
+// A layer's kind word "layerKind" (ProjectLayerKinds, without regard to
+// case) says which faces the layer and its definition answer; without one a
+// group is a plain group and any other member a feature layer. An unknown
+// word, a member "kind" other than "layer" or "group", or child layers of a
+// member that is no group refuses the file. The data path "data" is
+// relative to the project file's folder, and one that is absolute, climbs
+// out ("..") or names a URL or a GDAL virtual path is refused: the layer
+// names no data. Feature layers open their feature class through the
+// geodatabase core ("<file>.gpkg/<name>", "<folder>.gdb/<name>",
 // "<folder>/<name>.shp"), raster layers their raster through the raster
 // core; a layer whose data does not open has none. Children deeper than
 // kMaxProjectLayerDepth are not read.
