@@ -691,12 +691,13 @@ TEST_F(LayerSupportTest, NestingDeeperThanTheCapIsSkipped)
 {
     auto top = MapLayer(L"Level0");
     top->Answers(ICIMGroupLayer::iid);
-    Double* parent = top.get();
+    // Every level stays held here as well as by its parent, so the chain is
+    // released only when the test ends.
+    std::vector<ComPtr<Double>> levels{top};
     for (int level = 1; level < 100; ++level) {
-        auto child = MapLayer(L"Level" + std::to_wstring(level));
-        child->Answers(ICIMGroupLayer::iid);
-        AddChildren(*parent, {child});
-        parent = child.get();
+        levels.push_back(MapLayer(L"Level" + std::to_wstring(level)));
+        levels.back()->Answers(ICIMGroupLayer::iid);
+        AddChildren(*levels[levels.size() - 2], {levels.back()});
     }
     ComPtr<IGPLayer> value;
     ASSERT_EQ(S_OK, Build(*top, value));
