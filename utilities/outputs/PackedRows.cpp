@@ -140,45 +140,21 @@ bool WriteTimestampOffset(std::vector<BYTE>& bytes, std::uint16_t tag, const VAR
     return true;
 }
 
-HRESULT ReadI2(RecordReader& r, Variant& v)
+// A fixed-size number of type T, made into a value by From.
+template <class T, Variant (*From)(T) noexcept>
+HRESULT ReadNumber(RecordReader& r, Variant& v)
 {
-    SHORT value = 0;
+    T value{};
     RETURN_HR_IF(E_INVALIDARG, !r.Take(&value, sizeof value));
-    v = Variant::FromI2(value);
+    v = From(value);
     return S_OK;
 }
 
-HRESULT ReadI4(RecordReader& r, Variant& v)
-{
-    LONG value = 0;
-    RETURN_HR_IF(E_INVALIDARG, !r.Take(&value, sizeof value));
-    v = Variant::FromI4(value);
-    return S_OK;
-}
-
-HRESULT ReadR4(RecordReader& r, Variant& v)
-{
-    float value = 0;
-    RETURN_HR_IF(E_INVALIDARG, !r.Take(&value, sizeof value));
-    v = Variant::FromR4(value);
-    return S_OK;
-}
-
-HRESULT ReadR8(RecordReader& r, Variant& v)
-{
-    double value = 0;
-    RETURN_HR_IF(E_INVALIDARG, !r.Take(&value, sizeof value));
-    v = Variant::FromR8(value);
-    return S_OK;
-}
-
-HRESULT ReadI8(RecordReader& r, Variant& v)
-{
-    LONGLONG value = 0;
-    RETURN_HR_IF(E_INVALIDARG, !r.Take(&value, sizeof value));
-    v = Variant::FromI8(value);
-    return S_OK;
-}
+constexpr auto ReadI2 = ReadNumber<SHORT, &Variant::FromI2>;
+constexpr auto ReadI4 = ReadNumber<LONG, &Variant::FromI4>;
+constexpr auto ReadR4 = ReadNumber<float, &Variant::FromR4>;
+constexpr auto ReadR8 = ReadNumber<double, &Variant::FromR8>;
+constexpr auto ReadI8 = ReadNumber<LONGLONG, &Variant::FromI8>;
 
 HRESULT ReadRun(RecordReader& r, const BYTE*& start, std::uint32_t& size)
 {

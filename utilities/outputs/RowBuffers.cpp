@@ -59,6 +59,15 @@ HRESULT FieldsOf(Source* source, ComPtr<IFields>& fields, LONG& count)
     return S_OK;
 }
 
+// The number of a row's fields; E_FAIL for a row without any.
+HRESULT RowFieldCount(IRow* row, LONG& count)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(FieldsOf(row, fields, count));
+    RETURN_HR_IF(E_FAIL, count < 1);
+    return S_OK;
+}
+
 // An array of count values, each VT_EMPTY, from the C runtime's heap.
 VARIANT* AllocValues(std::size_t count) noexcept
 {
@@ -252,10 +261,8 @@ HRESULT GPUtilities::CopyRowValues(IRow* row, VARIANT** values)
         RowStorage storage;
         RETURN_IF_FAILED(StorageOf(row, storage));
         RETURN_HR_IF(E_FAIL, storage.Empty());
-        ComPtr<IFields> fields;
         LONG count = 0;
-        RETURN_IF_FAILED(FieldsOf(row, fields, count));
-        RETURN_HR_IF(E_FAIL, count < 1);
+        RETURN_IF_FAILED(RowFieldCount(row, count));
         VARIANT* made = AllocValues(static_cast<std::size_t>(count));
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, made);
         if (const HRESULT copied = CopyEntries(storage, made, static_cast<std::size_t>(count)); FAILED(copied)) {
@@ -274,10 +281,8 @@ HRESULT GPUtilities::SetRowValues(IRow* row, LONG shapeField, VARIANT* values)
         RowStorage storage;
         RETURN_IF_FAILED(StorageOf(row, storage));
         RETURN_HR_IF(E_FAIL, storage.Empty());
-        ComPtr<IFields> fields;
         LONG count = 0;
-        RETURN_IF_FAILED(FieldsOf(row, fields, count));
-        RETURN_HR_IF(E_FAIL, count < 1);
+        RETURN_IF_FAILED(RowFieldCount(row, count));
         RETURN_HR_IF(E_INVALIDARG, shapeField < -1 || shapeField >= count);
         const std::size_t shared = std::min(static_cast<std::size_t>(count), storage.count);
         for (std::size_t i = 0; i < shared; ++i) {
@@ -297,10 +302,8 @@ HRESULT GPUtilities::AllocRowValues(IRow* row, VARIANT** values)
 {
     RETURN_HR_IF(E_POINTER, !row || !values);
     *values = nullptr;
-    ComPtr<IFields> fields;
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(row, fields, count));
-    RETURN_HR_IF(E_FAIL, count < 1);
+    RETURN_IF_FAILED(RowFieldCount(row, count));
     *values = AllocValues(static_cast<std::size_t>(count));
     return *values ? S_OK : E_OUTOFMEMORY;
 }
@@ -308,10 +311,8 @@ HRESULT GPUtilities::AllocRowValues(IRow* row, VARIANT** values)
 HRESULT GPUtilities::FreeRowValues(IRow* row, VARIANT* values)
 {
     RETURN_HR_IF(E_POINTER, !row || !values);
-    ComPtr<IFields> fields;
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(row, fields, count));
-    RETURN_HR_IF(E_FAIL, count < 1);
+    RETURN_IF_FAILED(RowFieldCount(row, count));
     FreeValues(values, static_cast<std::size_t>(count));
     return S_OK;
 }
