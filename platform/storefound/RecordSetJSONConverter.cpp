@@ -373,7 +373,10 @@ public:
             std::wstring objectIdField;
             RETURN_IF_FAILED(FieldsOf(*fieldList, shapes.get(), fields.put(), objectIdField));
             std::vector<std::vector<Variant>> rowValues;
-            if (rows)
+            // Records with no field to hold their values are no rows: a
+            // record set keeps rows only over columns, as its stored form does.
+            LONG fieldCount = 0;
+            if (rows && fields && SUCCEEDED(fields->get_FieldCount(&fieldCount)) && fieldCount > 0)
                 RETURN_IF_FAILED(ReadRows(*rows, fields.get(), rowValues));
             return storefound::MakeRecordSetSnapshot(fields.get(), std::move(rowValues), records);
         });
