@@ -614,4 +614,24 @@ HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcep
     return S_OK;
 }
 
+HRESULT NewOutputDataElement(REFCLSID elementClass, BSTR catalogPath, BSTR name, IDataElement** element) noexcept
+{
+    CLEAR_OUT_OR_RETURN(element);
+    RETURN_HR_IF(E_INVALIDARG, BstrView(catalogPath).empty());
+    ComPtr<IDataElement> made;
+    RETURN_IF_FAILED(NewElement(elementClass, made));
+    RETURN_IF_FAILED(made->put_CatalogPath(catalogPath));
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring_view given = BstrView(name);
+        if (given.empty()) {
+            given = BstrView(catalogPath);
+            if (const std::size_t separator = given.find_last_of(L"/\\"); separator != std::wstring_view::npos)
+                given.remove_prefix(separator + 1);
+        }
+        RETURN_IF_FAILED(made->put_Name(BString(given).get()));
+        *element = made.detach();
+        return S_OK;
+    });
+}
+
 } // namespace platform::elemfound
