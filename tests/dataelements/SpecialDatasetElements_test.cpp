@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -462,6 +463,49 @@ TEST_F(DEUtilitiesTest, ADxfFileGdalWroteFillsADrawingElement)
     std::filesystem::remove_all(folder);
 }
 
+// A DGN file that GDAL's writer made: its levels stand for the layers, its
+// colours come from the file's colour indexes.
+TEST_F(DEUtilitiesTest, ADgnFileGdalWroteFillsADrawingElementWithoutAColourTable)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veltraxis-dgn-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "site.dgn";
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("DGN"), path.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(nullptr, dataset);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "elements", nullptr, wkbUnknown, nullptr);
+    for (const auto& [level, color] : {std::pair{7, 3}, std::pair{2, 1}, std::pair{7, 1}}) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldInteger(feature, OGR_F_GetFieldIndex(feature, "Level"), level);
+        OGR_F_SetFieldInteger(feature, OGR_F_GetFieldIndex(feature, "ColorIndex"), color);
+        OGRGeometryH geometry = nullptr;
+        char* wkt = const_cast<char*>("LINESTRING (0 0,1 1)");
+        OGR_G_CreateFromWkt(&wkt, nullptr, &geometry);
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+
+    ComPtr<IUnknown> drawing;
+    ASSERT_EQ(S_OK, platform::elemfound::OpenDrawingFile(WideFromUtf8(path.string()).c_str(), drawing.put()));
+    EXPECT_FALSE(QueryAs<IDrawingColorTableSource>(drawing.get()));
+    auto element = NewElementOf<IDEDrawing>(CLSID_DEDrawing);
+    ASSERT_EQ(S_OK, Extension(Impl().get())->FillDataElementForDatasetType(15, drawing.get(), element.get()));
+    EXPECT_EQ(L"[{\"name\":\"7\",\"isVisible\":true,\"color\":{\"RGB\":[255,0,0,255]}},"
+              L"{\"name\":\"2\",\"isVisible\":true,\"color\":{\"RGB\":[0,0,255,255]}}]",
+              TextOf(element.get(), &IDEDrawing::get_Layers));
+    EXPECT_EQ(L"", TextOf(element.get(), &IDEDrawing::get_ColorTable));
+    SHORT flag = 0;
+    ASSERT_EQ(S_OK, element->get_Flag1(&flag));
+    EXPECT_EQ(1, flag);
+    LONG features = 0;
+    ASSERT_EQ(S_OK, element->get_Number1(&features));
+    EXPECT_EQ(3, features);
+    std::filesystem::remove_all(folder);
+}
+
 // ---- The point collection copy ------------------------------------------
 
 TEST_F(DEUtilitiesTest, PointCollectionListsKeepThePreviousValueForAnUnreadableNumber)
@@ -572,6 +616,54 @@ TEST(SpecialElementsTest, PropertiesSurviveXmlIntoAUsedElement)
     SHORT flag = 0;
     ASSERT_EQ(S_OK, used->get_Flag1(&flag));
     EXPECT_EQ(-3, flag);
+}
+
+// A point collection element's stream of the form before its properties:
+// the bytes of today's form with the version set back and the properties'
+// part cut off.
+TEST(SpecialElementsTest, AStreamOfTheOlderFormLoadsIntoAUsedElement)
+{
+    auto element = NewElementOf<IDEPointCollection3>(CLSID_DELasDataset);
+    ASSERT_EQ(S_OK, QueryAs<IDataElement>(element.get())->put_CatalogPath(BString(L"/d/cloud.lasd").get()));
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(element.get())->Save(stream.get(), TRUE));
+    STATSTG stat{};
+    ASSERT_EQ(S_OK, stream->Stat(&stat, STATFLAG_NONAME));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    ASSERT_EQ(S_OK, stream->Seek(start, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr));
+
+    // The version stands before the type text "DELasDataset" (12 units).
+    const unsigned char marker[] = {5, 0, 12, 0, 0, 0, 'D', 0, 'E', 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(bytes.end(), at);
+    const std::vector<unsigned char> today = bytes;
+    *at = 4;
+    // Three 32-bit numbers, three 16-bit flags, a double, ten empty texts and
+    // a 64-bit number.
+    constexpr std::size_t kPropertiesPart = 3 * 4 + 3 * 2 + 8 + 10 * 4 + 8;
+    bytes.resize(bytes.size() - kPropertiesPart);
+
+    auto used = NewElementOf<IDEPointCollection3>(CLSID_DELasDataset);
+    ASSERT_EQ(S_OK, used->put_Identifiers(BString(L"9").get()));
+    ASSERT_EQ(S_OK, used->put_Total(12));
+    ComPtr<IStream> older;
+    ASSERT_EQ(S_OK, CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), older.put()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(used.get())->Load(older.get()));
+    EXPECT_EQ(L"/d/cloud.lasd", TextOf(QueryAs<IDataElement>(used.get()).get(), &IDataElement::get_CatalogPath));
+    EXPECT_EQ(L"", TextOf(used.get(), &IDEPointCollection3::get_Identifiers));
+    LONGLONG total = -1;
+    ASSERT_EQ(S_OK, used->get_Total(&total));
+    EXPECT_EQ(0, total);
+
+    // Today's form cut inside its properties fails and keeps what was read.
+    ASSERT_EQ(S_OK, used->put_Identifiers(BString(L"9").get()));
+    ComPtr<IStream> cut;
+    ASSERT_EQ(S_OK, CreateMemoryStreamOnBytes(today.data(), static_cast<ULONG>(today.size() - 10), cut.put()));
+    EXPECT_NE(S_OK, QueryAs<IPersistStream>(used.get())->Load(cut.get()));
+    EXPECT_EQ(L"9", TextOf(used.get(), &IDEPointCollection3::get_Identifiers));
 }
 
 } // namespace
