@@ -147,8 +147,9 @@ TEST(DataElementTypesTest, OfferTheirKindsFiltersForOpeningAndSaving)
                 ASSERT_EQ(S_OK, filters->get_Element(i, element.put()));
                 BString text;
                 ASSERT_EQ(S_OK, QueryAs<IGPValue>(element.get())->GetAsText(text.put()));
-                if (i == 0)
+                if (i == 0) {
                     EXPECT_EQ(c.first, text.str());
+                }
                 texts += text.str() + L";";
             }
             EXPECT_EQ(c.tables, texts.find(L"_tables_all;") != std::wstring::npos) << texts;

@@ -291,8 +291,9 @@ TEST_F(DEUtilitiesTest, CreatesTheElementOfEachHandledDatasetTypeCode)
         ComPtr<IDataElement> element;
         EXPECT_EQ(c.status, extension->CreateDataElementForDatasetType(c.code, element.put())) << c.code;
         EXPECT_EQ(c.face != nullptr, element != nullptr) << c.code;
-        if (c.face)
+        if (c.face) {
             EXPECT_TRUE(Answers(element.get(), *c.face)) << c.code;
+        }
     }
     EXPECT_EQ(E_POINTER, extension->CreateDataElementForDatasetType(15, nullptr));
 }
