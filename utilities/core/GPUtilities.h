@@ -261,6 +261,15 @@ public:
     // and it is still there; null otherwise (nothing is made anew).
     ComPtr<IDEUtilitiesImpl> UsedDataElementUtilitiesImpl();
 
+    // Missing-data paths and data added to the open map: kept and done on
+    // the main thread's object, carried there from other threads.
+    HRESULT AddNonExistDataPathname(const wchar_t* path) override;
+    HRESULT CheckNonExistDataPathname(const wchar_t* path, VARIANT_BOOL* missing) override;
+    HRESULT ClearNonExistDataPathname() override;
+    HRESULT SetSkipMapObjNonExistData(VARIANT_BOOL skip) override;
+    HRESULT GetSkipMapObjNonExistData(VARIANT_BOOL* skip) override;
+    HRESULT AddDataToMapEx(BSTR path, BSTR name, LONG option, IPropertySet* properties, BSTR* result) override;
+
     // Messages
     HRESULT GetMessage(LONG number, BSTR* text) override;
     HRESULT GetMessageOfType(LONG type, LONG number, BSTR* text) override;
