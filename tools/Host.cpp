@@ -11,6 +11,7 @@
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
+#include "TimestampCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
@@ -80,6 +81,7 @@ void PrintUsage(std::FILE* err)
     host::PrintLayersUsage(err);
     host::PrintRowsUsage(err);
     host::PrintMissingPathUsage(err);
+    host::PrintTimestampUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -276,6 +278,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "transformations" ? host::RunTransformations(args, out, err)
                        : command == "rows"         ? host::RunRows(args, out, err)
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
+                       : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -336,7 +339,7 @@ int main(int argc, char** argv)
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "missing-path";
+                       command == "missing-path" || command == "timestamp";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
