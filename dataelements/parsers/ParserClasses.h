@@ -8,5 +8,8 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
+ClassMaker RudCatalogPathParserClass() noexcept;
+ClassMaker TaskServicesCatalogPathParserClass() noexcept;
+ClassMaker WexCatalogPathParserClass() noexcept;
 
 } // namespace kavo
