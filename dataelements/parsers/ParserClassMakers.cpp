@@ -3,6 +3,7 @@
 #include "dataelements/parsers/GpVirtualPathParser.h"
 #include "dataelements/parsers/RudCatalogPathParser.h"
 #include "dataelements/parsers/TaskServicesCatalogPathParser.h"
+#include "dataelements/parsers/WCSCatalogPathParser.h"
 #include "dataelements/parsers/WexCatalogPathParser.h"
 
 namespace kavo {
@@ -11,5 +12,6 @@ ClassMaker GpVirtualPathParserClass() noexcept { return PlainClass<GpVirtualPath
 ClassMaker RudCatalogPathParserClass() noexcept { return PlainClass<RudCatalogPathParser>(); }
 ClassMaker TaskServicesCatalogPathParserClass() noexcept { return PlainClass<TaskServicesCatalogPathParser>(); }
 ClassMaker WexCatalogPathParserClass() noexcept { return PlainClass<WexCatalogPathParser>(); }
+ClassMaker WCSCatalogPathParserClass() noexcept { return PlainClass<WCSCatalogPathParser>(); }
 
 } // namespace kavo

@@ -11,5 +11,6 @@ ClassMaker GpVirtualPathParserClass() noexcept;
 ClassMaker RudCatalogPathParserClass() noexcept;
 ClassMaker TaskServicesCatalogPathParserClass() noexcept;
 ClassMaker WexCatalogPathParserClass() noexcept;
+ClassMaker WCSCatalogPathParserClass() noexcept;
 
 } // namespace kavo
