@@ -300,7 +300,7 @@ HRESULT WCSCatalogPathParser::Parse(BSTR path, IName** name)
             BString url;
             if (SUCCEEDED(OxCreateInstance(CLSID_WMSConnectionMaker, maps)) && maps)
                 (void)maps->MakeConnectionName(fileText.get(), url.put(), object.put());
-            if (const auto map = object.query<IWebConnectionName>()) {
+            if (const auto map = object.query<IWMSConnectionName>()) {
                 RETURN_IF_FAILED(LayerNameProperty(map.get(), LayerNameOf(layer)));
                 if (FAILED(object.query_to<IName>(candidate.put())))
                     object.reset();
@@ -349,12 +349,12 @@ HRESULT WCSCatalogPathParser::GetDataElements(IUnknown* name, IDEBrowseOptions*,
         ComPtr<IWebConnectionName> chosen;
         if (tile) {
             kind = ServiceKind::Tile;
-            chosen = tile.query<IWebConnectionName>();
+            chosen = ComPtr<IWebConnectionName>(tile.get());
         } else if (coverageConnection) {
             kind = ServiceKind::Coverage;
-            chosen = coverageConnection.query<IWebConnectionName>();
+            chosen = ComPtr<IWebConnectionName>(coverageConnection.query<ICoverageConnection>().get());
         } else {
-            chosen = map.query<IWebConnectionName>();
+            chosen = ComPtr<IWebConnectionName>(map.get());
         }
         RETURN_HR_IF(E_INVALIDARG, !chosen);
         ComPtr<IPropertySet> properties;
