@@ -11,8 +11,6 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/ServiceElements.h"
-#include "gridfound/RasterProperties.h"
-#include "gridfound/RasterWorkspace.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
@@ -142,17 +140,7 @@ HRESULT FillImageService(IServerObjectName* name, IDataElement* element)
         }
     }
     RETURN_HR_IF(E_INVALIDARG, !info);
-    LONG bands = 0;
-    if (const auto collection = info.query<IRasterBandCollection>())
-        (void)collection->get_Count(&bands);
-    RETURN_IF_FAILED(own->put_BandCount(bands));
-    if (const auto properties = info.query<IRasterProperties>()) {
-        ComPtr<IUnknown> extent, spatialReference;
-        (void)properties->get_InfoExtent(extent.put());
-        (void)properties->get_InfoSpatialReference(spatialReference.put());
-        RETURN_IF_FAILED(own->putref_RasterExtent(extent.get()));
-        RETURN_IF_FAILED(own->putref_RasterSpatialReference(spatialReference.get()));
-    }
+    RETURN_IF_FAILED(CopyRasterInformation(info.get(), own.get()));
     if (!text.view().empty()) {
         RETURN_IF_FAILED(own->put_Description(text.get()));
         RETURN_IF_FAILED(own->put_ClientXADef(clientXADef.get()));

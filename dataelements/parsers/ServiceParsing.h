@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+struct IDEServiceRaster;
 struct IDEUtilitiesImpl;
 
 namespace kavo {
@@ -31,6 +32,11 @@ inline bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
 {
     return FindNoCase(text, what) != std::wstring::npos;
 }
+
+// A service's raster information given to its element: the band count
+// (0 when the information does not count its bands) and the two objects of
+// its raster properties.
+HRESULT CopyRasterInformation(IUnknown* info, IDEServiceRaster* element);
 
 // The text with every from made to.
 std::wstring Replaced(std::wstring_view text, wchar_t from, wchar_t to);

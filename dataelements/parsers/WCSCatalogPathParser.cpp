@@ -11,8 +11,6 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/ServiceElements.h"
-#include "gridfound/RasterProperties.h"
-#include "gridfound/RasterWorkspace.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
@@ -171,18 +169,7 @@ HRESULT FillRasterInfo(ServiceKind kind, IName* name, IDataElement* element)
     RETURN_HR_IF(E_INVALIDARG, !info);
 
     RETURN_HR_IF(E_FAIL, !own);
-    LONG bands = 0;
-    if (const auto collection = info.query<IRasterBandCollection>())
-        (void)collection->get_Count(&bands);
-    RETURN_IF_FAILED(own->put_BandCount(bands));
-    if (const auto properties = info.query<IRasterProperties>()) {
-        ComPtr<IUnknown> extent, spatialReference;
-        (void)properties->get_InfoExtent(extent.put());
-        (void)properties->get_InfoSpatialReference(spatialReference.put());
-        RETURN_IF_FAILED(own->putref_RasterExtent(extent.get()));
-        RETURN_IF_FAILED(own->putref_RasterSpatialReference(spatialReference.get()));
-    }
-    return S_OK;
+    return CopyRasterInformation(info.get(), own.get());
 }
 
 } // namespace
