@@ -5,11 +5,15 @@
 
 #include "DEUtilitiesFixture.h"
 
+#include "cloudlink/RasterServiceInfo.h"
 #include "cloudlink/ServerConnections.h"
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/ServiceElements.h"
+#include "gridfound/RasterProperties.h"
+#include "gridfound/RasterWorkspace.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
@@ -90,6 +94,89 @@ protected:
 
     ScopedFolder folder_;
     ScopedClass installed_{CLSID_RudCatalogPathParser, ScopedClass::Plain<RudCatalogPathParser>()};
+};
+
+// The image service's information as a server would give it: three bands,
+// two raster objects, a description and a "ClientXADef" value.
+class ImageInfoDouble final
+    : public platform::PlatformObject<IImageServiceInfoText, IRasterBandCollection, IRasterProperties> {
+public:
+    HRESULT GetInfoProperty(BSTR name, BSTR* value) override
+    {
+        return CopyToBstr(BstrView(name) == L"ClientXADef" ? L"xa-definition" : L"", value);
+    }
+    HRESULT get_InfoDescription(BSTR* text) override { return CopyToBstr(L"Scene imagery", text); }
+    HRESULT get_Count(LONG* count) override
+    {
+        *count = 3;
+        return S_OK;
+    }
+    HRESULT Item(LONG, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_Extent(IEnvelope**) override { return E_NOTIMPL; }
+    HRESULT get_SpatialReference(ISpatialReference**) override { return E_NOTIMPL; }
+    HRESULT get_MeanCellSize(IPnt**) override { return E_NOTIMPL; }
+    HRESULT get_InfoSpatialReference(IUnknown** object) override { return Hand(spatialReference_, object); }
+    HRESULT get_InfoExtent(IUnknown** object) override { return Hand(extent_, object); }
+
+    ComPtr<IPropertySet> extent_, spatialReference_;
+
+private:
+    ~ImageInfoDouble() override = default;
+    static HRESULT Hand(const ComPtr<IPropertySet>& held, IUnknown** object)
+    {
+        *object = ComPtr<IUnknown>(held.get()).detach();
+        return S_OK;
+    }
+};
+
+class ImageLayerDouble final : public platform::PlatformObject<IImageServiceLayerInit, IImageServiceLayerInfo> {
+public:
+    HRESULT InitFromName(IName* name) override { return name ? S_OK : E_POINTER; }
+    HRESULT get_ServiceInfo(IUnknown** info) override
+    {
+        *info = static_cast<IImageServiceInfoText*>(ComPtr<ImageInfoDouble>(info_).detach());
+        return S_OK;
+    }
+
+    static ComPtr<ImageInfoDouble>& Info()
+    {
+        static ComPtr<ImageInfoDouble> info;
+        return info;
+    }
+
+private:
+    ~ImageLayerDouble() override = default;
+    ComPtr<ImageInfoDouble> info_ = Info();
+};
+
+class ImageLayerFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid != IUnknown::iid && riid != IClassFactory::iid)
+            return E_NOINTERFACE;
+        AddRef();
+        *ppv = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG Release() override
+    {
+        const LONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override
+    {
+        auto made = ComPtr<IImageServiceLayerInit>::attach(new ImageLayerDouble);
+        return made->QueryInterface(riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    virtual ~ImageLayerFactory() = default;
+    LONG refs_ = 1;
 };
 
 std::wstring TextOf(IPropertySet* properties, const wchar_t* name)
@@ -321,6 +408,38 @@ TEST_F(RudCatalogPathParserTest, BuildsTheConnectionElementAtEachExpansionKind)
     // An image service has no information here: the expansion stops there.
     ASSERT_EQ(S_OK, Parse(Path(L"/images.rud"), name));
     EXPECT_FALSE(Element(name.get(), 1, E_INVALIDARG));
+}
+
+TEST_F(RudCatalogPathParserTest, FillsAnImageServiceFromItsInformation)
+{
+    auto info = ComPtr<ImageInfoDouble>::attach(new ImageInfoDouble);
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, info->extent_));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, info->spatialReference_));
+    ImageLayerDouble::Info() = info;
+    ScopedClass layer(CLSID_ImageServiceLayer, new ImageLayerFactory);
+
+    ComPtr<IName> name;
+    ASSERT_EQ(S_OK, Parse(Path(L"/images.rud\\Scene.ImageServer"), name));
+    auto element = Element(name.get(), 0);
+    ImageLayerDouble::Info().reset();
+    ASSERT_TRUE(element);
+    auto image = QueryAs<IDEImageServer>(element.get());
+    ASSERT_TRUE(image);
+    LONG bands = 0;
+    EXPECT_EQ(S_OK, image->get_BandCount(&bands));
+    EXPECT_EQ(3, bands);
+    ComPtr<IUnknown> held;
+    EXPECT_EQ(S_OK, image->get_RasterExtent(held.put()));
+    EXPECT_TRUE(IsSameObject(held.get(), info->extent_.get()));
+    EXPECT_EQ(S_OK, image->get_RasterSpatialReference(held.put()));
+    EXPECT_TRUE(IsSameObject(held.get(), info->spatialReference_.get()));
+    BString text;
+    EXPECT_EQ(S_OK, image->get_Description(text.put()));
+    EXPECT_EQ(L"Scene imagery", text.str());
+    EXPECT_EQ(S_OK, image->get_ClientXADef(text.put()));
+    EXPECT_EQ(L"xa-definition", text.str());
+    EXPECT_EQ(S_OK, element->get_CatalogPath(text.put()));
+    EXPECT_EQ(Path(L"/images.rud\\Scene.ImageServer"), text.str());
 }
 
 TEST_F(RudCatalogPathParserTest, BuildsAServiceElementWithItsPathTypeAndURL)
