@@ -190,6 +190,11 @@ struct UtilitiesTransformations {
     bool lastTextValid = false;
 };
 
+// The matching flag the definition matching reads (0 or 1).
+struct UtilitiesDatasetCopies {
+    BYTE matchingFlag = 0;
+};
+
 // The row buffers' members: the field map of unpacking and the object array
 // callers collect into.
 struct UtilitiesRowBuffers {
@@ -538,7 +543,31 @@ public:
     HRESULT AddToRowArray(IUnknown* object) override;
     HRESULT ClearRowArray() override;
 
+    // Dataset copies (utilities/outputs/DatasetCopies.cpp)
+    HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
+    HRESULT put_MatchingFlag(VARIANT_BOOL flag) override;
+    HRESULT get_MatchingFlag(VARIANT_BOOL* flag) override;
+    // The table behind a value: a record set's own table when it holds its
+    // rows, an in-memory path's table, else GetQueryFilterOfLayerEx's.
+    HRESULT TableOfValue(IGPValue* value, ITable** table);
+
+    // Memory copies (utilities/outputs/MemoryCopies.cpp)
+    HRESULT CopyMemoryValue(IGPValue* value, BSTR workspacePath, IGPValue** copy) override;
+    HRESULT CopyMemoryParameterValuesTo(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly,
+                                        BSTR workspacePath) override;
+    HRESULT CopyMemoryParameterValues(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly) override;
+    HRESULT CopyMemoryInputValues(IArray* parameters, IUnknown* values) override;
+    // The value's data copied under a free name into the workspace, and a
+    // value of the copy; no copy (S_FALSE) for a value without text.
+    HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
+
 private:
+    // Dataset copies
+    HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
+    HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);
+    // Memory copies
+    HRESULT CopyParameterValue(IGPParameter* parameter, IUnknown* values, BSTR workspacePath);
+
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
     ~GPUtilities() override;
@@ -576,6 +605,7 @@ private:
     UtilitiesMemoryWorkspaces memoryWorkspaces_;
     UtilitiesTransformations transformations_;
     UtilitiesRowBuffers rowBuffers_;
+    UtilitiesDatasetCopies datasetCopies_;
 };
 
 } // namespace kavo
