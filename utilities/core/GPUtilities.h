@@ -566,6 +566,9 @@ private:
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
     HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);
     // Memory copies
+    // The open project's path, the workspace of copies when none is given:
+    // only while a context path is set; S_FALSE and empty without one.
+    HRESULT ProjectWorkspacePath(BSTR* path);
     HRESULT CopyParameterValue(IGPParameter* parameter, IUnknown* values, BSTR workspacePath);
 
     // Writes the shutdown line, resets at level 0 and drops the memory
