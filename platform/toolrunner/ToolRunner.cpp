@@ -103,6 +103,21 @@ struct DatasetCloser {
     }
 };
 
+// The runner's environments and switches: one set per thread, which every
+// runner object of the thread shares.
+struct RunnerSettings {
+    std::map<std::wstring, Variant> environments;
+    VARIANT_BOOL temporaryMapLayers = VARIANT_FALSE;
+    VARIANT_BOOL addOutputsToMap = VARIANT_TRUE;
+    VARIANT_BOOL logHistory = VARIANT_TRUE;
+};
+
+RunnerSettings& ThreadSettings()
+{
+    thread_local RunnerSettings settings;
+    return settings;
+}
+
 class ToolRunner final : public platform::PlatformObject<IGPToolRunner, IGPToolRunnerSettings> {
 public:
     HRESULT GetEnvironmentValue(BSTR name, VARIANT* value) override
@@ -196,10 +211,10 @@ private:
         return std::wstring(text, SysStringLen(text));
     }
 
-    std::map<std::wstring, Variant> environments_;
-    VARIANT_BOOL temporaryMapLayers_ = VARIANT_FALSE;
-    VARIANT_BOOL addOutputsToMap_ = VARIANT_TRUE;
-    VARIANT_BOOL logHistory_ = VARIANT_TRUE;
+    std::map<std::wstring, Variant>& environments_ = ThreadSettings().environments;
+    VARIANT_BOOL& temporaryMapLayers_ = ThreadSettings().temporaryMapLayers;
+    VARIANT_BOOL& addOutputsToMap_ = ThreadSettings().addOutputsToMap;
+    VARIANT_BOOL& logHistory_ = ThreadSettings().logHistory;
 };
 
 const bool g_registered =

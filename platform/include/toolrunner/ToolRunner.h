@@ -33,7 +33,8 @@ struct IGPToolRunner : IUnknown {
     static constexpr IID iid = MakeGuid("{EFDDE95C-61FC-419D-BE35-E5F18C7DF160}");
     // The value of the named environment (names without regard to case),
     // VT_EMPTY when it is not set; setting VT_EMPTY removes it. The values
-    // belong to the runner object.
+    // and the switches belong to the calling thread: every runner object of
+    // a thread sees the same.
     virtual HRESULT GetEnvironmentValue(BSTR name, VARIANT* value) = 0;
     virtual HRESULT SetEnvironmentValue(BSTR name, VARIANT value) = 0;
     // Runs the tool with its parameters (a one-dimensional array of
