@@ -164,8 +164,11 @@ HRESULT GPUtilities::CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, I
         const std::wstring text = TextOf(value);
         if (text.empty())
             return S_FALSE;
+        // The type makes the copy's value; without one the copy's path
+        // still makes its table's element.
         ComPtr<IGPDataType> type;
-        RETURN_IF_FAILED(value->get_DataType(type.put()));
+        if (FAILED(value->get_DataType(type.put())))
+            type.reset();
         std::wstring target;
         RETURN_IF_FAILED(FreeTargetPath(BstrView(workspacePath), text, target));
         RETURN_IF_FAILED(CopyDataset(value, VARIANT_FALSE, BString(target).get()));
