@@ -305,6 +305,34 @@ TEST_F(DatasetCopiesTest, AShapefileArrivesThroughItsTableViewsFieldInfo)
     EXPECT_EQ("80", copied[1].at("speed"));
     EXPECT_EQ("LINESTRING (2 2,3 5,4 4)", copied[1].at("@shape"));
 
+    // The GeoPackage built the spatial index at the end of the load.
+    GDALDatasetH written = GDALOpenEx(At("out.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    const std::string column = OGR_L_GetGeometryColumn(GDALDatasetGetLayerByName(written, "roads2"));
+    const std::string query = "SELECT HasSpatialIndex('roads2', '" + column + "')";
+    OGRLayerH indexed = GDALDatasetExecuteSQL(written, query.c_str(), nullptr, "SQLite");
+    ASSERT_NE(indexed, nullptr);
+    OGRFeatureH answer = OGR_L_GetNextFeature(indexed);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(1, OGR_F_GetFieldAsInteger(answer, 0));
+    OGR_F_Destroy(answer);
+    GDALDatasetReleaseResultSet(written, indexed);
+    GDALClose(written);
+
+    // With the output environments the copy keeps the source's coordinate
+    // system (no environment names another).
+    ASSERT_EQ(S_OK, Object()->CopyDataset(QueryAs<IGPValue>(view.get()).get(), VARIANT_TRUE,
+                                          BString(std::filesystem::path(At("out.gpkg") + "/roads3").wstring()).get()));
+    written = GDALOpenEx(At("out.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    OGRLayerH third = GDALDatasetGetLayerByName(written, "roads3");
+    ASSERT_NE(third, nullptr);
+    OGRSpatialReferenceH reference = OGR_L_GetSpatialRef(third);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_STREQ("4326", OSRGetAuthorityCode(reference, nullptr));
+    EXPECT_EQ(2, OGR_L_GetFeatureCount(third, TRUE));
+    GDALClose(written);
+
     // A second copy to the same place meets the first and leaves it be.
     EXPECT_EQ(kTargetExists, Copy(QueryAs<IGPValue>(view.get()).get(), At("out.gpkg") + "/roads2"));
     EXPECT_EQ(copied, ReadLayer(At("out.gpkg"), "roads2"));
