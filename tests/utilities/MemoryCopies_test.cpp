@@ -10,12 +10,17 @@
 #include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
 #include "server/Unknown.h"
+#include "storefound/IRecordSet.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
+#include "tables/GPRecordSet.h"
+#include "tables/GPValueTable.h"
 #include "toolrunner/IGPParameter.h"
+#include "toolrunner/IGPValueTable.h"
+#include "values/GPString.h"
 #include "veltraxis/IGPRecordSet.h"
 
 #include <gdal.h>
@@ -260,6 +265,74 @@ TEST_F(MemoryCopiesTest, ParametersAreCopiedInTurnAndTheirNewValuesHandedBack)
     EXPECT_EQ(E_POINTER, Object()->CopyMemoryParameterValuesTo(nullptr, values.get(), VARIANT_TRUE,
                                                                Workspace().get()));
     EXPECT_EQ(E_POINTER, Object()->CopyMemoryParameterValues(parameters.get(), nullptr, VARIANT_TRUE));
+}
+
+TEST_F(MemoryCopiesTest, ARecordSetHoldingItsRowsIsCopied)
+{
+    MemoryTable(L"stops", {L"a", L"b", L"c", L"d"});
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
+    ComPtr<ITable> stops;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"stops").get(), stops.put()));
+    ComPtr<IRecordSetBuilder> builder;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_RecordSet, builder));
+    ASSERT_EQ(S_OK, builder->SetSourceTable(stops.get(), nullptr));
+    auto records = New<kavo::GPRecordSet, IGPRecordSet2>();
+    ASSERT_EQ(S_OK, records->putref_RecordSet(builder.query<IRecordSet>().get()));
+
+    ComPtr<IGPValue> copy;
+    ASSERT_EQ(S_OK, Object()->CopyMemoryValue(QueryAs<IGPValue>(records.get()).get(), Workspace().get(), copy.put()));
+    EXPECT_NE(copy.get(), QueryAs<IGPValue>(records.get()).get());
+    const auto layers = LayersOf(workspace_);
+    ASSERT_EQ(1u, layers.size());
+    EXPECT_EQ(4, layers[0].second);
+    EXPECT_EQ(std::filesystem::path(workspace_).wstring() + L"/" + std::filesystem::path(layers[0].first).wstring(),
+              TextOf(copy.get()));
+}
+
+TEST_F(MemoryCopiesTest, TheInMemoryCellsOfAValueTableAreCopiedInACopyOfTheTable)
+{
+    MemoryTable(L"zones", {L"a", L"b"});
+    // The copy of the table, its type and its column's type are made by
+    // their classes.
+    ScopedClass tables(CLSID_GPValueTable, ScopedClass::Plain<kavo::GPValueTable>());
+    ScopedClass tableTypes(CLSID_GPValueTableType, ScopedClass::Plain<kavo::GPValueTableType>());
+    ScopedClass strings(CLSID_GPStringType, ScopedClass::Plain<kavo::GPStringType>());
+    auto table = New<kavo::GPValueTable, IGPValueTable>();
+    ASSERT_EQ(S_OK, table->AddDataType(New<kavo::GPStringType, IGPDataType>().get()));
+    for (const wchar_t* path : {L"in_memory\\zones", L"/data/kept.gpkg/zones"}) {
+        ComPtr<IArray> record;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, record));
+        ASSERT_EQ(S_OK, record->Add(PathValue(path).get()));
+        ASSERT_EQ(S_OK, table->AddRecord(record.get()));
+    }
+    auto parameter = New<kavo::GPParameter, IGPParameterEdit3>();
+    ASSERT_EQ(S_OK, parameter->put_Name(BString(L"zones").get()));
+    ASSERT_EQ(S_OK, parameter->put_Direction(kavoGPParameterDirectionInput));
+    ASSERT_EQ(S_OK, parameter->putref_Value(QueryAs<IGPValue>(table.get()).get()));
+    ComPtr<IArray> parameters;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, parameters));
+    ASSERT_EQ(S_OK, parameters->Add(parameter.get()));
+    ComPtr<IPropertySet> values;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, values));
+
+    ASSERT_EQ(S_OK, Object()->CopyMemoryParameterValuesTo(parameters.get(), values.get(), VARIANT_TRUE,
+                                                          Workspace().get()));
+
+    Variant handed;
+    ASSERT_EQ(S_OK, values->GetProperty(BString(L"zones").get(), handed.put()));
+    ASSERT_EQ(VT_UNKNOWN, handed.vt());
+    auto copied = QueryAs<IGPValueTable>(handed.get().punkVal);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied.get(), table.get());
+    const auto cell = [](IGPValueTable* of, LONG row) {
+        ComPtr<IGPValue> value;
+        EXPECT_EQ(S_OK, of->GetValue(row, 0, value.put()));
+        return TextOf(value.get());
+    };
+    EXPECT_EQ(std::filesystem::path(workspace_).wstring() + L"/zones", cell(copied.get(), 0));
+    EXPECT_EQ(L"/data/kept.gpkg/zones", cell(copied.get(), 1));
+    EXPECT_EQ(L"in_memory\\zones", cell(table.get(), 0));
 }
 
 } // namespace
