@@ -172,6 +172,12 @@ inline constexpr wchar_t kInMemoryWorkspaceName[] = L"GPInMemoryWorkspace";
 inline constexpr wchar_t kMemoryWorkspaceName[] = L"GPVynMemoryWorkspace";
 inline constexpr wchar_t kArrowTableWorkspaceName[] = L"GPArrowTableWorkspace";
 
+// Whether a catalog path names data of the in-memory workspace: "in_memory\"
+// or "in_memory/" at its first character, in any case; the table's name
+// follows the prefix.
+bool IsInMemoryCatalogPath(std::wstring_view path) noexcept;
+inline constexpr std::size_t kInMemoryPrefixLength = 10;
+
 // Opens the workspace of the name through the factory and deletes it; a
 // missing factory or workspace, or one that is no dataset, is left alone.
 void DeleteMemoryWorkspace(IWorkspaceFactory* factory, const wchar_t* name) noexcept;
@@ -553,6 +559,8 @@ public:
 
     // Memory copies (utilities/outputs/MemoryCopies.cpp)
     HRESULT CopyMemoryValue(IGPValue* value, BSTR workspacePath, IGPValue** copy) override;
+    // values: the caller's collection, a property set that receives each
+    // new value (an object) under its parameter's name.
     HRESULT CopyMemoryParameterValuesTo(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly,
                                         BSTR workspacePath) override;
     HRESULT CopyMemoryParameterValues(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly) override;

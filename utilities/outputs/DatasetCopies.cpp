@@ -45,11 +45,6 @@ constexpr HRESULT kTargetExists = MakeHresult(0x80040404u);
 constexpr wchar_t kCompressionEnvironment[] = L"Compression";
 constexpr wchar_t kExtentEnvironment[] = L"extent";
 
-// The in-memory workspace's prefix of catalog paths.
-bool IsInMemoryPath(std::wstring_view path)
-{
-    return StartsWithNoCase(path, L"in_memory\\") || StartsWithNoCase(path, L"in_memory/");
-}
 
 // A local path: no URL, none of GDAL's virtual file systems or driver
 // prefixes (a drive letter's colon aside).
@@ -276,12 +271,12 @@ HRESULT GPUtilities::TableOfValue(IGPValue* value, ITable** table)
             }
         }
         BString text;
-        if (SUCCEEDED(value->GetAsText(text.put())) && IsInMemoryPath(text.view())) {
+        if (SUCCEEDED(value->GetAsText(text.put())) && IsInMemoryCatalogPath(text.view())) {
             ComPtr<IWorkspace> workspace;
             RETURN_IF_FAILED(GetInMemoryWorkspace(workspace.put()));
             auto tables = workspace.query<IFeatureWorkspace>();
             RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
-            return tables->OpenTable(BString(text.view().substr(10)).get(), table);
+            return tables->OpenTable(BString(text.view().substr(kInMemoryPrefixLength)).get(), table);
         }
         return GetQueryFilterOfLayerEx(value, table, nullptr);
     });

@@ -39,10 +39,6 @@ constexpr std::size_t kNumberedNameLength = 28;
 // The counters tried before the copy gives up and the value stays.
 constexpr int kLastCounter = 99999;
 
-bool IsInMemoryPath(std::wstring_view path)
-{
-    return StartsWithNoCase(path, L"in_memory\\") || StartsWithNoCase(path, L"in_memory/");
-}
 
 std::wstring TextOf(IGPValue* value)
 {
@@ -63,7 +59,7 @@ bool NeedsCopy(IGPValue* value)
         VARIANT_BOOL fromService = VARIANT_FALSE;
         return FAILED(records->get_HasURL(&fromService)) || fromService == VARIANT_FALSE;
     }
-    return IsInMemoryPath(text);
+    return IsInMemoryCatalogPath(text);
 }
 
 // Whether a dataset stands at a catalog path: a table the path names, or a
@@ -154,6 +150,11 @@ bool IsElementReference(IUnknown* value)
 }
 
 } // namespace
+
+bool IsInMemoryCatalogPath(std::wstring_view path) noexcept
+{
+    return StartsWithNoCase(path, L"in_memory\\") || StartsWithNoCase(path, L"in_memory/");
+}
 
 HRESULT GPUtilities::CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy)
 {
