@@ -9,8 +9,6 @@
 #include "support/GeoTiff.h"
 #include "toolrunner/ToolRunner.h"
 
-#include <gdal.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,18 +38,6 @@ HRESULT RunTool(IGPToolRunner* runner, const wchar_t* tool, std::initializer_lis
     const HRESULT hr = runner->Execute(BString(tool).get(), parameters, nullptr);
     SafeArrayDestroy(parameters);
     return hr;
-}
-
-std::string CompressionOf(const std::filesystem::path& path)
-{
-    GDALDatasetH dataset = GDALOpen(path.string().c_str(), GA_ReadOnly);
-    EXPECT_NE(dataset, nullptr) << path;
-    if (!dataset)
-        return "<unreadable>";
-    const char* compression = GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
-    std::string result = compression ? compression : "NONE";
-    GDALClose(dataset);
-    return result;
 }
 
 TEST(ToolRunnerTest, TheRunnersOfAThreadShareTheirSettings)

@@ -16,6 +16,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/ITable.h"
 #include "storefound/StorefoundTypes.h"
+#include "support/GeoTiff.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
 #include "tables/GPRecordSet.h"
@@ -402,18 +403,6 @@ void WriteCompressedTiff(const std::string& path, const char* compression)
     GByte cells[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ASSERT_EQ(CE_None, GDALDatasetRasterIO(dataset, GF_Write, 0, 0, 4, 3, cells, 4, 3, GDT_Byte, 1, nullptr, 0, 0, 0));
     GDALClose(dataset);
-}
-
-std::string CompressionOf(const std::string& path)
-{
-    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(dataset, nullptr) << path;
-    if (!dataset)
-        return "<unreadable>";
-    const char* compression = GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
-    std::string result = compression ? compression : "NONE";
-    GDALClose(dataset);
-    return result;
 }
 
 TEST_F(DatasetCopiesTest, AGeoTiffIsCopiedWithItsCompressionAndTheRunnerIsPutBack)
