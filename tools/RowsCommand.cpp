@@ -81,7 +81,8 @@ void PrintRowsUsage(std::FILE* err)
 {
     std::fputs("  rows pack PATH [--count N]                 pack a table's rows (100 unless told) and print them in hex\n",
                err);
-    std::fputs("  rows copy SOURCE TARGET                     copy a table, feature class or raster to a new path\n", err);
+    std::fputs("  rows copy SOURCE TARGET                    copy a table, feature class or raster to a new path\n",
+               err);
 }
 
 int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)

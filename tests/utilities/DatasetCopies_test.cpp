@@ -381,8 +381,9 @@ TEST_F(DatasetCopiesTest, TargetsThatMayNotBeWrittenAreRefused)
 {
     WriteLayer("GPKG", At("city.gpkg"), "parcels", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}});
     const auto source = TableValue(folder_.wstring() + L"/city.gpkg/parcels");
-    for (const std::string& target : {std::string("https://example.invalid/out.gpkg/t"), std::string("/vsimem/out.gpkg/t"),
-                                     std::string("GPKG:") + At("city.gpkg") + ":t", std::string()})
+    for (const std::string& target : {std::string("https://example.invalid/out.gpkg/t"),
+                                      std::string("/vsimem/out.gpkg/t"), "GPKG:" + At("city.gpkg") + ":t",
+                                      std::string()})
         EXPECT_EQ(E_INVALIDARG, Copy(source.get(), target)) << target;
     // A workspace that does not exist is not made.
     EXPECT_TRUE(FAILED(Copy(source.get(), At("missing.gpkg") + "/t")));

@@ -121,7 +121,8 @@ protected:
         ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
         ComPtr<IFieldsEdit> fields;
         ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
-        for (const auto& [fieldName, type] : {std::pair{L"OBJECTID", kavoFieldTypeOID}, {L"label", kavoFieldTypeString}}) {
+        for (const auto& [fieldName, type] :
+             {std::pair{L"OBJECTID", kavoFieldTypeOID}, {L"label", kavoFieldTypeString}}) {
             ComPtr<IFieldEdit> field;
             ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, field));
             ASSERT_EQ(S_OK, field->put_Name(BString(fieldName).get()));

@@ -473,7 +473,8 @@ HRESULT GPUtilities::CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutput
             LONG target = -1;
             LONG from = -1;
             RETURN_IF_FAILED(outputFields->FindField(fieldName.get(), &target));
-            RETURN_IF_FAILED(sourceFields->FindField(BString(shown.sourceNames[static_cast<std::size_t>(i)]).get(), &from));
+            const BString sourceName(shown.sourceNames[static_cast<std::size_t>(i)]);
+            RETURN_IF_FAILED(sourceFields->FindField(sourceName.get(), &from));
             if (target >= 0 && from >= 0)
                 feeds.push_back({from, target});
         }
