@@ -1,6 +1,8 @@
 // 100,000 rows of a GeoPackage feature class (an integer, a double, a
 // 40-character text, a date and a point) copied into a new GeoPackage by the
-// utilities object against OGR's own layer copy in one transaction.
+// utilities object against OGR's own layer copy in one transaction; each
+// run into a GeoPackage made anew outside the timing.
+#include "benchmarks/LibraryClasses.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
@@ -98,6 +100,7 @@ void DatasetCopyLibrary(benchmark::State& state)
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
+    bench::InstallLibraryClasses();
     ComPtr<IGPUtilitiesImpl> utilities;
     OxCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_ALL, IGPUtilitiesImpl::iid, utilities.put_void());
     ComPtr<IDataElement> element;
@@ -118,7 +121,7 @@ void DatasetCopyLibrary(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(DatasetCopyLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatasetCopyLibrary)->Name("DatasetCopy/Library")->Unit(benchmark::kMillisecond);
 
 void DatasetCopyOgr(benchmark::State& state)
 {
@@ -133,7 +136,10 @@ void DatasetCopyOgr(benchmark::State& state)
         GDALDatasetH from = GDALOpenEx(Fixture().source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         GDALDatasetH to = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
         OGRLayerH layer = from ? GDALDatasetGetLayerByName(from, "points") : nullptr;
-        OGRLayerH copy = to && layer ? GDALDatasetCopyLayer(to, layer, "copy", nullptr) : nullptr;
+        const bool started = to && GDALDatasetStartTransaction(to, FALSE) == OGRERR_NONE;
+        OGRLayerH copy = started && layer ? GDALDatasetCopyLayer(to, layer, "copy", nullptr) : nullptr;
+        if (started && GDALDatasetCommitTransaction(to) != OGRERR_NONE)
+            copy = nullptr;
         benchmark::DoNotOptimize(copy);
         if (to)
             GDALClose(to);
@@ -146,6 +152,6 @@ void DatasetCopyOgr(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(DatasetCopyOgr)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatasetCopyOgr)->Name("DatasetCopy/Baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace
