@@ -60,14 +60,6 @@ struct RasterFields {
     ::elemfound::RasterOutputProperties output;
 };
 
-HRESULT ReadText(IStream* stream, std::wstring& text)
-{
-    String read;
-    RETURN_FAIL_IF_FAILED(read.Read(stream));
-    text = read.str();
-    return S_OK;
-}
-
 // A child object of one of the accepted classes; none when the child is
 // absent. A child of any other class is refused.
 template <class I>
@@ -197,8 +189,8 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
             RasterFields read;
-            RETURN_IF_FAILED(ReadText(stream, read.name));
-            RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
+            RETURN_IF_FAILED(ReadElementText(stream, read.name));
+            RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.bandCount));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.cellWidth));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.cellHeight));
