@@ -22,13 +22,14 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace viewfound {
 namespace {
@@ -178,15 +179,32 @@ private:
 
 class MapObjectEnd {};
 
-struct IIDLess {
-    bool operator()(const IID& a, const IID& b) const noexcept { return std::memcmp(&a, &b, sizeof a) < 0; }
+// The few faces of one object, looked up by a scan: a layer answers a
+// handful, and it is asked for one on nearly every step of its
+// classification.
+class FaceSet {
+public:
+    FaceSet() = default;
+    FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
+    std::size_t count(const IID& face) const noexcept
+    {
+        return std::find(faces_.begin(), faces_.end(), face) != faces_.end() ? 1 : 0;
+    }
+    void insert(const IID& face)
+    {
+        if (!count(face))
+            faces_.push_back(face);
+    }
+
+private:
+    std::vector<IID> faces_;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
 // that answers the faces it was given.
 class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
 public:
-    std::set<IID, IIDLess> faces;
+    FaceSet faces;
     std::wstring name;
     std::wstring browseName;
     std::wstring layerPath;
