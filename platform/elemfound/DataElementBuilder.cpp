@@ -277,13 +277,13 @@ public:
     HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions* options, IDataElement* element) override
     {
         RETURN_HR_IF(E_POINTER, !dataset || !element);
-        if (::elemfound::IsRasterFunctionElement(element)) {
+        ElementFields* fields = FillableFields(element, static_cast<bool>(QueryAs<IFeatureClass>(dataset)));
+        if (!fields && ::elemfound::IsRasterFunctionElement(element)) {
             LONG level = 0;
             if (options)
                 RETURN_IF_FAILED(options->get_ExpandLevel(&level));
             return ::elemfound::FillRasterFunctionElement(dataset, level, element);
         }
-        ElementFields* fields = FillableFields(element, static_cast<bool>(QueryAs<IFeatureClass>(dataset)));
         RETURN_HR_IF_NULL(E_INVALIDARG, fields);
         return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
     }

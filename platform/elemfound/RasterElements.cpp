@@ -21,6 +21,7 @@
 #include "geometry/ShapeParts.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterBandProperties.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -30,7 +31,6 @@
 #include "oxbase/XmlChildren.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
-#include "viewfound/LayerKindFaces.h"
 
 #include <span>
 #include <string>

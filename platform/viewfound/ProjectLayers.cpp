@@ -579,13 +579,16 @@ private:
     // opens; a path outside the project's folder names no data.
     void OpenData(const std::wstring& relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
     {
-        if (relative.empty() || !IsInsideFolder(relative))
+        if (relative.empty())
             return;
-        const std::wstring full = base_.empty() ? relative : base_ + L"/" + relative;
-        DataSplit split;
-        const bool splits = SplitData(full, split);
-        std::wstring workspacePath = splits ? split.workspace : std::filesystem::path(full).parent_path().wstring();
-        std::wstring datasetName = splits ? split.dataset : std::filesystem::path(full).filename().wstring();
+        const DataPlace& place = Place(relative);
+        if (!place.inside)
+            return;
+        const std::wstring& full = place.full;
+        const DataSplit& split = place.split;
+        const bool splits = place.splits;
+        const std::wstring& workspacePath = place.workspacePath;
+        const std::wstring& datasetName = place.datasetName;
         if (workspacePath.empty() || datasetName.empty())
             return;
         BString workspaceText(workspacePath);
@@ -611,6 +614,34 @@ private:
         featureClasses_.emplace(key, layer.featureClass);
     }
 
+    // Where a data path of the project leads: whether it stays inside the
+    // project's folder, the full path, and the workspace and dataset it
+    // names; worked out once per path, since many layers share one.
+    struct DataPlace {
+        bool inside = false;
+        std::wstring full;
+        DataSplit split;
+        bool splits = false;
+        std::wstring workspacePath;
+        std::wstring datasetName;
+    };
+    const DataPlace& Place(const std::wstring& relative)
+    {
+        if (const auto known = places_.find(relative); known != places_.end())
+            return known->second;
+        DataPlace place;
+        place.inside = IsInsideFolder(relative);
+        if (place.inside) {
+            place.full = base_.empty() ? relative : base_ + L"/" + relative;
+            place.splits = SplitData(place.full, place.split);
+            place.workspacePath = place.splits ? place.split.workspace
+                                               : std::filesystem::path(place.full).parent_path().wstring();
+            place.datasetName = place.splits ? place.split.dataset
+                                             : std::filesystem::path(place.full).filename().wstring();
+        }
+        return places_.emplace(relative, std::move(place)).first->second;
+    }
+
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
     {
         auto found = workspaces_.find(split.workspace);
@@ -631,6 +662,7 @@ private:
     std::wstring base_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
+    std::map<std::wstring, DataPlace> places_;
 };
 
 HRESULT ParseProject(std::wstring_view text, boost::json::object& project)

@@ -15,6 +15,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterBandProperties.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -24,7 +25,6 @@
 #include "support/RasterFixtures.h"
 #include "toolrunner/GPCoreUtility.h"
 #include "toolrunner/RasterSupport.h"
-#include "viewfound/LayerKindFaces.h"
 
 #include <gtest/gtest.h>
 
