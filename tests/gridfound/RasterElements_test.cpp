@@ -165,6 +165,24 @@ protected:
         return named;
     }
 
+    // The element saved in its object form and loaded back.
+    static ComPtr<IDataElement> StreamCopy(IDataElement* element)
+    {
+        ComPtr<IStream> stream;
+        EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        EXPECT_EQ(S_OK, SaveObject(stream.get(), element, FALSE));
+        EXPECT_EQ(S_OK, stream->Seek({}, STREAM_SEEK_SET, nullptr));
+        ComPtr<IDataElement> copy;
+        EXPECT_EQ(S_OK, LoadObject(stream.get(), std::span<const CLSID>(kPlatformElementClasses), copy));
+        return copy;
+    }
+    static BString XmlOf(IDataElement* element)
+    {
+        BString xml;
+        EXPECT_EQ(S_OK, XmlSerializeObject(element, BString(L"Raster").get(), xml.put()));
+        return xml;
+    }
+
     const RasterSamples& samples_ = SharedRasterSamples();
 };
 
@@ -259,15 +277,8 @@ TEST_F(RasterElements, IndirectAndMissingRastersAreNotOpened)
 TEST_F(RasterElements, StreamAndXmlKeepBandsAndTheAttributeTable)
 {
     auto element = Element(samples_.landcover);
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), element.get(), FALSE));
-    ASSERT_EQ(S_OK, stream->Seek({}, STREAM_SEEK_SET, nullptr));
-    ComPtr<IDataElement> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), std::span<const CLSID>(kPlatformElementClasses), fromStream));
-
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(element.get(), BString(L"Raster").get(), xml.put()));
+    ComPtr<IDataElement> fromStream = StreamCopy(element.get());
+    BString xml = XmlOf(element.get());
     ComPtr<IDataElement> fromXml;
     ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DERasterDataset", IDataElement::iid, fromXml.put_void()));
 
@@ -386,16 +397,10 @@ TEST_F(RasterElements, AFunctionRasterIsDescribedWithItsTableFirstAndItsBands)
     ASSERT_EQ(S_OK, elemfound::AttributeTableOf(element.get(), table.put()));
     EXPECT_EQ(3u, FieldsOf(table.get()).size());
 
-    // Stream and XML copies, read into an element that held another
-    // function raster, keep the children in their order and classes.
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), element.get(), FALSE));
-    ASSERT_EQ(S_OK, stream->Seek({}, STREAM_SEEK_SET, nullptr));
-    ComPtr<IDataElement> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), std::span<const CLSID>(kPlatformElementClasses), fromStream));
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(element.get(), BString(L"Raster").get(), xml.put()));
+    // A stream copy, and the XML form read into an element that held
+    // another function raster, keep the children in their order and classes.
+    ComPtr<IDataElement> fromStream = StreamCopy(element.get());
+    BString xml = XmlOf(element.get());
     ComPtr<IDataElement> fromXml;
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterFunctionDataset, fromXml));
     ASSERT_EQ(S_OK, builder->FillDataElement(FunctionRaster(L"/other", samples_.dem, 3).get(), options.get(),
