@@ -62,6 +62,17 @@ HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vect
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape);
 
+// A shape of the type (any of the six kinds) as ISO WKB, little-endian,
+// with Z and M when the measures carry them. E_INVALIDARG for another type.
+HRESULT WkbOfShape(kavoGeometryType type, const std::vector<Vertex>& vertices, const std::vector<LONG>& breaks,
+                   const VertexMeasures& measures, std::vector<BYTE>& wkb);
+// WKB read as a shape of the type: its vertices, part breaks and Z and M
+// values, and how many bytes it took. E_INVALIDARG for bytes that are no
+// WKB and for a geometry of another kind (an envelope takes any geometry's
+// bounds). Curves come back as straight segments.
+HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, std::size_t& read,
+                   std::vector<Vertex>& vertices, std::vector<LONG>& breaks, VertexMeasures& measures);
+
 // Whether the container's area (a box or a ring) covers the shape.
 bool Covers(const Ring& container, const ShapeCoordinates& shape);
 Ring RingOfBox(const Box& box);
