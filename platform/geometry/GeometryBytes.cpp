@@ -250,7 +250,61 @@ private:
     kavoGeometryType type_;
 };
 
+// WKB parsed, curves made straight segments.
+HRESULT ParseWkb(const BYTE* bytes, std::size_t size, GeometryPtr& geometry, std::size_t& consumed)
+{
+    RETURN_HR_IF(E_INVALIDARG, !bytes || size == 0);
+    OGRGeometry* made = nullptr;
+    RETURN_HR_IF(E_INVALIDARG, OGRGeometryFactory::createFromWkb(bytes, nullptr, &made, size, wkbVariantIso,
+                                                                 consumed) != OGRERR_NONE);
+    geometry.reset(made);
+    RETURN_HR_IF_NULL(E_INVALIDARG, geometry);
+    if (geometry->hasCurveGeometry(TRUE))
+        geometry.reset(geometry->getLinearGeometry());
+    RETURN_HR_IF_NULL(E_INVALIDARG, geometry);
+    return S_OK;
+}
+
+// The shape kind that holds a (straight) geometry; null for none.
+kavoGeometryType KindOf(const OGRGeometry& geometry)
+{
+    switch (wkbFlatten(geometry.getGeometryType())) {
+    case wkbPoint:
+        return kavoGeometryPoint;
+    case wkbMultiPoint:
+        return kavoGeometryMultipoint;
+    case wkbLineString:
+    case wkbMultiLineString:
+        return kavoGeometryPolyline;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+    case wkbTriangle:
+        return kavoGeometryPolygon;
+    case wkbPolyhedralSurface:
+    case wkbTIN:
+        return kavoGeometryMultiPatch;
+    default:
+        return kavoGeometryNull;
+    }
+}
+
 } // namespace
+
+HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape)
+{
+    CLEAR_OUT_OR_RETURN(shape);
+    return kavo::Boundary([&]() -> HRESULT {
+        GeometryPtr geometry;
+        std::size_t consumed = 0;
+        RETURN_IF_FAILED(ParseWkb(bytes, size, geometry, consumed));
+        const kavoGeometryType type = KindOf(*geometry);
+        RETURN_HR_IF(E_INVALIDARG, type == kavoGeometryNull);
+        Gatherer gatherer(type, geometry->Is3D() != FALSE, geometry->IsMeasured() != FALSE);
+        RETURN_HR_IF(E_INVALIDARG, !gatherer.Gather(*geometry));
+        return MakeShape(type, std::move(gatherer.vertices_), std::move(gatherer.breaks_),
+                         std::move(gatherer.measures_), spatialReference, shape);
+    });
+}
 
 HRESULT WkbOfShape(kavoGeometryType type, const std::vector<Vertex>& vertices, const std::vector<LONG>& breaks,
                    const VertexMeasures& measures, std::vector<BYTE>& wkb)
@@ -271,16 +325,9 @@ HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, s
                    std::vector<Vertex>& vertices, std::vector<LONG>& breaks, VertexMeasures& measures)
 {
     read = 0;
-    RETURN_HR_IF(E_INVALIDARG, !bytes && size != 0);
-    OGRGeometry* made = nullptr;
+    GeometryPtr geometry;
     std::size_t consumed = 0;
-    RETURN_HR_IF(E_INVALIDARG, size == 0 || OGRGeometryFactory::createFromWkb(bytes, nullptr, &made, size,
-                                                                              wkbVariantIso, consumed) != OGRERR_NONE);
-    GeometryPtr geometry(made);
-    RETURN_HR_IF_NULL(E_INVALIDARG, geometry);
-    if (geometry->hasCurveGeometry(TRUE))
-        geometry.reset(geometry->getLinearGeometry());
-    RETURN_HR_IF_NULL(E_INVALIDARG, geometry);
+    RETURN_IF_FAILED(ParseWkb(bytes, size, geometry, consumed));
 
     if (type == kavoGeometryEnvelope) {
         vertices.clear();

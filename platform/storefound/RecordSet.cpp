@@ -578,8 +578,10 @@ private:
                 return S_OK;
             Row values(columns.size());
             for (std::size_t i = 0; i < columns.size(); ++i)
-                if (columns[i] >= 0)
+                if (columns[i] >= 0) {
                     RETURN_IF_FAILED(row->get_Value(columns[i], values[i].put()));
+                    RETURN_IF_FAILED(PlainValue(values[i]));
+                }
             rows.push_back(std::move(values));
         }
     }

@@ -52,7 +52,7 @@ HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
 // shape gives its awareness with no values).
 HRESULT ReadMeasures(IGeometry* shape, std::size_t vertexCount, VertexMeasures& measures);
 
-// A new shape of the type (point, multipoint, polyline or polygon) holding
+// A new shape of the type (point, multipoint, polyline, polygon or multipatch) holding
 // the vertices, its parts beginning at the given vertex indexes after the
 // first part (ascending, each inside the vertices), in the spatial
 // reference given (held, not copied). For a point, one vertex or none.
@@ -72,6 +72,12 @@ HRESULT WkbOfShape(kavoGeometryType type, const std::vector<Vertex>& vertices, c
 // bounds). Curves come back as straight segments.
 HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, std::size_t& read,
                    std::vector<Vertex>& vertices, std::vector<LONG>& breaks, VertexMeasures& measures);
+
+// A new shape of the kind the WKB holds (a point, multipoint, polyline,
+// polygon or multipatch; curves as straight segments) in the spatial
+// reference given (held). E_INVALIDARG for bytes that are no WKB or a
+// geometry none of the kinds holds, such as a mixed collection.
+HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape);
 
 // Whether the container's area (a box or a ring) covers the shape.
 bool Covers(const Ring& container, const ShapeCoordinates& shape);
