@@ -200,10 +200,16 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
     time.wDay = static_cast<WORD>(day);
     time.wHour = static_cast<WORD>(hour);
     time.wMinute = static_cast<WORD>(minute);
-    const double whole = std::floor(second);
-    time.wSecond = static_cast<WORD>(whole);
-    time.wMilliseconds = static_cast<WORD>(std::lround((second - whole) * 1000.0) % 1000);
-    return SystemTimeToVariantTime(&time, &date) ? S_OK : DISP_E_OVERFLOW;
+    // The seconds to the nearest millisecond, added after the minute so
+    // that 59.9999 rounds up into the next minute instead of losing a
+    // second.
+    const long milliseconds = std::lround(static_cast<double>(second) * 1000.0);
+    RETURN_HR_IF(DISP_E_OVERFLOW, milliseconds < 0 || milliseconds > 61000);
+    if (!SystemTimeToVariantTime(&time, &date))
+        return DISP_E_OVERFLOW;
+    // Past the epoch's day a variant date's fraction counts backwards.
+    date += (date < 0 ? -1.0 : 1.0) * static_cast<double>(milliseconds) / 86400000.0;
+    return S_OK;
 }
 
 // The shape of an OGR geometry as the geometry library keeps it.
