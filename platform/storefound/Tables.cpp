@@ -200,15 +200,18 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
     time.wDay = static_cast<WORD>(day);
     time.wHour = static_cast<WORD>(hour);
     time.wMinute = static_cast<WORD>(minute);
-    // The seconds to the nearest millisecond, added after the minute so
-    // that 59.9999 rounds up into the next minute instead of losing a
-    // second.
+    // The seconds to the nearest millisecond; 59.9996 rounds up into the
+    // next minute instead of losing a second.
     const long milliseconds = std::lround(static_cast<double>(second) * 1000.0);
-    RETURN_HR_IF(DISP_E_OVERFLOW, milliseconds < 0 || milliseconds > 61000);
+    RETURN_HR_IF(DISP_E_OVERFLOW, milliseconds < 0 || milliseconds >= 61000);
+    const bool nextMinute = milliseconds >= 60000;
+    time.wSecond = static_cast<WORD>(nextMinute ? 0 : milliseconds / 1000);
+    time.wMilliseconds = static_cast<WORD>(milliseconds % 1000);
     if (!SystemTimeToVariantTime(&time, &date))
         return DISP_E_OVERFLOW;
     // Past the epoch's day a variant date's fraction counts backwards.
-    date += (date < 0 ? -1.0 : 1.0) * static_cast<double>(milliseconds) / 86400000.0;
+    if (nextMinute)
+        date += (date < 0 ? -1.0 : 1.0) / 1440.0;
     return S_OK;
 }
 
@@ -956,8 +959,7 @@ private:
                 (kavo::EqualsNoCase(column.name, lengthName) || kavo::EqualsNoCase(column.name, areaName)))
                 column.editable = false;
             for (const LONG kind : {kavoFieldTypeGlobalID, kavoFieldTypeTimestampOffset}) {
-                const bool fits = kind == kavoFieldTypeGlobalID ? column.type == kavoFieldTypeGUID
-                                                                : OGR_Fld_GetType(fieldDefn) == OFTDateTime;
+                const bool fits = OGR_Fld_GetType(fieldDefn) == (kind == kavoFieldTypeGlobalID ? OFTString : OFTDateTime);
                 const std::string line = '\n' + std::to_string(kind) + ' ' + OGR_Fld_GetNameRef(fieldDefn) + '\n';
                 if (fits && kinds.find(line) != std::string::npos)
                     column.type = kind;
