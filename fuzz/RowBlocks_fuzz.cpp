@@ -64,6 +64,11 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Add(Bytes{0, 3, 1, 2, 2, 0, 3, 2, 2, 1, 2, 1, 3, 4, 0, 0, 3, 0, 3, 0});
     seeds.Add(Bytes{1, 5, 2, 0, 1, 5, 4, 0, 0, 3, 0});
     seeds.Add(Bytes{0, 0, 0, 255, 1, 0, 2, 0, 200, 200});
+    // A read of three rows (more than the source holds), an insert through
+    // the shape field of a block's first row, a free.
+    seeds.Word(Bytes{1, 5});
+    seeds.Word(Bytes{2, 0, 3, 3});
+    seeds.Word(Bytes{3, 0});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1078,11 +1078,17 @@ private:
     static HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature)
     {
         const int i = column.ogrIndex;
-        const VARIANT& v = value.get();
-        if (v.vt == VT_NULL) {
+        if (value.vt() == VT_NULL) {
             OGR_F_SetFieldNull(feature, i);
             return S_OK;
         }
+        // Bulk writers fill the entries with values of any kind: they are
+        // made the column's kind here (objects are read by their column).
+        const VARTYPE wanted = kValueTypes[column.type];
+        Variant converted;
+        if (wanted != VT_UNKNOWN && value.vt() != wanted)
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, FAILED(value.ChangeTypeTo(converted, wanted, true)));
+        const VARIANT& v = converted.IsEmpty() ? value.get() : converted.get();
         switch (column.type) {
         case kavoFieldTypeSmallInteger:
             OGR_F_SetFieldInteger(feature, i, v.iVal);

@@ -614,6 +614,20 @@ TEST_F(UnpackTest, BadBytesAndBadMapsInsertNothing)
     EXPECT_EQ(3u, RowsOf(target_.get()).size());
 }
 
+TEST_F(UnpackTest, ARecordOfAnotherTypeIsStoredAsItsFieldsKindOrRefused)
+{
+    // A long into the text field, a text into the short field; then a text
+    // that is no number into the short field, which the insert refuses.
+    Map({-1, 2, 1});
+    ASSERT_EQ(S_OK, Unpack(Hex("0600 0100000000000000 0100 07000000 0400 02000000 3132"), 1));
+    const auto rows = RowsOf(target_.get());
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(Variant::FromString(L"7"), rows[0][2]);
+    EXPECT_EQ(Variant::FromI2(12), rows[0][1]);
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Unpack(Hex("0600 0100000000000000 ffff 0400 02000000 6162"), 1));
+    EXPECT_EQ(1u, RowsOf(target_.get()).size());
+}
+
 TEST_F(RowBuffersTest, ABlockReadFromOneTableIsInsertedIntoAnother)
 {
     const std::vector<std::pair<const wchar_t*, LONG>> specs = {{L"n", kavoFieldTypeInteger}, {L"s", kavoFieldTypeString}};
