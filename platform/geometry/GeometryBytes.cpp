@@ -265,19 +265,25 @@ HRESULT ParseWkb(const BYTE* bytes, std::size_t size, GeometryPtr& geometry, std
     return S_OK;
 }
 
-// The shape kind that holds a (straight) geometry; null for none.
-kavoGeometryType KindOf(const OGRGeometry& geometry)
+} // namespace
+
+kavoGeometryType ShapeKindOfWkb(int flatType) noexcept
 {
-    switch (wkbFlatten(geometry.getGeometryType())) {
+    switch (flatType) {
     case wkbPoint:
         return kavoGeometryPoint;
     case wkbMultiPoint:
         return kavoGeometryMultipoint;
     case wkbLineString:
     case wkbMultiLineString:
+    case wkbCircularString:
+    case wkbCompoundCurve:
+    case wkbMultiCurve:
         return kavoGeometryPolyline;
     case wkbPolygon:
     case wkbMultiPolygon:
+    case wkbCurvePolygon:
+    case wkbMultiSurface:
     case wkbTriangle:
         return kavoGeometryPolygon;
     case wkbPolyhedralSurface:
@@ -288,8 +294,6 @@ kavoGeometryType KindOf(const OGRGeometry& geometry)
     }
 }
 
-} // namespace
-
 HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
@@ -297,7 +301,7 @@ HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* s
         GeometryPtr geometry;
         std::size_t consumed = 0;
         RETURN_IF_FAILED(ParseWkb(bytes, size, geometry, consumed));
-        const kavoGeometryType type = KindOf(*geometry);
+        const kavoGeometryType type = ShapeKindOfWkb(wkbFlatten(geometry->getGeometryType()));
         RETURN_HR_IF(E_INVALIDARG, type == kavoGeometryNull);
         Gatherer gatherer(type, geometry->Is3D() != FALSE, geometry->IsMeasured() != FALSE);
         RETURN_HR_IF(E_INVALIDARG, !gatherer.Gather(*geometry));

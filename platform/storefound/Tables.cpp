@@ -77,31 +77,8 @@ std::wstring DefaultObjectIdName(WorkspaceKind kind)
     }
 }
 
-LONG ShapeTypeOf(OGRwkbGeometryType type)
-{
-    switch (wkbFlatten(type)) {
-    case wkbPoint:
-        return kavoGeometryPoint;
-    case wkbMultiPoint:
-        return kavoGeometryMultipoint;
-    case wkbLineString:
-    case wkbMultiLineString:
-    case wkbCircularString:
-    case wkbCompoundCurve:
-    case wkbMultiCurve:
-        return kavoGeometryPolyline;
-    case wkbPolygon:
-    case wkbMultiPolygon:
-    case wkbCurvePolygon:
-    case wkbMultiSurface:
-        return kavoGeometryPolygon;
-    case wkbPolyhedralSurface:
-    case wkbTIN:
-        return kavoGeometryMultiPatch;
-    default:
-        return kavoGeometryNull;
-    }
-}
+// The shape type of an OGR geometry type.
+LONG ShapeTypeOf(OGRwkbGeometryType type) { return platform::geometry::ShapeKindOfWkb(wkbFlatten(type)); }
 
 // The shape type of a shape: that of its first non-empty part for a
 // collection; kavoGeometryNull for an empty shape or none.

@@ -774,9 +774,11 @@ TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemor
     const auto after = RecordsOf(Pack(target.get(), 10, 3));
     ASSERT_EQ(3u * static_cast<std::size_t>(fieldCount), before.size());
     ASSERT_EQ(before.size(), after.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (i % static_cast<std::size_t>(fieldCount) != 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i % static_cast<std::size_t>(fieldCount) != 0) {
             EXPECT_EQ(before[i], after[i]) << i;
+        }
+    }
     // The shape is a polygon with its hole and the blob keeps its zero byte.
     EXPECT_EQ(Hex("0700 04000000"), std::vector<BYTE>(before[1].begin(), before[1].begin() + 6));
     EXPECT_EQ(Hex("0800 04000000 000102ff"), before[11]);
@@ -871,9 +873,11 @@ TEST_F(RowBuffersTest, AFileGeodatabaseFeatureClassRoundTripsBlockAndBytesIntoIt
     for (ITable* copy : {unpacked.get(), blocked.get()}) {
         const auto after = RecordsOf(Pack(copy, 5, 2));
         ASSERT_EQ(before.size(), after.size());
-        for (std::size_t i = 0; i < before.size(); ++i)
-            if (i % static_cast<std::size_t>(fieldCount) != 0)
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (i % static_cast<std::size_t>(fieldCount) != 0) {
                 EXPECT_EQ(before[i], after[i]) << i;
+            }
+        }
     }
     // The shape went whole, both paths with their Z values.
     EXPECT_EQ(Hex("0700 03000000"), std::vector<BYTE>(before[1].begin(), before[1].begin() + 6));

@@ -73,6 +73,9 @@ HRESULT WkbOfShape(kavoGeometryType type, const std::vector<Vertex>& vertices, c
 HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, std::size_t& read,
                    std::vector<Vertex>& vertices, std::vector<LONG>& breaks, VertexMeasures& measures);
 
+// The shape kind that holds a geometry of the flat WKB type (curves as
+// straight segments); kavoGeometryNull for none, such as a collection.
+kavoGeometryType ShapeKindOfWkb(int flatType) noexcept;
 // A new shape of the kind the WKB holds (a point, multipoint, polyline,
 // polygon or multipatch; curves as straight segments) in the spatial
 // reference given (held). E_INVALIDARG for bytes that are no WKB or a
