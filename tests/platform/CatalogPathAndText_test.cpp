@@ -138,9 +138,9 @@ TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)
     ASSERT_EQ(S_OK, shape->get_ExportSize(kShapeExportFlags, &size));
     ASSERT_EQ(8 + 4 + 32, size);
     std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(kShapeExportFlags, size - 1, bytes.data()));
-    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(1, size, bytes.data()));
-    ASSERT_EQ(S_OK, shape->ExportShape(kShapeExportFlags, size, bytes.data()));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(kShapeExportFlags, size - 1, bytes.data(), nullptr));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(1, size, bytes.data(), nullptr));
+    ASSERT_EQ(S_OK, shape->ExportShape(kShapeExportFlags, size, bytes.data(), nullptr));
     const std::vector<BYTE> head = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(head, std::vector<BYTE>(bytes.begin(), bytes.begin() + 12));
     double y = 0;
