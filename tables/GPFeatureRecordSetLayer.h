@@ -6,7 +6,7 @@
 // type.
 #pragma once
 
-#include "elemfound/FeatureClassElementPart.h"
+#include "elemfound/DEFeatureClassBase.h"
 #include "elemfound/IGPValueUISupport.h"
 #include "elemfound/RasterKinds.h"
 #include "framework/DataTypeClassIds.h"
@@ -18,8 +18,7 @@ namespace kavo {
 
 inline constexpr CLSID CLSID_GPFeatureRecordSetLayer = MakeGuid("{1CE6115F-A472-49A1-A228-88F601B3134E}");
 
-class GPFeatureRecordSetLayer final : public RecordSetBody,
-                                      public FeatureClassElementPart,
+class GPFeatureRecordSetLayer final : public RecordSetBody<DEFeatureClassBase>,
                                       public IGPFeatureRecordSetLayer,
                                       public IGPLayerDescription,
                                       public IGPFeatureRecordSet,
@@ -39,9 +38,6 @@ public:
     static constexpr CLSID kTemplateClasses[] = {MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
 
     explicit GPFeatureRecordSetLayer(IUnknown* outer);
-
-    // IGPValue: Empty keeps the drawing description and edit templates.
-    HRESULT Empty() override;
 
     // IDEGeoDataset: the extent of the features, made on first need.
     HRESULT get_Extent(IEnvelope** extent) override;

@@ -13,7 +13,7 @@ namespace kavo {
 inline constexpr CLSID CLSID_GPRecordSet = MakeGuid("{38DB67C2-EBC1-461A-8729-011BB7DBAF0C}");
 inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
 
-class GPRecordSet final : public RecordSetBody {
+class GPRecordSet final : public RecordSetBody<DETableBase> {
     KAVO_INTERFACES(GPRecordSet, IGPRecordSet2, AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSetImpl,
                     IDEGdbTable7, AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo,
                     AnswerAs<IDEDataset3Identifier, IDEDataset4>, IDEDataset4,
