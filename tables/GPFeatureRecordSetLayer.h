@@ -97,12 +97,22 @@ inline constexpr DataTypeKind kGPFeatureRecordSetLayerTypeKind{
     MakeGuid("{E8AA3206-F056-41DB-9D7C-3514BD1B8B51}"), IGPFeatureRecordSetLayerType::iid,
     IGPFeatureRecordSetLayer::iid};
 
-class GPFeatureRecordSetLayerType final
-    : public DataType<kGPFeatureRecordSetLayerTypeKind, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,
-                      IGPRecordSetType, IDEFeatureClassType, IDEGeoDatasetType, IDETableType, IDEDatasetType,
-                      IDataElementType, IGPValueUISupport> {
+// The type of feature class elements, with the feature set's own faces.
+class GPFeatureRecordSetLayerType final : public Unknown,
+                                          public DEFeatureClassTypeBase,
+                                          public IGPFeatureRecordSetLayerType,
+                                          public IGPFeatureRecordSetType,
+                                          public IGPRecordSetType,
+                                          public IGPValueUISupport {
+    KAVO_INTERFACES(GPFeatureRecordSetLayerType, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,
+                    IGPRecordSetType, IDEFeatureClassType, IDEGeoDatasetType, IDETableType, IDEDatasetType,
+                    IDataElementType, IGPDataType, IGPValueUISupport, IClone)
+    KAVO_IDENTITY(kGPFeatureRecordSetLayerTypeKind.identity)
+
 public:
-    using DataType::DataType;
+    static constexpr const DataTypeKind& Kind = kGPFeatureRecordSetLayerTypeKind;
+
+    explicit GPFeatureRecordSetLayerType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, Kind); }
 
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;

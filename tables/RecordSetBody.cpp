@@ -8,6 +8,7 @@
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
+#include "geometry/IGeoDataset.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -885,7 +887,20 @@ HRESULT RecordSetBody<ElementBase>::AssignTablePart(ITable* table)
     oidFieldName_.CopyTo(oidName.put());
     ComPtr<IFields> fields;
     ElementBase::get_Fields(fields.put());
-    RETURN_IF_FAILED(ElementBase::AssignElement(element.get()));
+    if constexpr (std::is_base_of_v<DEFeatureClassBase, ElementBase>) {
+        // The feature class's description too, the value's shape field name
+        // kept; a description without an extent takes the feature class's.
+        BString shapeName;
+        RETURN_IF_FAILED(ElementBase::get_ShapeFieldName(shapeName.put()));
+        RETURN_IF_FAILED(ElementBase::Assign(element.get()));
+        RETURN_IF_FAILED(ElementBase::put_ShapeFieldName(shapeName.get()));
+        ComPtr<IEnvelope> extent;
+        if (auto geo = QueryAs<IGeoDataset>(table);
+            !this->HasExtent() && geo && SUCCEEDED(geo->get_Extent(extent.put())) && extent)
+            RETURN_IF_FAILED(ElementBase::putref_Extent(extent.get()));
+    } else {
+        RETURN_IF_FAILED(ElementBase::AssignElement(element.get()));
+    }
     if (fields)
         ElementBase::putref_Fields(fields.get());
     return S_OK;
