@@ -359,7 +359,10 @@ HRESULT RecordSetBody<ElementBase>::get_InputLayer(IRecordSetLayerMetaData** lay
 }
 
 template <class ElementBase>
-HRESULT RecordSetBody<ElementBase>::get_ServiceProperties(IPropertySet** properties) { return serviceProperties_.copy_to(properties); }
+HRESULT RecordSetBody<ElementBase>::get_ServiceProperties(IPropertySet** properties)
+{
+    return serviceProperties_.copy_to(properties);
+}
 
 template <class ElementBase>
 HRESULT RecordSetBody<ElementBase>::putref_ServiceProperties(IPropertySet* properties)
@@ -582,7 +585,8 @@ HRESULT RecordSetBody<ElementBase>::ConvertToSupportedObject(kavoTerrixVersion, 
 // Copy and comparison
 
 template <class ElementBase>
-HRESULT RecordSetBody<ElementBase>::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImpl* otherImpl, bool cloneRecords)
+HRESULT RecordSetBody<ElementBase>::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImpl* otherImpl,
+                                                        bool cloneRecords)
 {
     DropTemporaryTable();
     BString url, token, referer;
@@ -1072,7 +1076,8 @@ HRESULT RecordSetBody<ElementBase>::ShapeRecordsJson(bool withZ, bool withM, BSt
 }
 
 template <class ElementBase>
-HRESULT RecordSetBody<ElementBase>::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM, BString& text)
+HRESULT RecordSetBody<ElementBase>::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM,
+                                                     BString& text)
 {
     ComPtr<IRecordSetJSONConverter> converter;
     RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,

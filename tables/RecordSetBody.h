@@ -74,7 +74,7 @@ public:
     HRESULT SetNote(BSTR text, VARIANT_BOOL flag) override;
 
     // IGPDescribe: "JSON", "PJSON", "catalogpath", "shapeType", then the
-    // table element's names.
+    // element base's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
 
     // IXMLSerialize: the value part, then the records or the service's

@@ -127,7 +127,8 @@ HRESULT DEFeatureClassBase::SerializeJSONObject(BSTR* json)
 {
     return SerializeJSONObjectWith(json, [this](IJSONWriter* writer) -> HRESULT {
         RETURN_IF_FAILED(WriteRawMember(writer, kShapeTypeMember, std::to_wstring(shapeType_)));
-        RETURN_IF_FAILED(writer->WriteStringMember(BString(kShapeFieldMember).get(), BString(shapeFieldName_.view()).get()));
+        RETURN_IF_FAILED(
+            writer->WriteStringMember(BString(kShapeFieldMember).get(), BString(shapeFieldName_.view()).get()));
         RETURN_IF_FAILED(WriteRawMember(writer, kHasZMember, hasZ_ ? L"true" : L"false"));
         RETURN_IF_FAILED(WriteRawMember(writer, kHasMMember, hasM_ ? L"true" : L"false"));
         // A reference with no text of its own (an unknown one) is left out.
@@ -142,7 +143,8 @@ HRESULT DEFeatureClassBase::SerializeJSONObject(BSTR* json)
 
 HRESULT DEFeatureClassBase::DeserializeJSONObject(BSTR json)
 {
-    return DeserializeJSONObjectWith(json, [this](const JSONMembers& members) { return ApplyJSONDescription(members); });
+    return DeserializeJSONObjectWith(json,
+                                     [this](const JSONMembers& members) { return ApplyJSONDescription(members); });
 }
 
 // The description members of the JSON form; a shape type that is no whole
@@ -153,11 +155,22 @@ HRESULT DEFeatureClassBase::ApplyJSONDescription(const JSONMembers& members)
         const auto found = members.find(name);
         return found == members.end() ? nullptr : &found->second;
     };
+    // What can be refused is read before any of the description is set.
+    LONG shapeType = shapeType_;
     if (const std::wstring* text = find(kShapeTypeMember)) {
         wchar_t* end = nullptr;
         const long type = std::wcstol(text->c_str(), &end, 10);
         RETURN_HR_IF(E_INVALIDARG, text->empty() || *end != L'\0' || type < 0 || type > 0x7fffffff);
-        shapeType_ = static_cast<LONG>(type);
+        shapeType = static_cast<LONG>(type);
+    }
+    ComPtr<ISpatialReference> reference = spatialReference_;
+    if (const std::wstring* text = find(kSpatialReferenceMember)) {
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
+        ComPtr<ISpatialReference> read;
+        RETURN_HR_IF(E_INVALIDARG,
+                     FAILED(factory->CreateFromText(BString(*text).get(), read.put(), nullptr)) || !read);
+        reference = std::move(read);
     }
     if (const std::wstring* text = find(kShapeFieldMember))
         shapeFieldName_ = std::wstring_view(*text);
@@ -165,14 +178,8 @@ HRESULT DEFeatureClassBase::ApplyJSONDescription(const JSONMembers& members)
         hasZ_ = *text == L"true" ? VARIANT_TRUE : VARIANT_FALSE;
     if (const std::wstring* text = find(kHasMMember))
         hasM_ = *text == L"true" ? VARIANT_TRUE : VARIANT_FALSE;
-    if (const std::wstring* text = find(kSpatialReferenceMember)) {
-        ComPtr<ISpatialReferenceFactory> factory;
-        ComPtr<ISpatialReference> reference;
-        RETURN_IF_FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-        RETURN_HR_IF(E_INVALIDARG, FAILED(factory->CreateFromText(BString(*text).get(), reference.put(), nullptr)) ||
-                                       !reference);
-        spatialReference_ = std::move(reference);
-    }
+    shapeType_ = shapeType;
+    spatialReference_ = std::move(reference);
     return S_OK;
 }
 
