@@ -89,6 +89,7 @@ public:
 
 protected:
     RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass);
+    ~RecordSetBody() override;
 
     // What the body uses of its element base.
     using ElementBase::DescribeString;
@@ -97,7 +98,6 @@ protected:
     using ElementBase::SaveComplete;
     using ElementBase::SetModified;
     using ElementBase::dirty_;
-    ~RecordSetBody() override;
 
     // The element name records handed over take; a value of this name
     // stores no name of its own.
@@ -133,7 +133,7 @@ protected:
     // The shapes and object ids of the table made from the records, the
     // held filter's where clause applied, as JSON.
     HRESULT ShapeRecordsJson(bool withZ, bool withM, BString& text);
-    bool IsDefaultName() const noexcept { return this->Name() == DefaultName(); }
+    bool IsDefaultName() const noexcept { return Name() == DefaultName(); }
 
     VARIANT_BOOL exceededTransferLimit_ = VARIANT_FALSE;
     String sourcePath_;
