@@ -104,13 +104,15 @@ protected:
         EXPECT_EQ(S_OK,
                   factory->OpenFromFile(BString((folder_ / "zones (1).gpkg").wstring()).get(), 0, workspace.put()));
         ComPtr<ITable> table;
-        if (workspace)
+        if (workspace) {
             EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(name).get(), table.put()));
+        }
         ComPtr<IDataElementBuilder> builder;
         EXPECT_EQ(S_OK, OxCreateInstance(CLSID_DataElementBuilder, builder));
         ComPtr<IDataElement> element;
-        if (table)
+        if (table) {
             EXPECT_EQ(S_OK, builder->CreateDataElement(table.get(), nullptr, element.put()));
+        }
         return element;
     }
 
