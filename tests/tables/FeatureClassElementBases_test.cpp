@@ -9,7 +9,6 @@
 #include "elemfound/ElementBase.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
-#include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
@@ -18,6 +17,7 @@
 #include "storefound/WorkspaceKinds.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
+#include "support/SpatialReferences.h"
 #include "tables/GPFeatureRecordSetLayer.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 #include "veltraxis/IGxFilterInfo.h"
@@ -51,15 +51,6 @@ private:
 
 ComPtr<ProbeFeatureClass> NewProbe() { return ComPtr<ProbeFeatureClass>::attach(new ProbeFeatureClass); }
 
-ComPtr<ISpatialReference> ReferenceOfCode(LONG code)
-{
-    ComPtr<ISpatialReferenceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
-    ComPtr<ISpatialReference> reference;
-    EXPECT_EQ(S_OK, factory->CreateFromCode(code, reference.put()));
-    return reference;
-}
-
 std::wstring ReferenceName(IDEGeoDataset* element)
 {
     ComPtr<ISpatialReference> reference;
@@ -77,7 +68,7 @@ void Fill(DEFeatureClassBase& element)
     ASSERT_EQ(S_OK, element.put_ShapeType(3));
     ASSERT_EQ(S_OK, element.put_HasM(VARIANT_TRUE));
     ASSERT_EQ(S_OK, element.put_ShapeFieldName(BString(L"OldShape").get()));
-    ASSERT_EQ(S_OK, element.putref_SpatialReference(ReferenceOfCode(3857).get()));
+    ASSERT_EQ(S_OK, element.putref_SpatialReference(SpatialReferenceOfCode(3857).get()));
 }
 
 class DEFeatureClassBaseTest : public ::testing::Test {
