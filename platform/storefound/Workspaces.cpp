@@ -10,9 +10,6 @@
 #include "com/casefold.h"
 #include "com/errorinfo.h"
 #include "com/errors.h"
-#include "elemfound/DataElement.h"
-#include "elemfound/IWorkspaceDataElements.h"
-#include "elemfound/RasterElements.h"
 #include "oxbase/BString.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
@@ -21,6 +18,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceFaces.h"
 #include "storefound/WorkspaceVersioning.h"
 
 #include <cpl_string.h>
@@ -296,49 +294,12 @@ private:
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                       IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                      IWorkspaceEditState, IWorkspaceDataElements> {
+                                      IWorkspaceEditState> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                           IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                          IWorkspaceEditState, IWorkspaceDataElements>;
+                                          IWorkspaceEditState>;
 
 public:
-    // IWorkspaceDataElements: the workspace's own element and the element
-    // of a name or an opened dataset inside it, as the platform's filler
-    // makes them; a raster of a raster workspace gives its raster element.
-    HRESULT GetWorkspaceElement(IDEBrowseOptions* options, IDataElement** element) override
-    {
-        CLEAR_OUT_OR_RETURN(element);
-        ComPtr<IDataElementBuilder> builder;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER,
-                                          IDataElementBuilder::iid, builder.put_void()));
-        return builder->CreateDataElement(static_cast<WorkspaceFace*>(this), options, element);
-    }
-    HRESULT GetDataElements(IUnknown* source, IDEBrowseOptions* options, IDataElement** element) override
-    {
-        CLEAR_OUT_OR_RETURN(element);
-        RETURN_HR_IF_NULL(E_POINTER, source);
-        return kavo::Boundary([&]() -> HRESULT {
-            ComPtr<IUnknown> dataset(source);
-            if (!QueryAs<IDataset>(source)) {
-                const auto name = QueryAs<IName>(source);
-                RETURN_HR_IF_NULL(E_INVALIDARG, name);
-                RETURN_IF_FAILED(name->Open(dataset.put()));
-                RETURN_HR_IF_NULL(E_FAIL, dataset);
-            }
-            if (IsRasterKind(kind_)) {
-                BString name;
-                const auto opened = QueryAs<IDataset>(dataset.get());
-                RETURN_HR_IF_NULL(E_INVALIDARG, opened);
-                RETURN_IF_FAILED(opened->get_Name(name.put()));
-                return elemfound::CreateRasterElement(path_ + L"/" + std::wstring(name.view()), element);
-            }
-            ComPtr<IDataElementBuilder> builder;
-            RETURN_IF_FAILED(CoCreateInstance(CLSID_DataElementBuilder, nullptr, CLSCTX_INPROC_SERVER,
-                                              IDataElementBuilder::iid, builder.put_void()));
-            return builder->CreateDataElement(dataset.get(), options, element);
-        });
-    }
-
     // The versioning and editing faces belong to "Geodatabase" workspaces
     // only.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -348,7 +309,12 @@ public:
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
-        return Base::QueryInterface(riid, ppv);
+        const HRESULT status = Base::QueryInterface(riid, ppv);
+        if (status != E_NOINTERFACE || !ppv)
+            return status;
+        if (const WorkspaceFaceMaker maker = FindWorkspaceFace(riid))
+            return maker(static_cast<WorkspaceFace*>(this), ppv);
+        return status;
     }
 
     // IWorkspaceVersioningParameters
