@@ -156,8 +156,14 @@ HRESULT DEUtilities::SetCatalogPathRecursive(std::wstring_view path, IDataElemen
         const auto child = item.query<IDataElement>();
         if (!child)
             continue;
+        // A child is joined by the file its own path names, so that a file
+        // named without its extension keeps it; a child without a path by
+        // its name.
+        std::wstring last = GPCatalogPath(TextOf(child.get(), &IDataElement::get_CatalogPath)).GetFile();
+        if (last.empty())
+            last = TextOf(child.get(), &IDataElement::get_Name);
         GPCatalogPath below(path);
-        below.AppendFile(TextOf(child.get(), &IDataElement::get_Name));
+        below.AppendFile(last);
         SetCatalogPathRecursive(below.str(), child.get());
     }
     return S_OK;
