@@ -299,9 +299,7 @@ HRESULT DEUtilities::GetNamesFromPathText(std::wstring_view path, IArray** names
 {
     CLEAR_OUT_OR_RETURN(names);
     return Boundary([&] {
-        std::wstring text(path);
-        std::replace(text.begin(), text.end(), L'/', L'\\');
-        return GetNamesFromPath(text, nullptr, names);
+        return GetNamesFromPath(WithPathSeparators(path), nullptr, names);
     });
 }
 
