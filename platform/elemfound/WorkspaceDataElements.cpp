@@ -12,7 +12,9 @@
 #include "elemfound/RasterElements.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
+#include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/StorefoundTypes.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceFaces.h"
 
@@ -53,6 +55,16 @@ public:
         CLEAR_OUT_OR_RETURN(element);
         RETURN_HR_IF_NULL(E_POINTER, source);
         return kavo::Boundary([&]() -> HRESULT {
+            // A raster's name is not opened here: its raster element reads
+            // the file the name names in the workspace's folder.
+            if (const auto datasetName = QueryAs<IDatasetName>(source)) {
+                LONG type = 0;
+                if (SUCCEEDED(datasetName->get_Type(&type)) && type == kavoDTRasterDataset) {
+                    BString name;
+                    RETURN_IF_FAILED(datasetName->get_Name(name.put()));
+                    return RasterElementInFolder(name.view(), element);
+                }
+            }
             ComPtr<IUnknown> opened(source);
             if (!QueryAs<IDataset>(source)) {
                 const auto name = QueryAs<IName>(source);
@@ -63,10 +75,9 @@ public:
             if (!QueryAs<ITable>(opened.get())) {
                 const auto dataset = QueryAs<IDataset>(opened.get());
                 RETURN_HR_IF_NULL(E_INVALIDARG, dataset);
-                BString folder, name;
-                RETURN_IF_FAILED(workspace_->get_PathName(folder.put()));
+                BString name;
                 RETURN_IF_FAILED(dataset->get_Name(name.put()));
-                return ::elemfound::CreateRasterElement(folder.str() + L"/" + name.str(), element);
+                return RasterElementInFolder(name.view(), element);
             }
             ComPtr<IDataElementBuilder> filler;
             RETURN_IF_FAILED(NewFiller(filler));
@@ -76,6 +87,13 @@ public:
 
 private:
     ~WorkspaceDataElements() override = default;
+
+    HRESULT RasterElementInFolder(std::wstring_view name, IDataElement** element)
+    {
+        BString folder;
+        RETURN_IF_FAILED(workspace_->get_PathName(folder.put()));
+        return ::elemfound::CreateRasterElement(folder.str() + L"/" + std::wstring(name), element);
+    }
     ComPtr<IWorkspace> workspace_;
 };
 

@@ -6,7 +6,9 @@
 #include "dataelements/types/DataElementTypes.h"
 #include "support/DataFixtures.h"
 #include "support/GeoTiff.h"
+#include "server/ClassFactory.h"
 #include "support/ScopedClass.h"
+#include "utilities/core/GPUtilities.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
@@ -22,6 +24,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
+#include "veltraxis/IGPUtilities.h"
 
 #include <filesystem>
 #include <fstream>
@@ -153,6 +156,7 @@ protected:
     ElementBuilderTest()
     {
         EXPECT_EQ(S_OK, StorefoundRegisterClasses());
+        impl_ = Fresh();
         // A shapefile with every side file, a lone dBASE table, a text file
         // and a folder below, all beside each other.
         const fs::path shapes(Samples().shapeFolder);
@@ -213,7 +217,7 @@ protected:
     }
 
     ScopedFolder folder_;
-    ComPtr<IDEUtilitiesImpl> impl_ = Impl();
+    ComPtr<IDEUtilitiesImpl> impl_;
     std::vector<GUID> registered_;
 };
 
@@ -325,7 +329,7 @@ TEST_F(ElementBuilderTest, EachKindOfDataGivesItsElement)
         {Samples().fileGdb + L"/roads", L"DEFeatureClass", L"roads"},
         {Samples().shapeFolder + L"/wells.shp", L"DEFeatureClass", L"wells"},
         {In("t.csv"), L"DETable", L"t"},
-        {In("dem.tif"), L"DEFile", L"dem"},
+        {In("dem.tif"), L"DERasterDataset", L"dem.tif"},
         {Samples().geoPackage, L"DEWorkspace", nullptr},
     };
     for (const Row& row : rows) {
@@ -505,6 +509,32 @@ TEST_F(ElementBuilderTest, DefaultBrowseOptionsExpandDatasetNamesOnly)
     }
     ComPtr<IDEBrowseOptions> options;
     EXPECT_EQ(E_POINTER, object->MakeDefaultBrowseOptions(nullptr, options.put()));
+}
+
+TEST_F(ElementBuilderTest, TheToolUtilitiesPassElementRequestsOnWithTheTypeAndOptionsSwapped)
+{
+    ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    ComPtr<IGPUtilities> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    ComPtr<IGPDataType> folderType;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFolderType, folderType));
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, utilities->MakeDataElementEx(BString(In("data")).get(), folderType.get(), Options(1).get(),
+                                                 VARIANT_TRUE, element.put()));
+    EXPECT_EQ(L"DEFolder", TypeOf(element.get()));
+    EXPECT_TRUE(Expanded(element.get()));
+
+    ComPtr<IArray> elements;
+    ASSERT_EQ(S_OK, utilities->GetDataElementFromPathEx(BString(In("t.csv")).get(), nullptr, elements.put()));
+    ASSERT_TRUE(elements);
+    ComPtr<IUnknown> first;
+    elements->get_Element(0, first.put());
+    EXPECT_EQ(L"DETable", TypeOf(first.query<IDataElement>().get()));
+
+    // The connection behind a table element is its own name.
+    ComPtr<IName> name;
+    EXPECT_EQ(S_OK, utilities->GetServerConnectionName(first.get(), name.put()));
+    EXPECT_TRUE(Answers(name.get(), IDatasetName::iid));
 }
 
 } // namespace
