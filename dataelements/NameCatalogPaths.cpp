@@ -109,10 +109,10 @@ HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* p
                         break;
                     }
                 std::wstring value;
-                Variant read;
+                Variant read, asText;
                 if (SUCCEEDED(properties->GetProperty(BString(key).get(), read.put())) &&
-                    SUCCEEDED(VariantChangeType(read.put(), read.put(), 0, VT_BSTR)) && read.vt() == VT_BSTR)
-                    value = BstrView(read.get().bstrVal);
+                    SUCCEEDED(VariantChangeType(asText.put(), &read.get(), 0, VT_BSTR)) && asText.vt() == VT_BSTR)
+                    value = BstrView(asText.get().bstrVal);
                 result += L" (" + std::wstring(key) + L":" + value + L")";
             }
         } else if (type == kLocalDatabaseWorkspace) {
