@@ -306,7 +306,7 @@ TEST_F(ElementBuilderTest, DataElementTypesFindPlainFilesInTheFallbackWorkspaces
 
     // A layer file takes the general way, where nothing names it.
     std::ofstream(folder_.path() / "data" / "m.lyrx") << "{}";
-    Object(impl_.get())->put_CurrentWorkspace(BString(In("data")).get());
+    impl_->put_FallbackWorkspaceA(BString(In("data")).get());
     const auto layer = Make(L"m.lyrx", nullptr, type.get());
     ASSERT_TRUE(layer);
     ComPtr<IName> full;
