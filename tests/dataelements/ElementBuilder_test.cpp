@@ -22,6 +22,8 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/UID.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
 #include "veltraxis/IGPUtilities.h"
@@ -137,6 +139,120 @@ public:
 
 private:
     ~NamingParser() override = default;
+};
+
+// A coverage folder's workspace as the coverage factory opens it: its
+// coverages are dataset names of type 10 whose workspace name opens a
+// workspace that gives each its element.
+constexpr CLSID kCoverageFactory = MakeGuid("{1D887452-D9F2-11D1-AA81-00C04FA33A15}");
+
+class CoverageWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceDataElements> {
+public:
+    explicit CoverageWorkspace(std::wstring path) : path_(std::move(path)) {}
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG type, IEnumDatasetName** names) override;
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 0;
+        return S_OK;
+    }
+    HRESULT GetWorkspaceElement(IDEBrowseOptions*, IDataElement**) override { return E_NOTIMPL; }
+    HRESULT GetDataElements(IUnknown* source, IDEBrowseOptions*, IDataElement** element) override
+    {
+        *element = nullptr;
+        BString name;
+        const auto dataset = QueryAs<IDatasetName>(source);
+        RETURN_HR_IF_NULL(E_INVALIDARG, dataset);
+        dataset->get_Name(name.put());
+        ComPtr<IDataElement> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DEFile, made));
+        made->put_Name(name.get());
+        *element = made.detach();
+        return S_OK;
+    }
+
+private:
+    ~CoverageWorkspace() override = default;
+    std::wstring path_;
+};
+
+class CoverageWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    explicit CoverageWorkspaceName(std::wstring path) : path_(std::move(path)) {}
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(L"Coverages").copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 0;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = static_cast<IWorkspace*>(new CoverageWorkspace(path_));
+        return S_OK;
+    }
+
+private:
+    ~CoverageWorkspaceName() override = default;
+    std::wstring path_;
+};
+
+HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
+{
+    std::vector<ComPtr<IDatasetName>> found;
+    const auto workspaceName = ComPtr<IWorkspaceName>::attach(new CoverageWorkspaceName(path_));
+    for (const wchar_t* name : {L"Streams", L"area"}) {
+        ComPtr<IDatasetName> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
+        made->put_Name(BString(name).get());
+        made->putref_WorkspaceName(workspaceName.get());
+        if (type == 10)
+            found.push_back(made);
+    }
+    *names = DatasetNameList(std::move(found)).detach();
+    return S_OK;
+}
+
+class CoverageFactory final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
+    {
+        *workspace = new CoverageWorkspace(std::wstring(BstrView(path)));
+        return S_OK;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
+    {
+        *is = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(kCoverageFactory, clsid); }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        *type = 0;
+        return S_OK;
+    }
+
+private:
+    ~CoverageFactory() override = default;
 };
 
 template <class Make>
@@ -266,6 +382,25 @@ TEST_F(ElementBuilderTest, AllDescendantsExpandTheChildrenOneLevelMoreOnly)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(Expanded(plain.get()));
     EXPECT_TRUE(ChildrenOf(plain.get()).empty());
+}
+
+TEST_F(ElementBuilderTest, ACoverageFolderListsItsCoveragesByNameAndNotItsInfoFolder)
+{
+    const fs::path folder = folder_.path() / "cover";
+    fs::create_directories(folder / "info");
+    std::ofstream(folder / "info" / "arc.dir") << "dir";
+    std::ofstream(folder / "b.txt") << "id,name\n1,a\n";
+    const auto make = [] { return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new CoverageFactory)); };
+    auto* factory = new MakingClass<decltype(make)>(make);
+    ASSERT_EQ(S_OK, CoRegisterPlatformClass(kCoverageFactory, factory));
+    factory->Release();
+    const auto element = Make(folder.wstring(), Options(1).get());
+    ASSERT_TRUE(element);
+    std::vector<std::wstring> names;
+    for (const auto& child : ChildrenOf(element.get()))
+        names.push_back(NameOf(child.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"area", L"b", L"Streams"}), names);
+    CoRevokePlatformClass(kCoverageFactory);
 }
 
 TEST_F(ElementBuilderTest, PlainFileElementsRefuseDataOfTheFactories)
