@@ -413,6 +413,13 @@ private:
     HRESULT WorkbookAsFileElement(ComPtr<IDataElement>& element);
     ComPtr<IDataElement> FileSystemElement(const std::wstring& path, IDEBrowseOptions* options);
     HRESULT TextTableAddressElement(std::wstring_view path, IDataElement** element);
+    // The name of a path for a type, looked for with option E off, and the
+    // path recorded for it; then the element of that name with the options
+    // (the name's defaults when none), the recorded path and the name as
+    // its full name.
+    HRESULT NameForElement(BSTR path, IGPDataType* type, IName** name, std::wstring& found);
+    HRESULT ElementOfFoundName(IName* name, IDEBrowseOptions* options, const std::wstring& found,
+                               IDataElement** element);
 
     void ReadSettings();
     // The thread's utilities object, made on first need; null when it

@@ -544,31 +544,38 @@ HRESULT DEUtilities::MakeDataElementEx(BSTR path, IDEBrowseOptions* options, IGP
         }
 
         ComPtr<IName> name;
-        HRESULT status = S_OK;
         std::wstring found;
-        {
-            FlagScope search(optionE_, VARIANT_FALSE, VARIANT_TRUE);
-            status = GetNameFromPath(path, type, name.put());
-            found = lastNamePath_;
-        }
-        RETURN_IF_FAILED(status);
+        RETURN_IF_FAILED(NameForElement(path, type, name.put(), found));
         if (!name)
             return TextTableAddressElement(text, element);
-
-        ComPtr<IDEBrowseOptions> used(options);
-        if (!used)
-            MakeDefaultBrowseOptions(name.get(), used.put());
-        ComPtr<IDataElement> made;
-        status = BuildDataElementFromName(name.get(), used.get(), made.put());
-        if (made) {
-            if (!found.empty())
-                SetCatalogPathRecursive(found, made.get());
-            if (const auto impl = made.query<IDataElementImpl>())
-                impl->putref_FullName(name.get());
-        }
-        *element = made.detach();
-        return status;
+        return ElementOfFoundName(name.get(), options, found, element);
     });
+}
+
+HRESULT DEUtilities::NameForElement(BSTR path, IGPDataType* type, IName** name, std::wstring& found)
+{
+    FlagScope search(optionE_, VARIANT_FALSE, VARIANT_TRUE);
+    const HRESULT status = GetNameFromPath(path, type, name);
+    found = lastNamePath_;
+    return status;
+}
+
+HRESULT DEUtilities::ElementOfFoundName(IName* name, IDEBrowseOptions* options, const std::wstring& found,
+                                        IDataElement** element)
+{
+    ComPtr<IDEBrowseOptions> used(options);
+    if (!used)
+        MakeDefaultBrowseOptions(name, used.put());
+    ComPtr<IDataElement> made;
+    const HRESULT status = BuildDataElementFromName(name, used.get(), made.put());
+    if (made) {
+        if (!found.empty())
+            SetCatalogPathRecursive(found, made.get());
+        if (const auto impl = made.query<IDataElementImpl>())
+            impl->putref_FullName(name);
+    }
+    *element = made.detach();
+    return status;
 }
 
 HRESULT DEUtilities::TextTableAddressElement(std::wstring_view path, IDataElement** element)
@@ -617,28 +624,15 @@ HRESULT DEUtilities::ParseCatalogPath(BSTR path, IDEBrowseOptions* options, IGPD
         const ComPtr<IDEBrowseOptions> heldOptions(options);
         lastNamePath_.clear();
         ComPtr<IName> name;
-        HRESULT status = S_OK;
         std::wstring found;
-        {
-            FlagScope search(optionE_, VARIANT_FALSE, VARIANT_TRUE);
-            status = GetNameFromPath(path, type, name.put());
-            found = lastNamePath_;
-        }
-        RETURN_IF_FAILED(status);
+        RETURN_IF_FAILED(NameForElement(path, type, name.put(), found));
         RETURN_HR_IF_NULL(E_FAIL, name);
         if (Answers(name.get(), IDatasetName::iid))
             return QueryTo<IUnknown>(name, result);
-        ComPtr<IDEBrowseOptions> used(options);
-        if (!used)
-            MakeDefaultBrowseOptions(name.get(), used.put());
         ComPtr<IDataElement> made;
-        status = BuildDataElementFromName(name.get(), used.get(), made.put());
-        if (made) {
-            SetCatalogPathRecursive(found, made.get());
-            if (const auto impl = made.query<IDataElementImpl>())
-                impl->putref_FullName(name.get());
+        const HRESULT status = ElementOfFoundName(name.get(), options, found, made.put());
+        if (made)
             QueryTo<IUnknown>(made, result);
-        }
         return status;
     });
 }

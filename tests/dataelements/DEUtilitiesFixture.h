@@ -6,6 +6,7 @@
 
 #include "dataelements/DEUtilities.h"
 
+#include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "storefound/IWorkspace.h"
 #include "viewfound/RepositorySync.h"
@@ -97,5 +98,42 @@ ComPtr<IEnumDatasetName> DatasetNameList(std::vector<ComPtr<IDatasetName>> names
 // A new unique-identifier object holding a class identifier, as a
 // factory's GetClassUID hands one out.
 HRESULT NewClassUID(const GUID& clsid, IUID** uid);
+
+// A class factory that hands out what a callable makes.
+template <class Make>
+class MakingClass final : public platform::PlatformObject<IClassFactory> {
+public:
+    explicit MakingClass(Make make) : make_(std::move(make)) {}
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return make_()->QueryInterface(riid, ppv); }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~MakingClass() override = default;
+    Make make_;
+};
+
+// Classes registered in component categories for the life of the scope,
+// after those registered before them, each under an identifier of its own
+// (the seed's last groups, a count first).
+class ScopedCategoryClasses {
+public:
+    explicit ScopedCategoryClasses(const GUID& seed) : seed_(seed) {}
+    ~ScopedCategoryClasses();
+    ScopedCategoryClasses(const ScopedCategoryClasses&) = delete;
+    ScopedCategoryClasses& operator=(const ScopedCategoryClasses&) = delete;
+
+    template <class Make>
+    void Register(const CATID& category, Make make)
+    {
+        auto* factory = new MakingClass<Make>(std::move(make));
+        Add(category, factory);
+        factory->Release();
+    }
+
+private:
+    void Add(const CATID& category, IClassFactory* factory);
+    GUID seed_;
+    std::vector<GUID> registered_;
+};
 
 } // namespace kavo::testing

@@ -40,13 +40,6 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-std::wstring GuidText(const GUID& guid)
-{
-    OLECHAR text[40];
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
-
 std::wstring TypeOf(IDataElement* element)
 {
     BString text;
@@ -255,18 +248,6 @@ private:
     ~CoverageFactory() override = default;
 };
 
-template <class Make>
-class MakingClass final : public platform::PlatformObject<IClassFactory> {
-public:
-    explicit MakingClass(Make make) : make_(std::move(make)) {}
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return make_()->QueryInterface(riid, ppv); }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~MakingClass() override = default;
-    Make make_;
-};
-
 class ElementBuilderTest : public DEUtilitiesTest {
 protected:
     ElementBuilderTest()
@@ -289,30 +270,12 @@ protected:
         WriteGeoTiff(folder_.path() / "dem.tif", GeoTiffGrid{});
         std::ofstream(folder_.path() / "t.csv") << "id,name\n1,a\n";
     }
-    ~ElementBuilderTest() override
-    {
-        for (const GUID& registration : registered_) {
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(registration)).c_str());
-            CoRevokePlatformClass(registration);
-        }
-        StorefoundUnregisterClasses();
-    }
+    ~ElementBuilderTest() override { StorefoundUnregisterClasses(); }
 
     template <class Make>
     void RegisterParser(Make make)
     {
-        GUID registration = MakeGuid("{00000000-51E2-4B7A-9C3D-8F1A6B2E4D05}");
-        registration.Data1 = static_cast<std::uint32_t>(registered_.size() + 1);
-        const std::wstring key = L"CLSID\\" + GuidText(registration) + L"\\Implemented Categories\\" +
-                                 GuidText(CATID_CatalogPathParsers);
-        HKEY made = nullptr;
-        EXPECT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr));
-        RegCloseKey(made);
-        auto* factory = new MakingClass<Make>(std::move(make));
-        EXPECT_EQ(S_OK, CoRegisterPlatformClass(registration, factory));
-        factory->Release();
-        registered_.push_back(registration);
+        registered_.Register(CATID_CatalogPathParsers, std::move(make));
     }
     void RegisterElementParser(std::wstring suffix, std::wstring mark)
     {
@@ -334,7 +297,7 @@ protected:
 
     ScopedFolder folder_;
     ComPtr<IDEUtilitiesImpl> impl_;
-    std::vector<GUID> registered_;
+    ScopedCategoryClasses registered_{MakeGuid("{00000000-51E2-4B7A-9C3D-8F1A6B2E4D05}")};
 };
 
 TEST_F(ElementBuilderTest, AFolderListsItsDataButNotTheSideFilesOfItsShapefile)
@@ -422,8 +385,9 @@ TEST_F(ElementBuilderTest, PlainFileElementsRefuseDataOfTheFactories)
             << std::string(row.path.begin(), row.path.end());
         EXPECT_EQ(row.status == S_OK, static_cast<bool>(element));
         EXPECT_EQ(row.status == S_OK ? row.path : L"", object->lastNamePath());
-        if (element)
+        if (element) {
             EXPECT_TRUE(Answers(element.get(), IDEFile::iid));
+        }
     }
 }
 
@@ -471,11 +435,13 @@ TEST_F(ElementBuilderTest, EachKindOfDataGivesItsElement)
         const auto element = Make(row.path);
         ASSERT_TRUE(element) << std::string(row.path.begin(), row.path.end());
         EXPECT_EQ(row.type, TypeOf(element.get())) << std::string(row.path.begin(), row.path.end());
-        if (row.name)
+        if (row.name) {
             EXPECT_EQ(row.name, NameOf(element.get()));
+        }
         ComPtr<IName> full;
-        if (const auto impl = element.query<IDataElementImpl>())
+        if (const auto impl = element.query<IDataElementImpl>()) {
             EXPECT_EQ(S_OK, impl->get_FullName(full.put())) << std::string(row.path.begin(), row.path.end());
+        }
     }
     // A path that names nothing and that no parser takes.
     EXPECT_FALSE(Make(In("missing.thing"), nullptr, nullptr, E_FAIL));
