@@ -267,6 +267,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
+        ClassRow(RudCatalogPathParserClass(), CATID_CatalogPathParsers), // 273
+        ClassRow(TaskServicesCatalogPathParserClass(), CATID_CatalogPathParsers), // 275
+        ClassRow(WexCatalogPathParserClass(), CATID_CatalogPathParsers), // 276
+        ClassRow(WCSCatalogPathParserClass(), CATID_CatalogPathParsers), // 277
         ClassRow(GPCIMRepositoryClass()), // 278
         ClassRow(GPStaticLibsWrapperClass()), // 279
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280

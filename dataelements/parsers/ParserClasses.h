@@ -8,5 +8,9 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
+ClassMaker RudCatalogPathParserClass() noexcept;
+ClassMaker TaskServicesCatalogPathParserClass() noexcept;
+ClassMaker WexCatalogPathParserClass() noexcept;
+ClassMaker WCSCatalogPathParserClass() noexcept;
 
 } // namespace kavo
