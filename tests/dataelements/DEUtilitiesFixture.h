@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,40 @@ public:
 private:
     ~MakingClass() override = default;
     Make make_;
+};
+
+// A workspace factory of a class identifier and a workspace type code that
+// opens each path with the callable given; without one it opens nothing.
+class FactoryOfClass final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    using Opener = std::function<IWorkspace*(const std::wstring& path)>;
+    explicit FactoryOfClass(GUID clsid, LONG type = 0, Opener open = {})
+        : clsid_(clsid), type_(type), open_(std::move(open))
+    {
+    }
+    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
+    {
+        *workspace = open_ ? open_(path ? std::wstring(path) : std::wstring()) : nullptr;
+        return *workspace ? S_OK : E_FAIL;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
+    {
+        *is = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(clsid_, clsid); }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+
+private:
+    ~FactoryOfClass() override = default;
+    GUID clsid_;
+    LONG type_;
+    Opener open_;
 };
 
 // Classes registered in component categories for the life of the scope,

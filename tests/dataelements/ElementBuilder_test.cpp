@@ -224,30 +224,6 @@ HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
     return S_OK;
 }
 
-class CoverageFactory final : public platform::PlatformObject<IWorkspaceFactory> {
-public:
-    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
-    {
-        *workspace = new CoverageWorkspace(std::wstring(BstrView(path)));
-        return S_OK;
-    }
-    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
-    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
-    {
-        *is = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(kCoverageFactory, clsid); }
-    HRESULT get_WorkspaceType(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-
-private:
-    ~CoverageFactory() override = default;
-};
-
 class ElementBuilderTest : public DEUtilitiesTest {
 protected:
     ElementBuilderTest()
@@ -353,7 +329,10 @@ TEST_F(ElementBuilderTest, ACoverageFolderListsItsCoveragesByNameAndNotItsInfoFo
     fs::create_directories(folder / "info");
     std::ofstream(folder / "info" / "arc.dir") << "dir";
     std::ofstream(folder / "b.txt") << "id,name\n1,a\n";
-    const auto make = [] { return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new CoverageFactory)); };
+    const auto make = [] {
+        return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new FactoryOfClass(
+            kCoverageFactory, 0, [](const std::wstring& path) { return new CoverageWorkspace(path); })));
+    };
     auto* factory = new MakingClass<decltype(make)>(make);
     ASSERT_EQ(S_OK, CoRegisterPlatformClass(kCoverageFactory, factory));
     factory->Release();

@@ -24,28 +24,6 @@ using namespace kavo::testing;
 
 constexpr GUID kFeatureServiceFactory = MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}");
 
-class FactoryOfClass final : public platform::PlatformObject<IWorkspaceFactory> {
-public:
-    explicit FactoryOfClass(GUID clsid) : clsid_(clsid) {}
-    HRESULT OpenFromFile(BSTR, LONG, IWorkspace**) override { return E_FAIL; }
-    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
-    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
-    {
-        *is = VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(clsid_, clsid); }
-    HRESULT get_WorkspaceType(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-
-private:
-    ~FactoryOfClass() override = default;
-    GUID clsid_;
-};
-
 struct WorkspaceNameSpec {
     using Properties = std::vector<std::pair<const wchar_t*, Variant>>;
     WorkspaceNameSpec(std::wstring path, std::wstring kind, LONG type, GUID factory = GUID_NULL,
