@@ -6,11 +6,15 @@
 #include "support/DataFixtures.h"
 #include "support/GeoTiff.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/ServiceElements.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
 
@@ -132,6 +136,66 @@ TEST_F(PathNameTest, ValueChecksReadTheirValuesAndHandOutNothing)
     EXPECT_TRUE(IsSameObject(name.get(), file.get()));
     element->put_CatalogPath(BString(L"C:\\c\\prod.dbconn\\t").get());
     EXPECT_EQ(S_FALSE, object()->GetNameOfDataElement(element.get(), name.put()));
+}
+
+} // namespace
+
+namespace {
+
+// A service element names the service on its address's server: an image
+// service keeps its whole address, any other service the server's; an
+// address that is no service's names nothing.
+TEST_F(PathNameTest, AServiceElementNamesItsServiceOnItsServer)
+{
+    struct Case {
+        const CLSID* element;
+        const wchar_t* address;
+        HRESULT status;
+        const wchar_t* name;
+        const wchar_t* type;
+        const wchar_t* url;
+    };
+    const Case cases[] = {
+        {&CLSID_DEMapServer, L"https://h/s/rest/services/Base/Roads/MapServer", S_OK, L"Base/Roads", L"MapServer",
+         L"https://h/s"},
+        {&CLSID_DEImageServer, L"https://h/s/rest/services/Elev/ImageServer", S_OK, L"Elev", L"ImageServer",
+         L"https://h/s/rest/services/Elev/ImageServer"},
+        {&CLSID_DEMapServer, L"https://h/s/Roads", E_FAIL, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.address);
+        ComPtr<IDEService> service;
+        ASSERT_EQ(S_OK, OxCreateInstance(*c.element, service));
+        ASSERT_EQ(S_OK, service->put_URL(BString(c.address).get()));
+        const auto element = service.query<IDataElement>();
+        ASSERT_TRUE(element);
+        ComPtr<IName> name;
+        ASSERT_EQ(c.status, object()->GetServerConnectionName(element.get(), name.put()));
+        if (c.status != S_OK) {
+            EXPECT_FALSE(name);
+            continue;
+        }
+        const auto serverObject = name.query<IServerObjectName>();
+        ASSERT_TRUE(serverObject);
+        BString text;
+        serverObject->get_Name(text.put());
+        EXPECT_EQ(text.view(), c.name);
+        serverObject->get_Type(text.put());
+        EXPECT_EQ(text.view(), c.type);
+        serverObject->get_URL(text.put());
+        EXPECT_EQ(text.view(), c.url);
+
+        ComPtr<IRudServerConnectionName> connection;
+        ASSERT_EQ(S_OK, serverObject->get_ServerConnectionName(connection.put()));
+        ComPtr<IPropertySet> properties;
+        ASSERT_EQ(S_OK, connection->get_ConnectionProperties(properties.put()));
+        Variant url, type;
+        ASSERT_EQ(S_OK, properties->GetProperty(BString(L"URL").get(), url.put()));
+        EXPECT_EQ(std::wstring_view(url.get().bstrVal), L"https://h/s");
+        ASSERT_EQ(S_OK, properties->GetProperty(BString(L"CONNECTIONTYPE").get(), type.put()));
+        EXPECT_EQ(type.get().vt, VT_I4);
+        EXPECT_EQ(type.get().lVal, 2);
+    }
 }
 
 } // namespace
