@@ -6,7 +6,9 @@
 
 #include "cloudlink/ServerConnections.h"
 #include "com/casefold.h"
+#include "com/activation.h"
 #include "com/errors.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/ServiceElements.h"
@@ -19,8 +21,10 @@
 #include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
 #include "toolrunner/GPServerUtil.h"
 #include "toolrunner/ParseCatalogPath.h"
+#include "viewfound/Tavrin.h"
 
 #include <string>
 
@@ -30,6 +34,22 @@ namespace {
 bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
 {
     return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
+}
+
+// The name of the dataset a document-model data connection's text names.
+HRESULT NameOfDataConnection(std::wstring_view text, IName** name)
+{
+    ComPtr<IXmlTextSerializer> reader;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_XmlTextSerializer, reader));
+    ComPtr<IUnknown> object;
+    RETURN_IF_FAILED(reader->ReadFromText(BString(text).get(), 0, 0, object.put()));
+    const auto connection = object.query<ICIMDataConnection>();
+    RETURN_HR_IF_NULL(E_FAIL, connection);
+    ComPtr<IUnknown> opened;
+    RETURN_IF_FAILED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put()));
+    const auto dataset = opened.query<IDataset>();
+    RETURN_HR_IF_NULL(E_FAIL, dataset);
+    return dataset->get_FullName(name);
 }
 
 // The service object name of a service element's address: a connection to
@@ -68,6 +88,18 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
     return Boundary([&]() -> HRESULT {
         const ComPtr<IGPDataType> heldType(type);
         const std::wstring resolved = ResolveCatalogPath(std::wstring(text));
+
+        // A document-model data connection names its dataset, whatever the
+        // data type asks.
+        if (const std::size_t at = resolved.find(L"CIMDATA="); at != std::wstring::npos) {
+            ComPtr<IName> connected;
+            if (SUCCEEDED(NameOfDataConnection(std::wstring_view(resolved).substr(at + 8), connected.put())) &&
+                connected) {
+                lastNamePath_ = std::wstring(text);
+                *name = connected.detach();
+                return S_OK;
+            }
+        }
 
         // A knowledge graph address is opened through its own factory, which
         // this platform does not have: it names nothing, and nothing else is

@@ -1,5 +1,6 @@
 #include "viewfound/Tavrin.h"
 
+#include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
@@ -88,6 +89,47 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
             path += L'/';
         path += dataset.view();
         return gridfound::OpenRaster(path, raster);
+    });
+}
+
+namespace {
+
+// The factories a data connection's workspace path is tried with, in order.
+constexpr const CLSID* kConnectionFactories[] = {
+    &CLSID_FileGDBWorkspaceFactory,
+    &CLSID_SqlWorkspaceFactory,
+    &CLSID_ShapefileWorkspaceFactory,
+    &CLSID_TextFileWorkspaceFactory,
+};
+
+} // namespace
+
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset)
+{
+    CLEAR_OUT_OR_RETURN(dataset);
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    BString workspacePath;
+    BString name;
+    RETURN_IF_FAILED(connection->get_WorkspacePath(workspacePath.put()));
+    RETURN_IF_FAILED(connection->get_Dataset(name.put()));
+    RETURN_HR_IF(E_INVALIDARG, workspacePath.empty() || !StaysInside(name.view()));
+    return kavo::Boundary([&]() -> HRESULT {
+        for (const CLSID* clsid : kConnectionFactories) {
+            ComPtr<IWorkspaceFactory> factory;
+            if (FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                        factory.put_void())))
+                continue;
+            ComPtr<IWorkspace> workspace;
+            if (FAILED(factory->OpenFromFile(workspacePath.get(), 0, workspace.put())) || !workspace)
+                continue;
+            const auto tables = workspace.query<IFeatureWorkspace>();
+            ComPtr<ITable> table;
+            if (!tables || FAILED(tables->OpenTable(name.get(), table.put())) || !table)
+                continue;
+            if (const auto found = table.query<IDataset>())
+                return QueryTo<IUnknown>(found, dataset);
+        }
+        return E_FAIL;
     });
 }
 

@@ -199,3 +199,56 @@ TEST_F(PathNameTest, AServiceElementNamesItsServiceOnItsServer)
 }
 
 } // namespace
+
+namespace {
+
+std::wstring Escaped(const std::wstring& text)
+{
+    std::wstring out;
+    for (const wchar_t c : text)
+        out += c == L'&' ? std::wstring(L"&amp;") : c == L'<' ? std::wstring(L"&lt;") : std::wstring(1, c);
+    return out;
+}
+
+// A document-model data connection names its dataset in GeoPackages, file
+// geodatabases and shapefile folders; a dataset outside its workspace, or
+// a text that is no connection, names nothing.
+TEST_F(PathNameTest, ADataConnectionTextNamesItsDataset)
+{
+    struct Case {
+        std::wstring workspace;
+        const wchar_t* dataset;
+        bool named;
+    };
+    const Case cases[] = {
+        {CityGeoPackage(), L"parcels", true},
+        {Samples().fileGdb, L"roads", true},
+        {Samples().shapeFolder, L"wells", true},
+        {CityGeoPackage(), L"missing", false},
+        {Samples().fileGdb, L"../roads", false},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = L"CIMDATA=<DataConnection><WorkspacePath>" + Escaped(c.workspace) +
+                                  L"</WorkspacePath><Dataset>" + c.dataset + L"</Dataset></DataConnection>";
+        SCOPED_TRACE(::testing::Message() << path);
+        ComPtr<IName> name;
+        const HRESULT status = object()->GetNameFromPath(BString(path).get(), nullptr, name.put());
+        ASSERT_EQ(c.named, static_cast<bool>(name)) << std::hex << status;
+        if (!c.named) {
+            EXPECT_TRUE(object()->lastNamePath().empty());
+            continue;
+        }
+        EXPECT_EQ(status, S_OK);
+        EXPECT_EQ(object()->lastNamePath(), path);
+        const auto dataset = name.query<IDatasetName>();
+        ASSERT_TRUE(dataset);
+        BString text;
+        dataset->get_Name(text.put());
+        EXPECT_EQ(text.view(), c.dataset);
+    }
+    ComPtr<IName> name;
+    object()->GetNameFromPath(BString(L"CIMDATA=<DataConnection").get(), nullptr, name.put());
+    EXPECT_FALSE(name);
+}
+
+} // namespace

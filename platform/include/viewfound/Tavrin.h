@@ -34,6 +34,15 @@ namespace Tavrin {
 // of the workspace ("..") is refused with E_INVALIDARG.
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster);
 
+// The dataset of a data connection: the connection's workspace path opened
+// by the file geodatabase, GeoPackage, shapefile and text file factories in
+// that order; the first of them that opens the dataset as a table gives it
+// (an IDataset).
+// E_POINTER for a null out (set to null first) or connection; E_INVALIDARG
+// for an empty workspace path or a dataset name that is empty, absolute or
+// climbs out (".."); E_FAIL when no factory opens it.
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset);
+
 // The data connection of a table: its workspace's path and its name as a
 // dataset of that workspace. E_POINTER for a null out (tested first, then
 // set to null) or a null table; E_NOINTERFACE for a table that is no
