@@ -8,5 +8,6 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
+ClassMaker StandaloneCatalogPathParserClass() noexcept;
 
 } // namespace kavo

@@ -1,7 +1,10 @@
-// The plain file element and the map document element as platform
-// classes: values on the GPValue base whose text is their catalog path.
+// The plain file element, the map document element and the projection
+// file element as platform classes: values on the GPValue base whose text
+// is their catalog path. The projection file element also holds the
+// spatial reference read from its file (kept in memory and copied with the
+// element, not stored).
 //
-// Their type texts are "DEFile" and "DEMapDocument". Stream form: the
+// Their type texts are "DEFile", "DEMapDocument" and "DEPrjFile". Stream form: the
 // base's part, then the catalog path (String form). XML form: the type
 // text as the type, the base's "IsEmpty", then the text "CatalogPath".
 #include "elemfound/DataElement.h"
@@ -13,6 +16,7 @@
 #include "elemfound/ElementBase.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlConstants.h"
+#include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/String.h"
@@ -25,9 +29,11 @@ struct FileKind {
     const CLSID* clsid;
     const wchar_t* xmlType;
     bool mapDocument;
+    bool prjFile;
 };
-constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", false};
-constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", true};
+constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", false, false};
+constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", true, false};
+constexpr FileKind kPrjFile{&CLSID_DEPrjFile, L"DEPrjFile", false, true};
 constexpr wchar_t kPathElement[] = L"CatalogPath";
 
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
@@ -50,7 +56,7 @@ class FileElement final
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                                                      IDataElement, IDEFile>,
-                                   IDEFile, IDEMapDocument> {
+                                   IDEFile, IDEMapDocument, IDEPrjFile> {
 public:
     FileElement() noexcept : ElementBase(*K.clsid, CLSID_DEFileType) {}
 
@@ -60,6 +66,30 @@ public:
     HRESULT putref_Children(IArray* children) override
     {
         children_ = ComPtr<IArray>(children);
+        return S_OK;
+    }
+
+    // Whether the element was filled with the file's full properties.
+    HRESULT get_FullPropsRetrieved(VARIANT_BOOL* full) override
+    {
+        RETURN_IF_NULL_OUT(full);
+        *full = fullProperties_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT put_FullPropsRetrieved(VARIANT_BOOL full) override
+    {
+        fullProperties_ = full != VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // IDEPrjFile
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        return spatialReference_.copy_to(spatialReference);
+    }
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
+    {
+        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
         return S_OK;
     }
 
@@ -101,17 +131,21 @@ public:
         });
     }
 
-    // IClone: the catalog path and the base's part; the children are not
-    // copied.
+    // IClone: the catalog path, a projection file's spatial reference and
+    // the base's part; the children are not copied.
     HRESULT Assign(IClone* source) override
     {
         auto element = QueryAs<IDataElement>(source);
         RETURN_HR_IF_NULL(source ? E_INVALIDARG : E_POINTER, element);
         BString path;
         RETURN_IF_FAILED(element->get_CatalogPath(path.put()));
+        ComPtr<ISpatialReference> spatialReference;
+        if (auto prj = QueryAs<IDEPrjFile>(source); prj && K.prjFile)
+            RETURN_IF_FAILED(prj->get_SpatialReference(spatialReference.put()));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             path_ = path.view();
+            spatialReference_ = std::move(spatialReference);
             return S_OK;
         });
     }
@@ -131,10 +165,15 @@ public:
 private:
     ~FileElement() override = default;
 
-    // The map document face, for the map document class only.
+    // The map document face and the projection file face, each for its
+    // class only.
     IUnknown* FaceByState(REFIID riid) noexcept override
     {
-        return K.mapDocument && riid == IDEMapDocument::iid ? static_cast<IDEMapDocument*>(this) : nullptr;
+        if (K.mapDocument && riid == IDEMapDocument::iid)
+            return static_cast<IDEMapDocument*>(this);
+        if (K.prjFile && riid == IDEPrjFile::iid)
+            return static_cast<IDEPrjFile*>(this);
+        return nullptr;
     }
     std::wstring& ElementName() noexcept override { return name_; }
     std::wstring& ElementPath() noexcept override { return path_; }
@@ -142,15 +181,20 @@ private:
     std::wstring path_;
     std::wstring name_;
     ComPtr<IArray> children_;
+    ComPtr<ISpatialReference> spatialReference_;
+    bool fullProperties_ = false;
 };
 
 using DEFile = FileElement<kPlainFile>;
 using DEMapDocument = FileElement<kMapDocument>;
+using DEPrjFile = FileElement<kPrjFile>;
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFile, &platform::CreatePlatformObject<DEFile>)) &&
     SUCCEEDED(RegisterXmlType(kPlainFile.xmlType, CLSID_DEFile)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEMapDocument, &platform::CreatePlatformObject<DEMapDocument>)) &&
-    SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument));
+    SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEPrjFile, &platform::CreatePlatformObject<DEPrjFile>)) &&
+    SUCCEEDED(RegisterXmlType(kPrjFile.xmlType, CLSID_DEPrjFile));
 
 } // namespace
