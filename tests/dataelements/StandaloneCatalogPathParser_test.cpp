@@ -27,6 +27,16 @@
 #include "toolrunner/IGPTableView.h"
 #include "utilities/core/GPCIMRepository.h"
 #include "utilities/core/GPUtilities.h"
+#include "com/PlatformObject.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/DataConnection.h"
+#include "oxbase/ArrayObject.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "veltraxis/IGPFieldInfo.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+#include "viewfound/MapEngine.h"
 #include "veltraxis/IGPLayerSupport.h"
 #include "layers/LayerKinds.h"
 
@@ -353,7 +363,8 @@ TEST_F(StandaloneCatalogPathParserTest, FillsLayerFilesWithALayerValueOfTheFirst
     EXPECT_FALSE(none);
 }
 
-// An older layer file of a standalone table gives its table view.
+// An older layer file of a standalone table gives its table view, with a
+// table element when the view's own has none.
 TEST_F(StandaloneCatalogPathParserTest, FillsTableLayerFilesWithTheirTableView)
 {
     const std::wstring owners = Write(L"owners.lyr", OlderLayerFileText(CityGeoPackage(), true));
@@ -367,7 +378,224 @@ TEST_F(StandaloneCatalogPathParserTest, FillsTableLayerFilesWithTheirTableView)
     EXPECT_EQ(L"Old Owners", name.str());
     ComPtr<IDETable> table;
     EXPECT_EQ(S_OK, view->get_DETable(table.put()));
-    EXPECT_TRUE(table);
+    EXPECT_TRUE(QueryAs<IDataElement>(table.get()));
+    ComPtr<IGPLayer> layer;
+    EXPECT_EQ(S_OK, QueryAs<IDELayer>(element.get())->get_Layer(layer.put()));
+    EXPECT_FALSE(layer);
+}
+
+// A map's standalone table: its definition names a table of a workspace
+// and shows its fields by descriptions.
+class TableDefinitionDouble final : public platform::PlatformObject<ICIMLayerDefinition, ICIMDisplayTableDefinition> {
+public:
+    ComPtr<ICIMDataConnection> connection;
+    ComPtr<IArray> descriptions;
+    HRESULT get_Name(BSTR* name) override { return BString(L"Owners").copy_to(name); }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_DataConnection(ICIMDataConnection** out) override { return connection.copy_to(out); }
+    HRESULT putref_DataConnection(ICIMDataConnection*) override { return E_NOTIMPL; }
+    HRESULT get_FieldDescriptions(IArray** out) override { return descriptions.copy_to(out); }
+    HRESULT putref_FieldDescriptions(IArray*) override { return E_NOTIMPL; }
+
+private:
+    ~TableDefinitionDouble() override = default;
+};
+
+class TableMemberDouble final : public platform::PlatformObject<IMEStandaloneTable, IDataset> {
+public:
+    ComPtr<IUnknown> definition;
+    std::wstring browseName;
+    HRESULT get_Definition(IUnknown** out) override { return definition.copy_to(out); }
+    HRESULT get_MemberID(LONG* id) override
+    {
+        *id = 7;
+        return S_OK;
+    }
+    HRESULT get_URI(BSTR* path) override { return BString(L"CIMPATH=map/owners.json").copy_to(path); }
+    HRESULT get_Name(BSTR* name) override { return BString(L"Owners").copy_to(name); }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_BrowseName(BSTR* name) override { return BString(browseName).copy_to(name); }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+
+private:
+    ~TableMemberDouble() override = default;
+};
+
+class StandaloneTableViewTest : public StandaloneCatalogPathParserTest {
+protected:
+    struct Shown {
+        const wchar_t* field;
+        const wchar_t* alias;
+        bool visible;
+    };
+
+    // A member whose table is the dataset of the workspace, shown by the
+    // descriptions given (none: no description list).
+    static ComPtr<TableMemberDouble> Member(const std::wstring& workspace, const wchar_t* dataset,
+                                            std::initializer_list<Shown> shown, bool withList = true)
+    {
+        auto definition = ComPtr<TableDefinitionDouble>::attach(new TableDefinitionDouble);
+        EXPECT_EQ(S_OK, CreateDataConnection(BString(workspace).get(), BString(dataset).get(),
+                                                       definition->connection.put()));
+        if (withList) {
+            EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, definition->descriptions));
+            for (const Shown& row : shown) {
+                ComPtr<ICIMFieldDescription> description;
+                EXPECT_EQ(S_OK, OxCreateInstance(CLSID_CIMFieldDescription, description));
+                description->put_FieldName(BString(row.field).get());
+                description->put_Alias(BString(row.alias).get());
+                description->put_Visible(row.visible ? VARIANT_TRUE : VARIANT_FALSE);
+                definition->descriptions->Add(description.get());
+            }
+        }
+        auto member = ComPtr<TableMemberDouble>::attach(new TableMemberDouble);
+        member->definition = ComPtr<IUnknown>(static_cast<ICIMLayerDefinition*>(definition.get()));
+        return member;
+    }
+
+    static ComPtr<IGPTableView> ViewOf(TableMemberDouble* member, HRESULT expected = S_OK)
+    {
+        ComPtr<IGPTableView> view;
+        EXPECT_EQ(expected, StandaloneCatalogPathParser::BuildStandaloneTableView(
+                                static_cast<IMEStandaloneTable*>(member), view.put()));
+        return view;
+    }
+
+    // Each entry of the view's field info: its name, new name, alias and
+    // visible flag.
+    static std::vector<std::wstring> Entries(IGPTableView* view)
+    {
+        std::vector<std::wstring> entries;
+        ComPtr<IGPFieldInfo> info;
+        if (FAILED(view->get_FieldInfo(info.put())) || !info)
+            return entries;
+        auto aliases = info.query<IGPFieldInfo3>();
+        LONG count = 0;
+        info->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            BString name, newName, alias;
+            VARIANT_BOOL visible = VARIANT_FALSE;
+            info->get_FieldName(i, name.put());
+            info->get_NewFieldName(i, newName.put());
+            aliases->get_FieldAlias(i, alias.put());
+            info->get_Visible(i, &visible);
+            entries.push_back(name.str() + L"|" + newName.str() + L"|" + alias.str() + (visible ? L"|shown" : L"|hidden"));
+        }
+        return entries;
+    }
+
+    static void SetLight(bool light)
+    {
+        ComPtr<IGPUtilitiesImpl> utilities;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+        ASSERT_EQ(S_OK, utilities->put_OptionFlag4(light ? VARIANT_TRUE : VARIANT_FALSE));
+    }
+};
+
+// In a GeoPackage the object-id field is required: a description that
+// hides it is shown anyway, while a hidden plain field stays hidden.
+TEST_F(StandaloneTableViewTest, ShowsTheFieldsByTheirDescriptionsAndRequiredFieldsAnyway)
+{
+    auto member = Member(CityGeoPackage(), L"owners",
+                         {{L"fid", L"Number", false}, {L"name", L"Owner", false}, {L"missing", L"Gone", true}});
+    member->browseName = L"Shown Owners";
+    auto view = ViewOf(member.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ((std::vector<std::wstring>{L"fid|Number|Number|shown", L"name|Owner|Owner|hidden",
+                                         L"missing|Gone|Gone|shown"}),
+              Entries(view.get()));
+    BString text;
+    EXPECT_EQ(S_OK, view->get_NameString(text.put()));
+    EXPECT_EQ(L"Owners", text.str());
+    EXPECT_EQ(S_OK, view->get_DisplayName(text.put()));
+    EXPECT_EQ(L"Shown Owners", text.str());
+    LONG id = 0;
+    EXPECT_EQ(S_OK, view->get_LayerID(&id));
+    EXPECT_EQ(7, id);
+    ComPtr<IUnknown> connection;
+    EXPECT_EQ(S_OK, view->get_TableDataConnection(connection.put()));
+    EXPECT_TRUE(connection);
+
+    ComPtr<IDETable> table;
+    ASSERT_EQ(S_OK, view->get_DETable(table.put()));
+    auto element = QueryAs<IDataElement>(table.get());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(CLSID_DETable, ClassOf(element.get()));
+    EXPECT_TRUE(FullProperties(element.get()));
+    EXPECT_NE(std::wstring::npos, Text(&IDataElement::get_CatalogPath, element.get()).find(L"owners"));
+    ComPtr<IFields> fields;
+    EXPECT_EQ(S_OK, table->get_Fields(fields.put()));
+    EXPECT_TRUE(fields) << "filled from the table";
+}
+
+TEST_F(StandaloneTableViewTest, WithoutDescriptionsShowsEveryFieldOfTheTable)
+{
+    auto view = ViewOf(Member(CityGeoPackage(), L"owners", {}, false).get());
+    ASSERT_TRUE(view);
+    const auto entries = Entries(view.get());
+    ASSERT_FALSE(entries.empty());
+    for (const std::wstring& entry : entries)
+        EXPECT_TRUE(entry.ends_with(L"|shown")) << std::string(entry.begin(), entry.end());
+    BString text;
+    EXPECT_EQ(S_OK, view->get_DisplayName(text.put()));
+    EXPECT_EQ(L"Owners", text.str()) << "the name stands in for an empty browse name";
+}
+
+// Option flag 4 asks for a light view: no field info; the table element
+// still comes from the table.
+TEST_F(StandaloneTableViewTest, OptionFlagFourLeavesTheFieldInfoOut)
+{
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light);
+        SetLight(light);
+        auto view = ViewOf(Member(CityGeoPackage(), L"owners", {{L"name", L"Owner", true}}).get());
+        ASSERT_TRUE(view);
+        ComPtr<IGPFieldInfo> info;
+        (void)view->get_FieldInfo(info.put());
+        EXPECT_EQ(!light, static_cast<bool>(info));
+        ComPtr<IDETable> table;
+        ASSERT_EQ(S_OK, view->get_DETable(table.put()));
+        EXPECT_TRUE(table);
+    }
+    SetLight(false);
+}
+
+// A dBASE table gets the dBASE element; a connection that gives no table
+// still gives a view with a table element without catalog path.
+TEST_F(StandaloneTableViewTest, ChoosesTheElementClassByTheTablesPath)
+{
+    const fs::path folder = folder_.Folder() / "dbf";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(Samples().shapeFolder) / "wells.dbf", folder / "wells.dbf");
+    auto dbase = ViewOf(Member(folder.wstring(), L"wells.dbf", {}).get());
+    ASSERT_TRUE(dbase);
+    ComPtr<IDETable> table;
+    ASSERT_EQ(S_OK, dbase->get_DETable(table.put()));
+    EXPECT_EQ(CLSID_DEDbaseTable, ClassOf(table.get()));
+
+    auto nowhere = ViewOf(Member(PathOf(L"nowhere.gpkg"), L"t", {}).get());
+    ASSERT_TRUE(nowhere);
+    ASSERT_EQ(S_OK, nowhere->get_DETable(table.put()));
+    auto element = QueryAs<IDataElement>(table.get());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(CLSID_DETable, ClassOf(element.get()));
+    EXPECT_EQ(L"", Text(&IDataElement::get_CatalogPath, element.get()));
+    BString text;
+    EXPECT_EQ(S_OK, nowhere->get_NameString(text.put()));
+    EXPECT_EQ(L"Owners", text.str());
+    ComPtr<IGPFieldInfo> info;
+    EXPECT_EQ(S_OK, nowhere->get_FieldInfo(info.put()));
+    ASSERT_TRUE(info);
+    LONG count = -1;
+    EXPECT_EQ(S_OK, info->get_Count(&count));
+    EXPECT_EQ(0, count);
+
+    ComPtr<IGPTableView> none;
+    EXPECT_EQ(E_FAIL, StandaloneCatalogPathParser::BuildStandaloneTableView(nullptr, none.put()));
+    EXPECT_EQ(E_POINTER, StandaloneCatalogPathParser::BuildStandaloneTableView(nullptr, nullptr));
 }
 
 } // namespace
