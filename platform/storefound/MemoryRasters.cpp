@@ -54,15 +54,37 @@ HRESULT FullNameIn(IWorkspace* workspace, LONG type, const std::wstring& name, I
     return QueryTo<IName>(made, fullName);
 }
 
-// What a raster and its bands share: a dataset of a name and type in a
-// workspace, which they hold.
-class MemoryDatasetPart {
+// What a raster and its bands answer alike: a dataset of a name and type
+// in a workspace, which they hold, and whose cells they keep alive.
+template <LONG Type, class... Faces>
+class MemoryDataset : public platform::PlatformObject<IDataset, Faces...> {
+public:
+    // IDataset
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_FullName(IName** name) override
+    {
+        return kavo::Boundary([&] { return FullNameIn(workspace_.get(), Type, name_, name); });
+    }
+    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = Type;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_.copy_to(workspace); }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+
 protected:
+    ~MemoryDataset() override = default;
     std::wstring name_;
     ComPtr<IWorkspace> workspace_;
+    DatasetRef dataset_;
 };
 
-class MemoryBand final : public platform::PlatformObject<IDataset>, MemoryDatasetPart {
+// A band is named by its raster and "Band_" with its number.
+class MemoryBand final : public MemoryDataset<kavoDTRasterBand> {
 public:
     void Init(std::wstring name, ComPtr<IWorkspace> workspace, DatasetRef dataset)
     {
@@ -71,29 +93,11 @@ public:
         dataset_ = std::move(dataset);
     }
 
-    // IDataset: a band is named by its raster and "Band_" with its number.
-    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
-    HRESULT get_FullName(IName** name) override
-    {
-        return kavo::Boundary([&] { return FullNameIn(workspace_.get(), kavoDTRasterBand, name_, name); });
-    }
-    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
-    HRESULT get_Type(LONG* type) override
-    {
-        RETURN_IF_NULL_OUT(type);
-        *type = kavoDTRasterBand;
-        return S_OK;
-    }
-    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_.copy_to(workspace); }
-    HRESULT Delete() override { return E_NOTIMPL; }
-    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-
 private:
     ~MemoryBand() override = default;
-    DatasetRef dataset_;
 };
 
-class MemoryRaster final : public platform::PlatformObject<IDataset, IRasterBandCollection>, MemoryDatasetPart {
+class MemoryRaster final : public MemoryDataset<kavoDTRasterDataset, IRasterBandCollection> {
 public:
     void Init(WorkspaceKind kind, std::wstring workspaceName, std::wstring name, ComPtr<IWorkspace> workspace,
               DatasetRef dataset)
@@ -105,20 +109,6 @@ public:
         dataset_ = std::move(dataset);
     }
 
-    // IDataset
-    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
-    HRESULT get_FullName(IName** name) override
-    {
-        return kavo::Boundary([&] { return FullNameIn(workspace_.get(), kavoDTRasterDataset, name_, name); });
-    }
-    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
-    HRESULT get_Type(LONG* type) override
-    {
-        RETURN_IF_NULL_OUT(type);
-        *type = kavoDTRasterDataset;
-        return S_OK;
-    }
-    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_.copy_to(workspace); }
     // The workspace no longer finds the raster; holders keep its cells.
     HRESULT Delete() override
     {
@@ -127,7 +117,6 @@ public:
             return S_OK;
         });
     }
-    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
 
     // IRasterBandCollection: the band at a 0-based index.
     HRESULT Item(LONG index, IUnknown** band) override
@@ -147,7 +136,6 @@ private:
     ~MemoryRaster() override = default;
     WorkspaceKind kind_ = WorkspaceKind::InMemory;
     std::wstring workspaceName_;
-    DatasetRef dataset_;
 };
 
 } // namespace
