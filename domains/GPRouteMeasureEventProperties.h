@@ -4,6 +4,7 @@
 // description is complete.
 #pragma once
 
+#include "domains/DomainKinds.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/String.h"
 #include "server/ClassIdentity.h"
@@ -12,9 +13,6 @@
 #include "veltraxis/IGPRouteMeasureEventProperties.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPRouteMeasureEventProperties = MakeGuid("{35527F95-BB45-4BCE-A813-EA1369E735BC}");
-inline constexpr CLSID CLSID_GPRouteMeasureEventPropertiesType = MakeGuid("{5714BB1D-9C50-4EBE-8885-B7E3DBD301FC}");
 
 // Validation errors: an event type that is neither word, and a line event
 // without a to-measure field.
@@ -34,8 +32,7 @@ class GPRouteMeasureEventProperties final : public RecordValue<GPRouteMeasureEve
                                             public IGPRouteMeasureEventProperties {
     KAVO_INTERFACES(GPRouteMeasureEventProperties, IGPRouteMeasureEventProperties, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRouteMeasureEventProperties, .name = L"GPRouteMeasureEventProperties",
-                  .dataTypeClass = &CLSID_GPRouteMeasureEventPropertiesType)
+    KAVO_IDENTITY(kGPRouteMeasureEventPropertiesIdentity)
 
 public:
     // Stored documents write all three field names under this one name.
@@ -109,11 +106,6 @@ private:
     String fromField_;
     String toField_;
 };
-
-inline constexpr DataTypeKind kGPRouteMeasureEventPropertiesTypeKind{
-    {&CLSID_GPRouteMeasureEventPropertiesType, L"GPRouteMeasureEventPropertiesType", nullptr, nullptr, 4681},
-    &GPRouteMeasureEventProperties::Identity, 4681, 4680, 4682,
-    MakeGuid("{EEE084C7-C330-443F-A137-CBFCE8A248A3}"), IGPRouteMeasureEventPropertiesType::iid, IGPRouteMeasureEventProperties::iid};
 
 // Validation does not consult the domain: a value needs a route field, a
 // known event type ("Point" or "Line", any case), a from-measure field and,

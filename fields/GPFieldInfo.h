@@ -6,6 +6,7 @@
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPValue.h"
 #include "fields/FieldEntries.h"
+#include "fields/FieldKinds.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "storefound/IWorkspace.h"
@@ -15,10 +16,7 @@
 
 struct IGPParseString;
 
-
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPFieldInfoType = MakeGuid("{0602F3B9-E9F6-49D8-9C54-6E13E47F06C3}");
 
 // An entry of the text that cannot be read.
 inline constexpr LONG kUnreadableFieldInfoEntryMessage = 812;
@@ -34,7 +32,7 @@ class GPFieldInfo final : public Unknown,
     KAVO_INTERFACES(GPFieldInfo, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPFieldInfo, IGPFieldInfo2, IGPFieldInfo3, IGPFieldInfo4,
                     IDocumentVersionSupport, IGPToolTip)
-    KAVO_IDENTITY(.clsid = &CLSID_GPFieldInfo, .name = L"GPFieldInfo", .dataTypeClass = &CLSID_GPFieldInfoType)
+    KAVO_IDENTITY(kGPFieldInfoIdentity)
 
     FieldEntries entries_;
     // The table the entries were built from, and the target queried for the
@@ -129,10 +127,6 @@ private:
     HRESULT AddEntry(std::unique_ptr<FieldEntry> entry) noexcept;
 };
 
-inline constexpr DataTypeKind kGPFieldInfoTypeKind{
-    {&CLSID_GPFieldInfoType, L"GPFieldInfoType", nullptr, nullptr, 4635},
-    &GPFieldInfo::Identity, 4635, 4634, 4636,
-    MakeGuid("{C7E0586B-A181-4084-9ACF-E524D75E5E63}"), IGPFieldInfoType::iid, IGPFieldInfo::iid};
 using GPFieldInfoType = DataType<kGPFieldInfoTypeKind, IGPFieldInfoType>;
 
 } // namespace kavo

@@ -6,6 +6,7 @@
 #include "elemfound/DocumentVersionSupport.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/IDETable.h"
+#include "fields/FieldKinds.h"
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "toolrunner/IGPValueExpression.h"
@@ -25,9 +26,6 @@ struct IGPUtilities4;
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPFieldMapping = MakeGuid("{D9272DB9-F03C-4484-8FD2-8A5047B2CBB6}");
-inline constexpr CLSID CLSID_GPFieldMappingType = MakeGuid("{92AD7ED4-25DE-45BC-B460-BEE20AFF7769}");
-
 // An item of the text that cannot be read.
 inline constexpr LONG kUnreadableFieldMapMessage = 801;
 
@@ -41,7 +39,7 @@ class GPFieldMapping final : public Unknown,
     KAVO_INTERFACES(GPFieldMapping, IGPValue, IGPDescribe, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPFieldMapping, IGPFieldMappingImpl,
                     IDocumentVersionSupport, IGPValueExpression, IGPToolTip)
-    KAVO_IDENTITY(.clsid = &CLSID_GPFieldMapping, .name = L"GPFieldMapping", .dataTypeClass = &CLSID_GPFieldMappingType)
+    KAVO_IDENTITY(kGPFieldMappingIdentity)
 
     // The tables a text names, while SetAsText reads it.
     struct ParseState {
@@ -163,10 +161,5 @@ private:
     HRESULT AddTargetFieldMaps(IDEGdbTable7* target);
     std::vector<Tavrin::FieldInfoEntry> DisplayedFields(IDEGdbTable7* table);
 };
-
-inline constexpr DataTypeKind kGPFieldMappingTypeKind{
-    {&CLSID_GPFieldMappingType, L"GPFieldMappingType", nullptr, nullptr, 4748},
-    &GPFieldMapping::Identity, 4748, 4747, 4749,
-    MakeGuid("{55348748-2BE4-4F55-A971-AEE8C89A8AFF}"), IGPFieldMappingType::iid, IGPFieldMapping::iid};
 
 } // namespace kavo

@@ -7,6 +7,7 @@
 
 #include "docmodel/ProjectRepository.h"
 #include "framework/DataTypeClassIds.h"
+#include "layers/MapKinds.h"
 #include "toolrunner/GPDomain.h"
 #include "values/DataType.h"
 #include "values/ProjectItemValue.h"
@@ -28,7 +29,7 @@ namespace kavo {
 class GPMap final : public ProjectItemValue<GPMap, IGPMap> {
     KAVO_INTERFACES(GPMap, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPMap, IGPValueExpression, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPMap, .name = L"GPMap", .dataTypeClass = &CLSID_GPMapType)
+    KAVO_IDENTITY(kGPMapIdentity)
 
 public:
     explicit GPMap(IUnknown* outer) : ProjectItemValue(outer) {}
@@ -77,7 +78,7 @@ private:
 class GPLayout final : public ProjectItemValue<GPLayout, IGPLayout> {
     KAVO_INTERFACES(GPLayout, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPLayout, IGPValueExpression, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPLayout, .name = L"GPLayout", .dataTypeClass = &CLSID_GPLayoutType)
+    KAVO_IDENTITY(kGPLayoutIdentity)
 
 public:
     explicit GPLayout(IUnknown* outer) : ProjectItemValue(outer) {}
@@ -123,16 +124,6 @@ bool JudgedElsewhere(IGPValue* value, IGPDomain* domain, IGPMessage** message, H
 HRESULT Filters(IArray** filters);
 
 } // namespace projectitemtype
-
-inline constexpr DataTypeKind kGPMapTypeKind{
-    {&CLSID_GPMapType, L"GPMapType", nullptr, nullptr, 4661},
-    &GPMap::Identity, 4661, 4658, 4657,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPMapType::iid, IGPMap::iid};
-
-inline constexpr DataTypeKind kGPLayoutTypeKind{
-    {&CLSID_GPLayoutType, L"GPLayoutType", nullptr, nullptr, 4674},
-    &GPLayout::Identity, 4674, 4670, 4666,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPLayoutType::iid, IGPLayout::iid};
 
 template <const DataTypeKind& K, class Own, const ProjectItemTypeKind& Item>
 class ProjectItemDataType final : public DataType<K, Own, IGxFilterInfo> {

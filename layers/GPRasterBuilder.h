@@ -14,6 +14,7 @@
 #include "elemfound/DocumentVersionSupport.h"
 #include "framework/DataTypeClassIds.h"
 #include "gridfound/RasterBuilder.h"
+#include "layers/MapKinds.h"
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
 #include "values/RecordValue.h"
@@ -21,9 +22,7 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPRasterBuilder = MakeGuid("{2FCC620C-1C8C-4A96-A0F9-465B4AA3EA7A}");
 // The dialog control of the raster type.
-inline constexpr CLSID kRasterBuilderControlClass = MakeGuid("{E91BE068-D021-4D86-8D5C-52082DC18316}");
 // The error of a text that names no raster type.
 inline constexpr LONG kMessageNoRasterType = 822;
 
@@ -32,8 +31,7 @@ class GPRasterBuilder final : public RecordValue<GPRasterBuilder>,
                               public IDocumentVersionSupportGEN {
     KAVO_INTERFACES(GPRasterBuilder, IGPRasterBuilder, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupportGEN)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRasterBuilder, .name = L"GPRasterBuilder",
-                  .dataTypeClass = &CLSID_GPRasterBuilderType)
+    KAVO_IDENTITY(kGPRasterBuilderIdentity)
 
 public:
     static constexpr CLSID kBuilderClasses[] = {CLSID_RasterBuilder};
@@ -82,10 +80,6 @@ private:
     ComPtr<IRasterBuilder> builder_;
 };
 
-inline constexpr DataTypeKind kGPRasterBuilderTypeKind{
-    {&CLSID_GPRasterBuilderType, L"GPRasterBuilderType", nullptr, nullptr, 4097},
-    &GPRasterBuilder::Identity, 4097, 4096, 4098, kRasterBuilderControlClass, IGPRasterBuilderType::iid,
-    IGPRasterBuilder::iid};
 using GPRasterBuilderType = DataType<kGPRasterBuilderTypeKind, IGPRasterBuilderType>;
 
 } // namespace kavo

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "elemfound/DocumentVersionSupport.h"
+#include "layers/MapKinds.h"
 #include "layers/RasterDataPart.h"
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
@@ -18,15 +19,10 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPRasterData = MakeGuid("{A4D40FBD-CFD8-4D8D-94D1-3726C6FF792F}");
-inline constexpr CLSID CLSID_GPRasterDataType = MakeGuid("{1E0EAE49-76A6-48FC-8E6B-93A58E594C11}");
-// The dialog control of both raster data types.
-inline constexpr CLSID kRasterDataControlClass = MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}");
-
 class GPRasterData final : public RasterDataPart<GPRasterData>, public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRasterData, IGPRasterData, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRasterData, .name = L"GPRasterData", .dataTypeClass = &CLSID_GPRasterDataType)
+    KAVO_IDENTITY(kGPRasterDataIdentity)
 
 public:
     static constexpr auto Members() { return DataMembers(); }
@@ -49,9 +45,6 @@ private:
     ~GPRasterData() override = default;
 };
 
-inline constexpr DataTypeKind kGPRasterDataTypeKind{
-    {&CLSID_GPRasterDataType, L"GPRasterDataType", nullptr, nullptr, 4517},
-    &GPRasterData::Identity, 4517, 4517, 4517, kRasterDataControlClass, IGPRasterDataType::iid, IGPRasterData::iid};
 using GPRasterDataType = DataType<kGPRasterDataTypeKind, IGPRasterDataType>;
 
 } // namespace kavo

@@ -22,6 +22,7 @@
 #include "elemfound/DocumentVersionSupport.h"
 #include "framework/DataTypeClassIds.h"
 #include "layers/GPRasterData.h"
+#include "layers/MapKinds.h"
 #include "layers/RasterDataPart.h"
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
@@ -30,8 +31,6 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPRasterDataLayer = MakeGuid("{FF917E83-04F9-4328-A336-2CFD3C12D889}");
-
 class GPRasterDataLayer final : public RasterDataPart<GPRasterDataLayer>,
                                 public IGPRasterDataLayer,
                                 public IGPLayerDescription,
@@ -39,8 +38,7 @@ class GPRasterDataLayer final : public RasterDataPart<GPRasterDataLayer>,
     KAVO_INTERFACES(GPRasterDataLayer, IGPRasterDataLayer, IGPLayerDescription, IGPRasterData, IGPValue,
                     IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRasterDataLayer, .name = L"GPRasterDataLayer",
-                  .dataTypeClass = &CLSID_GPRasterDataLayerType)
+    KAVO_IDENTITY(kGPRasterDataLayerIdentity)
 
 public:
     static constexpr auto Members() { return DataMembers(); }
@@ -81,10 +79,6 @@ private:
     ComPtr<IUnknown> description_;
 };
 
-inline constexpr DataTypeKind kGPRasterDataLayerTypeKind{
-    {&CLSID_GPRasterDataLayerType, L"GPRasterDataLayerType", nullptr, nullptr, 4789},
-    &GPRasterDataLayer::Identity, 4789, 4789, 4791, kRasterDataControlClass, IGPRasterDataLayerType::iid,
-    IGPRasterDataLayer::iid};
 using GPRasterDataLayerType = DataType<kGPRasterDataLayerTypeKind, IGPRasterDataLayerType, IGPRasterDataType>;
 
 } // namespace kavo

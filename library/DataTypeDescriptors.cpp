@@ -1,45 +1,16 @@
 #include "framework/DataTypeDescriptors.h"
 
+#include "dataelements/types/DataElementTypeKinds.h"
+#include "domains/DomainKinds.h"
 #include "elemfound/Constants.h"
-#include "dataelements/types/DataElementTypes.h"
-#include "domains/GPRouteMeasureEventProperties.h"
 #include "elemfound/GPName.h"
-#include "fields/GPFieldInfo.h"
-#include "fields/GPFieldMapping.h"
+#include "fields/FieldKinds.h"
 #include "framework/DataTypeClassIds.h"
 #include "layers/FeatureLayerKinds.h"
-#include "layers/GPMap.h"
 #include "layers/LayerKinds.h"
-#include "tables/GPPairwiseWeightsTable.h"
-#include "tables/GPFeatureRecordSetLayer.h"
-#include "tables/GPGraph.h"
-#include "tables/GPGraphDataTable.h"
-#include "tables/GPRecordSet.h"
-#include "tables/GPReport.h"
-#include "tables/GPTableView.h"
-#include "values/ExpressionValue.h"
-#include "values/GPArealUnit.h"
-#include "values/GPBoolean.h"
-#include "values/GPCellSizeXY.h"
-#include "values/GPCoordinateSystem.h"
-#include "values/GPDataFile.h"
-#include "values/GPDate.h"
-#include "values/GPDouble.h"
-#include "values/GPEncryptedString.h"
-#include "values/GPEnvelope.h"
-#include "values/GPExtent.h"
-#include "values/GPLinearUnit.h"
-#include "values/GPLong.h"
-#include "values/GPPoint.h"
-#include "values/GPPointList.h"
-#include "values/GPRandomNumberGenerator.h"
-#include "values/GPSpatialReference.h"
-#include "values/GPString.h"
-#include "values/GPStringHidden.h"
-#include "values/GPTimeUnit.h"
-#include "values/GPType.h"
-#include "values/GPVariant.h"
-#include "values/GPXYDomain.h"
+#include "layers/MapKinds.h"
+#include "tables/TableKinds.h"
+#include "values/ValueKinds.h"
 
 #include <array>
 
@@ -84,7 +55,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(kGPRasterLayerTypeKind), // 19
     Row(kGPRasterCatalogLayerTypeKind), // 20
     Row(L"GPMosaicLayer", CLSID_GPMosaicLayerType, 4100, 4099, 4101), // 21
-    Row(L"GPRasterBuilder", CLSID_GPRasterBuilderType, 4097, 4096, 4098), // 22
+    Row(kGPRasterBuilderTypeKind), // 22
     Row(kGPRouteMeasureEventPropertiesTypeKind), // 23
     Row(kGPTinLayerTypeKind), // 24
     Row(kGPTableViewTypeKind), // 25
@@ -126,7 +97,7 @@ constinit std::array<DataTypeDescriptor, 85> g_descriptors{{
     Row(L"GPVoxelLayer", CLSID_GPVoxelLayerType, 4845, 4846, 4844), // 61
     Row(kGPCellSizeXYTypeKind), // 62
     Row(kGPCalculatorExpressionTypeKind), // 63
-    Row(L"GPRasterDataLayer", CLSID_GPRasterDataLayerType, 4789, 4789, 4791), // 64
+    Row(kGPRasterDataLayerTypeKind), // 64
     Row(kGPDataFileTypeKind), // 65
     Row(kGPInternetTiledLayerTypeKind), // 66
     Row(kGPMapServerLayerTypeKind), // 67

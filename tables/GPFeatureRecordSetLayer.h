@@ -11,12 +11,11 @@
 #include "elemfound/RasterKinds.h"
 #include "framework/DataTypeClassIds.h"
 #include "tables/RecordSetBody.h"
+#include "tables/TableKinds.h"
 #include "values/DataType.h"
 #include "veltraxis/IGPFeatureRecordSet.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPFeatureRecordSetLayer = MakeGuid("{1CE6115F-A472-49A1-A228-88F601B3134E}");
 
 class GPFeatureRecordSetLayer final : public RecordSetBody,
                                       public FeatureClassElementPart,
@@ -31,8 +30,7 @@ class GPFeatureRecordSetLayer final : public RecordSetBody,
                     AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDataElement, IDataElementImpl, IMetadata, IGPValue,
                     IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IDocumentVersionSupport, IGPDescribe)
-    KAVO_IDENTITY(.clsid = &CLSID_GPFeatureRecordSetLayer, .name = L"GPFeatureRecordSetLayer",
-                  .dataTypeClass = &CLSID_GPFeatureRecordSetLayerType)
+    KAVO_IDENTITY(kGPFeatureRecordSetLayerIdentity)
 
 public:
     // The class stored edit templates may be: property sets.
@@ -77,7 +75,6 @@ public:
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-
 private:
     ~GPFeatureRecordSetLayer() override = default;
 
@@ -94,12 +91,6 @@ private:
     ComPtr<IUnknown> layerDrawingDescription_;
     ComPtr<IUnknown> editTemplates_;
 };
-
-inline constexpr DataTypeKind kGPFeatureRecordSetLayerTypeKind{
-    {&CLSID_GPFeatureRecordSetLayerType, L"GPFeatureRecordSetLayerType", nullptr, nullptr, 4788},
-    &GPFeatureRecordSetLayer::Identity, 4788, 4790, 4785,
-    MakeGuid("{E8AA3206-F056-41DB-9D7C-3514BD1B8B51}"), IGPFeatureRecordSetLayerType::iid,
-    IGPFeatureRecordSetLayer::iid};
 
 class GPFeatureRecordSetLayerType final
     : public DataType<kGPFeatureRecordSetLayerTypeKind, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,

@@ -8,6 +8,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "oxbase/String.h"
+#include "tables/TableKinds.h"
 #include "values/DataType.h"
 #include "values/RecordValue.h"
 #include "veltraxis/IGPGraph.h"
@@ -25,7 +26,7 @@ namespace kavo {
 class GPGraph final : public RecordValue<GPGraph>, public IGPGraph, public IDocumentVersionSupport {
     KAVO_INTERFACES(GPGraph, IGPValue, IGPDescribe, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPGraph, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPGraph, .name = L"GPGraph", .dataTypeClass = &CLSID_GPGraphType)
+    KAVO_IDENTITY(kGPGraphIdentity)
 
 public:
     static constexpr CLSID kTableClasses[] = {CLSID_GPGraphDataTable};
@@ -87,11 +88,6 @@ private:
     String name_;
     ComPtr<IDataElement> element_;
 };
-
-inline constexpr DataTypeKind kGPGraphTypeKind{
-    {&CLSID_GPGraphType, L"GPGraphType", nullptr, nullptr, 4701},
-    &GPGraph::Identity, 4701, 4700, 4704,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPGraphType::iid, IGPGraph::iid};
 
 class GPGraphType final : public DataType<kGPGraphTypeKind, IGPGraphType> {
 public:

@@ -9,6 +9,7 @@
 #include "charting/GraphObjects.h"
 #include "server/Unknown.h"
 #include "tables/GPDataTableTypeNameBase.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/GPDataTableBase.h"
 #include "values/DataType.h"
 #include "veltraxis/IGPGraph.h"
@@ -19,8 +20,7 @@ class GPGraphDataTable final : public Unknown, public GPDataTableBase, public IG
     KAVO_INTERFACES(GPGraphDataTable, IGPValue, IGPDescribe, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPDataTable, IGPValueExpression,
                     IDocumentVersionSupport, IGPGraphDataTable, IGPValueTable)
-    KAVO_IDENTITY(.clsid = &CLSID_GPGraphDataTable, .name = L"GPGraphDataTable",
-                  .dataTypeClass = &CLSID_GPGraphDataTableType)
+    KAVO_IDENTITY(kGPGraphDataTableIdentity)
 
 public:
     explicit GPGraphDataTable(IUnknown* outer)
@@ -72,11 +72,6 @@ private:
 
     ComPtr<IGraphContent> graph_;
 };
-
-inline constexpr DataTypeKind kGPGraphDataTableTypeKind{
-    {&CLSID_GPGraphDataTableType, L"GPGraphDataTableType", nullptr, nullptr, 4630},
-    &GPGraphDataTable::Identity, 4630, 4631, 4632,
-    MakeGuid("{38485B56-4975-4917-AA61-C5958129B0C5}"), IGPGraphDataTableType::iid, IGPGraphDataTable::iid};
 
 class GPGraphDataTableType final : public Unknown, public GPDataTableTypeBase, public IGPGraphDataTableType {
     KAVO_INTERFACES(GPGraphDataTableType, IGPDataType, IClone, IGPDataTableType, IGPGraphDataTableType)

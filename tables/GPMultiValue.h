@@ -8,6 +8,7 @@
 #include "elemfound/GPValue.h"
 #include "server/BaseArray.h"
 #include "server/Unknown.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/IGPValueExpression.h"
 #include "toolrunner/IGPValueTable.h"
 #include "values/DataType.h"
@@ -18,9 +19,6 @@
 #include <string_view>
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPMultiValue = MakeGuid("{6A34BC94-06B2-481B-B104-6663C4A344EF}");
-inline constexpr CLSID CLSID_GPMultiValueType = MakeGuid("{E798AAA9-F35B-48A1-8380-83165F8B1CB8}");
 
 class MemberMaker;
 
@@ -37,7 +35,7 @@ class GPMultiValue final : public Unknown,
                            public IGPValueExpression {
     KAVO_INTERFACES(GPMultiValue, IGPMultiValue, IGPValueTable, IGPValue, IGPValueExpression, IXMLSerialize, IClone,
                     IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPMultiValue, .name = L"GPMultiValue", .dataTypeClass = &CLSID_GPMultiValueType)
+    KAVO_IDENTITY(kGPMultiValueIdentity)
 
 public:
     explicit GPMultiValue(IUnknown* outer);
@@ -135,11 +133,6 @@ private:
     BaseArray<IGPValue*> members_;
     VARIANT_BOOL resolved_ = VARIANT_FALSE;
 };
-
-inline constexpr DataTypeKind kGPMultiValueTypeKind{
-    {&CLSID_GPMultiValueType, L"GPMultiValueType", nullptr, nullptr, 4669},
-    &GPMultiValue::Identity, 4669, 4668, 4667,
-    MakeGuid("{1BD455F0-CB33-11D5-A698-0008C711C8C1}"), IGPMultiValueType::iid, IGPMultiValue::iid};
 
 class GPMultiValueType final : public DataType<kGPMultiValueTypeKind, IGPMultiValueType, IGPValueTableType> {
     KAVO_INTERFACES(GPMultiValueType, IGPMultiValueType, IGPValueTableType, IGPDataType, IClone)

@@ -22,6 +22,7 @@
 #include "server/ClassIdentity.h"
 #include "server/Unknown.h"
 #include "tables/GPPairwiseWeightsTableText.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/IGPValueTable.h"
 #include "values/DataType.h"
 #include "veltraxis/IGPPairwiseWeightsTable.h"
@@ -31,17 +32,13 @@
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPPairwiseWeightsTable = MakeGuid("{1B462D35-0A97-4C27-BB35-151FA032A9F0}");
-inline constexpr CLSID CLSID_GPPairwiseWeightsTableType = MakeGuid("{BAF4DFFA-12DD-4BA2-90ED-29B6304A2629}");
-
 class GPPairwiseWeightsTable final : public Unknown,
                                      public GPValue,
                                      public IGPValueTable,
                                      public IGPPairwiseWeightsTable {
     KAVO_INTERFACES(GPPairwiseWeightsTable, IGPPairwiseWeightsTable, IGPValue, IGPValueTable, IXMLSerialize,
                     IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPPairwiseWeightsTable, .name = L"GPPairwiseWeightsTable",
-                  .dataTypeClass = &CLSID_GPPairwiseWeightsTableType)
+    KAVO_IDENTITY(kGPPairwiseWeightsTableIdentity)
 
 public:
     explicit GPPairwiseWeightsTable(IUnknown* outer);
@@ -121,14 +118,6 @@ private:
     // Keeps the thread's utilities object alive while the value lives.
     ComPtr<IGPUtilities4> utilities_;
 };
-
-// The data type: the display name 4873 (the factory's row shows 4874), the
-// help file "SpatialDataTypes", a fixed value-table description of four
-// text columns "Test-0" .. and the value-support XML of a tool dialog.
-inline constexpr DataTypeKind kGPPairwiseWeightsTableTypeKind{
-    {&CLSID_GPPairwiseWeightsTableType, L"GPPairwiseWeightsTableType", nullptr, nullptr, 4874},
-    &GPPairwiseWeightsTable::Identity, 4874, 4875, 4876,
-    MakeGuid("{83779165-54A4-45C4-88B8-1383F11F43CE}"), IGPPairwiseWeightsTableType::iid, IGPPairwiseWeightsTable::iid};
 
 class GPPairwiseWeightsTableType final
     : public DataType<kGPPairwiseWeightsTableTypeKind, IGPValueTableType, IGPPairwiseWeightsTableType,

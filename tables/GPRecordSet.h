@@ -5,13 +5,11 @@
 #pragma once
 
 #include "tables/RecordSetBody.h"
+#include "tables/TableKinds.h"
 #include "values/DataType.h"
 #include "veltraxis/IGPRecordSet.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPRecordSet = MakeGuid("{38DB67C2-EBC1-461A-8729-011BB7DBAF0C}");
-inline constexpr CLSID CLSID_GPRecordSetType = MakeGuid("{8E899C4E-B519-4ADD-AE4F-A16DF1E16075}");
 
 class GPRecordSet final : public RecordSetBody {
     KAVO_INTERFACES(GPRecordSet, IGPRecordSet2, AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSetImpl,
@@ -20,7 +18,7 @@ class GPRecordSet final : public RecordSetBody {
                     AnswerAs<IDEDataset2Identifier, IDEDataset4>, IDataElement, IDataElementImpl, IMetadata,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IDocumentVersionSupport, IGeodatabaseVersionSupportImpl, IGPDescribe)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRecordSet, .name = L"GPRecordSet", .dataTypeClass = &CLSID_GPRecordSetType)
+    KAVO_IDENTITY(kGPRecordSetIdentity)
 
 public:
     explicit GPRecordSet(IUnknown* outer);
@@ -33,18 +31,12 @@ public:
     HRESULT Assign(IClone* source) override;
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override;
 
-
 private:
     ~GPRecordSet() override = default;
 
     const wchar_t* DefaultName() const noexcept override { return L"record_set"; }
     const CLSID& StoredClass() const noexcept override { return CLSID_GPRecordSet; }
 };
-
-inline constexpr DataTypeKind kGPRecordSetTypeKind{
-    {&CLSID_GPRecordSetType, L"GPRecordSetType", nullptr, nullptr, 4779},
-    &GPRecordSet::Identity, 4779, 4780, 4777,
-    MakeGuid("{D6D9B0AB-9339-4895-B69C-00CD49ECC7AE}"), IGPRecordSetType::iid, IGPRecordSet::iid};
 
 class GPRecordSetType final
     : public DataType<kGPRecordSetTypeKind, IGPRecordSetType, IDETableType, IDEDatasetType, IDataElementType> {

@@ -4,18 +4,16 @@
 
 #include "oxbase/ArrayObject.h"
 #include "tables/GPTableView.h"
+#include "tables/TableKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPSubtypeTable = MakeGuid("{3CAF50A4-F909-4289-8C3A-0128E94332A2}");
-inline constexpr CLSID CLSID_GPSubtypeTableType = MakeGuid("{6E12CC7A-F218-457F-B913-307BDEAE23E0}");
 
 class GPSubtypeTable final : public Unknown,
                              public GPTableViewBase,
                              public IGPStandaloneTableCollection,
                              public IGPSubtypeTable {
     KAVO_INTERFACES(GPSubtypeTable, KAVO_TABLE_VIEW_INTERFACES, IGPSubtypeTable, IGPStandaloneTableCollection)
-    KAVO_IDENTITY(.clsid = &CLSID_GPSubtypeTable, .name = L"GPSubtypeTable", .dataTypeClass = &CLSID_GPSubtypeTableType)
+    KAVO_IDENTITY(kGPSubtypeTableIdentity)
 
 public:
     explicit GPSubtypeTable(IUnknown* outer)
@@ -58,11 +56,6 @@ private:
 
     ComPtr<IArray> tables_;
 };
-
-inline constexpr DataTypeKind kGPSubtypeTableTypeKind{
-    {&CLSID_GPSubtypeTableType, L"GPSubtypeTableType", nullptr, nullptr, 4869},
-    &GPSubtypeTable::Identity, 4869, 4869, 4694,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPSubtypeTableType::iid, IGPSubtypeTable::iid};
 
 class GPSubtypeTableType final : public Unknown,
                                  public GPTableViewTypeBase,

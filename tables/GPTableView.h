@@ -5,6 +5,7 @@
 
 #include "server/Unknown.h"
 #include "tables/TableClasses.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/GPTableViewBase.h"
 #include "values/DataType.h"
 
@@ -17,7 +18,7 @@ namespace kavo {
 
 class GPTableView final : public Unknown, public GPTableViewBase {
     KAVO_INTERFACES(GPTableView, KAVO_TABLE_VIEW_INTERFACES)
-    KAVO_IDENTITY(.clsid = &CLSID_GPTableView, .name = L"GPTableView", .dataTypeClass = &CLSID_GPTableViewType)
+    KAVO_IDENTITY(kGPTableViewIdentity)
 
 public:
     explicit GPTableView(IUnknown* outer) : Unknown(outer), GPTableViewBase(*Identity.clsid, *Identity.dataTypeClass) {}
@@ -31,11 +32,6 @@ public:
 private:
     ~GPTableView() override = default;
 };
-
-inline constexpr DataTypeKind kGPTableViewTypeKind{
-    {&CLSID_GPTableViewType, L"GPTableViewType", nullptr, nullptr, 4693},
-    &GPTableView::Identity, 4693, 4692, 4694,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPTableViewType::iid, IGPTableView::iid};
 
 class GPTableViewType final : public Unknown, public GPTableViewTypeBase, public IGPTableViewType {
     KAVO_INTERFACES(GPTableViewType, IGPTableViewType, IGxFilterInfo, IGPDataType, IClone)

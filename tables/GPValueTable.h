@@ -6,19 +6,17 @@
 #pragma once
 
 #include "server/Unknown.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/GPValueTableBase.h"
 #include "values/DataType.h"
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPValueTable = MakeGuid("{98A7A0CD-3282-44CD-90B7-4F39CDB85B84}");
-inline constexpr CLSID CLSID_GPValueTableType = MakeGuid("{50E9D14F-745A-490A-BFE3-F79A19AA3E22}");
-
 // The value does not answer IGPDescribe, although its base carries it.
 class GPValueTable final : public Unknown, public GPValueTableBase {
     KAVO_INTERFACES(GPValueTable, IGPValueTable, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>, IGPValueExpression)
-    KAVO_IDENTITY(.clsid = &CLSID_GPValueTable, .name = L"GPValueTable", .dataTypeClass = &CLSID_GPValueTableType)
+    KAVO_IDENTITY(kGPValueTableIdentity)
 
 public:
     explicit GPValueTable(IUnknown* outer)
@@ -35,11 +33,6 @@ public:
 private:
     ~GPValueTable() override = default;
 };
-
-inline constexpr DataTypeKind kGPValueTableTypeKind{
-    {&CLSID_GPValueTableType, L"GPValueTableType", nullptr, nullptr, 4699},
-    &GPValueTable::Identity, 4699, 4698, 4697,
-    MakeGuid("{ECC50417-8F28-4829-89E2-E7026BEBFBB7}"), IGPValueTableType::iid, IGPValueTable::iid};
 
 class GPValueTableType final : public Unknown, public GPValueTableTypeBase {
     KAVO_INTERFACES(GPValueTableType, IGPValueTableType, IGPDataType, IClone)

@@ -11,35 +11,26 @@
 #include "values/DataType.h"
 #include "values/GPString.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/IGPExpression.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPSQLExpression = MakeGuid("{F966FB74-EA71-41C7-A848-8D26A71DB91A}");
-inline constexpr CLSID CLSID_GPSQLExpressionType = MakeGuid("{BA73590F-5F77-47AF-AA9D-69A1489F5020}");
-inline constexpr CLSID CLSID_GPCalculatorExpression = MakeGuid("{952C38A0-4CEF-488A-8C99-7D19B6F74F91}");
-inline constexpr CLSID CLSID_GPCalculatorExpressionType = MakeGuid("{958E65E6-79DF-4AEF-A8E2-AB3ACEACAE9A}");
-inline constexpr CLSID CLSID_GPINFOExpression = MakeGuid("{32A265A6-78D2-49A5-A65B-572973A7B6A0}");
-inline constexpr CLSID CLSID_GPINFOExpressionType = MakeGuid("{B5F37D3B-59A9-45DD-8F9C-C3D8BD226D79}");
 
 // A text kind like the string: stream form version 1 (the base's part,
 // then the text), XML form the class name as type with the text as
 // "Value"; texts compare without regard to case.
 struct GPSQLExpressionTraits : GPStringTraits {
     using Marker = IGPSQLExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPSQLExpression, .name = L"GPSQLExpression",
-                                            .dataTypeClass = &CLSID_GPSQLExpressionType};
+    static constexpr ClassIdentity identity = kGPSQLExpressionIdentity;
 };
 struct GPCalculatorExpressionTraits : GPStringTraits {
     using Marker = IGPCalculatorExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPCalculatorExpression, .name = L"GPCalculatorExpression",
-                                            .dataTypeClass = &CLSID_GPCalculatorExpressionType};
+    static constexpr ClassIdentity identity = kGPCalculatorExpressionIdentity;
     static constexpr kavoTerrixVersion supportedFrom = 5;
 };
 struct GPINFOExpressionTraits : GPStringTraits {
     using Marker = IGPINFOExpression;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPINFOExpression, .name = L"GPINFOExpression",
-                                            .dataTypeClass = &CLSID_GPINFOExpressionType};
+    static constexpr ClassIdentity identity = kGPINFOExpressionIdentity;
 };
 
 // An expression value: a string value that also answers its kind's marker.
@@ -87,19 +78,6 @@ public:
 private:
     ~GPCalculatorExpression() override = default;
 };
-
-inline constexpr DataTypeKind kGPSQLExpressionTypeKind{
-    {&CLSID_GPSQLExpressionType, L"GPSQLExpressionType", nullptr, nullptr, 4687},
-    &GPSQLExpression::Identity, 4687, 4686, 4688,
-    MakeGuid("{A8C053CF-C114-418C-B9D5-449FB1482EF6}"), IGPSQLExpressionType::iid, IGPSQLExpression::iid};
-inline constexpr DataTypeKind kGPCalculatorExpressionTypeKind{
-    {&CLSID_GPCalculatorExpressionType, L"GPCalculatorExpressionType", nullptr, nullptr, 4104},
-    &GPCalculatorExpression::Identity, 4104, 4105, 4106,
-    MakeGuid("{CD56692A-4968-45D0-9D88-45E4946AB3DD}"), IGPCalculatorExpressionType::iid, IGPCalculatorExpression::iid};
-inline constexpr DataTypeKind kGPINFOExpressionTypeKind{
-    {&CLSID_GPINFOExpressionType, L"GPINFOExpressionType", nullptr, nullptr, 4650},
-    &GPINFOExpression::Identity, 4650, 4649, 4651,
-    MakeGuid("{C99DBEED-9502-4020-8AB7-58C37EF539E1}"), IGPINFOExpressionType::iid, IGPINFOExpression::iid};
 
 // An expression type: valid for its own kind and every string-like type;
 // a value is valid when it answers the kind's value marker or IGPString

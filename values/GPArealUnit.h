@@ -5,11 +5,9 @@
 #include "oxbase/UnitConversion.h"
 #include "toolrunner/GeoprocessingUnits.h"
 #include "values/UnitValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPArealUnit = MakeGuid("{62C28A96-B84E-49F8-ACF5-0B1B5A87EF08}");
-inline constexpr CLSID CLSID_GPArealUnitType = MakeGuid("{9D28E204-B2AE-4576-B06B-91938B49732E}");
 
 inline constexpr LONG kMessageArealUnitNumber = 799;
 inline constexpr LONG kMessageArealUnitName = 798;
@@ -19,8 +17,7 @@ inline constexpr kavoTerrixVersion kArealUnitSupportedFrom = 2;
 // platform's XML name.
 struct GPArealUnitTraits {
     using Kind = IGPArealUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPArealUnit, .name = L"GPArealUnit",
-                                            .dataTypeClass = &CLSID_GPArealUnitType};
+    static constexpr ClassIdentity identity = kGPArealUnitIdentity;
     static const UnitNameIndex& Names() { return ArealUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertArea(value, from, to); }
     static constexpr LONG numberMessage = kMessageArealUnitNumber;
@@ -50,11 +47,6 @@ public:
     }
     HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
 };
-
-inline constexpr DataTypeKind kGPArealUnitTypeKind{
-    {&CLSID_GPArealUnitType, L"GPArealUnitType", nullptr, nullptr, 4787},
-    &GPArealUnit::Identity, 4787, 4786, 4785,
-    MakeGuid("{5F82A2CE-870E-4DB3-9642-06F553DA494C}"), IGPArealUnitType::iid, IGPArealUnit::iid};
 
 class GPArealUnitType final
     : public UnitType<GPArealUnitTraits, kGPArealUnitTypeKind, IGPArealUnitType, IDocumentVersionSupport> {

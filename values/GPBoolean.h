@@ -3,11 +3,9 @@
 
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPBoolean = MakeGuid("{66E9D559-5E0E-45B4-ADA8-D7C207BA6B49}");
-inline constexpr CLSID CLSID_GPBooleanType = MakeGuid("{2C90766B-5023-4672-853C-54D4A658AFFE}");
 
 // Stored, copied, compared and written exactly as given; only the text and
 // variant forms read it as a truth value (nonzero is true). Stream form
@@ -20,8 +18,7 @@ struct GPBooleanTraits : ScalarTraits {
     static constexpr auto getValue = &IGPBoolean::get_Value;
     static constexpr auto putValue = &IGPBoolean::put_Value;
     static constexpr VARTYPE variantType = VT_BOOL;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPBoolean, .name = L"GPBoolean",
-                                            .dataTypeClass = &CLSID_GPBooleanType};
+    static constexpr ClassIdentity identity = kGPBooleanIdentity;
 
     // "true" or "false".
     static HRESULT PrintText(VARIANT_BOOL value, std::wstring& text);
@@ -30,10 +27,6 @@ struct GPBooleanTraits : ScalarTraits {
 };
 using GPBoolean = ScalarValue<GPBooleanTraits>;
 
-inline constexpr DataTypeKind kGPBooleanTypeKind{
-    {&CLSID_GPBooleanType, L"GPBooleanType", nullptr, nullptr, 4504},
-    &GPBoolean::Identity, 4504, 4503, 4502,
-    MakeGuid("{330553DC-A5FD-11D5-A682-0008C711C8C1}"), IGPBooleanType::iid, IGPBoolean::iid};
 using GPBooleanType = DataType<kGPBooleanTypeKind, IGPBooleanType, IGPVariantType>;
 
 } // namespace kavo

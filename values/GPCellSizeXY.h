@@ -6,13 +6,11 @@
 
 #include "gridfound/Raster.h"
 #include "values/DataType.h"
+#include "values/ValueKinds.h"
 #include "values/XYValue.h"
 #include "veltraxis/GeometryValueInterfaces.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPCellSizeXY = MakeGuid("{4EB9896A-27B8-4CC2-A0C2-55E40D2E928C}");
-inline constexpr CLSID CLSID_GPCellSizeXYType = MakeGuid("{63DC53EE-FE9F-44AA-9802-CD4B99380B5B}");
 
 // Message number of the text reader: neither a raster nor a number.
 inline constexpr LONG kMessageNotACellSize = 835;
@@ -24,7 +22,7 @@ inline constexpr kavoTerrixVersion kCellSizeSupportedFrom = 5;
 class GPCellSizeXY final : public XYValue<IGPCellSizeXY>, public IGPCellSizeXY2, public IDocumentVersionSupport {
     KAVO_INTERFACES(GPCellSizeXY, IGPCellSizeXY, IGPCellSizeXY2, IDocumentVersionSupport, IGPValue, IXMLSerialize,
                     IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPCellSizeXY, .name = L"GPCellSizeXY", .dataTypeClass = &CLSID_GPCellSizeXYType)
+    KAVO_IDENTITY(kGPCellSizeXYIdentity)
 
 public:
     explicit GPCellSizeXY(IUnknown* outer)
@@ -54,11 +52,6 @@ private:
 
     ComPtr<IRaster> raster_;
 };
-
-inline constexpr DataTypeKind kGPCellSizeXYTypeKind{
-    {&CLSID_GPCellSizeXYType, L"GPCellSizeXYType", nullptr, nullptr, 4103},
-    &GPCellSizeXY::Identity, 4103, 4102, 4101,
-    MakeGuid("{9562A8FD-9EC9-40AD-9A53-E887E5D0FCD9}"), IGPCellSizeXYType::iid, IGPCellSizeXY::iid};
 
 // Accepts cell size types, the raster dataset and band types and raster
 // layer types; cell size values, raster datasets and bands, raster layers.

@@ -4,11 +4,9 @@
 
 #include "values/DataType.h"
 #include "values/SpatialReferenceValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPCoordinateSystem = MakeGuid("{B3E1D7ED-A8D6-44A7-A911-817C361B574C}");
-inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4468-BC61-5572F460DCBC}");
 
 // Its text is the spatial reference's WKT (the name alone for the unknown
 // kind). It reads, in this order: an EPSG code (an integer text is read no
@@ -18,8 +16,7 @@ inline constexpr CLSID CLSID_GPCoordinateSystemType = MakeGuid("{7C9BDD1E-EAEB-4
 class GPCoordinateSystem final : public SpatialReferenceValue {
     KAVO_INTERFACES(GPCoordinateSystem, IGPCoordinateSystem, IGPToolTip, IGPValue, IXMLSerialize, IClone,
                     IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPCoordinateSystem, .name = L"GPCoordinateSystem",
-                  .dataTypeClass = &CLSID_GPCoordinateSystemType)
+    KAVO_IDENTITY(kGPCoordinateSystemIdentity)
 
 public:
     explicit GPCoordinateSystem(IUnknown* outer);
@@ -39,10 +36,6 @@ private:
     ~GPCoordinateSystem() override = default;
 };
 
-inline constexpr DataTypeKind kGPCoordinateSystemTypeKind{
-    {&CLSID_GPCoordinateSystemType, L"GPCoordinateSystemType", nullptr, nullptr, 4726},
-    &GPCoordinateSystem::Identity, 4726, 4725, 4727,
-    MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPCoordinateSystemType::iid, IGPCoordinateSystem::iid};
 using GPCoordinateSystemType = DataType<kGPCoordinateSystemTypeKind, IGPCoordinateSystemType>;
 
 } // namespace kavo

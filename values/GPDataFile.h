@@ -11,12 +11,10 @@
 #include "server/ClassIdentity.h"
 #include "values/DataType.h"
 #include "values/RecordValue.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/IGPDataFile.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPDataFile = MakeGuid("{763035E4-E5C9-4AAF-A60C-65C38ADDB5EF}");
-inline constexpr CLSID CLSID_GPDataFileType = MakeGuid("{226BEB3F-98F2-4240-A9CE-3ED7F81DF106}");
 
 // Empty while it has no data object, whatever its texts hold. Stream form
 // version 1: the base's part, the data object (foundation object form,
@@ -29,7 +27,7 @@ class GPDataFile final : public RecordValue<GPDataFile>,
                          public IDocumentVersionSupport {
     KAVO_INTERFACES(GPDataFile, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPDataFile, IGPDataFileImpl, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPDataFile, .name = L"GPDataFile", .dataTypeClass = &CLSID_GPDataFileType)
+    KAVO_IDENTITY(kGPDataFileIdentity)
 
 public:
     static constexpr CLSID kDataClasses[] = {CLSID_WexData};
@@ -97,10 +95,6 @@ private:
     String dataType_;
 };
 
-inline constexpr DataTypeKind kGPDataFileTypeKind{
-    {&CLSID_GPDataFileType, L"GPDataFileType", nullptr, nullptr, 4795},
-    &GPDataFile::Identity, 4795, 4795, 4794,
-    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPDataFileType::iid, IGPDataFile::iid};
 using GPDataFileType = DataType<kGPDataFileTypeKind, IGPDataFileType>;
 
 } // namespace kavo

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "values/DataType.h"
+#include "values/ValueKinds.h"
 #include "values/VariantValue.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPDate = MakeGuid("{BED6F22B-AD8E-440E-8DD5-B416396B6FD4}");
-inline constexpr CLSID CLSID_GPDateType = MakeGuid("{753BD649-CAEC-4594-A2A0-3D11070AB800}");
 
 // The message of a text that is no date.
 inline constexpr LONG kMessageNotADate = 827;
@@ -21,7 +19,7 @@ inline constexpr LONG kMessageNotADate = 827;
 class GPDate final : public VariantValue {
     KAVO_INTERFACES(GPDate, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPVariant, IGPDate)
-    KAVO_IDENTITY(.clsid = &CLSID_GPDate, .name = L"GPDate", .dataTypeClass = &CLSID_GPDateType)
+    KAVO_IDENTITY(kGPDateIdentity)
 
 public:
     explicit GPDate(IUnknown* outer) noexcept : VariantValue(outer, Identity, Variant()) {}
@@ -57,10 +55,6 @@ private:
     ~GPDate() override = default;
 };
 
-inline constexpr DataTypeKind kGPDateTypeKind{
-    {&CLSID_GPDateType, L"GPDateType", nullptr, nullptr, 4521},
-    &GPDate::Identity, 4521, 4520, 4519,
-    MakeGuid("{330553E4-A5FD-11D5-A682-0008C711C8C1}"), IGPDateType::iid, IGPDate::iid};
 using GPDateType = DataType<kGPDateTypeKind, IGPDateType, IGPVariantType>;
 
 } // namespace kavo

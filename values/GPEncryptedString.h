@@ -3,15 +3,13 @@
 // enciphered.
 #pragma once
 
+#include "toolrunner/IGPValueExpression.h"
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/IGPEncryptedString.h"
-#include "toolrunner/IGPValueExpression.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPEncryptedString = MakeGuid("{B76CD4DB-843B-4723-B174-A0833095F866}");
-inline constexpr CLSID CLSID_GPEncryptedStringType = MakeGuid("{73C211E5-05CE-4FE9-9E97-E3BE55EEC797}");
 
 // The stream version by document version (OxStreamGetSaveVersion): none
 // before the fifth, the older enciphered form at the fifth, the stored
@@ -29,8 +27,7 @@ struct GPEncryptedStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPEncryptedString::get_EncryptedValue;
     static constexpr auto putValue = &IGPEncryptedString::put_EncryptedValue;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPEncryptedString, .name = L"GPEncryptedString",
-                                            .dataTypeClass = &CLSID_GPEncryptedStringType};
+    static constexpr ClassIdentity identity = kGPEncryptedStringIdentity;
     static constexpr SHORT streamVersion = 2;
     static constexpr kavoTerrixVersion supportedFrom = 4;
 
@@ -77,11 +74,6 @@ public:
 private:
     ~GPEncryptedString() override = default;
 };
-
-inline constexpr DataTypeKind kGPEncryptedStringTypeKind{
-    {&CLSID_GPEncryptedStringType, L"GPEncryptedStringType", nullptr, nullptr, 4729},
-    &GPEncryptedString::Identity, 4729, 4728, 4727,
-    MakeGuid("{DC4D873E-0CC3-4AA9-A41F-034A79FFA255}"), IGPEncryptedStringType::iid, IGPEncryptedString::iid};
 
 class GPEncryptedStringType final : public DataType<kGPEncryptedStringTypeKind, IGPEncryptedStringType>,
                                     public IDocumentVersionSupport {

@@ -7,12 +7,10 @@
 #include "geometry/Geometry.h"
 #include "values/DataType.h"
 #include "values/RecordValue.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/GeometryValueInterfaces.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPEnvelope = MakeGuid("{01A9676B-E251-4A40-8544-5E5B65E2983C}");
-inline constexpr CLSID CLSID_GPEnvelopeType = MakeGuid("{537CE430-2F16-4E6B-862E-72304F451499}");
 
 // Message number of the text reader: not four leading numbers.
 inline constexpr LONG kMessageNotAnEnvelope = 829;
@@ -28,7 +26,7 @@ inline constexpr LONG kMessageNotAnEnvelope = 829;
 class GPEnvelope final : public RecordValue<GPEnvelope>, public IGPEnvelope, public IGPExtent {
     KAVO_INTERFACES(GPEnvelope, IGPEnvelope, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPEnvelope, .name = L"GPEnvelope", .dataTypeClass = &CLSID_GPEnvelopeType)
+    KAVO_IDENTITY(kGPEnvelopeIdentity)
 
 public:
     static constexpr CLSID kEnvelopeClasses[] = {CLSID_Envelope};
@@ -83,10 +81,6 @@ private:
     ComPtr<IEnvelope> envelope_;
 };
 
-inline constexpr DataTypeKind kGPEnvelopeTypeKind{
-    {&CLSID_GPEnvelopeType, L"GPEnvelopeType", nullptr, nullptr, 4621},
-    &GPEnvelope::Identity, 4621, 4620, 4622,
-    MakeGuid("{EE08B436-6DAB-4EF6-AF17-FD192693C7FE}"), IGPEnvelopeType::iid, IGPEnvelope::iid};
 using GPEnvelopeType = DataType<kGPEnvelopeTypeKind, IGPEnvelopeType, IGPExtentType>;
 
 } // namespace kavo

@@ -5,17 +5,15 @@
 // coordinate system or a raster to snap to, and the host's display extent.
 #pragma once
 
-#include "toolrunner/GPCoreUtility.h"
 #include "geometry/Geometry.h"
+#include "toolrunner/GPCoreUtility.h"
 #include "values/DataType.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/GeometryValueInterfaces.h"
 
 struct IGPUtilities4;
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPExtent = MakeGuid("{754F9CDC-EE51-412A-97EA-E573077C559F}");
-inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-71F483F4538F}");
 
 // Kinds 1 and 2, and kind 3 with its envelope, are not empty; kind 0 reads
 // as empty. Every failure of SetExtent, of the text reader, of Load and of
@@ -27,7 +25,7 @@ inline constexpr CLSID CLSID_GPExtentType = MakeGuid("{A523C978-BE34-4E9E-9439-7
 class GPExtent final : public Unknown, public GPValue, public IGPExtent {
     KAVO_INTERFACES(GPExtent, IGPExtent, IGPValue, IXMLSerialize, IClone, IPersistStream,
                     AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPExtent, .name = L"GPExtent", .dataTypeClass = &CLSID_GPExtentType)
+    KAVO_IDENTITY(kGPExtentIdentity)
 
 public:
     explicit GPExtent(IUnknown* outer) : Unknown(outer), GPValue(*Identity.clsid, *Identity.dataTypeClass) {}
@@ -67,12 +65,6 @@ private:
     ComPtr<IEnvelope> envelope_;
     ComPtr<IGPCoreSupport> support_;
 };
-
-// The help file is the literal "SpatialDataTypes".
-inline constexpr DataTypeKind kGPExtentTypeKind{
-    {&CLSID_GPExtentType, L"GPExtentType", nullptr, nullptr, 4708},
-    &GPExtent::Identity, 4708, 4707, 4709,
-    MakeGuid("{AD1931E6-1861-43F6-BA1E-49F7A168AA02}"), IGPExtentType::iid, IGPExtent::iid};
 
 // Accepts the extent and envelope types and the geographic dataset types;
 // values that are extents, envelopes or geographic datasets.

@@ -4,11 +4,9 @@
 #include "oxbase/UnitConversion.h"
 #include "toolrunner/GeoprocessingUnits.h"
 #include "values/UnitValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPLinearUnit = MakeGuid("{842DE5C7-80FB-4C41-8621-69DEAD3CC024}");
-inline constexpr CLSID CLSID_GPLinearUnitType = MakeGuid("{6FCFE362-9E99-487E-867D-BBE96365AF8F}");
 
 // Message numbers of the text reader: no number, an unknown unit.
 inline constexpr LONG kMessageLinearUnitNumber = 799;
@@ -16,8 +14,7 @@ inline constexpr LONG kMessageLinearUnitName = 817;
 
 struct GPLinearUnitTraits {
     using Kind = IGPLinearUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLinearUnit, .name = L"GPLinearUnit",
-                                            .dataTypeClass = &CLSID_GPLinearUnitType};
+    static constexpr ClassIdentity identity = kGPLinearUnitIdentity;
     static const UnitNameIndex& Names() { return LinearUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageLinearUnitNumber;
@@ -38,10 +35,6 @@ public:
     HRESULT ConvertToCoordinateUnits(IUnknown* context, double* converted) override;
 };
 
-inline constexpr DataTypeKind kGPLinearUnitTypeKind{
-    {&CLSID_GPLinearUnitType, L"GPLinearUnitType", nullptr, nullptr, 4662},
-    &GPLinearUnit::Identity, 4662, 4663, 4660,
-    MakeGuid("{0625243D-AA23-4CD5-97ED-C1D6C2C18008}"), IGPLinearUnitType::iid, IGPLinearUnit::iid};
 using GPLinearUnitType = UnitType<GPLinearUnitTraits, kGPLinearUnitTypeKind, IGPLinearUnitType>;
 
 } // namespace kavo

@@ -3,11 +3,9 @@
 
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPLong = MakeGuid("{30ED7F47-12D9-4C9B-BE8B-7A0AE386E574}");
-inline constexpr CLSID CLSID_GPLongType = MakeGuid("{B680A910-7C41-4F40-A6E7-14B921265D86}");
 
 // Message numbers of the text reader.
 inline constexpr LONG kMessageNotAWholeNumber = 834;
@@ -24,8 +22,7 @@ struct GPLongTraits : ScalarTraits {
     static constexpr auto getValue = &IGPLong::get_Int64Value;
     static constexpr auto putValue = &IGPLong::put_Int64Value;
     static constexpr VARTYPE variantType = VT_I8;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLong, .name = L"GPLong",
-                                            .dataTypeClass = &CLSID_GPLongType};
+    static constexpr ClassIdentity identity = kGPLongIdentity;
 
     // Stream versions 1 (the value in 4 bytes) and 2 (in 8 bytes; 0 is read
     // as 8 bytes), by document version: the newer line writes the 32-bit
@@ -68,10 +65,6 @@ private:
     HRESULT WriteMember(IXMLSerializeData* data) override;
 };
 
-inline constexpr DataTypeKind kGPLongTypeKind{
-    {&CLSID_GPLongType, L"GPLongType", nullptr, nullptr, 4665},
-    &GPLong::Identity, 4665, 4664, 4666,
-    MakeGuid("{330553E2-A5FD-11D5-A682-0008C711C8C1}"), IGPLongType::iid, IGPLong::iid};
 using GPLongType = DataType<kGPLongTypeKind, IGPLongType, IGPVariantType>;
 
 } // namespace kavo

@@ -7,13 +7,9 @@
 #include "oxbase/ArrayObject.h"
 #include "values/DataType.h"
 #include "values/GPPoint.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPLine = MakeGuid("{435F80E4-6DB2-476B-B977-B06BFF52F978}");
-inline constexpr CLSID CLSID_GPLineType = MakeGuid("{A34980AC-1341-497D-81A7-D2595A342F28}");
-inline constexpr CLSID CLSID_GPPolygon = MakeGuid("{EC1B8F0B-DF38-4444-BE03-0116E09537DF}");
-inline constexpr CLSID CLSID_GPPolygonType = MakeGuid("{213E3C7F-1CC9-4988-8F3F-A28740D1C6FB}");
 
 // Message numbers of the text readers: the text cannot be split at ";".
 inline constexpr LONG kMessageNotALine = 833;
@@ -21,14 +17,12 @@ inline constexpr LONG kMessageNotAPolygon = 836;
 
 struct GPLineTraits {
     using Kind = IGPLine;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPLine, .name = L"GPLine",
-                                            .dataTypeClass = &CLSID_GPLineType};
+    static constexpr ClassIdentity identity = kGPLineIdentity;
     static constexpr LONG textMessage = kMessageNotALine;
 };
 struct GPPolygonTraits {
     using Kind = IGPPolygon;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPPolygon, .name = L"GPPolygon",
-                                            .dataTypeClass = &CLSID_GPPolygonType};
+    static constexpr ClassIdentity identity = kGPPolygonIdentity;
     static constexpr LONG textMessage = kMessageNotAPolygon;
 };
 
@@ -90,16 +84,8 @@ using GPPolygon = GPPointList<GPPolygonTraits>;
 extern template class GPPointList<GPLineTraits>;
 extern template class GPPointList<GPPolygonTraits>;
 
-inline constexpr DataTypeKind kGPLineTypeKind{
-    {&CLSID_GPLineType, L"GPLineType", nullptr, nullptr, 4656},
-    &GPLine::Identity, 4656, 4655, 4657,
-    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPLineType::iid, IGPLine::iid};
 using GPLineType = DataType<kGPLineTypeKind, IGPLineType>;
 
-inline constexpr DataTypeKind kGPPolygonTypeKind{
-    {&CLSID_GPPolygonType, L"GPPolygonType", nullptr, nullptr, 4677},
-    &GPPolygon::Identity, 4677, 4676, 4678,
-    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPPolygonType::iid, IGPPolygon::iid};
 using GPPolygonType = DataType<kGPPolygonTypeKind, IGPPolygonType>;
 
 } // namespace kavo

@@ -14,6 +14,7 @@
 #include "toolrunner/RandomPoints.h"
 #include "values/DataType.h"
 #include "values/MemberList.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/IGPRandomNumberGenerator.h"
 
 #include <memory>
@@ -22,9 +23,6 @@
 struct IGeometry;
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPRandomNumberGenerator = MakeGuid("{A5C6674B-BCA6-46C8-8205-B5B958EEAEB9}");
-inline constexpr CLSID CLSID_GPRandomNumberGeneratorType = MakeGuid("{9639CDBB-49CE-45F7-BFC4-62103D450810}");
 
 // The error a text reader records for a generator kind it does not know.
 inline constexpr LONG kMessageUnknownGenerator = 821;
@@ -66,8 +64,7 @@ class GPRandomNumberGenerator final : public Unknown,
                                       public IDocumentVersionSupport {
     KAVO_INTERFACES(GPRandomNumberGenerator, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>,
                     IXMLSerialize, IGPRandomNumberGenerator, IGPRandomNumberGeneratorImpl, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPRandomNumberGenerator, .name = L"GPRandomNumberGenerator",
-                  .dataTypeClass = &CLSID_GPRandomNumberGeneratorType)
+    KAVO_IDENTITY(kGPRandomNumberGeneratorIdentity)
 
 public:
     explicit GPRandomNumberGenerator(IUnknown* outer);
@@ -161,11 +158,6 @@ private:
     ComPtr<IGeometry> geometry_;
     std::unique_ptr<RandomPoints> sampler_;
 };
-
-inline constexpr DataTypeKind kGPRandomNumberGeneratorTypeKind{
-    {&CLSID_GPRandomNumberGeneratorType, L"GPRandomNumberGeneratorType", nullptr, nullptr, 4766},
-    &GPRandomNumberGenerator::Identity, 4766, 4765, 4767,
-    MakeGuid("{108DA0D3-A7A1-4EA1-8251-777C9629E022}"), IGPRandomNumberGeneratorType::iid, IGPRandomNumberGenerator::iid};
 
 // From version 2; older documents receive a GPStringType.
 class GPRandomNumberGeneratorType final

@@ -5,11 +5,9 @@
 
 #include "values/DataType.h"
 #include "values/SpatialReferenceValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPSpatialReference = MakeGuid("{503307EA-4131-456B-9B9A-15989534BE4D}");
-inline constexpr CLSID CLSID_GPSpatialReferenceType = MakeGuid("{B58872AC-834D-443C-B05A-E4CBDEA4E3A1}");
 
 // The XY and Z domain faces with their accessor pair routed to named
 // operations (the coordinate system face's pair of the same names holds
@@ -70,8 +68,7 @@ class GPSpatialReference final : public SpatialReferenceValue,
                                  public ZDomainFace {
     KAVO_INTERFACES(GPSpatialReference, IGPSpatialReference, IGPCoordinateSystem, IGPXYDomain, IGPZDomain, IGPToolTip,
                     IGPValue, IXMLSerialize, IClone, IPersistStream, ::kavo::AnswerAs<IPersist, IPersistStream>)
-    KAVO_IDENTITY(.clsid = &CLSID_GPSpatialReference, .name = L"GPSpatialReference",
-                  .dataTypeClass = &CLSID_GPSpatialReferenceType)
+    KAVO_IDENTITY(kGPSpatialReferenceIdentity)
 
 public:
     explicit GPSpatialReference(IUnknown* outer);
@@ -119,10 +116,6 @@ private:
                                     HRESULT (ISpatialReference::*hasPrecision)(VARIANT_BOOL*));
 };
 
-inline constexpr DataTypeKind kGPSpatialReferenceTypeKind{
-    {&CLSID_GPSpatialReferenceType, L"GPSpatialReferenceType", nullptr, nullptr, 4684},
-    &GPSpatialReference::Identity, 4684, 4683, 4685,
-    MakeGuid("{FE028F5B-0E2B-4892-91A3-DCAEB9FAA5B0}"), IGPSpatialReferenceType::iid, IGPSpatialReference::iid};
 using GPSpatialReferenceType = DataType<kGPSpatialReferenceTypeKind, IGPSpatialReferenceType, IGPCoordinateSystemType,
                                         IGPXYDomainType, IGPZDomainType>;
 

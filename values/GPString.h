@@ -5,11 +5,9 @@
 
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPString = MakeGuid("{6A348533-B667-4A05-ABB0-0024110D17F0}");
-inline constexpr CLSID CLSID_GPStringType = MakeGuid("{33292DAC-A6C4-40E3-89FA-F20FC4EC6EB9}");
 
 // A text kind, its text stored as given. Stream form version 1: the base's
 // part, then the text; XML form: type "GPString", the text as "Value".
@@ -21,8 +19,7 @@ struct GPStringTraits : ScalarTraits {
     static constexpr auto getValue = &IGPString::get_Value;
     static constexpr auto putValue = &IGPString::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPString, .name = L"GPString",
-                                            .dataTypeClass = &CLSID_GPStringType};
+    static constexpr ClassIdentity identity = kGPStringIdentity;
 
     static HRESULT PrintText(const String& value, std::wstring& text);
     static HRESULT ReadText(BSTR text, IGPMessage* message, String& value);
@@ -44,10 +41,6 @@ private:
     ~GPString() override = default;
 };
 
-inline constexpr DataTypeKind kGPStringTypeKind{
-    {&CLSID_GPStringType, L"GPStringType", nullptr, nullptr, 4690},
-    &GPString::Identity, 4690, 4689, 4691,
-    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPStringType::iid, IGPString::iid};
 using GPStringType = DataType<kGPStringTypeKind, IGPStringType, IGPVariantType>;
 
 } // namespace kavo

@@ -6,11 +6,9 @@
 
 #include "values/DataType.h"
 #include "values/ScalarValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPStringHidden = MakeGuid("{94CFEB8F-482E-4896-B3FC-5A727ED5DF74}");
-inline constexpr CLSID CLSID_GPStringHiddenType = MakeGuid("{714A5D46-D45A-4745-B9AF-C9112D3C68A3}");
 
 // A text kind. Its stored text is the real text, with real line breaks;
 // IGPString and IGPStringHidden hand it out with its line breaks escaped as
@@ -23,8 +21,7 @@ struct GPStringHiddenTraits : ScalarTraits {
     static constexpr auto getValue = &IGPStringHidden::get_Value;
     static constexpr auto putValue = &IGPStringHidden::put_Value;
     static constexpr VARTYPE variantType = VT_BSTR;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPStringHidden, .name = L"GPStringHidden",
-                                            .dataTypeClass = &CLSID_GPStringHiddenType};
+    static constexpr ClassIdentity identity = kGPStringHiddenIdentity;
     // Written as the plain string type.
     static constexpr const wchar_t* xmlType = L"GPString";
     static constexpr kavoTerrixVersion supportedFrom = 370;
@@ -59,11 +56,6 @@ public:
 private:
     ~GPStringHidden() override = default;
 };
-
-inline constexpr DataTypeKind kGPStringHiddenTypeKind{
-    {&CLSID_GPStringHiddenType, L"GPStringHiddenType", nullptr, nullptr, 4741},
-    &GPStringHidden::Identity, 4741, 4740, 4742,
-    MakeGuid("{9CFEE873-8C35-4BFF-B216-70B496DF3E01}"), IGPStringHiddenType::iid, IGPStringHidden::iid};
 
 class GPStringHiddenType final : public DataType<kGPStringHiddenTypeKind, IGPStringHiddenType, IGPVariantType> {
     KAVO_INTERFACES(GPStringHiddenType, IGPDataType, IClone, IGPStringHiddenType, IGPVariantType)

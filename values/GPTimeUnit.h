@@ -3,11 +3,9 @@
 
 #include "plotwerk/PlotwerkTimeHelpers.h"
 #include "values/UnitValue.h"
+#include "values/ValueKinds.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPTimeUnit = MakeGuid("{4F5249B5-5190-45BE-AB45-02EF3829AFA5}");
-inline constexpr CLSID CLSID_GPTimeUnitType = MakeGuid("{133C7DB7-D7BE-4ECB-94B1-E152DF7235CF}");
 
 inline constexpr LONG kMessageTimeUnitNumber = 1665;
 inline constexpr LONG kMessageTimeUnitName = 1666;
@@ -19,8 +17,7 @@ double ConvertTimeUnits(double value, LONG from, LONG to) noexcept;
 
 struct GPTimeUnitTraits {
     using Kind = IGPTimeUnit;
-    static constexpr ClassIdentity identity{.clsid = &CLSID_GPTimeUnit, .name = L"GPTimeUnit",
-                                            .dataTypeClass = &CLSID_GPTimeUnitType};
+    static constexpr ClassIdentity identity = kGPTimeUnitIdentity;
     static const UnitNameIndex& Names() { return TimeUnitNames(); }
     static double Convert(double value, LONG from, LONG to) { return ConvertTimeUnits(value, from, to); }
     static constexpr LONG numberMessage = kMessageTimeUnitNumber;
@@ -33,11 +30,6 @@ struct GPTimeUnitTraits {
 
 using GPTimeUnit = UnitValue<GPTimeUnitTraits, IGPTimeUnit>;
 
-// The time unit type has no dialog control of its own.
-inline constexpr DataTypeKind kGPTimeUnitTypeKind{
-    {&CLSID_GPTimeUnitType, L"GPTimeUnitType", nullptr, nullptr, 4744},
-    &GPTimeUnit::Identity, 4744, 4743, 4745,
-    GUID_NULL, IGPTimeUnitType::iid, IGPTimeUnit::iid};
 using GPTimeUnitType = UnitType<GPTimeUnitTraits, kGPTimeUnitTypeKind, IGPTimeUnitType>;
 
 } // namespace kavo

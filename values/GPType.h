@@ -5,20 +5,13 @@
 
 #include "values/DataType.h"
 #include "values/GPString.h"
+#include "values/ValueKinds.h"
 #include "veltraxis/IGPTest.h"
 
 namespace kavo {
 
-inline constexpr CLSID CLSID_GPType = MakeGuid("{69AED191-0644-4985-AF1E-F4C4374C4C70}");
 inline constexpr CLSID CLSID_GPTest = MakeGuid("{0DF6991C-DB2B-452C-83C2-D10ADBAF3A98}");
 
-// Its name is its own class name; its kind and value interfaces are the
-// general ones, which every data type and every value answer, so the base's
-// validation accepts everything.
-inline constexpr DataTypeKind kGPTypeKind{
-    {&CLSID_GPType, L"GPType", nullptr, nullptr, 4647},
-    &GPString::Identity, 4647, 4646, 4648,
-    MakeGuid("{330553E6-A5FD-11D5-A682-0008C711C8C1}"), IGPDataType::iid, IGPValue::iid, L"GPType"};
 using GPType = DataType<kGPTypeKind, IGPType>;
 
 // Two probes; nothing is kept between calls.

@@ -8,12 +8,10 @@
 #include "elemfound/DocumentVersionSupport.h"
 #include "toolrunner/GPVariableBase.h"
 #include "values/DataType.h"
+#include "values/ValueKinds.h"
 #include "values/VariantValue.h"
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPVariant = MakeGuid("{5B82FF5E-3115-40E4-BAC8-E62105CA2811}");
-inline constexpr CLSID CLSID_GPVariantType = MakeGuid("{099DDB6D-34D8-476A-B97F-8D41EA6D8602}");
 
 // A new value holds VT_I2 0 and is empty by the base's flag. The typed
 // getters convert a copy of the VARIANT (ChangeVariantType; E_FAIL, the
@@ -30,7 +28,7 @@ class GPVariant final : public VariantValue,
                         public IDocumentVersionSupport {
     KAVO_INTERFACES(GPVariant, IGPValue, IClone, IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                     IGPVariant, IGPBoolean, IGPString, IGPDate, IGPDouble, IGPLong, IDocumentVersionSupport)
-    KAVO_IDENTITY(.clsid = &CLSID_GPVariant, .name = L"GPVariant", .dataTypeClass = &CLSID_GPVariantType)
+    KAVO_IDENTITY(kGPVariantIdentity)
 
 public:
     explicit GPVariant(IUnknown* outer) noexcept
@@ -85,11 +83,6 @@ private:
     template <class T>
     HRESULT ConvertedField(VARTYPE vt, T VARIANT::*field, T* value) const;
 };
-
-inline constexpr DataTypeKind kGPVariantTypeKind{
-    {&CLSID_GPVariantType, L"GPVariantType", nullptr, nullptr, 4768},
-    &GPVariant::Identity, 4768, 4769, 4767,
-    MakeGuid("{DA8EA072-AD53-11D5-A685-0008C711C8C1}"), IGPVariantType::iid, IGPVariant::iid};
 
 // Valid for the boolean, string, date, long and variant kinds.
 class GPVariantType final : public DataType<kGPVariantTypeKind, IGPVariantType, IGPBooleanType, IGPStringType,

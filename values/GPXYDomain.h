@@ -7,17 +7,11 @@
 #include "values/DataType.h"
 #include "values/GPSpatialReference.h"
 #include "values/SpatialReferenceValue.h"
+#include "values/ValueKinds.h"
 
 #include <string>
 
 namespace kavo {
-
-inline constexpr CLSID CLSID_GPXYDomain = MakeGuid("{9776287B-3D47-4DB7-801C-D679D7AA6872}");
-inline constexpr CLSID CLSID_GPZDomain = MakeGuid("{44F4FE86-8870-4375-A9C2-96AEBB9DE3BC}");
-inline constexpr CLSID CLSID_GPMDomain = MakeGuid("{84259B9E-73C9-462A-BEB1-3BB3051E593A}");
-inline constexpr CLSID CLSID_GPXYDomainType = MakeGuid("{2CE48D8A-83E0-47B4-A979-636C46DB9C4B}");
-inline constexpr CLSID CLSID_GPZDomainType = MakeGuid("{24B10698-DFC8-491D-BE10-ABE71C05EE71}");
-inline constexpr CLSID CLSID_GPMDomainType = MakeGuid("{F8319703-04D0-4FA7-809D-62367E7AA8DE}");
 
 // The messages of a text that cannot be read (type 100, no argument).
 inline constexpr LONG kXYDomainTextMessage = 829;
@@ -130,7 +124,7 @@ HRESULT CoordinateDomainValue::AssignPart(IClone* source)
 class GPXYDomain final : public CoordinateDomainValue, public XYDomainFace {
     KAVO_INTERFACES(GPXYDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPXYDomain)
-    KAVO_IDENTITY(.clsid = &CLSID_GPXYDomain, .name = L"GPXYDomain", .dataTypeClass = &CLSID_GPXYDomainType)
+    KAVO_IDENTITY(kGPXYDomainIdentity)
 
 public:
     explicit GPXYDomain(IUnknown* outer);
@@ -205,7 +199,7 @@ private:
 class GPZDomain final : public RangeDomainValue, public ZDomainFace {
     KAVO_INTERFACES(GPZDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPZDomain)
-    KAVO_IDENTITY(.clsid = &CLSID_GPZDomain, .name = L"GPZDomain", .dataTypeClass = &CLSID_GPZDomainType)
+    KAVO_IDENTITY(kGPZDomainIdentity)
 
 public:
     explicit GPZDomain(IUnknown* outer);
@@ -230,7 +224,7 @@ private:
 class GPMDomain final : public RangeDomainValue, public MDomainFace {
     KAVO_INTERFACES(GPMDomain, IGPValue, IGPDescribe, IClone, IPersistStream,
                     ::kavo::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPMDomain)
-    KAVO_IDENTITY(.clsid = &CLSID_GPMDomain, .name = L"GPMDomain", .dataTypeClass = &CLSID_GPMDomainType)
+    KAVO_IDENTITY(kGPMDomainIdentity)
 
 public:
     explicit GPMDomain(IUnknown* outer);
@@ -253,22 +247,6 @@ private:
 };
 
 // The data types: "GPXYDomain", "GPZDomain", "GPMDomain".
-inline constexpr CLSID kXYDomainControl = MakeGuid("{CE4954E4-A51A-4AF0-8D18-E4CD9F9BD529}");
-inline constexpr CLSID kZDomainControl = MakeGuid("{E533017C-F13A-494E-87A6-DDCCD923E7AF}");
-inline constexpr CLSID kMDomainControl = MakeGuid("{A340595F-C4C7-4E88-ACF0-076091691A9F}");
-
-inline constexpr DataTypeKind kGPXYDomainTypeKind{
-    {&CLSID_GPXYDomainType, L"GPXYDomainType", nullptr, nullptr, 4715},
-    &GPXYDomain::Identity, 4715, 4716, 4714,
-    kXYDomainControl, IGPXYDomainType::iid, IGPXYDomain::iid};
-inline constexpr DataTypeKind kGPZDomainTypeKind{
-    {&CLSID_GPZDomainType, L"GPZDomainType", nullptr, nullptr, 4718},
-    &GPZDomain::Identity, 4718, 4717, 4719,
-    kZDomainControl, IGPZDomainType::iid, IGPZDomain::iid};
-inline constexpr DataTypeKind kGPMDomainTypeKind{
-    {&CLSID_GPMDomainType, L"GPMDomainType", nullptr, nullptr, 4723},
-    &GPMDomain::Identity, 4723, 4722, 4724,
-    kMDomainControl, IGPMDomainType::iid, IGPMDomain::iid};
 using GPXYDomainType = DataType<kGPXYDomainTypeKind, IGPXYDomainType>;
 using GPZDomainType = DataType<kGPZDomainTypeKind, IGPZDomainType>;
 using GPMDomainType = DataType<kGPMDomainTypeKind, IGPMDomainType>;
