@@ -13,6 +13,7 @@
 #include "elemfound/IParseNameString.h"
 #include "elemfound/IWorkspaceDataElements.h"
 #include "oxbase/IName.h"
+#include "storefound/IWorkspace.h"
 
 #include <unistd.h>
 
