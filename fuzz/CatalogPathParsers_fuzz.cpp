@@ -14,6 +14,7 @@
 #include "elemfound/IWorkspaceDataElements.h"
 #include "oxbase/IName.h"
 #include "storefound/IWorkspace.h"
+#include "veltraxis/IGPUtilities.h"
 
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ struct Scratch {
             auto factory = ComPtr<IClassFactory>::attach(row.makeFactory());
             FUZZ_CHECK(factory && CoRegisterPlatformClass(*row.clsid, factory.get()) == S_OK);
             installed.push_back(row.clsid);
+            if (row.singleton)
+                singletons.push_back(row.clsid);
             bool parser = false;
             for (const CATID* category : row.categories)
                 parser = parser || (category && *category == CATID_CatalogPathParsers);
@@ -57,6 +60,9 @@ struct Scratch {
     }
     fs::path root;
     std::vector<const CLSID*> installed;
+    // The per-thread singletons, let go after each input while the thread's
+    // own data (its memory workspaces) is still there.
+    std::vector<const CLSID*> singletons;
     // The parsers, in table order.
     std::vector<const CLSID*> classes;
 };
@@ -65,6 +71,18 @@ Scratch& TheScratch()
 {
     static Scratch scratch;
     return scratch;
+}
+
+// The utilities object first: it holds the data element utilities.
+void ReleaseSingletons(const Scratch& scratch)
+{
+    std::vector<const CLSID*> order{&CLSID_GPUtilities};
+    order.insert(order.end(), scratch.singletons.begin(), scratch.singletons.end());
+    for (const CLSID* clsid : order) {
+        ComPtr<ISingleton> singleton;
+        if (SUCCEEDED(CoGetClassObject(*clsid, CLSCTX_INPROC_SERVER, nullptr, ISingleton::iid, singleton.put_void())))
+            singleton->ReleaseInstance();
+    }
 }
 
 bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
@@ -115,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FUZZ_CHECK(IsEmpty(scratch.root));
+    ReleaseSingletons(scratch);
     return 0;
 }
