@@ -268,6 +268,10 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
         ClassRow(StandaloneCatalogPathParserClass(), CATID_CatalogPathParsers), // 272
+        ClassRow(RudCatalogPathParserClass(), CATID_CatalogPathParsers), // 273
+        ClassRow(TaskServicesCatalogPathParserClass(), CATID_CatalogPathParsers), // 275
+        ClassRow(WexCatalogPathParserClass(), CATID_CatalogPathParsers), // 276
+        ClassRow(WCSCatalogPathParserClass(), CATID_CatalogPathParsers), // 277
         ClassRow(GPCIMRepositoryClass()), // 278
         ClassRow(GPStaticLibsWrapperClass()), // 279
         ClassRow(GPDistributedWorkerArgumentsClass()), // 280

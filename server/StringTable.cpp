@@ -20,6 +20,7 @@ constexpr ResourceString kStrings[] = {
     {4502, L"Data Type"},
     {4503, L"Boolean data type"},
     {4504, L"Boolean"},
+    {4511, L"Quillon Services"},
     {4617, L"Double"},
     {4665, L"Long"},
     {4667, L"Data Type"},

@@ -10,6 +10,8 @@
 // registry and reads back the class keys whose in-process server is the
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
+#include "MissingPathCommand.h"
+#include "TimestampCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
@@ -80,6 +82,8 @@ void PrintUsage(std::FILE* err)
     host::PrintTilesUsage(err);
     host::PrintLayersUsage(err);
     host::PrintRowsUsage(err);
+    host::PrintMissingPathUsage(err);
+    host::PrintTimestampUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -276,6 +280,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
                        : command == "transformations" ? host::RunTransformations(args, out, err)
                        : command == "rows"         ? host::RunRows(args, out, err)
+                       : command == "missing-path" ? host::RunMissingPath(args, out, err)
+                       : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -336,7 +342,7 @@ int main(int argc, char** argv)
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "parse";
+                       command == "missing-path" || command == "timestamp" || command == "parse";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

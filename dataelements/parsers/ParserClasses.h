@@ -9,5 +9,9 @@ namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
 ClassMaker StandaloneCatalogPathParserClass() noexcept;
+ClassMaker RudCatalogPathParserClass() noexcept;
+ClassMaker TaskServicesCatalogPathParserClass() noexcept;
+ClassMaker WexCatalogPathParserClass() noexcept;
+ClassMaker WCSCatalogPathParserClass() noexcept;
 
 } // namespace kavo

@@ -387,6 +387,7 @@ class Service final : public Unknown, public IGPProjectService {
 public:
     Service() : Unknown(nullptr) {}
     HRESULT NotifyAppRepository(LONG, BSTR, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT GetAddDataSettings(IPropertySet**) override { return E_NOTIMPL; }
 
 private:
     ~Service() override = default;

@@ -15,6 +15,7 @@
 #include "veltraxis/GPUtilitiesDefaults.h"
 
 #include <array>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -197,6 +198,13 @@ struct UtilitiesRowBuffers {
     ComPtr<IArray> rowArray;
 };
 
+// The timestamp text a run's outputs share, and the flag callers set
+// beside it (read by no operation here).
+struct UtilitiesTimestamp {
+    String stored;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+};
+
 class GPUtilities final : public ConnectionPointContainer,
                           public IGPUtilities4Defaults,
                           public IGPUtilitiesUIDefaults,
@@ -260,6 +268,29 @@ public:
     // The internal face of the thread's instance when this object used it
     // and it is still there; null otherwise (nothing is made anew).
     ComPtr<IDEUtilitiesImpl> UsedDataElementUtilitiesImpl();
+
+    // Missing-data paths and data added to the open map: kept and done on
+    // the main thread's object, carried there from other threads.
+    HRESULT AddNonExistDataPathname(const wchar_t* path) override;
+    HRESULT CheckNonExistDataPathname(const wchar_t* path, VARIANT_BOOL* missing) override;
+    HRESULT ClearNonExistDataPathname() override;
+    HRESULT SetSkipMapObjNonExistData(VARIANT_BOOL skip) override;
+    HRESULT GetSkipMapObjNonExistData(VARIANT_BOOL* skip) override;
+    HRESULT AddDataToMapEx(BSTR path, BSTR name, LONG option, IPropertySet* properties, BSTR* result) override;
+
+    // Timestamps: one text per object from UpdateTimestamp until
+    // ClearTimestamp, the current local time otherwise.
+    HRESULT put_TimestampFlag(VARIANT_BOOL flag) override;
+    HRESULT GetTimestampString(BSTR* timestamp) override;
+    HRESULT UpdateTimestamp() override;
+    HRESULT ClearTimestamp() override;
+    // The clock the timestamps read (seconds since the epoch); null restores
+    // the system clock. For tests.
+    static void SetTimestampClockForTests(std::time_t (*clock)()) noexcept;
+
+    // Display paths of map members and data layers.
+    HRESULT GetDisplayInfoForPaths(BSTR text, BSTR prefix, IUnknown* object, IUnknown** result,
+                                   IUnknown** second) override;
 
     // Messages
     HRESULT GetMessage(LONG number, BSTR* text) override;
@@ -576,6 +607,7 @@ private:
     UtilitiesMemoryWorkspaces memoryWorkspaces_;
     UtilitiesTransformations transformations_;
     UtilitiesRowBuffers rowBuffers_;
+    UtilitiesTimestamp timestamp_;
 };
 
 } // namespace kavo

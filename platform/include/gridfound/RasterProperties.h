@@ -28,9 +28,11 @@ struct IRasterProperties : IUnknown {
     // The size of a cell: x its width, y its height.
     virtual HRESULT get_MeanCellSize(IPnt** cellSize) = 0; // 13
     VELTRAXIS_RESERVED_SLOT(RasterProperties14) // 14
-    VELTRAXIS_RESERVED_SLOT(RasterProperties15) // 15
+    // The two objects of a service's raster information (its spatial
+    // reference and its extent); other rasters answer E_NOTIMPL.
+    virtual HRESULT get_InfoSpatialReference(IUnknown**) { return E_NOTIMPL; } // 15
     VELTRAXIS_RESERVED_SLOT(RasterProperties16) // 16
-    VELTRAXIS_RESERVED_SLOT(RasterProperties17) // 17
+    virtual HRESULT get_InfoExtent(IUnknown**) { return E_NOTIMPL; } // 17
 
 protected:
     ~IRasterProperties() = default;

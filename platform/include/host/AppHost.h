@@ -5,14 +5,50 @@
 
 #include "com/unknown.h"
 
+#include <cstddef>
+
+struct IPropertySet;
+
 // The host UI object, which answers the utilities object's UI face.
 inline constexpr CLSID CLSID_HostUI = MakeGuid("{51C0A408-7F26-4C55-9721-963A6C89CFF6}");
+
+// Where and how data joins the open map: the record a document service's
+// add-to-map operation takes by address. Its layout is fixed (little-endian,
+// offsets pinned below); the reserved fields carry fixed values only.
+struct MapInsertionRecord {
+    LONG repositoryId = 0;
+    BSTR contextPath = nullptr;
+    const wchar_t* group = nullptr;
+    LONG position = 0;
+    void* reserved32 = nullptr;
+    LONG reserved40 = 0;
+    // The add-data settings the options were copied into, or null. The
+    // service takes its own reference when it keeps the object.
+    IPropertySet* settings = nullptr;
+    SHORT reserved56 = 0;
+    void* reserved64 = nullptr;
+    SHORT reserved72 = -1;
+    LONG reserved76 = 1;
+    LONG reserved80 = 6;
+    void* reserved88 = nullptr;
+    SHORT reserved96 = 0;
+};
+static_assert(offsetof(MapInsertionRecord, contextPath) == 8 && offsetof(MapInsertionRecord, group) == 16 &&
+              offsetof(MapInsertionRecord, position) == 24 && offsetof(MapInsertionRecord, reserved32) == 32 &&
+              offsetof(MapInsertionRecord, reserved40) == 40 && offsetof(MapInsertionRecord, settings) == 48 &&
+              offsetof(MapInsertionRecord, reserved56) == 56 && offsetof(MapInsertionRecord, reserved64) == 64 &&
+              offsetof(MapInsertionRecord, reserved72) == 72 && offsetof(MapInsertionRecord, reserved76) == 76 &&
+              offsetof(MapInsertionRecord, reserved80) == 80 && offsetof(MapInsertionRecord, reserved88) == 88 &&
+              offsetof(MapInsertionRecord, reserved96) == 96);
 
 // The framework's document service, found by its identifier.
 struct IGPDocumentService : IUnknown {
     static constexpr IID iid = MakeGuid("{A70454B7-7294-4BD6-9341-EF40B1A3D542}");
     virtual HRESULT ForwardA(LONG value, IUnknown* first, IUnknown* second) = 0;
     virtual HRESULT ForwardB(LONG value, IUnknown* first, IUnknown* second, IUnknown* third, IUnknown* fourth) = 0;
+    // Adds the data at path to the open map as the record says; result
+    // receives what the service names the added data.
+    virtual HRESULT AddToMap(const MapInsertionRecord* record, BSTR path, BSTR* result) = 0;
 
 protected:
     ~IGPDocumentService() = default;
@@ -23,6 +59,9 @@ struct IGPProjectService : IUnknown {
     static constexpr IID iid = MakeGuid("{70511CCA-FD44-48E7-B274-EC4970C3E582}");
     // Tells the service the application repository of a repository id.
     virtual HRESULT NotifyAppRepository(LONG id, BSTR path, LONG reserved, VARIANT_BOOL notify) = 0;
+    // The settings object (a property set) the next data added to a map is
+    // added with.
+    virtual HRESULT GetAddDataSettings(IPropertySet** settings) = 0;
 
 protected:
     ~IGPProjectService() = default;

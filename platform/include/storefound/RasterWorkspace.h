@@ -21,7 +21,9 @@ protected:
 struct IRasterBandCollection : IUnknown {
     static constexpr IID iid = MakeGuid("{7ACA3D10-0629-11D2-8D24-0000F8780535}");
     VELTRAXIS_RESERVED_SLOT(BandCollection3)
-    VELTRAXIS_RESERVED_SLOT(BandCollection4)
+    // The number of bands; a collection that does not count answers
+    // E_NOTIMPL.
+    virtual HRESULT get_Count(LONG*) { return E_NOTIMPL; }
     VELTRAXIS_RESERVED_SLOT(BandCollection5)
     VELTRAXIS_RESERVED_SLOT(BandCollection6)
     VELTRAXIS_RESERVED_SLOT(BandCollection7)
