@@ -5,6 +5,7 @@
 // always when it answers S_OK.
 #include "FuzzTarget.h"
 
+#include "dataelements/parsers/GpVirtualPathParser.h"
 #include "library/LibraryClasses.h"
 
 #include "com/activation.h"
@@ -51,12 +52,17 @@ struct Scratch {
     }
     ~Scratch()
     {
-        for (const CLSID* clsid : installed)
-            CoRevokePlatformClass(*clsid);
+        RevokeClasses();
         StorefoundUnregisterClasses();
         std::error_code error;
         fs::current_path(fs::temp_directory_path(), error);
         fs::remove_all(root, error);
+    }
+    void RevokeClasses()
+    {
+        for (const CLSID* clsid : installed)
+            CoRevokePlatformClass(*clsid);
+        installed.clear();
     }
     fs::path root;
     std::vector<const CLSID*> installed;
@@ -85,6 +91,23 @@ void ReleaseSingletons(const Scratch& scratch)
     }
 }
 
+// The classes go while the main thread's own data is still there: its
+// memory workspace and raster lists, made before the guard so that they go
+// after it, are what the utilities object lets go of when it ends.
+struct ThreadGuard {
+    explicit ThreadGuard(Scratch& held) : scratch(held)
+    {
+        ComPtr<IParseNameString> parser;
+        FUZZ_CHECK(CoCreateInstance(kavo::CLSID_GpVirtualPathParser, nullptr, CLSCTX_INPROC_SERVER,
+                                    IParseNameString::iid, parser.put_void()) == S_OK);
+        ComPtr<IName> none;
+        (void)parser->Parse(BString(L"memory\\x").get(), none.put());
+        ReleaseSingletons(scratch);
+    }
+    ~ThreadGuard() { scratch.RevokeClasses(); }
+    Scratch& scratch;
+};
+
 bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 } // namespace
@@ -105,6 +128,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Scratch& scratch = TheScratch();
+    static thread_local ThreadGuard guard(scratch);
     std::wstring text;
     for (std::size_t at = 0; at + 1 < size; at += 2)
         text.push_back(static_cast<wchar_t>(data[at] | (data[at + 1] << 8)));
