@@ -428,6 +428,11 @@ HRESULT GPFeatureRecordSetLayerType::ValidateValue(IGPValue* value, IGPDomain* d
     return MakeValueErrorMessage(valid ? VARIANT_TRUE : VARIANT_FALSE, unpacked.get(), message);
 }
 
+HRESULT GPFeatureRecordSetLayerType::CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element)
+{
+    return platform::elemfound::NewOutputDataElement(CLSID_DEFeatureClass, catalogPath, name, element);
+}
+
 HRESULT GPFeatureRecordSetLayerType::GetValueSupportXML(IGPValue* value, IUnknown*, BSTR* xml)
 {
     CLEAR_OUT_OR_RETURN(xml);

@@ -101,6 +101,8 @@ public:
 
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+    // IDataElementType: a feature class element for the output.
+    HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) override;
 
     // IGPValueUISupport: "<cimdef>", "<cimrenderer>" and "<geometryType>"
     // elements for a tool dialog.

@@ -181,4 +181,9 @@ HRESULT GPRecordSetType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMe
     return ValidateValueAccepting(value, domain, kValues, message);
 }
 
+HRESULT GPRecordSetType::CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element)
+{
+    return platform::elemfound::NewOutputDataElement(CLSID_DETable, catalogPath, name, element);
+}
+
 } // namespace kavo

@@ -45,6 +45,8 @@ public:
 
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+    // IDataElementType: a table element for the output.
+    HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) override;
 
 private:
     ~GPRecordSetType() override = default;

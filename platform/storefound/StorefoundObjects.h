@@ -31,6 +31,12 @@ struct LayerSource {
 // A table, or a feature class when the layer has a geometry column.
 HRESULT MakeTable(LayerSource source, ITable** table);
 
+// A transaction of the dataset behind a table of this core (E_INVALIDARG
+// for another table): Begin gives S_FALSE when the dataset keeps none and
+// E_FAIL when it refuses one; End commits or rolls back the open one.
+HRESULT BeginTableTransaction(ITable* table);
+HRESULT EndTableTransaction(ITable* table, bool commit);
+
 // A workspace of a kind at a path (the name of an in-memory one). Folder
 // kinds have no dataset; a workspace without path holds no tables and only
 // serves its kind's naming rules.

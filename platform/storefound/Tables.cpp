@@ -23,6 +23,7 @@
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
+#include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -459,7 +460,8 @@ private:
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
-class TableObject final : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset> {
+class TableObject final
+    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -610,7 +612,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid)) {
+        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid || riid == IFeatureClassLoad::iid)) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
@@ -729,6 +731,42 @@ public:
         return row.query_to(buffer);
     }
     void* DatasetHandle() const { return source_.dataset->handle(); }
+
+    // IFeatureClassLoad: switching the mode off writes the layer out, which
+    // is when a GeoPackage builds the spatial index it deferred.
+    HRESULT put_LoadOnlyMode(VARIANT_BOOL on) override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        const bool wanted = on != VARIANT_FALSE;
+        if (loadOnly_ && !wanted && source_.dataset->writable() && layer_)
+            RETURN_HR_IF(E_FAIL, OGR_L_SyncToDisk(layer_) != OGRERR_NONE);
+        loadOnly_ = wanted;
+        return S_OK;
+    }
+    HRESULT get_LoadOnlyMode(VARIANT_BOOL* on) override
+    {
+        RETURN_IF_NULL_OUT(on);
+        *on = loadOnly_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    // The dataset's own transaction, for a transaction object.
+    HRESULT BeginTransaction()
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_IF_FAILED(Writable());
+        const OGRErr started = GDALDatasetStartTransaction(DatasetHandle(), FALSE);
+        if (started == OGRERR_UNSUPPORTED_OPERATION)
+            return S_FALSE;
+        return started == OGRERR_NONE ? S_OK : E_FAIL;
+    }
+    HRESULT EndTransaction(bool commit)
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Disturbed();
+        const OGRErr ended = commit ? GDALDatasetCommitTransaction(DatasetHandle())
+                                    : GDALDatasetRollbackTransaction(DatasetHandle());
+        return ended == OGRERR_NONE ? S_OK : E_FAIL;
+    }
     HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override
     {
@@ -1142,7 +1180,9 @@ private:
     ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
+    bool loadOnly_ = false;
 };
+
 
 // ---------------------------------------------------------------------------
 // Cursor
@@ -1490,6 +1530,20 @@ HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept
         fileName = object->FileName();
         return fileName.empty() ? S_FALSE : S_OK;
     });
+}
+
+HRESULT BeginTableTransaction(ITable* table)
+{
+    auto* own = dynamic_cast<TableObject*>(table);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return own->BeginTransaction();
+}
+
+HRESULT EndTableTransaction(ITable* table, bool commit)
+{
+    auto* own = dynamic_cast<TableObject*>(table);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return own->EndTransaction(commit);
 }
 
 } // namespace storefound
