@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct IDataAccessService;
+struct IDataset;
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
 
@@ -214,6 +216,38 @@ struct UtilitiesRowBuffers {
 struct UtilitiesTimestamp {
     String stored;
     VARIANT_BOOL flag = VARIANT_FALSE;
+};
+
+// The probe answers that decide whether a tool needs its own edit session,
+// each at the default a missing probe gives.
+struct EditProbeAnswers {
+    bool sessionTableKind = false; // the table's kind is 33 or 43
+    bool modeFlag = false;
+    bool flagE = true; // E, counted false when F is set
+    bool force = false;
+    bool localDatabase = false;
+    bool itemFound = false;
+};
+bool EditSessionNeeded(const EditProbeAnswers& answers) noexcept;
+
+// The session PrepareEditSession keeps until FinishEditSession: the edit
+// face and the five flags in CheckEditSession's order.
+struct KeptEditSession {
+    ComPtr<IUnknown> edit;
+    VARIANT_BOOL servicePath = VARIANT_FALSE;
+    VARIANT_BOOL alreadyEditing = VARIANT_FALSE;
+    VARIANT_BOOL operationSuppressed = VARIANT_FALSE;
+    VARIANT_BOOL sessionStarted = VARIANT_FALSE;
+    VARIANT_BOOL operationStarted = VARIANT_FALSE;
+};
+
+// Edit sessions: the kept session, the editing service (looked up again
+// while null) and the schema-lock block, read once.
+struct UtilitiesEditSessions {
+    KeptEditSession kept;
+    ComPtr<IUnknown> editingService;
+    bool schemaLockRead = false;
+    bool schemaLockBlocked = false;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -600,6 +634,26 @@ public:
     // value of the copy; no copy (S_FALSE) for a value without text.
     HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
 
+    // Edit sessions (EditSessions.cpp)
+    HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
+                             IUnknown** workspaceEdit, VARIANT_BOOL* servicePath, VARIANT_BOOL* alreadyEditing,
+                             VARIANT_BOOL* operationSuppressed, VARIANT_BOOL* sessionStarted,
+                             VARIANT_BOOL* operationStarted) override;
+    HRESULT EndEditSession(VARIANT_BOOL servicePath, VARIANT_BOOL operationSuppressed, VARIANT_BOOL operationStarted,
+                           VARIANT_BOOL discard, VARIANT_BOOL alreadyEditing, VARIANT_BOOL sessionStarted,
+                           IUnknown* workspaceEdit) override;
+    // E_UNEXPECTED, changing nothing, while a session is kept.
+    HRESULT PrepareEditSession(IUnknown* object) override;
+    HRESULT FinishEditSession(VARIANT_BOOL discard) override;
+    HRESULT StartServiceEditing(IUnknown* workspaceEdit, SHORT mode, VARIANT_BOOL privateSession,
+                                const wchar_t* text) override;
+    HRESULT FinishServiceEditingA(IUnknown* workspaceEdit) override;
+    HRESULT FinishServiceEditingB(IUnknown* workspaceEdit) override;
+    HRESULT ResetEditSessionState() override;
+    HRESULT IsSchemaLockPolicyTool(IUnknown* tool, VARIANT_BOOL* answer) override;
+    HRESULT IsSchemaLockCheckSkipBlocked(IUnknown* object) override;
+    const KeptEditSession& KeptSession() const noexcept { return editSessions_.kept; }
+
 private:
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
@@ -609,6 +663,16 @@ private:
     // only while a context path is set; S_FALSE and empty without one.
     HRESULT ProjectWorkspacePath(BSTR* path);
     HRESULT CopyParameterValue(IGPParameter* parameter, IUnknown* values, BSTR workspacePath);
+
+    // Edit sessions
+    // The data access service when the framework has it loaded (the
+    // workspace service's being loaded tells, when asked for).
+    static ComPtr<IDataAccessService> DataAccessService(bool testWorkspaceService);
+    // The data access service while service editing is on: it edits, or a
+    // pending edit was switched on; null otherwise.
+    ComPtr<IDataAccessService> EditingDataAccessService();
+    bool EditingServiceHolds(IDataset* dataset);
+    HRESULT FinishServiceEditing(IUnknown* workspaceEdit, bool discard);
 
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
@@ -649,6 +713,7 @@ private:
     UtilitiesRowBuffers rowBuffers_;
     UtilitiesDatasetCopies datasetCopies_;
     UtilitiesTimestamp timestamp_;
+    UtilitiesEditSessions editSessions_;
 };
 
 } // namespace kavo
