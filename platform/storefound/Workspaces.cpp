@@ -340,11 +340,18 @@ public:
         const int emulated = kind_ == WorkspaceKind::FileGdb ? TRUE : FALSE;
         RETURN_HR_IF(E_FAIL, GDALDatasetStartTransaction(dataset_->handle(), emulated) != OGRERR_NONE);
         editing_ = true;
+        rolledBack_ = false;
         return S_OK;
     }
     HRESULT StopEditing(VARIANT_BOOL save) override
     {
         RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        // After an aborted operation rolled the session back, discarding
+        // it has nothing left to do; saving it cannot succeed.
+        if (!editing_ && rolledBack_) {
+            rolledBack_ = false;
+            return save != VARIANT_FALSE ? E_FAIL : S_OK;
+        }
         RETURN_HR_IF(E_FAIL, !editing_);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_->OnOwnerThread());
         editing_ = false;
@@ -387,7 +394,9 @@ public:
             RETURN_IF_FAILED(RunStatement("ROLLBACK TO SAVEPOINT edit_operation"));
             return RunStatement("RELEASE SAVEPOINT edit_operation");
         }
-        return StopEditing(VARIANT_FALSE);
+        RETURN_IF_FAILED(StopEditing(VARIANT_FALSE));
+        rolledBack_ = true;
+        return S_OK;
     }
 
     bool HasEditFace() const
@@ -1297,6 +1306,8 @@ private:
     WorkspaceKind kind_ = WorkspaceKind::InMemory;
     bool editing_ = false;
     bool operation_ = false;
+    // A file geodatabase's session rolled back by an aborted operation.
+    bool rolledBack_ = false;
     std::wstring path_;
     std::string utf8Path_;
     DatasetRef dataset_;

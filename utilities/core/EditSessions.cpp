@@ -27,6 +27,7 @@
 #include "viewfound/Tavrin.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kavo {
 namespace {
@@ -277,7 +278,10 @@ HRESULT GPUtilities::CheckEditSession(IUnknown* object, VARIANT_BOOL startOperat
             return S_OK;
         const HRESULT operation = edit->StartEditOperation();
         if (FAILED(operation)) {
+            // The session is gone again: the caller has nothing to end.
             (void)edit->StopEditing(VARIANT_FALSE);
+            (void)ComPtr<IUnknown>::attach(std::exchange(*workspaceEdit, nullptr));
+            *sessionStarted = VARIANT_FALSE;
             return operation;
         }
         if (operation == S_OK)
