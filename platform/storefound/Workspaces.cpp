@@ -18,6 +18,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceFaces.h"
 #include "storefound/WorkspaceVersioning.h"
 
 #include <cpl_string.h>
@@ -308,7 +309,12 @@ public:
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
-        return Base::QueryInterface(riid, ppv);
+        const HRESULT status = Base::QueryInterface(riid, ppv);
+        if (status != E_NOINTERFACE || !ppv)
+            return status;
+        if (const WorkspaceFaceMaker maker = FindWorkspaceFace(riid))
+            return maker(static_cast<WorkspaceFace*>(this), ppv);
+        return status;
     }
 
     // IWorkspaceVersioningParameters
@@ -567,6 +573,12 @@ public:
                 DropLayer(source);
                 return added;
             }
+            std::string kinds;
+            for (const NewColumn& column : columns)
+                if (column.kind != 0)
+                    kinds += std::to_string(column.kind) + ' ' + column.name + '\n';
+            if (!kinds.empty() && !IsFolder())
+                GDALSetMetadataItem(source.layer, kFieldKindsMetadata, kinds.c_str(), nullptr);
             return MakeTable(std::move(source), table);
         });
     }
@@ -738,6 +750,8 @@ private:
         int precision;
         bool nullable;
         std::string defaultLiteral;
+        // The field type the layer keeps in its metadata; 0 for none.
+        LONG kind = 0;
     };
 
     bool IsFolder() const
@@ -1141,12 +1155,18 @@ private:
                 column.width = length;
                 break;
             case kavoFieldTypeGUID:
-            case kavoFieldTypeGlobalID:
                 column.subType = OFSTUUID;
                 break;
+            case kavoFieldTypeGlobalID:
+                column.subType = OFSTUUID;
+                column.kind = type;
+                break;
             case kavoFieldTypeDate:
+                column.type = OFTDateTime;
+                break;
             case kavoFieldTypeTimestampOffset:
                 column.type = OFTDateTime;
+                column.kind = type;
                 break;
             case kavoFieldTypeDateOnly:
                 column.type = OFTDate;
