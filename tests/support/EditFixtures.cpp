@@ -1,6 +1,7 @@
 #include "support/EditFixtures.h"
 
 #include <gdal.h>
+#include <cpl_error.h>
 #include <ogr_api.h>
 
 #include <filesystem>
@@ -33,11 +34,12 @@ void WriteEditFixture(EditFixtureKind kind, const std::string& path)
         return;
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "parcels", nullptr, wkbNone, nullptr);
     OGRFieldDefnH field = OGR_Fld_Create("owner", OFTString);
-    (void)OGR_L_CreateField(layer, field, TRUE);
+    const bool fieldMade = OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
     OGR_Fld_Destroy(field);
     OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
     OGR_F_SetFieldString(feature, 0, "Grünwald");
-    (void)OGR_L_CreateFeature(layer, feature);
+    if (fieldMade && OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
+        CPLError(CE_Warning, CPLE_AppDefined, "the fixture's row was not written");
     OGR_F_Destroy(feature);
     GDALClose(dataset);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 
 struct IDataAccessService;
 struct IDataset;
+struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
 
@@ -239,6 +242,12 @@ struct KeptEditSession {
     VARIANT_BOOL operationSuppressed = VARIANT_FALSE;
     VARIANT_BOOL sessionStarted = VARIANT_FALSE;
     VARIANT_BOOL operationStarted = VARIANT_FALSE;
+};
+
+// The repository and path the host keeps on the object.
+struct UtilitiesWorkspaces {
+    ComPtr<ICIMRepository> repository;
+    BString repositoryPath;
 };
 
 // Edit sessions: the kept session, the editing service (looked up again
@@ -657,6 +666,16 @@ public:
     HRESULT IsSchemaLockCheckSkipBlocked(IUnknown* object) override;
     const KeptEditSession& KeptSession() const noexcept { return editSessions_.kept; }
 
+    // Workspaces (Workspaces.cpp)
+    HRESULT SetVirtualRepository(IUnknown* repository, BSTR path) override;
+    HRESULT GetVirtualRepository(IUnknown** repository, BSTR* path) override;
+    // The union of the envelopes of the listed items with a geometry; none
+    // and S_OK without the service, a list or such an item.
+    HRESULT GetServiceEnvelope(BSTR key, IEnvelope** envelope) override;
+    // The extent of the first listed item that answers one; S_FALSE when
+    // none does.
+    HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
+
 private:
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
@@ -676,6 +695,12 @@ private:
     ComPtr<IDataAccessService> EditingDataAccessService();
     bool EditingServiceHolds(IDataset* dataset);
     HRESULT FinishServiceEditing(IUnknown* workspaceEdit, bool discard);
+    // Workspaces
+    // Hands each item the workspace service lists for the key to the sink
+    // until it answers true (S_OK then); S_FALSE when none did or there is
+    // no list, the array's failure when it is of another kind.
+    using ListedItemsSink = std::function<bool(IUnknown*)>;
+    HRESULT ListServiceItems(BSTR key, ListedItemsSink& sink);
 
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
@@ -717,6 +742,7 @@ private:
     UtilitiesDatasetCopies datasetCopies_;
     UtilitiesTimestamp timestamp_;
     UtilitiesEditSessions editSessions_;
+    UtilitiesWorkspaces workspaces_;
 };
 
 } // namespace kavo

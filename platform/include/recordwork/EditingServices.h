@@ -1,8 +1,8 @@
-// The framework's services that edit on a tool's behalf: the editing
-// service, which may hold a dataset the user edits, and the data access
-// service, which runs edit sessions for the host. Both are found through
-// FenwaCore::FindService; none is registered unless a host (or a test)
-// registers it.
+// The framework's services the utilities object asks about data: the
+// editing service, which may hold a dataset the user edits; the data access
+// service, which runs edit sessions for the host; and the workspace
+// service's item lists. All are found through FenwaCore::FindService; none
+// is registered unless a host (or a test) registers it.
 //
 // Slots (0-2 are IUnknown's):
 //
@@ -13,6 +13,9 @@
 // | IDataAccessService | 3    | get_IsEditing          |
 // |                    | 4    | StartServiceEditing    |
 // |                    | 5    | FinishServiceEditing   |
+// | IWorkspaceServiceList | 3 | ListItems              |
+// | IServiceItemGeometry  | 3 | get_Geometry           |
+// | IServiceItemExtent    | 3 | GetExtent              |
 #pragma once
 
 #include "com/unknown.h"
@@ -50,3 +53,34 @@ protected:
 // The workspace service, whose being loaded tells that the data access
 // service may be asked for.
 inline constexpr GUID kWorkspaceServiceId = MakeGuid("{52940071-8E8A-4540-9B6A-548C29BB501D}");
+
+// The workspace service's list of the items it keeps for a key: a new
+// one-dimensional array of IUnknown (VT_UNKNOWN), or none.
+struct IWorkspaceServiceList : IUnknown {
+    static constexpr IID iid = MakeGuid("{B3AE2EDB-B430-4090-BE8C-F7B57BB40509}");
+    virtual HRESULT ListItems(BSTR key, SAFEARRAY** items) = 0;
+
+protected:
+    ~IWorkspaceServiceList() = default;
+};
+
+struct IGeometry;
+struct IEnvelope;
+
+// A listed item that has a geometry.
+struct IServiceItemGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("{BF42702D-F822-43CE-B090-ABB0C8C29C6B}");
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+
+protected:
+    ~IServiceItemGeometry() = default;
+};
+
+// A listed item that tells its extent; S_OK means it answered.
+struct IServiceItemExtent : IUnknown {
+    static constexpr IID iid = MakeGuid("{615F1010-E770-4D38-83B4-D9C8BA49CD4D}");
+    virtual HRESULT GetExtent(IEnvelope** extent) = 0;
+
+protected:
+    ~IServiceItemExtent() = default;
+};
