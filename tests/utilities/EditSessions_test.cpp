@@ -438,8 +438,9 @@ TEST_F(EditSessionsTest, DecidesAndStartsAsTheProbesSay)
         EXPECT_EQ(row.calls, Joined(calls_));
         const bool handedOut = row.flags[1] == '1' || row.flags[3] == '1';
         EXPECT_EQ(handedOut, static_cast<bool>(flags.edit));
-        if (handedOut)
+        if (handedOut) {
             EXPECT_TRUE(QueryAs<IWorkspaceEditState>(flags.edit.get()));
+        }
     }
 }
 
@@ -860,8 +861,9 @@ protected:
             return {};
         auto features = workspace.query<IFeatureWorkspace>();
         ComPtr<ITable> table;
-        if (features)
+        if (features) {
             EXPECT_EQ(S_OK, features->OpenTable(BString(L"parcels").get(), table.put()));
+        }
         return table;
     }
     static void AddRow(ITable* table)

@@ -26,8 +26,9 @@ ComPtr<IEnvelope> Box(double xMin, double yMin, double xMax, double yMax)
 {
     ComPtr<IEnvelope> box;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_Envelope, nullptr, CLSCTX_INPROC_SERVER, IEnvelope::iid, box.put_void()));
-    if (box)
+    if (box) {
         EXPECT_EQ(S_OK, box->PutCoords(xMin, yMin, xMax, yMax));
+    }
     return box;
 }
 
