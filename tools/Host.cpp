@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
+#include "EditSessionCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
 #include "FactoriesCommand.h"
@@ -86,6 +87,7 @@ void PrintUsage(std::FILE* err)
     host::PrintRowsUsage(err);
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
+    host::PrintEditSessionUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -285,6 +287,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "rows"         ? host::RunRows(args, out, err)
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
+                       : command == "edit-session" ? host::RunEditSession(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -345,7 +348,8 @@ int main(int argc, char** argv)
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "missing-path" || command == "timestamp" || command == "parse";
+                       command == "missing-path" || command == "timestamp" || command == "parse" ||
+                       command == "edit-session";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

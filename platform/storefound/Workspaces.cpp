@@ -300,12 +300,13 @@ class WorkspaceObject final
                                           IWorkspaceEditState, IRasterWorkspace>;
 
 public:
-    // The versioning and editing faces belong to "Geodatabase" workspaces
-    // only, the raster face to the named memory workspaces.
+    // The versioning face belongs to "Geodatabase" workspaces only; the
+    // editing face to those and to the file workspaces GDAL writes; the
+    // raster face to the named memory workspaces.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if ((kind_ != WorkspaceKind::Geodatabase &&
-             (riid == IWorkspaceVersioningParameters::iid || riid == IWorkspaceEditState::iid)) ||
+        if ((kind_ != WorkspaceKind::Geodatabase && riid == IWorkspaceVersioningParameters::iid) ||
+            (riid == IWorkspaceEditState::iid && !HasEditFace()) ||
             (riid == IRasterWorkspace::iid && (!IsMemoryKind(kind_) || path_.empty()))) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
@@ -343,12 +344,93 @@ public:
         versioning_ = {a, b, c, d};
         return S_OK;
     }
-    // IWorkspaceEditState
+    // IWorkspaceEditState: a session is a GDAL transaction of the
+    // workspace's dataset, which its open tables write through.
+    HRESULT StartEditing(VARIANT_BOOL) override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_ || !dataset_->OnOwnerThread());
+        RETURN_HR_IF(E_FAIL, editing_);
+        RETURN_IF_FAILED(dataset_->MakeWritable());
+        RETURN_HR_IF(E_FAIL, !dataset_->handle());
+        // A file geodatabase's transactions are emulated: GDAL only starts
+        // one when forced.
+        const int emulated = kind_ == WorkspaceKind::FileGdb ? TRUE : FALSE;
+        RETURN_HR_IF(E_FAIL, GDALDatasetStartTransaction(dataset_->handle(), emulated) != OGRERR_NONE);
+        editing_ = true;
+        rolledBack_ = false;
+        return S_OK;
+    }
+    HRESULT StopEditing(VARIANT_BOOL save) override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        // After an aborted operation rolled the session back, discarding
+        // it has nothing left to do; saving it cannot succeed.
+        if (!editing_ && rolledBack_) {
+            rolledBack_ = false;
+            return save != VARIANT_FALSE ? E_FAIL : S_OK;
+        }
+        RETURN_HR_IF(E_FAIL, !editing_);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_->OnOwnerThread());
+        editing_ = false;
+        operation_ = false;
+        const OGRErr ended = save != VARIANT_FALSE ? GDALDatasetCommitTransaction(dataset_->handle())
+                                                   : GDALDatasetRollbackTransaction(dataset_->handle());
+        return ended == OGRERR_NONE ? S_OK : E_FAIL;
+    }
     HRESULT IsBeingEdited(VARIANT_BOOL* edited) override
     {
         RETURN_IF_NULL_OUT(edited);
-        *edited = VARIANT_FALSE;
+        *edited = editing_ ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
+    }
+    // Operations are savepoints on a GeoPackage; a file geodatabase has
+    // none, so its operations only mark their span.
+    HRESULT StartEditOperation() override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        RETURN_HR_IF(E_FAIL, !editing_ || operation_);
+        if (kind_ == WorkspaceKind::GeoPackage)
+            RETURN_IF_FAILED(RunStatement("SAVEPOINT edit_operation"));
+        operation_ = true;
+        return S_OK;
+    }
+    HRESULT StopEditOperation() override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        RETURN_HR_IF(E_FAIL, !operation_);
+        operation_ = false;
+        return kind_ == WorkspaceKind::GeoPackage ? RunStatement("RELEASE SAVEPOINT edit_operation") : S_OK;
+    }
+    // Without savepoints, aborting the operation rolls the session back.
+    HRESULT AbortEditOperation() override
+    {
+        RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        RETURN_HR_IF(E_FAIL, !operation_);
+        operation_ = false;
+        if (kind_ == WorkspaceKind::GeoPackage) {
+            RETURN_IF_FAILED(RunStatement("ROLLBACK TO SAVEPOINT edit_operation"));
+            return RunStatement("RELEASE SAVEPOINT edit_operation");
+        }
+        RETURN_IF_FAILED(StopEditing(VARIANT_FALSE));
+        rolledBack_ = true;
+        return S_OK;
+    }
+
+    bool HasEditFace() const
+    {
+        return kind_ == WorkspaceKind::Geodatabase || kind_ == WorkspaceKind::Shapefile ||
+               kind_ == WorkspaceKind::TextFile || EditsInTransactions();
+    }
+    bool EditsInTransactions() const { return kind_ == WorkspaceKind::GeoPackage || kind_ == WorkspaceKind::FileGdb; }
+    // A statement of the session's SQLite database.
+    HRESULT RunStatement(const char* statement)
+    {
+        CPLErrorReset();
+        OGRLayerH result = GDALDatasetExecuteSQL(dataset_->handle(), statement, nullptr, nullptr);
+        if (result)
+            GDALDatasetReleaseResultSet(dataset_->handle(), result);
+        return CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal ? E_FAIL : S_OK;
     }
 
     void Init(WorkspaceKind kind, std::wstring path, DatasetRef dataset)
@@ -657,7 +739,12 @@ public:
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
 
 private:
-    ~WorkspaceObject() override = default;
+    // A session left open is discarded.
+    ~WorkspaceObject() override
+    {
+        if (editing_ && dataset_->OnOwnerThread())
+            (void)StopEditing(VARIANT_FALSE);
+    }
 
     // The shape column of a new table: its kind of geometry and spatial
     // reference (WKT, empty for none); wkbNone for a table without shapes.
@@ -1249,6 +1336,10 @@ private:
     }
 
     WorkspaceKind kind_ = WorkspaceKind::InMemory;
+    bool editing_ = false;
+    bool operation_ = false;
+    // A file geodatabase's session rolled back by an aborted operation.
+    bool rolledBack_ = false;
     std::wstring path_;
     std::string utf8Path_;
     DatasetRef dataset_;

@@ -6,6 +6,7 @@
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
+#include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/IGPEnvironment.h"
@@ -68,5 +69,14 @@ HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, s
         return text.empty() ? S_FALSE : S_OK;
     });
 }
+
+HRESULT GetLeftMostWS(IDataset* dataset, IWorkspace** workspace)
+{
+    CLEAR_OUT_OR_RETURN(workspace);
+    RETURN_HR_IF_NULL(E_POINTER, dataset);
+    return dataset->get_Workspace(workspace);
+}
+
+bool HasPrivateEditSession(IDataset*) { return false; }
 
 } // namespace GPFunctionBase

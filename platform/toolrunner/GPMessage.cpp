@@ -86,6 +86,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {3916, L"The feature class's Z values do not meet the requirement of the parameter."},
     {3917, L"The geometry type is not one of %1."},
     {3918, L"The feature type is not one of %1."},
+    {160946, L"The dataset cannot be edited in this workspace outside an edit session the workspace allows."},
 };
 
 constexpr bool SortedByCode()

@@ -1,6 +1,7 @@
 #include "viewfound/Tavrin.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
@@ -163,6 +164,26 @@ HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connectio
     ComPtr<IWorkspace> workspace;
     RETURN_FAIL_IF_FAILED(dataset->get_Workspace(workspace.put()));
     return ConnectionOfDataset(dataset.get(), workspace.get(), connection);
+}
+
+SHORT CompareDataset(IDataset* first, IDataset* second)
+{
+    if (!first || !second)
+        return 0;
+    if (QueryAs<IUnknown>(first).get() == QueryAs<IUnknown>(second).get())
+        return 1;
+    const auto pathOf = [](IDataset* dataset, std::wstring& path) {
+        ComPtr<IWorkspace> workspace;
+        BString workspacePath, name;
+        if (FAILED(dataset->get_Workspace(workspace.put())) || !workspace ||
+            FAILED(workspace->get_PathName(workspacePath.put())) || FAILED(dataset->get_Name(name.put())) ||
+            name.empty())
+            return false;
+        path.assign(workspacePath.view()).append(L"\\").append(name.view());
+        return true;
+    };
+    std::wstring a, b;
+    return pathOf(first, a) && pathOf(second, b) && kavo::EqualsNoCase(a, b) ? 1 : 0;
 }
 
 HRESULT GetWorkspaceConnectionFromWorkspace(IWorkspace* workspace, ICIMDataConnection** connection)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
@@ -16,12 +17,16 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+struct IDataAccessService;
+struct IDataset;
+struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
 
@@ -214,6 +219,44 @@ struct UtilitiesRowBuffers {
 struct UtilitiesTimestamp {
     String stored;
     VARIANT_BOOL flag = VARIANT_FALSE;
+};
+
+// The probe answers that decide whether a tool needs its own edit session,
+// each at the default a missing probe gives.
+struct EditProbeAnswers {
+    bool sessionTableKind = false; // the table's kind is 33 or 43
+    bool modeFlag = false;
+    bool flagE = true; // E, counted false when F is set
+    bool force = false;
+    bool localDatabase = false;
+    bool itemFound = false;
+};
+bool EditSessionNeeded(const EditProbeAnswers& answers) noexcept;
+
+// The session PrepareEditSession keeps until FinishEditSession: the edit
+// face and the five flags in CheckEditSession's order.
+struct KeptEditSession {
+    ComPtr<IUnknown> edit;
+    VARIANT_BOOL servicePath = VARIANT_FALSE;
+    VARIANT_BOOL alreadyEditing = VARIANT_FALSE;
+    VARIANT_BOOL operationSuppressed = VARIANT_FALSE;
+    VARIANT_BOOL sessionStarted = VARIANT_FALSE;
+    VARIANT_BOOL operationStarted = VARIANT_FALSE;
+};
+
+// The repository and path the host keeps on the object.
+struct UtilitiesWorkspaces {
+    ComPtr<ICIMRepository> repository;
+    BString repositoryPath;
+};
+
+// Edit sessions: the kept session, the editing service (looked up again
+// while null) and the schema-lock block, read once.
+struct UtilitiesEditSessions {
+    KeptEditSession kept;
+    ComPtr<IUnknown> editingService;
+    bool schemaLockRead = false;
+    bool schemaLockBlocked = false;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -603,6 +646,36 @@ public:
     // value of the copy; no copy (S_FALSE) for a value without text.
     HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
 
+    // Edit sessions (EditSessions.cpp)
+    HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
+                             IUnknown** workspaceEdit, VARIANT_BOOL* servicePath, VARIANT_BOOL* alreadyEditing,
+                             VARIANT_BOOL* operationSuppressed, VARIANT_BOOL* sessionStarted,
+                             VARIANT_BOOL* operationStarted) override;
+    HRESULT EndEditSession(VARIANT_BOOL servicePath, VARIANT_BOOL operationSuppressed, VARIANT_BOOL operationStarted,
+                           VARIANT_BOOL discard, VARIANT_BOOL alreadyEditing, VARIANT_BOOL sessionStarted,
+                           IUnknown* workspaceEdit) override;
+    // E_UNEXPECTED, changing nothing, while a session is kept.
+    HRESULT PrepareEditSession(IUnknown* object) override;
+    HRESULT FinishEditSession(VARIANT_BOOL discard) override;
+    HRESULT StartServiceEditing(IUnknown* workspaceEdit, SHORT mode, VARIANT_BOOL privateSession,
+                                const wchar_t* text) override;
+    HRESULT FinishServiceEditingA(IUnknown* workspaceEdit) override;
+    HRESULT FinishServiceEditingB(IUnknown* workspaceEdit) override;
+    HRESULT ResetEditSessionState() override;
+    HRESULT IsSchemaLockPolicyTool(IUnknown* tool, VARIANT_BOOL* answer) override;
+    HRESULT IsSchemaLockCheckSkipBlocked(IUnknown* object) override;
+    const KeptEditSession& KeptSession() const noexcept { return editSessions_.kept; }
+
+    // Workspaces (Workspaces.cpp)
+    HRESULT SetVirtualRepository(IUnknown* repository, BSTR path) override;
+    HRESULT GetVirtualRepository(IUnknown** repository, BSTR* path) override;
+    // The union of the envelopes of the listed items with a geometry; none
+    // and S_OK without the service, a list or such an item.
+    HRESULT GetServiceEnvelope(BSTR key, IEnvelope** envelope) override;
+    // The extent of the first listed item that answers one; S_FALSE when
+    // none does.
+    HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
+
 private:
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
@@ -612,6 +685,22 @@ private:
     // only while a context path is set; S_FALSE and empty without one.
     HRESULT ProjectWorkspacePath(BSTR* path);
     HRESULT CopyParameterValue(IGPParameter* parameter, IUnknown* values, BSTR workspacePath);
+
+    // Edit sessions
+    // The data access service when the framework has it loaded (the
+    // workspace service's being loaded tells, when asked for).
+    static ComPtr<IDataAccessService> DataAccessService(bool testWorkspaceService);
+    // The data access service while service editing is on: it edits, or a
+    // pending edit was switched on; null otherwise.
+    ComPtr<IDataAccessService> EditingDataAccessService();
+    bool EditingServiceHolds(IDataset* dataset);
+    HRESULT FinishServiceEditing(IUnknown* workspaceEdit, bool discard);
+    // Workspaces
+    // Hands each item the workspace service lists for the key to the sink
+    // until it answers true (S_OK then); S_FALSE when none did or there is
+    // no list, the array's failure when it is of another kind.
+    using ListedItemsSink = std::function<bool(IUnknown*)>;
+    HRESULT ListServiceItems(BSTR key, ListedItemsSink& sink);
 
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
@@ -652,6 +741,8 @@ private:
     UtilitiesRowBuffers rowBuffers_;
     UtilitiesDatasetCopies datasetCopies_;
     UtilitiesTimestamp timestamp_;
+    UtilitiesEditSessions editSessions_;
+    UtilitiesWorkspaces workspaces_;
 };
 
 } // namespace kavo

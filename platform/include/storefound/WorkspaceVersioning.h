@@ -45,12 +45,24 @@ protected:
     ~IWorkspaceVersioningParameters() = default;
 };
 
+// A workspace's edit session and the edit operations inside it. On a
+// GeoPackage the session is a GDAL transaction and each operation a SQLite
+// savepoint; a file geodatabase keeps an emulated transaction without
+// savepoints, so aborting an operation there rolls the whole session back.
+// Shapefile and text workspaces answer E_NOTIMPL to StartEditing; the
+// connected geodatabase core edits nothing here.
 struct IWorkspaceEditState : IUnknown {
     static constexpr IID iid = MakeGuid("{995D5C92-15C6-11D2-89ED-006097AFF44E}");
-    VELTRAXIS_RESERVED_SLOT(EditState3)
-    VELTRAXIS_RESERVED_SLOT(EditState4)
-    // The geodatabase core edits nothing here: always false.
+    // E_FAIL while a session is open.
+    virtual HRESULT StartEditing(VARIANT_BOOL withUndo) { return (void)withUndo, E_NOTIMPL; }
+    // Commits (save) or rolls back the session; E_FAIL without one.
+    virtual HRESULT StopEditing(VARIANT_BOOL save) { return (void)save, E_NOTIMPL; }
     virtual HRESULT IsBeingEdited(VARIANT_BOOL* edited) = 0;
+    // E_FAIL without a session or while an operation is open.
+    virtual HRESULT StartEditOperation() { return E_NOTIMPL; }
+    // E_FAIL without an open operation.
+    virtual HRESULT StopEditOperation() { return E_NOTIMPL; }
+    virtual HRESULT AbortEditOperation() { return E_NOTIMPL; }
 
 protected:
     ~IWorkspaceEditState() = default;

@@ -7,8 +7,11 @@
 
 #include <string>
 
+struct IDataset;
 struct IFeatureDataset;
 struct IFeatureWorkspace;
+struct IStringArray;
+struct IWorkspace;
 struct IGPEnvironmentManager;
 struct IGPValue;
 struct ISpatialReference;
@@ -24,7 +27,24 @@ protected:
     ~IWorkspaceDomainPrecision() = default;
 };
 
+// A tool, as the engine runs it: its name object, whose first text is the
+// tool's name.
+struct IGPToolNames : IUnknown {
+    static constexpr IID iid = MakeGuid("{890D0DD1-0F70-4235-9D01-09DE87EC949C}");
+    virtual HRESULT get_NameObject(IStringArray** names) = 0;
+
+protected:
+    ~IGPToolNames() = default;
+};
+
 namespace GPFunctionBase {
+
+// The workspace that governs edits of the dataset: its own workspace here,
+// where no dataset lives inside another. E_POINTER for a null argument.
+HRESULT GetLeftMostWS(IDataset* dataset, IWorkspace** workspace);
+
+// Whether the dataset is edited in a session of its own: none here.
+bool HasPrivateEditSession(IDataset* dataset);
 
 // Whether an output in the workspace (or in the feature dataset, whose own
 // spatial reference's precision decides first) stores high precision; true

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct IDataset;
 struct ICIMDataConnection;
 struct ICIMDefinition;
 struct ICIMDisplayTableDefinition;
@@ -51,6 +52,9 @@ HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** 
 // set to null) or a null table; E_NOINTERFACE for a table that is no
 // dataset; E_FAIL for one without a workspace, path or name.
 HRESULT GetDataConnectionFromTable(ITable* table, ICIMDataConnection** connection);
+// Non-zero when both are the same dataset: the same object, or the same
+// workspace path and name, without regard to case.
+SHORT CompareDataset(IDataset* first, IDataset* second);
 
 // The document-model connection of a workspace: a data connection whose
 // workspace path is the workspace's and whose dataset is the workspace's
