@@ -99,6 +99,8 @@ public:
     // dataset.
     HRESULT CopyDataElementProperties(IUnknown* source, IUnknown* target) override;
     HRESULT GetCatalogPathFromDataset(IUnknown* object, BSTR* path) override;
+    // The catalog path a name object names (NameCatalogPaths.cpp).
+    HRESULT GetCatalogPathFromName(IUnknown* name, BSTR* path) override;
     HRESULT PushCurrentWorkspace() override;
     HRESULT PopCurrentWorkspace() override;
     HRESULT put_FallbackWorkspaceA(BSTR path) override;

@@ -159,7 +159,7 @@ private:
 
 // Every face the map engine's layers and definitions answer.
 #define MAP_OBJECT_FACES(X)                                                                        \
-    X(IDataset) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
+    X(IDataset) X(ICIMObject) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
     X(ICIMDisplayTableDefinition) X(ICIMCatalogLayer) X(ICIMFeatureLayer) X(ICIMRasterLayer)           \
     X(IRasterLayerEx) X(IRasterAttributeSource) X(ICIMRasterCatalogLayer) X(ICIMGroupLayer)            \
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMInternetTiledLayer) X(ICIMTiledServiceLayer)     \
@@ -403,6 +403,12 @@ struct DataSplit {
     std::wstring workspace;
     std::wstring dataset;
     const CLSID* factory = nullptr;
+    // What the data connection tells of it: the factory's type word, the
+    // workspace connection text (empty: the workspace path) and the dataset
+    // type (-1: none).
+    const wchar_t* factoryWord = L"";
+    std::wstring connectionText;
+    LONG datasetType = -1;
 };
 
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view ending)
@@ -422,15 +428,17 @@ bool SplitData(const std::wstring& full, DataSplit& split)
     const std::wstring parent = path.substr(0, slash);
     const std::wstring last = path.substr(slash + 1);
     if (EndsWithNoCase(parent, L".gpkg") || EndsWithNoCase(parent, L".sqlite")) {
-        split = {parent, last, &CLSID_SqlWorkspaceFactory};
+        split = {parent, last, &CLSID_SqlWorkspaceFactory, L"Sql", {}, -1};
         return true;
     }
     if (EndsWithNoCase(parent, L".gdb")) {
-        split = {parent, last, &CLSID_FileGDBWorkspaceFactory};
+        split = {parent, last, &CLSID_FileGDBWorkspaceFactory, L"File Geodatabase", L"DATABASE=" + parent, -1};
         return true;
     }
-    if (EndsWithNoCase(last, L".shp")) {
-        split = {parent, last.substr(0, last.size() - 4), &CLSID_ShapefileWorkspaceFactory};
+    // A shapefile's feature class, or the dBASE table of a folder.
+    if (EndsWithNoCase(last, L".shp") || EndsWithNoCase(last, L".dbf")) {
+        const LONG type = EndsWithNoCase(last, L".shp") ? kavoDTFeatureClass : kavoDTTable;
+        split = {parent, last.substr(0, last.size() - 4), &CLSID_ShapefileWorkspaceFactory, L"Shape File", {}, type};
         return true;
     }
     return false;
@@ -496,7 +504,7 @@ private:
                 layer->faces.insert(*face);
 
         auto definition = MapObject::New();
-        definition->faces = {ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        definition->faces = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
         definition->name = layer->name;
         for (const IID* face : kind->definitionFaces)
             if (face)
@@ -573,6 +581,11 @@ private:
         BString workspaceText(workspacePath);
         BString datasetText(datasetName);
         CreateDataConnection(workspaceText.get(), datasetText.get(), definition.connection.put());
+        if (auto parts = QueryAs<ICIMDataConnectionParts>(definition.connection.get()); parts && splits) {
+            parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
+            parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
+            parts->put_DatasetType(split.datasetType);
+        }
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
                 layer.raster = ComPtr<IUnknown>(view->Identity());

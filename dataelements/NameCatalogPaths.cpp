@@ -1,0 +1,50 @@
+// The catalog path of a name object, read from the name without opening
+// what it names.
+#include "dataelements/DEUtilities.h"
+
+#include "com/errors.h"
+#include "elemfound/GPCatalogPath.h"
+#include "oxbase/BString.h"
+#include "storefound/INames.h"
+
+#include <string>
+
+namespace kavo {
+
+// A workspace name gives its path; a dataset name its workspace's path
+// with the dataset's name appended; a feature class inside a feature
+// dataset has that dataset's name between the two. Any other name gives an
+// empty text and S_FALSE.
+HRESULT DEUtilities::GetCatalogPathFromName(IUnknown *name, BSTR *path) {
+  RETURN_HR_IF(E_POINTER, !name || !path);
+  *path = nullptr;
+  return Boundary([&]() -> HRESULT {
+    if (auto workspace = QueryAs<IWorkspaceName>(name))
+      return workspace->get_PathName(path);
+    auto dataset = QueryAs<IDatasetName>(name);
+    if (!dataset) {
+      *path = BString(L"").detach();
+      return S_FALSE;
+    }
+    ComPtr<IWorkspaceName> workspace;
+    BString folder;
+    BString own;
+    RETURN_IF_FAILED(dataset->get_Name(own.put()));
+    if (SUCCEEDED(dataset->get_WorkspaceName(workspace.put())) && workspace)
+      RETURN_IF_FAILED(workspace->get_PathName(folder.put()));
+    GPCatalogPath catalogPath(folder.view());
+    if (auto feature = QueryAs<IFeatureClassName>(name)) {
+      ComPtr<IDatasetName> container;
+      BString containerName;
+      if (SUCCEEDED(feature->get_FeatureDatasetName(container.put())) &&
+          container && SUCCEEDED(container->get_Name(containerName.put())) &&
+          !containerName.empty())
+        catalogPath.AppendFile(containerName.view());
+    }
+    catalogPath.AppendFile(own.view());
+    *path = BString(catalogPath.str()).detach();
+    return S_OK;
+  });
+}
+
+} // namespace kavo
