@@ -6,10 +6,17 @@
 #include "elemfound/GPCatalogPath.h"
 #include "oxbase/BString.h"
 #include "storefound/INames.h"
+#include "storefound/StorefoundTypes.h"
 
 #include <string>
+#include <string_view>
 
 namespace kavo {
+namespace {
+
+constexpr std::wstring_view kShapefileCategory = L"Shapefiles";
+
+} // namespace
 
 // A workspace name gives its path; a dataset name its workspace's path
 // with the dataset's name appended; a feature class inside a feature
@@ -41,7 +48,16 @@ HRESULT DEUtilities::GetCatalogPathFromName(IUnknown *name, BSTR *path) {
           !containerName.empty())
         catalogPath.AppendFile(containerName.view());
     }
-    catalogPath.AppendFile(own.view());
+    // A shapefile or dBASE table of a folder is named by its file.
+    std::wstring file(own.view());
+    BString category;
+    LONG type = 0;
+    if (workspace && SUCCEEDED(workspace->get_Category(category.put())) &&
+        category.view() == kShapefileCategory &&
+        file.find(L'.') == std::wstring::npos &&
+        SUCCEEDED(dataset->get_Type(&type)))
+      file += type == kavoDTTable ? L".dbf" : L".shp";
+    catalogPath.AppendFile(file);
     *path = BString(catalogPath.str()).detach();
     return S_OK;
   });

@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
+#include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
@@ -82,6 +83,7 @@ void PrintUsage(std::FILE* err)
     host::PrintRowsUsage(err);
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
+    host::PrintDisplayPathUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -279,6 +281,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "rows"         ? host::RunRows(args, out, err)
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
+                       : command == "display-path" ? host::RunDisplayPath(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -339,7 +342,7 @@ int main(int argc, char** argv)
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "missing-path" || command == "timestamp";
+                       command == "missing-path" || command == "timestamp" || command == "display-path";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
