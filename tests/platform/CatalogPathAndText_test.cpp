@@ -35,6 +35,7 @@ TEST(StandardizeCatalogPathTest, PathsBecomeLexicallyNormalAndAbsolute)
     EXPECT_EQ(L"/data/city.gdb/roads", Standard(L"\\data\\x\\..\\city.gdb/roads", true));
     EXPECT_EQ((std::filesystem::current_path() / L"a").wstring(), Standard(L"./a", true));
     EXPECT_EQ(L"", Standard(L"", true));
+    EXPECT_EQ(L"/data/St\u00e4dte & Orte.gpkg/points", Standard(L"/data/x/../St\u00e4dte & Orte.gpkg/./points", true));
     EXPECT_EQ(E_POINTER, GeoprocessingUtil::StandardizeCatalogPath(nullptr, nullptr, true));
 }
 

@@ -6,11 +6,14 @@
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
 #include "framework/GPDataTypeFactory.h"
 #include "layers/GPFeatureLayers.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "server/Unknown.h"
 #include "storefound/ITable.h"
 #include "support/LayerProject.h"
@@ -98,6 +101,7 @@ const ListedClass kLayerClasses[] = {Listed<GPFeatureLayer>()};
 constexpr char kDisplayProject[] =
     R"({"maps": [{"name": "City", "path": "CIMPATH=map/city.json", "layers": [
   {"name": "Points", "data": "Städte & Orte.gpkg/points"},
+  {"name": "Town points", "data": "Städte & Orte.gpkg/points"},
   {"name": "Roads", "data": "roads.gdb/roads"},
   {"name": "Wells", "data": "shapes/wells.shp"},
   {"name": "Wells table", "data": "shapes/wells.dbf"},
@@ -348,6 +352,70 @@ TEST_F(DisplayPathsTest,
                                                    nullptr, nullptr));
   EXPECT_EQ(E_FAIL, object->GetLayerDisplayInfo(BString(L"No such layer").get(),
                                                 member.put(), nullptr));
+}
+
+// The project's definitions over a dataset: both layers over the
+// GeoPackage's points, found from the table's element, with their names.
+TEST_F(DisplayPathsTest, MatchingDefinitionsAreTheLayersOverTheSameData) {
+  auto object = Object();
+  ComPtr<IDataElement> element;
+  ASSERT_EQ(S_OK,
+            object->MakeDataElement(
+                BString(Folder() + L"/St\u00e4dte & Orte.gpkg/points").get(),
+                nullptr, nullptr, element.put()));
+  ComPtr<IArray> definitions;
+  ComPtr<IStringArray> names;
+  ASSERT_EQ(S_OK, object->FindMatchingCIMDefs(element.get(), VARIANT_TRUE,
+                                              definitions.put(), names.put()));
+  LONG count = 0;
+  ASSERT_EQ(S_OK, definitions->get_Count(&count));
+  ASSERT_EQ(2, count);
+  std::vector<std::wstring> found;
+  for (LONG i = 0; i < count; ++i) {
+    BString name;
+    ASSERT_EQ(S_OK, names->get_Element(i, name.put()));
+    found.push_back(name.str());
+    ComPtr<IUnknown> definition;
+    ASSERT_EQ(S_OK, definitions->get_Element(i, definition.put()));
+    EXPECT_TRUE(QueryAs<ICIMDefinition>(definition.get()));
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"Points", L"Town points"}), found);
+
+  // The shapefile's layer matches by its own path; nothing else does.
+  ComPtr<ICIMDefinition> wells = DefinitionOf(Layer(L"Wells").get());
+  ASSERT_EQ(S_OK, object->FindMatchingCIMDefsEx(wells.get(), VARIANT_FALSE,
+                                                VARIANT_FALSE,
+                                                definitions.put(), nullptr));
+  ASSERT_EQ(S_OK, definitions->get_Count(&count));
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(E_POINTER,
+            object->FindMatchingCIMDefs(nullptr, VARIANT_FALSE,
+                                        definitions.put(), names.put()));
+  EXPECT_EQ(E_POINTER, object->FindMatchingCIMDefs(wells.get(), VARIANT_FALSE,
+                                                   nullptr, names.put()));
+}
+
+// Records are found by path, the newest first, backslashes read as slashes
+// and letter case aside.
+TEST_F(DisplayPathsTest, RecordsAreFoundNewestFirstAcrossSlashesAndCase) {
+  auto object = Object();
+  auto first = Layer(L"Wells");
+  auto second = Layer(L"Roads");
+  ASSERT_EQ(S_OK, object->RegisterMapMember(first.get(), nullptr));
+  ASSERT_EQ(S_OK, object->RegisterMapMember(second.get(), nullptr));
+  auto &records = object->State().records;
+  ASSERT_EQ(2, records.GetCount());
+  records[0]->path = String(L"CIMPATH=map/City\\Layer.json");
+  records[1]->path = String(L"cimpath=MAP/city/layer.json");
+  MapMemberRecord *record = nullptr;
+  EXPECT_EQ(S_OK, object->FindMapMemberRecord(L"CIMPATH=map\\city\\LAYER.json",
+                                              &record));
+  ASSERT_NE(nullptr, record);
+  EXPECT_TRUE(IsSameObject(record->member.get(), second.get()));
+  EXPECT_EQ(S_FALSE,
+            object->FindMapMemberRecord(L"CIMPATH=map/other.json", &record));
+  EXPECT_EQ(nullptr, record);
+  EXPECT_EQ(E_POINTER, object->FindMapMemberRecord(L"x", nullptr));
 }
 
 } // namespace

@@ -8,11 +8,17 @@
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/ProjectRepository.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
-#include "oxbase/IGPValue.h"
 #include "oxbase/Clone.h"
+#include "oxbase/IGPValue.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "storefound/ITable.h"
+#include "toolrunner/StandardizeCatalogPath.h"
+#include "veltraxis/IDEUtilities.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/ProjectLayers.h"
 
@@ -120,7 +126,107 @@ bool SameDefinition(IUnknown *a, IUnknown *b) {
          equal == VARIANT_TRUE;
 }
 
+// A path in the standard form the comparisons of paths use; empty when
+// it has none.
+std::wstring StandardPath(BSTR path) {
+  BString standard;
+  if (SysStringLen(path) == 0 ||
+      FAILED(GeoprocessingUtil::StandardizeCatalogPath(path, standard.put(),
+                                                       true)))
+    return {};
+  return std::wstring(standard.view());
+}
+
+// Backslashes read as slashes.
+std::wstring WithSlashes(std::wstring_view text) {
+  std::wstring slashed(text);
+  for (wchar_t &c : slashed)
+    if (c == L'\\')
+      c = L'/';
+  return slashed;
+}
+
 } // namespace
+
+HRESULT GPUtilities::FindMapMemberRecord(std::wstring_view path,
+                                         MapMemberRecord **record) const {
+  RETURN_IF_NULL_OUT(record);
+  *record = nullptr;
+  return Boundary([&] {
+    const std::wstring wanted = WithSlashes(path);
+    for (int i = state_.records.GetCount() - 1; i >= 0; --i) {
+      MapMemberRecord *candidate = state_.records[i];
+      if (candidate &&
+          EqualsNoCase(WithSlashes(candidate->path.view()), wanted)) {
+        *record = candidate;
+        return S_OK;
+      }
+    }
+    return S_FALSE;
+  });
+}
+
+HRESULT GPUtilities::FindMatchingCIMDefs(IUnknown *value, VARIANT_BOOL a,
+                                         IArray **definitions,
+                                         IStringArray **names) {
+  return FindMatchingCIMDefsEx(value, a, VARIANT_FALSE, definitions, names);
+}
+
+HRESULT GPUtilities::FindMatchingCIMDefsEx(IUnknown *value, VARIANT_BOOL,
+                                           VARIANT_BOOL, IArray **definitions,
+                                           IStringArray **names) {
+  RETURN_HR_IF(E_POINTER, !value || !definitions);
+  *definitions = nullptr;
+  if (names)
+    *names = nullptr;
+  return Boundary([&]() -> HRESULT {
+    // The catalog path of the object's data.
+    BString path;
+    ComPtr<IGPValue> unpacked;
+    ComPtr<IUnknown> source;
+    if (SUCCEEDED(UnpackGPValue(value, unpacked.put())) && unpacked)
+      (void)GetReportDataSource(unpacked.get(), source.put());
+    if (!source)
+      source = ComPtr<IUnknown>(value);
+    if (auto element = QueryAs<IDataElement>(source.get()))
+      (void)element->get_CatalogPath(path.put());
+    else if (QueryAs<IDataset>(source.get()) &&
+             !QueryAs<IMELayer>(source.get())) {
+      if (auto utilities = DataElementUtilitiesImpl())
+        (void)utilities->GetCatalogPathFromDataset(source.get(), path.put());
+    } else
+      (void)GetDatasetDisplayName(source.get(), path.put(), true);
+    const std::wstring wanted = StandardPath(path.get());
+
+    ComPtr<IArray> found;
+    ComPtr<IStringArray> foundNames;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, found));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, foundNames));
+    if (!wanted.empty())
+      for (const ProjectMap &map : ProjectMaps()) {
+        std::vector<ComPtr<IDataset>> all;
+        Flatten(map.layers, all, 0);
+        for (const ComPtr<IDataset> &layer : all) {
+          ComPtr<ICIMDefinition> definition;
+          BString display;
+          if (FAILED(GetMapMemberDefinition(layer.get(), definition.put())) ||
+              !definition ||
+              FAILED(GetDatasetDisplayName(definition.get(), display.put(),
+                                           true)) ||
+              !EqualsNoCase(StandardPath(display.get()), wanted))
+            continue;
+          BString name;
+          (void)definition->get_Name(name.put());
+          RETURN_IF_FAILED(found->Add(definition.get()));
+          RETURN_IF_FAILED(foundNames->Add(name.get()));
+        }
+      }
+    *definitions = found.detach();
+    if (names)
+      *names = foundNames.detach();
+    return S_OK;
+  });
+}
 
 HRESULT GPUtilities::GetMapMemberFromPathEx(BSTR path, REFIID iid,
                                             IDataset **member,

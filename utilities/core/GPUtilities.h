@@ -493,6 +493,17 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // The registered record whose path is that path (backslashes read as
+    // slashes, letter case aside), the newest first; null and S_FALSE when
+    // none is. The record stays the object's.
+    HRESULT FindMapMemberRecord(std::wstring_view path, MapMemberRecord** record) const;
+    // The project's layer definitions over the data of the object (a value,
+    // data element, dataset or definition), compared by the standard form
+    // of their display paths, with their names, parallel by index; empty
+    // lists when none is. E_POINTER for a null object or first out.
+    HRESULT FindMatchingCIMDefs(IUnknown* value, VARIANT_BOOL a, IArray** definitions, IStringArray** names) override;
+    HRESULT FindMatchingCIMDefsEx(IUnknown* value, VARIANT_BOOL a, VARIANT_BOOL b, IArray** definitions,
+                                  IStringArray** names) override;
     // A map member's display table: its definition's, as the map engine
     // hands it out. S_FALSE and none for a member without one.
     HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
