@@ -133,6 +133,10 @@ public:
     HRESULT UIRequest(IUnknown* argument, IUnknown** result) override;
     HRESULT RefreshBlockSkipZORSchemaLockCheck(VARIANT_BOOL keepUnlocked) override;
 
+    // Elements of special dataset types (SpecialDatasetElements.cpp).
+    HRESULT CreateDataElementForDatasetType(LONG datasetType, IDataElement** element) override;
+    HRESULT FillDataElementForDatasetType(LONG datasetType, IUnknown* source, IUnknown* target) override;
+
     // The caches (DEUtilitiesCaches.cpp).
     HRESULT ResetCaches(ULONG level) override;
     HRESULT ClearDatasetCache(LONG code) override;

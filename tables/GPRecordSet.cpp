@@ -42,7 +42,7 @@ constexpr SHORT kNewestVersion = 3;
 } // namespace
 
 GPRecordSet::GPRecordSet(IUnknown* outer)
-    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass, L"DETable", 10)
+    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass)
 {
 }
 
@@ -179,6 +179,11 @@ HRESULT GPRecordSetType::ValidateValue(IGPValue* value, IGPDomain* domain, IGPMe
     constexpr IID kValues[] = {IGPRecordSet::iid, MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}"),
                                IDEGdbTable7::iid};
     return ValidateValueAccepting(value, domain, kValues, message);
+}
+
+HRESULT GPRecordSetType::CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element)
+{
+    return platform::elemfound::NewOutputDataElement(CLSID_DETable, catalogPath, name, element);
 }
 
 } // namespace kavo

@@ -11,7 +11,7 @@
 
 namespace kavo {
 
-class GPRecordSet final : public RecordSetBody {
+class GPRecordSet final : public RecordSetBody<DETableBase> {
     KAVO_INTERFACES(GPRecordSet, IGPRecordSet2, AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSetImpl,
                     IDEGdbTable7, AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo,
                     AnswerAs<IDEDataset3Identifier, IDEDataset4>, IDEDataset4,
@@ -45,6 +45,8 @@ public:
 
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;
+    // IDataElementType: a table element for the output.
+    HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) override;
 
 private:
     ~GPRecordSetType() override = default;

@@ -8,28 +8,55 @@
 #include "dataelements/types/DataElementTypeKinds.h"
 #include "elemfound/DETableBase.h"
 #include "values/DataType.h"
+#include "veltraxis/IGxFilterInfo.h"
+
+#include <array>
 
 namespace kavo {
+
+// The browse dialog filters each type offers, for opening and saving
+// alike: filter identifiers without their prefix; the unused places null.
+struct ElementTypeFilters {
+    std::array<const wchar_t*, 8> suffixes;
+};
+inline constexpr ElementTypeFilters kDataElementFilters{{L"folders", L"geodatabases_file", L"featureClasses_all",
+                                                         L"tables_all", L"rasters", L"tinDatasets", L"cad", L"las"}};
+inline constexpr ElementTypeFilters kDatasetFilters{
+    {L"featureClasses_all", L"tables_all", L"rasters", L"tinDatasets", L"cad", L"las"}};
+inline constexpr ElementTypeFilters kGeoDatasetFilters{
+    {L"featureClasses_all", L"rasters", L"tinDatasets", L"cad", L"las"}};
 
 // IClone::IsIdentical of the three: whether other is the object whose
 // controlling unknown is self. E_POINTER for a null other or out.
 HRESULT SameDataElementType(IUnknown* self, IClone* other, VARIANT_BOOL* identical) noexcept;
+// The filters as GPString values in a new platform array.
+HRESULT ElementTypeFilterList(const ElementTypeFilters& filters, IArray** list) noexcept;
 
-template <const DataTypeKind& K, class... Markers>
-class DataElementTypeBase : public DataType<K, Markers...> {
+template <const DataTypeKind& K, const ElementTypeFilters& F, class... Markers>
+class DataElementTypeBase : public DataType<K, IDataElementType, IGxFilterInfo, Markers...> {
 public:
-    using DataType<K, Markers...>::DataType;
+    using DataType<K, IDataElementType, IGxFilterInfo, Markers...>::DataType;
 
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
     {
         return SameDataElementType(this->ControllingUnknown(), other, identical);
     }
 
+    // IDataElementType: an element of the type's value class.
+    HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) override
+    {
+        return platform::elemfound::NewOutputDataElement(*K.value->clsid, catalogPath, name, element);
+    }
+
+    // IGxFilterInfo
+    HRESULT get_OpenGxObjectFilters(IArray** filters) override { return ElementTypeFilterList(F, filters); }
+    HRESULT get_SaveGxObjectFilters(IArray** filters) override { return ElementTypeFilterList(F, filters); }
+
 protected:
     ~DataElementTypeBase() override = default;
 };
 
-class DEType final : public DataElementTypeBase<kDETypeKind, IDataElementType> {
+class DEType final : public DataElementTypeBase<kDETypeKind, kDataElementFilters> {
 public:
     using DataElementTypeBase::DataElementTypeBase;
 
@@ -37,7 +64,7 @@ private:
     ~DEType() override = default;
 };
 
-class COMDEDatasetType final : public DataElementTypeBase<kDEDatasetTypeKind, IDataElementType, IDEDatasetType> {
+class COMDEDatasetType final : public DataElementTypeBase<kDEDatasetTypeKind, kDatasetFilters, IDEDatasetType> {
 public:
     using DataElementTypeBase::DataElementTypeBase;
 
@@ -46,7 +73,7 @@ private:
 };
 
 class COMDEGeoDatasetType final
-    : public DataElementTypeBase<kDEGeoDatasetTypeKind, IDataElementType, IDEDatasetType, IDEGeoDatasetType> {
+    : public DataElementTypeBase<kDEGeoDatasetTypeKind, kGeoDatasetFilters, IDEDatasetType, IDEGeoDatasetType> {
 public:
     using DataElementTypeBase::DataElementTypeBase;
 

@@ -9,13 +9,17 @@
 // table face: the has-object-id flag (16-bit), the object-id field name
 // (String form) and the fields (object form, the field list class only);
 // from version 3 on the shape field name (String form); from version 4 on
-// the extent (object form, the envelope class only).
+// the extent (object form, the envelope class only); from version 5 on
+// the properties of a drawing, point collection or building element, in
+// its kind's order (nothing for the other kinds).
 // XML form: the base's part, the texts "Type", "Name" and "CatalogPath",
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
 // "Fields" (when it has fields), then "ShapeFieldName", then the objects
-// "SpatialReference" and "Extent" when the element holds them. Children and
-// layers are not persisted.
+// "SpatialReference" and "Extent" when the element holds them, then the
+// kind's properties by name. Children, layers and the building element's
+// object are not persisted.
 #include "DataElementObjects.h"
+#include "SpecialElementParts.h"
 
 #include "com/activation.h"
 #include "com/errors.h"
@@ -49,12 +53,13 @@ constexpr CLSID kGeoDatasetType = MakeGuid("{7F964ACD-0FEE-4A5C-882D-3591FE2AD78
 constexpr CLSID kDatasetType = MakeGuid("{F01AFA4E-875B-4E31-AEBF-184F924724BF}");
 constexpr CLSID kDataElementType = MakeGuid("{7949875A-9A3F-4FB5-B4F3-388739153422}");
 
-constexpr SHORT kStreamVersion = 4;
+constexpr SHORT kStreamVersion = 5;
 // The first version with the table face, with the shape field name, and
 // with the extent.
 constexpr SHORT kTableFaceFrom = 2;
 constexpr SHORT kShapeFieldFrom = 3;
 constexpr SHORT kExtentFrom = 4;
+constexpr SHORT kPropertiesFrom = 5;
 constexpr wchar_t kExtentElement[] = L"Extent";
 
 enum Face : unsigned {
@@ -73,6 +78,9 @@ enum Face : unsigned {
     kTerrainFace = 1u << 10,
     kLasDatasetFace = 1u << 11,
     kTopologyFace = 1u << 12,
+    kDrawingFace = 1u << 13,
+    kPointCollectionFace = 1u << 14,
+    kBuildingFace = 1u << 15,
 };
 constexpr unsigned kMarkerFaces = kShapefileFace | kDbaseFace;
 
@@ -81,6 +89,7 @@ struct ElementKind {
     const CLSID* dataType;
     const wchar_t* xmlType;
     unsigned faces;
+    std::span<const PropertyRow> properties{};
 };
 
 constexpr ElementKind kFeatureClassKind{&CLSID_DEFeatureClass, &kGeoDatasetType, L"DEFeatureClass",
@@ -96,7 +105,12 @@ constexpr ElementKind kDbaseKind{&CLSID_DEDbaseTable, &kDatasetType, L"DEDbaseTa
 constexpr ElementKind kTinKind{&CLSID_DETin, &kGeoDatasetType, L"DETin", kDatasetFace | kTinFace};
 constexpr ElementKind kTerrainKind{&CLSID_DETerrain, &kGeoDatasetType, L"DETerrain", kDatasetFace | kTerrainFace};
 constexpr ElementKind kLasDatasetKind{&CLSID_DELasDataset, &kGeoDatasetType, L"DELasDataset",
-                                      kDatasetFace | kLasDatasetFace};
+                                      kDatasetFace | kLasDatasetFace | kPointCollectionFace,
+                                      PointCollectionPart::kRows};
+constexpr ElementKind kDrawingKind{&CLSID_DEDrawing, &kDatasetType, L"DEDrawing", kDatasetFace | kDrawingFace,
+                                   DrawingPart::kRows};
+constexpr ElementKind kBuildingKind{&CLSID_DEBuilding, &kDatasetType, L"DEBuilding", kDatasetFace | kBuildingFace,
+                                    BuildingPart::kRows};
 constexpr ElementKind kTopologyKind{&CLSID_DETopology, &kDatasetType, L"DETopology", kDatasetFace | kTopologyFace};
 
 struct NumberField {
@@ -143,14 +157,6 @@ HRESULT OutObject(const ComPtr<Held>& held, I** out)
     return S_OK;
 }
 
-HRESULT ReadText(IStream* stream, std::wstring& text)
-{
-    String read;
-    RETURN_FAIL_IF_FAILED(read.Read(stream));
-    text = read.str();
-    return S_OK;
-}
-
 // The child "Extent" as an envelope; null when it is absent. A child of any
 // other class is refused.
 HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
@@ -179,12 +185,14 @@ class ElementObject
                                                      IDataElement>,
                                    IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
                                    IDELayer, IDETable, IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin,
-                                   IDETerrain, IDELasDataset, IDETopology> {
+                                   IDETerrain, IDELasDataset, IDETopology, DrawingPart, PointCollectionPart,
+                                   BuildingPart> {
 public:
-    explicit ElementObject(const ElementKind& kind) noexcept
+    explicit ElementObject(const ElementKind& kind)
         : ElementBase(*kind.clsid, *kind.dataType), kind_(kind)
     {
         fields_.type = kind.xmlType;
+        properties_ = EmptyProperties(kind.properties);
     }
 
     ElementFields& fields() noexcept { return fields_; }
@@ -332,9 +340,9 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
-            RETURN_IF_FAILED(ReadText(stream, read.type));
-            RETURN_IF_FAILED(ReadText(stream, read.name));
-            RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
+            RETURN_IF_FAILED(ReadElementText(stream, read.type));
+            RETURN_IF_FAILED(ReadElementText(stream, read.name));
+            RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
             for (const NumberField& number : kNumbers)
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.*number.member));
             for (const FlagField& flag : kFlags) {
@@ -348,14 +356,18 @@ public:
                 SHORT hasOID = 0;
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, hasOID));
                 read.hasOID = hasOID != 0;
-                RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
+                RETURN_IF_FAILED(ReadElementText(stream, read.oidFieldName));
                 RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields));
             }
             if (version >= kShapeFieldFrom)
-                RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
+                RETURN_IF_FAILED(ReadElementText(stream, read.shapeFieldName));
             if (version >= kExtentFrom)
                 RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent));
+            std::vector<PropertyValue> properties = EmptyProperties(kind_.properties);
+            if (version >= kPropertiesFrom)
+                RETURN_IF_FAILED(ReadProperties(stream, kind_.properties, properties));
             fields_ = std::move(read);
+            properties_ = std::move(properties);
             return LoadComplete();
         });
     }
@@ -378,6 +390,7 @@ public:
             RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.tableFields.get(), clearDirty));
             RETURN_FAIL_IF_FAILED(String(fields_.shapeFieldName).Write(stream));
             RETURN_FAIL_IF_FAILED(SaveObject(stream, fields_.extent.get(), clearDirty));
+            RETURN_IF_FAILED(WriteProperties(stream, kind_.properties, properties_));
             return SaveComplete(clearDirty);
         });
     }
@@ -405,7 +418,7 @@ public:
             RETURN_IF_FAILED(geometry::WriteSpatialReference(data, fields_.spatialReference.get()));
             if (fields_.extent)
                 RETURN_IF_FAILED(data->AddObject(BString(kExtentElement).get(), fields_.extent.get()));
-            return S_OK;
+            return WriteXmlProperties(data, kind_.properties, properties_);
         });
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
@@ -442,7 +455,10 @@ public:
             RETURN_IF_FAILED(ReadXmlText(data, L"ShapeFieldName", read.shapeFieldName));
             RETURN_IF_FAILED(geometry::ReadSpatialReference(data, read.spatialReference));
             RETURN_IF_FAILED(ReadXmlExtent(data, read.extent));
+            std::vector<PropertyValue> properties;
+            RETURN_IF_FAILED(ReadXmlProperties(data, kind_.properties, properties));
             fields_ = std::move(read);
+            properties_ = std::move(properties);
             return S_OK;
         });
     }
@@ -458,6 +474,7 @@ public:
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             fields_ = other->fields_;
+            properties_ = other->properties_;
             return S_OK;
         });
     }
@@ -513,6 +530,11 @@ private:
             {IDETerrain::iid, kTerrainFace, &Part<IDETerrain>},
             {IDELasDataset::iid, kLasDatasetFace, &Part<IDELasDataset>},
             {IDETopology::iid, kTopologyFace, &Part<IDETopology>},
+            {IDEDrawing::iid, kDrawingFace, &Part<DrawingPart>},
+            {IDEPointCollection::iid, kPointCollectionFace, &Part<PointCollectionPart>},
+            {IDEPointCollection2::iid, kPointCollectionFace, &Part<PointCollectionPart>},
+            {IDEPointCollection3::iid, kPointCollectionFace, &Part<PointCollectionPart>},
+            {IDEBuilding::iid, kBuildingFace, &Part<BuildingPart>},
         };
         for (const StateFace& entry : kStateFaces)
             if (entry.iid == riid)
@@ -522,14 +544,22 @@ private:
     std::wstring& ElementName() noexcept override { return fields_.name; }
     std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
 
+    // The special kinds' properties, by position in the kind's table.
+    PropertyValue* PropertyAt(std::size_t index) noexcept override
+    {
+        return index < properties_.size() ? &properties_[index] : nullptr;
+    }
+    void PropertyChanged() noexcept override { SetModified(); }
+
     const ElementKind& kind_;
     ElementFields fields_;
+    std::vector<PropertyValue> properties_;
 };
 
 template <const ElementKind& Kind>
 class Element final : public ElementObject {
 public:
-    Element() noexcept : ElementObject(Kind) {}
+    Element() : ElementObject(Kind) {}
 };
 
 const bool g_registered =
@@ -544,6 +574,8 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETerrain, &CreatePlatformObject<Element<kTerrainKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DELasDataset, &CreatePlatformObject<Element<kLasDatasetKind>>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETopology, &CreatePlatformObject<Element<kTopologyKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEDrawing, &CreatePlatformObject<Element<kDrawingKind>>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEBuilding, &CreatePlatformObject<Element<kBuildingKind>>)) &&
     SUCCEEDED(RegisterXmlType(kFeatureClassKind.xmlType, CLSID_DEFeatureClass)) &&
     SUCCEEDED(RegisterXmlType(kTableKind.xmlType, CLSID_DETable)) &&
     SUCCEEDED(RegisterXmlType(kWorkspaceKind.xmlType, CLSID_DEWorkspace)) &&
@@ -553,7 +585,9 @@ const bool g_registered =
     SUCCEEDED(RegisterXmlType(kTinKind.xmlType, CLSID_DETin)) &&
     SUCCEEDED(RegisterXmlType(kTerrainKind.xmlType, CLSID_DETerrain)) &&
     SUCCEEDED(RegisterXmlType(kLasDatasetKind.xmlType, CLSID_DELasDataset)) &&
-    SUCCEEDED(RegisterXmlType(kTopologyKind.xmlType, CLSID_DETopology));
+    SUCCEEDED(RegisterXmlType(kTopologyKind.xmlType, CLSID_DETopology)) &&
+    SUCCEEDED(RegisterXmlType(kDrawingKind.xmlType, CLSID_DEDrawing)) &&
+    SUCCEEDED(RegisterXmlType(kBuildingKind.xmlType, CLSID_DEBuilding));
 
 } // namespace
 
@@ -570,6 +604,26 @@ HRESULT NewElement(REFCLSID elementClass, ComPtr<IDataElement>& element) noexcep
     RETURN_IF_FAILED(CoCreateInstance(elementClass, nullptr, CLSCTX_INPROC_SERVER, IDataElement::iid, element.put_void()));
     RETURN_HR_IF_NULL(E_FAIL, element);
     return S_OK;
+}
+
+HRESULT NewOutputDataElement(REFCLSID elementClass, BSTR catalogPath, BSTR name, IDataElement** element) noexcept
+{
+    CLEAR_OUT_OR_RETURN(element);
+    RETURN_HR_IF(E_INVALIDARG, BstrView(catalogPath).empty());
+    ComPtr<IDataElement> made;
+    RETURN_IF_FAILED(NewElement(elementClass, made));
+    RETURN_IF_FAILED(made->put_CatalogPath(catalogPath));
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring_view given = BstrView(name);
+        if (given.empty()) {
+            given = BstrView(catalogPath);
+            if (const std::size_t separator = given.find_last_of(L"/\\"); separator != std::wstring_view::npos)
+                given.remove_prefix(separator + 1);
+        }
+        RETURN_IF_FAILED(made->put_Name(BString(given).get()));
+        *element = made.detach();
+        return S_OK;
+    });
 }
 
 } // namespace platform::elemfound

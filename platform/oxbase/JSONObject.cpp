@@ -13,10 +13,38 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace json = boost::json;
 namespace jsontext = platform::jsontext;
 
 namespace {
+
+// A double as a JSON value: null for one that is no finite number, which
+// JSON cannot write.
+json::value JsonDouble(double value)
+{
+    return std::isfinite(value) ? json::value(value) : json::value(nullptr);
+}
+
+// The value of a JSON object's or array's compact text.
+template <class Face>
+HRESULT ParsedText(Face* face, json::value& parsed)
+{
+    BString text;
+    RETURN_IF_FAILED(face->ToJSONString(nullptr, text.put()));
+    return kavo::Boundary([&]() -> HRESULT {
+        boost::system::error_code error;
+        json::parse_options options;
+        options.max_depth = jsontext::kMaxDepth;
+        parsed = json::parse(Utf8FromWide(text.view()), error, {}, options);
+        RETURN_HR_IF(E_FAIL, error.failed());
+        return S_OK;
+    });
+}
 
 // Takes the value that comes next on a reader as compact text, when it is
 // of the kind (kJSONObject, kJSONArray).
@@ -100,23 +128,35 @@ public:
             return S_OK;
         });
     }
+    HRESULT AddBoolean(BSTR name, VARIANT_BOOL value) override { return Add(name, json::value(value != VARIANT_FALSE)); }
+    HRESULT AddLong(BSTR name, LONG value) override { return Add(name, json::value(static_cast<std::int64_t>(value))); }
+    HRESULT AddDouble(BSTR name, double value) override { return Add(name, JsonDouble(value)); }
     HRESULT AddJSONObject(BSTR name, IJSONObject* object) override
     {
         RETURN_IF_NULL_OUT(object);
-        BString text;
-        RETURN_IF_FAILED(object->ToJSONString(nullptr, text.put()));
-        return kavo::Boundary([&]() -> HRESULT {
-            boost::system::error_code error;
-            json::value parsed = json::parse(Utf8FromWide(text.view()), error);
-            RETURN_HR_IF(E_FAIL, error);
-            object_[Utf8FromWide(BstrView(name))] = std::move(parsed);
-            text_.clear();
-            return S_OK;
-        });
+        json::value parsed;
+        RETURN_IF_FAILED(ParsedText(object, parsed));
+        return Add(name, std::move(parsed));
+    }
+    HRESULT AddJSONArray(BSTR name, IJSONArray* array) override
+    {
+        RETURN_IF_NULL_OUT(array);
+        json::value parsed;
+        RETURN_IF_FAILED(ParsedText(array, parsed));
+        return Add(name, std::move(parsed));
     }
 
 private:
     ~JSONObject() override = default;
+
+    HRESULT Add(BSTR name, json::value value)
+    {
+        return kavo::Boundary([&] {
+            object_[Utf8FromWide(BstrView(name))] = std::move(value);
+            text_.clear();
+            return S_OK;
+        });
+    }
 
     json::object object_;
     // The compact text while the object is as it was read; empty once it
@@ -124,7 +164,8 @@ private:
     std::string text_;
 };
 
-// The JSON list object keeps its array as compact text.
+// The JSON list object keeps its array, and its compact text while it is
+// as it was read.
 class JSONListObject final : public platform::PlatformObject<IJSONArray, IJSONReadable> {
 public:
     HRESULT ParseString(BSTR text) override
@@ -132,14 +173,36 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             std::string compact;
             RETURN_IF_FAILED(jsontext::CompactOf(BstrView(text), jsontext::TokenKind::ArrayStart, compact));
+            json::parse_options options;
+            options.max_depth = jsontext::kMaxDepth;
+            json::value parsed = json::parse(compact, {}, options);
+            array_ = std::move(parsed.as_array());
             text_ = std::move(compact);
             return S_OK;
         });
     }
+    HRESULT get_Count(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(std::min<std::size_t>(array_.size(), std::numeric_limits<LONG>::max()));
+        return S_OK;
+    }
+    HRESULT AddLong(LONG value) override { return Append(json::value(static_cast<std::int64_t>(value))); }
+    HRESULT AddJSONObject(IJSONObject* object) override
+    {
+        RETURN_IF_NULL_OUT(object);
+        json::value parsed;
+        RETURN_IF_FAILED(ParsedText(object, parsed));
+        return Append(std::move(parsed));
+    }
     HRESULT ToJSONString(IUnknown*, BSTR* text) override
     {
         CLEAR_OUT_OR_RETURN(text);
-        return kavo::Boundary([&] { return CopyToBstr(WideFromUtf8(text_), text); });
+        return kavo::Boundary([&] {
+            if (text_.empty())
+                text_ = json::serialize(array_);
+            return CopyToBstr(WideFromUtf8(text_), text);
+        });
     }
     HRESULT ReadFromReader(IJSONReader* reader) override
     {
@@ -151,6 +214,16 @@ public:
 private:
     ~JSONListObject() override = default;
 
+    HRESULT Append(json::value value)
+    {
+        return kavo::Boundary([&] {
+            array_.push_back(std::move(value));
+            text_.clear();
+            return S_OK;
+        });
+    }
+
+    json::array array_;
     std::string text_ = "[]";
 };
 

@@ -1,6 +1,10 @@
 #include "dataelements/types/DataElementTypes.h"
 
+#include "tables/GPFeatureRecordSetLayer.h"
+#include "tables/GPRecordSet.h"
+
 #include "elemfound/DataElement.h"
+#include "elemfound/IDETable.h"
 #include "elemfound/IGPMessage.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -110,6 +114,90 @@ TEST(DataElementTypesTest, ValidatesElementsOfRealDataByKind)
         ComPtr<IGPValue> made;
         ASSERT_EQ(S_OK, type->CreateValue(nullptr, made.put())) << c.name;
         EXPECT_TRUE(Takes(type.get(), made.get())) << c.name;
+    }
+}
+
+TEST(DataElementTypesTest, OfferTheirKindsFiltersForOpeningAndSaving)
+{
+    struct Case {
+        ComPtr<IGPDataType> (*make)();
+        LONG count;
+        const wchar_t* first;
+        bool tables;
+    };
+    const Case cases[] = {
+        {&Make<kavo::DEType>, 8, L"kavo_browseDialogFilters_folders", true},
+        {&Make<kavo::COMDEDatasetType>, 6, L"kavo_browseDialogFilters_featureClasses_all", true},
+        {&Make<kavo::COMDEGeoDatasetType>, 5, L"kavo_browseDialogFilters_featureClasses_all", false},
+    };
+    ScopedValueClasses classes;
+    for (const Case& c : cases) {
+        auto info = QueryAs<IGxFilterInfo>(c.make().get());
+        ASSERT_TRUE(info);
+        for (auto get : {&IGxFilterInfo::get_OpenGxObjectFilters, &IGxFilterInfo::get_SaveGxObjectFilters}) {
+            ComPtr<IArray> filters;
+            ASSERT_EQ(S_OK, (info.get()->*get)(filters.put()));
+            ASSERT_TRUE(filters);
+            LONG count = 0;
+            ASSERT_EQ(S_OK, filters->get_Count(&count));
+            EXPECT_EQ(c.count, count) << c.first;
+            std::wstring texts;
+            for (LONG i = 0; i < count; ++i) {
+                ComPtr<IUnknown> element;
+                ASSERT_EQ(S_OK, filters->get_Element(i, element.put()));
+                BString text;
+                ASSERT_EQ(S_OK, QueryAs<IGPValue>(element.get())->GetAsText(text.put()));
+                if (i == 0) {
+                    EXPECT_EQ(c.first, text.str());
+                }
+                texts += text.str() + L";";
+            }
+            EXPECT_EQ(c.tables, texts.find(L"_tables_all;") != std::wstring::npos) << texts;
+        }
+        EXPECT_EQ(E_POINTER, info->get_OpenGxObjectFilters(nullptr));
+    }
+}
+
+TEST(DataElementTypesTest, OutputElementsAreOfTheTypesValueClassWithPathAndName)
+{
+    struct Case {
+        ComPtr<IGPDataType> (*make)();
+        const IID* face;
+        const wchar_t* elementType;
+    };
+    const Case cases[] = {
+        {&Make<kavo::DEType>, &IDataElement::iid, L"DEFile"},
+        {&Make<kavo::COMDEDatasetType>, &IDETable::iid, L"DETable"},
+        {&Make<kavo::COMDEGeoDatasetType>, &IDEGeoDataset::iid, L"DEFeatureClass"},
+        {&Make<kavo::GPRecordSetType>, &IDETable::iid, L"DETable"},
+        {&Make<kavo::GPFeatureRecordSetLayerType>, &IDEGeoDataset::iid, L"DEFeatureClass"},
+    };
+    for (const Case& c : cases) {
+        auto output = QueryAs<IDataElementType>(c.make().get());
+        ASSERT_TRUE(output) << c.elementType;
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, output->CreateOutputDataElement(BString(L"/data/out.gpkg/roads_out").get(), nullptr,
+                                                        element.put()));
+        ASSERT_TRUE(element);
+        ComPtr<IUnknown> face;
+        EXPECT_EQ(S_OK, element->QueryInterface(*c.face, face.put_void())) << c.elementType;
+        BString type, path, name;
+        ASSERT_EQ(S_OK, element->get_Type(type.put()));
+        EXPECT_EQ(c.elementType, type.str());
+        ASSERT_EQ(S_OK, element->get_CatalogPath(path.put()));
+        EXPECT_EQ(L"/data/out.gpkg/roads_out", path.str());
+        ASSERT_EQ(S_OK, element->get_Name(name.put()));
+        EXPECT_EQ(L"roads_out", name.str()) << c.elementType;
+
+        ASSERT_EQ(S_OK, output->CreateOutputDataElement(BString(L"/data/out.gpkg/x").get(), BString(L"given").get(),
+                                                        element.put()));
+        ASSERT_EQ(S_OK, element->get_Name(name.put()));
+        EXPECT_EQ(L"given", name.str()) << c.elementType;
+
+        IDataElement* none = reinterpret_cast<IDataElement*>(0x1);
+        EXPECT_EQ(E_INVALIDARG, output->CreateOutputDataElement(BString(L"").get(), nullptr, &none));
+        EXPECT_EQ(nullptr, none);
+        EXPECT_EQ(E_POINTER, output->CreateOutputDataElement(BString(L"/a").get(), nullptr, nullptr));
     }
 }
 

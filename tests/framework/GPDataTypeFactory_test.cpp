@@ -1,3 +1,4 @@
+#include "dataelements/types/DataElementTypes.h"
 #include "framework/DataTypeDescriptors.h"
 #include "framework/DataTypeClassIds.h"
 #include "framework/GPDataTypeFactory.h"
@@ -215,6 +216,37 @@ TEST_F(DataTypeFactoryTest, RefusesNamesThatNameNoRow)
     ComPtr<IGPDataType> type;
     EXPECT_EQ(E_FAIL, factory->GetDataType(nullptr, type.put()));
     EXPECT_EQ(E_POINTER, factory->GetDataType(BString(L"GPBoolean").get(), nullptr));
+}
+
+TEST_F(DataTypeFactoryTest, MakesTheDataElementTypesFromTheirRows)
+{
+    ScopedClass types[] = {{kavo::CLSID_DEType, ScopedClass::Plain<kavo::DEType>()},
+                           {kavo::CLSID_DEDatasetType, ScopedClass::Plain<kavo::COMDEDatasetType>()},
+                           {kavo::CLSID_DEGeoDatasetType, ScopedClass::Plain<kavo::COMDEGeoDatasetType>()}};
+    struct Case {
+        const wchar_t* name;
+        bool dataset, geoDataset;
+        const wchar_t* valueType;
+    };
+    const Case cases[] = {
+        {L"DEType", false, false, L"DEFile"},
+        {L"DEDatasetType", true, false, L"DETable"},
+        {L"DEGeoDatasetType", true, true, L"DEFeatureClass"},
+    };
+    auto factory = ThreadFactory();
+    for (const Case& c : cases) {
+        ComPtr<IGPDataType> type;
+        ASSERT_EQ(S_OK, factory->GetDataType(BString(c.name).get(), type.put())) << c.name;
+        EXPECT_EQ(c.name, TextOf(type.get(), &IGPDataType::get_Name));
+        EXPECT_TRUE(QueryAs<IDataElementType>(type.get())) << c.name;
+        EXPECT_EQ(c.dataset, bool(QueryAs<IDEDatasetType>(type.get()))) << c.name;
+        EXPECT_EQ(c.geoDataset, bool(QueryAs<IDEGeoDatasetType>(type.get()))) << c.name;
+        ComPtr<IGPValue> value;
+        ASSERT_EQ(S_OK, type->CreateValue(nullptr, value.put())) << c.name;
+        auto element = QueryAs<IDataElement>(value.get());
+        ASSERT_TRUE(element) << c.name;
+        EXPECT_EQ(c.valueType, TextOf(element.get(), &IDataElement::get_Type));
+    }
 }
 
 TEST_F(DataTypeFactoryTest, ARowWhoseClassCannotBeMadeFailsAndIsTriedAgain)

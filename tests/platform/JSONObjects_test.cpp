@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,49 @@ TEST_F(JSONReaderTest, MapAndListObjectsTakeAWholeValueAndKeepItsNumbers)
 
     EXPECT_EQ(E_INVALIDARG, Make<IJSONArray>(CLSID_JSONListObject)->ParseString(B(L"{}").get()));
     EXPECT_EQ(E_INVALIDARG, object->ParseString(B(L"[]").get()));
+}
+
+TEST(JSONObjectsTest, MembersAndItemsOfEveryKindBuildOneText)
+{
+    auto object = Make<IJSONObject>(CLSID_JSONObject);
+    ASSERT_EQ(S_OK, object->AddBoolean(B(L"b").get(), VARIANT_TRUE));
+    ASSERT_EQ(S_OK, object->AddLong(B(L"n").get(), -7));
+    ASSERT_EQ(S_OK, object->AddDouble(B(L"d").get(), 0.5));
+    // JSON has no text for a double that is no finite number.
+    ASSERT_EQ(S_OK, object->AddDouble(B(L"nan").get(), std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_EQ(S_OK, object->AddDouble(B(L"inf").get(), -std::numeric_limits<double>::infinity()));
+
+    auto items = Make<IJSONArray>(CLSID_JSONListObject);
+    ASSERT_EQ(S_OK, items->ParseString(B(L"[ 1.50 ]").get()));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, items->get_Count(&count));
+    EXPECT_EQ(1, count);
+    BString text;
+    // Until it changes, the array keeps its numbers as written.
+    ASSERT_EQ(S_OK, items->ToJSONString(nullptr, text.put()));
+    EXPECT_EQ(L"[1.50]", text.str());
+    ASSERT_EQ(S_OK, items->AddLong(2));
+    auto inner = Make<IJSONObject>(CLSID_JSONObject);
+    ASSERT_EQ(S_OK, inner->AddString(B(L"k").get(), B(L"v").get()));
+    ASSERT_EQ(S_OK, items->AddJSONObject(inner.get()));
+    ASSERT_EQ(S_OK, items->get_Count(&count));
+    EXPECT_EQ(3, count);
+    ASSERT_EQ(S_OK, object->AddJSONArray(B(L"a").get(), items.get()));
+    // The array's later changes do not reach the copy the object took.
+    ASSERT_EQ(S_OK, items->AddLong(3));
+    // A member added again keeps its place.
+    ASSERT_EQ(S_OK, object->AddLong(B(L"n").get(), 8));
+
+    ASSERT_EQ(S_OK, object->ToJSONString(nullptr, text.put()));
+    EXPECT_EQ(L"{\"b\":true,\"n\":8,\"d\":5E-1,\"nan\":null,\"inf\":null,\"a\":[1.5E0,2,{\"k\":\"v\"}]}",
+              text.str());
+    // The text reads back.
+    auto read = Make<IJSONObject>(CLSID_JSONObject);
+    EXPECT_EQ(S_OK, read->ParseString(text.get()));
+
+    EXPECT_EQ(E_POINTER, object->AddJSONArray(B(L"x").get(), nullptr));
+    EXPECT_EQ(E_POINTER, items->AddJSONObject(nullptr));
+    EXPECT_EQ(E_POINTER, items->get_Count(nullptr));
 }
 
 } // namespace

@@ -61,6 +61,10 @@ protected:
 
 struct IDataElementType : IUnknown {
     static constexpr IID iid = MakeGuid("{4926A958-7885-484C-811B-2C8B12B0C1A2}");
+    // A new element of the type's kind for an output at the catalog path,
+    // named name (the last name of the path when name is empty).
+    // E_INVALIDARG for an empty path.
+    virtual HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) = 0;
 
 protected:
     ~IDataElementType() = default;
@@ -77,6 +81,13 @@ struct IDETableType : IUnknown {
 protected:
     ~IDETableType() = default;
 };
+
+namespace platform::elemfound {
+
+// IDataElementType::CreateOutputDataElement for elements of elementClass.
+HRESULT NewOutputDataElement(REFCLSID elementClass, BSTR catalogPath, BSTR name, IDataElement** element) noexcept;
+
+} // namespace platform::elemfound
 
 // The element base: a value whose text is its catalog path, with a name.
 // Its own stream and XML parts are not written here: the classes that

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/unknown.h"
+#include "com/InterfaceMacros.h"
 
 inline constexpr CLSID CLSID_DoubleArray = MakeGuid("{60C06CA7-E09E-11D2-9F7B-00C04F8ECE27}");
 
@@ -9,7 +10,11 @@ inline constexpr CLSID CLSID_DoubleArray = MakeGuid("{60C06CA7-E09E-11D2-9F7B-00
 struct IDoubleArray : IUnknown {
     static constexpr IID iid = MakeGuid("{60C06CA6-E09E-11D2-9F7B-00C04F8ECE27}");
     virtual HRESULT get_Count(LONG* count) = 0;
+    VELTRAXIS_RESERVED_SLOT(DoubleArray4)
+    VELTRAXIS_RESERVED_SLOT(DoubleArray5)
     virtual HRESULT get_Element(LONG index, double* value) = 0;
+    VELTRAXIS_RESERVED_SLOT(DoubleArray7)
+    // Appends a number.
     virtual HRESULT Add(double value) = 0;
 
 protected:

@@ -16,10 +16,16 @@
 // | 7-15  | reserved                                                  |
 // | 16    | TryGetValueAsString (name, out text, out found)           |
 // | 17    | TryGetValueAsObject (name, out object, out found)         |
-// | 18-22 | reserved                                                  |
+// | 18-19 | reserved                                                  |
+// | 20    | AddBoolean (name, value)                                  |
+// | 21    | AddLong (name, 32-bit value)                              |
+// | 22    | AddDouble (name, value): null for no finite number        |
 // | 23    | AddString (name, text)                                    |
 // | 24-25 | reserved                                                  |
 // | 26    | AddJSONObject (name, object): a copy of the object's text |
+// | 27    | AddJSONArray (name, array): a copy of the array's text    |
+//
+// An Add replaces a member of the same name in its place.
 #pragma once
 
 #include "com/unknown.h"
@@ -27,6 +33,8 @@
 
 #include <string>
 #include <string_view>
+
+struct IJSONArray;
 
 inline constexpr CLSID CLSID_JSONObject = MakeGuid("{DB25E387-8D9F-4D79-B1DF-8F65694465F0}");
 inline constexpr CLSID CLSID_JSONMapObject = CLSID_JSONObject;
@@ -54,26 +62,31 @@ struct IJSONObject : IUnknown {
     virtual HRESULT TryGetValueAsObject(BSTR name, IJSONObject** object, VARIANT_BOOL* found) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONObject18)
     VELTRAXIS_RESERVED_SLOT(JSONObject19)
-    VELTRAXIS_RESERVED_SLOT(JSONObject20)
-    VELTRAXIS_RESERVED_SLOT(JSONObject21)
-    VELTRAXIS_RESERVED_SLOT(JSONObject22)
+    virtual HRESULT AddBoolean(BSTR name, VARIANT_BOOL value) = 0;
+    virtual HRESULT AddLong(BSTR name, LONG value) = 0;
+    virtual HRESULT AddDouble(BSTR name, double value) = 0;
     virtual HRESULT AddString(BSTR name, BSTR text) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONObject24)
     VELTRAXIS_RESERVED_SLOT(JSONObject25)
     virtual HRESULT AddJSONObject(BSTR name, IJSONObject* object) = 0;
+    virtual HRESULT AddJSONArray(BSTR name, IJSONArray* array) = 0;
 
 protected:
     ~IJSONObject() = default;
 };
 
 // Slots (0-2 are IUnknown's): 3 ParseString (text): replaces the array with
-// the text's, E_INVALIDARG for a text that is no JSON array; 4-25 reserved;
-// 26 ToJSONString (writer, out text): a null writer gives the compact text.
+// the text's, E_INVALIDARG for a text that is no JSON array; 4 reserved;
+// 5 get_Count (out count); 6-17 reserved; 18 AddLong (32-bit value) appends
+// an integer; 19-21 reserved; 22 AddJSONObject (object) appends a copy of
+// the object; 23-25 reserved; 26 ToJSONString (writer, out text): a null
+// writer gives the compact text. Until the array is changed its text keeps
+// every number as it was written.
 struct IJSONArray : IUnknown {
     static constexpr IID iid = MakeGuid("{4ABE3BC0-6D3C-4FBA-9C55-C9AC7C32D9B1}");
     virtual HRESULT ParseString(BSTR text) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray4)
-    VELTRAXIS_RESERVED_SLOT(JSONArray5)
+    virtual HRESULT get_Count(LONG* count) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray6)
     VELTRAXIS_RESERVED_SLOT(JSONArray7)
     VELTRAXIS_RESERVED_SLOT(JSONArray8)
@@ -86,11 +99,11 @@ struct IJSONArray : IUnknown {
     VELTRAXIS_RESERVED_SLOT(JSONArray15)
     VELTRAXIS_RESERVED_SLOT(JSONArray16)
     VELTRAXIS_RESERVED_SLOT(JSONArray17)
-    VELTRAXIS_RESERVED_SLOT(JSONArray18)
+    virtual HRESULT AddLong(LONG value) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray19)
     VELTRAXIS_RESERVED_SLOT(JSONArray20)
     VELTRAXIS_RESERVED_SLOT(JSONArray21)
-    VELTRAXIS_RESERVED_SLOT(JSONArray22)
+    virtual HRESULT AddJSONObject(IJSONObject* object) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray23)
     VELTRAXIS_RESERVED_SLOT(JSONArray24)
     VELTRAXIS_RESERVED_SLOT(JSONArray25)
