@@ -12,9 +12,8 @@ namespace host {
 // library must be named to the platform already. Answers the exit code: 0
 // with the path printed, 1 when the layer or its path cannot be had, 2 for
 // arguments.
-int RunDisplayPath(std::span<const std::string_view> args, std::FILE *out,
-                   std::FILE *err);
+int RunDisplayPath(std::span<const std::string_view> args, std::FILE* out, std::FILE* err);
 
-void PrintDisplayPathUsage(std::FILE *err);
+void PrintDisplayPathUsage(std::FILE* err);
 
 } // namespace host

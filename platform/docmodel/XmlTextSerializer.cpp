@@ -38,374 +38,358 @@ constexpr wchar_t kParent[] = L"ParentDataset";
 constexpr wchar_t kDatasetType[] = L"DatasetType";
 
 // The text of a child; an absent one is the empty text.
-HRESULT ChildText(IXMLSerializeData *data, const wchar_t *name, BString &text) {
-  LONG index = -1;
-  if (data->FindElement(BString(name).get(), &index) != S_OK)
+HRESULT ChildText(IXMLSerializeData* data, const wchar_t* name, BString& text)
+{
+    LONG index = -1;
+    if (data->FindElement(BString(name).get(), &index) != S_OK)
+        return S_OK;
+    RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadText(index, text.put())));
     return S_OK;
-  RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadText(index, text.put())));
-  return S_OK;
 }
 
 // A connection names both a workspace and a dataset, or (a new one) neither.
-bool Whole(const BString &workspace, const BString &dataset) {
-  return workspace.empty() == dataset.empty();
+bool Whole(const BString& workspace, const BString& dataset)
+{
+    return workspace.empty() == dataset.empty();
 }
 
 // What a connection tells beside its two texts.
 struct ConnectionParts {
-  BString factoryType;
-  BString companion;
-  BString connectionText;
-  BString parent;
-  LONG datasetType = -1;
+    BString factoryType;
+    BString companion;
+    BString connectionText;
+    BString parent;
+    LONG datasetType = -1;
 
-  bool Empty() const {
-    return factoryType.empty() && companion.empty() && connectionText.empty() &&
-           parent.empty() && datasetType == -1;
-  }
-  bool operator==(const ConnectionParts &other) const {
-    return factoryType.view() == other.factoryType.view() &&
-           companion.view() == other.companion.view() &&
-           connectionText.view() == other.connectionText.view() &&
-           parent.view() == other.parent.view() &&
-           datasetType == other.datasetType;
-  }
-  // The parts of any object; none for one that does not tell them.
-  static HRESULT Of(IUnknown *object, ConnectionParts &parts) {
-    parts = {};
-    auto source = QueryAs<ICIMDataConnectionParts>(object);
-    if (!source)
-      return S_OK;
-    RETURN_IF_FAILED(source->get_WorkspaceFactoryType(parts.factoryType.put(),
-                                                      parts.companion.put()));
-    RETURN_IF_FAILED(
-        source->get_WorkspaceConnectionString(parts.connectionText.put()));
-    RETURN_IF_FAILED(source->get_ParentDatasetName(parts.parent.put()));
-    return source->get_DatasetType(&parts.datasetType);
-  }
+    bool Empty() const
+    {
+        return factoryType.empty() && companion.empty() && connectionText.empty() && parent.empty() &&
+               datasetType == -1;
+    }
+    bool operator==(const ConnectionParts& other) const
+    {
+        return factoryType.view() == other.factoryType.view() && companion.view() == other.companion.view() &&
+               connectionText.view() == other.connectionText.view() && parent.view() == other.parent.view() &&
+               datasetType == other.datasetType;
+    }
+    // The parts of any object; none for one that does not tell them.
+    static HRESULT Of(IUnknown* object, ConnectionParts& parts)
+    {
+        parts = {};
+        auto source = QueryAs<ICIMDataConnectionParts>(object);
+        if (!source)
+            return S_OK;
+        RETURN_IF_FAILED(source->get_WorkspaceFactoryType(parts.factoryType.put(), parts.companion.put()));
+        RETURN_IF_FAILED(source->get_WorkspaceConnectionString(parts.connectionText.put()));
+        RETURN_IF_FAILED(source->get_ParentDatasetName(parts.parent.put()));
+        return source->get_DatasetType(&parts.datasetType);
+    }
 };
 
 // The standard connection a data connection's source view hands out: its
 // connection text and dataset type, no factory code.
-class StandardConnectionView final
-    : public platform::PlatformObject<IStandardDataConnection> {
+class StandardConnectionView final : public platform::PlatformObject<IStandardDataConnection> {
 public:
-  StandardConnectionView(BString text, LONG datasetType)
-      : text_(std::move(text)), datasetType_(datasetType) {}
+    StandardConnectionView(BString text, LONG datasetType) : text_(std::move(text)), datasetType_(datasetType) {}
 
-  HRESULT get_WorkspaceConnectionString(BSTR *text) override {
-    return text_.copy_to(text);
-  }
-  HRESULT get_WorkspaceFactory(LONG *code) override {
-    RETURN_IF_NULL_OUT(code);
-    *code = -1;
-    return S_OK;
-  }
-  HRESULT get_DatasetType(LONG *type) override {
-    RETURN_IF_NULL_OUT(type);
-    *type = datasetType_;
-    return datasetType_ == -1 ? S_FALSE : S_OK;
-  }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return text_.copy_to(text); }
+    HRESULT get_WorkspaceFactory(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = -1;
+        return S_OK;
+    }
+    HRESULT get_DatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = datasetType_;
+        return datasetType_ == -1 ? S_FALSE : S_OK;
+    }
 
 private:
-  ~StandardConnectionView() override = default;
-  BString text_;
-  LONG datasetType_;
+    ~StandardConnectionView() override = default;
+    BString text_;
+    LONG datasetType_;
 };
 
 class DataConnection final
     : public platform::PersistentObject<
-          platform::PlatformObject<
-              ICIMDataConnection, ICIMDataConnectionParts,
-              ICIMStandardConnectionSource, IClone, IPersistStream,
-              platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
-          platform::FixedClass<CLSID_CIMDataConnection>,
-          platform::DirtyAnswer::Always, platform::SizeAnswer::Measured> {
+          platform::PlatformObject<ICIMDataConnection, ICIMDataConnectionParts, ICIMStandardConnectionSource, IClone,
+                                   IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::FixedClass<CLSID_CIMDataConnection>, platform::DirtyAnswer::Always,
+          platform::SizeAnswer::Measured> {
 public:
-  DataConnection() = default;
-  DataConnection(BString workspace, BString dataset, ConnectionParts parts = {})
-      : workspace_(std::move(workspace)), dataset_(std::move(dataset)),
-        parts_(std::move(parts)) {}
+    DataConnection() = default;
+    DataConnection(BString workspace, BString dataset, ConnectionParts parts = {})
+        : workspace_(std::move(workspace)), dataset_(std::move(dataset)), parts_(std::move(parts))
+    {
+    }
 
-  HRESULT get_WorkspacePath(BSTR *path) override {
-    return workspace_.copy_to(path);
-  }
-  HRESULT get_Dataset(BSTR *name) override { return dataset_.copy_to(name); }
+    HRESULT get_WorkspacePath(BSTR* path) override { return workspace_.copy_to(path); }
+    HRESULT get_Dataset(BSTR* name) override { return dataset_.copy_to(name); }
 
-  // ICIMDataConnectionParts
-  HRESULT get_WorkspaceFactoryType(BSTR *type, BSTR *companion) override {
-    RETURN_HR_IF(E_POINTER, !type || !companion);
-    *type = nullptr;
-    *companion = nullptr;
-    RETURN_IF_FAILED(parts_.factoryType.copy_to(type));
-    return parts_.companion.copy_to(companion);
-  }
-  HRESULT put_WorkspaceFactoryType(BSTR type, BSTR companion) override {
-    return kavo::Boundary([&] {
-      parts_.factoryType = BString(type, SysStringLen(type));
-      parts_.companion = BString(companion, SysStringLen(companion));
-      return S_OK;
-    });
-  }
-  HRESULT get_WorkspaceConnectionString(BSTR *text) override {
-    return parts_.connectionText.copy_to(text);
-  }
-  HRESULT put_WorkspaceConnectionString(BSTR text) override {
-    return kavo::Boundary([&] {
-      parts_.connectionText = BString(text, SysStringLen(text));
-      return S_OK;
-    });
-  }
-  HRESULT get_ParentDatasetName(BSTR *name) override {
-    return parts_.parent.copy_to(name);
-  }
-  HRESULT put_ParentDatasetName(BSTR name) override {
-    return kavo::Boundary([&] {
-      parts_.parent = BString(name, SysStringLen(name));
-      return S_OK;
-    });
-  }
-  HRESULT get_DatasetType(LONG *type) override {
-    RETURN_IF_NULL_OUT(type);
-    *type = parts_.datasetType;
-    return S_OK;
-  }
-  HRESULT put_DatasetType(LONG type) override {
-    parts_.datasetType = type < -1 ? -1 : type;
-    return S_OK;
-  }
+    // ICIMDataConnectionParts
+    HRESULT get_WorkspaceFactoryType(BSTR* type, BSTR* companion) override
+    {
+        RETURN_HR_IF(E_POINTER, !type || !companion);
+        *type = nullptr;
+        *companion = nullptr;
+        RETURN_IF_FAILED(parts_.factoryType.copy_to(type));
+        return parts_.companion.copy_to(companion);
+    }
+    HRESULT put_WorkspaceFactoryType(BSTR type, BSTR companion) override
+    {
+        RETURN_IF_FAILED(Keep(parts_.factoryType, type));
+        return Keep(parts_.companion, companion);
+    }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return parts_.connectionText.copy_to(text); }
+    HRESULT put_WorkspaceConnectionString(BSTR text) override
+    {
+        return Keep(parts_.connectionText, text);
+    }
+    HRESULT get_ParentDatasetName(BSTR* name) override { return parts_.parent.copy_to(name); }
+    HRESULT put_ParentDatasetName(BSTR name) override
+    {
+        return Keep(parts_.parent, name);
+    }
+    HRESULT get_DatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = parts_.datasetType;
+        return S_OK;
+    }
+    HRESULT put_DatasetType(LONG type) override
+    {
+        parts_.datasetType = type < -1 ? -1 : type;
+        return S_OK;
+    }
 
-  // ICIMStandardConnectionSource
-  HRESULT get_StandardConnection(IUnknown **connection) override {
-    CLEAR_OUT_OR_RETURN(connection);
-    return kavo::Boundary([&] {
-      const BString &text =
-          parts_.connectionText.empty() ? workspace_ : parts_.connectionText;
-      *connection = static_cast<IStandardDataConnection *>(
-          new StandardConnectionView(text, parts_.datasetType));
-      return S_OK;
-    });
-  }
+    // ICIMStandardConnectionSource
+    HRESULT get_StandardConnection(IUnknown** connection) override
+    {
+        CLEAR_OUT_OR_RETURN(connection);
+        return kavo::Boundary([&] {
+            const BString& text = parts_.connectionText.empty() ? workspace_ : parts_.connectionText;
+            *connection = static_cast<IStandardDataConnection*>(new StandardConnectionView(text, parts_.datasetType));
+            return S_OK;
+        });
+    }
 
-  HRESULT Serialize(IXMLSerializeData *data) override {
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
-    RETURN_IF_FAILED(
-        data->AddText(BString(kWorkspacePath).get(), workspace_.get()));
-    RETURN_IF_FAILED(data->AddText(BString(kDataset).get(), dataset_.get()));
-    const std::pair<const wchar_t *, const BString *> texts[] = {
-        {kFactoryType, &parts_.factoryType},
-        {kCompanion, &parts_.companion},
-        {kConnectionText, &parts_.connectionText},
-        {kParent, &parts_.parent}};
-    for (const auto &[name, text] : texts)
-      if (!text->empty())
-        RETURN_IF_FAILED(data->AddText(BString(name).get(), text->get()));
-    if (parts_.datasetType != -1)
-      RETURN_IF_FAILED(
-          data->AddInteger(BString(kDatasetType).get(), parts_.datasetType));
-    return S_OK;
-  }
-  // A connection with one of its two texts refuses the element
-  // (E_INVALIDARG) and is left as it was; parts the element does not
-  // name are none afterwards.
-  HRESULT Deserialize(IXMLSerializeData *data) override {
-    RETURN_HR_IF_NULL(E_POINTER, data);
-    BString workspace;
-    BString dataset;
-    ConnectionParts parts;
-    RETURN_IF_FAILED(ChildText(data, kWorkspacePath, workspace));
-    RETURN_IF_FAILED(ChildText(data, kDataset, dataset));
-    RETURN_IF_FAILED(ChildText(data, kFactoryType, parts.factoryType));
-    RETURN_IF_FAILED(ChildText(data, kCompanion, parts.companion));
-    RETURN_IF_FAILED(ChildText(data, kConnectionText, parts.connectionText));
-    RETURN_IF_FAILED(ChildText(data, kParent, parts.parent));
-    if (LONG index = -1;
-        data->FindElement(BString(kDatasetType).get(), &index) == S_OK)
-      RETURN_HR_IF(E_INVALIDARG,
-                   FAILED(data->ReadInteger(index, &parts.datasetType)) ||
-                       parts.datasetType < -1);
-    RETURN_HR_IF(E_INVALIDARG, !Whole(workspace, dataset));
-    workspace_ = std::move(workspace);
-    dataset_ = std::move(dataset);
-    parts_ = std::move(parts);
-    return S_OK;
-  }
-  // The text reader's rule: both texts there.
-  HRESULT DeserializeNamed(IXMLSerializeData *data) {
-    RETURN_IF_FAILED(Deserialize(data));
-    RETURN_HR_IF(E_INVALIDARG, workspace_.empty());
-    return S_OK;
-  }
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
+        RETURN_IF_FAILED(data->AddText(BString(kWorkspacePath).get(), workspace_.get()));
+        RETURN_IF_FAILED(data->AddText(BString(kDataset).get(), dataset_.get()));
+        const std::pair<const wchar_t*, const BString*> texts[] = {{kFactoryType, &parts_.factoryType},
+                                                                   {kCompanion, &parts_.companion},
+                                                                   {kConnectionText, &parts_.connectionText},
+                                                                   {kParent, &parts_.parent}};
+        for (const auto& [name, text] : texts)
+            if (!text->empty())
+                RETURN_IF_FAILED(data->AddText(BString(name).get(), text->get()));
+        if (parts_.datasetType != -1)
+            RETURN_IF_FAILED(data->AddInteger(BString(kDatasetType).get(), parts_.datasetType));
+        return S_OK;
+    }
+    // A connection with one of its two texts refuses the element
+    // (E_INVALIDARG) and is left as it was; parts the element does not
+    // name are none afterwards.
+    HRESULT Deserialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        BString workspace;
+        BString dataset;
+        ConnectionParts parts;
+        RETURN_IF_FAILED(ChildText(data, kWorkspacePath, workspace));
+        RETURN_IF_FAILED(ChildText(data, kDataset, dataset));
+        RETURN_IF_FAILED(ChildText(data, kFactoryType, parts.factoryType));
+        RETURN_IF_FAILED(ChildText(data, kCompanion, parts.companion));
+        RETURN_IF_FAILED(ChildText(data, kConnectionText, parts.connectionText));
+        RETURN_IF_FAILED(ChildText(data, kParent, parts.parent));
+        if (LONG index = -1; data->FindElement(BString(kDatasetType).get(), &index) == S_OK)
+            RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadInteger(index, &parts.datasetType)) || parts.datasetType < -1);
+        RETURN_HR_IF(E_INVALIDARG, !Whole(workspace, dataset));
+        workspace_ = std::move(workspace);
+        dataset_ = std::move(dataset);
+        parts_ = std::move(parts);
+        return S_OK;
+    }
+    // The text reader's rule: both texts there.
+    HRESULT DeserializeNamed(IXMLSerializeData* data)
+    {
+        RETURN_IF_FAILED(Deserialize(data));
+        RETURN_HR_IF(E_INVALIDARG, workspace_.empty());
+        return S_OK;
+    }
 
-  // IPersistStream: version, workspace path, dataset name; version 2 then
-  // the factory type, its companion, the connection text, the parent
-  // name and the dataset type.
-  HRESULT Load(IStream *stream) override {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    return kavo::Boundary([&]() -> HRESULT {
-      SHORT version = 0;
-      RETURN_IF_FAILED(
-          platform::ReadStreamVersion(stream, version, kPartsStreamVersion));
-      std::wstring workspace, dataset;
-      RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, workspace)) ||
-                               FAILED(OxStreamReadText(stream, dataset)));
-      ConnectionParts parts;
-      if (version >= kPartsStreamVersion) {
-        std::wstring texts[4];
-        for (std::wstring &text : texts)
-          RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, text)));
-        RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, parts.datasetType)) ||
-                                 parts.datasetType < -1);
-        parts.factoryType = BString(texts[0]);
-        parts.companion = BString(texts[1]);
-        parts.connectionText = BString(texts[2]);
-        parts.parent = BString(texts[3]);
-      }
-      BString readWorkspace(workspace), readDataset(dataset);
-      RETURN_HR_IF(E_FAIL, !Whole(readWorkspace, readDataset));
-      workspace_ = std::move(readWorkspace);
-      dataset_ = std::move(readDataset);
-      parts_ = std::move(parts);
-      return S_OK;
-    });
-  }
-  HRESULT Save(IStream *stream, BOOL) override {
-    RETURN_HR_IF_NULL(E_POINTER, stream);
-    const bool withParts = !parts_.Empty();
-    RETURN_IF_FAILED(OxStreamWrite(stream, withParts ? kPartsStreamVersion
-                                                     : kStreamVersion));
-    RETURN_IF_FAILED(OxStreamWriteText(stream, workspace_.view()));
-    RETURN_IF_FAILED(OxStreamWriteText(stream, dataset_.view()));
-    if (!withParts)
-      return S_OK;
-    for (const BString *text : {&parts_.factoryType, &parts_.companion,
-                                &parts_.connectionText, &parts_.parent})
-      RETURN_IF_FAILED(OxStreamWriteText(stream, text->view()));
-    return OxStreamWrite(stream, parts_.datasetType);
-  }
+    // IPersistStream: version, workspace path, dataset name; version 2 then
+    // the factory type, its companion, the connection text, the parent
+    // name and the dataset type.
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        return kavo::Boundary([&]() -> HRESULT {
+            SHORT version = 0;
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kPartsStreamVersion));
+            std::wstring workspace, dataset;
+            RETURN_HR_IF(E_FAIL,
+                         FAILED(OxStreamReadText(stream, workspace)) || FAILED(OxStreamReadText(stream, dataset)));
+            ConnectionParts parts;
+            if (version >= kPartsStreamVersion) {
+                std::wstring texts[4];
+                for (std::wstring& text : texts)
+                    RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, text)));
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, parts.datasetType)) || parts.datasetType < -1);
+                parts.factoryType = BString(texts[0]);
+                parts.companion = BString(texts[1]);
+                parts.connectionText = BString(texts[2]);
+                parts.parent = BString(texts[3]);
+            }
+            BString readWorkspace(workspace), readDataset(dataset);
+            RETURN_HR_IF(E_FAIL, !Whole(readWorkspace, readDataset));
+            workspace_ = std::move(readWorkspace);
+            dataset_ = std::move(readDataset);
+            parts_ = std::move(parts);
+            return S_OK;
+        });
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, stream);
+        const bool withParts = !parts_.Empty();
+        RETURN_IF_FAILED(OxStreamWrite(stream, withParts ? kPartsStreamVersion : kStreamVersion));
+        RETURN_IF_FAILED(OxStreamWriteText(stream, workspace_.view()));
+        RETURN_IF_FAILED(OxStreamWriteText(stream, dataset_.view()));
+        if (!withParts)
+            return S_OK;
+        for (const BString* text : {&parts_.factoryType, &parts_.companion, &parts_.connectionText, &parts_.parent})
+            RETURN_IF_FAILED(OxStreamWriteText(stream, text->view()));
+        return OxStreamWrite(stream, parts_.datasetType);
+    }
 
-  // IClone: the same workspace path, dataset name and parts, exactly.
-  HRESULT Clone(IClone **copy) override {
-    CLEAR_OUT_OR_RETURN(copy);
-    return kavo::Boundary([&] {
-      *copy = static_cast<IClone *>(
-          new DataConnection(workspace_, dataset_, parts_));
-      return S_OK;
-    });
-  }
-  HRESULT Assign(IClone *source) override {
-    RETURN_HR_IF_NULL(E_POINTER, source);
-    BString workspace, dataset;
-    ConnectionParts parts;
-    RETURN_IF_FAILED(TextsOf(source, workspace, dataset));
-    RETURN_IF_FAILED(ConnectionParts::Of(source, parts));
-    workspace_ = std::move(workspace);
-    dataset_ = std::move(dataset);
-    parts_ = std::move(parts);
-    return S_OK;
-  }
-  HRESULT IsEqual(IClone *other, VARIANT_BOOL *equal) override {
-    RETURN_IF_NULL_OUT(equal);
-    *equal = VARIANT_FALSE;
-    BString workspace, dataset;
-    ConnectionParts parts;
-    if (!other || TextsOf(other, workspace, dataset) == E_INVALIDARG ||
-        FAILED(ConnectionParts::Of(other, parts)))
-      return S_OK;
-    *equal = workspace.view() == workspace_.view() &&
-                     dataset.view() == dataset_.view() && parts == parts_
-                 ? VARIANT_TRUE
-                 : VARIANT_FALSE;
-    return S_OK;
-  }
-  HRESULT IsIdentical(IClone *other, VARIANT_BOOL *identical) override {
-    RETURN_IF_NULL_OUT(identical);
-    *identical =
-        other && IsSameObject(static_cast<ICIMDataConnection *>(this), other)
-            ? VARIANT_TRUE
-            : VARIANT_FALSE;
-    return S_OK;
-  }
+    // IClone: the same workspace path, dataset name and parts, exactly.
+    HRESULT Clone(IClone** copy) override
+    {
+        CLEAR_OUT_OR_RETURN(copy);
+        return kavo::Boundary([&] {
+            *copy = static_cast<IClone*>(new DataConnection(workspace_, dataset_, parts_));
+            return S_OK;
+        });
+    }
+    HRESULT Assign(IClone* source) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, source);
+        BString workspace, dataset;
+        ConnectionParts parts;
+        RETURN_IF_FAILED(TextsOf(source, workspace, dataset));
+        RETURN_IF_FAILED(ConnectionParts::Of(source, parts));
+        workspace_ = std::move(workspace);
+        dataset_ = std::move(dataset);
+        parts_ = std::move(parts);
+        return S_OK;
+    }
+    HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
+    {
+        RETURN_IF_NULL_OUT(equal);
+        *equal = VARIANT_FALSE;
+        BString workspace, dataset;
+        ConnectionParts parts;
+        if (!other || TextsOf(other, workspace, dataset) == E_INVALIDARG || FAILED(ConnectionParts::Of(other, parts)))
+            return S_OK;
+        *equal = workspace.view() == workspace_.view() && dataset.view() == dataset_.view() && parts == parts_
+                     ? VARIANT_TRUE
+                     : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
+    {
+        RETURN_IF_NULL_OUT(identical);
+        *identical =
+            other && IsSameObject(static_cast<ICIMDataConnection*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
 
 private:
-  ~DataConnection() override = default;
+    ~DataConnection() override = default;
 
-  static HRESULT TextsOf(IUnknown *object, BString &workspace,
-                         BString &dataset) {
-    auto connection = QueryAs<ICIMDataConnection>(object);
-    RETURN_HR_IF_NULL(E_INVALIDARG, connection);
-    RETURN_IF_FAILED(connection->get_WorkspacePath(workspace.put()));
-    return connection->get_Dataset(dataset.put());
-  }
+    static HRESULT Keep(BString& into, BSTR text)
+    {
+        return kavo::Boundary([&] {
+            into = BString(text, SysStringLen(text));
+            return S_OK;
+        });
+    }
 
-  BString workspace_;
-  BString dataset_;
-  ConnectionParts parts_;
+    static HRESULT TextsOf(IUnknown* object, BString& workspace, BString& dataset)
+    {
+        auto connection = QueryAs<ICIMDataConnection>(object);
+        RETURN_HR_IF_NULL(E_INVALIDARG, connection);
+        RETURN_IF_FAILED(connection->get_WorkspacePath(workspace.put()));
+        return connection->get_Dataset(dataset.put());
+    }
+
+    BString workspace_;
+    BString dataset_;
+    ConnectionParts parts_;
 };
 
-class XmlTextSerializer final
-    : public platform::PlatformObject<IXmlTextSerializer> {
+class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializer> {
 public:
-  HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown **object) override {
-    CLEAR_OUT_OR_RETURN(object);
-    RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
-    return kavo::Boundary([&]() -> HRESULT {
-      ComPtr<IXMLSerializeData> data;
-      RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
-      BString type;
-      if (SUCCEEDED(data->GetTypeName(type.put())) &&
-          type.view() == kCIMLayerDefinitionXmlType)
-        return ReadLayerDefinition(data.get(), object);
-      const auto made = ComPtr<DataConnection>::attach(new DataConnection());
-      RETURN_IF_FAILED(made->DeserializeNamed(data.get()));
-      *object = static_cast<ICIMDataConnection *>(made.get());
-      (*object)->AddRef();
-      return S_OK;
-    });
-  }
+    HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown** object) override
+    {
+        CLEAR_OUT_OR_RETURN(object);
+        RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IXMLSerializeData> data;
+            RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
+            BString type;
+            if (SUCCEEDED(data->GetTypeName(type.put())) && type.view() == kCIMLayerDefinitionXmlType)
+                return ReadLayerDefinition(data.get(), object);
+            const auto made = ComPtr<DataConnection>::attach(new DataConnection());
+            RETURN_IF_FAILED(made->DeserializeNamed(data.get()));
+            *object = static_cast<ICIMDataConnection*>(made.get());
+            (*object)->AddRef();
+            return S_OK;
+        });
+    }
 
-  HRESULT WriteToText(IXMLSerialize *object, IUnknown *, IUnknown *,
-                      BSTR *text) override {
-    return WriteObjectToText(object, text);
-  }
+    HRESULT WriteToText(IXMLSerialize* object, IUnknown*, IUnknown*, BSTR* text) override
+    {
+        return WriteObjectToText(object, text);
+    }
 
 private:
-  ~XmlTextSerializer() override = default;
+    ~XmlTextSerializer() override = default;
 
-  static HRESULT ReadLayerDefinition(IXMLSerializeData *data,
-                                     IUnknown **object) {
-    ComPtr<IXMLSerialize> definition;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMLayerDefinition, definition));
-    RETURN_HR_IF(E_INVALIDARG, FAILED(definition->Deserialize(data)));
-    auto cim = definition.query<ICIMObject>();
-    RETURN_HR_IF_NULL(E_FAIL, cim);
-    *object = cim.detach();
-    return S_OK;
-  }
+    static HRESULT ReadLayerDefinition(IXMLSerializeData* data, IUnknown** object)
+    {
+        ComPtr<IXMLSerialize> definition;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMLayerDefinition, definition));
+        RETURN_HR_IF(E_INVALIDARG, FAILED(definition->Deserialize(data)));
+        auto cim = definition.query<ICIMObject>();
+        RETURN_HR_IF_NULL(E_FAIL, cim);
+        *object = cim.detach();
+        return S_OK;
+    }
 };
 
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(
-        CLSID_XmlTextSerializer,
-        &platform::CreatePlatformObject<XmlTextSerializer>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(
-        CLSID_CIMDataConnection,
-        &platform::CreatePlatformObject<DataConnection>)) &&
+    SUCCEEDED(
+        CoRegisterPlatformFunction(CLSID_XmlTextSerializer, &platform::CreatePlatformObject<XmlTextSerializer>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_CIMDataConnection, &platform::CreatePlatformObject<DataConnection>)) &&
     SUCCEEDED(RegisterXmlType(kXmlType, CLSID_CIMDataConnection));
 
 } // namespace
 
-HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset,
-                             ICIMDataConnection **connection) {
-  CLEAR_OUT_OR_RETURN(connection);
-  RETURN_HR_IF(E_INVALIDARG,
-               SysStringLen(workspacePath) == 0 || SysStringLen(dataset) == 0);
-  return kavo::Boundary([&] {
-    // A new object comes with its first reference.
-    *connection =
-        new DataConnection(BString(workspacePath, SysStringLen(workspacePath)),
-                           BString(dataset, SysStringLen(dataset)));
-    return S_OK;
-  });
+HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset, ICIMDataConnection** connection)
+{
+    CLEAR_OUT_OR_RETURN(connection);
+    RETURN_HR_IF(E_INVALIDARG, SysStringLen(workspacePath) == 0 || SysStringLen(dataset) == 0);
+    return kavo::Boundary([&] {
+        // A new object comes with its first reference.
+        *connection = new DataConnection(BString(workspacePath, SysStringLen(workspacePath)),
+                                         BString(dataset, SysStringLen(dataset)));
+        return S_OK;
+    });
 }

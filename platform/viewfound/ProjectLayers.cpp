@@ -758,6 +758,22 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     });
 }
 
+std::vector<ComPtr<IDataset>> ChildLayers(IUnknown* layer)
+{
+    std::vector<ComPtr<IDataset>> children;
+    auto container = QueryAs<IMELayerContainer>(layer);
+    LONG count = 0;
+    if (!container || FAILED(container->get_LayerCount(&count)))
+        return children;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        if (SUCCEEDED(container->get_Layer(i, child.put())))
+            if (auto dataset = QueryAs<IDataset>(child.get()))
+                children.push_back(dataset);
+    }
+    return children;
+}
+
 namespace {
 
 ComPtr<IDataset> FindAmong(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath, int depth)
@@ -772,18 +788,7 @@ ComPtr<IDataset> FindAmong(const std::vector<ComPtr<IDataset>>& layers, std::wst
             mapLayer->get_LayerPath(path.put());
         if (kavo::EqualsNoCase(name.view(), nameOrPath) || kavo::EqualsNoCase(path.view(), nameOrPath))
             return layer;
-        auto container = QueryAs<IMELayerContainer>(layer.get());
-        LONG count = 0;
-        if (!container || FAILED(container->get_LayerCount(&count)))
-            continue;
-        std::vector<ComPtr<IDataset>> children;
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<IUnknown> child;
-            if (SUCCEEDED(container->get_Layer(i, child.put())))
-                if (auto dataset = QueryAs<IDataset>(child.get()))
-                    children.push_back(dataset);
-        }
-        if (auto found = FindAmong(children, nameOrPath, depth + 1))
+        if (auto found = FindAmong(ChildLayers(layer.get()), nameOrPath, depth + 1))
             return found;
     }
     return nullptr;

@@ -89,6 +89,21 @@ TEST(XmlTextSerializerTest, ADataConnectionsTextReadsBackAsThatConnection)
     EXPECT_FALSE(connection);
 }
 
+// A connection read back from its stream form and from its XML form.
+void StoredCopies(ICIMDataConnection* connection, ComPtr<ICIMDataConnection>& fromStream,
+                  ComPtr<ICIMDataConnection>& fromXml)
+{
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection));
+    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(connection, L"Item", xml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
+                                         fromXml.put_void()));
+}
+
 // A connection persists, copies and compares by its two texts; one made by
 // class identifier names neither, and a stored form that names only one
 // is refused.
@@ -102,17 +117,9 @@ TEST(DataConnectionTest, ItTravelsThroughStreamAndXmlAndComparesByItsTexts)
         EXPECT_EQ(S_OK, QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &same));
         return same == VARIANT_TRUE;
     };
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection.get()));
-    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
     ComPtr<ICIMDataConnection> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(connection.get(), L"Item", xml.put()));
     ComPtr<ICIMDataConnection> fromXml;
-    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
-                                         fromXml.put_void()));
+    ASSERT_NO_FATAL_FAILURE(StoredCopies(connection.get(), fromStream, fromXml));
     for (IUnknown* copy : {static_cast<IUnknown*>(fromStream.get()), static_cast<IUnknown*>(fromXml.get())}) {
         EXPECT_TRUE(equal(copy, connection.get()));
         EXPECT_TRUE(equal(connection.get(), copy));
@@ -153,17 +160,9 @@ TEST(DataConnectionTest, ItsPartsTravelWithItAndCountInComparisons)
     EXPECT_FALSE(equal(plain.get(), connection.get()));
     EXPECT_FALSE(equal(connection.get(), plain.get()));
 
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection.get()));
-    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
     ComPtr<ICIMDataConnection> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(connection.get(), L"Item", xml.put()));
     ComPtr<ICIMDataConnection> fromXml;
-    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
-                                         fromXml.put_void()));
+    ASSERT_NO_FATAL_FAILURE(StoredCopies(connection.get(), fromStream, fromXml));
     ComPtr<IClone> copy;
     ASSERT_EQ(S_OK, QueryAs<IClone>(connection.get())->Clone(copy.put()));
     for (IUnknown* other : {static_cast<IUnknown*>(fromStream.get()), static_cast<IUnknown*>(fromXml.get()),

@@ -504,6 +504,11 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // Data layers (utilities/layers/DataLayerSteps.cpp): none are made yet,
+    // so the clean-up has nothing to do (S_OK), and the refresh of the
+    // layers of outputs clears the data layer option.
+    HRESULT CleanUpDataLayers(LONG code) override;
+    HRESULT RefreshLayersOfOutputs(IUnknown* tool, LONG code, IArray* definitions, IStringArray* mapPaths) override;
     // The registered record whose path is that path (backslashes read as
     // slashes, letter case aside), the newest first; null and S_FALSE when
     // none is. The record stays the object's.
