@@ -20,7 +20,8 @@ HRESULT GetDataConnectionFromDataElement(IUnknown* element, IUnknown** connectio
 // (set to null first); S_FALSE and none for a layer without data.
 HRESULT GetDataLayerDatasetName(IUnknown* layer, IName** name);
 
-// Whether the dataset's workspace is a GeoPackage or SQLite file.
+// Whether the dataset's workspace is a GeoPackage, SQLite or mobile
+// geodatabase file.
 bool IsSqliteWorkspace(IUnknown* dataset) noexcept;
 
 } // namespace GeoprocessingUtil
