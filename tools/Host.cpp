@@ -13,6 +13,7 @@
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
 #include "EditSessionCommand.h"
+#include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
 #include "FactoriesCommand.h"
@@ -88,6 +89,7 @@ void PrintUsage(std::FILE* err)
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
     host::PrintEditSessionUsage(err);
+    host::PrintDisplayPathUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -288,6 +290,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
+                       : command == "display-path" ? host::RunDisplayPath(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -349,7 +352,7 @@ int main(int argc, char** argv)
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
-                       command == "edit-session";
+                       command == "edit-session" || command == "display-path";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

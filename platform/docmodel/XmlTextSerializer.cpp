@@ -18,15 +18,24 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr SHORT kStreamVersion = 1;
+// The version written by a connection that carries parts.
+constexpr SHORT kPartsStreamVersion = 2;
 constexpr wchar_t kXmlType[] = L"DataConnection";
 constexpr wchar_t kWorkspacePath[] = L"WorkspacePath";
 constexpr wchar_t kDataset[] = L"Dataset";
+constexpr wchar_t kFactoryType[] = L"WorkspaceFactory";
+constexpr wchar_t kCompanion[] = L"FactoryCompanion";
+constexpr wchar_t kConnectionText[] = L"WorkspaceConnectionString";
+constexpr wchar_t kParent[] = L"ParentDataset";
+constexpr wchar_t kDatasetType[] = L"DatasetType";
 
 // The text of a child; an absent one is the empty text.
 HRESULT ChildText(IXMLSerializeData* data, const wchar_t* name, BString& text)
@@ -39,43 +48,171 @@ HRESULT ChildText(IXMLSerializeData* data, const wchar_t* name, BString& text)
 }
 
 // A connection names both a workspace and a dataset, or (a new one) neither.
-bool Whole(const BString& workspace, const BString& dataset) { return workspace.empty() == dataset.empty(); }
+bool Whole(const BString& workspace, const BString& dataset)
+{
+    return workspace.empty() == dataset.empty();
+}
+
+// What a connection tells beside its two texts.
+struct ConnectionParts {
+    BString factoryType;
+    BString companion;
+    BString connectionText;
+    BString parent;
+    LONG datasetType = -1;
+
+    bool Empty() const
+    {
+        return factoryType.empty() && companion.empty() && connectionText.empty() && parent.empty() &&
+               datasetType == -1;
+    }
+    bool operator==(const ConnectionParts& other) const
+    {
+        return factoryType.view() == other.factoryType.view() && companion.view() == other.companion.view() &&
+               connectionText.view() == other.connectionText.view() && parent.view() == other.parent.view() &&
+               datasetType == other.datasetType;
+    }
+    // The parts of any object; none for one that does not tell them.
+    static HRESULT Of(IUnknown* object, ConnectionParts& parts)
+    {
+        parts = {};
+        auto source = QueryAs<ICIMDataConnectionParts>(object);
+        if (!source)
+            return S_OK;
+        RETURN_IF_FAILED(source->get_WorkspaceFactoryType(parts.factoryType.put(), parts.companion.put()));
+        RETURN_IF_FAILED(source->get_WorkspaceConnectionString(parts.connectionText.put()));
+        RETURN_IF_FAILED(source->get_ParentDatasetName(parts.parent.put()));
+        return source->get_DatasetType(&parts.datasetType);
+    }
+};
+
+// The standard connection a data connection's source view hands out: its
+// connection text and dataset type, no factory code.
+class StandardConnectionView final : public platform::PlatformObject<IStandardDataConnection> {
+public:
+    StandardConnectionView(BString text, LONG datasetType) : text_(std::move(text)), datasetType_(datasetType) {}
+
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return text_.copy_to(text); }
+    HRESULT get_WorkspaceFactory(LONG* code) override
+    {
+        RETURN_IF_NULL_OUT(code);
+        *code = -1;
+        return S_OK;
+    }
+    HRESULT get_DatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = datasetType_;
+        return datasetType_ == -1 ? S_FALSE : S_OK;
+    }
+
+private:
+    ~StandardConnectionView() override = default;
+    BString text_;
+    LONG datasetType_;
+};
 
 class DataConnection final
     : public platform::PersistentObject<
-          platform::PlatformObject<ICIMDataConnection, IClone, IPersistStream,
-                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+          platform::PlatformObject<ICIMDataConnection, ICIMDataConnectionParts, ICIMStandardConnectionSource, IClone,
+                                   IPersistStream, platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
           platform::FixedClass<CLSID_CIMDataConnection>, platform::DirtyAnswer::Always,
           platform::SizeAnswer::Measured> {
 public:
     DataConnection() = default;
-    DataConnection(BString workspace, BString dataset)
-        : workspace_(std::move(workspace)), dataset_(std::move(dataset))
+    DataConnection(BString workspace, BString dataset, ConnectionParts parts = {})
+        : workspace_(std::move(workspace)), dataset_(std::move(dataset)), parts_(std::move(parts))
     {
     }
 
     HRESULT get_WorkspacePath(BSTR* path) override { return workspace_.copy_to(path); }
     HRESULT get_Dataset(BSTR* name) override { return dataset_.copy_to(name); }
 
+    // ICIMDataConnectionParts
+    HRESULT get_WorkspaceFactoryType(BSTR* type, BSTR* companion) override
+    {
+        RETURN_HR_IF(E_POINTER, !type || !companion);
+        *type = nullptr;
+        *companion = nullptr;
+        RETURN_IF_FAILED(parts_.factoryType.copy_to(type));
+        return parts_.companion.copy_to(companion);
+    }
+    HRESULT put_WorkspaceFactoryType(BSTR type, BSTR companion) override
+    {
+        RETURN_IF_FAILED(Keep(parts_.factoryType, type));
+        return Keep(parts_.companion, companion);
+    }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return parts_.connectionText.copy_to(text); }
+    HRESULT put_WorkspaceConnectionString(BSTR text) override
+    {
+        return Keep(parts_.connectionText, text);
+    }
+    HRESULT get_ParentDatasetName(BSTR* name) override { return parts_.parent.copy_to(name); }
+    HRESULT put_ParentDatasetName(BSTR name) override
+    {
+        return Keep(parts_.parent, name);
+    }
+    HRESULT get_DatasetType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = parts_.datasetType;
+        return S_OK;
+    }
+    HRESULT put_DatasetType(LONG type) override
+    {
+        parts_.datasetType = type < -1 ? -1 : type;
+        return S_OK;
+    }
+
+    // ICIMStandardConnectionSource
+    HRESULT get_StandardConnection(IUnknown** connection) override
+    {
+        CLEAR_OUT_OR_RETURN(connection);
+        return kavo::Boundary([&] {
+            const BString& text = parts_.connectionText.empty() ? workspace_ : parts_.connectionText;
+            *connection = static_cast<IStandardDataConnection*>(new StandardConnectionView(text, parts_.datasetType));
+            return S_OK;
+        });
+    }
+
     HRESULT Serialize(IXMLSerializeData* data) override
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
         RETURN_IF_FAILED(data->AddText(BString(kWorkspacePath).get(), workspace_.get()));
-        return data->AddText(BString(kDataset).get(), dataset_.get());
+        RETURN_IF_FAILED(data->AddText(BString(kDataset).get(), dataset_.get()));
+        const std::pair<const wchar_t*, const BString*> texts[] = {{kFactoryType, &parts_.factoryType},
+                                                                   {kCompanion, &parts_.companion},
+                                                                   {kConnectionText, &parts_.connectionText},
+                                                                   {kParent, &parts_.parent}};
+        for (const auto& [name, text] : texts)
+            if (!text->empty())
+                RETURN_IF_FAILED(data->AddText(BString(name).get(), text->get()));
+        if (parts_.datasetType != -1)
+            RETURN_IF_FAILED(data->AddInteger(BString(kDatasetType).get(), parts_.datasetType));
+        return S_OK;
     }
     // A connection with one of its two texts refuses the element
-    // (E_INVALIDARG) and is left as it was.
+    // (E_INVALIDARG) and is left as it was; parts the element does not
+    // name are none afterwards.
     HRESULT Deserialize(IXMLSerializeData* data) override
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         BString workspace;
         BString dataset;
+        ConnectionParts parts;
         RETURN_IF_FAILED(ChildText(data, kWorkspacePath, workspace));
         RETURN_IF_FAILED(ChildText(data, kDataset, dataset));
+        RETURN_IF_FAILED(ChildText(data, kFactoryType, parts.factoryType));
+        RETURN_IF_FAILED(ChildText(data, kCompanion, parts.companion));
+        RETURN_IF_FAILED(ChildText(data, kConnectionText, parts.connectionText));
+        RETURN_IF_FAILED(ChildText(data, kParent, parts.parent));
+        if (LONG index = -1; data->FindElement(BString(kDatasetType).get(), &index) == S_OK)
+            RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadInteger(index, &parts.datasetType)) || parts.datasetType < -1);
         RETURN_HR_IF(E_INVALIDARG, !Whole(workspace, dataset));
         workspace_ = std::move(workspace);
         dataset_ = std::move(dataset);
+        parts_ = std::move(parts);
         return S_OK;
     }
     // The text reader's rule: both texts there.
@@ -86,37 +223,57 @@ public:
         return S_OK;
     }
 
-    // IPersistStream: version, workspace path, dataset name.
+    // IPersistStream: version, workspace path, dataset name; version 2 then
+    // the factory type, its companion, the connection text, the parent
+    // name and the dataset type.
     HRESULT Load(IStream* stream) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
-            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
+            RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kPartsStreamVersion));
             std::wstring workspace, dataset;
-            RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, workspace)) ||
-                                     FAILED(OxStreamReadText(stream, dataset)));
+            RETURN_HR_IF(E_FAIL,
+                         FAILED(OxStreamReadText(stream, workspace)) || FAILED(OxStreamReadText(stream, dataset)));
+            ConnectionParts parts;
+            if (version >= kPartsStreamVersion) {
+                std::wstring texts[4];
+                for (std::wstring& text : texts)
+                    RETURN_HR_IF(E_FAIL, FAILED(OxStreamReadText(stream, text)));
+                RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, parts.datasetType)) || parts.datasetType < -1);
+                parts.factoryType = BString(texts[0]);
+                parts.companion = BString(texts[1]);
+                parts.connectionText = BString(texts[2]);
+                parts.parent = BString(texts[3]);
+            }
             BString readWorkspace(workspace), readDataset(dataset);
             RETURN_HR_IF(E_FAIL, !Whole(readWorkspace, readDataset));
             workspace_ = std::move(readWorkspace);
             dataset_ = std::move(readDataset);
+            parts_ = std::move(parts);
             return S_OK;
         });
     }
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
-        RETURN_IF_FAILED(OxStreamWrite(stream, kStreamVersion));
+        const bool withParts = !parts_.Empty();
+        RETURN_IF_FAILED(OxStreamWrite(stream, withParts ? kPartsStreamVersion : kStreamVersion));
         RETURN_IF_FAILED(OxStreamWriteText(stream, workspace_.view()));
-        return OxStreamWriteText(stream, dataset_.view());
+        RETURN_IF_FAILED(OxStreamWriteText(stream, dataset_.view()));
+        if (!withParts)
+            return S_OK;
+        for (const BString* text : {&parts_.factoryType, &parts_.companion, &parts_.connectionText, &parts_.parent})
+            RETURN_IF_FAILED(OxStreamWriteText(stream, text->view()));
+        return OxStreamWrite(stream, parts_.datasetType);
     }
 
-    // IClone: the same workspace path and dataset name, exactly.
+    // IClone: the same workspace path, dataset name and parts, exactly.
     HRESULT Clone(IClone** copy) override
     {
         CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&] {
-            *copy = static_cast<IClone*>(new DataConnection(workspace_, dataset_));
+            *copy = static_cast<IClone*>(new DataConnection(workspace_, dataset_, parts_));
             return S_OK;
         });
     }
@@ -124,9 +281,12 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
         BString workspace, dataset;
+        ConnectionParts parts;
         RETURN_IF_FAILED(TextsOf(source, workspace, dataset));
+        RETURN_IF_FAILED(ConnectionParts::Of(source, parts));
         workspace_ = std::move(workspace);
         dataset_ = std::move(dataset);
+        parts_ = std::move(parts);
         return S_OK;
     }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
@@ -134,22 +294,32 @@ public:
         RETURN_IF_NULL_OUT(equal);
         *equal = VARIANT_FALSE;
         BString workspace, dataset;
-        if (!other || TextsOf(other, workspace, dataset) == E_INVALIDARG)
+        ConnectionParts parts;
+        if (!other || TextsOf(other, workspace, dataset) == E_INVALIDARG || FAILED(ConnectionParts::Of(other, parts)))
             return S_OK;
-        *equal = workspace.view() == workspace_.view() && dataset.view() == dataset_.view() ? VARIANT_TRUE
-                                                                                           : VARIANT_FALSE;
+        *equal = workspace.view() == workspace_.view() && dataset.view() == dataset_.view() && parts == parts_
+                     ? VARIANT_TRUE
+                     : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT IsIdentical(IClone* other, VARIANT_BOOL* identical) override
     {
         RETURN_IF_NULL_OUT(identical);
-        *identical = other && IsSameObject(static_cast<ICIMDataConnection*>(this), other) ? VARIANT_TRUE
-                                                                                          : VARIANT_FALSE;
+        *identical =
+            other && IsSameObject(static_cast<ICIMDataConnection*>(this), other) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 
 private:
     ~DataConnection() override = default;
+
+    static HRESULT Keep(BString& into, BSTR text)
+    {
+        return kavo::Boundary([&] {
+            into = BString(text, SysStringLen(text));
+            return S_OK;
+        });
+    }
 
     static HRESULT TextsOf(IUnknown* object, BString& workspace, BString& dataset)
     {
@@ -161,6 +331,7 @@ private:
 
     BString workspace_;
     BString dataset_;
+    ConnectionParts parts_;
 };
 
 class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializer> {
@@ -204,7 +375,8 @@ private:
 };
 
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_XmlTextSerializer, &platform::CreatePlatformObject<XmlTextSerializer>)) &&
+    SUCCEEDED(
+        CoRegisterPlatformFunction(CLSID_XmlTextSerializer, &platform::CreatePlatformObject<XmlTextSerializer>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_CIMDataConnection, &platform::CreatePlatformObject<DataConnection>)) &&
     SUCCEEDED(RegisterXmlType(kXmlType, CLSID_CIMDataConnection));
 

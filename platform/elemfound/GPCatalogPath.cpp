@@ -42,4 +42,17 @@ void GPCatalogPath::AppendFile(std::wstring_view name)
     path_ += name;
 }
 
+void GPCatalogPath::SetExtension(std::wstring_view extension)
+{
+    const auto separator = path_.find_last_of(L"\\/");
+    const std::size_t start = separator == std::wstring::npos ? 0 : separator + 1;
+    if (start >= path_.size())
+        return;
+    // A dot that only begins the last part starts no extension.
+    const auto dot = path_.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > start)
+        path_.erase(dot);
+    path_ += extension;
+}
+
 bool GPCatalogPath::Exists() const { return File(path_).Exists(); }

@@ -1,6 +1,7 @@
 #include "toolrunner/StandardizeCatalogPath.h"
 
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 
 #include <algorithm>
@@ -19,14 +20,16 @@ HRESULT StandardizeCatalogPath(BSTR path, BSTR* standard, bool absolute)
         // whichever separators it was written with.
         std::wstring text(BstrView(path));
         std::replace(text.begin(), text.end(), L'\\', L'/');
-        std::filesystem::path read(text);
+        // The path is read and written as UTF-8, whatever the process's
+        // locale, so that a path with letters beyond ASCII has its form too.
+        std::filesystem::path read(Utf8FromWide(text));
         if (absolute) {
             std::error_code error;
             auto made = std::filesystem::absolute(read, error);
             if (!error)
                 read = std::move(made);
         }
-        return CopyToBstr(read.lexically_normal().wstring(), standard);
+        return CopyToBstr(WideFromUtf8(read.lexically_normal().string()), standard);
     });
 }
 

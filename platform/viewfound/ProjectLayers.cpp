@@ -160,7 +160,7 @@ private:
 
 // Every face the map engine's layers and definitions answer.
 #define MAP_OBJECT_FACES(X)                                                                        \
-    X(IDataset) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
+    X(IDataset) X(ICIMObject) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
     X(ICIMDisplayTableDefinition) X(ICIMCatalogLayer) X(ICIMFeatureLayer) X(ICIMRasterLayer)           \
     X(IRasterLayerEx) X(IRasterAttributeSource) X(ICIMRasterCatalogLayer) X(ICIMGroupLayer)            \
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMInternetTiledLayer) X(ICIMTiledServiceLayer)     \
@@ -421,6 +421,12 @@ struct DataSplit {
     std::wstring workspace;
     std::wstring dataset;
     const CLSID* factory = nullptr;
+    // What the data connection tells of it: the factory's type word, the
+    // workspace connection text (empty: the workspace path) and the dataset
+    // type (-1: none).
+    const wchar_t* factoryWord = L"";
+    std::wstring connectionText;
+    LONG datasetType = -1;
 };
 
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view ending)
@@ -440,15 +446,17 @@ bool SplitData(const std::wstring& full, DataSplit& split)
     const std::wstring parent = path.substr(0, slash);
     const std::wstring last = path.substr(slash + 1);
     if (EndsWithNoCase(parent, L".gpkg") || EndsWithNoCase(parent, L".sqlite")) {
-        split = {parent, last, &CLSID_SqlWorkspaceFactory};
+        split = {parent, last, &CLSID_SqlWorkspaceFactory, L"Sql", {}, -1};
         return true;
     }
     if (EndsWithNoCase(parent, L".gdb")) {
-        split = {parent, last, &CLSID_FileGDBWorkspaceFactory};
+        split = {parent, last, &CLSID_FileGDBWorkspaceFactory, L"File Geodatabase", L"DATABASE=" + parent, -1};
         return true;
     }
-    if (EndsWithNoCase(last, L".shp")) {
-        split = {parent, last.substr(0, last.size() - 4), &CLSID_ShapefileWorkspaceFactory};
+    // A shapefile's feature class, or the dBASE table of a folder.
+    if (EndsWithNoCase(last, L".shp") || EndsWithNoCase(last, L".dbf")) {
+        const LONG type = EndsWithNoCase(last, L".shp") ? kavoDTFeatureClass : kavoDTTable;
+        split = {parent, last.substr(0, last.size() - 4), &CLSID_ShapefileWorkspaceFactory, L"Shape File", {}, type};
         return true;
     }
     return false;
@@ -514,7 +522,7 @@ private:
                 layer->faces.insert(*face);
 
         auto definition = MapObject::New();
-        definition->faces = {ICIMDefinition::iid, ICIMLayerDefinition::iid};
+        definition->faces = {ICIMObject::iid, ICIMDefinition::iid, ICIMLayerDefinition::iid};
         definition->name = layer->name;
         for (const IID* face : kind->definitionFaces)
             if (face)
@@ -594,6 +602,11 @@ private:
         BString workspaceText(workspacePath);
         BString datasetText(datasetName);
         CreateDataConnection(workspaceText.get(), datasetText.get(), definition.connection.put());
+        if (auto parts = QueryAs<ICIMDataConnectionParts>(definition.connection.get()); parts && splits) {
+            parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
+            parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
+            parts->put_DatasetType(split.datasetType);
+        }
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
                 layer.raster = ComPtr<IUnknown>(view->Identity());
@@ -745,6 +758,22 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     });
 }
 
+std::vector<ComPtr<IDataset>> ChildLayers(IUnknown* layer)
+{
+    std::vector<ComPtr<IDataset>> children;
+    auto container = QueryAs<IMELayerContainer>(layer);
+    LONG count = 0;
+    if (!container || FAILED(container->get_LayerCount(&count)))
+        return children;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        if (SUCCEEDED(container->get_Layer(i, child.put())))
+            if (auto dataset = QueryAs<IDataset>(child.get()))
+                children.push_back(dataset);
+    }
+    return children;
+}
+
 namespace {
 
 ComPtr<IDataset> FindAmong(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath, int depth)
@@ -759,18 +788,7 @@ ComPtr<IDataset> FindAmong(const std::vector<ComPtr<IDataset>>& layers, std::wst
             mapLayer->get_LayerPath(path.put());
         if (kavo::EqualsNoCase(name.view(), nameOrPath) || kavo::EqualsNoCase(path.view(), nameOrPath))
             return layer;
-        auto container = QueryAs<IMELayerContainer>(layer.get());
-        LONG count = 0;
-        if (!container || FAILED(container->get_LayerCount(&count)))
-            continue;
-        std::vector<ComPtr<IDataset>> children;
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<IUnknown> child;
-            if (SUCCEEDED(container->get_Layer(i, child.put())))
-                if (auto dataset = QueryAs<IDataset>(child.get()))
-                    children.push_back(dataset);
-        }
-        if (auto found = FindAmong(children, nameOrPath, depth + 1))
+        if (auto found = FindAmong(ChildLayers(layer.get()), nameOrPath, depth + 1))
             return found;
     }
     return nullptr;

@@ -229,6 +229,9 @@ HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection
 {
     CLEAR_OUT_OR_RETURN(type);
     CLEAR_OUT_OR_RETURN(second);
+    // A document-model connection tells its type word itself.
+    if (auto parts = QueryAs<ICIMDataConnectionParts>(connection))
+        return parts->get_WorkspaceFactoryType(type, second);
     auto standard = QueryAs<IStandardDataConnection>(connection);
     RETURN_HR_IF(E_FAIL, !standard);
     LONG code = -1;
@@ -244,6 +247,15 @@ HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection
 HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection, BSTR* text)
 {
     CLEAR_OUT_OR_RETURN(text);
+    // A document-model connection without a text of its own stands for its
+    // workspace path.
+    if (auto parts = QueryAs<ICIMDataConnectionParts>(connection)) {
+        BString own;
+        RETURN_IF_FAILED(parts->get_WorkspaceConnectionString(own.put()));
+        if (!own.empty())
+            return own.copy_to(text);
+        return connection->get_WorkspacePath(text);
+    }
     auto standard = QueryAs<IStandardDataConnection>(connection);
     RETURN_HR_IF(E_FAIL, !standard);
     return standard->get_WorkspaceConnectionString(text);

@@ -7,7 +7,9 @@
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StreamHelpers.h"
 #include "storefound/IField.h"
+#include "storefound/WorkspaceVersioning.h"
 #include "toolrunner/StandardizeCatalogPath.h"
 #include "viewfound/Tavrin.h"
 
@@ -33,6 +35,7 @@ TEST(StandardizeCatalogPathTest, PathsBecomeLexicallyNormalAndAbsolute)
     EXPECT_EQ(L"/data/city.gdb/roads", Standard(L"\\data\\x\\..\\city.gdb/roads", true));
     EXPECT_EQ((std::filesystem::current_path() / L"a").wstring(), Standard(L"./a", true));
     EXPECT_EQ(L"", Standard(L"", true));
+    EXPECT_EQ(L"/data/St\u00e4dte & Orte.gpkg/points", Standard(L"/data/x/../St\u00e4dte & Orte.gpkg/./points", true));
     EXPECT_EQ(E_POINTER, GeoprocessingUtil::StandardizeCatalogPath(nullptr, nullptr, true));
 }
 
@@ -86,6 +89,21 @@ TEST(XmlTextSerializerTest, ADataConnectionsTextReadsBackAsThatConnection)
     EXPECT_FALSE(connection);
 }
 
+// A connection read back from its stream form and from its XML form.
+void StoredCopies(ICIMDataConnection* connection, ComPtr<ICIMDataConnection>& fromStream,
+                  ComPtr<ICIMDataConnection>& fromXml)
+{
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
+    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection));
+    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
+    BString xml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(connection, L"Item", xml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
+                                         fromXml.put_void()));
+}
+
 // A connection persists, copies and compares by its two texts; one made by
 // class identifier names neither, and a stored form that names only one
 // is refused.
@@ -99,17 +117,9 @@ TEST(DataConnectionTest, ItTravelsThroughStreamAndXmlAndComparesByItsTexts)
         EXPECT_EQ(S_OK, QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &same));
         return same == VARIANT_TRUE;
     };
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), connection.get()));
-    ASSERT_EQ(S_OK, stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
     ComPtr<ICIMDataConnection> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), {CLSID_CIMDataConnection}, fromStream));
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(connection.get(), L"Item", xml.put()));
     ComPtr<ICIMDataConnection> fromXml;
-    ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DataConnection", ICIMDataConnection::iid,
-                                         fromXml.put_void()));
+    ASSERT_NO_FATAL_FAILURE(StoredCopies(connection.get(), fromStream, fromXml));
     for (IUnknown* copy : {static_cast<IUnknown*>(fromStream.get()), static_cast<IUnknown*>(fromXml.get())}) {
         EXPECT_TRUE(equal(copy, connection.get()));
         EXPECT_TRUE(equal(connection.get(), copy));
@@ -122,6 +132,77 @@ TEST(DataConnectionTest, ItTravelsThroughStreamAndXmlAndComparesByItsTexts)
     EXPECT_TRUE(equal(blank.get(), connection.get()));
     EXPECT_EQ(E_INVALIDARG, XmlDeserializeInto(L"<Item><WorkspacePath>/data</WorkspacePath></Item>", blank.get()));
     EXPECT_TRUE(equal(blank.get(), connection.get()));
+}
+
+// The parts a connection was given travel with it through stream, XML and
+// copies; a stored form without them, read into a connection that had
+// some, leaves it none; a connection without parts keeps its first stream
+// version.
+TEST(DataConnectionTest, ItsPartsTravelWithItAndCountInComparisons)
+{
+    ComPtr<ICIMDataConnection> connection;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data/roads.gdb").get(), BString(L"roads").get(),
+                                         connection.put()));
+    auto parts = QueryAs<ICIMDataConnectionParts>(connection.get());
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(S_OK, parts->put_WorkspaceFactoryType(BString(L"File Geodatabase").get(), BString(L"gdb").get()));
+    ASSERT_EQ(S_OK, parts->put_WorkspaceConnectionString(BString(L"DATABASE=/data/roads.gdb").get()));
+    ASSERT_EQ(S_OK, parts->put_ParentDatasetName(BString(L"Transport").get()));
+    ASSERT_EQ(S_OK, parts->put_DatasetType(5));
+    auto equal = [](IUnknown* a, IUnknown* b) {
+        VARIANT_BOOL same = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, QueryAs<IClone>(a)->IsEqual(QueryAs<IClone>(b).get(), &same));
+        return same == VARIANT_TRUE;
+    };
+
+    ComPtr<ICIMDataConnection> plain;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data/roads.gdb").get(), BString(L"roads").get(), plain.put()));
+    EXPECT_FALSE(equal(plain.get(), connection.get()));
+    EXPECT_FALSE(equal(connection.get(), plain.get()));
+
+    ComPtr<ICIMDataConnection> fromStream;
+    ComPtr<ICIMDataConnection> fromXml;
+    ASSERT_NO_FATAL_FAILURE(StoredCopies(connection.get(), fromStream, fromXml));
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(connection.get())->Clone(copy.put()));
+    for (IUnknown* other : {static_cast<IUnknown*>(fromStream.get()), static_cast<IUnknown*>(fromXml.get()),
+                            static_cast<IUnknown*>(copy.get())}) {
+        EXPECT_TRUE(equal(other, connection.get()));
+        EXPECT_TRUE(equal(connection.get(), other));
+    }
+    BString type, companion;
+    ASSERT_EQ(S_OK, QueryAs<ICIMDataConnectionParts>(fromXml.get())->get_WorkspaceFactoryType(type.put(),
+                                                                                             companion.put()));
+    EXPECT_EQ(L"File Geodatabase", type.str());
+    EXPECT_EQ(L"gdb", companion.str());
+
+    // Read into the used connection: the plain form takes its parts away.
+    BString plainXml;
+    ASSERT_EQ(S_OK, XmlSerializeObject(plain.get(), L"Item", plainXml.put()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(plainXml.c_str(), fromXml.get()));
+    EXPECT_TRUE(equal(fromXml.get(), plain.get()));
+    ComPtr<IStream> plainStream;
+    ASSERT_EQ(S_OK, CreateMemoryStream(plainStream.put()));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(plain.get())->Save(plainStream.get(), FALSE));
+    ASSERT_EQ(S_OK, plainStream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    SHORT version = 0;
+    ASSERT_EQ(S_OK, OxStreamRead(plainStream.get(), version));
+    EXPECT_EQ(1, version);
+    ASSERT_EQ(S_OK, plainStream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(fromStream.get())->Load(plainStream.get()));
+    EXPECT_TRUE(equal(fromStream.get(), plain.get()));
+
+    // The standard view tells the dataset type the parts hold.
+    ComPtr<IUnknown> standard;
+    ASSERT_EQ(S_OK, QueryAs<ICIMStandardConnectionSource>(connection.get())->get_StandardConnection(standard.put()));
+    LONG datasetType = -1;
+    ASSERT_EQ(S_OK, QueryAs<IStandardDataConnection>(standard.get())->get_DatasetType(&datasetType));
+    EXPECT_EQ(5, datasetType);
+    EXPECT_EQ(E_INVALIDARG,
+              XmlDeserializeInto(L"<Item><WorkspacePath>/a</WorkspacePath><Dataset>b</Dataset>"
+                                 L"<DatasetType>-7</DatasetType></Item>",
+                                 connection.get()));
+    EXPECT_TRUE(equal(connection.get(), copy.get()));
 }
 
 TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)

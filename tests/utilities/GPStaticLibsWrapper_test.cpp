@@ -305,7 +305,8 @@ TEST_F(StaticLibsWrapperTest, EachRowReachesItsFunctionAndMapsTheStatusByItsForm
         EXPECT_EQ(row.arity, calls[0].arguments.size());
         ++checked;
     }
-    EXPECT_GE(checked, 150u);
+    // The rows whose functions the platform writes itself are tested with them.
+    EXPECT_GE(checked, 140u);
 }
 
 // Arguments arrive converted: a flag as the library's bool (nonzero, or

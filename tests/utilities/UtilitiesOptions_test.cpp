@@ -219,13 +219,14 @@ TEST_F(UtilitiesObjectTest, SetRepositoryKeepsTheAppRepository)
     EXPECT_EQ(S_FALSE, object->NotifyServiceOfAppRepository());
 }
 
-// The calls that pass on to another face: what the other answers, or S_OK
+// The calls that pass on to another face: what the other answers (no open
+// project holds a definition over the object), or S_OK
 // whatever it answers.
 TEST_F(UtilitiesObjectTest, PassOnCallsKeepTheirStatusRules)
 {
     auto object = Object();
     VARIANT_BOOL matches = VARIANT_TRUE;
-    EXPECT_EQ(E_NOTIMPL, object->HasMatchingCIMDefs(object.get()->NonDelegatingUnknown(), &matches));
+    EXPECT_EQ(S_OK, object->HasMatchingCIMDefs(object.get()->NonDelegatingUnknown(), &matches));
     EXPECT_EQ(VARIANT_FALSE, matches);
     EXPECT_EQ(E_POINTER, object->HasMatchingCIMDefs(nullptr, &matches));
     EXPECT_EQ(S_OK, object->UnregisterMapMember(static_cast<IDataset*>(nullptr)));

@@ -342,7 +342,17 @@ public:
     // the system clock. For tests.
     static void SetTimestampClockForTests(std::time_t (*clock)()) noexcept;
 
-    // Display paths of map members and data layers.
+    // Display paths of map members and data layers (DisplayPaths.cpp): the
+    // catalog path of the dataset behind a definition or data layer, put
+    // together from the data connection's parts for the kinds that are
+    // built that way, else from the name of the dataset they describe;
+    // with topLevel set, a joined table's name is that of the table at the
+    // top of its joins.
+    HRESULT GetDatasetDisplayName(IUnknown* object, BSTR* name) override;
+    HRESULT GetDatasetDisplayName(IUnknown* object, BSTR* out, bool topLevel);
+    // The layer a name or path stands for: a map member by path, a
+    // registered member by its data's display path, a layer by name.
+    HRESULT GetLayerDisplayInfo(BSTR name, IUnknown** object, IGPLayer** layer) override;
     HRESULT GetDisplayInfoForPaths(BSTR text, BSTR prefix, IUnknown* object, IUnknown** result,
                                    IUnknown** second) override;
 
@@ -522,6 +532,40 @@ public:
     // The layer value of a map member: the thread's data type factory's
     // layer support (LayerValues.cpp). None, and S_OK, when it makes none.
     HRESULT GetLayerValues(IUnknown* member, IGPLayer** layer) override;
+    // The same for a member of any document-model thread: each thread's
+    // project is the host's one open project here.
+    HRESULT GetLayerValuesEx(IUnknown* member, LONG repositoryId, IGPLayer** layer) override;
+
+    // The open project's layers and definitions (utilities/cim/MapMemberLookups.cpp).
+    // The map member a layer name, layer path or "map\layer" path names,
+    // asked for as the interface, with its layer value; both null (S_OK)
+    // when nothing matches, S_FALSE for an empty path. Document-model
+    // paths and layer files name nothing yet.
+    HRESULT GetMapMemberFromPathEx(BSTR path, REFIID iid, IDataset** member, IGPValue** layerValue) override;
+    // The definition of the layer of that name in the map at the index (-1:
+    // any), as the interface; none and S_FALSE when there is none. The flag
+    // and the two selectors are not used yet.
+    HRESULT GetCIMDefFromNameString(BSTR name, LONG mapIndex, LONG flag, SHORT first, SHORT second, REFIID iid,
+                                    IUnknown** definition);
+    // The map member a definition describes: the same definition, or one of
+    // the same name over an equal data connection. E_FAIL when none does.
+    HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // Data layers (utilities/layers/DataLayerSteps.cpp): none are made yet,
+    // so the clean-up has nothing to do (S_OK), and the refresh of the
+    // layers of outputs clears the data layer option.
+    HRESULT CleanUpDataLayers(LONG code) override;
+    HRESULT RefreshLayersOfOutputs(IUnknown* tool, LONG code, IArray* definitions, IStringArray* mapPaths) override;
+    // The registered record whose path is that path (backslashes read as
+    // slashes, letter case aside), the newest first; null and S_FALSE when
+    // none is. The record stays the object's.
+    HRESULT FindMapMemberRecord(std::wstring_view path, MapMemberRecord** record) const;
+    // The project's layer definitions over the data of the object (a value,
+    // data element, dataset or definition), compared by the standard form
+    // of their display paths, with their names, parallel by index; empty
+    // lists when none is. E_POINTER for a null object or first out.
+    HRESULT FindMatchingCIMDefs(IUnknown* value, VARIANT_BOOL a, IArray** definitions, IStringArray** names) override;
+    HRESULT FindMatchingCIMDefsEx(IUnknown* value, VARIANT_BOOL a, VARIANT_BOOL b, IArray** definitions,
+                                  IStringArray** names) override;
     // A map member's display table: its definition's, as the map engine
     // hands it out. S_FALSE and none for a member without one.
     HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;

@@ -36,6 +36,11 @@ HRESULT GPUtilities::GetLayerValues(IUnknown* member, IGPLayer** layer)
     });
 }
 
+HRESULT GPUtilities::GetLayerValuesEx(IUnknown* member, LONG, IGPLayer** layer)
+{
+    return GetLayerValues(member, layer);
+}
+
 HRESULT GPUtilities::GetMapMemberFromPath(BSTR path, IDataset** member)
 {
     CLEAR_OUT_OR_RETURN(member);

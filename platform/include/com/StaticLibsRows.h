@@ -64,7 +64,7 @@
     ROW(Tavrin_GetWorkspaceFromDataConn, viewfound, Rec, Tavrin, GetWorkspaceFromDataConn, HRESULT,                    \
         (ICIMDataConnection*, IUnknown**), Pass, (IUnknown * connection, IUnknown** workspace),                        \
         (Ask<ICIMDataConnection>(connection), workspace))                                                              \
-    ROW(Tavrin_GetDatasetNameFromDataConnection, viewfound, Rec, Tavrin, GetDatasetNameFromDataConnection, HRESULT,    \
+    ROW(Tavrin_GetDatasetNameFromDataConnection, viewfound, Own, Tavrin, GetDatasetNameFromDataConnection, HRESULT,    \
         (ICIMDataConnection*, wchar_t**), Pass, (IUnknown * connection, BSTR* name),                                   \
         (Ask<ICIMDataConnection>(connection), name))                                                                   \
     ROW(Tavrin_GetDisplayTableFromLayer, viewfound, Own, Tavrin, GetDisplayTableFromLayer, HRESULT,                    \
@@ -354,7 +354,7 @@
     ROW(Tavrin_GetWorkspaceFactoryTypeFromDataConnection, viewfound, Own, Tavrin,                                      \
         GetWorkspaceFactoryTypeFromDataConnection, HRESULT, (ICIMDataConnection*, wchar_t**, wchar_t**), Pass,        \
         (IUnknown * connection, BSTR* factory, BSTR* kind), (Ask<ICIMDataConnection>(connection), factory, kind))      \
-    ROW(Tavrin_GetParentDatasetNameFromDataConnection, viewfound, Rec, Tavrin, GetParentDatasetNameFromDataConnection, \
+    ROW(Tavrin_GetParentDatasetNameFromDataConnection, viewfound, Own, Tavrin, GetParentDatasetNameFromDataConnection, \
         HRESULT, (ICIMDataConnection*, wchar_t**), Pass, (IUnknown * connection, BSTR* name),                          \
         (Ask<ICIMDataConnection>(connection), name))                                                                   \
     ROW(Tavrin_GetInternalNumberFormat, viewfound, Rec, Tavrin, GetInternalNumberFormat, HRESULT,                      \

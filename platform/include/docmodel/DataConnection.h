@@ -12,6 +12,7 @@
 // connection reads back as that connection.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 
 struct IXMLSerialize;
@@ -28,8 +29,85 @@ protected:
     ~ICIMDataConnection() = default;
 };
 
-// The data connection's class: ICIMDataConnection, IClone, IPersistStream
-// and IXMLSerialize. One made by class identifier names nothing yet.
+// What a data connection tells beside its workspace path and dataset
+// name: the workspace factory's type word with its companion text, the
+// workspace connection text (empty: the workspace path stands for it), the
+// parent dataset's name and the dataset type (-1: none). A connection that
+// was given none of these writes the same stored forms as before; one that
+// was given any writes them too (stream version 2, XML children
+// "WorkspaceFactory", "FactoryCompanion", "WorkspaceConnectionString",
+// "ParentDataset" and "DatasetType").
+struct ICIMDataConnectionParts : IUnknown {
+    static constexpr IID iid = MakeGuid("{C1BCDA19-685E-5662-94EC-9673C4898C2F}");
+    virtual HRESULT get_WorkspaceFactoryType(BSTR* type, BSTR* companion) = 0;
+    virtual HRESULT put_WorkspaceFactoryType(BSTR type, BSTR companion) = 0;
+    virtual HRESULT get_WorkspaceConnectionString(BSTR* text) = 0;
+    virtual HRESULT put_WorkspaceConnectionString(BSTR text) = 0;
+    virtual HRESULT get_ParentDatasetName(BSTR* name) = 0;
+    virtual HRESULT put_ParentDatasetName(BSTR name) = 0;
+    virtual HRESULT get_DatasetType(LONG* type) = 0;
+    virtual HRESULT put_DatasetType(LONG type) = 0;
+
+protected:
+    ~ICIMDataConnectionParts() = default;
+};
+
+// The view of a connection through which its standard connection is
+// reached: slots 3 to 10 are reserved, the ninth method gives an object
+// answering IStandardDataConnection (storefound/WorkspaceVersioning.h) with
+// the connection's text, no factory code (-1) and its dataset type.
+struct ICIMStandardConnectionSource : IUnknown {
+    static constexpr IID iid = MakeGuid("{153D462A-FBB6-4DBA-B727-3CCD19BB09CE}");
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource3)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource4)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource5)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource6)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource7)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource8)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource9)
+    VELTRAXIS_RESERVED_SLOT(StandardConnectionSource10)
+    virtual HRESULT get_StandardConnection(IUnknown** connection) = 0;
+
+protected:
+    ~ICIMStandardConnectionSource() = default;
+};
+
+// A network diagram's data connection: the table the diagram keeps.
+struct ICIMNetworkDiagramDataConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{87AB1492-D496-4A5A-BDF1-2A24D8CFD827}");
+    virtual HRESULT get_TableName(BSTR* name) = 0;
+
+protected:
+    ~ICIMNetworkDiagramDataConnection() = default;
+};
+
+// Connections to a service's data tell their display path themselves:
+// the seventh method of the first face, the first of the second. The
+// stand-in makes no such connection; callers only ask for them.
+struct ICIMServiceDataConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{A074AC63-2580-48FC-AE2D-183A70B468C5}");
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection3)
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection4)
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection5)
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection6)
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection7)
+    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection8)
+    virtual HRESULT get_DisplayPath(BSTR* path) = 0;
+
+protected:
+    ~ICIMServiceDataConnection() = default;
+};
+struct ICIMServiceLayerDataConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{1C64B804-EEE7-458C-8849-DD6242EBD1B8}");
+    virtual HRESULT get_DisplayPath(BSTR* path) = 0;
+
+protected:
+    ~ICIMServiceLayerDataConnection() = default;
+};
+
+// The data connection's class: ICIMDataConnection, ICIMDataConnectionParts,
+// ICIMStandardConnectionSource, IClone (equal by the texts and the parts),
+// IPersistStream and IXMLSerialize. One made by class identifier names nothing yet.
 inline constexpr CLSID CLSID_CIMDataConnection = MakeGuid("{6B1E0C52-93D4-4F7A-A8C1-2E5D7F40B9C3}");
 
 // A new connection to the dataset of a workspace, of that class. E_INVALIDARG for an empty workspace path or dataset name.

@@ -28,6 +28,9 @@ public:
     // Appends a part: the path becomes path/name (no separator doubled; an
     // empty path becomes the name).
     void AppendFile(std::wstring_view name);
+    // Gives the last part the extension (with its dot, ".shp"), in place
+    // of the one it has; a path without a last part is left as it is.
+    void SetExtension(std::wstring_view extension);
     // Whether a file or folder is at the path.
     bool Exists() const;
 

@@ -16,7 +16,7 @@
 // | IQueryRow                       | 3    | get_Value (index)                     |
 // | IWorkspaceFactoryConnection     | 6    | ReadConnectionProperties (text)       |
 // | IWorkspaceFactoryLookup         | 3    | OpenedWorkspace (properties, 0)       |
-// | IStandardDataConnection         | 3, 5 | connection text, factory code         |
+// | IStandardDataConnection         | 3, 5, 11 | connection text, factory code, dataset type |
 //
 // The workspace's SQL (IWorkspace slot 11) runs exactly three statements
 // through GDAL's SQLite driver: "PRAGMA SYNCHRONOUS = OFF", "PRAGMA
@@ -130,6 +130,19 @@ struct IStandardDataConnection : IUnknown {
     virtual HRESULT get_WorkspaceConnectionString(BSTR* text) = 0;
     VELTRAXIS_RESERVED_SLOT(StandardDataConnection4)
     virtual HRESULT get_WorkspaceFactory(LONG* code) = 0;
+    VELTRAXIS_RESERVED_SLOT(StandardDataConnection6)
+    VELTRAXIS_RESERVED_SLOT(StandardDataConnection7)
+    VELTRAXIS_RESERVED_SLOT(StandardDataConnection8)
+    VELTRAXIS_RESERVED_SLOT(StandardDataConnection9)
+    VELTRAXIS_RESERVED_SLOT(StandardDataConnection10)
+    // The type of the dataset the connection names; a connection that
+    // does not tell answers E_NOTIMPL.
+    virtual HRESULT get_DatasetType(LONG* type)
+    {
+        if (type)
+            *type = -1;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IStandardDataConnection() = default;

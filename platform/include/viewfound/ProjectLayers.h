@@ -46,6 +46,10 @@ HRESULT MapLayersOfProject(std::wstring_view projectPath, std::wstring_view mapN
 // The names of the maps of a project file, in their order.
 HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstring>& names);
 
+// The child layers of a group, in order; none for a layer that is no
+// container.
+std::vector<ComPtr<IDataset>> ChildLayers(IUnknown* layer);
+
 // The layer that a name or a path of names ("Transport\Roads") names among
 // the layers and their children, letter case aside; null when none.
 ComPtr<IDataset> FindMapLayer(const std::vector<ComPtr<IDataset>>& layers, std::wstring_view nameOrPath);

@@ -87,13 +87,33 @@ void SetFieldInfos(ILayerDataSource* displayTable, std::vector<FieldInfoEntry> i
 // standard data connection face (storefound/WorkspaceVersioning.h); null
 // and S_FALSE for the geodatabase core's own names. The array is not used.
 HRESULT GetDataConnectionFromIName(IUnknown* name, IUnknown* array, IUnknown** connection);
-// The kind text of a standard data connection's factory code ("ZOR" 0,
+// A document-model connection's own type word and companion text
+// (docmodel/DataConnection.h), else the kind text of a standard data
+// connection's factory code ("ZOR" 0,
 // "FileGDB" 1, "Raster" 2, "Sql" 8, "Geodatabase" 13, "FeatureService" 14;
 // empty and S_FALSE for another code); the second text is empty. E_FAIL
 // for a connection that is no standard one (storefound/WorkspaceVersioning.h).
 HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection, BSTR* type, BSTR* second);
-// A standard data connection's workspace connection text; E_FAIL for a
-// connection that is no standard one.
+// A document-model connection's workspace connection text (its workspace
+// path when it has none), else a standard data connection's; E_FAIL for a
+// connection that is neither.
 HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection, BSTR* text);
+
+} // namespace Tavrin
+
+namespace Tavrin {
+
+// The parts of a data connection (docmodel/DataConnection.h). Each gives
+// E_POINTER for a null out (set to null first) or connection.
+// The dataset's name.
+HRESULT GetDatasetNameFromDataConnection(ICIMDataConnection* connection, BSTR* name);
+// The parent dataset's name; empty for a connection that tells none.
+HRESULT GetParentDatasetNameFromDataConnection(ICIMDataConnection* connection, BSTR* name);
+// The connection of the table a joined connection's rows come from. The
+// stand-in's connections join nothing: the connection itself.
+HRESULT GetBaseTableDataConnection(ICIMDataConnection* connection, ICIMDataConnection** base);
+// The table a network diagram connection keeps; E_NOINTERFACE for a
+// connection that is none.
+HRESULT GetTableNameFromNetworkDiagramConnection(ICIMDataConnection* connection, BSTR* name);
 
 } // namespace Tavrin
