@@ -9,6 +9,7 @@ namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
 ClassMaker RudCatalogPathParserClass() noexcept;
+ClassMaker YatCatalogPathParserClass() noexcept;
 ClassMaker TaskServicesCatalogPathParserClass() noexcept;
 ClassMaker WexCatalogPathParserClass() noexcept;
 ClassMaker WCSCatalogPathParserClass() noexcept;
