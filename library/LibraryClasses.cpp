@@ -267,6 +267,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPCreateTilesClass()), // 267
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
+        ClassRow(StandaloneCatalogPathParserClass(), CATID_CatalogPathParsers), // 272
         ClassRow(RudCatalogPathParserClass(), CATID_CatalogPathParsers), // 273
         ClassRow(YatCatalogPathParserClass(), CATID_CatalogPathParsers), // 274
         ClassRow(TaskServicesCatalogPathParserClass(), CATID_CatalogPathParsers), // 275

@@ -1,6 +1,7 @@
 #include "dataelements/parsers/ParserClasses.h"
 
 #include "dataelements/parsers/GpVirtualPathParser.h"
+#include "dataelements/parsers/StandaloneCatalogPathParser.h"
 #include "dataelements/parsers/RudCatalogPathParser.h"
 #include "dataelements/parsers/TaskServicesCatalogPathParser.h"
 #include "dataelements/parsers/WCSCatalogPathParser.h"
@@ -10,6 +11,7 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept { return PlainClass<GpVirtualPathParser>(); }
+ClassMaker StandaloneCatalogPathParserClass() noexcept { return PlainClass<StandaloneCatalogPathParser>(); }
 ClassMaker RudCatalogPathParserClass() noexcept { return PlainClass<RudCatalogPathParser>(); }
 ClassMaker YatCatalogPathParserClass() noexcept { return PlainClass<YatCatalogPathParser>(); }
 ClassMaker TaskServicesCatalogPathParserClass() noexcept { return PlainClass<TaskServicesCatalogPathParser>(); }
