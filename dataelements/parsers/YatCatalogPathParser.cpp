@@ -234,13 +234,9 @@ HRESULT YatCatalogPathParser::GetDataElements(IUnknown* name, IDEBrowseOptions* 
         const auto connection = QueryAs<IRudServerConnectionName>(name);
         const auto service = QueryAs<IServerObjectName>(name);
         RETURN_HR_IF(E_INVALIDARG, !connection && !service);
-        RETURN_HR_IF(E_POINTER, !options);
-        LONG kind = 0;
-        VARIANT_BOOL full = VARIANT_FALSE, metadata = VARIANT_FALSE;
-        RETURN_IF_FAILED(options->get_ExpandLevel(&kind));
-        RETURN_IF_FAILED(options->get_RetrieveFullProperties(&full));
-        RETURN_IF_FAILED(options->get_RetrieveMetadata(&metadata));
-        RETURN_HR_IF(E_INVALIDARG, kind != 0);
+        BrowseRequest request;
+        RETURN_IF_FAILED(ReadBrowseOptions(options, request));
+        RETURN_HR_IF(E_INVALIDARG, request.kind != 0);
 
         const CLSID* elementClass = &CLSID_DEServerConnection;
         BString catalogPath(kKeywords[0]);
@@ -260,10 +256,7 @@ HRESULT YatCatalogPathParser::GetDataElements(IUnknown* name, IDEBrowseOptions* 
         ComPtr<IDataElement> made;
         RETURN_IF_FAILED(OxCreateInstance(*elementClass, made));
         RETURN_HR_IF(E_FAIL, !made);
-        RETURN_IF_FAILED(made->put_CatalogPath(catalogPath.get()));
-        RETURN_IF_FAILED(made->put_FullPropsRetrieved(VARIANT_TRUE));
-        RETURN_IF_FAILED(made->put_MetadataRetrieved(VARIANT_FALSE));
-        RETURN_IF_FAILED(made->put_ChildrenExpanded(VARIANT_TRUE));
+        RETURN_IF_FAILED(FlagElement(made.get(), catalogPath.view()));
         *element = made.detach();
         return S_OK;
     });
