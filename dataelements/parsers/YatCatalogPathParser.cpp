@@ -14,7 +14,6 @@
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
-#include "toolrunner/GPServerUtil.h"
 #include "veltraxis/IDEUtilities.h"
 
 namespace kavo {

@@ -604,3 +604,43 @@ bool IsValidConnectionString(const wchar_t* text) noexcept
 }
 
 } // namespace ServiceUtilities
+
+namespace GPServerUtil {
+
+HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName)
+{
+    CLEAR_OUT_OR_RETURN(connectionName);
+    return kavo::Boundary([&]() -> HRESULT {
+        const auto trimmed = [](std::wstring_view text) {
+            while (!text.empty() && text.back() == L'/')
+                text.remove_suffix(1);
+            return text;
+        };
+        const std::wstring_view wanted = trimmed(address ? std::wstring_view(address) : std::wstring_view());
+        if (wanted.empty())
+            return S_FALSE;
+        ComPtr<IServerConnectionUtility> utility;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
+        RETURN_HR_IF(E_FAIL, !utility);
+        ComPtr<IEnumRudServerConnectionName> servers;
+        RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
+        RETURN_HR_IF(E_FAIL, !servers);
+        RETURN_IF_FAILED(servers->Reset());
+        for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+            ComPtr<IPropertySet> properties;
+            if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
+                continue;
+            Variant url;
+            BString key(L"URL");
+            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR)
+                continue;
+            if (kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted)) {
+                *connectionName = server.detach();
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+} // namespace GPServerUtil

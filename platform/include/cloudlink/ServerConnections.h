@@ -333,3 +333,13 @@ HRESULT GetFederatedServers2(const wchar_t* portal, IUnknown* credentials, IUnkn
 std::wstring DefaultPortalAddress();
 
 } // namespace ServiceUtilities
+
+namespace GPServerUtil {
+
+// The server connection name of the portal's server (the ".rud" files of
+// the portal settings' "Servers") whose "URL" is the address, compared
+// ignoring case and a closing "/": S_OK with it, S_FALSE and none when no
+// server has that address. Nothing is fetched.
+HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName);
+
+} // namespace GPServerUtil

@@ -19,10 +19,4 @@ namespace GPServerUtil {
 // E_INVALIDARG for a data file without a data object.
 HRESULT SaveDataFile(IGPDataFile* dataFile, const std::wstring& path, IUnknown** element);
 
-// The server connection name of the portal's server (the ".rud" files of
-// the portal settings' "Servers") whose "URL" is the address, compared
-// ignoring case and a closing "/": S_OK with it, S_FALSE and none when no
-// server has that address. Nothing is fetched.
-HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName);
-
 } // namespace GPServerUtil

@@ -15,7 +15,6 @@
 #include "oxbase/StandIn.h"
 #include "oxbase/String.h"
 #include "oxbase/StringArrayObject.h"
-#include "toolrunner/GPServerUtil.h"
 #include "toolrunner/StandardizeCatalogPath.h"
 #include "veltraxis/IGPRecordSet.h"
 
