@@ -129,6 +129,17 @@ HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** tabl
     });
 }
 
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset)
+{
+    CLEAR_OUT_OR_RETURN(dataset);
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(GetTableFromDataConnection(connection, table.put()));
+    auto found = table.query<IDataset>();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, found);
+    *dataset = found.detach();
+    return S_OK;
+}
+
 namespace {
 
 // The connection of a dataset's workspace path and name.

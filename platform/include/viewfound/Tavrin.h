@@ -42,6 +42,10 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
 // found status when no factory takes the path; else the opening's status.
 HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table);
 
+// The dataset of a data connection: the table GetTableFromDataConnection
+// opens, as an IDataset, with its statuses.
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset);
+
 // The data connection of a table: its workspace's path and its name as a
 // dataset of that workspace. E_POINTER for a null out (tested first, then
 // set to null) or a null table; E_NOINTERFACE for a table that is no
