@@ -25,6 +25,7 @@
 struct ICIMLayerDocument;
 struct ICIMRepository;
 struct ICIMRepository2;
+struct IServerObjectName;
 struct IStringArray;
 
 #include <functional>
@@ -269,6 +270,7 @@ public:
     HRESULT GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path);
     HRESULT GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* path);
     HRESULT GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path);
+    HRESULT GetCatalogPathOfServerObjectName(IServerObjectName* name, BSTR* path);
     bool IsOpenableServerConnection(IUnknown* name);
     // A shapefile folder's catalog path with the extension its dataset type
     // has: ".shp" for feature classes, ".ND" for network datasets, ".dbf"

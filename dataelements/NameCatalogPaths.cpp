@@ -5,6 +5,7 @@
 #include "dataelements/DEUtilities.h"
 
 #include "com/casefold.h"
+#include "cloudlink/ServerConnections.h"
 #include "com/errors.h"
 #include "elemfound/GPCatalogPath.h"
 #include "gridfound/RasterPaths.h"
@@ -67,6 +68,8 @@ HRESULT DEUtilities::GetCatalogPathFromName(IUnknown* name, BSTR* path)
     return Boundary([&]() -> HRESULT {
         if (Answers(name, IID_RudServerConnectionName))
             return GetCatalogPathOfServerConnectionName(name, path);
+        if (const auto service = QueryAs<IServerObjectName>(name))
+            return GetCatalogPathOfServerObjectName(service.get(), path);
         if (const auto file = QueryAs<IFileName>(name))
             return file->get_Path(path);
         if (const auto workspace = QueryAs<IWorkspaceName>(name))
@@ -76,6 +79,22 @@ HRESULT DEUtilities::GetCatalogPathFromName(IUnknown* name, BSTR* path)
         *path = BString(L"").detach();
         return E_FAIL;
     });
+}
+
+// The connection's catalog path with the service's name and its type as
+// the extension ("C:\conns\server\Roads.MapServer").
+HRESULT DEUtilities::GetCatalogPathOfServerObjectName(IServerObjectName* name, BSTR* path)
+{
+    ComPtr<IRudServerConnectionName> connection;
+    RETURN_IF_FAILED(name->get_ServerConnectionName(connection.put()));
+    RETURN_HR_IF(E_FAIL, !connection);
+    BString connectionPath, service, type;
+    RETURN_IF_FAILED(GetCatalogPathOfServerConnectionName(connection.get(), connectionPath.put()));
+    RETURN_IF_FAILED(name->get_Name(service.put()));
+    RETURN_IF_FAILED(name->get_Type(type.put()));
+    GPCatalogPath joined(connectionPath.view());
+    joined.AppendFile(service.view());
+    return CopyToBstr(joined.str() + L"." + type.str(), path);
 }
 
 HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* path)
@@ -200,9 +219,29 @@ HRESULT DEUtilities::GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* 
 {
     RETURN_HR_IF(E_POINTER, !name || !path);
     *path = nullptr;
-    // Server connections are not kept on this platform: no connection file
-    // or property names one.
-    return E_FAIL;
+    return Boundary([&]() -> HRESULT {
+        const auto connection = QueryAs<IRudServerConnectionName>(name);
+        ComPtr<IPropertySet> properties;
+        if (connection)
+            (void)connection->get_ConnectionProperties(properties.put());
+        RETURN_HR_IF(E_INVALIDARG, !properties);
+        // A connection read from a file is known by the file's path without
+        // its extension; one kept in a project by its project path.
+        Variant value;
+        if (SUCCEEDED(properties->GetProperty(BString(L"ConnectionFile").get(), value.put())) &&
+            value.get().vt == VT_BSTR) {
+            const GPCatalogPath file(BstrView(value.get().bstrVal));
+            GPCatalogPath result(file.GetPath(false));
+            const std::wstring extension = file.GetExtension(true), whole = file.GetFile();
+            result.AppendFile(std::wstring_view(whole).substr(0, whole.size() - extension.size()));
+            return CopyToBstr(result.str(), path);
+        }
+        value.Clear();
+        if (SUCCEEDED(properties->GetProperty(BString(L"CIMPATH").get(), value.put())) && value.get().vt == VT_BSTR)
+            return CopyToBstr(BstrView(value.get().bstrVal), path);
+        // Connections by host are not kept on this platform.
+        return E_FAIL;
+    });
 }
 
 bool DEUtilities::IsOpenableServerConnection(IUnknown*) { return false; }

@@ -3,12 +3,18 @@
 // name a parser gives, with and without full properties. No crash, no leak,
 // nothing written in the folder, a name only when Parse succeeds and
 // always when it answers S_OK.
+//
+// The input is UTF-16LE: the path, then optionally U+001E and the text of
+// the portal's one ".rud" file, then U+001E and the portal settings' JSON
+// list of federated servers. The file is written beside the working folder.
 #include "FuzzTarget.h"
 
 #include "dataelements/parsers/GpVirtualPathParser.h"
 #include "library/LibraryClasses.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/activation.h"
+#include "com/registry.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IParseNameString.h"
@@ -21,6 +27,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +116,42 @@ struct ThreadGuard {
     Scratch& scratch;
 };
 
+constexpr wchar_t kSeparator = L'\x1e';
+constexpr wchar_t kPortal[] = L"https://portal.test/portal";
+
+void SetPortalSetting(const wchar_t* name, const std::wstring& value)
+{
+    HKEY key = nullptr;
+    FUZZ_CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, kPortalSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                               nullptr) == 0);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+// The portal settings of the input's parts after the path: its server's
+// ".rud" file and its federated servers.
+struct PortalSettings {
+    PortalSettings(const Scratch& scratch, std::wstring_view parts)
+        : file(scratch.root.string() + "-portal.rud")
+    {
+        const std::size_t split = parts.find(kSeparator);
+        std::ofstream(file, std::ios::binary) << Utf8FromWide(parts.substr(0, split));
+        SetPortalSetting(L"Servers", file.wstring());
+        SetPortalSetting(L"DefaultPortal", kPortal);
+        SetPortalSetting(L"SignedInPortal", kPortal);
+        if (split != std::wstring_view::npos)
+            SetPortalSetting(L"FederatedServers", std::wstring(parts.substr(split + 1)));
+    }
+    ~PortalSettings()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPortalSettingsKey);
+        std::error_code error;
+        fs::remove(file, error);
+    }
+    fs::path file;
+};
+
 bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 } // namespace
@@ -121,8 +165,22 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
           L"https://h/arcgis/rest/services/s/MapServer", L"HOSTING_SERVER", L"My Hosted Services\\Roads.MapServer",
           L"C:\\a\\http:\\b", L""})
         seeds.Add(Text::Utf16, path);
+    // Paths with the portal's settings: its server's ".rud" and its
+    // federated servers.
+    const std::wstring rud =
+        L"<ServerConnection><Properties><Property name=\"URL\">https://s.test/server</Property></Properties>"
+        L"<Catalog><Service name=\"Roads\" type=\"MapServer\" url=\"https://s.test/server/rest/services/Roads/"
+        L"MapServer\"/></Catalog></ServerConnection>";
+    const std::wstring federated = L"[{\"url\":\"\"},7,{\"url\":\"https://s.test/server\"}]";
+    for (const wchar_t* path : {L"HOSTING_SERVER", L"My Hosted Services\\Roads.MapServer", L"KNOWLEDGE_SERVER\\Roads",
+                                L"https://s.test/server/rest/services/Roads/MapServer", L"http://s.test/server",
+                                L"https://portal.test/portal/home", L"https://t.test/x"})
+        seeds.Add(Text::Utf16, std::wstring(path) + kSeparator + rud + kSeparator + federated);
+    seeds.Add(Text::Utf16, std::wstring(L"HOSTING_SERVER") + kSeparator + L"<ServerConnection/>" + kSeparator + L"{}");
     seeds.Words(Text::Utf16, {L"\\", L"/", L"in_memory", L"memory", L"arrow_table", L"Band_", L".prj", L".shp",
-                              L".mxd", L".lyrx", L"http:", L"https:", L"/rest/", L"/portal/", L"HOSTING_SERVER"});
+                              L".mxd", L".lyrx", L"http:", L"https:", L"/rest/", L"/portal/", L"HOSTING_SERVER",
+                              L"\x1e", L"<ServerConnection>", L"<Property name=\"URL\">", L"<Service name=\"",
+                              L"\"url\":"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -132,7 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring text;
     for (std::size_t at = 0; at + 1 < size; at += 2)
         text.push_back(static_cast<wchar_t>(data[at] | (data[at + 1] << 8)));
-    const BString path(text);
+    const std::size_t split = text.find(kSeparator);
+    std::optional<PortalSettings> portal;
+    if (split != std::wstring::npos)
+        portal.emplace(scratch, std::wstring_view(text).substr(split + 1));
+    const BString path(text.substr(0, split));
     for (const CLSID* clsid : scratch.classes) {
         ComPtr<IParseNameString> parser;
         FUZZ_CHECK(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IParseNameString::iid,

@@ -6,12 +6,14 @@
 #include "dataelements/parsers/TaskServicesCatalogPathParser.h"
 #include "dataelements/parsers/WCSCatalogPathParser.h"
 #include "dataelements/parsers/WexCatalogPathParser.h"
+#include "dataelements/parsers/YatCatalogPathParser.h"
 
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept { return PlainClass<GpVirtualPathParser>(); }
 ClassMaker StandaloneCatalogPathParserClass() noexcept { return PlainClass<StandaloneCatalogPathParser>(); }
 ClassMaker RudCatalogPathParserClass() noexcept { return PlainClass<RudCatalogPathParser>(); }
+ClassMaker YatCatalogPathParserClass() noexcept { return PlainClass<YatCatalogPathParser>(); }
 ClassMaker TaskServicesCatalogPathParserClass() noexcept { return PlainClass<TaskServicesCatalogPathParser>(); }
 ClassMaker WexCatalogPathParserClass() noexcept { return PlainClass<WexCatalogPathParser>(); }
 ClassMaker WCSCatalogPathParserClass() noexcept { return PlainClass<WCSCatalogPathParser>(); }

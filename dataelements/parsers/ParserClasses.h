@@ -10,6 +10,7 @@ namespace kavo {
 ClassMaker GpVirtualPathParserClass() noexcept;
 ClassMaker StandaloneCatalogPathParserClass() noexcept;
 ClassMaker RudCatalogPathParserClass() noexcept;
+ClassMaker YatCatalogPathParserClass() noexcept;
 ClassMaker TaskServicesCatalogPathParserClass() noexcept;
 ClassMaker WexCatalogPathParserClass() noexcept;
 ClassMaker WCSCatalogPathParserClass() noexcept;

@@ -342,12 +342,10 @@ HRESULT RudCatalogPathParser::ConnectionElement(IUnknown* name, IDEBrowseOptions
     if (nameFace)
         (void)nameFace->get_NameString(nameString.put());
 
-    RETURN_HR_IF(E_POINTER, !options);
-    LONG kind = 0;
-    VARIANT_BOOL full = VARIANT_FALSE, metadata = VARIANT_FALSE;
-    RETURN_IF_FAILED(options->get_ExpandLevel(&kind));
-    RETURN_IF_FAILED(options->get_RetrieveFullProperties(&full));
-    RETURN_IF_FAILED(options->get_RetrieveMetadata(&metadata));
+    BrowseRequest request;
+    RETURN_IF_FAILED(ReadBrowseOptions(options, request));
+    const LONG kind = request.kind;
+    const VARIANT_BOOL full = request.full, metadata = request.metadata;
 
     ComPtr<IDataElement> made;
     RETURN_IF_FAILED(Create(CLSID_DEServerConnection, made));

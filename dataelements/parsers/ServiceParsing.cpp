@@ -1,6 +1,8 @@
 #include "dataelements/parsers/ServiceParsing.h"
 
 #include "com/bstr.h"
+#include "elemfound/DERetrievalOptions.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/ServiceElements.h"
 #include "gridfound/RasterProperties.h"
 #include "oxbase/BString.h"
@@ -48,6 +50,22 @@ HRESULT CopyRasterInformation(IUnknown* info, IDEServiceRaster* element)
         RETURN_IF_FAILED(element->putref_RasterSpatialReference(spatialReference.get()));
     }
     return S_OK;
+}
+
+HRESULT ReadBrowseOptions(IDEBrowseOptions* options, BrowseRequest& request)
+{
+    RETURN_HR_IF(E_POINTER, !options);
+    RETURN_IF_FAILED(options->get_ExpandLevel(&request.kind));
+    RETURN_IF_FAILED(options->get_RetrieveFullProperties(&request.full));
+    return options->get_RetrieveMetadata(&request.metadata);
+}
+
+HRESULT FlagElement(IDataElement* element, std::wstring_view path)
+{
+    RETURN_IF_FAILED(element->put_CatalogPath(BString(path).get()));
+    RETURN_IF_FAILED(element->put_FullPropsRetrieved(VARIANT_TRUE));
+    RETURN_IF_FAILED(element->put_MetadataRetrieved(VARIANT_FALSE));
+    return element->put_ChildrenExpanded(VARIANT_TRUE);
 }
 
 std::wstring Replaced(std::wstring_view text, wchar_t from, wchar_t to)

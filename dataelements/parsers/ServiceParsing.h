@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct IDEBrowseOptions;
+struct IDataElement;
 struct IDEServiceRaster;
 struct IDEUtilitiesImpl;
 
@@ -37,6 +39,19 @@ inline bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
 // (0 when the information does not count its bands) and the two objects of
 // its raster properties.
 HRESULT CopyRasterInformation(IUnknown* info, IDEServiceRaster* element);
+
+// The browse options' expansion kind, full-properties and metadata flags,
+// read in that order; E_POINTER for no options, a failed read's status.
+struct BrowseRequest {
+    LONG kind = 0;
+    VARIANT_BOOL full = VARIANT_FALSE;
+    VARIANT_BOOL metadata = VARIANT_FALSE;
+};
+HRESULT ReadBrowseOptions(IDEBrowseOptions* options, BrowseRequest& request);
+
+// A service element's catalog path, then full properties retrieved,
+// metadata not, and children expanded.
+HRESULT FlagElement(IDataElement* element, std::wstring_view path);
 
 // The text with every from made to.
 std::wstring Replaced(std::wstring_view text, wchar_t from, wchar_t to);

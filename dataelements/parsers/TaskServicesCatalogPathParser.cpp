@@ -121,14 +121,6 @@ HRESULT FindFolder(std::wstring_view folderName, ComPtr<IServerFolder>& found)
     return found ? S_OK : E_FAIL;
 }
 
-HRESULT FlagElement(IDataElement* element, std::wstring_view path)
-{
-    RETURN_IF_FAILED(element->put_CatalogPath(BString(path).get()));
-    RETURN_IF_FAILED(element->put_FullPropsRetrieved(VARIANT_TRUE));
-    RETURN_IF_FAILED(element->put_MetadataRetrieved(VARIANT_FALSE));
-    return element->put_ChildrenExpanded(VARIANT_TRUE);
-}
-
 } // namespace
 
 bool EndsWithExtension(std::wstring_view text, std::wstring_view extension)
@@ -230,13 +222,9 @@ HRESULT TaskServicesCatalogPathParser::GetDataElements(IUnknown* name, IDEBrowse
         const auto service = QueryAs<IServerObjectName>(name);
         if (!connection && !service)
             return E_INVALIDARG;
-        RETURN_HR_IF(E_POINTER, !options);
-        LONG kind = 0;
-        VARIANT_BOOL full = VARIANT_FALSE, metadata = VARIANT_FALSE;
-        RETURN_IF_FAILED(options->get_ExpandLevel(&kind));
-        RETURN_IF_FAILED(options->get_RetrieveFullProperties(&full));
-        RETURN_IF_FAILED(options->get_RetrieveMetadata(&metadata));
-        if (kind != 0)
+        BrowseRequest request;
+        RETURN_IF_FAILED(ReadBrowseOptions(options, request));
+        if (request.kind != 0)
             return E_INVALIDARG;
 
         if (connection) {

@@ -234,7 +234,7 @@ private:
 // connection made from a connection string or an address).
 class ServerConnection final
     : public platform::PlatformObject<IServerConnection, IServerConnectionFolders, IServerConnectionLookup,
-                                      IServerFolderCatalog, IServerConnectionObject> {
+                                      IServerConnectionServices, IServerFolderCatalog, IServerConnectionObject> {
 public:
     ServerConnection(ComPtr<IRudServerConnectionName> name, Catalogue catalogue)
         : name_(std::move(name)), catalogue_(std::move(catalogue))
@@ -267,6 +267,18 @@ public:
         const ServiceEntry* found = Find(BstrView(servicePath), BstrView(serviceType));
         if (!found)
             return S_FALSE;
+        return CopyToBstr(found->url, url);
+    }
+    HRESULT GetServiceURLOfName(LONG, IServerObjectName* name, BSTR* url) override
+    {
+        CLEAR_OUT_OR_RETURN(url);
+        RETURN_HR_IF_NULL(E_INVALIDARG, name);
+        BString path, type;
+        RETURN_IF_FAILED(name->get_Name(path.put()));
+        RETURN_IF_FAILED(name->get_Type(type.put()));
+        const ServiceEntry* found = Find(path.view(), type.view());
+        if (!found)
+            return E_FAIL;
         return CopyToBstr(found->url, url);
     }
     HRESULT get_PassedOver(VARIANT_BOOL* passedOver) override
@@ -437,9 +449,59 @@ std::vector<std::wstring> PortalServerFiles()
     return files;
 }
 
+std::wstring PortalSetting(const wchar_t* name)
+{
+    std::wstring value;
+    if (!RegistryReadString(HKEY_CURRENT_USER, kPortalSettingsKey, name, value))
+        return {};
+    return value;
+}
+
+// Whether the address is the portal's or one under it, ignoring case and a
+// closing "/".
+bool SamePortal(std::wstring_view address, std::wstring_view portal)
+{
+    while (!portal.empty() && portal.back() == L'/')
+        portal.remove_suffix(1);
+    if (portal.empty() || address.size() < portal.size() ||
+        !kavo::EqualsNoCase(address.substr(0, portal.size()), portal))
+        return false;
+    return address.size() == portal.size() || address[portal.size()] == L'/';
+}
+
+bool KnownPortal(std::wstring_view address)
+{
+    return SamePortal(address, PortalSetting(L"DefaultPortal")) ||
+           SamePortal(address, PortalSetting(L"SignedInPortal"));
+}
+
+HRESULT FederatedServersText(bool known, BSTR* text)
+{
+    CLEAR_OUT_OR_RETURN(text);
+    return kavo::Boundary([&] {
+        std::wstring listed = known ? PortalSetting(L"FederatedServers") : std::wstring();
+        const HRESULT status = listed.empty() ? S_FALSE : S_OK;
+        if (listed.empty())
+            listed = L"[]";
+        const HRESULT copied = CopyToBstr(listed, text);
+        return FAILED(copied) ? copied : status;
+    });
+}
+
 class ServerConnectionUtility final
     : public platform::PlatformObject<IServerConnectionUtility, IServerConnectionFileReader> {
 public:
+    HRESULT OpenPortal(BSTR portal, LONG, IUnknown** opened) override
+    {
+        CLEAR_OUT_OR_RETURN(opened);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_HR_IF(E_INVALIDARG, BstrView(portal).empty());
+            RETURN_HR_IF(E_FAIL, !KnownPortal(BstrView(portal)));
+            AddRef();
+            *opened = static_cast<IServerConnectionUtility*>(this);
+            return S_OK;
+        });
+    }
     HRESULT GetServerConnectionNames(LONG, IEnumRudServerConnectionName** names) override
     {
         CLEAR_OUT_OR_RETURN(names);
@@ -490,6 +552,35 @@ const bool g_registered =
 
 namespace ServiceUtilities {
 
+HRESULT GetFederatedServers(const wchar_t*, IUnknown*, IUnknown*, BSTR* text)
+{
+    bool signedIn = false;
+    try {
+        signedIn = !PortalSetting(L"SignedInPortal").empty();
+    } catch (...) {
+    }
+    return FederatedServersText(signedIn, text);
+}
+
+HRESULT GetFederatedServers2(const wchar_t* portal, IUnknown*, IUnknown*, BSTR* text)
+{
+    bool known = false;
+    try {
+        known = portal && KnownPortal(portal);
+    } catch (...) {
+    }
+    return FederatedServersText(known, text);
+}
+
+std::wstring DefaultPortalAddress()
+{
+    try {
+        return PortalSetting(L"DefaultPortal");
+    } catch (...) {
+        return {};
+    }
+}
+
 bool IsValidConnectionString(const wchar_t* text) noexcept
 {
     if (!text)
@@ -513,3 +604,43 @@ bool IsValidConnectionString(const wchar_t* text) noexcept
 }
 
 } // namespace ServiceUtilities
+
+namespace GPServerUtil {
+
+HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName)
+{
+    CLEAR_OUT_OR_RETURN(connectionName);
+    return kavo::Boundary([&]() -> HRESULT {
+        const auto trimmed = [](std::wstring_view text) {
+            while (!text.empty() && text.back() == L'/')
+                text.remove_suffix(1);
+            return text;
+        };
+        const std::wstring_view wanted = trimmed(address ? std::wstring_view(address) : std::wstring_view());
+        if (wanted.empty())
+            return S_FALSE;
+        ComPtr<IServerConnectionUtility> utility;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
+        RETURN_HR_IF(E_FAIL, !utility);
+        ComPtr<IEnumRudServerConnectionName> servers;
+        RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
+        RETURN_HR_IF(E_FAIL, !servers);
+        RETURN_IF_FAILED(servers->Reset());
+        for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+            ComPtr<IPropertySet> properties;
+            if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
+                continue;
+            Variant url;
+            BString key(L"URL");
+            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR)
+                continue;
+            if (kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted)) {
+                *connectionName = server.detach();
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+} // namespace GPServerUtil

@@ -10,6 +10,7 @@
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "oxbase/BString.h"
+#include "oxbase/Variant.h"
 
 #include <boost/json.hpp>
 
@@ -187,6 +188,7 @@ public:
         *count = static_cast<LONG>(std::min<std::size_t>(array_.size(), std::numeric_limits<LONG>::max()));
         return S_OK;
     }
+    HRESULT get_Element(LONG index, VARIANT* value) override;
     HRESULT AddLong(LONG value) override { return Append(json::value(static_cast<std::int64_t>(value))); }
     HRESULT AddJSONObject(IJSONObject* object) override
     {
@@ -226,6 +228,49 @@ private:
     json::array array_;
     std::string text_ = "[]";
 };
+
+HRESULT JSONListObject::get_Element(LONG index, VARIANT* value)
+{
+    RETURN_IF_NULL_OUT(value);
+    VariantInit(value);
+    if (index < 0 || static_cast<std::size_t>(index) >= array_.size())
+        return E_INVALIDARG;
+    return kavo::Boundary([&]() -> HRESULT {
+        const json::value& element = array_[static_cast<std::size_t>(index)];
+        if (element.is_object()) {
+            auto made = ComPtr<JSONObject>::attach(new JSONObject);
+            BString text(WideFromUtf8(json::serialize(element)));
+            RETURN_IF_FAILED(made->ParseString(text.get()));
+            value->vt = VT_UNKNOWN;
+            value->punkVal = static_cast<IJSONObject*>(made.detach());
+            return S_OK;
+        }
+        if (element.is_array()) {
+            auto made = ComPtr<JSONListObject>::attach(new JSONListObject);
+            made->array_ = element.as_array();
+            made->text_.clear();
+            value->vt = VT_UNKNOWN;
+            value->punkVal = static_cast<IJSONArray*>(made.detach());
+            return S_OK;
+        }
+        Variant held;
+        if (element.is_string()) {
+            const json::string& text = element.as_string();
+            held = Variant::FromString(WideFromUtf8(std::string_view(text.data(), text.size())));
+        } else if (element.is_bool()) {
+            held = Variant::FromBool(element.as_bool());
+        } else if (element.is_null()) {
+            held = Variant::Null();
+        } else if (element.is_int64() && element.as_int64() >= std::numeric_limits<LONG>::min() &&
+                   element.as_int64() <= std::numeric_limits<LONG>::max()) {
+            held = Variant::FromI4(static_cast<LONG>(element.as_int64()));
+        } else {
+            held = Variant::FromR8(element.to_number<double>());
+        }
+        held.detach(value);
+        return S_OK;
+    });
+}
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_JSONObject, &platform::CreatePlatformObject<JSONObject>)) &&

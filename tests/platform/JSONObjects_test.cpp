@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -329,3 +330,41 @@ TEST(JSONObjectsTest, MembersAndItemsOfEveryKindBuildOneText)
 }
 
 } // namespace
+
+TEST(JSONObjectsTest, ArrayElementsComeAsVariantsOfTheirKind)
+{
+    auto items = Make<IJSONArray>(CLSID_JSONListObject);
+    ASSERT_EQ(S_OK, items->ParseString(
+                        B(L"[{\"url\":\"u\"},[1,2],\"s\",true,null,7,-2147483649,0.5,1e300]").get()));
+    const VARTYPE kinds[] = {VT_UNKNOWN, VT_UNKNOWN, VT_BSTR, VT_BOOL, VT_NULL, VT_I4, VT_R8, VT_R8, VT_R8};
+    for (LONG i = 0; i < LONG(std::size(kinds)); ++i) {
+        VARIANT value;
+        ASSERT_EQ(S_OK, items->get_Element(i, &value)) << i;
+        EXPECT_EQ(kinds[i], value.vt) << i;
+        VariantClear(&value);
+    }
+
+    VARIANT value;
+    ASSERT_EQ(S_OK, items->get_Element(0, &value));
+    ComPtr<IJSONObject> object;
+    ASSERT_EQ(S_OK, value.punkVal->QueryInterface(IJSONObject::iid, reinterpret_cast<void**>(object.put())));
+    BString text;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, object->TryGetValueAsString(B(L"url").get(), text.put(), &found));
+    EXPECT_EQ(VARIANT_TRUE, found);
+    EXPECT_EQ(L"u", text.str());
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, items->get_Element(1, &value));
+    ComPtr<IJSONArray> inner;
+    ASSERT_EQ(S_OK, value.punkVal->QueryInterface(IJSONArray::iid, reinterpret_cast<void**>(inner.put())));
+    EXPECT_EQ(S_OK, inner->ToJSONString(nullptr, text.put()));
+    EXPECT_EQ(L"[1,2]", text.str());
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, items->get_Element(5, &value));
+    EXPECT_EQ(7, value.lVal);
+
+    for (LONG outside : {-1, 9})
+        EXPECT_EQ(E_INVALIDARG, items->get_Element(outside, &value)) << outside;
+    EXPECT_EQ(VT_EMPTY, value.vt);
+    EXPECT_EQ(E_POINTER, items->get_Element(0, nullptr));
+}

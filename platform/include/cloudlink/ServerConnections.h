@@ -34,7 +34,8 @@
 // | IServerObjectName3           | 3-13 | the same, and the description (12-13)|
 // | IEnumServerObjectName        | 3-4  | Next, Reset                          |
 // | IEnumRudServerConnectionName | 3-4  | Reset, Next                          |
-// | IServerConnectionUtility     | 8    | GetServerConnectionNames             |
+// | IServerConnectionUtility     | 4, 8 | OpenPortal, GetServerConnectionNames |
+// | IServerConnectionServices    | 13   | GetServiceURLOfName                  |
 // | IServerConnectionFileReader  | 5    | ReadConnectionFile                   |
 // | IServerConnection            | 5-6  | get_ServerObjectNames, get_FullName  |
 // | IServerConnectionFolders     | 8    | GetFolderServerObjectNames           |
@@ -51,6 +52,7 @@
 #include "com/unknown.h"
 
 #include <cstddef>
+#include <string>
 
 struct IName;
 struct IPropertySet;
@@ -62,7 +64,9 @@ inline constexpr CLSID CLSID_ServerConnectionUtility = MakeGuid("{7932A86E-F371-
 // The largest connection file read.
 inline constexpr std::size_t kMaxConnectionFileBytes = 1u << 20;
 // The portal settings: "Servers" lists the portal's ".rud" files, one a line
-// (or separated by ";").
+// (or separated by ";"); "DefaultPortal" and "SignedInPortal" are the
+// portals' addresses and "FederatedServers" the JSON array of their
+// federated servers (objects with a "url").
 inline constexpr wchar_t kPortalSettingsKey[] = L"Software\\KAVO\\Veltraxis\\Portal";
 
 struct IRudServerConnectionName : IUnknown {
@@ -149,7 +153,11 @@ protected:
 struct IServerConnectionUtility : IUnknown {
     static constexpr IID iid = MakeGuid("{02D56C6D-9134-42C7-B6B0-6804A125B7A9}");
     VELTRAXIS_RESERVED_SLOT(ConnectionUtility3)
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility4)
+    // Makes the portal of the address the one the utility answers for; the
+    // object given only holds it. E_INVALIDARG for an empty address, E_FAIL
+    // for one that is neither the default nor the signed-in portal (nor an
+    // address under one).
+    virtual HRESULT OpenPortal(BSTR portal, LONG flags, IUnknown** opened) = 0;
     VELTRAXIS_RESERVED_SLOT(ConnectionUtility5)
     VELTRAXIS_RESERVED_SLOT(ConnectionUtility6)
     VELTRAXIS_RESERVED_SLOT(ConnectionUtility7)
@@ -227,6 +235,27 @@ protected:
     ~IServerConnectionLookup() = default;
 };
 
+// An opened connection's services by server object name.
+struct IServerConnectionServices : IUnknown {
+    static constexpr IID iid = MakeGuid("{B291FD85-B247-4AB0-85D0-2244688936FD}");
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices3)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices4)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices5)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices6)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices7)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices8)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices9)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices10)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices11)
+    VELTRAXIS_RESERVED_SLOT(ConnectionServices12)
+    // The URL of the catalogue's service of the name's name and type (both
+    // compared ignoring case); E_FAIL when the catalogue lists none.
+    virtual HRESULT GetServiceURLOfName(LONG flags, IServerObjectName* name, BSTR* url) = 0;
+
+protected:
+    ~IServerConnectionServices() = default;
+};
+
 struct IServerService : IUnknown {
     static constexpr IID iid = MakeGuid("{76DA99EA-C9E0-5E4A-BDAF-9E469C6C1B5A}");
     virtual HRESULT get_Name(BSTR* name) = 0;
@@ -292,4 +321,25 @@ namespace ServiceUtilities {
 // separated by ";" with a non-empty "URL" or "MACHINE" among the keys.
 bool IsValidConnectionString(const wchar_t* text) noexcept;
 
+// The JSON array text of the federated servers of the signed-in portal
+// ("SignedInPortal"), from the portal settings; nothing is fetched. "[]"
+// and S_FALSE when no portal is signed in or none are listed.
+HRESULT GetFederatedServers(const wchar_t* user, IUnknown* credentials, IUnknown* options, BSTR* text);
+// The same for the portal of the address, when it is the default or the
+// signed-in portal or an address under one (compared ignoring case); "[]"
+// and S_FALSE for another.
+HRESULT GetFederatedServers2(const wchar_t* portal, IUnknown* credentials, IUnknown* options, BSTR* text);
+// The portal settings' default portal address; empty when none is set.
+std::wstring DefaultPortalAddress();
+
 } // namespace ServiceUtilities
+
+namespace GPServerUtil {
+
+// The server connection name of the portal's server (the ".rud" files of
+// the portal settings' "Servers") whose "URL" is the address, compared
+// ignoring case and a closing "/": S_OK with it, S_FALSE and none when no
+// server has that address. Nothing is fetched.
+HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName);
+
+} // namespace GPServerUtil

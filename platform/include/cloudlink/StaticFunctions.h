@@ -5,6 +5,7 @@
 // does its work, on local files.
 #pragma once
 
+#include "cloudlink/ServerConnections.h"
 #include "com/InterfaceMacros.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/StandIn.h"

@@ -307,7 +307,7 @@
     ROW(Reserved1, none, None, none, none, void, (), Reserved, (), ())                                                 \
     ROW(Reserved2, none, None, none, none, void, (), Reserved, (), ())                                                 \
     ROW(Reserved3, none, None, none, none, void, (), Reserved, (), ())                                                 \
-    ROW(GPServerUtil_GetRudServerConnectionName, toolrunner, Rec, GPServerUtil, GetRudServerConnectionName, HRESULT,   \
+    ROW(GPServerUtil_GetRudServerConnectionName, cloudlink, Own, GPServerUtil, GetRudServerConnectionName, HRESULT,   \
         (const wchar_t*, IUnknown**), Pass, (BSTR path, IUnknown** connectionName), (path, connectionName))            \
     ROW(GPServerUtil_GetServerEnvironment, toolrunner, Rec, GPServerUtil, GetServerEnvironment, HRESULT, (IUnknown**), \
         Pass, (IUnknown * *environment), (environment))                                                                \

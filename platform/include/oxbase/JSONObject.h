@@ -30,6 +30,7 @@
 
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
+#include "com/variant.h"
 
 #include <string>
 #include <string_view>
@@ -77,7 +78,11 @@ protected:
 
 // Slots (0-2 are IUnknown's): 3 ParseString (text): replaces the array with
 // the text's, E_INVALIDARG for a text that is no JSON array; 4 reserved;
-// 5 get_Count (out count); 6-17 reserved; 18 AddLong (32-bit value) appends
+// 5 get_Count (out count); 6 get_Element (index, out value): an object or
+// array element as an IUnknown of a new JSON object or array (VT_UNKNOWN),
+// a string as VT_BSTR, a whole number in 32 bits as VT_I4, another number as
+// VT_R8, a boolean as VT_BOOL, null as VT_NULL; E_INVALIDARG for an index
+// out of range; 7-17 reserved; 18 AddLong (32-bit value) appends
 // an integer; 19-21 reserved; 22 AddJSONObject (object) appends a copy of
 // the object; 23-25 reserved; 26 ToJSONString (writer, out text): a null
 // writer gives the compact text. Until the array is changed its text keeps
@@ -87,7 +92,7 @@ struct IJSONArray : IUnknown {
     virtual HRESULT ParseString(BSTR text) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray4)
     virtual HRESULT get_Count(LONG* count) = 0;
-    VELTRAXIS_RESERVED_SLOT(JSONArray6)
+    virtual HRESULT get_Element(LONG index, VARIANT* value) = 0;
     VELTRAXIS_RESERVED_SLOT(JSONArray7)
     VELTRAXIS_RESERVED_SLOT(JSONArray8)
     VELTRAXIS_RESERVED_SLOT(JSONArray9)
