@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VALUE_FUZZ_CHECK(CreateMemoryStreamOnBytes(data + 1, static_cast<ULONG>(size - 1), stream.put()) == S_OK);
         auto persist = QueryAs<IPersistStream>(value.get());
         const HRESULT hr = persist->Load(stream.get());
-        // A record set's stored layer definition may be no JSON object.
-        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY ||
+        // A record set's stored layer definition may be no JSON object; an
+        // object stored with a class the value does not take is refused.
+        VALUE_FUZZ_CHECK(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY || hr == E_ACCESSDENIED ||
                          (kind == Kind::RecordSet && hr == E_INVALIDARG));
 
         // Whatever the load left, the value stays usable.
