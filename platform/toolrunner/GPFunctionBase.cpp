@@ -2,6 +2,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
@@ -67,6 +68,18 @@ HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, s
         text = read.view();
         return text.empty() ? S_FALSE : S_OK;
     });
+}
+
+bool IsGeometryValid(IGeometry* geometry)
+{
+    if (!geometry)
+        return false;
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (FAILED(geometry->get_IsEmpty(&empty)) || empty != VARIANT_FALSE)
+        return false;
+    auto validity = QueryAs<IGeometryValidity>(geometry);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    return validity && SUCCEEDED(validity->get_IsValid(&valid)) && valid != VARIANT_FALSE;
 }
 
 } // namespace GPFunctionBase

@@ -10,6 +10,7 @@
 struct IFeatureDataset;
 struct IFeatureWorkspace;
 struct IGPEnvironmentManager;
+struct IGeometry;
 struct IGPValue;
 struct ISpatialReference;
 
@@ -39,5 +40,9 @@ double GetLinearDistanceFromSR(IGPValue* value, ISpatialReference* spatialRefere
 // The text of the named environment's value: S_OK with the text, S_FALSE
 // and an empty text when the environment or its value is missing or empty.
 HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, std::wstring& text);
+
+// Whether the shape is one a tool can work on: not null, not empty, and
+// well formed as the geometry library judges it.
+bool IsGeometryValid(IGeometry* geometry);
 
 } // namespace GPFunctionBase
