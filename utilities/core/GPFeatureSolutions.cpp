@@ -29,7 +29,6 @@
 #include "storefound/StorefoundTypes.h"
 #include "toolrunner/FeatureSearch.h"
 #include "toolrunner/GPFunctionBase.h"
-#include "utilities/core/CreateMember.h"
 #include "utilities/core/FeatureSolutionsSort.h"
 
 #include <algorithm>
@@ -83,13 +82,12 @@ HRESULT LowId(std::int64_t id, LONG& low)
 
 HRESULT AddResult(IArray* results, IUnknown* point, LONG first, LONG second)
 {
-    auto result = CreateMember<IGPFeatureSolutionsResult>(CLSID_GPFeatureSolutionsResult);
-    RETURN_HR_IF_NULL(E_OUTOFMEMORY, result);
+    const auto result = ComPtr<GPFeatureSolutionsResult>::attach(new GPFeatureSolutionsResult(nullptr));
     if (point)
         RETURN_IF_FAILED(result->putref_Point(point));
     RETURN_IF_FAILED(result->put_FirstID(first));
     RETURN_IF_FAILED(result->put_SecondID(second));
-    return results->Add(result.get());
+    return results->Add(static_cast<IGPFeatureSolutionsResult*>(result.get()));
 }
 
 // What the three scans share: the spatial reference, the tolerance, the
