@@ -40,16 +40,8 @@ constexpr kavoFieldType kGeometryField = static_cast<kavoFieldType>(7);
 } // namespace
 
 GPFeatureRecordSetLayer::GPFeatureRecordSetLayer(IUnknown* outer)
-    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass, L"DEFeatureClass", 5)
+    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass)
 {
-}
-
-// IGPValue
-
-HRESULT GPFeatureRecordSetLayer::Empty()
-{
-    EmptyFeatureClassPart();
-    return RecordSetBody::Empty();
 }
 
 // IDEGeoDataset
@@ -60,16 +52,16 @@ HRESULT GPFeatureRecordSetLayer::get_Extent(IEnvelope** extent)
     if (!recordSet_ && !url_.empty())
         RETURN_IF_FAILED(LoadRecords());
     RETURN_IF_FAILED(MakeInMemoryTable());
-    return FeatureClassElementPart::get_Extent(extent);
+    return DEFeatureClassBase::get_Extent(extent);
 }
 
 // IDEGdbFeatureClass3 and IGPFeatureRecordSet
 
-HRESULT GPFeatureRecordSetLayer::get_ShapeFieldName(BSTR* name) { return FeatureClassElementPart::get_ShapeFieldName(name); }
+HRESULT GPFeatureRecordSetLayer::get_ShapeFieldName(BSTR* name) { return DEFeatureClassBase::get_ShapeFieldName(name); }
 
 HRESULT GPFeatureRecordSetLayer::put_ShapeFieldName(BSTR name)
 {
-    RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(name));
+    RETURN_IF_FAILED(DEFeatureClassBase::put_ShapeFieldName(name));
     SetModified();
     return S_OK;
 }
@@ -236,7 +228,7 @@ HRESULT GPFeatureRecordSetLayer::Load(IStream* stream)
         sourcePath_ = std::move(source);
         exceededTransferLimit_ = exceeded ? VARIANT_TRUE : VARIANT_FALSE;
         oidFieldName_ = std::move(oidName);
-        RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
+        RETURN_IF_FAILED(DEFeatureClassBase::put_ShapeFieldName(BString(shapeName.view()).get()));
         layerDrawingDescription_ = std::move(description);
         editTemplates_ = std::move(templates);
         queryFilter_ = std::move(filter);
@@ -278,7 +270,7 @@ HRESULT GPFeatureRecordSetLayer::DeserializeOwnMembers(IXMLSerializeData* data)
         if (SUCCEEDED(read = XmlReadObjectOfType(data, L"LayerDrawingDescription", type, description)))
             break;
     RETURN_FAIL_IF_FAILED(read);
-    RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(BString(shapeName.view()).get()));
+    RETURN_IF_FAILED(DEFeatureClassBase::put_ShapeFieldName(BString(shapeName.view()).get()));
     layerDrawingDescription_ = std::move(description);
     return S_OK;
 }
@@ -299,7 +291,7 @@ HRESULT GPFeatureRecordSetLayer::Assign(IClone* source)
         RETURN_IF_FAILED(AssignRecordSetPart(other.get(), otherImpl.get(), true));
         BString shapeName;
         RETURN_IF_FAILED(otherFeatures->get_ShapeFieldName(shapeName.put()));
-        RETURN_IF_FAILED(FeatureClassElementPart::put_ShapeFieldName(shapeName.get()));
+        RETURN_IF_FAILED(DEFeatureClassBase::put_ShapeFieldName(shapeName.get()));
         // The description and the templates are copies of their own; one
         // that cannot be copied is not kept.
         ComPtr<IUnknown> description, templates;
@@ -367,7 +359,7 @@ void GPFeatureRecordSetLayer::AdoptField(IField* field, LONG type)
     BString name;
     if (type != kGeometryField || FAILED(field->get_Name(name.put())))
         return;
-    FeatureClassElementPart::put_ShapeFieldName(name.get());
+    DEFeatureClassBase::put_ShapeFieldName(name.get());
     ComPtr<IGeometryDef> geometryDef;
     if (FAILED(field->get_GeometryDef(geometryDef.put())) || !geometryDef)
         return;

@@ -6,7 +6,7 @@
 // type.
 #pragma once
 
-#include "elemfound/FeatureClassElementPart.h"
+#include "elemfound/DEFeatureClassBase.h"
 #include "elemfound/IGPValueUISupport.h"
 #include "elemfound/RasterKinds.h"
 #include "framework/DataTypeClassIds.h"
@@ -17,8 +17,7 @@
 
 namespace kavo {
 
-class GPFeatureRecordSetLayer final : public RecordSetBody,
-                                      public FeatureClassElementPart,
+class GPFeatureRecordSetLayer final : public RecordSetBody<DEFeatureClassBase>,
                                       public IGPFeatureRecordSetLayer,
                                       public IGPLayerDescription,
                                       public IGPFeatureRecordSet,
@@ -37,9 +36,6 @@ public:
     static constexpr CLSID kTemplateClasses[] = {MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}")};
 
     explicit GPFeatureRecordSetLayer(IUnknown* outer);
-
-    // IGPValue: Empty keeps the drawing description and edit templates.
-    HRESULT Empty() override;
 
     // IDEGeoDataset: the extent of the features, made on first need.
     HRESULT get_Extent(IEnvelope** extent) override;
@@ -92,12 +88,22 @@ private:
     ComPtr<IUnknown> editTemplates_;
 };
 
-class GPFeatureRecordSetLayerType final
-    : public DataType<kGPFeatureRecordSetLayerTypeKind, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,
-                      IGPRecordSetType, IDEFeatureClassType, IDEGeoDatasetType, IDETableType, IDEDatasetType,
-                      IDataElementType, IGPValueUISupport> {
+// The type of feature class elements, with the feature set's own faces.
+class GPFeatureRecordSetLayerType final : public Unknown,
+                                          public DEFeatureClassTypeBase,
+                                          public IGPFeatureRecordSetLayerType,
+                                          public IGPFeatureRecordSetType,
+                                          public IGPRecordSetType,
+                                          public IGPValueUISupport {
+    KAVO_INTERFACES(GPFeatureRecordSetLayerType, IGPFeatureRecordSetLayerType, IGPFeatureRecordSetType,
+                    IGPRecordSetType, IDEFeatureClassType, IDEGeoDatasetType, IDETableType, IDEDatasetType,
+                    IDataElementType, IGPDataType, IGPValueUISupport, IClone)
+    KAVO_IDENTITY(kGPFeatureRecordSetLayerTypeKind.identity)
+
 public:
-    using DataType::DataType;
+    static constexpr const DataTypeKind& Kind = kGPFeatureRecordSetLayerTypeKind;
+
+    explicit GPFeatureRecordSetLayerType(IUnknown* outer) : Unknown(outer) { FillDescriptor(descriptor_, Kind); }
 
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override;
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override;

@@ -42,7 +42,7 @@ constexpr SHORT kNewestVersion = 3;
 } // namespace
 
 GPRecordSet::GPRecordSet(IUnknown* outer)
-    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass, L"DETable", 10)
+    : RecordSetBody(outer, *Identity.clsid, *Identity.dataTypeClass)
 {
 }
 

@@ -11,7 +11,7 @@
 
 namespace kavo {
 
-class GPRecordSet final : public RecordSetBody {
+class GPRecordSet final : public RecordSetBody<DETableBase> {
     KAVO_INTERFACES(GPRecordSet, IGPRecordSet2, AnswerAs<IGPRecordSet, IGPRecordSet2>, IGPRecordSetImpl,
                     IDEGdbTable7, AnswerAs<IDETableIdentifier, IDEGdbTable7>, IDETableInfo,
                     AnswerAs<IDEDataset3Identifier, IDEDataset4>, IDEDataset4,

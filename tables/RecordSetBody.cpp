@@ -8,6 +8,7 @@
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
+#include "geometry/IGeoDataset.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -131,17 +133,19 @@ bool FieldsEqual(IFields* a, IFields* b)
 
 } // namespace
 
-RecordSetBody::RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText,
-                             LONG datasetType)
-    : Unknown(outer), DETableBase(valueClass, dataTypeClass, typeText, datasetType)
+template <class ElementBase>
+RecordSetBody<ElementBase>::RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass)
+    : Unknown(outer), ElementBase(valueClass, dataTypeClass)
 {
 }
 
-RecordSetBody::~RecordSetBody() { DropTemporaryTable(); }
+template <class ElementBase>
+RecordSetBody<ElementBase>::~RecordSetBody() { DropTemporaryTable(); }
 
 // IGPValue
 
-HRESULT RecordSetBody::IsEmpty(VARIANT_BOOL* empty)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::IsEmpty(VARIANT_BOOL* empty)
 {
     RETURN_IF_NULL_OUT(empty);
     *empty = VARIANT_FALSE;
@@ -152,7 +156,8 @@ HRESULT RecordSetBody::IsEmpty(VARIANT_BOOL* empty)
     return FAILED(loaded) ? loaded : S_OK;
 }
 
-HRESULT RecordSetBody::Empty()
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::Empty()
 {
     DropTemporaryTable();
     url_ = L"";
@@ -167,19 +172,21 @@ HRESULT RecordSetBody::Empty()
     sourcePath_ = L"";
     loadFailure_ = S_OK;
     copiedInto_ = L"";
-    return DETableBase::Empty();
+    return ElementBase::Empty();
 }
 
-HRESULT RecordSetBody::GetAsText(BSTR* text)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::GetAsText(BSTR* text)
 {
     CLEAR_OUT_OR_RETURN(text);
     if (!url_.empty())
         return url_.CopyTo(text);
     RETURN_IF_FAILED(MakeInMemoryTable());
-    return DETableBase::GetAsText(text);
+    return ElementBase::GetAsText(text);
 }
 
-HRESULT RecordSetBody::SetAsText(BSTR text, IGPMessage** message)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::SetAsText(BSTR text, IGPMessage** message)
 {
     RETURN_IF_FAILED(NewTextMessage(message));
     return Boundary([&]() -> HRESULT {
@@ -197,25 +204,28 @@ HRESULT RecordSetBody::SetAsText(BSTR text, IGPMessage** message)
     });
 }
 
-HRESULT RecordSetBody::get_CatalogPath(BSTR* path)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_CatalogPath(BSTR* path)
 {
     CLEAR_OUT_OR_RETURN(path);
     if (!recordSet_ && inputLayer_)
         RETURN_IF_FAILED(LoadRecords());
     RETURN_IF_FAILED(MakeInMemoryTable());
-    return DETableBase::get_CatalogPath(path);
+    return ElementBase::get_CatalogPath(path);
 }
 
 // IGPRecordSet2
 
-HRESULT RecordSetBody::get_RecordSet(IRecordSet** records)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_RecordSet(IRecordSet** records)
 {
     CLEAR_OUT_OR_RETURN(records);
     RETURN_IF_FAILED(LoadRecords());
     return recordSet_ ? QueryTo<IRecordSet>(recordSet_, records) : S_OK;
 }
 
-HRESULT RecordSetBody::putref_RecordSet(IRecordSet* records)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::putref_RecordSet(IRecordSet* records)
 {
     Empty();
     recordSet_ = ComPtr<IRecordSet>(records);
@@ -224,9 +234,11 @@ HRESULT RecordSetBody::putref_RecordSet(IRecordSet* records)
     return S_OK;
 }
 
-HRESULT RecordSetBody::get_OIDFieldName(BSTR* name) { return oidFieldName_.CopyTo(name); }
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_OIDFieldName(BSTR* name) { return oidFieldName_.CopyTo(name); }
 
-HRESULT RecordSetBody::put_OIDFieldName(BSTR name)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::put_OIDFieldName(BSTR name)
 {
     return Boundary([&] {
         oidFieldName_ = String::FromBSTR(name);
@@ -235,21 +247,24 @@ HRESULT RecordSetBody::put_OIDFieldName(BSTR name)
     });
 }
 
-HRESULT RecordSetBody::get_ExceededTransferLimit(VARIANT_BOOL* exceeded)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_ExceededTransferLimit(VARIANT_BOOL* exceeded)
 {
     RETURN_IF_NULL_OUT(exceeded);
     *exceeded = exceededTransferLimit_;
     return S_OK;
 }
 
-HRESULT RecordSetBody::put_ExceededTransferLimit(VARIANT_BOOL exceeded)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::put_ExceededTransferLimit(VARIANT_BOOL exceeded)
 {
     exceededTransferLimit_ = exceeded;
     SetModified();
     return S_OK;
 }
 
-HRESULT RecordSetBody::SetURL(BSTR url, BSTR token, BSTR referer)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::SetURL(BSTR url, BSTR token, BSTR referer)
 {
     RETURN_IF_NULL_OUT(url);
     return UseService(url, token, referer, nullptr);
@@ -258,7 +273,8 @@ HRESULT RecordSetBody::SetURL(BSTR url, BSTR token, BSTR referer)
 // Takes the service's address and opens its input layer; the layer's
 // definition is the one given, or else the one the layer reports. On any
 // failure the value is left empty.
-HRESULT RecordSetBody::UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given)
 {
     Empty();
     return Boundary([&]() -> HRESULT {
@@ -282,7 +298,8 @@ HRESULT RecordSetBody::UseService(BSTR url, BSTR token, BSTR referer, IJSONObjec
     });
 }
 
-HRESULT RecordSetBody::GetURL(BSTR* url, BSTR* token, BSTR* referer)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::GetURL(BSTR* url, BSTR* token, BSTR* referer)
 {
     RETURN_IF_NULL_OUT(url);
     if (!url_.empty())
@@ -294,19 +311,22 @@ HRESULT RecordSetBody::GetURL(BSTR* url, BSTR* token, BSTR* referer)
     return S_OK;
 }
 
-HRESULT RecordSetBody::get_QueryFilter(IQueryFilter** filter)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_QueryFilter(IQueryFilter** filter)
 {
     CLEAR_OUT_OR_RETURN(filter);
     return queryFilter_ ? QueryTo<IQueryFilter>(queryFilter_, filter) : S_OK;
 }
 
-HRESULT RecordSetBody::putref_QueryFilter(IQueryFilter* filter)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::putref_QueryFilter(IQueryFilter* filter)
 {
     queryFilter_ = ComPtr<IQueryFilter>(filter);
     return S_OK;
 }
 
-HRESULT RecordSetBody::get_HasURL(VARIANT_BOOL* hasURL)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_HasURL(VARIANT_BOOL* hasURL)
 {
     RETURN_IF_NULL_OUT(hasURL);
     *hasURL = url_.empty() ? VARIANT_FALSE : VARIANT_TRUE;
@@ -315,9 +335,11 @@ HRESULT RecordSetBody::get_HasURL(VARIANT_BOOL* hasURL)
 
 // IGPRecordSetImpl
 
-HRESULT RecordSetBody::get_SourcePath(BSTR* path) { return sourcePath_.CopyTo(path); }
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_SourcePath(BSTR* path) { return sourcePath_.CopyTo(path); }
 
-HRESULT RecordSetBody::put_SourcePath(BSTR path)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::put_SourcePath(BSTR path)
 {
     return Boundary([&] {
         sourcePath_ = String::FromBSTR(path);
@@ -327,7 +349,8 @@ HRESULT RecordSetBody::put_SourcePath(BSTR path)
     });
 }
 
-HRESULT RecordSetBody::get_InputLayer(IRecordSetLayerMetaData** layer)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_InputLayer(IRecordSetLayerMetaData** layer)
 {
     CLEAR_OUT_OR_RETURN(layer);
     if (!inputLayer_ && !url_.empty())
@@ -335,28 +358,36 @@ HRESULT RecordSetBody::get_InputLayer(IRecordSetLayerMetaData** layer)
     return inputLayer_.copy_to(layer);
 }
 
-HRESULT RecordSetBody::get_ServiceProperties(IPropertySet** properties) { return serviceProperties_.copy_to(properties); }
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_ServiceProperties(IPropertySet** properties)
+{
+    return serviceProperties_.copy_to(properties);
+}
 
-HRESULT RecordSetBody::putref_ServiceProperties(IPropertySet* properties)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::putref_ServiceProperties(IPropertySet* properties)
 {
     serviceProperties_ = ComPtr<IPropertySet>(properties);
     return S_OK;
 }
 
-HRESULT RecordSetBody::SetURLWithDefinition(BSTR url, BSTR token, BSTR referer, IJSONObject* definition)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::SetURLWithDefinition(BSTR url, BSTR token, BSTR referer, IJSONObject* definition)
 {
     RETURN_IF_NULL_OUT(url);
     RETURN_IF_NULL_OUT(definition);
     return UseService(url, token, referer, definition);
 }
 
-HRESULT RecordSetBody::get_LayerDefinition(BSTR* definition)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::get_LayerDefinition(BSTR* definition)
 {
     RETURN_IF_NULL_OUT(definition);
     return layerDefinition_.empty() ? S_OK : layerDefinition_.CopyTo(definition);
 }
 
-HRESULT RecordSetBody::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* addedText)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* addedText)
 {
     if (addedText)
         *addedText = nullptr;
@@ -409,7 +440,8 @@ HRESULT RecordSetBody::CopyToWorkspace(IWorkspace* workspace, BSTR name, BSTR* a
     });
 }
 
-HRESULT RecordSetBody::GetNote(BSTR* text, VARIANT_BOOL* flag)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::GetNote(BSTR* text, VARIANT_BOOL* flag)
 {
     if (text)
         RETURN_IF_FAILED(noteText_.CopyTo(text));
@@ -418,7 +450,8 @@ HRESULT RecordSetBody::GetNote(BSTR* text, VARIANT_BOOL* flag)
     return S_OK;
 }
 
-HRESULT RecordSetBody::SetNote(BSTR text, VARIANT_BOOL flag)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::SetNote(BSTR text, VARIANT_BOOL flag)
 {
     return Boundary([&] {
         noteText_ = String::FromBSTR(text);
@@ -429,7 +462,8 @@ HRESULT RecordSetBody::SetNote(BSTR text, VARIANT_BOOL flag)
 
 // IGPDescribe
 
-HRESULT RecordSetBody::Describe(BSTR name, VARIANT* value)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::Describe(BSTR name, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
@@ -457,13 +491,14 @@ HRESULT RecordSetBody::Describe(BSTR name, VARIANT* value)
                 return DescribeString(std::wstring(geometry.view().substr(kGeometryPrefixLength)).c_str(), value);
             }
         }
-        return DETableBase::Describe(name, value);
+        return ElementBase::Describe(name, value);
     });
 }
 
 // IXMLSerialize (type: the class's name)
 
-HRESULT RecordSetBody::Serialize(IXMLSerializeData* data)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::Serialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
@@ -492,7 +527,8 @@ HRESULT RecordSetBody::Serialize(IXMLSerializeData* data)
     });
 }
 
-HRESULT RecordSetBody::Deserialize(IXMLSerializeData* data)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::Deserialize(IXMLSerializeData* data)
 {
     RETURN_HR_IF_NULL(E_POINTER, data);
     return Boundary([&]() -> HRESULT {
@@ -532,12 +568,14 @@ HRESULT RecordSetBody::Deserialize(IXMLSerializeData* data)
 // IDocumentVersionSupport: from document version 2 on; older documents
 // take the value's text.
 
-HRESULT RecordSetBody::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::IsSupportedAtVersion(kavoTerrixVersion version, VARIANT_BOOL* supported)
 {
     return SupportedFromVersion(static_cast<kavoTerrixVersion>(2), version, supported);
 }
 
-HRESULT RecordSetBody::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** replacement)
 {
     CLEAR_OUT_OR_RETURN(replacement);
     ReplaceWithText(this, replacement);
@@ -546,7 +584,9 @@ HRESULT RecordSetBody::ConvertToSupportedObject(kavoTerrixVersion, IUnknown** re
 
 // Copy and comparison
 
-HRESULT RecordSetBody::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImpl* otherImpl, bool cloneRecords)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImpl* otherImpl,
+                                                        bool cloneRecords)
 {
     DropTemporaryTable();
     BString url, token, referer;
@@ -608,7 +648,8 @@ HRESULT RecordSetBody::AssignRecordSetPart(IGPRecordSet2* other, IGPRecordSetImp
     return S_OK;
 }
 
-HRESULT RecordSetBody::RecordsEqual(IGPRecordSet2* other, bool compareRows, bool& equal)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::RecordsEqual(IGPRecordSet2* other, bool compareRows, bool& equal)
 {
     equal = false;
     ComPtr<IRecordSet> mine, theirs;
@@ -636,7 +677,8 @@ HRESULT RecordSetBody::RecordsEqual(IGPRecordSet2* other, bool compareRows, bool
 
 // The sources
 
-HRESULT RecordSetBody::LoadRecords()
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::LoadRecords()
 {
     // No exception of the file system leaves the getters that load.
     return Boundary([&]() -> HRESULT {
@@ -686,7 +728,8 @@ HRESULT RecordSetBody::LoadRecords()
     });
 }
 
-HRESULT RecordSetBody::DownloadRecordSetFile(const std::wstring& address)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::DownloadRecordSetFile(const std::wstring& address)
 {
     // An address the installation refuses makes no file, nor the folder
     // that would hold it.
@@ -731,7 +774,8 @@ HRESULT RecordSetBody::DownloadRecordSetFile(const std::wstring& address)
     return ReadRecordSetFile(file);
 }
 
-HRESULT RecordSetBody::ReadRecordSetFile(const std::wstring& path)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ReadRecordSetFile(const std::wstring& path)
 {
     ComPtr<IStream> stream;
     ComPtr<IGPRecordSetImpl> loaded;
@@ -760,7 +804,8 @@ HRESULT RecordSetBody::ReadRecordSetFile(const std::wstring& path)
     return S_OK;
 }
 
-HRESULT RecordSetBody::MakeInMemoryTable()
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::MakeInMemoryTable()
 {
     const HRESULT loaded = LoadRecords();
     RETURN_IF_FAILED(loaded);
@@ -810,7 +855,8 @@ HRESULT RecordSetBody::MakeInMemoryTable()
 
 // The element of an open table: its workspace's path and its name, its
 // fields and object-id field.
-HRESULT RecordSetBody::ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element)
 {
     BString tableName, workspacePath, oidName;
     ComPtr<IWorkspace> workspace;
@@ -825,7 +871,8 @@ HRESULT RecordSetBody::ElementOfTable(IDataset* dataset, ITable* table, ComPtr<I
     return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element.put());
 }
 
-HRESULT RecordSetBody::AssignTablePart(ITable* table)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::AssignTablePart(ITable* table)
 {
     auto dataset = QueryAs<IDataset>(table);
     RETURN_HR_IF(E_FAIL, !dataset);
@@ -843,14 +890,28 @@ HRESULT RecordSetBody::AssignTablePart(ITable* table)
     BString oidName;
     oidFieldName_.CopyTo(oidName.put());
     ComPtr<IFields> fields;
-    DETableBase::get_Fields(fields.put());
-    RETURN_IF_FAILED(DETableBase::AssignElement(element.get()));
+    ElementBase::get_Fields(fields.put());
+    if constexpr (std::is_base_of_v<DEFeatureClassBase, ElementBase>) {
+        // The feature class's description too, the value's shape field name
+        // kept; a description without an extent takes the feature class's.
+        BString shapeName;
+        RETURN_IF_FAILED(ElementBase::get_ShapeFieldName(shapeName.put()));
+        RETURN_IF_FAILED(ElementBase::Assign(element.get()));
+        RETURN_IF_FAILED(ElementBase::put_ShapeFieldName(shapeName.get()));
+        ComPtr<IEnvelope> extent;
+        if (auto geo = QueryAs<IGeoDataset>(table);
+            !this->HasExtent() && geo && SUCCEEDED(geo->get_Extent(extent.put())) && extent)
+            RETURN_IF_FAILED(ElementBase::putref_Extent(extent.get()));
+    } else {
+        RETURN_IF_FAILED(ElementBase::AssignElement(element.get()));
+    }
     if (fields)
-        DETableBase::putref_Fields(fields.get());
+        ElementBase::putref_Fields(fields.get());
     return S_OK;
 }
 
-HRESULT RecordSetBody::FinishStreamLoad(ComPtr<IRecordSet> records)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::FinishStreamLoad(ComPtr<IRecordSet> records)
 {
     if (!url_.empty()) {
         RETURN_IF_FAILED(ApplyDefinitionText());
@@ -863,7 +924,8 @@ HRESULT RecordSetBody::FinishStreamLoad(ComPtr<IRecordSet> records)
     return LoadComplete();
 }
 
-void RecordSetBody::AdoptSchema()
+template <class ElementBase>
+void RecordSetBody<ElementBase>::AdoptSchema()
 {
     if (!recordSet_)
         return;
@@ -871,7 +933,7 @@ void RecordSetBody::AdoptSchema()
     ComPtr<IFields> fields;
     if (FAILED(recordSet_->get_Fields(fields.put())))
         return;
-    DETableBase::putref_Fields(fields.get());
+    ElementBase::putref_Fields(fields.get());
     LONG count = 0;
     if (fields && SUCCEEDED(fields->get_FieldCount(&count)))
         for (LONG i = 0; i < count; ++i) {
@@ -882,8 +944,8 @@ void RecordSetBody::AdoptSchema()
                 continue;
             if (type == 6 && SUCCEEDED(field->get_Name(name.put()))) {
                 oidFieldName_ = name.view();
-                DETableBase::put_OIDFieldName(name.get());
-                DETableBase::put_HasOID(VARIANT_TRUE);
+                ElementBase::put_OIDFieldName(name.get());
+                ElementBase::put_HasOID(VARIANT_TRUE);
                 SetModified();
             }
             AdoptField(field.get(), type);
@@ -891,7 +953,8 @@ void RecordSetBody::AdoptSchema()
     dirty_ = 0;
 }
 
-HRESULT RecordSetBody::ApplyLayerDefinition(IJSONObject* definition)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ApplyLayerDefinition(IJSONObject* definition)
 {
     RETURN_HR_IF(E_FAIL, !definition);
     BString name;
@@ -903,11 +966,11 @@ HRESULT RecordSetBody::ApplyLayerDefinition(IJSONObject* definition)
     RETURN_IF_FAILED(HostedGPUtil::GetFieldsFromLayerDef(definition, fields.put(), oidName.put(), shapeName.put()));
     auto list = QueryAs<IFields>(fields.get());
     if (list)
-        DETableBase::putref_Fields(list.get());
+        ElementBase::putref_Fields(list.get());
     if (!oidName.view().empty()) {
         oidFieldName_ = oidName.view();
-        DETableBase::put_OIDFieldName(oidName.get());
-        DETableBase::put_HasOID(VARIANT_TRUE);
+        ElementBase::put_OIDFieldName(oidName.get());
+        ElementBase::put_HasOID(VARIANT_TRUE);
     }
     // The shape field describes the kind of shapes, Z, M and the spatial
     // reference of a value that has shapes.
@@ -924,7 +987,8 @@ HRESULT RecordSetBody::ApplyLayerDefinition(IJSONObject* definition)
     return S_OK;
 }
 
-HRESULT RecordSetBody::ApplyDefinitionText()
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ApplyDefinitionText()
 {
     ComPtr<IJSONObject> definition;
     RETURN_IF_FAILED(NewJsonObject(definition));
@@ -933,7 +997,8 @@ HRESULT RecordSetBody::ApplyDefinitionText()
     return ApplyLayerDefinition(definition.get());
 }
 
-HRESULT RecordSetBody::KeepDefinition(IJSONObject* definition)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::KeepDefinition(IJSONObject* definition)
 {
     ComPtr<IJSONObject> specific;
     RETURN_IF_FAILED(NewJsonObject(specific));
@@ -944,7 +1009,8 @@ HRESULT RecordSetBody::KeepDefinition(IJSONObject* definition)
     return ApplyLayerDefinition(definition);
 }
 
-HRESULT RecordSetBody::OpenInputLayer()
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::OpenInputLayer()
 {
     ComPtr<IRecordSetLayerMetaData> layer;
     RETURN_IF_FAILED(HostedGPUtil::NewHostedGPInputLayer(layer));
@@ -953,13 +1019,15 @@ HRESULT RecordSetBody::OpenInputLayer()
                              BString(referer_.view()).get());
 }
 
-void RecordSetBody::DropTemporaryTable() noexcept
+template <class ElementBase>
+void RecordSetBody<ElementBase>::DropTemporaryTable() noexcept
 {
     temporaryTable_.reset();
     temporaryWorkspace_.reset();
 }
 
-HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool withM)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::RecordsJson(bool indent, BString& text, bool withZ, bool withM)
 {
     ComPtr<IRecordSet> records;
     RETURN_IF_FAILED(get_RecordSet(records.put()));
@@ -967,7 +1035,8 @@ HRESULT RecordSetBody::RecordsJson(bool indent, BString& text, bool withZ, bool 
     return WriteRecordsJson(records.get(), indent, withZ, withM, text);
 }
 
-HRESULT RecordSetBody::ShapeRecordsJson(bool withZ, bool withM, BString& text)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::ShapeRecordsJson(bool withZ, bool withM, BString& text)
 {
     RETURN_IF_FAILED(MakeInMemoryTable());
     RETURN_HR_IF(E_FAIL, !temporaryTable_);
@@ -1006,7 +1075,9 @@ HRESULT RecordSetBody::ShapeRecordsJson(bool withZ, bool withM, BString& text)
     return WriteRecordsJson(records.get(), false, withZ, withM, text);
 }
 
-HRESULT RecordSetBody::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM, BString& text)
+template <class ElementBase>
+HRESULT RecordSetBody<ElementBase>::WriteRecordsJson(IRecordSet* records, bool indent, bool withZ, bool withM,
+                                                     BString& text)
 {
     ComPtr<IRecordSetJSONConverter> converter;
     RETURN_IF_FAILED(CoCreateInstance(CLSID_RecordSetJSONConverter, nullptr, CLSCTX_INPROC_SERVER,
@@ -1031,5 +1102,8 @@ HRESULT RecordSetBody::WriteRecordsJson(IRecordSet* records, bool indent, bool w
     }
     return converter->WriteRecordSet(records, options.get(), indent ? VARIANT_TRUE : VARIANT_FALSE, text.put());
 }
+
+template class RecordSetBody<DETableBase>;
+template class RecordSetBody<DEFeatureClassBase>;
 
 } // namespace kavo

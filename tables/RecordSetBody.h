@@ -2,9 +2,12 @@
 // over, a record-set file ".dat" (local or downloaded safely) or a service
 // layer's address as the source, the in-memory table made on first need,
 // copies into a workspace, the service faces and the JSON of the records.
-// Each value adds its identity, interface list, stored forms and copy.
+// Each value adds its identity, interface list, stored forms and copy. The
+// body stands over the value's element base: the table element for the
+// record set, the feature class element for the feature set.
 #pragma once
 
+#include "elemfound/DEFeatureClassBase.h"
 #include "elemfound/DETableBase.h"
 #include "elemfound/DocumentVersionSupport.h"
 #include "oxbase/BString.h"
@@ -22,12 +25,17 @@ namespace kavo {
 // The numbered error of a service address that cannot be loaded.
 inline constexpr LONG kMessageServiceNotLoaded = 823;
 
+template <class ElementBase>
 class RecordSetBody : public Unknown,
-                      public DETableBase,
+                      public ElementBase,
                       public IGPRecordSet2,
                       public IGPRecordSetImpl,
                       public IDocumentVersionSupport {
 public:
+    using ElementBase::Assign;
+    using ElementBase::Name;
+    using ElementBase::put_Name;
+
     // IGPValue
     HRESULT IsEmpty(VARIANT_BOOL* empty) override;
     HRESULT Empty() override;
@@ -66,7 +74,7 @@ public:
     HRESULT SetNote(BSTR text, VARIANT_BOOL flag) override;
 
     // IGPDescribe: "JSON", "PJSON", "catalogpath", "shapeType", then the
-    // table element's names.
+    // element base's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
 
     // IXMLSerialize: the value part, then the records or the service's
@@ -80,9 +88,16 @@ public:
     HRESULT ConvertToSupportedObject(kavoTerrixVersion version, IUnknown** replacement) override;
 
 protected:
-    RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass, const wchar_t* typeText,
-                  LONG datasetType);
+    RecordSetBody(IUnknown* outer, REFCLSID valueClass, REFCLSID dataTypeClass);
     ~RecordSetBody() override;
+
+    // What the body uses of its element base.
+    using ElementBase::DescribeString;
+    using ElementBase::EmptyFlag;
+    using ElementBase::LoadComplete;
+    using ElementBase::SaveComplete;
+    using ElementBase::SetModified;
+    using ElementBase::dirty_;
 
     // The element name records handed over take; a value of this name
     // stores no name of its own.
@@ -155,5 +170,8 @@ private:
     // The workspace path the records were last copied into.
     String copiedInto_;
 };
+
+extern template class RecordSetBody<DETableBase>;
+extern template class RecordSetBody<DEFeatureClassBase>;
 
 } // namespace kavo

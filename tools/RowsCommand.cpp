@@ -5,10 +5,16 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/safearray.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/RasterElements.h"
+#include "elemfound/TableElement.h"
+#include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
 #include "storefound/ITable.h"
 #include "veltraxis/IGPUtilities.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
 
 #include <charconv>
 #include <filesystem>
@@ -27,16 +33,62 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kFailed;
 }
 
+// The path of a word, or false when it is no valid text.
+bool PathOf(std::string_view word, std::wstring& path)
+{
+    try {
+        path = std::filesystem::path(std::string(word)).wstring();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// "copy SOURCE TARGET": the source's data copied to the target path, the
+// status and the target's row count printed.
+int RunCopy(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
+{
+    std::wstring source;
+    std::wstring target;
+    if (!PathOf(args[1], source) || !PathOf(args[2], target)) {
+        std::fputs("error: a path is not valid text\n", err);
+        return kBadInput;
+    }
+    ComPtr<IDataElement> element;
+    if (FAILED(CreateTableElement(source.c_str(), element.put())) &&
+        FAILED(elemfound::CreateRasterElement(source, element.put()))) {
+        std::fputs("error: the source opens no table or raster\n", err);
+        return kFailed;
+    }
+    auto value = element.query<IGPValue>();
+    ComPtr<IGPUtilitiesImpl> utilities;
+    if (const HRESULT hr = OxCreateInstance(CLSID_GPUtilities, utilities); FAILED(hr) || !utilities || !value)
+        return Fail(err, "the utilities object cannot be made", FAILED(hr) ? hr : E_NOINTERFACE);
+    const HRESULT hr = utilities->CopyDataset(value.get(), VARIANT_FALSE, BString(target).get());
+    std::fprintf(out, "status: 0x%08X\n", static_cast<unsigned>(hr));
+    if (FAILED(hr))
+        return kFailed;
+    ComPtr<ITable> copy;
+    LONG rows = 0;
+    if (SUCCEEDED(OpenTableAtPath(target, copy)) && copy && SUCCEEDED(copy->RowCount(nullptr, &rows)))
+        std::fprintf(out, "rows: %ld\n", static_cast<long>(rows));
+    return kDone;
+}
+
 } // namespace
 
 void PrintRowsUsage(std::FILE* err)
 {
     std::fputs("  rows pack PATH [--count N]                 pack a table's rows (100 unless told) and print them in hex\n",
                err);
+    std::fputs("  rows copy SOURCE TARGET                    copy a table, feature class or raster to a new path\n",
+               err);
 }
 
 int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
+    if (args.size() == 3 && args[0] == "copy" && !args[1].empty() && !args[2].empty())
+        return RunCopy(args, out, err);
     LONG count = 100;
     const bool counted = args.size() == 4 && args[2] == "--count";
     if (counted) {
@@ -52,9 +104,7 @@ int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* e
         return kBadInput;
     }
     std::wstring path;
-    try {
-        path = std::filesystem::path(std::string(args[1])).wstring();
-    } catch (...) {
+    if (!PathOf(args[1], path)) {
         std::fputs("error: the path is not valid text\n", err);
         return kBadInput;
     }

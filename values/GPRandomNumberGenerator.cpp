@@ -394,7 +394,7 @@ HRESULT GPRandomNumberGenerator::Sample(LONG type, IGeometry* given, LONG n, dou
         RETURN_IF_FAILED(shape->get_ExportSize(kShapeExportFlags, &size));
         RETURN_HR_IF(E_FAIL, size < 0);
         RETURN_IF_FAILED(shape_.Hold(size));
-        RETURN_IF_FAILED(shape->ExportShape(kShapeExportFlags, size, shape_.Data()));
+        RETURN_IF_FAILED(shape->ExportShape(kShapeExportFlags, size, shape_.Data(), nullptr));
         shapeBytes_ = size;
         if (type == kavoGeometryPolygon)
             sampler_->PolygonSetup(shape_.Data(), static_cast<std::size_t>(shapeBytes_), setup);

@@ -3,6 +3,7 @@
 #include "com/bstr.h"
 #include "com/errors.h"
 #include "com/unknown.h"
+#include "com/variant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ constexpr ElementType kElementTypes[] = {
     {VT_I1, 1}, {VT_UI1, 1}, {VT_I2, 2}, {VT_UI2, 2}, {VT_I4, 4},
     {VT_UI4, 4}, {VT_R4, 4},  {VT_R8, 8}, {VT_I8, 8},  {VT_UI8, 8},
     {VT_BOOL, sizeof(VARIANT_BOOL)}, {VT_BSTR, sizeof(BSTR)}, {VT_UNKNOWN, sizeof(IUnknown*)},
+    {VT_VARIANT, sizeof(VARIANT)},
 };
 
 // The element type sits before the descriptor, as the Windows layout keeps
@@ -43,8 +45,8 @@ ULONG ElementSize(VARTYPE vt)
     return 0;
 }
 
-// Texts and objects are owned by the array: a copy of each text, a
-// reference on each object.
+// Texts, objects and variants are owned by the array: a copy of each text
+// and variant, a reference on each object.
 void FreeElements(SAFEARRAY* array)
 {
     const VARTYPE vt = BlockOf(array)->vt;
@@ -56,12 +58,20 @@ void FreeElements(SAFEARRAY* array)
         for (ULONG i = 0; i < count; ++i)
             if (IUnknown* object = static_cast<IUnknown**>(array->pvData)[i])
                 object->Release();
+    if (vt == VT_VARIANT)
+        for (ULONG i = 0; i < count; ++i)
+            VariantClear(static_cast<VARIANT*>(array->pvData) + i);
 }
 
-// Copies one element into place, taking a copy of a text or a reference
-// on an object; false when a text cannot be copied.
+// Copies one element into place, taking a copy of a text or a variant or a
+// reference on an object; false when a text or variant cannot be copied.
 bool CopyElement(VARTYPE vt, void* to, const void* from, ULONG size)
 {
+    if (vt == VT_VARIANT) {
+        auto* target = static_cast<VARIANT*>(to);
+        VariantInit(target);
+        return SUCCEEDED(VariantCopy(target, static_cast<const VARIANT*>(from)));
+    }
     if (vt == VT_BSTR) {
         BSTR text = *static_cast<const BSTR*>(from);
         BSTR copy = text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr;
@@ -209,8 +219,10 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* val
     void* place = ElementAt(array, index);
     RETURN_HR_IF_NULL(DISP_E_BADINDEX, place);
     const VARTYPE vt = BlockOf(array)->vt;
-    alignas(8) unsigned char copy[8] = {};
+    alignas(VARIANT) unsigned char copy[sizeof(VARIANT)] = {};
     RETURN_HR_IF(E_OUTOFMEMORY, !CopyElement(vt, copy, value, array->cbElements));
+    if (vt == VT_VARIANT)
+        VariantClear(static_cast<VARIANT*>(place));
     if (vt == VT_BSTR)
         SysFreeString(*static_cast<BSTR*>(place));
     if (vt == VT_UNKNOWN)

@@ -67,9 +67,9 @@ public:
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_FAILED(GPValue::Load(stream));
-        String path;
-        RETURN_FAIL_IF_FAILED(path.Read(stream));
-        path_ = std::move(path.str());
+        std::wstring path;
+        RETURN_IF_FAILED(platform::ReadElementText(stream, path));
+        path_ = std::move(path);
         return LoadComplete();
     }
     HRESULT Save(IStream* stream, BOOL clearDirty) override

@@ -10,6 +10,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
+#include "elemfound/RasterElements.h"
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
@@ -273,10 +274,16 @@ public:
         return kavo::Boundary([&] { return FillFromName(name, *fields); });
     }
 
-    HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions*, IDataElement* element) override
+    HRESULT FillDataElement(IDataset* dataset, IDEBrowseOptions* options, IDataElement* element) override
     {
         RETURN_HR_IF(E_POINTER, !dataset || !element);
         ElementFields* fields = FillableFields(element, static_cast<bool>(QueryAs<IFeatureClass>(dataset)));
+        if (!fields && ::elemfound::IsRasterFunctionElement(element)) {
+            LONG level = 0;
+            if (options)
+                RETURN_IF_FAILED(options->get_ExpandLevel(&level));
+            return ::elemfound::FillRasterFunctionElement(dataset, level, element);
+        }
         RETURN_HR_IF_NULL(E_INVALIDARG, fields);
         return kavo::Boundary([&] { return FillFromTable(dataset, *fields); });
     }

@@ -157,14 +157,6 @@ HRESULT OutObject(const ComPtr<Held>& held, I** out)
     return S_OK;
 }
 
-HRESULT ReadText(IStream* stream, std::wstring& text)
-{
-    String read;
-    RETURN_FAIL_IF_FAILED(read.Read(stream));
-    text = read.str();
-    return S_OK;
-}
-
 // The child "Extent" as an envelope; null when it is absent. A child of any
 // other class is refused.
 HRESULT ReadXmlExtent(IXMLSerializeData* data, ComPtr<IEnvelope>& extent)
@@ -348,9 +340,9 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion, 0));
             ElementFields read;
-            RETURN_IF_FAILED(ReadText(stream, read.type));
-            RETURN_IF_FAILED(ReadText(stream, read.name));
-            RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
+            RETURN_IF_FAILED(ReadElementText(stream, read.type));
+            RETURN_IF_FAILED(ReadElementText(stream, read.name));
+            RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
             for (const NumberField& number : kNumbers)
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.*number.member));
             for (const FlagField& flag : kFlags) {
@@ -364,11 +356,11 @@ public:
                 SHORT hasOID = 0;
                 RETURN_FAIL_IF_FAILED(OxStreamRead(stream, hasOID));
                 read.hasOID = hasOID != 0;
-                RETURN_IF_FAILED(ReadText(stream, read.oidFieldName));
+                RETURN_IF_FAILED(ReadElementText(stream, read.oidFieldName));
                 RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Fields}, read.tableFields));
             }
             if (version >= kShapeFieldFrom)
-                RETURN_IF_FAILED(ReadText(stream, read.shapeFieldName));
+                RETURN_IF_FAILED(ReadElementText(stream, read.shapeFieldName));
             if (version >= kExtentFrom)
                 RETURN_FAIL_IF_FAILED(LoadObject(stream, {CLSID_Envelope}, read.extent));
             std::vector<PropertyValue> properties = EmptyProperties(kind_.properties);

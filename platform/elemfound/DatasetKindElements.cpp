@@ -117,12 +117,12 @@ public:
         RETURN_IF_FAILED(GPValue::Load(stream));
         SHORT version = 0;
         RETURN_HR_IF(E_FAIL, FAILED(OxStreamRead(stream, version)) || version != kStreamVersion);
-        String path;
-        RETURN_FAIL_IF_FAILED(path.Read(stream));
+        std::wstring path;
+        RETURN_IF_FAILED(platform::ReadElementText(stream, path));
         LONG kind = 0;
         if constexpr (K.mosaic)
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, kind));
-        RETURN_IF_FAILED(put_CatalogPath(BString(path.view()).get()));
+        RETURN_IF_FAILED(put_CatalogPath(BString(path).get()));
         kind_ = kind;
         return LoadComplete();
     }
@@ -163,7 +163,7 @@ public:
             LONG index = -1;
             if (K.mosaic && data->FindElement(BString(kKindElement).get(), &index) == S_OK)
                 RETURN_IF_FAILED(data->ReadInteger(index, &kind));
-            RETURN_IF_FAILED(put_CatalogPath(BString(path.view()).get()));
+            RETURN_IF_FAILED(put_CatalogPath(BString(path).get()));
             kind_ = kind;
             return S_OK;
         });

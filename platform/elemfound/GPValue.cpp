@@ -67,7 +67,11 @@ HRESULT GPValue::Empty()
     return S_OK;
 }
 
-HRESULT GPValue::SerializeJSONObject(BSTR* json)
+HRESULT GPValue::SerializeJSONObject(BSTR* json) { return SerializeJSONObjectWith(json, {}); }
+
+HRESULT GPValue::DeserializeJSONObject(BSTR json) { return DeserializeJSONObjectWith(json, {}); }
+
+HRESULT GPValue::SerializeJSONObjectWith(BSTR* json, const JSONMembersWriter& more)
 {
     CLEAR_OUT_OR_RETURN(json);
     return kavo::Boundary([&]() -> HRESULT {
@@ -85,12 +89,14 @@ HRESULT GPValue::SerializeJSONObject(BSTR* json)
             RETURN_IF_FAILED(GetAsText(text.put()));
             RETURN_IF_FAILED(writer->WriteStringMember(BString(kJsonValueMember).get(), text.get()));
         }
+        if (more)
+            RETURN_IF_FAILED(more(writer.get()));
         RETURN_IF_FAILED(writer->EndObject());
         return writer->GetText(json);
     });
 }
 
-HRESULT GPValue::DeserializeJSONObject(BSTR json)
+HRESULT GPValue::DeserializeJSONObjectWith(BSTR json, const JSONMembersReader& more)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, json);
     return kavo::Boundary([&]() -> HRESULT {
@@ -104,6 +110,7 @@ HRESULT GPValue::DeserializeJSONObject(BSTR json)
         // A later member of the same name wins; other members are passed over.
         std::optional<BString> dataType;
         std::optional<BString> valueText;
+        JSONMembers others;
         for (;;) {
             RETURN_IF_FAILED(reader->IsObjectEnd(&answer));
             if (answer)
@@ -118,27 +125,32 @@ HRESULT GPValue::DeserializeJSONObject(BSTR json)
                 RETURN_IF_FAILED(kind == kJSONObject ? reader->SkipObject() : reader->SkipArray());
                 continue;
             }
-            if (!ours || kind == kJSONNull) {
+            if (kind == kJSONNull || (!ours && !more)) {
                 RETURN_IF_FAILED(reader->SkipToken());
                 continue;
             }
             BString text;
             RETURN_IF_FAILED(reader->ReadValueText(text.put()));
-            (member.view() == kJsonTypeMember ? dataType : valueText) = std::move(text);
+            if (ours)
+                (member.view() == kJsonTypeMember ? dataType : valueText) = std::move(text);
+            else
+                others[std::wstring(member.view())] = std::wstring(text.view());
         }
         if (dataType) {
             BString ownName;
             RETURN_IF_FAILED(DataTypeName(this, ownName));
             RETURN_HR_IF(E_INVALIDARG, dataType->view() != ownName.view());
         }
-        if (!valueText)
-            return Empty();
-        ComPtr<IGPMessage> message;
-        RETURN_IF_FAILED(SetAsText(valueText->get(), message.put()));
-        VARIANT_BOOL error = VARIANT_FALSE;
-        if (message && SUCCEEDED(message->IsError(&error)) && error)
-            return E_FAIL;
-        return S_OK;
+        if (!valueText) {
+            RETURN_IF_FAILED(Empty());
+        } else {
+            ComPtr<IGPMessage> message;
+            RETURN_IF_FAILED(SetAsText(valueText->get(), message.put()));
+            VARIANT_BOOL error = VARIANT_FALSE;
+            if (message && SUCCEEDED(message->IsError(&error)) && error)
+                return E_FAIL;
+        }
+        return more ? more(others) : S_OK;
     });
 }
 

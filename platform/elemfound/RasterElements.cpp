@@ -1,5 +1,6 @@
-// The raster dataset and raster band elements: one object whose class
-// decides whether it is the dataset or a band, filled from gridfound.
+// The raster dataset, raster band and raster function dataset elements: one
+// object whose class decides which of them it is, filled from gridfound or
+// from a function raster's bands.
 #include "elemfound/RasterElements.h"
 
 #include "DataElementObjects.h"
@@ -9,15 +10,18 @@
 #include "com/sync.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
+#include "elemfound/IDETable.h"
 #include "gridfound/RasterProperties.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
+#include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "geometry/ShapeParts.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterBandProperties.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -26,6 +30,7 @@
 #include "oxbase/String.h"
 #include "oxbase/XmlChildren.h"
 #include "storefound/IField.h"
+#include "storefound/ITable.h"
 
 #include <span>
 #include <string>
@@ -38,8 +43,6 @@ constexpr CLSID kRasterDatasetType = MakeGuid("{933B026F-92A5-59CB-B61A-AF5BFD22
 constexpr CLSID kRasterBandType = MakeGuid("{D045B3EF-85C1-5EC9-9CC6-B7CCA1AC0476}");
 
 constexpr SHORT kStreamVersion = 1;
-constexpr wchar_t kDatasetXmlType[] = L"DERasterDataset";
-constexpr wchar_t kBandXmlType[] = L"DERasterBand";
 
 struct RasterFields {
     std::wstring name;
@@ -58,15 +61,9 @@ struct RasterFields {
     ComPtr<IArray> children;
     ComPtr<IDataElement> attributeTable;
     ::elemfound::RasterOutputProperties output;
+    // Set by whoever expanded the element; not persisted.
+    bool childrenExpanded = false;
 };
-
-HRESULT ReadText(IStream* stream, std::wstring& text)
-{
-    String read;
-    RETURN_FAIL_IF_FAILED(read.Read(stream));
-    text = read.str();
-    return S_OK;
-}
 
 // A child object of one of the accepted classes; none when the child is
 // absent. A child of any other class is refused.
@@ -110,6 +107,27 @@ HRESULT ReadXmlDouble(IXMLSerializeData* data, const wchar_t* name, double& valu
 
 constexpr CLSID kBandClasses[] = {CLSID_DERasterBand};
 constexpr CLSID kTableClasses[] = {CLSID_DETable};
+// A function raster dataset's children: its attribute table and its bands.
+constexpr CLSID kFunctionChildClasses[] = {CLSID_DETable, CLSID_DERasterBand};
+
+enum class RasterKind { kDataset, kBand, kFunction };
+
+// Each kind's class, data type, type name (also its XML type), the classes
+// of its children and the XML name its children are written under, with
+// their position after it.
+struct RasterClass {
+    const CLSID* clsid;
+    const CLSID* dataType;
+    const wchar_t* typeName;
+    std::span<const CLSID> childClasses;
+    const wchar_t* childElement;
+};
+constexpr RasterClass kRasterClasses[] = {
+    {&CLSID_DERasterDataset, &kRasterDatasetType, L"DERasterDataset", kBandClasses, L"Band"},
+    {&CLSID_DERasterBand, &kRasterBandType, L"DERasterBand", kBandClasses, L"Band"},
+    {&CLSID_DERasterFunctionDataset, &kRasterDatasetType, L"DERasterFunctionDataset", kFunctionChildClasses, L"Child"},
+};
+constexpr const RasterClass& ClassOf(RasterKind kind) noexcept { return kRasterClasses[static_cast<int>(kind)]; }
 constexpr CLSID kEnvelopeClasses[] = {CLSID_Envelope};
 // Children read from a stream or a document: as many as a raster may have.
 constexpr LONG kMaxChildren = gridfound::kMaxRasterBands;
@@ -123,17 +141,17 @@ class RasterElement
                                                      IDataElement, IDEGeoDataset>,
                                    IDEGeoDataset, IDERasterDataset, IDERasterBand> {
 public:
-    explicit RasterElement(bool band) noexcept
-        : ElementBase(band ? CLSID_DERasterBand : CLSID_DERasterDataset, band ? kRasterBandType : kRasterDatasetType),
-          band_(band)
+    explicit RasterElement(RasterKind kind) noexcept
+        : ElementBase(*ClassOf(kind).clsid, *ClassOf(kind).dataType), kind_(kind)
     {
     }
 
     RasterFields& fields() noexcept { return fields_; }
-    bool band() const noexcept { return band_; }
+    RasterKind kind() const noexcept { return kind_; }
+    bool band() const noexcept { return kind_ == RasterKind::kBand; }
 
     // IDataElement
-    HRESULT get_Type(BSTR* type) override { return CopyToBstr(band_ ? kBandXmlType : kDatasetXmlType, type); }
+    HRESULT get_Type(BSTR* type) override { return CopyToBstr(ClassOf(kind_).typeName, type); }
     HRESULT get_Children(IArray** children) override
     {
         CLEAR_OUT_OR_RETURN(children);
@@ -142,6 +160,17 @@ public:
     HRESULT putref_Children(IArray* children) override
     {
         fields_.children = ComPtr<IArray>(children);
+        return S_OK;
+    }
+    HRESULT get_ChildrenExpanded(VARIANT_BOOL* expanded) override
+    {
+        RETURN_IF_NULL_OUT(expanded);
+        *expanded = fields_.childrenExpanded ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) override
+    {
+        fields_.childrenExpanded = expanded != VARIANT_FALSE;
         return S_OK;
     }
 
@@ -197,8 +226,8 @@ public:
             SHORT version = 0;
             RETURN_IF_FAILED(platform::ReadStreamVersion(stream, version, kStreamVersion));
             RasterFields read;
-            RETURN_IF_FAILED(ReadText(stream, read.name));
-            RETURN_IF_FAILED(ReadText(stream, read.catalogPath));
+            RETURN_IF_FAILED(ReadElementText(stream, read.name));
+            RETURN_IF_FAILED(ReadElementText(stream, read.catalogPath));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.bandCount));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.cellWidth));
             RETURN_FAIL_IF_FAILED(OxStreamRead(stream, read.cellHeight));
@@ -214,7 +243,7 @@ public:
                 RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, read.children));
                 for (LONG i = 0; i < count; ++i) {
                     ComPtr<IDataElement> child;
-                    RETURN_FAIL_IF_FAILED(LoadObject(stream, std::span<const CLSID>(kBandClasses), child));
+                    RETURN_FAIL_IF_FAILED(LoadObject(stream, ClassOf(kind_).childClasses, child));
                     RETURN_IF_FAILED(read.children->Add(child.get()));
                 }
             }
@@ -256,7 +285,7 @@ public:
         RETURN_HR_IF_NULL(E_POINTER, data);
         RETURN_IF_FAILED(TakeGeoreference());
         return kavo::Boundary([&]() -> HRESULT {
-            RETURN_IF_FAILED(data->SetTypeName(BString(band_ ? kBandXmlType : kDatasetXmlType).get()));
+            RETURN_IF_FAILED(data->SetTypeName(BString(ClassOf(kind_).typeName).get()));
             RETURN_IF_FAILED(GPValue::Serialize(data));
             RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(fields_.name).get()));
             RETURN_IF_FAILED(data->AddText(BString(L"CatalogPath").get(), BString(fields_.catalogPath).get()));
@@ -273,7 +302,7 @@ public:
             for (LONG i = 0; i < count; ++i) {
                 ComPtr<IUnknown> child;
                 RETURN_IF_FAILED(fields_.children->get_Element(i, child.put()));
-                RETURN_IF_FAILED(data->AddObject(BString(BandElementName(i)).get(), child.get()));
+                RETURN_IF_FAILED(data->AddObject(BString(ChildElementName(i)).get(), child.get()));
             }
             if (fields_.attributeTable)
                 RETURN_IF_FAILED(data->AddObject(BString(L"AttributeTable").get(), fields_.attributeTable.get()));
@@ -305,8 +334,8 @@ public:
                 RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, read.children));
                 for (LONG i = 0; i < count; ++i) {
                     ComPtr<IDataElement> child;
-                    RETURN_IF_FAILED(ReadXmlObject(data, BandElementName(i).c_str(),
-                                                   std::span<const CLSID>(kBandClasses), child));
+                    RETURN_IF_FAILED(ReadXmlObject(data, ChildElementName(i).c_str(), ClassOf(kind_).childClasses,
+                                                   child));
                     RETURN_HR_IF_NULL(E_FAIL, child);
                     RETURN_IF_FAILED(read.children->Add(child.get()));
                 }
@@ -324,7 +353,7 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
         auto* other = dynamic_cast<RasterElement*>(source);
-        RETURN_HR_IF(E_INVALIDARG, !other || other->band_ != band_);
+        RETURN_HR_IF(E_INVALIDARG, !other || other->kind_ != kind_);
         RETURN_IF_FAILED(GPValue::Assign(source));
         RETURN_IF_FAILED(other->TakeGeoreference());
         return kavo::Boundary([&] {
@@ -336,7 +365,7 @@ public:
     {
         RETURN_IF_FAILED(GPValue::IsEqual(other, equal));
         const auto* element = dynamic_cast<RasterElement*>(other);
-        if (!element || element->band_ != band_ || element->fields_.catalogPath != fields_.catalogPath ||
+        if (!element || element->kind_ != kind_ || element->fields_.catalogPath != fields_.catalogPath ||
             element->fields_.bandCount != fields_.bandCount)
             *equal = VARIANT_FALSE;
         return S_OK;
@@ -352,7 +381,10 @@ private:
         *out = value;
         return S_OK;
     }
-    static std::wstring BandElementName(LONG index) { return L"Band" + std::to_wstring(index + 1); }
+    std::wstring ChildElementName(LONG index) const
+    {
+        return ClassOf(kind_).childElement + std::to_wstring(index + 1);
+    }
     // The extent and spatial reference from the raster the element was
     // made from, once.
     HRESULT TakeGeoreference()
@@ -371,33 +403,38 @@ private:
         return count;
     }
 
-    // A dataset answers the dataset face, a band the band face.
+    // A dataset (a function raster dataset too) answers the dataset face, a
+    // band the band face.
     IUnknown* FaceByState(REFIID riid) noexcept override
     {
-        if (riid == IDERasterDataset::iid && !band_)
+        if (riid == IDERasterDataset::iid && !band())
             return static_cast<IDERasterDataset*>(this);
-        if (riid == IDERasterBand::iid && band_)
+        if (riid == IDERasterBand::iid && band())
             return static_cast<IDERasterBand*>(this);
         return nullptr;
     }
     std::wstring& ElementName() noexcept override { return fields_.name; }
     std::wstring& ElementPath() noexcept override { return fields_.catalogPath; }
 
-    const bool band_;
+    const RasterKind kind_;
     RasterFields fields_;
 };
 
-template <bool Band>
+template <RasterKind Kind>
 class RasterElementOf final : public RasterElement {
 public:
-    RasterElementOf() noexcept : RasterElement(Band) {}
+    RasterElementOf() noexcept : RasterElement(Kind) {}
 };
 
+template <RasterKind Kind>
+bool Register() noexcept
+{
+    return SUCCEEDED(CoRegisterPlatformFunction(*ClassOf(Kind).clsid, &CreatePlatformObject<RasterElementOf<Kind>>)) &&
+           SUCCEEDED(RegisterXmlType(ClassOf(Kind).typeName, *ClassOf(Kind).clsid));
+}
+
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DERasterDataset, &CreatePlatformObject<RasterElementOf<false>>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DERasterBand, &CreatePlatformObject<RasterElementOf<true>>)) &&
-    SUCCEEDED(RegisterXmlType(kDatasetXmlType, CLSID_DERasterDataset)) &&
-    SUCCEEDED(RegisterXmlType(kBandXmlType, CLSID_DERasterBand));
+    Register<RasterKind::kDataset>() && Register<RasterKind::kBand>() && Register<RasterKind::kFunction>();
 
 RasterElement* RasterOf(IUnknown* object) noexcept
 {
@@ -436,12 +473,49 @@ HRESULT AttributeTableElement(IRaster* raster, const std::wstring& path, const s
     return S_OK;
 }
 
+// A new band element of a raster: "Band_<n>" under the raster's path, one
+// band.
+HRESULT NewBandElement(const std::wstring& rasterPath, LONG index, ComPtr<IDataElement>& made, RasterElement*& band)
+{
+    RETURN_IF_FAILED(NewElement(CLSID_DERasterBand, made));
+    band = RasterOf(made.get());
+    RETURN_HR_IF_NULL(E_FAIL, band);
+    auto& fields = band->fields();
+    fields.name = L"Band_" + std::to_wstring(index + 1);
+    fields.catalogPath = rasterPath + L"/" + fields.name;
+    fields.bandCount = 1;
+    return S_OK;
+}
+
+// The attribute table of a function raster's first band: a table element of
+// the raster that band's dataset names, when GDAL reads it (through
+// gridfound::OpenRaster's path rule and driver allow-list) and it has one;
+// none otherwise.
+HRESULT FirstBandAttributeTable(IRasterBandProperties* bands, LONG bandCount, ComPtr<IDataElement>& table)
+{
+    table.reset();
+    ComPtr<IUnknown> first;
+    if (!bands || bandCount < 1 || FAILED(bands->get_Dataset(0, first.put())))
+        return S_OK;
+    const auto dataset = QueryAs<IDataset>(first.get());
+    BString path;
+    if (!dataset || FAILED(dataset->get_Name(path.put())) || path.view().empty())
+        return S_OK;
+    ComPtr<IRaster> raster;
+    if (FAILED(gridfound::OpenRaster(path.view(), raster.put())) || !raster)
+        return S_OK;
+    const std::wstring rasterPath(path.view());
+    return AttributeTableElement(raster.get(), rasterPath, std::wstring(platform::LastNameOfPath(rasterPath)), table);
+}
+
 } // namespace
 } // namespace platform::elemfound
 
 namespace elemfound {
 
 using platform::elemfound::RasterElement;
+using platform::elemfound::RasterFields;
+using platform::elemfound::RasterKind;
 using platform::elemfound::RasterOf;
 
 HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
@@ -474,13 +548,9 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
         RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, fields.children));
         for (LONG i = 0; i < bands; ++i) {
             ComPtr<IDataElement> bandElement;
-            RETURN_IF_FAILED(platform::elemfound::NewElement(CLSID_DERasterBand, bandElement));
-            RasterElement* band = RasterOf(bandElement.get());
-            RETURN_HR_IF_NULL(E_FAIL, band);
+            RasterElement* band = nullptr;
+            RETURN_IF_FAILED(platform::elemfound::NewBandElement(catalogPath, i, bandElement, band));
             auto& bandFields = band->fields();
-            bandFields.name = L"Band_" + std::to_wstring(i + 1);
-            bandFields.catalogPath = catalogPath + L"/" + bandFields.name;
-            bandFields.bandCount = 1;
             bandFields.cellWidth = cellWidth;
             bandFields.cellHeight = cellHeight;
             VARIANT_BOOL integer = VARIANT_FALSE;
@@ -497,12 +567,73 @@ HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element)
     });
 }
 
+bool IsRasterFunctionElement(IUnknown* element) noexcept
+{
+    const RasterElement* raster = RasterOf(element);
+    return raster && raster->kind() == RasterKind::kFunction;
+}
+
+HRESULT FillRasterFunctionElement(IDataset* functionRaster, LONG expandLevel, IDataElement* element)
+{
+    RETURN_HR_IF(E_POINTER, !functionRaster || !element);
+    RasterElement* target = RasterOf(element);
+    RETURN_HR_IF(E_INVALIDARG, !target || target->kind() != RasterKind::kFunction);
+    return kavo::Boundary([&]() -> HRESULT {
+        BString path;
+        RETURN_IF_FAILED(functionRaster->get_Name(path.put()));
+        RasterFields filled;
+        filled.catalogPath = std::wstring(path.view());
+        filled.name = std::wstring(platform::LastNameOfPath(filled.catalogPath));
+        const auto bands = QueryAs<IRasterBandProperties>(functionRaster);
+        if (bands)
+            RETURN_IF_FAILED(bands->get_BandCount(&filled.bandCount));
+        RETURN_HR_IF(E_FAIL, filled.bandCount < 0 || filled.bandCount > platform::elemfound::kMaxChildren);
+        if (const auto geo = QueryAs<IGeoDataset>(functionRaster)) {
+            RETURN_IF_FAILED(geo->get_Extent(filled.extent.put()));
+            RETURN_IF_FAILED(geo->get_SpatialReference(filled.spatialReference.put()));
+        }
+        if (expandLevel != 0) {
+            // The attribute table first, then one element per band.
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, filled.children));
+            ComPtr<IDataElement> table;
+            RETURN_IF_FAILED(platform::elemfound::FirstBandAttributeTable(bands.get(), filled.bandCount, table));
+            if (table)
+                RETURN_IF_FAILED(filled.children->Add(table.get()));
+            for (LONG i = 0; i < filled.bandCount; ++i) {
+                ComPtr<IDataElement> bandElement;
+                RasterElement* band = nullptr;
+                RETURN_IF_FAILED(platform::elemfound::NewBandElement(filled.catalogPath, i, bandElement, band));
+                band->fields().extent = filled.extent;
+                band->fields().spatialReference = filled.spatialReference;
+                RETURN_IF_FAILED(filled.children->Add(bandElement.get()));
+            }
+            filled.childrenExpanded = true;
+        }
+        target->fields() = std::move(filled);
+        return S_OK;
+    });
+}
+
 HRESULT AttributeTableOf(IUnknown* element, IDataElement** table)
 {
     CLEAR_OUT_OR_RETURN(table);
     RasterElement* raster = RasterOf(element);
     if (!raster)
         return S_OK;
+    if (raster->kind() == RasterKind::kFunction) {
+        // The first table among the children.
+        const auto& children = raster->fields().children;
+        LONG count = 0;
+        if (!children || FAILED(children->get_Count(&count)))
+            return S_OK;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> child;
+            RETURN_IF_FAILED(children->get_Element(i, child.put()));
+            if (const auto found = QueryAs<IDETable>(child.get()))
+                return QueryTo<IDataElement>(found, table);
+        }
+        return S_OK;
+    }
     if (!raster->band()) {
         const auto& children = raster->fields().children;
         LONG count = 0;

@@ -59,20 +59,34 @@ bool PlaceOf(std::wstring_view path, TablePlace& place)
 
 } // namespace
 
-HRESULT OpenTableOfPath(const wchar_t* catalogPath, ITable** table)
+HRESULT OpenWorkspaceOfPath(const wchar_t* catalogPath, IWorkspace** workspace, BSTR* tableName)
 {
-    CLEAR_OUT_OR_RETURN(table);
+    CLEAR_OUT_OR_RETURN(workspace);
+    CLEAR_OUT_OR_RETURN(tableName);
     RETURN_HR_IF_NULL(E_INVALIDARG, catalogPath);
     return kavo::Boundary([&]() -> HRESULT {
         TablePlace place;
         RETURN_HR_IF(E_INVALIDARG, !PlaceOf(catalogPath, place));
         ComPtr<IWorkspaceFactory> factory;
         RETURN_IF_FAILED(OxCreateInstance(*place.factory, factory));
+        ComPtr<IWorkspace> opened;
+        RETURN_IF_FAILED(factory->OpenFromFile(BString(place.workspace).get(), 0, opened.put()));
+        RETURN_IF_FAILED(CopyToBstr(place.table, tableName));
+        *workspace = opened.detach();
+        return S_OK;
+    });
+}
+
+HRESULT OpenTableOfPath(const wchar_t* catalogPath, ITable** table)
+{
+    CLEAR_OUT_OR_RETURN(table);
+    return kavo::Boundary([&]() -> HRESULT {
         ComPtr<IWorkspace> workspace;
-        RETURN_IF_FAILED(factory->OpenFromFile(BString(place.workspace).get(), 0, workspace.put()));
+        BString name;
+        RETURN_IF_FAILED(OpenWorkspaceOfPath(catalogPath, workspace.put(), name.put()));
         auto tables = workspace.query<IFeatureWorkspace>();
         RETURN_HR_IF_NULL(E_NOINTERFACE, tables);
-        return tables->OpenTable(BString(place.table).get(), table);
+        return tables->OpenTable(name.get(), table);
     });
 }
 

@@ -96,7 +96,7 @@ Ring RingOf(const std::vector<Vertex>& vertices)
 // its persisted vertex count rule, and adds its own faces.
 template <class Derived, const CLSID& Clsid, class Face, class... Faces>
 class Shape
-    : public PersistentObject<PlatformObject<Face, AnswerAs<IGeometry, Face>, Faces..., IGeometryValidity, IClone,
+    : public PersistentObject<PlatformObject<Face, AnswerAs<IGeometry, Face>, Faces..., IShapeExport, IGeometryValidity, IClone,
                                              IPersistStream, AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
                               FixedClass<Clsid>, DirtyAnswer::Never> {
 public:
@@ -146,6 +146,69 @@ public:
         return kavo::Boundary([&] {
             const bool finite = std::all_of(vertices_.begin(), vertices_.end(), Finite);
             return HandOutFlag(!vertices_.empty() && finite && Self().WellFormed(), valid);
+        });
+    }
+
+    // IShapeExport: every shape's WKB; the shape layout where the kind has
+    // one.
+    HRESULT get_ExportSize(LONG flags, LONG* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        *size = 0;
+        if (flags == kShapeExportFlags) {
+            if constexpr (requires(const Derived& d) { d.LayoutBytes(); }) {
+                *size = Self().LayoutBytes();
+                return S_OK;
+            }
+            return E_INVALIDARG;
+        }
+        RETURN_HR_IF(E_INVALIDARG, flags != kWkbExportFlags);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<BYTE> wkb;
+            RETURN_IF_FAILED(WkbOfShape(Derived::kType, vertices_, breaks_, Measures(), wkb));
+            RETURN_HR_IF(E_OUTOFMEMORY, wkb.size() > static_cast<std::size_t>(std::numeric_limits<LONG>::max()));
+            *size = static_cast<LONG>(wkb.size());
+            return S_OK;
+        });
+    }
+    HRESULT ExportShape(LONG flags, LONG size, BYTE* buffer, LONG* written) override
+    {
+        if (written)
+            *written = 0;
+        RETURN_HR_IF_NULL(E_POINTER, buffer);
+        if (flags == kShapeExportFlags) {
+            if constexpr (requires(const Derived& d) { d.LayoutBytes(); })
+                return Self().ExportLayout(size, buffer, written);
+            return E_INVALIDARG;
+        }
+        RETURN_HR_IF(E_INVALIDARG, flags != kWkbExportFlags || size < 0);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<BYTE> wkb;
+            RETURN_IF_FAILED(WkbOfShape(Derived::kType, vertices_, breaks_, Measures(), wkb));
+            RETURN_HR_IF(E_INVALIDARG, wkb.size() > static_cast<std::size_t>(size));
+            std::memcpy(buffer, wkb.data(), wkb.size());
+            if (written)
+                *written = static_cast<LONG>(wkb.size());
+            return S_OK;
+        });
+    }
+    HRESULT ImportShape(LONG flags, LONG size, const BYTE* bytes, LONG* read) override
+    {
+        if (read)
+            *read = 0;
+        RETURN_HR_IF_NULL(E_POINTER, bytes);
+        RETURN_HR_IF(E_INVALIDARG, flags != kWkbImportFlags || size < 0);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<Vertex> vertices;
+            std::vector<LONG> breaks;
+            VertexMeasures measures;
+            std::size_t used = 0;
+            RETURN_IF_FAILED(ShapeOfWkb(Derived::kType, bytes, static_cast<std::size_t>(size), used, vertices, breaks,
+                                        measures));
+            RETURN_IF_FAILED(Fill(std::move(vertices), std::move(breaks), std::move(measures)));
+            if (read)
+                *read = static_cast<LONG>(used);
+            return S_OK;
         });
     }
 
@@ -978,8 +1041,8 @@ private:
 // their exported shape.
 template <class Derived, const CLSID& Clsid, class... Faces>
 class SegmentShape
-    : public PointCollectionShape<Derived, Clsid, ICurve, IShapeExport, INonLinearSegments, IDensifyByAngle,
-                                  IRelationalOperator, IIntersectByDimension, IHitTest, Faces...> {
+    : public PointCollectionShape<Derived, Clsid, ICurve, INonLinearSegments, IDensifyByAngle, IRelationalOperator,
+                                  IIntersectByDimension, IHitTest, Faces...> {
 public:
     static constexpr bool kHasParts = true;
 
@@ -1000,19 +1063,14 @@ public:
     HRESULT get_HasNonLinearSegments(VARIANT_BOOL* nonLinear) override { return HandOutFlag(false, nonLinear); }
     HRESULT DensifyByAngle(double, double) override { return S_OK; }
 
-    // IShapeExport: the parts (none while empty), then the vertices.
-    HRESULT get_ExportSize(LONG flags, LONG* size) override
+    // The shape layout: the parts (none while empty), then the vertices.
+    LONG LayoutBytes() const
     {
-        RETURN_IF_NULL_OUT(size);
-        *size = 0;
-        RETURN_HR_IF(E_INVALIDARG, flags != kShapeExportFlags);
-        *size = ExportBytes();
-        return S_OK;
+        return static_cast<LONG>(8 + 4 * static_cast<std::size_t>(this->PartCount()) + 16 * this->vertices_.size());
     }
-    HRESULT ExportShape(LONG flags, LONG size, BYTE* buffer) override
+    HRESULT ExportLayout(LONG size, BYTE* buffer, LONG* written) const
     {
-        RETURN_HR_IF_NULL(E_POINTER, buffer);
-        RETURN_HR_IF(E_INVALIDARG, flags != kShapeExportFlags || size < ExportBytes());
+        RETURN_HR_IF(E_INVALIDARG, size < LayoutBytes());
         const auto parts = static_cast<std::int32_t>(this->PartCount());
         const auto points = static_cast<std::int32_t>(this->vertices_.size());
         BYTE* at = buffer;
@@ -1028,17 +1086,14 @@ public:
             put(v.x());
             put(v.y());
         }
+        if (written)
+            *written = LayoutBytes();
         return S_OK;
     }
 
 protected:
     ~SegmentShape() override = default;
 
-private:
-    LONG ExportBytes() const
-    {
-        return static_cast<LONG>(8 + 4 * static_cast<std::size_t>(this->PartCount()) + 16 * this->vertices_.size());
-    }
 };
 
 class Polyline final : public SegmentShape<Polyline, CLSID_Polyline> {
@@ -1108,6 +1163,31 @@ private:
     ~Polygon() override = default;
 };
 
+// ---------------------------------------------------------------------------
+// Multipatch: surface patches, each one ring of vertices (closed
+// implicitly), one part a patch; its Z values travel with it.
+
+class MultiPatch final : public PointCollectionShape<MultiPatch, CLSID_MultiPatch> {
+public:
+    static constexpr kavoGeometryType kType = kavoGeometryMultiPatch;
+    static constexpr const wchar_t* kXmlType = L"MultiPatch";
+    static constexpr bool kHasParts = true;
+
+    // Every patch has at least three vertices.
+    bool WellFormed() const
+    {
+        for (LONG i = 0; i < PartCount(); ++i) {
+            const auto [first, end] = PartRange(i);
+            if (end - first < 3)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ~MultiPatch() override = default;
+};
+
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Envelope, &CreatePlatformObject<Envelope>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Point, &CreatePlatformObject<Point>)) &&
@@ -1117,10 +1197,12 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polyline, &CreatePlatformObject<Polyline>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polygon, &CreatePlatformObject<Polygon>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Multipoint, &CreatePlatformObject<Multipoint>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_MultiPatch, &CreatePlatformObject<MultiPatch>)) &&
     // Readers name an envelope "Envelope" or "Extent".
     SUCCEEDED(RegisterXmlType(L"Envelope", CLSID_Envelope)) && SUCCEEDED(RegisterXmlType(L"Extent", CLSID_Envelope)) &&
     SUCCEEDED(RegisterXmlType(L"Point", CLSID_Point)) && SUCCEEDED(RegisterXmlType(L"Polyline", CLSID_Polyline)) &&
-    SUCCEEDED(RegisterXmlType(L"Polygon", CLSID_Polygon)) && SUCCEEDED(RegisterXmlType(L"Multipoint", CLSID_Multipoint));
+    SUCCEEDED(RegisterXmlType(L"Polygon", CLSID_Polygon)) && SUCCEEDED(RegisterXmlType(L"Multipoint", CLSID_Multipoint)) &&
+    SUCCEEDED(RegisterXmlType(L"MultiPatch", CLSID_MultiPatch));
 
 } // namespace
 
@@ -1150,6 +1232,8 @@ HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vect
             return fill(ComPtr<Polyline>::attach(new Polyline));
         case kavoGeometryPolygon:
             return fill(ComPtr<Polygon>::attach(new Polygon));
+        case kavoGeometryMultiPatch:
+            return fill(ComPtr<MultiPatch>::attach(new MultiPatch));
         default:
             return E_INVALIDARG;
         }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -78,6 +79,62 @@ PJ* OnThisThread(const ProjPtr& pj) noexcept
         proj_assign_context(pj.get(), Context());
     return pj.get();
 }
+
+// A spatial reference's definition, shared by the reference and its copies:
+// references are copied often (a table hands out a copy per call) and
+// cloning a PROJ object costs far more than sharing it. No holder changes
+// the object; a holder given another definition takes a new one. A PROJ
+// object is not safe for use from two threads at once, so every use holds
+// the object's lock, on the using thread's context.
+class SharedCrs {
+public:
+    SharedCrs() = default;
+    SharedCrs(ProjPtr crs) : entry_(crs ? std::make_shared<Entry>(std::move(crs)) : nullptr) {}
+
+    explicit operator bool() const noexcept { return static_cast<bool>(entry_); }
+    bool operator==(std::nullptr_t) const noexcept { return !entry_; }
+
+    class Use {
+    public:
+        PJ* get() const noexcept { return pj_; }
+
+    private:
+        friend class SharedCrs;
+        Use() = default;
+        std::unique_lock<std::mutex> lock_;
+        PJ* pj_ = nullptr;
+    };
+    // The object, locked for as long as the use lives; null for none.
+    Use Hold() const
+    {
+        Use use;
+        if (entry_) {
+            use.lock_ = std::unique_lock<std::mutex>(entry_->lock);
+            use.pj_ = OnThisThread(entry_->crs);
+        }
+        return use;
+    }
+    // Whether two definitions are equivalent, the axis order of geographic
+    // systems aside; one shared object is its own equivalent.
+    static bool Equivalent(const SharedCrs& a, const SharedCrs& b)
+    {
+        if (!a.entry_ || !b.entry_)
+            return false;
+        if (a.entry_ == b.entry_)
+            return true;
+        const std::scoped_lock locks(a.entry_->lock, b.entry_->lock);
+        return proj_is_equivalent_to_with_ctx(Context(), OnThisThread(a.entry_->crs), OnThisThread(b.entry_->crs),
+                                              PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+    }
+
+private:
+    struct Entry {
+        explicit Entry(ProjPtr made) : crs(std::move(made)) {}
+        ProjPtr crs;
+        std::mutex lock;
+    };
+    std::shared_ptr<Entry> entry_;
+};
 
 std::wstring WideFromProj(const char* text)
 {
@@ -481,15 +538,12 @@ public:
         crs_ = std::move(crs);
         origin_ = std::move(origin);
         fields_ = Fields();
-        fields_.tolerance[XY] = DefaultXYTolerance(crs_.get(), kind());
+        fields_.tolerance[XY] = DefaultXYTolerance(crs_.Hold().get(), kind());
     }
     void CopyFrom(const SpatialReferenceState& other)
     {
-        ProjPtr copy(other.crs_ ? proj_clone(Context(), OnThisThread(other.crs_)) : nullptr);
-        if (other.crs_ && !copy)
-            throw std::bad_alloc();
         Origin origin = other.origin_;
-        crs_ = std::move(copy);
+        crs_ = other.crs_;
         origin_ = std::move(origin);
         fields_ = other.fields_;
         dirty_ = true;
@@ -503,15 +557,15 @@ public:
         if (origin_.kind == Origin::Database && other.origin_.kind == Origin::Database &&
             origin_.authority == other.origin_.authority)
             return origin_.code == other.origin_.code;
-        return proj_is_equivalent_to_with_ctx(Context(), OnThisThread(crs_), OnThisThread(other.crs_),
-                                              PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+        return SharedCrs::Equivalent(crs_, other.crs_);
     }
 
 protected:
     HRESULT Export(PJ_WKT_TYPE type, std::wstring& text) const
     {
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
-        const char* wkt = AsWkt(OnThisThread(crs_), type);
+        const SharedCrs::Use crs = crs_.Hold();
+        const char* wkt = AsWkt(crs.get(), type);
         RETURN_HR_IF_NULL(E_FAIL, wkt);
         text = WideFromSystem(wkt);
         return S_OK;
@@ -542,7 +596,7 @@ protected:
     HRESULT SaveOrigin(IStream* stream) const;
     HRESULT LoadOrigin(IStream* stream, Origin& origin) const;
 
-    ProjPtr crs_;
+    SharedCrs crs_;
     Origin origin_;
     Fields fields_;
     bool dirty_ = false;
@@ -811,7 +865,7 @@ public:
     {
         CLEAR_OUT_OR_RETURN(name);
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
-        return kavo::Boundary([&] { return CopyToBstr(WideFromProj(proj_get_name(OnThisThread(crs_))), name); });
+        return kavo::Boundary([&] { return CopyToBstr(WideFromProj(proj_get_name(crs_.Hold().get())), name); });
     }
     HRESULT HasXYPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[XY].set, has); }
     HRESULT HasZPrecision(VARIANT_BOOL* has) override { return OutFlag(fields_.grids[Z].set, has); }
@@ -896,7 +950,7 @@ public:
     HRESULT SetDefaultXYTolerance() override
     {
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
-        return kavo::Boundary([&] { return SetTolerance(XY, DefaultXYTolerance(OnThisThread(crs_), kind())); });
+        return kavo::Boundary([&] { return SetTolerance(XY, DefaultXYTolerance(crs_.Hold().get(), kind())); });
     }
     HRESULT SetDefaultZTolerance() override { return SetTolerance(Z, 0.001); }
     HRESULT SetDefaultMTolerance() override { return SetTolerance(M, 0.001); }
@@ -947,7 +1001,7 @@ public:
             const double scale = fields_.grids[XY].scale;
             const double half = GridSteps(fields_.highPrecision) / scale / 2;
             double centre[2] = {0, 0};
-            AreaOfUseCentre(OnThisThread(crs_), kind(), centre);
+            AreaOfUseCentre(crs_.Hold().get(), kind(), centre);
             return SetXYOriginAndScale(centre[0] - half, centre[1] - half, scale);
         });
     }
@@ -1129,7 +1183,7 @@ public:
 
 // The unit of the first axis of a coordinate system.
 template <class Make, class Unit>
-HRESULT CoordinateUnit(const ProjPtr& crs, Make make, Unit** unit)
+HRESULT CoordinateUnit(const SharedCrs& crs, Make make, Unit** unit)
 {
     CLEAR_OUT_OR_RETURN(unit);
     RETURN_HR_IF_NULL(E_UNEXPECTED, crs);
@@ -1137,7 +1191,7 @@ HRESULT CoordinateUnit(const ProjPtr& crs, Make make, Unit** unit)
         std::wstring name;
         double factor = 0;
         LONG code = 0;
-        RETURN_HR_IF(E_FAIL, !FirstAxisUnit(OnThisThread(crs), name, factor, &code));
+        RETURN_HR_IF(E_FAIL, !FirstAxisUnit(crs.Hold().get(), name, factor, &code));
         return make(std::move(name), factor, code, unit);
     });
 }
@@ -1158,7 +1212,7 @@ public:
         RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
         return kavo::Boundary([&]() -> HRESULT {
             PJ_CONTEXT* context = Context();
-            const ProjPtr principal = Principal(OnThisThread(crs_));
+            const ProjPtr principal = Principal(crs_.Hold().get());
             RETURN_HR_IF_NULL(E_FAIL, principal);
             const ProjPtr frame(proj_crs_get_datum_forced(context, principal.get()));
             const ProjPtr ellipsoid(proj_get_ellipsoid(context, principal.get()));
@@ -1217,7 +1271,7 @@ HRESULT ProjectedCoordinateSystem::get_GeographicCoordinateSystem(IGeographicCoo
     CLEAR_OUT_OR_RETURN(geographic);
     RETURN_HR_IF_NULL(E_UNEXPECTED, crs_);
     return kavo::Boundary([&]() -> HRESULT {
-        const ProjPtr principal = Principal(OnThisThread(crs_));
+        const ProjPtr principal = Principal(crs_.Hold().get());
         ProjPtr base(principal ? proj_crs_get_geodetic_crs(Context(), principal.get()) : nullptr);
         RETURN_HR_IF(E_FAIL, !base || KindOf(base.get()) != Kind::Geographic);
         Origin origin = DatabaseOrigin(base.get());

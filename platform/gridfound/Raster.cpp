@@ -14,10 +14,12 @@
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterCompression.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/GdalSession.h"
 
+#include <cpl_string.h>
 #include <gdal.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ struct RasterFacts {
     };
     std::vector<Column> attributeColumns;
     LONG attributeRows = 0;
+    std::wstring compression = L"NONE";
 };
 
 bool IsIntegerType(GDALDataType type) noexcept
@@ -200,6 +203,21 @@ struct OpenDataset {
     GDALDatasetH dataset;
 };
 
+// The compression GDAL reports for the image, by its name here (a type
+// without one keeps GDAL's name).
+void ReadCompression(GDALDatasetH dataset, RasterFacts& facts)
+{
+    const char* gdal = GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
+    if (!gdal || !*gdal)
+        return;
+    for (const gridfound::CompressionName& entry : gridfound::kCompressionNames)
+        if (entry.gdal && EQUAL(entry.gdal, gdal)) {
+            facts.compression = entry.name;
+            return;
+        }
+    facts.compression = storefound::FromUtf8(gdal);
+}
+
 // The geotransform's corners (a rotated grid by the bounds of its four
 // corners); a dataset without one is laid out in cells from (0, 0), as GDAL
 // reports it.
@@ -226,7 +244,7 @@ void ReadGrid(GDALDatasetH dataset, RasterFacts& facts)
     facts.cellHeight = std::hypot(gt[2], gt[5]);
 }
 
-class Raster final : public platform::PlatformObject<IRaster, IGeoDataset, IRasterProperties> {
+class Raster final : public platform::PlatformObject<IRaster, IGeoDataset, IRasterProperties, IRasterCompression> {
 public:
     explicit Raster(RasterFacts facts) : facts_(std::move(facts)) {}
 
@@ -256,6 +274,7 @@ public:
         return CopyToBstr(column.name, name);
     }
     HRESULT get_AttributeRowCount(LONG* rows) override { return HandOut(facts_.attributeRows, rows); }
+    HRESULT get_CompressionType(BSTR* type) override { return CopyToBstr(facts_.compression, type); }
 
     // IGeoDataset and IRasterProperties: a new envelope each time, so that a
     // caller's changes stay its own.
@@ -347,6 +366,7 @@ HRESULT OpenRaster(std::wstring_view path, IRaster** raster)
         }
         RETURN_IF_FAILED(ReadAttributeTable(dataset, facts));
         ReadGrid(dataset, facts);
+        ReadCompression(dataset, facts);
         const auto made = ComPtr<Raster>::attach(new Raster(std::move(facts)));
         *raster = made.get();
         (*raster)->AddRef();

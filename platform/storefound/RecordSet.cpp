@@ -79,18 +79,10 @@ HRESULT Normalize(LONG fieldType, Variant& value)
 
 HRESULT BlobBytes(const Variant& value, std::vector<BYTE>& bytes)
 {
-    ComPtr<IStream> stream = QueryAs<IStream>(value.get().punkVal);
-    RETURN_HR_IF(E_FAIL, !stream);
-    LARGE_INTEGER start{};
-    RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
-    BYTE buffer[4096];
-    while (true) {
-        ULONG read = 0;
-        RETURN_IF_FAILED(stream->Read(buffer, sizeof buffer, &read));
-        bytes.insert(bytes.end(), buffer, buffer + read);
-        if (read < sizeof buffer)
-            return S_OK;
-    }
+    std::vector<BYTE> read;
+    RETURN_IF_FAILED(ObjectValueBytes(value.get(), read));
+    bytes.insert(bytes.end(), read.begin(), read.end());
+    return S_OK;
 }
 
 HRESULT BlobOf(const BYTE* bytes, ULONG size, Variant& value)
@@ -578,8 +570,10 @@ private:
                 return S_OK;
             Row values(columns.size());
             for (std::size_t i = 0; i < columns.size(); ++i)
-                if (columns[i] >= 0)
+                if (columns[i] >= 0) {
                     RETURN_IF_FAILED(row->get_Value(columns[i], values[i].put()));
+                    RETURN_IF_FAILED(PlainValue(values[i]));
+                }
             rows.push_back(std::move(values));
         }
     }

@@ -495,8 +495,10 @@ private:
             json::object record;
             for (std::size_t i = 0; i < names.size(); ++i) {
                 Variant value;
-                if (columns[i] >= 0)
+                if (columns[i] >= 0) {
                     RETURN_IF_FAILED(row->get_Value(columns[i], value.put()));
+                    RETURN_IF_FAILED(storefound::PlainValue(value));
+                }
                 if (static_cast<LONG>(i) == shapeAt)
                     record["geometry"] = ShapeText(value.get(), withZ, withM);
                 else

@@ -11,9 +11,12 @@
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct ISpatialReference;
 
 namespace storefound {
 
@@ -29,6 +32,12 @@ struct LayerSource {
 
 // A table, or a feature class when the layer has a geometry column.
 HRESULT MakeTable(LayerSource source, ITable** table);
+
+// A transaction of the dataset behind a table of this core (E_INVALIDARG
+// for another table): Begin gives S_FALSE when the dataset keeps none and
+// E_FAIL when it refuses one; End commits or rolls back the open one.
+HRESULT BeginTableTransaction(ITable* table);
+HRESULT EndTableTransaction(ITable* table, bool commit);
 
 // A workspace of a kind at a path (the name of an in-memory one). Folder
 // kinds have no dataset; a workspace without path holds no tables and only
@@ -51,6 +60,29 @@ HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind);
 HRESULT FindMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset);
 HRESULT CreateMemoryDataset(WorkspaceKind kind, std::wstring_view name, DatasetRef& dataset);
 HRESULT DropMemoryDataset(WorkspaceKind kind, std::wstring_view name);
+
+// The layer metadata item giving the field types OGR's own types do not
+// tell apart: one line a field, its type code, a space and its name
+// (global ids among the UUID texts, timestamps with offset among the
+// date-times).
+inline constexpr const char* kFieldKindsMetadata = "STOREFOUND_FIELD_KINDS";
+
+// Object values of rows. ObjectValueBytes: the bytes of a shape or blob
+// value (a stream's from its start, a memory blob's memory, a shape's ISO
+// WKB); E_FAIL for any other value. BlobValueOf: a new memory blob of the
+// bytes. ShapeValueOfWkb: a new shape of the kind the WKB holds, in the
+// spatial reference; a geometry no shape kind holds stays its WKB in a
+// stream. DateWithOffsetValue: a new date-with-offset object.
+// DateAndOffsetOf: a date-with-offset object's date and offset, or any
+// other value made a date, offset 0. PlainValue: the value as record sets
+// keep it (shapes and blobs as streams of their bytes, a timestamp with
+// offset as its date).
+HRESULT ObjectValueBytes(const VARIANT& value, std::vector<BYTE>& bytes);
+HRESULT BlobValueOf(const BYTE* bytes, std::size_t size, Variant& value);
+HRESULT ShapeValueOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, Variant& value);
+HRESULT DateWithOffsetValue(DATE date, SHORT offset, Variant& value);
+HRESULT DateAndOffsetOf(const VARIANT& value, DATE& date, SHORT& offset);
+HRESULT PlainValue(Variant& value);
 
 // A record set holding fields and rows (one value per field, made the
 // field's kind of value; E_INVALIDARG for a row that does not fit), without

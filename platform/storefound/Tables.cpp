@@ -23,6 +23,7 @@
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
+#include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -58,7 +59,7 @@ struct Column {
 // The VARIANT type each field type's values have.
 constexpr VARTYPE kValueTypes[] = {
     VT_I2,   VT_I4,   VT_R4,   VT_R8,   VT_BSTR, VT_DATE, VT_I4,   VT_EMPTY, VT_UNKNOWN,
-    VT_EMPTY, VT_BSTR, VT_BSTR, VT_BSTR, VT_I8,   VT_DATE, VT_DATE, VT_DATE,
+    VT_EMPTY, VT_BSTR, VT_BSTR, VT_BSTR, VT_I8,   VT_DATE, VT_DATE, VT_UNKNOWN,
 };
 static_assert(std::size(kValueTypes) == kavoFieldTypeTimestampOffset + 1);
 
@@ -77,31 +78,8 @@ std::wstring DefaultObjectIdName(WorkspaceKind kind)
     }
 }
 
-LONG ShapeTypeOf(OGRwkbGeometryType type)
-{
-    switch (wkbFlatten(type)) {
-    case wkbPoint:
-        return kavoGeometryPoint;
-    case wkbMultiPoint:
-        return kavoGeometryMultipoint;
-    case wkbLineString:
-    case wkbMultiLineString:
-    case wkbCircularString:
-    case wkbCompoundCurve:
-    case wkbMultiCurve:
-        return kavoGeometryPolyline;
-    case wkbPolygon:
-    case wkbMultiPolygon:
-    case wkbCurvePolygon:
-    case wkbMultiSurface:
-        return kavoGeometryPolygon;
-    case wkbPolyhedralSurface:
-    case wkbTIN:
-        return kavoGeometryMultiPatch;
-    default:
-        return kavoGeometryNull;
-    }
-}
+// The shape type of an OGR geometry type.
+LONG ShapeTypeOf(OGRwkbGeometryType type) { return platform::geometry::ShapeKindOfWkb(wkbFlatten(type)); }
 
 // The shape type of a shape: that of its first non-empty part for a
 // collection; kavoGeometryNull for an empty shape or none.
@@ -200,10 +178,19 @@ HRESULT DateOf(int year, int month, int day, int hour, int minute, float second,
     time.wDay = static_cast<WORD>(day);
     time.wHour = static_cast<WORD>(hour);
     time.wMinute = static_cast<WORD>(minute);
-    const double whole = std::floor(second);
-    time.wSecond = static_cast<WORD>(whole);
-    time.wMilliseconds = static_cast<WORD>(std::lround((second - whole) * 1000.0) % 1000);
-    return SystemTimeToVariantTime(&time, &date) ? S_OK : DISP_E_OVERFLOW;
+    // The seconds to the nearest millisecond; 59.9996 rounds up into the
+    // next minute instead of losing a second.
+    const long milliseconds = std::lround(static_cast<double>(second) * 1000.0);
+    RETURN_HR_IF(DISP_E_OVERFLOW, milliseconds < 0 || milliseconds >= 61000);
+    const bool nextMinute = milliseconds >= 60000;
+    time.wSecond = static_cast<WORD>(nextMinute ? 0 : milliseconds / 1000);
+    time.wMilliseconds = static_cast<WORD>(milliseconds % 1000);
+    if (!SystemTimeToVariantTime(&time, &date))
+        return DISP_E_OVERFLOW;
+    // Past the epoch's day a variant date's fraction counts backwards.
+    if (nextMinute)
+        date += (date < 0 ? -1.0 : 1.0) / 1440.0;
+    return S_OK;
 }
 
 // The shape of an OGR geometry as the geometry library keeps it.
@@ -312,6 +299,21 @@ HRESULT ShapeOfGeometry(OGRGeometryH geometry, LONG classType, ISpatialReference
 
 class TableObject;
 
+// A new global id in each global-id column, in its text form.
+HRESULT NewGlobalIds(const std::vector<Column>& columns, std::vector<Variant>& values)
+{
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i) {
+        if (columns[i].type != kavoFieldTypeGlobalID)
+            continue;
+        GUID id{};
+        RETURN_IF_FAILED(CoCreateGuid(&id));
+        wchar_t text[40] = {};
+        RETURN_HR_IF(E_FAIL, StringFromGUID2(id, text, static_cast<int>(std::size(text))) == 0);
+        values[i] = Variant::FromString(text);
+    }
+    return S_OK;
+}
+
 // One value entry of a row's storage: the value, then the reserved word and
 // the set marker of the bulk writers (see storefound/IRowValueStorage.h).
 struct ValueEntry {
@@ -330,7 +332,7 @@ constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F9187439
 
 class RowObject final
     : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
-                                      platform::AnswerAs<IRowBuffer, IFeature>, IRowValueStorage> {
+                                      platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage> {
 public:
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
@@ -364,6 +366,7 @@ public:
     HRESULT Store() override;
     HRESULT get_Table(ITable** table) override;
     HRESULT get_Shape(IGeometry** shape) override;
+    HRESULT putref_Shape(IGeometry* shape) override;
 
     HRESULT FillMemoryBlob(IMemoryBlob* blob) override;
 
@@ -436,7 +439,7 @@ private:
 // An insert cursor: adds the rows of the buffers it is handed; a buffered
 // one adds them inside one transaction of the dataset, committed at Flush
 // and when the cursor goes.
-class InsertCursorObject final : public platform::PlatformObject<ICursor> {
+class InsertCursorObject final : public platform::PlatformObject<ICursor, ICursorAlternativeInsert> {
 public:
     void Init(ComPtr<TableObject> table, bool buffered)
     {
@@ -444,7 +447,10 @@ public:
         buffered_ = buffered;
     }
 
-    HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
+    // ICursor's insert gives the row new global ids; the alternative insert
+    // keeps those of the buffer.
+    HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override { return Add(buffer, id, false); }
+    HRESULT InsertRowBuffer(IRowBuffer* buffer, VARIANT* id) override { return Add(buffer, id, true); }
     HRESULT Flush() override;
     HRESULT NextRow(IRow** row) override
     {
@@ -456,6 +462,7 @@ public:
 
 private:
     ~InsertCursorObject() override { (void)Commit(); }
+    HRESULT Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobalIds);
     HRESULT Commit();
 
     ComPtr<TableObject> table_;
@@ -463,7 +470,8 @@ private:
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
-class TableObject final : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset> {
+class TableObject final
+    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -527,11 +535,19 @@ public:
     bool HasShape() const { return hasShape_; }
     // The shape of one of the layer's features, in the layer's spatial
     // reference, which the shapes of one table share.
-    HRESULT ShapeOf(OGRFeatureH feature, ComPtr<IGeometry>& shape)
+    HRESULT ShapeOf(OGRFeatureH feature, ComPtr<IGeometry>& shape) const
+    {
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        return ShapeOfGeometry(OGR_F_GetGeometryRef(feature), shapeType_, reference, shape.put());
+    }
+    // The layer's spatial reference, made once.
+    HRESULT ShapeReference(ISpatialReference*& reference) const
     {
         if (!shapeReference_)
-            RETURN_IF_FAILED(get_SpatialReference(shapeReference_.put()));
-        return ShapeOfGeometry(OGR_F_GetGeometryRef(feature), shapeType_, shapeReference_.get(), shape.put());
+            RETURN_IF_FAILED(const_cast<TableObject*>(this)->get_SpatialReference(shapeReference_.put()));
+        reference = shapeReference_.get();
+        return S_OK;
     }
     std::uint64_t NewReaderId() { return ++lastReader_; }
     HRESULT MakeSpatialReference(ComPtr<ISpatialReference>& made)
@@ -619,7 +635,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid)) {
+        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid || riid == IFeatureClassLoad::iid)) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
@@ -739,6 +755,42 @@ public:
         return row.query_to(buffer);
     }
     void* DatasetHandle() const { return source_.dataset->handle(); }
+
+    // IFeatureClassLoad: switching the mode off writes the layer out, which
+    // is when a GeoPackage builds the spatial index it deferred.
+    HRESULT put_LoadOnlyMode(VARIANT_BOOL on) override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        const bool wanted = on != VARIANT_FALSE;
+        if (loadOnly_ && !wanted && source_.dataset->writable() && layer_)
+            RETURN_HR_IF(E_FAIL, OGR_L_SyncToDisk(layer_) != OGRERR_NONE);
+        loadOnly_ = wanted;
+        return S_OK;
+    }
+    HRESULT get_LoadOnlyMode(VARIANT_BOOL* on) override
+    {
+        RETURN_IF_NULL_OUT(on);
+        *on = loadOnly_ ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    // The dataset's own transaction, for a transaction object.
+    HRESULT BeginTransaction()
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_IF_FAILED(Writable());
+        const OGRErr started = GDALDatasetStartTransaction(DatasetHandle(), FALSE);
+        if (started == OGRERR_UNSUPPORTED_OPERATION)
+            return S_FALSE;
+        return started == OGRERR_NONE ? S_OK : E_FAIL;
+    }
+    HRESULT EndTransaction(bool commit)
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        Disturbed();
+        const OGRErr ended = commit ? GDALDatasetCommitTransaction(DatasetHandle())
+                                    : GDALDatasetRollbackTransaction(DatasetHandle());
+        return ended == OGRERR_NONE ? S_OK : E_FAIL;
+    }
     HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override
     {
@@ -917,6 +969,8 @@ private:
         const std::wstring lengthName = shapeName + L"_Length";
         const std::wstring areaName = shapeName + L"_Area";
 
+        const char* kindList = GDALGetMetadataItem(layer_, kFieldKindsMetadata, nullptr);
+        const std::string kinds = std::string("\n") + (kindList ? kindList : "");
         for (int i = 0; i < count; ++i) {
             OGRFieldDefnH fieldDefn = OGR_FD_GetFieldDefn(defn, i);
             Column column{FieldTypeOfOgr(source_.kind, OGR_Fld_GetType(fieldDefn), OGR_Fld_GetSubType(fieldDefn)),
@@ -929,6 +983,12 @@ private:
             if (keptMeasures &&
                 (kavo::EqualsNoCase(column.name, lengthName) || kavo::EqualsNoCase(column.name, areaName)))
                 column.editable = false;
+            for (const LONG kind : {kavoFieldTypeGlobalID, kavoFieldTypeTimestampOffset}) {
+                const bool fits = OGR_Fld_GetType(fieldDefn) == (kind == kavoFieldTypeGlobalID ? OFTString : OFTDateTime);
+                const std::string line = '\n' + std::to_string(kind) + ' ' + OGR_Fld_GetNameRef(fieldDefn) + '\n';
+                if (fits && kinds.find(line) != std::string::npos)
+                    column.type = kind;
+            }
             const LONG width = OGR_Fld_GetWidth(fieldDefn);
             const bool text = kValueTypes[column.type] == VT_BSTR;
             const std::wstring alias = FromUtf8(OGR_Fld_GetAlternativeNameRef(fieldDefn));
@@ -993,7 +1053,7 @@ private:
         return accepted == OGRERR_NONE ? S_OK : E_INVALIDARG;
     }
 
-    static HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value)
+    HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value) const
     {
         if (column.ogrIndex == kObjectIdColumn) {
             // An id beyond the 32-bit range keeps its value as VT_I8.
@@ -1029,6 +1089,7 @@ private:
         case kavoFieldTypeDateOnly:
         case kavoFieldTypeTimeOnly:
         case kavoFieldTypeTimestampOffset: {
+            // OGR's zone: 100 for UTC, each step from it 15 minutes.
             int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
             float second = 0;
             RETURN_HR_IF(E_FAIL, !OGR_F_GetFieldAsDateTimeEx(feature, i, &year, &month, &day, &hour, &minute,
@@ -1040,18 +1101,15 @@ private:
             }
             DATE date = 0;
             RETURN_IF_FAILED(DateOf(year, month, day, hour, minute, second, date));
+            if (column.type == kavoFieldTypeTimestampOffset)
+                return DateWithOffsetValue(date, static_cast<SHORT>(zone >= 2 ? (zone - 100) * 15 : 0), value);
             value = Variant::FromDate(date);
             return S_OK;
         }
         case kavoFieldTypeBlob: {
             int size = 0;
             const GByte* bytes = OGR_F_GetFieldAsBinary(feature, i, &size);
-            ComPtr<IStream> stream;
-            RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes, static_cast<ULONG>(size), stream.put()));
-            value.Clear();
-            value.get().vt = VT_UNKNOWN;
-            value.get().punkVal = stream.detach();
-            return S_OK;
+            return BlobValueOf(bytes, static_cast<std::size_t>(std::max(size, 0)), value);
         }
         default:
             value = Variant::FromString(FromUtf8(OGR_F_GetFieldAsString(feature, i)));
@@ -1062,11 +1120,17 @@ private:
     static HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature)
     {
         const int i = column.ogrIndex;
-        const VARIANT& v = value.get();
-        if (v.vt == VT_NULL) {
+        if (value.vt() == VT_NULL) {
             OGR_F_SetFieldNull(feature, i);
             return S_OK;
         }
+        // Bulk writers fill the entries with values of any kind: they are
+        // made the column's kind here (objects are read by their column).
+        const VARTYPE wanted = kValueTypes[column.type];
+        Variant converted;
+        if (wanted != VT_UNKNOWN && value.vt() != wanted)
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, FAILED(value.ChangeTypeTo(converted, wanted, true)));
+        const VARIANT& v = converted.IsEmpty() ? value.get() : converted.get();
         switch (column.type) {
         case kavoFieldTypeSmallInteger:
             OGR_F_SetFieldInteger(feature, i, v.iVal);
@@ -1087,17 +1151,29 @@ private:
         case kavoFieldTypeDateOnly:
         case kavoFieldTypeTimeOnly:
         case kavoFieldTypeTimestampOffset: {
+            DATE date = v.date;
+            SHORT offset = 0;
+            int zone = 0;
+            if (column.type == kavoFieldTypeTimestampOffset) {
+                RETURN_IF_FAILED(DateAndOffsetOf(v, date, offset));
+                // OGR keeps zones in steps of 15 minutes: another offset is
+                // written as the same instant in UTC.
+                if (offset % 15 != 0) {
+                    date -= offset / 1440.0;
+                    offset = 0;
+                }
+                zone = 100 + offset / 15;
+            }
             SYSTEMTIME time{};
-            RETURN_HR_IF(DISP_E_OVERFLOW, !VariantTimeToSystemTime(v.date, &time));
+            RETURN_HR_IF(DISP_E_OVERFLOW, !VariantTimeToSystemTime(date, &time));
             OGR_F_SetFieldDateTimeEx(feature, i, time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
-                                     static_cast<float>(time.wSecond + time.wMilliseconds / 1000.0), 0);
+                                     static_cast<float>(time.wSecond + time.wMilliseconds / 1000.0), zone);
             return S_OK;
         }
         case kavoFieldTypeBlob: {
-            ComPtr<IStream> stream = QueryAs<IStream>(v.punkVal);
-            RETURN_HR_IF(DISP_E_TYPEMISMATCH, !stream);
-            std::vector<GByte> bytes;
-            RETURN_IF_FAILED(ReadAll(stream.get(), bytes));
+            std::vector<BYTE> bytes;
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, FAILED(ObjectValueBytes(v, bytes)));
+            RETURN_HR_IF(E_OUTOFMEMORY, bytes.size() > 0x7FFFFFFF);
             OGR_F_SetFieldBinary(feature, i, static_cast<int>(bytes.size()), bytes.data());
             return S_OK;
         }
@@ -1109,9 +1185,10 @@ private:
         }
     }
 
-    // A shape as a row gives it: its ISO WKB (Z and M kept) in a stream, or
-    // null for a feature without one.
-    static HRESULT ShapeValue(OGRGeometryH geometry, Variant& value)
+    // A shape as a row gives it: a shape of the geometry library (Z and M
+    // kept, a multipatch for a polyhedral surface) in the layer's spatial
+    // reference, or null for a feature without one.
+    HRESULT ShapeValue(OGRGeometryH geometry, Variant& value) const
     {
         if (!geometry) {
             value = Variant::Null();
@@ -1119,40 +1196,22 @@ private:
         }
         std::vector<unsigned char> bytes(OGR_G_WkbSize(geometry));
         RETURN_HR_IF(E_FAIL, OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data()) != OGRERR_NONE);
-        ComPtr<IStream> stream;
-        RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
-        value.Clear();
-        value.get().vt = VT_UNKNOWN;
-        value.get().punkVal = stream.detach();
-        return S_OK;
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        return ShapeValueOfWkb(bytes.data(), bytes.size(), reference, value);
     }
-    // A row's shape back into the feature, in the layer's spatial reference.
+    // A row's shape (a shape, or its WKB in a stream) back into the feature,
+    // in the layer's spatial reference.
     HRESULT WriteShape(const Variant& value, OGRFeatureH feature) const
     {
         if (value.vt() == VT_NULL)
             return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
-        std::vector<GByte> bytes;
-        RETURN_IF_FAILED(ReadAll(QueryAs<IStream>(value.get().punkVal).get(), bytes));
+        std::vector<BYTE> bytes;
+        RETURN_HR_IF(E_INVALIDARG, FAILED(ObjectValueBytes(value.get(), bytes)) || bytes.size() > 0x7FFFFFFF);
         OGRGeometryH geometry = nullptr;
         RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
                                                        static_cast<int>(bytes.size())) != OGRERR_NONE);
         return OGR_F_SetGeometryDirectly(feature, geometry) == OGRERR_NONE ? S_OK : E_FAIL;
-    }
-
-    // The bytes of a blob stream, from its start.
-    static HRESULT ReadAll(IStream* stream, std::vector<GByte>& bytes)
-    {
-        LARGE_INTEGER start{};
-        RETURN_IF_FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
-        GByte buffer[4096];
-        while (true) {
-            ULONG read = 0;
-            RETURN_IF_FAILED(stream->Read(buffer, sizeof buffer, &read));
-            bytes.insert(bytes.end(), buffer, buffer + read);
-            RETURN_HR_IF(E_OUTOFMEMORY, bytes.size() > 0x7FFFFFFF);
-            if (read < sizeof buffer)
-                return S_OK;
-        }
     }
 
     LayerSource source_;
@@ -1165,11 +1224,13 @@ private:
     bool hasM_ = false;
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
-    ComPtr<ISpatialReference> shapeReference_;
+    mutable ComPtr<ISpatialReference> shapeReference_;
     ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
+    bool loadOnly_ = false;
 };
+
 
 // ---------------------------------------------------------------------------
 // Cursor
@@ -1254,7 +1315,7 @@ HRESULT CursorObject::FindField(BSTR name, LONG* index)
 // ---------------------------------------------------------------------------
 // Insert cursor
 
-HRESULT InsertCursorObject::InsertRow(IRowBuffer* buffer, VARIANT* id)
+HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobalIds)
 {
     RETURN_HR_IF(E_POINTER, !buffer);
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
@@ -1265,6 +1326,8 @@ HRESULT InsertCursorObject::InsertRow(IRowBuffer* buffer, VARIANT* id)
     return kavo::Boundary([&]() -> HRESULT {
         std::vector<Variant> values = held->CopyValues();
         const std::vector<Column>& columns = table_->columns();
+        if (!keepGlobalIds)
+            RETURN_IF_FAILED(NewGlobalIds(columns, values));
         for (std::size_t i = 0; i < columns.size(); ++i)
             RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
         RETURN_IF_FAILED(table_->Writable());
@@ -1339,7 +1402,8 @@ HRESULT RowObject::put_Value(LONG index, VARIANT value)
                 entries_[static_cast<std::size_t>(index)].value = Variant::Null();
                 return S_OK;
             }
-            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || (!QueryAs<IStream>(given.get().punkVal) &&
+                                                                            !QueryAs<IGeometry>(given.get().punkVal)));
             entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         });
@@ -1350,9 +1414,18 @@ HRESULT RowObject::put_Value(LONG index, VARIANT value)
             entries_[static_cast<std::size_t>(index)].value = Variant::Null();
             return S_OK;
         }
+        // A timestamp with offset is its object; a plain date is one at
+        // offset 0.
+        if (column.type == kavoFieldTypeTimestampOffset) {
+            DATE date = 0;
+            SHORT offset = 0;
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, FAILED(DateAndOffsetOf(given.get(), date, offset)));
+            return DateWithOffsetValue(date, offset, entries_[static_cast<std::size_t>(index)].value);
+        }
         const VARTYPE wanted = kValueTypes[column.type];
         if (wanted == VT_UNKNOWN) {
-            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || !QueryAs<IStream>(given.get().punkVal));
+            RETURN_HR_IF(DISP_E_TYPEMISMATCH, given.vt() != VT_UNKNOWN || (!QueryAs<IStream>(given.get().punkVal) &&
+                                                                            !QueryAs<IMemoryBlob>(given.get().punkVal)));
             entries_[static_cast<std::size_t>(index)].value = std::move(given);
             return S_OK;
         }
@@ -1417,7 +1490,7 @@ HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
         *ppv = this;
         return S_OK;
     }
-    if (riid == IFeature::iid && !table_->HasShape()) {
+    if ((riid == IFeature::iid || riid == IFeatureBuffer::iid) && !table_->HasShape()) {
         CLEAR_OUT_OR_RETURN(ppv);
         return E_NOINTERFACE;
     }
@@ -1429,6 +1502,27 @@ HRESULT RowObject::get_Shape(IGeometry** shape)
     CLEAR_OUT_OR_RETURN(shape);
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
+}
+
+HRESULT RowObject::putref_Shape(IGeometry* shape)
+{
+    const std::vector<Column>& columns = table_->columns();
+    for (std::size_t i = 0; i < columns.size() && i < entries_.size(); ++i) {
+        if (columns[i].ogrIndex != kShapeColumn)
+            continue;
+        Variant& entry = at(i);
+        if (!shape) {
+            entry = Variant::Null();
+        } else {
+            entry.Clear();
+            entry.get().vt = VT_UNKNOWN;
+            entry.get().punkVal = shape;
+            shape->AddRef();
+        }
+        shape_ = ComPtr<IGeometry>(shape);
+        return S_OK;
+    }
+    return E_FAIL;
 }
 
 HRESULT RowObject::FillMemoryBlob(IMemoryBlob* blob)
@@ -1520,6 +1614,20 @@ HRESULT FileNameOfTable(IUnknown* table, std::wstring& fileName) noexcept
         fileName = object->FileName();
         return fileName.empty() ? S_FALSE : S_OK;
     });
+}
+
+HRESULT BeginTableTransaction(ITable* table)
+{
+    auto* own = dynamic_cast<TableObject*>(table);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return own->BeginTransaction();
+}
+
+HRESULT EndTableTransaction(ITable* table, bool commit)
+{
+    auto* own = dynamic_cast<TableObject*>(table);
+    RETURN_HR_IF_NULL(E_INVALIDARG, own);
+    return own->EndTransaction(commit);
 }
 
 } // namespace storefound

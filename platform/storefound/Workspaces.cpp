@@ -486,6 +486,12 @@ public:
                 DropLayer(source);
                 return added;
             }
+            std::string kinds;
+            for (const NewColumn& column : columns)
+                if (column.kind != 0)
+                    kinds += std::to_string(column.kind) + ' ' + column.name + '\n';
+            if (!kinds.empty() && !IsFolder())
+                GDALSetMetadataItem(source.layer, kFieldKindsMetadata, kinds.c_str(), nullptr);
             return MakeTable(std::move(source), table);
         });
     }
@@ -652,6 +658,8 @@ private:
         int precision;
         bool nullable;
         std::string defaultLiteral;
+        // The field type the layer keeps in its metadata; 0 for none.
+        LONG kind = 0;
     };
 
     bool IsFolder() const
@@ -1055,12 +1063,18 @@ private:
                 column.width = length;
                 break;
             case kavoFieldTypeGUID:
-            case kavoFieldTypeGlobalID:
                 column.subType = OFSTUUID;
                 break;
+            case kavoFieldTypeGlobalID:
+                column.subType = OFSTUUID;
+                column.kind = type;
+                break;
             case kavoFieldTypeDate:
+                column.type = OFTDateTime;
+                break;
             case kavoFieldTypeTimestampOffset:
                 column.type = OFTDateTime;
+                column.kind = type;
                 break;
             case kavoFieldTypeDateOnly:
                 column.type = OFTDate;

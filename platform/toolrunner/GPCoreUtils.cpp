@@ -16,6 +16,8 @@
 #include "storefound/IField.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/ITransactions.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -229,6 +231,20 @@ HRESULT GenerateSpRef(bool, IArray* inputs, ITable*, double, ISpatialReference**
         }
         return S_OK;
     });
+}
+
+HRESULT CreateTransactionObject(IUnknown* output, ITransactionsObject** transaction)
+{
+    CLEAR_OUT_OR_RETURN(transaction);
+    auto table = QueryAs<ITable>(output);
+    RETURN_HR_IF_NULL(E_INVALIDARG, table);
+    return storefound::CreateTransactionObject(table.get(), transaction);
+}
+
+HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL)
+{
+    RETURN_HR_IF_NULL(E_POINTER, cursor);
+    return S_OK;
 }
 
 } // namespace GPCoreUtils

@@ -22,13 +22,14 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace viewfound {
 namespace {
@@ -178,15 +179,32 @@ private:
 
 class MapObjectEnd {};
 
-struct IIDLess {
-    bool operator()(const IID& a, const IID& b) const noexcept { return std::memcmp(&a, &b, sizeof a) < 0; }
+// The few faces of one object, looked up by a scan: a layer answers a
+// handful, and it is asked for one on nearly every step of its
+// classification.
+class FaceSet {
+public:
+    FaceSet() = default;
+    FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
+    std::size_t count(const IID& face) const noexcept
+    {
+        return std::find(faces_.begin(), faces_.end(), face) != faces_.end() ? 1 : 0;
+    }
+    void insert(const IID& face)
+    {
+        if (!count(face))
+            faces_.push_back(face);
+    }
+
+private:
+    std::vector<IID> faces_;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
 // that answers the faces it was given.
 class MapObject final : MAP_OBJECT_FACES(MAP_OBJECT_BASE) public MapObjectEnd {
 public:
-    std::set<IID, IIDLess> faces;
+    FaceSet faces;
     std::wstring name;
     std::wstring browseName;
     std::wstring layerPath;
@@ -561,13 +579,16 @@ private:
     // opens; a path outside the project's folder names no data.
     void OpenData(const std::wstring& relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
     {
-        if (relative.empty() || !IsInsideFolder(relative))
+        if (relative.empty())
             return;
-        const std::wstring full = base_.empty() ? relative : base_ + L"/" + relative;
-        DataSplit split;
-        const bool splits = SplitData(full, split);
-        std::wstring workspacePath = splits ? split.workspace : std::filesystem::path(full).parent_path().wstring();
-        std::wstring datasetName = splits ? split.dataset : std::filesystem::path(full).filename().wstring();
+        const DataPlace& place = Place(relative);
+        if (!place.inside)
+            return;
+        const std::wstring& full = place.full;
+        const DataSplit& split = place.split;
+        const bool splits = place.splits;
+        const std::wstring& workspacePath = place.workspacePath;
+        const std::wstring& datasetName = place.datasetName;
         if (workspacePath.empty() || datasetName.empty())
             return;
         BString workspaceText(workspacePath);
@@ -593,6 +614,34 @@ private:
         featureClasses_.emplace(key, layer.featureClass);
     }
 
+    // Where a data path of the project leads: whether it stays inside the
+    // project's folder, the full path, and the workspace and dataset it
+    // names; worked out once per path, since many layers share one.
+    struct DataPlace {
+        bool inside = false;
+        std::wstring full;
+        DataSplit split;
+        bool splits = false;
+        std::wstring workspacePath;
+        std::wstring datasetName;
+    };
+    const DataPlace& Place(const std::wstring& relative)
+    {
+        if (const auto known = places_.find(relative); known != places_.end())
+            return known->second;
+        DataPlace place;
+        place.inside = IsInsideFolder(relative);
+        if (place.inside) {
+            place.full = base_.empty() ? relative : base_ + L"/" + relative;
+            place.splits = SplitData(place.full, place.split);
+            place.workspacePath = place.splits ? place.split.workspace
+                                               : std::filesystem::path(place.full).parent_path().wstring();
+            place.datasetName = place.splits ? place.split.dataset
+                                             : std::filesystem::path(place.full).filename().wstring();
+        }
+        return places_.emplace(relative, std::move(place)).first->second;
+    }
+
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
     {
         auto found = workspaces_.find(split.workspace);
@@ -613,6 +662,7 @@ private:
     std::wstring base_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
+    std::map<std::wstring, DataPlace> places_;
 };
 
 HRESULT ParseProject(std::wstring_view text, boost::json::object& project)

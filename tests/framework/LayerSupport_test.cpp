@@ -36,6 +36,7 @@
 #include "storefound/IWorkspace.h"
 #include "support/DataFixtures.h"
 #include "support/LayerProject.h"
+#include "support/RasterFixtures.h"
 #include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
 #include "support/ValueClasses.h"
@@ -795,6 +796,70 @@ TEST_F(LayerSupportTest, OneBandRasterIsDescribedByItsBandNotByAFunctionOfSevera
     raster->dataset.reset();
     EXPECT_EQ(E_FAIL, Build(*layer, value));
     EXPECT_FALSE(value);
+}
+
+// A function raster of several bands over a raster of as many is described
+// by its own element: the attribute table of the raster its bands read, then
+// its bands, each expanded and named under the element's path; the value
+// field comes from that table unless it is its first field.
+TEST_F(LayerSupportTest, AFunctionRasterGetsItsElementWithTheTableAndBandsUnderIt)
+{
+    const std::wstring landcover = SharedRasterSamples().landcover;
+    auto band = Double::New();
+    band->faces = {IDataset::iid};
+    band->name = landcover;
+    auto function = Double::New();
+    function->faces = {IDataset::iid, IRasterBandProperties::iid};
+    function->name = L"/work/functions/ndvi";
+    function->bands = 2;
+    function->dataset = ComPtr<IUnknown>(band->AsDataset());
+    auto raster = Double::New();
+    raster->faces = {IRasterBandProperties::iid, IFunctionRasterSource::iid};
+    raster->bands = 2;
+    raster->dataset = ComPtr<IUnknown>(band->AsDataset());
+    raster->functionRaster = ComPtr<IUnknown>(function->AsDataset());
+    auto layer = MapLayer(L"Vegetation");
+    layer->Answers(ICIMRasterLayer::iid);
+    layer->raster = ComPtr<IUnknown>(raster->AsDataset());
+
+    for (const auto& [fieldName, given] : {std::pair{L"Count", true}, std::pair{L"Value", false}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(fieldName)));
+        layer->fieldName = fieldName;
+        ComPtr<IGPLayer> value;
+        ASSERT_EQ(S_OK, Build(*layer, value));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, value->get_DataElement(element.put()));
+        ASSERT_TRUE(element);
+        EXPECT_EQ(CLSID_DERasterFunctionDataset, ClassOf(element.get()));
+        ComPtr<IArray> children;
+        ASSERT_EQ(S_OK, element->get_Children(children.put()));
+        ASSERT_TRUE(children);
+        LONG count = 0;
+        ASSERT_EQ(S_OK, children->get_Count(&count));
+        std::vector<std::wstring> paths;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> item;
+            ASSERT_EQ(S_OK, children->get_Element(i, item.put()));
+            auto child = QueryAs<IDataElement>(item.get());
+            VARIANT_BOOL expanded = VARIANT_FALSE;
+            EXPECT_EQ(S_OK, child->get_ChildrenExpanded(&expanded));
+            EXPECT_EQ(VARIANT_TRUE, expanded);
+            BString path;
+            child->get_CatalogPath(path.put());
+            paths.push_back(path.str());
+        }
+        EXPECT_EQ((std::vector<std::wstring>{L"/work/functions/ndvi\\landcover.tif", L"/work/functions/ndvi\\Band_1",
+                                             L"/work/functions/ndvi\\Band_2"}),
+                  paths);
+        ComPtr<IField> field;
+        ASSERT_EQ(S_OK, QueryAs<IGPRasterLayer2>(value.get())->get_Field(field.put()));
+        ASSERT_EQ(given, static_cast<bool>(field));
+        if (field) {
+            BString name;
+            field->get_Name(name.put());
+            EXPECT_EQ(L"Count", name.str());
+        }
+    }
 }
 
 // --- Feature layers --------------------------------------------------------

@@ -16,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace teststreams;
 namespace fs = std::filesystem;
@@ -558,6 +560,41 @@ TEST(SpatialReferenceThreadsTest, AnObjectOutlivesTheThreadThatMadeIt)
     EXPECT_EQ(L"WGS 84 / UTM zone 33N", Name(made.get()));
     EXPECT_TRUE(Equal(made.get(), FromCode(32633).get()));
     std::thread([&] { made.reset(); }).join();
+}
+
+// Copies share their definition: copies read on two threads at once answer
+// alike, and a copy given another definition leaves the others theirs.
+TEST(SpatialReferenceThreadsTest, CopiesReadOnTwoThreadsAtOnceAnswerAlike)
+{
+    const auto original = FromCode(32633);
+    const std::wstring name = Name(original.get());
+    const std::wstring wkt = Export(original.get());
+    std::vector<ComPtr<ISpatialReference>> copies;
+    for (int i = 0; i < 4; ++i) {
+        ComPtr<IClone> copy;
+        ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
+        copies.push_back(QueryAs<ISpatialReference>(copy.get()));
+    }
+    std::atomic<int> mismatches{0};
+    auto read = [&](int first) {
+        for (int round = 0; round < 50; ++round) {
+            ISpatialReference* mine = copies[static_cast<std::size_t>((first + round) % 4)].get();
+            ISpatialReference* other = copies[static_cast<std::size_t>((first + round + 1) % 4)].get();
+            if (Name(mine) != name || Export(mine) != wkt || !Equal(mine, other))
+                ++mismatches;
+        }
+    };
+    std::thread one(read, 0);
+    std::thread two(read, 2);
+    one.join();
+    two.join();
+    EXPECT_EQ(0, mismatches.load());
+
+    ASSERT_EQ(S_OK, QueryAs<IClone>(copies[0].get())->Assign(QueryAs<IClone>(FromCode(32618).get()).get()));
+    EXPECT_EQ(L"WGS 84 / UTM zone 18N", Name(copies[0].get()));
+    EXPECT_EQ(name, Name(original.get()));
+    EXPECT_EQ(name, Name(copies[1].get()));
+    EXPECT_FALSE(Equal(copies[0].get(), original.get()));
 }
 
 } // namespace

@@ -1,22 +1,27 @@
 // Rasters GDAL writes (GeoTIFF with an attribute table, three-band float
 // GeoTIFF, Erdas Imagine, GeoPackage raster, VRT) read into raster dataset
-// and band elements, their stream and XML forms, and the support object's
-// raster services over them.
+// and band elements, function rasters over them described by raster
+// function dataset elements, their stream and XML forms, and the support
+// object's raster services over them.
 #include "elemfound/RasterElements.h"
 
+#include "com/PlatformObject.h"
 #include "com/com.h"
 #include "oxbase/Clone.h"
+#include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IDETable.h"
 #include "elemfound/RasterKinds.h"
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterBandProperties.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IField.h"
+#include "storefound/ITable.h"
 #include "support/RasterFixtures.h"
 #include "toolrunner/GPCoreUtility.h"
 #include "toolrunner/RasterSupport.h"
@@ -30,6 +35,91 @@
 using namespace kavo::testing;
 
 namespace {
+
+// A dataset known only by its name: a function raster (with its bands, each
+// a dataset named by the raster it reads) or one band's dataset.
+class NamedDataset final : public platform::PlatformObject<IDataset, IRasterBandProperties> {
+public:
+    static ComPtr<NamedDataset> New(std::wstring name)
+    {
+        ComPtr<NamedDataset> made = ComPtr<NamedDataset>::attach(new NamedDataset());
+        made->name_ = std::move(name);
+        return made;
+    }
+    std::vector<ComPtr<IUnknown>> bands;
+
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_FullName(IName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        return E_NOTIMPL;
+    }
+    HRESULT get_BrowseName(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Type(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = 0;
+        return S_OK;
+    }
+    HRESULT get_Workspace(IWorkspace** workspace) override
+    {
+        CLEAR_OUT_OR_RETURN(workspace);
+        return E_NOTIMPL;
+    }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_BandCount(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(bands.size());
+        return S_OK;
+    }
+    HRESULT get_Dataset(LONG index, IUnknown** dataset) override
+    {
+        CLEAR_OUT_OR_RETURN(dataset);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= static_cast<LONG>(bands.size()));
+        return bands[static_cast<std::size_t>(index)].copy_to(dataset);
+    }
+
+private:
+    NamedDataset() = default;
+    ~NamedDataset() = default;
+    std::wstring name_;
+};
+
+// A function raster of so many bands, each reading the raster at a path.
+ComPtr<NamedDataset> FunctionRaster(const std::wstring& name, const std::wstring& bandPath, int bandCount)
+{
+    auto function = NamedDataset::New(name);
+    for (int i = 0; i < bandCount; ++i)
+        function->bands.push_back(ComPtr<IUnknown>(static_cast<IDataset*>(NamedDataset::New(bandPath).get())));
+    return function;
+}
+
+CLSID ClassOf(IUnknown* object)
+{
+    CLSID clsid{};
+    auto persist = QueryAs<IPersist>(object);
+    EXPECT_TRUE(persist && persist->GetClassID(&clsid) == S_OK);
+    return clsid;
+}
+
+std::vector<std::wstring> ChildTexts(IDataElement* element, HRESULT (IDataElement::*get)(BSTR*))
+{
+    std::vector<std::wstring> texts;
+    ComPtr<IArray> children;
+    LONG count = 0;
+    if (FAILED(element->get_Children(children.put())) || !children || FAILED(children->get_Count(&count)))
+        return texts;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> child;
+        EXPECT_EQ(S_OK, children->get_Element(i, child.put()));
+        BString text;
+        EXPECT_EQ(S_OK, (QueryAs<IDataElement>(child.get()).get()->*get)(text.put()));
+        texts.emplace_back(text.view());
+    }
+    return texts;
+}
 
 class RasterElements : public ::testing::Test {
 protected:
@@ -73,6 +163,24 @@ protected:
             named.emplace_back(std::wstring(name.view()), type);
         }
         return named;
+    }
+
+    // The element saved in its object form and loaded back.
+    static ComPtr<IDataElement> StreamCopy(IDataElement* element)
+    {
+        ComPtr<IStream> stream;
+        EXPECT_EQ(S_OK, CreateMemoryStream(stream.put()));
+        EXPECT_EQ(S_OK, SaveObject(stream.get(), element, FALSE));
+        EXPECT_EQ(S_OK, stream->Seek({}, STREAM_SEEK_SET, nullptr));
+        ComPtr<IDataElement> copy;
+        EXPECT_EQ(S_OK, LoadObject(stream.get(), std::span<const CLSID>(kPlatformElementClasses), copy));
+        return copy;
+    }
+    static BString XmlOf(IDataElement* element)
+    {
+        BString xml;
+        EXPECT_EQ(S_OK, XmlSerializeObject(element, BString(L"Raster").get(), xml.put()));
+        return xml;
     }
 
     const RasterSamples& samples_ = SharedRasterSamples();
@@ -169,15 +277,8 @@ TEST_F(RasterElements, IndirectAndMissingRastersAreNotOpened)
 TEST_F(RasterElements, StreamAndXmlKeepBandsAndTheAttributeTable)
 {
     auto element = Element(samples_.landcover);
-    ComPtr<IStream> stream;
-    ASSERT_EQ(S_OK, CreateMemoryStream(stream.put()));
-    ASSERT_EQ(S_OK, SaveObject(stream.get(), element.get(), FALSE));
-    ASSERT_EQ(S_OK, stream->Seek({}, STREAM_SEEK_SET, nullptr));
-    ComPtr<IDataElement> fromStream;
-    ASSERT_EQ(S_OK, LoadObject(stream.get(), std::span<const CLSID>(kPlatformElementClasses), fromStream));
-
-    BString xml;
-    ASSERT_EQ(S_OK, XmlSerializeObject(element.get(), BString(L"Raster").get(), xml.put()));
+    ComPtr<IDataElement> fromStream = StreamCopy(element.get());
+    BString xml = XmlOf(element.get());
     ComPtr<IDataElement> fromXml;
     ASSERT_EQ(S_OK, XmlDeserializeObject(xml.c_str(), L"DERasterDataset", IDataElement::iid, fromXml.put_void()));
 
@@ -253,6 +354,97 @@ TEST_F(RasterElements, OutputsKeepTheirGivenPropertiesAndTheToolContextNests)
         EXPECT_TRUE(ScopedEnableInGPTContext::IsEnabled());
     }
     EXPECT_FALSE(ScopedEnableInGPTContext::IsEnabled());
+}
+
+TEST_F(RasterElements, AFunctionRasterIsDescribedWithItsTableFirstAndItsBands)
+{
+    ComPtr<IDataElementBuilder> builder;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DataElementBuilder, builder));
+    ComPtr<IDEBrowseOptions> options;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERetrievalOptions, options));
+    auto function = FunctionRaster(L"/work/functions/ndvi", samples_.landcover, 2);
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterFunctionDataset, element));
+    EXPECT_TRUE(elemfound::IsRasterFunctionElement(element.get()));
+    EXPECT_TRUE(QueryAs<IDERasterDataset>(element.get()));
+    EXPECT_TRUE(QueryAs<IDEGeoDataset>(element.get()));
+
+    // Not expanded: the dataset alone.
+    ASSERT_EQ(S_OK, builder->FillDataElement(function.get(), options.get(), element.get()));
+    BString type;
+    ASSERT_EQ(S_OK, element->get_Type(type.put()));
+    EXPECT_EQ(L"DERasterFunctionDataset", type.str());
+    BString name;
+    ASSERT_EQ(S_OK, element->get_Name(name.put()));
+    EXPECT_EQ(L"ndvi", name.str());
+    LONG bands = 0;
+    ASSERT_EQ(S_OK, QueryAs<IDERasterDataset>(element.get())->get_BandCount(&bands));
+    EXPECT_EQ(2, bands);
+    EXPECT_TRUE(ChildTexts(element.get(), &IDataElement::get_Name).empty());
+
+    // Expanded: the attribute table of the raster the first band reads,
+    // then the bands.
+    ASSERT_EQ(S_OK, options->put_ExpandLevel(1));
+    ASSERT_EQ(S_OK, builder->FillDataElement(function.get(), options.get(), element.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"landcover.tif", L"Band_1", L"Band_2"}),
+              ChildTexts(element.get(), &IDataElement::get_Name));
+    EXPECT_EQ((std::vector<std::wstring>{L"DETable", L"DERasterBand", L"DERasterBand"}),
+              ChildTexts(element.get(), &IDataElement::get_Type));
+    VARIANT_BOOL expanded = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, element->get_ChildrenExpanded(&expanded));
+    EXPECT_EQ(VARIANT_TRUE, expanded);
+    ComPtr<IDataElement> table;
+    ASSERT_EQ(S_OK, elemfound::AttributeTableOf(element.get(), table.put()));
+    EXPECT_EQ(3u, FieldsOf(table.get()).size());
+
+    // A stream copy, and the XML form read into an element that held
+    // another function raster, keep the children in their order and classes.
+    ComPtr<IDataElement> fromStream = StreamCopy(element.get());
+    BString xml = XmlOf(element.get());
+    ComPtr<IDataElement> fromXml;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterFunctionDataset, fromXml));
+    ASSERT_EQ(S_OK, builder->FillDataElement(FunctionRaster(L"/other", samples_.dem, 3).get(), options.get(),
+                                             fromXml.get()));
+    ASSERT_EQ(S_OK, XmlDeserializeInto(xml.c_str(), fromXml.get()));
+    for (IDataElement* copy : {fromStream.get(), fromXml.get()}) {
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(CLSID_DERasterFunctionDataset, ClassOf(copy));
+        EXPECT_EQ(ChildTexts(element.get(), &IDataElement::get_CatalogPath), ChildTexts(copy, &IDataElement::get_CatalogPath));
+        EXPECT_EQ(ChildTexts(element.get(), &IDataElement::get_Type), ChildTexts(copy, &IDataElement::get_Type));
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, QueryAs<IClone>(copy)->IsEqual(QueryAs<IClone>(element.get()).get(), &equal));
+        EXPECT_EQ(VARIANT_TRUE, equal);
+        // A raster dataset element is never its equal.
+        EXPECT_EQ(S_OK, QueryAs<IClone>(copy)->IsEqual(QueryAs<IClone>(Element(samples_.landcover).get()).get(), &equal));
+        EXPECT_EQ(VARIANT_FALSE, equal);
+    }
+}
+
+TEST_F(RasterElements, AFunctionRasterOverRastersWithoutATableHasBandsOnly)
+{
+    ComPtr<IDEBrowseOptions> options;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERetrievalOptions, options));
+    ASSERT_EQ(S_OK, options->put_ExpandLevel(1));
+    // A raster without a table, one the platform refuses to open, one that
+    // is missing, and a band dataset with no name.
+    for (const std::wstring& path : {samples_.dem, samples_.vrt, (samples_.folder / "missing.tif").wstring(),
+                                     std::wstring()}) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterFunctionDataset, element));
+        ASSERT_EQ(S_OK, elemfound::FillRasterFunctionElement(FunctionRaster(L"f", path, 3).get(), 1, element.get()));
+        EXPECT_EQ((std::vector<std::wstring>{L"f/Band_1", L"f/Band_2", L"f/Band_3"}),
+                  ChildTexts(element.get(), &IDataElement::get_CatalogPath));
+        ComPtr<IDataElement> none;
+        EXPECT_EQ(S_OK, elemfound::AttributeTableOf(element.get(), none.put()));
+        EXPECT_FALSE(none);
+    }
+
+    // Only a function raster dataset element is filled so.
+    auto raster = Element(samples_.landcover);
+    EXPECT_EQ(E_INVALIDARG, elemfound::FillRasterFunctionElement(FunctionRaster(L"f", samples_.dem, 1).get(), 1,
+                                                                 raster.get()));
+    EXPECT_FALSE(elemfound::IsRasterFunctionElement(raster.get()));
 }
 
 } // namespace

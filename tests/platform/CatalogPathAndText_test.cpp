@@ -138,14 +138,42 @@ TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)
     ASSERT_EQ(S_OK, shape->get_ExportSize(kShapeExportFlags, &size));
     ASSERT_EQ(8 + 4 + 32, size);
     std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(kShapeExportFlags, size - 1, bytes.data()));
-    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(1, size, bytes.data()));
-    ASSERT_EQ(S_OK, shape->ExportShape(kShapeExportFlags, size, bytes.data()));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(kShapeExportFlags, size - 1, bytes.data(), nullptr));
+    EXPECT_EQ(E_INVALIDARG, shape->ExportShape(1, size, bytes.data(), nullptr));
+    ASSERT_EQ(S_OK, shape->ExportShape(kShapeExportFlags, size, bytes.data(), nullptr));
     const std::vector<BYTE> head = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(head, std::vector<BYTE>(bytes.begin(), bytes.begin() + 12));
     double y = 0;
     std::memcpy(&y, bytes.data() + 12 + 24, sizeof(y)); // this machine is little-endian too
     EXPECT_EQ(-4.5, y);
+}
+
+// The sampler reads x and y pairs: a polyline whose vertices carry Z and M
+// exports the same bytes as one of x and y alone.
+TEST(ShapeExportTest, ZAndMStayOutOfTheExportedShape)
+{
+    ComPtr<IPointCollectionZM> measured;
+    ComPtr<IPointCollection> flat;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Polyline, measured));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Polyline, flat));
+    ASSERT_EQ(S_OK, QueryAs<IZAware>(measured.get())->put_ZAware(VARIANT_TRUE));
+    ASSERT_EQ(S_OK, QueryAs<IMAware>(measured.get())->put_MAware(VARIANT_TRUE));
+    ASSERT_EQ(S_OK, measured->AddPointCoordsZM(1, 2, 30, 4));
+    ASSERT_EQ(S_OK, measured->AddPointCoordsZM(5, 6, 70, 8));
+    ASSERT_EQ(S_OK, flat->AddPointCoords(1, 2));
+    ASSERT_EQ(S_OK, flat->AddPointCoords(5, 6));
+    std::vector<std::vector<BYTE>> exported;
+    for (IUnknown* shape : {static_cast<IUnknown*>(measured.get()), static_cast<IUnknown*>(flat.get())}) {
+        auto exporter = QueryAs<IShapeExport>(shape);
+        ASSERT_TRUE(exporter);
+        LONG size = 0;
+        ASSERT_EQ(S_OK, exporter->get_ExportSize(kShapeExportFlags, &size));
+        EXPECT_EQ(8 + 4 + 32, size);
+        std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+        ASSERT_EQ(S_OK, exporter->ExportShape(kShapeExportFlags, size, bytes.data()));
+        exported.push_back(std::move(bytes));
+    }
+    EXPECT_EQ(exported[0], exported[1]);
 }
 
 } // namespace

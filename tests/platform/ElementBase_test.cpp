@@ -1,8 +1,13 @@
 // The element base through a small element on it: the fixed and the state
-// faces, the reference count, the name rules, and the path helpers.
+// faces, the reference count, the name rules, and the path helpers; the
+// stored texts of the platform's elements.
+#include "TestStreams.h"
+
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/DatasetKindElements.h"
 #include "elemfound/ElementBase.h"
 #include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,36 @@ TEST(ElementBaseTest, PathHelpersTakeTheLastNameAndItsExtension)
         EXPECT_EQ(c.lastName, std::wstring(platform::LastNameOfPath(c.path)));
         EXPECT_EQ(c.lastNameDropped, std::wstring(platform::LastNameOfPath(c.path, true)));
         EXPECT_EQ(c.extension, std::wstring(platform::ExtensionOfPath(c.path)));
+    }
+}
+
+// A stored path holding a zero unit is refused, and the element read into
+// keeps what it held: the XML form ends a text at its first zero, so such a
+// path could not be copied alike through both forms.
+TEST(ElementBaseTest, StoredPathsWithAZeroUnitAreRefused)
+{
+    const CLSID* const classes[] = {&CLSID_DEFeatureClass, &CLSID_DETable, &CLSID_DEFile, &CLSID_DERasterDataset,
+                                    &CLSID_DEMosaicDataset};
+    const std::wstring zeroInside(L"old.gpkg/parc\0els", 16);
+    const std::wstring zeroAtEnd(L"old.gpkg/parcels\0", 17);
+    for (const CLSID* elementClass : classes) {
+        for (const std::wstring& path : {zeroInside, zeroAtEnd, std::wstring(L"old.gpkg/parcels")}) {
+            SCOPED_TRACE(testing::Message() << path.size() << " units, class " << elementClass->Data1);
+            ComPtr<IDataElement> written;
+            ASSERT_EQ(S_OK, OxCreateInstance(*elementClass, written));
+            ASSERT_EQ(S_OK, written->put_CatalogPath(BString(path).get()));
+            ASSERT_EQ(path, Text(&IDataElement::get_CatalogPath, written.get()));
+            ComPtr<IStream> stream = teststreams::NewStream();
+            ASSERT_EQ(S_OK, QueryAs<IPersistStream>(written.get())->Save(stream.get(), TRUE));
+            teststreams::Rewind(stream.get());
+
+            ComPtr<IDataElement> read;
+            ASSERT_EQ(S_OK, OxCreateInstance(*elementClass, read));
+            ASSERT_EQ(S_OK, read->put_CatalogPath(BString(L"kept.gpkg/roads").get()));
+            const bool holdsZero = path.find(L'\0') != std::wstring::npos;
+            EXPECT_EQ(holdsZero ? E_FAIL : S_OK, QueryAs<IPersistStream>(read.get())->Load(stream.get()));
+            EXPECT_EQ(holdsZero ? L"kept.gpkg/roads" : path, Text(&IDataElement::get_CatalogPath, read.get()));
+        }
     }
 }
 

@@ -48,9 +48,8 @@ TEST(SafeArrayTest, AVectorIsAccessedLockedAndDestroyed)
     EXPECT_EQ(VT_EMPTY, held.vt);
 }
 
-TEST(SafeArrayTest, OnlyNumbersFlagsTextsAndObjectsAreHeld)
+TEST(SafeArrayTest, OnlyNumbersFlagsTextsObjectsAndVariantsAreHeld)
 {
-    EXPECT_FALSE(SafeArrayCreateVector(VT_VARIANT, 0, 1));
     EXPECT_FALSE(SafeArrayCreateVector(VT_DISPATCH, 0, 1));
     SAFEARRAY* empty = SafeArrayCreateVector(VT_I4, 5, 0);
     ASSERT_TRUE(empty);
@@ -61,8 +60,8 @@ TEST(SafeArrayTest, OnlyNumbersFlagsTextsAndObjectsAreHeld)
     EXPECT_EQ(S_OK, SafeArrayDestroy(nullptr));
 }
 
-// Texts are copied in and out, objects referenced; destroying the array and
-// its copy frees what each holds.
+// Texts and variants are copied in and out, objects referenced; destroying
+// the array and its copy frees what each holds.
 TEST(SafeArrayTest, TextsAndObjectsAreOwnedByTheArray)
 {
     SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 1, 2);
@@ -98,6 +97,30 @@ TEST(SafeArrayTest, TextsAndObjectsAreOwnedByTheArray)
     EXPECT_EQ(2u, object.refs);
     EXPECT_EQ(S_OK, SafeArrayDestroy(objects));
     EXPECT_EQ(1u, object.refs);
+
+    // Variants are copied in and out, a text one's text with them.
+    SAFEARRAY* variants = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+    ASSERT_TRUE(variants);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(L"in");
+    index = 1;
+    EXPECT_EQ(S_OK, SafeArrayPutElement(variants, &index, &text));
+    EXPECT_EQ(S_OK, SafeArrayPutElement(variants, &index, &text));
+    VariantClear(&text);
+    ASSERT_EQ(S_OK, SafeArrayCopy(variants, &copy));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(variants));
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(S_OK, SafeArrayGetElement(copy, &index, &out));
+    ASSERT_EQ(VT_BSTR, out.vt);
+    EXPECT_STREQ(L"in", out.bstrVal);
+    VariantClear(&out);
+    index = 0;
+    EXPECT_EQ(S_OK, SafeArrayGetElement(copy, &index, &out));
+    EXPECT_EQ(VT_EMPTY, out.vt);
+    EXPECT_EQ(S_OK, SafeArrayDestroy(copy));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
+#include "storefound/DateWithOffset.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <gdal.h>
@@ -143,6 +144,82 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"InMemory", &CLSID_InMemoryWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 10, 13, 14, 15, 8}},
         KindCase{"Text", &CLSID_TextFileWorkspaceFactory, L"kinds", L"", {0, 1, 2, 3, 4, 5, 4, 13, 14, 15, 4}},
         KindCase{"Shapefile", &CLSID_ShapefileWorkspaceFactory, L"kinds", L"", {1, 1, 3, 3, 4, 5, 4, 13, 5, -1, -1}, false}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// Global ids and timestamps with offset, which OGR keeps as UUID texts and
+// date-times with their zone, come back as their own types; an offset OGR's
+// zones cannot hold is kept as the same instant in UTC, a plain date as one
+// at offset 0.
+class OffsetKindTest : public StorefoundTest, public ::testing::WithParamInterface<KindCase> {};
+
+Variant Stamp(DATE date, SHORT offset)
+{
+    auto stamp = Create<IDateWithOffset>(CLSID_DateWithOffset);
+    stamp->put_Date(date);
+    stamp->put_Offset(offset);
+    Variant value;
+    value.get().vt = VT_UNKNOWN;
+    value.get().punkVal = stamp.query<IUnknown>().detach();
+    return value;
+}
+
+TEST_P(OffsetKindTest, GlobalIdsAndTimestampsWithOffsetKeepTheirTypes)
+{
+    const KindCase& kind = GetParam();
+    ComPtr<IWorkspace> workspace = Make(*kind.factory, kind.workspace);
+    ASSERT_TRUE(workspace);
+    ComPtr<IFieldsEdit> fields = Create<IFieldsEdit>(CLSID_Fields);
+    fields->AddField(MakeField({L"OBJECTID", kavoFieldTypeOID}).get());
+    fields->AddField(MakeField({L"gid", kavoFieldTypeGlobalID}).get());
+    fields->AddField(MakeField({L"when", kavoFieldTypeTimestampOffset}).get());
+    ComPtr<ITable> table;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"stamps").get(),
+                                                                      fields.query<IFields>().get(), table.put()));
+    const DATE noon = DateOf(2022, 5, 6, 12, 0, 0);
+    const wchar_t id[] = L"{1B2C3D4E-0000-4000-8000-0123456789AB}";
+    StoreRow(table.get(), {{1, Variant::FromString(id)}, {2, Stamp(noon, -330)}});
+    StoreRow(table.get(), {{2, Stamp(noon, 7)}});
+    StoreRow(table.get(), {{2, Variant::FromDate(noon)}});
+    table.reset();
+    workspace.reset();
+
+    workspace = Open(*kind.factory, kind.factory == &CLSID_InMemoryWorkspaceFactory ? std::wstring(kind.workspace)
+                                                                                     : Path(kind.workspace) + kind.suffix);
+    ASSERT_TRUE(workspace);
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"stamps").get(), table.put()));
+    ComPtr<IFields> read;
+    ASSERT_EQ(S_OK, table->get_Fields(read.put()));
+    for (auto [index, type] : {std::pair{1L, kavoFieldTypeGlobalID}, {2L, kavoFieldTypeTimestampOffset}}) {
+        ComPtr<IField> field;
+        read->get_Field(index, field.put());
+        LONG readType = -1;
+        field->get_Type(&readType);
+        EXPECT_EQ(type, readType);
+    }
+    const auto rows = ReadAll(table.get());
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_TRUE(rows[0][1] == Variant::FromString(id));
+    const struct {
+        DATE date;
+        SHORT offset;
+    } expected[] = {{noon, -330}, {noon - 7 / 1440.0, 0}, {noon, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(VT_UNKNOWN, rows[i][2].vt()) << i;
+        auto stamp = QueryAs<IDateWithOffset>(rows[i][2].get().punkVal);
+        ASSERT_TRUE(stamp) << i;
+        DATE date = 0;
+        SHORT offset = 0;
+        stamp->get_Date(&date);
+        stamp->get_Offset(&offset);
+        EXPECT_NEAR(expected[i].date, date, 0.5 / 86400) << i;
+        EXPECT_EQ(expected[i].offset, offset) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OffsetKindTest,
+    ::testing::Values(KindCase{"GeoPackage", &CLSID_SqlWorkspaceFactory, L"offsets", L".gpkg", {}},
+                      KindCase{"InMemory", &CLSID_InMemoryWorkspaceFactory, L"offsets", L"", {}}),
     [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace

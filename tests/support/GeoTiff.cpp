@@ -46,4 +46,17 @@ ScopedFolder::~ScopedFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::string CompressionOf(const std::filesystem::path& path)
+{
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpen(path.string().c_str(), GA_ReadOnly);
+    EXPECT_NE(dataset, nullptr) << path;
+    if (!dataset)
+        return "<unreadable>";
+    const char* compression = GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
+    std::string result = compression ? compression : "NONE";
+    GDALClose(dataset);
+    return result;
+}
+
 } // namespace kavo::testing

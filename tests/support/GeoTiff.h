@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kavo::testing {
 
@@ -20,6 +21,11 @@ struct GeoTiffGrid {
 // Writes the grid to path (replacing a file there); fails the test when
 // GDAL cannot.
 void WriteGeoTiff(const std::filesystem::path& path, const GeoTiffGrid& grid);
+
+// The compression GDAL reads in a raster file's image structure ("NONE"
+// when it names none; "<unreadable>", and a failure, when GDAL cannot open
+// it).
+std::string CompressionOf(const std::filesystem::path& path);
 
 // A folder of its own under the system's temporary folder, removed with
 // everything in it at the end of its scope.

@@ -232,6 +232,58 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     EXPECT_NE(std::wstring::npos, std::wstring(json.get().bstrVal).find(L"\"label\""));
 }
 
+// The element base's parts of a feature set: the extent of the features
+// once they are made, the feature class names of Describe, and the JSON
+// form carrying the description into a used value.
+TEST_F(GPFeatureRecordSetLayerTest, MadeFeaturesGiveTheirExtentAndTheJsonFormTheDescription)
+{
+    auto value = Held();
+    ComPtr<IEnvelope> extent;
+    ASSERT_EQ(S_OK, value.query<IDEGeoDataset>()->get_Extent(extent.put()));
+    ASSERT_TRUE(extent);
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    extent->get_XMin(&xMin);
+    extent->get_YMin(&yMin);
+    extent->get_XMax(&xMax);
+    extent->get_YMax(&yMax);
+    EXPECT_DOUBLE_EQ(8.5, xMin);
+    EXPECT_DOUBLE_EQ(47.4, yMin);
+    EXPECT_DOUBLE_EQ(9.0, xMax);
+    EXPECT_DOUBLE_EQ(48.0, yMax);
+    BString shape;
+    EXPECT_EQ(S_OK, value.query<IGPFeatureRecordSet>()->get_ShapeFieldName(shape.put()));
+    EXPECT_EQ(L"geom", shape.view());
+
+    auto zones = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+    ASSERT_EQ(S_OK, zones->putref_RecordSet(Points(L"zones").get()));
+    Variant hasZ, described;
+    ASSERT_EQ(S_OK, zones.query<IGPDescribe>()->Describe(BString(L"HasZ").get(), hasZ.put()));
+    EXPECT_EQ(VT_BOOL, hasZ.get().vt);
+    EXPECT_EQ(VARIANT_TRUE, hasZ.get().boolVal);
+    ASSERT_EQ(S_OK, zones.query<IGPDescribe>()->Describe(BString(L"Extent").get(), described.put()));
+    ASSERT_EQ(VT_UNKNOWN, described.get().vt);
+    EXPECT_TRUE(QueryAs<IEnvelope>(described.get().punkVal));
+
+    BString json;
+    ASSERT_EQ(S_OK, value.query<IGPValue>()->SerializeJSONObject(json.put()));
+    for (const wchar_t* member : {L"\"dataType\":\"GPFeatureRecordSetLayer\"", L"\"value\":\"GPInMemoryWorkspace",
+                                  L"\"shapeType\":1", L"\"shapeFieldName\":\"geom\"", L"\"hasZ\":false",
+                                  L"\"spatialReference\":"})
+        EXPECT_NE(std::wstring::npos, std::wstring(json.view()).find(member)) << member;
+    // Read into the zones: the features' text names no source of its own,
+    // so the value empties and takes the description.
+    ASSERT_EQ(S_OK, zones.query<IGPValue>()->DeserializeJSONObject(json.get()));
+    LONG shapeType = 0;
+    VARIANT_BOOL zoneZ = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, zones.query<IDEGdbFeatureClass3>()->get_ShapeType(&shapeType));
+    EXPECT_EQ(S_OK, zones.query<IDEGdbFeatureClass3>()->get_HasZ(&zoneZ));
+    EXPECT_EQ(1, shapeType);
+    EXPECT_EQ(VARIANT_FALSE, zoneZ);
+    ComPtr<IRecordSet> records;
+    EXPECT_EQ(S_OK, zones->get_RecordSet(records.put()));
+    EXPECT_FALSE(records);
+}
+
 TEST_F(GPFeatureRecordSetLayerTest, TableInfoKeepsWhatIsAttachedAndReportsNone)
 {
     auto value = Held();

@@ -3,12 +3,15 @@
 // values written into a row's storage and stored.
 #include "com/activation.h"
 #include "com/safearray.h"
+#include "geometry/Geometry.h"
+#include "geometry/ShapeExport.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "storefound/DateWithOffset.h"
 #include "storefound/IField.h"
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITable.h"
@@ -20,6 +23,7 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,71 @@ protected:
         OGR_F_Destroy(second);
         GDALClose(dataset);
         return OpenTable(CLSID_SqlWorkspaceFactory, folder_ / "readings.gpkg", L"readings");
+    }
+
+    // A GeoPackage feature class GDAL writes with a field of every type GDAL
+    // writes there: polygons with a hole in EPSG 4326; a row of values
+    // (UTF-8 text, a blob with a zero byte), a row of nulls without a
+    // shape, and a row whose texts are empty.
+    ComPtr<ITable> EveryTypeTable()
+    {
+        const std::string path = (folder_ / "every type.gpkg").string();
+        GDALAllRegister();
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        EXPECT_NE(dataset, nullptr);
+        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(wgs84, 4326);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "parcels é", wgs84, wkbPolygon, nullptr);
+        OSRRelease(wgs84);
+        struct Spec {
+            const char* name;
+            OGRFieldType type;
+            OGRFieldSubType subType;
+        };
+        const Spec specs[] = {
+            {"small", OFTInteger, OFSTInt16},  {"whole", OFTInteger, OFSTNone}, {"single", OFTReal, OFSTFloat32},
+            {"real", OFTReal, OFSTNone},       {"label", OFTString, OFSTNone},  {"stamp", OFTDateTime, OFSTNone},
+            {"day", OFTDate, OFSTNone},        {"clock", OFTTime, OFSTNone},    {"big", OFTInteger64, OFSTNone},
+            {"bytes", OFTBinary, OFSTNone},    {"uuid", OFTString, OFSTUUID},
+        };
+        for (const Spec& spec : specs) {
+            OGRFieldDefnH field = OGR_Fld_Create(spec.name, spec.type);
+            OGR_Fld_SetSubType(field, spec.subType);
+            OGR_L_CreateField(layer, field, TRUE);
+            OGR_Fld_Destroy(field);
+        }
+        OGRFeatureH full = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldInteger(full, 0, -7);
+        OGR_F_SetFieldInteger(full, 1, 123456);
+        OGR_F_SetFieldDouble(full, 2, 1.5);
+        OGR_F_SetFieldDouble(full, 3, -2.25);
+        OGR_F_SetFieldString(full, 4, "Zürich ✓");
+        OGR_F_SetFieldDateTime(full, 5, 2021, 6, 30, 23, 59, 58, 0);
+        OGR_F_SetFieldDateTime(full, 6, 1999, 12, 31, 0, 0, 0, 0);
+        OGR_F_SetFieldDateTime(full, 7, 0, 0, 0, 13, 14, 15, 0);
+        OGR_F_SetFieldInteger64(full, 8, -(1LL << 50));
+        const GByte blob[] = {0, 1, 2, 0xFF};
+        OGR_F_SetFieldBinary(full, 9, sizeof blob, blob);
+        OGR_F_SetFieldString(full, 10, "{0B4F6E1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B}");
+        OGRGeometryH shape = nullptr;
+        char wkt[] = "POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))";
+        char* cursor = wkt;
+        OGR_G_CreateFromWkt(&cursor, nullptr, &shape);
+        OGR_F_SetGeometryDirectly(full, shape);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, full));
+        OGR_F_Destroy(full);
+        OGRFeatureH nulls = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        for (int i = 0; i < 11; ++i)
+            OGR_F_SetFieldNull(nulls, i);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, nulls));
+        OGR_F_Destroy(nulls);
+        OGRFeatureH empties = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(empties, 4, "");
+        OGR_F_SetFieldBinary(empties, 9, 0, blob);
+        EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, empties));
+        OGR_F_Destroy(empties);
+        GDALClose(dataset);
+        return OpenTable(CLSID_SqlWorkspaceFactory, folder_ / "every type.gpkg", L"parcels é");
     }
 
     static ComPtr<ITable> OpenTable(REFCLSID factoryClass, const std::filesystem::path& path, const wchar_t* name)
@@ -545,6 +614,20 @@ TEST_F(UnpackTest, BadBytesAndBadMapsInsertNothing)
     EXPECT_EQ(3u, RowsOf(target_.get()).size());
 }
 
+TEST_F(UnpackTest, ARecordOfAnotherTypeIsStoredAsItsFieldsKindOrRefused)
+{
+    // A long into the text field, a text into the short field; then a text
+    // that is no number into the short field, which the insert refuses.
+    Map({-1, 2, 1});
+    ASSERT_EQ(S_OK, Unpack(Hex("0600 0100000000000000 0100 07000000 0400 02000000 3132"), 1));
+    const auto rows = RowsOf(target_.get());
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(Variant::FromString(L"7"), rows[0][2]);
+    EXPECT_EQ(Variant::FromI2(12), rows[0][1]);
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Unpack(Hex("0600 0100000000000000 ffff 0400 02000000 6162"), 1));
+    EXPECT_EQ(1u, RowsOf(target_.get()).size());
+}
+
 TEST_F(RowBuffersTest, ABlockReadFromOneTableIsInsertedIntoAnother)
 {
     const std::vector<std::pair<const wchar_t*, LONG>> specs = {{L"n", kavoFieldTypeInteger}, {L"s", kavoFieldTypeString}};
@@ -569,6 +652,287 @@ TEST_F(RowBuffersTest, ABlockReadFromOneTableIsInsertedIntoAnother)
     ASSERT_EQ(2u, rows.size());
     EXPECT_EQ(Variant::FromString(L"one"), rows[0][2]);
     EXPECT_EQ(Variant::FromI4(2), rows[1][1]);
+}
+
+// The records of packed bytes, each as its bytes.
+std::vector<std::vector<BYTE>> RecordsOf(const std::vector<BYTE>& bytes)
+{
+    std::vector<std::vector<BYTE>> records;
+    packed::RecordReader reader(bytes.data(), bytes.size());
+    while (!reader.AtEnd()) {
+        const std::size_t begin = reader.position();
+        std::uint16_t tag = 0;
+        Variant value;
+        EXPECT_EQ(S_OK, reader.Read(tag, value));
+        if (reader.position() == begin)
+            break;
+        records.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(reader.position()));
+    }
+    return records;
+}
+
+Variant ObjectVariant(IUnknown* object)
+{
+    Variant value;
+    value.get().vt = VT_UNKNOWN;
+    value.get().punkVal = object;
+    object->AddRef();
+    return value;
+}
+
+TEST_F(RowBuffersTest, ShapesAndOffsetTimestampsPackToTheirPinnedBytesAndComeBackAsNewObjects)
+{
+    ComPtr<IPnt> point;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, point));
+    ASSERT_EQ(S_OK, point->PutCoords(1, 2));
+    ComPtr<IDateWithOffset> stamp;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DateWithOffset, stamp));
+    DATE date = 0;
+    ASSERT_EQ(S_OK, GeoprocessingUtil::UnixTimeToVariantTime(1577934245, &date));
+    ASSERT_EQ(S_OK, stamp->put_Date(date));
+    ASSERT_EQ(S_OK, stamp->put_Offset(-90));
+    std::vector<BYTE> bytes;
+    packed::WriteRecord(bytes, kavoFieldTypeGeometry, ObjectVariant(point.get()).get());
+    packed::WriteRecord(bytes, kavoFieldTypeTimestampOffset, ObjectVariant(stamp.get()).get());
+    // A plain date holds no date-with-offset object: both parts 0.
+    packed::WriteRecord(bytes, kavoFieldTypeTimestampOffset, Variant::FromDate(date).get());
+    // A shape in a text field, a blob in a shape field: not packed.
+    packed::WriteRecord(bytes, kavoFieldTypeGeometry, Variant::FromString(L"POINT (1 2)").get());
+    EXPECT_EQ(Hex("0700 01000000 15000000 0101000000 000000000000f03f 0000000000000040"
+                  "1000 a55d0d5e00000000 a6ff"
+                  "1000 0000000000000000 0000"
+                  "ffff"),
+              bytes);
+
+    packed::RecordReader reader(bytes.data(), bytes.size());
+    std::uint16_t tag = 0;
+    Variant shape;
+    ASSERT_EQ(S_OK, reader.Read(tag, shape));
+    ASSERT_EQ(VT_UNKNOWN, shape.vt());
+    auto readPoint = QueryAs<IPnt>(shape.get().punkVal);
+    ASSERT_TRUE(readPoint);
+    EXPECT_NE(readPoint.get(), point.get());
+    double x = 0, y = 0;
+    readPoint->get_X(&x);
+    readPoint->get_Y(&y);
+    EXPECT_EQ(1, x);
+    EXPECT_EQ(2, y);
+    Variant offsetStamp;
+    ASSERT_EQ(S_OK, reader.Read(tag, offsetStamp));
+    auto readStamp = QueryAs<IDateWithOffset>(offsetStamp.get().punkVal);
+    ASSERT_TRUE(readStamp);
+    DATE readDate = 0;
+    SHORT offset = 0;
+    readStamp->get_Date(&readDate);
+    readStamp->get_Offset(&offset);
+    EXPECT_NEAR(date, readDate, 1e-9);
+    EXPECT_EQ(-90, offset);
+
+    // Shapes of an unlisted type, or bytes that make no shape of theirs,
+    // end the reading; a shape record cut short is refused where it began.
+    for (const char* bad : {"0700 06000000 15000000 0101000000 000000000000f03f 0000000000000040",
+                            "0700 04000000 15000000 0101000000 000000000000f03f 0000000000000040",
+                            "0700 01000000 03000000 010203"}) {
+        const std::vector<BYTE> record = Hex(bad);
+        packed::RecordReader badReader(record.data(), record.size());
+        Variant value;
+        EXPECT_EQ(E_FAIL, badReader.Read(tag, value)) << bad;
+        EXPECT_TRUE(value.IsEmpty());
+    }
+    packed::RecordReader cut(bytes.data(), 20);
+    Variant value;
+    EXPECT_EQ(E_INVALIDARG, cut.Read(tag, value));
+    EXPECT_EQ(0u, cut.position());
+}
+
+TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemoryOne)
+{
+    ComPtr<ITable> source = EveryTypeTable();
+    ASSERT_TRUE(source);
+    const std::vector<BYTE> bytes = Pack(source.get(), 10, 3);
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, source->get_Fields(fields.put()));
+    LONG fieldCount = 0;
+    fields->get_FieldCount(&fieldCount);
+
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
+    ComPtr<IFeatureClass> made;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(L"copy").get(), fields.get(),
+                                                                            made.put()));
+    auto target = made.query<ITable>();
+    ComPtr<ICursor> insert;
+    ASSERT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
+    ComPtr<IRowBuffer> buffer;
+    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
+    Variant packed = BytesVariant(bytes);
+    ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 3));
+
+    // Every record but the object ids packs again to the same bytes.
+    const auto before = RecordsOf(bytes);
+    const auto after = RecordsOf(Pack(target.get(), 10, 3));
+    ASSERT_EQ(3u * static_cast<std::size_t>(fieldCount), before.size());
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i % static_cast<std::size_t>(fieldCount) != 0) {
+            EXPECT_EQ(before[i], after[i]) << i;
+        }
+    }
+    // The shape is a polygon with its hole and the blob keeps its zero byte.
+    EXPECT_EQ(Hex("0700 04000000"), std::vector<BYTE>(before[1].begin(), before[1].begin() + 6));
+    EXPECT_EQ(Hex("0800 04000000 000102ff"), before[11]);
+    EXPECT_EQ(Hex("ffff"), before[static_cast<std::size_t>(fieldCount) + 1]); // no shape
+
+    ComPtr<IFeatureCursor> features;
+    ASSERT_EQ(S_OK, made->Search(nullptr, VARIANT_FALSE, features.put()));
+    ComPtr<IFeature> feature;
+    ASSERT_EQ(S_OK, features->NextFeature(feature.put()));
+    ComPtr<IGeometry> shape;
+    ASSERT_EQ(S_OK, feature->get_Shape(shape.put()));
+    LONG rings = 0;
+    ASSERT_EQ(S_OK, shape.query<IGeometryCollection>()->get_GeometryCount(&rings));
+    EXPECT_EQ(2, rings);
+}
+
+TEST_F(RowBuffersTest, AFileGeodatabaseFeatureClassRoundTripsBlockAndBytesIntoItsOwnWorkspace)
+{
+    const std::string path = (folder_ / "survey.gdb").string();
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("OpenFileGDB"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "roads", nullptr, wkbMultiLineString25D, nullptr);
+    ASSERT_NE(layer, nullptr);
+    for (auto [name, type] : {std::pair{"lanes", OFTInteger}, {"name", OFTString}, {"opened", OFTDateTime}}) {
+        OGRFieldDefnH field = OGR_Fld_Create(name, type);
+        OGR_L_CreateField(layer, field, TRUE);
+        OGR_Fld_Destroy(field);
+    }
+    const char* shapes[] = {"MULTILINESTRING Z ((0 0 1,1 1 2),(5 5 3,6 6 4,7 5 5))", "MULTILINESTRING Z ((9 9 0,8 8 0))"};
+    for (int i = 0; i < 2; ++i) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldInteger(feature, 0, i + 2);
+        OGR_F_SetFieldString(feature, 1, i == 0 ? "Route 66" : "");
+        OGR_F_SetFieldDateTime(feature, 2, 2001, 2, 3, 4, 5, 6, 0);
+        OGRGeometryH shape = nullptr;
+        std::string wkt = shapes[i];
+        char* cursor = wkt.data();
+        OGR_G_CreateFromWkt(&cursor, nullptr, &shape);
+        OGR_F_SetGeometryDirectly(feature, shape);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+
+    ComPtr<ITable> source = OpenTable(CLSID_FileGDBWorkspaceFactory, folder_ / "survey.gdb", L"roads");
+    ASSERT_TRUE(source);
+    ComPtr<IDataset> sourceDataset = source.query<IDataset>();
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, sourceDataset->get_Workspace(workspace.put()));
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, source->get_Fields(fields.put()));
+    LONG fieldCount = 0;
+    fields->get_FieldCount(&fieldCount);
+    auto copyOf = [&](const wchar_t* name) {
+        ComPtr<IFeatureClass> made;
+        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(name).get(), fields.get(),
+                                                                                made.put()));
+        return made.query<ITable>();
+    };
+    const std::vector<BYTE> bytes = Pack(source.get(), 5, 2);
+
+    // By bytes.
+    ComPtr<ITable> unpacked = copyOf(L"roads_unpacked");
+    ASSERT_TRUE(unpacked);
+    {
+        ComPtr<ICursor> insert;
+        ASSERT_EQ(S_OK, unpacked->Insert(VARIANT_TRUE, insert.put()));
+        ComPtr<IRowBuffer> buffer;
+        ASSERT_EQ(S_OK, unpacked->CreateRowBuffer(buffer.put()));
+        Variant packed = BytesVariant(bytes);
+        ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 2));
+    }
+    // By a block, its shapes set through the buffer's shape.
+    ComPtr<ITable> blocked = copyOf(L"roads_blocked");
+    ASSERT_TRUE(blocked);
+    {
+        VARIANT* block = nullptr;
+        LONG read = 0;
+        ComPtr<ICursor> cursor = Search(source.get());
+        ASSERT_EQ(S_OK, Object()->ReadRowBlock(cursor.get(), 2, &block, &read));
+        ASSERT_EQ(2, read);
+        ComPtr<ICursor> insert;
+        ASSERT_EQ(S_OK, blocked->Insert(VARIANT_TRUE, insert.put()));
+        ComPtr<IRowBuffer> buffer;
+        ASSERT_EQ(S_OK, blocked->CreateRowBuffer(buffer.put()));
+        EXPECT_EQ(E_INVALIDARG, Object()->InsertRowBlock(insert.get(), buffer.get(), fieldCount, block, read));
+        ASSERT_EQ(S_OK, Object()->InsertRowBlock(insert.get(), buffer.get(), 1, block, read));
+        EXPECT_EQ(S_OK, Object()->FreeRowBlock(cursor.get(), block, 2));
+    }
+    const auto before = RecordsOf(bytes);
+    for (ITable* copy : {unpacked.get(), blocked.get()}) {
+        const auto after = RecordsOf(Pack(copy, 5, 2));
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (i % static_cast<std::size_t>(fieldCount) != 0) {
+                EXPECT_EQ(before[i], after[i]) << i;
+            }
+        }
+    }
+    // The shape went whole, both paths with their Z values.
+    EXPECT_EQ(Hex("0700 03000000"), std::vector<BYTE>(before[1].begin(), before[1].begin() + 6));
+}
+
+TEST_F(RowBuffersTest, GlobalIdsAreKeptThroughTheAlternativeInsertAndMadeAnewByThePlainOne)
+{
+    ComPtr<ITable> source = MemoryTable({{L"gid", kavoFieldTypeGlobalID}, {L"when", kavoFieldTypeTimestampOffset}}, {});
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, source->get_Fields(fields.put()));
+    ComPtr<IField> field;
+    ASSERT_EQ(S_OK, fields->get_Field(1, field.put()));
+    LONG type = 0;
+    field->get_Type(&type);
+    ASSERT_EQ(kavoFieldTypeGlobalID, type);
+
+    const std::wstring id = L"{0B4F6E1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B}";
+    ComPtr<IDateWithOffset> stamp;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DateWithOffset, stamp));
+    stamp->put_Date(44000.5);
+    stamp->put_Offset(120);
+    ComPtr<IRowBuffer> buffer;
+    ASSERT_EQ(S_OK, source->CreateRowBuffer(buffer.put()));
+    ComPtr<ICursor> insert;
+    ASSERT_EQ(S_OK, source->Insert(VARIANT_FALSE, insert.put()));
+    // The plain insert gives a new id.
+    ASSERT_EQ(S_OK, buffer->put_Value(1, Variant::FromString(id).get()));
+    Variant newId;
+    ASSERT_EQ(S_OK, insert->InsertRow(buffer.get(), newId.put()));
+    // A block goes through the alternative insert and keeps it.
+    VARIANT block[3];
+    for (VARIANT& v : block)
+        VariantInit(&v);
+    Variant given = Variant::FromString(id);
+    Variant when = ObjectVariant(stamp.get());
+    given.CopyTo(&block[1]);
+    when.CopyTo(&block[2]);
+    ASSERT_EQ(S_OK, Object()->InsertRowBlock(insert.get(), buffer.get(), -1, block, 1));
+    for (VARIANT& v : block)
+        VariantClear(&v);
+
+    const auto rows = RowsOf(source.get());
+    ASSERT_EQ(2u, rows.size());
+    ASSERT_EQ(VT_BSTR, rows[0][1].vt());
+    EXPECT_NE(id, rows[0][1].get().bstrVal);
+    EXPECT_EQ(Variant::FromString(id), rows[1][1]);
+    ASSERT_EQ(VT_UNKNOWN, rows[1][2].vt());
+    auto read = QueryAs<IDateWithOffset>(rows[1][2].get().punkVal);
+    ASSERT_TRUE(read);
+    DATE date = 0;
+    SHORT offset = 0;
+    read->get_Date(&date);
+    read->get_Offset(&offset);
+    EXPECT_NEAR(44000.5, date, 1e-9);
+    EXPECT_EQ(120, offset);
 }
 
 TEST(UnixTimeTest, DatesAndSecondsBothWays)

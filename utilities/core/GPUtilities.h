@@ -173,6 +173,12 @@ inline constexpr wchar_t kInMemoryWorkspaceName[] = L"GPInMemoryWorkspace";
 inline constexpr wchar_t kMemoryWorkspaceName[] = L"GPVynMemoryWorkspace";
 inline constexpr wchar_t kArrowTableWorkspaceName[] = L"GPArrowTableWorkspace";
 
+// Whether a catalog path names data of the in-memory workspace: "in_memory\"
+// or "in_memory/" at its first character, in any case; the table's name
+// follows the prefix.
+bool IsInMemoryCatalogPath(std::wstring_view path) noexcept;
+inline constexpr std::size_t kInMemoryPrefixLength = 10;
+
 // Opens the workspace of the name through the factory and deletes it; a
 // missing factory or workspace, or one that is no dataset, is left alone.
 void DeleteMemoryWorkspace(IWorkspaceFactory* factory, const wchar_t* name) noexcept;
@@ -189,6 +195,11 @@ struct UtilitiesMemoryWorkspaces {
 struct UtilitiesTransformations {
     String lastText;
     bool lastTextValid = false;
+};
+
+// The matching flag the definition matching reads (0 or 1).
+struct UtilitiesDatasetCopies {
+    BYTE matchingFlag = 0;
 };
 
 // The row buffers' members: the field map of unpacking and the object array
@@ -569,7 +580,36 @@ public:
     HRESULT AddToRowArray(IUnknown* object) override;
     HRESULT ClearRowArray() override;
 
+    // Dataset copies (utilities/outputs/DatasetCopies.cpp)
+    HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
+    HRESULT put_MatchingFlag(VARIANT_BOOL flag) override;
+    HRESULT get_MatchingFlag(VARIANT_BOOL* flag) override;
+    // The table behind a value: a record set's own table when it holds its
+    // rows, an in-memory path's table, else GetQueryFilterOfLayerEx's.
+    HRESULT TableOfValue(IGPValue* value, ITable** table);
+
+    // Memory copies (utilities/outputs/MemoryCopies.cpp)
+    HRESULT CopyMemoryValue(IGPValue* value, BSTR workspacePath, IGPValue** copy) override;
+    // values: the caller's collection, a property set that receives each
+    // new value (an object) under its parameter's name.
+    HRESULT CopyMemoryParameterValuesTo(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly,
+                                        BSTR workspacePath) override;
+    HRESULT CopyMemoryParameterValues(IArray* parameters, IUnknown* values, VARIANT_BOOL inputsOnly) override;
+    HRESULT CopyMemoryInputValues(IArray* parameters, IUnknown* values) override;
+    // The value's data copied under a free name into the workspace, and a
+    // value of the copy; no copy (S_FALSE) for a value without text.
+    HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
+
 private:
+    // Dataset copies
+    HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
+    HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);
+    // Memory copies
+    // The open project's path, the workspace of copies when none is given:
+    // only while a context path is set; S_FALSE and empty without one.
+    HRESULT ProjectWorkspacePath(BSTR* path);
+    HRESULT CopyParameterValue(IGPParameter* parameter, IUnknown* values, BSTR workspacePath);
+
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.
     ~GPUtilities() override;
@@ -607,6 +647,7 @@ private:
     UtilitiesMemoryWorkspaces memoryWorkspaces_;
     UtilitiesTransformations transformations_;
     UtilitiesRowBuffers rowBuffers_;
+    UtilitiesDatasetCopies datasetCopies_;
     UtilitiesTimestamp timestamp_;
 };
 

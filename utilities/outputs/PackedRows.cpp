@@ -2,8 +2,11 @@
 
 #include "com/errors.h"
 #include "com/utf8.h"
+#include "geometry/Geometry.h"
+#include "geometry/ShapeExport.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/DateWithOffset.h"
 #include "storefound/StorefoundTypes.h"
 #include "toolrunner/UnixTime.h"
 #include "utilities/core/UtilitiesHelpers.h"
@@ -14,6 +17,26 @@
 
 namespace kavo::packed {
 namespace {
+
+// The shape classes made for the geometry types of packed shapes; no other
+// class is ever made from packed bytes.
+struct GeometryClass {
+    LONG type;
+    const CLSID* clsid;
+};
+constexpr GeometryClass kGeometryClasses[] = {
+    {kavoGeometryPoint, &CLSID_Point},       {kavoGeometryMultipoint, &CLSID_Multipoint},
+    {kavoGeometryPolyline, &CLSID_Polyline}, {kavoGeometryPolygon, &CLSID_Polygon},
+    {kavoGeometryEnvelope, &CLSID_Envelope}, {kavoGeometryMultiPatch, &CLSID_MultiPatch},
+};
+
+const CLSID* GeometryClassOf(LONG type) noexcept
+{
+    for (const GeometryClass& entry : kGeometryClasses)
+        if (entry.type == type)
+            return entry.clsid;
+    return nullptr;
+}
 
 template <class T>
 void Append(std::vector<BYTE>& bytes, T value)
@@ -96,9 +119,34 @@ bool WriteDate(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value
     return true;
 }
 
-// Shapes go as their byte form, which the geometry objects here do not
-// give yet: they pack as not packed.
-bool WriteGeometry(std::vector<BYTE>&, std::uint16_t, const VARIANT&) { return false; }
+IUnknown* ObjectOf(const VARIANT& value) noexcept
+{
+    return value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH ? value.punkVal : nullptr;
+}
+
+// A shape goes as its geometry type and its byte form; a shape of another
+// type, or one whose export fails or runs past its size, is not packed.
+bool WriteGeometry(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value)
+{
+    IUnknown* object = ObjectOf(value);
+    const auto geometry = QueryAs<IGeometry>(object);
+    const auto form = QueryAs<IShapeExport>(object);
+    kavoGeometryType type = kavoGeometryNull;
+    if (!geometry || !form || FAILED(geometry->get_GeometryType(&type)) || !GeometryClassOf(type))
+        return false;
+    LONG size = 0;
+    if (FAILED(form->get_ExportSize(kWkbExportFlags, &size)) || size < 0)
+        return false;
+    std::vector<BYTE> shape(static_cast<std::size_t>(size));
+    LONG written = 0;
+    if (FAILED(form->ExportShape(kWkbExportFlags, size, shape.data(), &written)) || written < 0 || written > size)
+        return false;
+    AppendTag(bytes, tag);
+    Append(bytes, static_cast<std::int32_t>(type));
+    Append(bytes, static_cast<std::uint32_t>(written));
+    bytes.insert(bytes.end(), shape.begin(), shape.begin() + written);
+    return true;
+}
 
 bool WriteBlob(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value)
 {
@@ -127,16 +175,21 @@ bool WriteValueText(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& 
     return WriteText(bytes, tag, text.get());
 }
 
-// A timestamp with offset: its date and offset in minutes. The rows here
-// hold such values as plain dates, packed with an offset of 0.
+// A timestamp with offset: its object's date and offset in minutes; both 0
+// for a value that holds no such object.
 bool WriteTimestampOffset(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value)
 {
     LONGLONG seconds = 0;
-    if (!UnixTimeOf(value, seconds))
-        return false;
+    SHORT offset = 0;
+    if (const auto stamp = QueryAs<IDateWithOffset>(ObjectOf(value))) {
+        DATE date = 0;
+        if (FAILED(stamp->get_Date(&date)) || FAILED(stamp->get_Offset(&offset)) ||
+            FAILED(GeoprocessingUtil::VariantTimeToUnixTime(date, &seconds)))
+            return false;
+    }
     AppendTag(bytes, tag);
     Append(bytes, static_cast<std::int64_t>(seconds));
-    Append(bytes, static_cast<std::int16_t>(0));
+    Append(bytes, static_cast<std::int16_t>(offset));
     return true;
 }
 
@@ -184,14 +237,26 @@ HRESULT ReadDate(RecordReader& r, Variant& v)
     return S_OK;
 }
 
-HRESULT ReadGeometry(RecordReader& r, Variant&)
+// A shape of the class of its geometry type, imported from its bytes; an
+// unlisted type or bytes that make no shape of it give E_FAIL (the record
+// read whole).
+HRESULT ReadGeometry(RecordReader& r, Variant& v)
 {
     std::int32_t type = 0;
     RETURN_HR_IF(E_INVALIDARG, !r.Take(&type, sizeof type));
     const BYTE* start = nullptr;
     std::uint32_t size = 0;
     RETURN_IF_FAILED(ReadRun(r, start, size));
-    return E_NOTIMPL;
+    const CLSID* clsid = GeometryClassOf(type);
+    RETURN_HR_IF_NULL(kGeometryUnmade, clsid);
+    ComPtr<IShapeExport> shape;
+    RETURN_HR_IF(kGeometryUnmade, FAILED(OxCreateInstance(*clsid, shape)) || !shape);
+    RETURN_HR_IF(kGeometryUnmade, size > static_cast<std::uint32_t>(std::numeric_limits<LONG>::max()) ||
+                                      FAILED(shape->ImportShape(kWkbImportFlags, static_cast<LONG>(size), start, nullptr)));
+    v.Clear();
+    v.get().vt = VT_UNKNOWN;
+    v.get().punkVal = shape.detach();
+    return S_OK;
 }
 
 HRESULT ReadBlob(RecordReader& r, Variant& v)
@@ -209,13 +274,22 @@ HRESULT ReadBlob(RecordReader& r, Variant& v)
     return S_OK;
 }
 
-// No date-with-offset objects are made here yet: the payload is read and
-// the value left empty, as when such an object cannot be made.
+// A new date-with-offset object; the value stays empty when none can be
+// made.
 HRESULT ReadTimestampOffset(RecordReader& r, Variant& v)
 {
-    BYTE payload[10];
-    RETURN_HR_IF(E_INVALIDARG, !r.Take(payload, sizeof payload));
+    std::int64_t seconds = 0;
+    std::int16_t offset = 0;
+    RETURN_HR_IF(E_INVALIDARG, !r.Take(&seconds, sizeof seconds) || !r.Take(&offset, sizeof offset));
     v.Clear();
+    DATE date = 0;
+    RETURN_IF_FAILED(GeoprocessingUtil::UnixTimeToVariantTime(seconds, &date));
+    ComPtr<IDateWithOffset> stamp;
+    if (FAILED(OxCreateInstance(CLSID_DateWithOffset, stamp)) || !stamp || FAILED(stamp->put_Date(date)) ||
+        FAILED(stamp->put_Offset(offset)))
+        return S_OK;
+    v.get().vt = VT_UNKNOWN;
+    v.get().punkVal = stamp.detach();
     return S_OK;
 }
 
@@ -294,7 +368,7 @@ HRESULT RecordReader::Read(std::uint16_t& tag, Variant& value)
     const HRESULT read = Boundary([&] { return form->read(*this, value); });
     if (FAILED(read)) {
         value.Clear();
-        if (read != E_NOTIMPL)
+        if (read != kGeometryUnmade)
             position_ = begin;
     }
     return read;

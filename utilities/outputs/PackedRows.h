@@ -15,6 +15,8 @@
 namespace kavo::packed {
 
 inline constexpr std::uint16_t kNullTag = 0xFFFF;
+// A packed shape that makes no shape.
+inline constexpr HRESULT kGeometryUnmade = E_FAIL;
 
 // Appends the record of a value of a field of the type: the null tag alone
 // for a null or empty value, a raster or unknown field type, or a value
@@ -28,10 +30,12 @@ public:
     RecordReader(const BYTE* data, std::size_t size) noexcept : data_(data), size_(size) {}
 
     // Reads the next record into value (VT_EMPTY for the null tag and for a
-    // tag without payload) and its tag. E_INVALIDARG when the record runs
-    // past the end or a text is no UTF-8 or a date is out of range; the
-    // reader then stands where the record began. E_NOTIMPL for a geometry,
-    // whose payload is read.
+    // tag without payload) and its tag: a shape as a new shape of its
+    // geometry type, a blob as a new memory blob, a timestamp with offset as
+    // a new date-with-offset object. E_INVALIDARG when the record runs past
+    // the end or a text is no UTF-8 or a date is out of range; the reader
+    // then stands where the record began. kGeometryUnmade for a shape of an
+    // unlisted type or bytes no shape of it reads; its record is read.
     HRESULT Read(std::uint16_t& tag, Variant& value);
 
     std::size_t position() const noexcept { return position_; }

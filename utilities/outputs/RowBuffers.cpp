@@ -133,16 +133,85 @@ HRESULT WriteEntry(RowValueEntry& entry, const VARIANT& value)
     return S_OK;
 }
 
-bool IsGeometry(const VARIANT& value)
+ComPtr<IGeometry> GeometryOf(const VARIANT& value)
 {
-    return (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) && value.punkVal && QueryAs<IGeometry>(value.punkVal);
+    if ((value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) || !value.punkVal)
+        return {};
+    return QueryAs<IGeometry>(value.punkVal);
 }
+
+// Writes a row's values into its storage: a shape at the shape field goes
+// to the row through its feature buffer (when it has one), every other value
+// that is not VT_EMPTY into its entry.
+HRESULT WriteValues(const RowStorage& storage, IFeatureBuffer* featureBuffer, LONG shapeField, const VARIANT* values,
+                    std::size_t count)
+{
+    const std::size_t shared = std::min(count, storage.count);
+    for (std::size_t i = 0; i < shared; ++i) {
+        const VARIANT& value = values[i];
+        if (value.vt == VT_EMPTY)
+            continue;
+        if (static_cast<LONG>(i) == shapeField && featureBuffer)
+            if (const ComPtr<IGeometry> shape = GeometryOf(value)) {
+                RETURN_IF_FAILED(featureBuffer->putref_Shape(shape.get()));
+                continue;
+            }
+        RETURN_IF_FAILED(WriteEntry(storage.entries[i], value));
+    }
+    return S_OK;
+}
+
+// Whether any of the fields holds global ids: such rows are inserted
+// through the cursor's alternative insert, which keeps them.
+bool HasGlobalIdField(IFields* fields, LONG count)
+{
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        LONG type = 0;
+        if (SUCCEEDED(fields->get_Field(i, field.put())) && field && SUCCEEDED(field->get_Type(&type)) &&
+            type == kavoFieldTypeGlobalID)
+            return true;
+    }
+    return false;
+}
+
+// The insert a row block or packed rows go through.
+class RowInserter {
+public:
+    RowInserter(ICursor* cursor, IFields* fields, LONG count) : cursor_(cursor)
+    {
+        if (auto alternative = QueryAs<ICursorAlternativeInsert>(cursor); alternative && HasGlobalIdField(fields, count))
+            alternative_ = std::move(alternative);
+    }
+    HRESULT Insert(IRowBuffer* buffer)
+    {
+        Variant id;
+        return alternative_ ? alternative_->InsertRowBuffer(buffer, id.put()) : cursor_->InsertRow(buffer, id.put());
+    }
+
+private:
+    ICursor* cursor_;
+    ComPtr<ICursorAlternativeInsert> alternative_;
+};
 
 // The packing facts of a cursor's fields.
 struct PackedField {
     LONG type = packed::kNullTag;
     LONG length = 0;
 };
+
+// The bytes a shape field's shapes are guessed to take: 40 a vertex, 2
+// vertices for points, 250 for other kinds, 100 when the kind is not known.
+std::size_t ShapeEstimate(IField* field)
+{
+    ComPtr<IGeometryDef> definition;
+    LONG type = kavoGeometryNull;
+    std::size_t points = 100;
+    if (SUCCEEDED(field->get_GeometryDef(definition.put())) && definition &&
+        SUCCEEDED(definition->get_GeometryType(&type)))
+        points = type == kavoGeometryPoint ? 2 : 250;
+    return 40 * points + 8;
+}
 
 HRESULT PackedFieldsOf(IFields* fields, LONG count, std::vector<PackedField>& packedFields, std::size_t& estimate)
 {
@@ -181,7 +250,7 @@ HRESULT PackedFieldsOf(IFields* fields, LONG count, std::vector<PackedField>& pa
             estimate += length ? length : 1000000;
             break;
         case kavoFieldTypeGeometry:
-            estimate += 40 * 250 + 8;
+            estimate += ShapeEstimate(field.get());
             break;
         case kavoFieldTypeRaster:
             break;
@@ -283,18 +352,9 @@ HRESULT GPUtilities::SetRowValues(IRow* row, LONG shapeField, VARIANT* values)
         RETURN_HR_IF(E_FAIL, storage.Empty());
         LONG count = 0;
         RETURN_IF_FAILED(RowFieldCount(row, count));
-        RETURN_HR_IF(E_INVALIDARG, shapeField < -1 || shapeField >= count);
-        const std::size_t shared = std::min(static_cast<std::size_t>(count), storage.count);
-        for (std::size_t i = 0; i < shared; ++i) {
-            const VARIANT& value = values[i];
-            if (value.vt == VT_EMPTY)
-                continue;
-            // Shapes go to the row through its shape, not its entries.
-            if (static_cast<LONG>(i) == shapeField && IsGeometry(value))
-                continue;
-            RETURN_IF_FAILED(WriteEntry(storage.entries[i], value));
-        }
-        return S_OK;
+        RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
+        const auto featureBuffer = QueryAs<IFeatureBuffer>(row);
+        return WriteValues(storage, featureBuffer.get(), shapeField, values, static_cast<std::size_t>(count));
     });
 }
 
@@ -445,6 +505,7 @@ HRESULT GPUtilities::InsertRowBlock(ICursor* insertCursor, IRowBuffer* buffer, L
     return Boundary([&]() -> HRESULT {
         RowStorage storage;
         RETURN_IF_FAILED(StorageOf(buffer, storage));
+        const auto featureBuffer = QueryAs<IFeatureBuffer>(buffer);
         if (rowCount < 1 || storage.Empty())
             return S_FALSE;
         ComPtr<IFields> fields;
@@ -452,18 +513,11 @@ HRESULT GPUtilities::InsertRowBlock(ICursor* insertCursor, IRowBuffer* buffer, L
         RETURN_IF_FAILED(FieldsOf(insertCursor, fields, count));
         RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
         RETURN_HR_IF(E_OUTOFMEMORY, count > 0 && BlockSize(rowCount, count) == 0);
-        const std::size_t shared = std::min(static_cast<std::size_t>(count), storage.count);
+        RowInserter inserter(insertCursor, fields.get(), count);
         for (LONG row = 0; row < rowCount; ++row) {
             const VARIANT* values = block + static_cast<std::size_t>(row) * static_cast<std::size_t>(count);
-            for (std::size_t j = 0; j < shared; ++j) {
-                if (values[j].vt == VT_EMPTY)
-                    continue;
-                if (static_cast<LONG>(j) == shapeField && IsGeometry(values[j]))
-                    continue;
-                RETURN_IF_FAILED(WriteEntry(storage.entries[j], values[j]));
-            }
-            Variant id;
-            RETURN_IF_FAILED(insertCursor->InsertRow(buffer, id.put()));
+            RETURN_IF_FAILED(WriteValues(storage, featureBuffer.get(), shapeField, values, static_cast<std::size_t>(count)));
+            RETURN_IF_FAILED(inserter.Insert(buffer));
         }
         return insertCursor->Flush();
     });
@@ -483,9 +537,11 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
         RETURN_IF_FAILED(packedBytes.Access(*bytes));
         RowStorage storage;
         RETURN_IF_FAILED(StorageOf(buffer, storage));
+        const auto featureBuffer = QueryAs<IFeatureBuffer>(buffer);
         if (storage.Empty())
             return S_FALSE;
         RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
+        RowInserter inserter(insertCursor, fields.get(), count);
 
         // Where each packed field goes; every target is checked before a
         // byte is read.
@@ -521,11 +577,16 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 ReadRecord& record = records[i];
                 record.target = targets[i];
-                const HRESULT read = reader.Read(record.tag, record.value);
-                RETURN_HR_IF(E_FAIL, read == E_NOTIMPL);
-                RETURN_IF_FAILED(read);
+                RETURN_IF_FAILED(reader.Read(record.tag, record.value));
             }
+            // A shape is held as the row's shape, the row's last one winning.
+            ComPtr<IGeometry> shape;
             for (ReadRecord& record : records) {
+                if (record.tag == kavoFieldTypeGeometry) {
+                    if (auto read = GeometryOf(record.value.get()))
+                        shape = std::move(read);
+                    record.value.Clear();
+                }
                 if (record.target < 0)
                     continue;
                 RowValueEntry& entry = storage.entries[static_cast<std::size_t>(record.target)];
@@ -538,8 +599,9 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
                 }
                 record.value.detach(&entry.value);
             }
-            Variant id;
-            RETURN_IF_FAILED(insertCursor->InsertRow(buffer, id.put()));
+            if (shape && featureBuffer && shapeField != -1)
+                RETURN_IF_FAILED(featureBuffer->putref_Shape(shape.get()));
+            RETURN_IF_FAILED(inserter.Insert(buffer));
         }
         return insertCursor->Flush();
     });

@@ -29,8 +29,9 @@ extern "C" {
 // A vector of count zeroed elements from the lower bound on; null for an
 // element type the platform does not hold in arrays (VT_I1, VT_UI1, VT_I2,
 // VT_UI2, VT_I4, VT_UI4, VT_R4, VT_R8, VT_I8, VT_UI8, VT_BOOL, VT_BSTR,
-// VT_UNKNOWN) or when memory runs out. An array of texts owns a copy of
-// each, an array of objects a reference on each; destruction frees them.
+// VT_UNKNOWN, VT_VARIANT) or when memory runs out. An array of texts or
+// variants owns a copy of each, an array of objects a reference on each;
+// destruction frees them.
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG count);
 // Frees the array; DISP_E_ARRAYISLOCKED while it is locked. Null is no
 // array and no failure.

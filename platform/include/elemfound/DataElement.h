@@ -264,8 +264,7 @@ inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1
 // The raster dataset element and its bands' elements (elemfound/RasterElements.h).
 inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
 inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");
-// The element of a raster that a function builds; this platform has no
-// class of it.
+// The element of a raster that a function builds (elemfound/RasterElements.h).
 inline constexpr CLSID CLSID_DERasterFunctionDataset = MakeGuid("{8295BB68-F200-4CA6-803F-979952D732BD}");
 // Every element class above, for readers that accept only data elements.
 inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEFeatureClass,
@@ -276,7 +275,8 @@ inline constexpr CLSID kPlatformElementClasses[] = {CLSID_DEFile,      CLSID_DEF
                                                     CLSID_DETopology,  CLSID_DERasterDataset,
                                                     CLSID_DERasterBand, CLSID_DEMosaicDataset,
                                                     CLSID_DECadastralFabric, CLSID_DEParcelFabric,
-                                                    CLSID_DETraceNetwork, CLSID_DEUtilityNetwork};
+                                                    CLSID_DETraceNetwork, CLSID_DEUtilityNetwork,
+                                                    CLSID_DERasterFunctionDataset};
 
 // The data element filler.
 inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-878A-21761C3A353D}");

@@ -18,12 +18,25 @@
 #include "com/sync.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/StreamHelpers.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace platform {
+
+// An element's stored text (String form). A text holding a zero unit is
+// refused (E_FAIL): the XML form ends a text at its first zero, so such a
+// text could not be written again in both forms alike.
+inline HRESULT ReadElementText(IStream* stream, std::wstring& text)
+{
+    std::wstring read;
+    RETURN_FAIL_IF_FAILED(OxStreamReadText(stream, read));
+    RETURN_HR_IF(E_FAIL, read.find(L'\0') != std::wstring::npos);
+    text.swap(read);
+    return S_OK;
+}
 
 template <class... Entries>
 struct Answers {};

@@ -9,6 +9,12 @@
 #include "oxbase/IGPValue.h"
 #include "oxbase/PersistentObject.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
+struct IJSONWriter;
+
 // Named properties of a value.
 struct IGPDescribe : IUnknown {
     static constexpr IID iid = MakeGuid("{9642620C-0D17-5908-82A4-FEA19A951C0D}");
@@ -88,6 +94,16 @@ protected:
     HRESULT SaveComplete(BOOL clearDirty) noexcept;
     // The empty flag as the classes that keep their emptiness in it read it.
     bool EmptyFlag() const noexcept { return empty_ != 0; }
+
+    // The JSON form with members of a class's own: the writer adds them
+    // after the base's "dataType" and "value"; the reader gets the other
+    // members that hold a text, number or boolean (the last of a name
+    // wins, each as its text) once the value's text is applied.
+    using JSONMembers = std::map<std::wstring, std::wstring>;
+    using JSONMembersWriter = std::function<HRESULT(IJSONWriter*)>;
+    using JSONMembersReader = std::function<HRESULT(const JSONMembers&)>;
+    HRESULT SerializeJSONObjectWith(BSTR* json, const JSONMembersWriter& more);
+    HRESULT DeserializeJSONObjectWith(BSTR json, const JSONMembersReader& more);
 
     // Hand a property out for Describe.
     static HRESULT DescribeString(const wchar_t* text, VARIANT* value);

@@ -8,6 +8,13 @@
 // holds it as a table element (CLSID_DETable) whose fields are the table's
 // columns.
 //
+// The raster function dataset element (CLSID_DERasterFunctionDataset)
+// describes a function raster: the dataset's faces, its type
+// "DERasterFunctionDataset", and once expanded the children its builder
+// gives it, the attribute table first and then the bands. Its forms are the
+// dataset's, its children written "Child1", ... in XML and read back as
+// table or band elements only.
+//
 // Stream form: the base's part, a 16-bit version (1), the name and catalog
 // path (String form), the band count (32-bit), the cell width and height
 // (doubles), the integer flag (16-bit), the spatial reference and the
@@ -24,6 +31,7 @@
 
 #include <string_view>
 
+struct IDataset;
 struct IEnvelope;
 
 namespace elemfound {
@@ -36,9 +44,23 @@ namespace elemfound {
 // open when the path names no raster GDAL may read.
 HRESULT CreateRasterElement(std::wstring_view path, IDataElement** element);
 
-// The attribute table element a band element holds, or the one band 1 of a
-// raster dataset element holds; none (S_OK) without one or for any other
-// object.
+// Whether the object is a raster function dataset element of this platform.
+bool IsRasterFunctionElement(IUnknown* element) noexcept;
+
+// Fills a raster function dataset element from a function raster (the
+// data element builder's work): its name (IDataset::get_Name) as the catalog
+// path, that path's last name as the name, the band count of its band face
+// (IRasterBandProperties), its extent and spatial reference (IGeoDataset,
+// when it answers); at an expand level other than 0 also its children,
+// expanded: the attribute table of the raster its first band's dataset
+// names (when GDAL reads that raster, through gridfound::OpenRaster's rules,
+// and it has one), then one band element per band. E_INVALIDARG for any
+// other element; what it held before is replaced whole.
+HRESULT FillRasterFunctionElement(IDataset* functionRaster, LONG expandLevel, IDataElement* element);
+
+// The attribute table element a band element holds, the one band 1 of a
+// raster dataset element holds, or a raster function dataset's first table
+// child; none (S_OK) without one or for any other object.
 HRESULT AttributeTableOf(IUnknown* element, IDataElement** table);
 
 // What a tool's raster output was given: its extent (none when it was

@@ -8,6 +8,7 @@
 
 struct IDataElement;
 struct ITable;
+struct IWorkspace;
 
 // A new element for the table a catalog path names, filled by the data
 // element filler (fields and object-id field included) and keeping the path: "<folder>/<name>.csv" (also .txt and
@@ -20,3 +21,6 @@ HRESULT CreateTableElement(const wchar_t* catalogPath, IDataElement** element);
 // The geodatabase core's table of such a path, through the same path rule
 // and with the same failures.
 HRESULT OpenTableOfPath(const wchar_t* catalogPath, ITable** table);
+// The workspace that holds, or would hold, the table of such a path (it
+// must exist; the table need not), and the table's name in it.
+HRESULT OpenWorkspaceOfPath(const wchar_t* catalogPath, IWorkspace** workspace, BSTR* tableName);

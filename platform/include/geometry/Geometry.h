@@ -12,10 +12,12 @@ struct IPnt;
 struct ISpatialReference;
 
 inline constexpr CLSID CLSID_Envelope = MakeGuid("{30707212-52D5-11D0-A8F2-00608C85EDE5}");
-inline constexpr CLSID CLSID_Point = MakeGuid("{203BBF47-6999-514C-AD8A-6DBE81FBEFE8}");
-inline constexpr CLSID CLSID_Polyline = MakeGuid("{B38CCAE0-6ACF-5097-9B7E-F3EFD437886D}");
-inline constexpr CLSID CLSID_Polygon = MakeGuid("{777E4565-3106-5AE6-8149-4A08CAC55964}");
-inline constexpr CLSID CLSID_Multipoint = MakeGuid("{8C79F410-7C79-5198-AA17-901A8F6B20A4}");
+inline constexpr CLSID CLSID_Point = MakeGuid("{00A5CB41-52DA-11D0-A8F2-00608C85EDE5}");
+inline constexpr CLSID CLSID_Polyline = MakeGuid("{30707210-52D5-11D0-A8F2-00608C85EDE5}");
+inline constexpr CLSID CLSID_Polygon = MakeGuid("{00A5CB42-52DA-11D0-A8F2-00608C85EDE5}");
+inline constexpr CLSID CLSID_Multipoint = MakeGuid("{00A5CB40-52DA-11D0-A8F2-00608C85EDE5}");
+// A multipatch: surface patches, one ring of vertices (with their Z) each.
+inline constexpr CLSID CLSID_MultiPatch = MakeGuid("{F3C041C6-AE4D-11D2-9C93-00C04FB17838}");
 
 // The kinds of shapes, as get_GeometryType answers them and feature classes
 // name their shapes.

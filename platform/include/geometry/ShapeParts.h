@@ -52,7 +52,7 @@ HRESULT ReadShape(IGeometry* shape, ShapeCoordinates& coordinates);
 // shape gives its awareness with no values).
 HRESULT ReadMeasures(IGeometry* shape, std::size_t vertexCount, VertexMeasures& measures);
 
-// A new shape of the type (point, multipoint, polyline or polygon) holding
+// A new shape of the type (point, multipoint, polyline, polygon or multipatch) holding
 // the vertices, its parts beginning at the given vertex indexes after the
 // first part (ascending, each inside the vertices), in the spatial
 // reference given (held, not copied). For a point, one vertex or none.
@@ -61,6 +61,26 @@ HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vect
 // The same with Z values and measures, one per vertex for each axis given.
 HRESULT MakeShape(kavoGeometryType type, std::vector<Vertex> vertices, std::vector<LONG> partBreaks,
                   VertexMeasures measures, ISpatialReference* spatialReference, IGeometry** shape);
+
+// A shape of the type (any of the six kinds) as ISO WKB, little-endian,
+// with Z and M when the measures carry them. E_INVALIDARG for another type.
+HRESULT WkbOfShape(kavoGeometryType type, const std::vector<Vertex>& vertices, const std::vector<LONG>& breaks,
+                   const VertexMeasures& measures, std::vector<BYTE>& wkb);
+// WKB read as a shape of the type: its vertices, part breaks and Z and M
+// values, and how many bytes it took. E_INVALIDARG for bytes that are no
+// WKB and for a geometry of another kind (an envelope takes any geometry's
+// bounds). Curves come back as straight segments.
+HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, std::size_t& read,
+                   std::vector<Vertex>& vertices, std::vector<LONG>& breaks, VertexMeasures& measures);
+
+// The shape kind that holds a geometry of the flat WKB type (curves as
+// straight segments); kavoGeometryNull for none, such as a collection.
+kavoGeometryType ShapeKindOfWkb(int flatType) noexcept;
+// A new shape of the kind the WKB holds (a point, multipoint, polyline,
+// polygon or multipatch; curves as straight segments) in the spatial
+// reference given (held). E_INVALIDARG for bytes that are no WKB or a
+// geometry none of the kinds holds, such as a mixed collection.
+HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape);
 
 // Whether the container's area (a box or a ring) covers the shape.
 bool Covers(const Ring& container, const ShapeCoordinates& shape);

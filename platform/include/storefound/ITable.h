@@ -30,6 +30,8 @@
 // |               | 5     | NextRow                                          |
 // |               | 6-7   | get_Fields, FindField                            |
 // | IRowBuffer    | 3-5   | get_Value, put_Value, get_Fields                 |
+// | IFeatureBuffer| 3-5   | as IRowBuffer                                    |
+// |               | 6-7   | get_Shape, putref_Shape                          |
 // | IRow          | 3     | get_Value (index, out VARIANT)                   |
 // |               | 4-9   | put_Value, get_Fields, get_OID, get_HasOID,      |
 // |               |       | Store, get_Table                                 |
@@ -181,6 +183,30 @@ struct IRowBuffer : IUnknown {
 
 protected:
     ~IRowBuffer() = default;
+};
+
+// A row buffer of a feature class, with its shape. Setting the shape puts
+// the shape object (held, not copied) into the shape field; null makes the
+// shape field null.
+struct IFeatureBuffer : IRowBuffer {
+    static constexpr IID iid = MakeGuid("{D4803EE9-79F4-11D0-97FC-0080C7F79481}");
+    virtual HRESULT get_Shape(IGeometry** shape) = 0;
+    virtual HRESULT putref_Shape(IGeometry* shape) = 0;
+
+protected:
+    ~IFeatureBuffer() = default;
+};
+
+// The second way of an insert cursor to add a row buffer, the one for
+// tables with global-id fields: the global ids the buffer holds are kept
+// (the cursor's own insert gives each row new ones).
+struct ICursorAlternativeInsert : IUnknown {
+    static constexpr IID iid = MakeGuid("{1F024175-E497-11D3-A0B1-00C04F6BDF0E}");
+    // As ICursor::InsertRow.
+    virtual HRESULT InsertRowBuffer(IRowBuffer* buffer, VARIANT* id) = 0;
+
+protected:
+    ~ICursorAlternativeInsert() = default;
 };
 
 // A row of a table: its buffer's values with an identity in the table.

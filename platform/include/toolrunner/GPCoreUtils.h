@@ -4,8 +4,10 @@
 #include "com/unknown.h"
 #include "veltraxis/IGPUtilities.h"
 
+struct ICursor;
 struct IDatasetName;
 struct IPropertySet;
+struct ITransactionsObject;
 
 namespace GPCoreUtils {
 
@@ -45,6 +47,16 @@ HRESULT GenerateDEFields(IGPUtilities4* utilities, IGPEnvironmentManager* enviro
 HRESULT GenerateSpRef(bool flag, IArray* inputs, ITable* table, double number, ISpatialReference** spatialReference,
                       IEnvelope** extent, VARIANT_BOOL* mFlag, double* mMin, double* mMax, VARIANT_BOOL* zFlag,
                       double* zMin, double* zMax);
+
+// A transaction object (storefound/ITransactions.h) of the dataset that
+// holds the output (a table or feature class of the geodatabase core);
+// none is open yet. E_INVALIDARG for any other object.
+HRESULT CreateTransactionObject(IUnknown* output, ITransactionsObject** transaction);
+
+// Marks an insert cursor for a bulk copy: its rows may reach the table only
+// at its flush. The core's insert cursors add rows that way already; S_OK
+// for any cursor, E_POINTER for none.
+HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL bulk);
 
 // Copies the properties of from into into (the property set's own copy,
 // oxbase/PropertySet.h).

@@ -8,6 +8,7 @@
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
+#include "gridfound/RasterBandProperties.h"
 #include "viewfound/MapEngine.h"
 
 struct IDataElement;
@@ -182,16 +183,7 @@ protected:
     ~IRasterLayerConnection() = default;
 };
 
-// A raster's bands: their count, and the dataset of a band by index. Not
-// the raster properties of the raster core (extent, cell size).
-struct IRasterBandProperties : IUnknown {
-    static constexpr IID iid = MakeGuid("{7ACA3D10-0629-11D2-8D24-0000F8780535}");
-    virtual HRESULT get_BandCount(LONG* count) = 0;
-    virtual HRESULT get_Dataset(LONG index, IUnknown** dataset) = 0;
-
-protected:
-    ~IRasterBandProperties() = default;
-};
+// A raster's bands (IRasterBandProperties) are in gridfound/RasterBandProperties.h.
 
 // A raster built by a function: the function raster (null for none).
 struct IFunctionRasterSource : IUnknown {

@@ -1,0 +1,157 @@
+// 100,000 rows of a GeoPackage feature class (an integer, a double, a
+// 40-character text, a date and a point) copied into a new GeoPackage by the
+// utilities object against OGR's own layer copy in one transaction; each
+// run into a GeoPackage made anew outside the timing.
+#include "benchmarks/LibraryClasses.h"
+#include "com/activation.h"
+#include "com/com_ptr.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/TableElement.h"
+#include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
+#include "oxbase/OxCreateInstance.h"
+#include "veltraxis/IGPUtilities.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// The source GeoPackage, written once with GDAL; the folder goes at exit.
+struct CopyFixture {
+    CopyFixture()
+    {
+        folder = std::filesystem::temp_directory_path() / ("copy-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        source = (folder / "source.gpkg").string();
+        GDALAllRegister();
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), source.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(wgs84, 4326);
+        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "points", wgs84, wkbPoint, nullptr) : nullptr;
+        OSRRelease(wgs84);
+        if (!layer) {
+            if (dataset)
+                GDALClose(dataset);
+            return;
+        }
+        for (auto [name, type] :
+             {std::pair{"n", OFTInteger}, {"x", OFTReal}, {"label", OFTString}, {"seen", OFTDateTime}}) {
+            OGRFieldDefnH field = OGR_Fld_Create(name, type);
+            OGR_L_CreateField(layer, field, TRUE);
+            OGR_Fld_Destroy(field);
+        }
+        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
+        for (int i = 0; i < kRows; ++i) {
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGR_F_SetFieldInteger(feature, 0, i);
+            OGR_F_SetFieldDouble(feature, 1, i * 0.5);
+            OGR_F_SetFieldString(feature, 2, "a label of forty characters, every row.");
+            OGR_F_SetFieldDateTime(feature, 3, 2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 0);
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, (i % 360) - 180.0, (i % 180) - 90.0);
+            OGR_F_SetGeometryDirectly(feature, point);
+            ok = ok && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+            OGR_F_Destroy(feature);
+        }
+        ok = ok && OGR_L_CommitTransaction(layer) == OGRERR_NONE;
+        GDALClose(dataset);
+    }
+    ~CopyFixture()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    // A new, empty target GeoPackage.
+    std::string FreshTarget(const char* name) const
+    {
+        const std::string path = (folder / name).string();
+        std::filesystem::remove(path);
+        GDALDatasetH made = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        if (made)
+            GDALClose(made);
+        return path;
+    }
+
+    std::filesystem::path folder;
+    std::string source;
+    bool ok = false;
+};
+
+const CopyFixture& Fixture()
+{
+    static CopyFixture fixture;
+    return fixture;
+}
+
+void DatasetCopyLibrary(benchmark::State& state)
+{
+    if (!Fixture().ok) {
+        state.SkipWithError("the GeoPackage could not be written");
+        return;
+    }
+    bench::InstallLibraryClasses();
+    ComPtr<IGPUtilitiesImpl> utilities;
+    OxCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_ALL, IGPUtilitiesImpl::iid, utilities.put_void());
+    ComPtr<IDataElement> element;
+    CreateTableElement((std::filesystem::path(Fixture().source).wstring() + L"/points").c_str(), element.put());
+    auto value = element.query<IGPValue>();
+    if (!utilities || !value) {
+        state.SkipWithError("no utilities object or source value");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::wstring target = std::filesystem::path(Fixture().FreshTarget("library.gpkg")).wstring() + L"/copy";
+        state.ResumeTiming();
+        if (FAILED(utilities->CopyDataset(value.get(), VARIANT_FALSE, BString(target).get()))) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(DatasetCopyLibrary)->Name("DatasetCopy/Library")->Unit(benchmark::kMillisecond);
+
+void DatasetCopyOgr(benchmark::State& state)
+{
+    if (!Fixture().ok) {
+        state.SkipWithError("the GeoPackage could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string target = Fixture().FreshTarget("ogr.gpkg");
+        state.ResumeTiming();
+        GDALDatasetH from = GDALOpenEx(Fixture().source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        GDALDatasetH to = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
+        OGRLayerH layer = from ? GDALDatasetGetLayerByName(from, "points") : nullptr;
+        const bool started = to && GDALDatasetStartTransaction(to, FALSE) == OGRERR_NONE;
+        OGRLayerH copy = started && layer ? GDALDatasetCopyLayer(to, layer, "copy", nullptr) : nullptr;
+        if (started && GDALDatasetCommitTransaction(to) != OGRERR_NONE)
+            copy = nullptr;
+        benchmark::DoNotOptimize(copy);
+        if (to)
+            GDALClose(to);
+        if (from)
+            GDALClose(from);
+        if (!copy) {
+            state.SkipWithError("OGR's copy failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(DatasetCopyOgr)->Name("DatasetCopy/Baseline")->Unit(benchmark::kMillisecond);
+
+} // namespace
