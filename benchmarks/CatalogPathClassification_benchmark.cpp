@@ -2,7 +2,9 @@
 // against a plain split of the same texts (trim, last separator, last
 // point, the extension lower-cased into a fixed buffer), over 10,000 texts
 // of a fixed mix; and the names of a path answered from the name cache
-// against the same key and a std::unordered_map look-up.
+// against the same key and a std::unordered_map look-up; and the one name
+// of a path for no data type (the name an element is built from) after a
+// first pass, against the same baseline.
 #include "benchmarks/AllocationCounter.h"
 #include "dataelements/DEUtilities.h"
 
@@ -170,6 +172,30 @@ void WarmNamesLibrary(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(WarmNamesLibrary)->Name("CatalogPathWarmNames/Library");
+
+void NameFromPathLibrary(benchmark::State& state)
+{
+    Warm& warm = TheWarm();
+    std::vector<BString> texts;
+    for (const std::wstring& text : Texts())
+        texts.emplace_back(text);
+    std::size_t misses = 0;
+    for (const BString& text : texts) {
+        ComPtr<IName> name;
+        warm.object->GetNameFromPath(text.get(), nullptr, name.put());
+    }
+    for (auto _ : state) {
+        for (const BString& text : texts) {
+            ComPtr<IName> name;
+            warm.object->GetNameFromPath(text.get(), nullptr, name.put());
+            misses += name ? 0 : 1;
+        }
+    }
+    if (misses != 0)
+        state.SkipWithError("a text gave no name after the first pass");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(NameFromPathLibrary)->Name("CatalogPathClassification/NameFromPath");
 
 void WarmNamesBaseline(benchmark::State& state)
 {

@@ -14,11 +14,17 @@ std::wstring Backslashed(std::wstring_view path)
     return text;
 }
 
+std::wstring WithPathSeparators(std::wstring_view path)
+{
+    const bool local = path.size() > 1 && path[0] == L'/' && path[1] != L'/' && path[1] != L'\\';
+    return local ? std::wstring(path) : Backslashed(path);
+}
+
 std::wstring NormalizeCatalogPath(std::wstring_view path)
 {
     if (path.empty())
         return {};
-    return GPCatalogPath(Backslashed(path)).GetPath(false);
+    return GPCatalogPath(WithPathSeparators(path)).GetPath(false);
 }
 
 bool StartsWithFolder(std::wstring_view path, std::wstring_view folder)

@@ -12,10 +12,12 @@
 
 #include "com/casefold.h"
 #include "docmodel/CIMRepository.h"
+#include "elemfound/DataElement.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/PropertySet.h"
+#include "storefound/INames.h"
 #include "storefound/IWorkspace.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/ParseCatalogPath.h"
@@ -241,6 +243,47 @@ public:
     // Whether the data type accepts the element of a name; every name
     // without a type.
     HRESULT DataTypeAcceptsName(IName* name, IGPDataType* type, VARIANT_BOOL* accepted);
+    // Catalog paths become data elements (ElementBuilder.cpp): the central
+    // builder of one name's element, the element parser list (parsers that
+    // also give elements), folder expansion and the element of a plain
+    // file; option E and the building-from-a-name flag are put back on
+    // every way out.
+    HRESULT MakeDataElement(BSTR path, IDEBrowseOptions* options, IGPDataType* type, IDataElement** element) override;
+    HRESULT MakeDataElementEx(BSTR path, IDEBrowseOptions* options, IGPDataType* type, VARIANT_BOOL flag,
+                              IDataElement** element) override;
+    HRESULT GetDataElementFromName(IName* name, IDataElement** element) override;
+    HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
+    HRESULT ParseCatalogPath(BSTR path, IDEBrowseOptions* options, IGPDataType* type, IUnknown** result) override;
+    HRESULT BuildDataElementFromName(IName* name, IDEBrowseOptions* options, IDataElement** element);
+    HRESULT SetCatalogPathRecursive(std::wstring_view path, IDataElement* element);
+    HRESULT MakeFileDataElement(std::wstring_view path, IDataElement** element);
+    HRESULT MakeDefaultBrowseOptions(IName* name, IDEBrowseOptions** options);
+    IArray* ElementParsers();
+    HRESULT ExpandFolder(const std::wstring& folder, IDEBrowseOptions* options, IDataElement* element);
+    // The names a "CIMWKSP=", "CIMDATA=", ".parquet" or service text stands
+    // for without the names search; S_OK and none for any other text.
+    HRESULT NamesOfConnectionText(std::wstring_view path, IArray** names);
+
+    // Catalog paths of name objects (NameCatalogPaths.cpp).
+    HRESULT GetCatalogPathFromName(IUnknown* name, BSTR* path) override;
+    HRESULT GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path);
+    HRESULT GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* path);
+    HRESULT GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path);
+    bool IsOpenableServerConnection(IUnknown* name);
+    // A shapefile folder's catalog path with the extension its dataset type
+    // has: ".shp" for feature classes, ".ND" for network datasets, ".dbf"
+    // for the rest.
+    static std::wstring WithShapefileExtension(const std::wstring& path, LONG datasetType);
+
+    // The name of a catalog path and the value checks beside it
+    // (PathName.cpp).
+    HRESULT GetNameFromPath(BSTR path, IGPDataType* type, IName** name) override;
+    HRESULT GetNameOfDataElement(IDataElement* element, IName** name);
+    HRESULT GetServerConnectionName(IDataElement* element, IName** name) override;
+    HRESULT GetDataElementOfGPValue(IDataElement* element, IUnknown** object) override;
+    HRESULT CheckDataElementPair(IGPValue* first, IGPValue* second) override;
+    const std::wstring& lastNamePath() const noexcept { return lastNamePath_; }
+
     // Whether the path mapper is held, made now when it is not.
     bool EnsurePathMapper();
     // The path mapper's path face (replacing text, telling mapped paths).
@@ -364,6 +407,23 @@ private:
     HRESULT HandOutProjectLayer(ICIMRepository* project, IUnknown* member, const std::wstring& mapPath,
                                 const std::wstring& key, IDataset** dataset);
     void AddTemporaryDefinition(IUnknown* definition);
+
+    // The builder's steps: a dataset name's element through its workspace
+    // (found: a workspace gave the answer), a workbook's element as a file
+    // element, the file system's element of a path, and the element of a
+    // text table's address.
+    HRESULT BuildDatasetElement(IName* name, IDatasetName* datasetName, IDEBrowseOptions* options,
+                                const std::wstring& path, bool& found, IDataElement** element);
+    HRESULT WorkbookAsFileElement(ComPtr<IDataElement>& element);
+    ComPtr<IDataElement> FileSystemElement(const std::wstring& path, IDEBrowseOptions* options);
+    HRESULT TextTableAddressElement(std::wstring_view path, IDataElement** element);
+    // The name of a path for a type, looked for with option E off, and the
+    // path recorded for it; then the element of that name with the options
+    // (the name's defaults when none), the recorded path and the name as
+    // its full name.
+    HRESULT NameForElement(BSTR path, IGPDataType* type, IName** name, std::wstring& found);
+    HRESULT ElementOfFoundName(IName* name, IDEBrowseOptions* options, const std::wstring& found,
+                               IDataElement** element);
 
     void ReadSettings();
     // The thread's utilities object, made on first need; null when it

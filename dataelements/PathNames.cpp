@@ -299,9 +299,7 @@ HRESULT DEUtilities::GetNamesFromPathText(std::wstring_view path, IArray** names
 {
     CLEAR_OUT_OR_RETURN(names);
     return Boundary([&] {
-        std::wstring text(path);
-        std::replace(text.begin(), text.end(), L'/', L'\\');
-        return GetNamesFromPath(text, nullptr, names);
+        return GetNamesFromPath(WithPathSeparators(path), nullptr, names);
     });
 }
 
@@ -510,51 +508,6 @@ HRESULT DEUtilities::GetNameFromPathForType(BSTR path, IUnknown*, IGPDataType* t
             *name = member.detach();
             break;
         }
-        return S_OK;
-    });
-}
-
-HRESULT DEUtilities::DataTypeAcceptsName(IName* name, IGPDataType* type, VARIANT_BOOL* accepted)
-{
-    RETURN_IF_NULL_OUT(accepted);
-    *accepted = type ? VARIANT_FALSE : VARIANT_TRUE;
-    if (!type || !name)
-        return S_OK;
-    return Boundary([&]() -> HRESULT {
-        // The element of the name: the platform builder's element of what
-        // the name opens.
-        ComPtr<IUnknown> opened;
-        if (FAILED(name->Open(opened.put())) || !opened)
-            return S_FALSE;
-        ComPtr<IDataElementBuilder> builder;
-        ComPtr<IDEBrowseOptions> options;
-        if (FAILED(OxCreateInstance(CLSID_DataElementBuilder, builder)) || !builder ||
-            FAILED(OxCreateInstance(CLSID_DERetrievalOptions, options)) || !options)
-            return S_FALSE;
-        options->put_ExpandLevel(0);
-        ComPtr<IDataElement> element;
-        if (const auto workspace = opened.query<IWorkspace>()) {
-            RETURN_IF_FAILED(builder->CreateDataElement(workspace.get(), options.get(), element.put()));
-        } else if (const auto dataset = opened.query<IDataset>()) {
-            const CLSID& kind = Answers(opened.get(), IFeatureClass::iid) ? CLSID_DEFeatureClass : CLSID_DETable;
-            RETURN_HR_IF(S_FALSE, FAILED(OxCreateInstance(kind, element)) || !element);
-            RETURN_IF_FAILED(builder->FillDataElement(dataset.get(), options.get(), element.get()));
-        }
-        const auto value = element.query<IGPValue>();
-        if (!value)
-            return S_FALSE;
-        ComPtr<IGPMessage> message;
-        if (optionE_ == VARIANT_FALSE) {
-            RETURN_IF_FAILED(type->ValidateValue(value.get(), nullptr, message.put()));
-        } else {
-            ComPtr<IGPDataType> own;
-            if (FAILED(value->get_DataType(own.put())) || !own)
-                return S_FALSE;
-            RETURN_IF_FAILED(type->ValidateDataType(own.get(), message.put()));
-        }
-        VARIANT_BOOL error = VARIANT_TRUE;
-        if (message && SUCCEEDED(message->IsError(&error)))
-            *accepted = error ? VARIANT_FALSE : VARIANT_TRUE;
         return S_OK;
     });
 }

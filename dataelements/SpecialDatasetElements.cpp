@@ -33,7 +33,7 @@ namespace {
 
 // The TIN face a TIN dataset answers; only asked for.
 constexpr IID kTinDatasetFace = MakeGuid("{73B80FBB-FF33-11D1-A549-0000F8774F0F}");
-// The element class of a dataset type code 9 (none of this platform's).
+// The element class of a dataset type code 9: the text file element.
 constexpr CLSID kCode9ElementClass = MakeGuid("{E98D0766-C13E-45CA-BA78-1DEF8B60CAB2}");
 constexpr DWORD kElementClassContext = 23;
 

@@ -13,6 +13,7 @@
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
 #include "CatalogRootCommand.h"
+#include "ElementCommand.h"
 #include "FactoriesCommand.h"
 #include "NamesCommand.h"
 #include "KeyFile.h"
@@ -72,6 +73,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
+    host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
     host::PrintUtilitiesUsage(err);
@@ -269,6 +271,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "de-cache"     ? host::RunCacheCommands(args, out, err)
                        : command == "catalog-root" ? host::RunCatalogRoot(args, out, err)
                        : command == "names"        ? host::RunNames(args, out, err)
+                       : command == "element"      ? host::RunElement(args, out, err)
                        : command == "utilities"    ? host::RunUtilities(args, out, err)
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
@@ -338,7 +341,7 @@ int main(int argc, char** argv)
     if (command == "factories")
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "names" ||
+                       command == "de-cache" || command == "catalog-root" || command == "names" || command == "element" ||
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||

@@ -35,7 +35,7 @@ public:
         return S_OK;
     }
 
-    HRESULT ReservedDataElementsCall(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT GetWorkspaceElement(IDEBrowseOptions*, IDataElement**) override { return E_NOTIMPL; }
 
 protected:
     ~CatalogPathParser() override = default;

@@ -1,9 +1,12 @@
-// The plain file element and the map document element as platform
-// classes: values on the GPValue base whose text is their catalog path.
+// The plain file element, the text file element, the folder element and
+// the map document element as platform classes: values on the GPValue base
+// whose text is their catalog path.
 //
-// Their type texts are "DEFile" and "DEMapDocument". Stream form: the
-// base's part, then the catalog path (String form). XML form: the type
-// text as the type, the base's "IsEmpty", then the text "CatalogPath".
+// Their type texts are "DEFile", "DETextFile", "DEFolder" and
+// "DEMapDocument". Stream form: the base's part, then the catalog path
+// (String form). XML form: the type text as the type, the base's
+// "IsEmpty", then the text "CatalogPath". The name given, the children, the
+// retrieval marks and the full name live only in memory.
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
@@ -15,6 +18,7 @@
 #include "elemfound/XmlConstants.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IName.h"
 #include "oxbase/String.h"
 
 #include <string_view>
@@ -24,10 +28,14 @@ namespace {
 struct FileKind {
     const CLSID* clsid;
     const wchar_t* xmlType;
+    const CLSID* typeClass;
     bool mapDocument;
+    bool folder;
 };
-constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", false};
-constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", true};
+constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", &CLSID_DEFileType, false, false};
+constexpr FileKind kTextFile{&CLSID_DETextFile, L"DETextFile", &CLSID_DETextFileType, false, false};
+constexpr FileKind kFolder{&CLSID_DEFolder, L"DEFolder", &CLSID_DEFolderType, false, true};
+constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", &CLSID_DEFileType, true, false};
 constexpr wchar_t kPathElement[] = L"CatalogPath";
 
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
@@ -49,10 +57,10 @@ class FileElement final
     : public platform::ElementBase<kFileNames, GPValue,
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
-                                                     IDataElement, IDEFile>,
-                                   IDEFile, IDEMapDocument> {
+                                                     IDataElement, IDataElementImpl, IDEFile>,
+                                   IDataElementImpl, IDEFile, IDEMapDocument, IDEFolder> {
 public:
-    FileElement() noexcept : ElementBase(*K.clsid, CLSID_DEFileType) {}
+    FileElement() noexcept : ElementBase(*K.clsid, *K.typeClass) {}
 
     // IDataElement
     HRESULT get_Type(BSTR* type) override { return CopyToBstr(K.xmlType, type); }
@@ -61,6 +69,35 @@ public:
     {
         children_ = ComPtr<IArray>(children);
         return S_OK;
+    }
+    HRESULT get_ChildrenExpanded(VARIANT_BOOL* expanded) override { return Mark(childrenExpanded_, expanded); }
+    HRESULT put_ChildrenExpanded(VARIANT_BOOL expanded) override { return SetMark(childrenExpanded_, expanded); }
+    HRESULT get_MetadataRetrieved(VARIANT_BOOL* retrieved) override { return Mark(metadata_, retrieved); }
+    HRESULT put_MetadataRetrieved(VARIANT_BOOL retrieved) override { return SetMark(metadata_, retrieved); }
+    HRESULT get_FullPropsRetrieved(VARIANT_BOOL* retrieved) override { return Mark(fullProps_, retrieved); }
+    HRESULT put_FullPropsRetrieved(VARIANT_BOOL retrieved) override { return SetMark(fullProps_, retrieved); }
+
+    // IDataElementImpl
+    HRESULT get_FullName(IName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        if (!fullName_)
+            return S_FALSE;
+        return fullName_.copy_to(name);
+    }
+    HRESULT putref_FullName(IName* name) override
+    {
+        fullName_ = ComPtr<IName>(name);
+        return S_OK;
+    }
+    // The catalog path set without touching a name given before.
+    HRESULT SetCatalogPath(BSTR path) override
+    {
+        return kavo::Boundary([&] {
+            path_ = std::wstring(BstrView(path));
+            SetModified();
+            return S_OK;
+        });
     }
 
     // IPersistStream
@@ -101,17 +138,27 @@ public:
         });
     }
 
-    // IClone: the catalog path and the base's part; the children are not
-    // copied.
+    // IClone: the catalog path, the retrieval marks and the base's part;
+    // the children are not copied.
     HRESULT Assign(IClone* source) override
     {
         auto element = QueryAs<IDataElement>(source);
         RETURN_HR_IF_NULL(source ? E_INVALIDARG : E_POINTER, element);
         BString path;
         RETURN_IF_FAILED(element->get_CatalogPath(path.put()));
+        VARIANT_BOOL expanded = VARIANT_FALSE, metadata = VARIANT_FALSE, fullProps = VARIANT_FALSE;
+        if (FAILED(element->get_ChildrenExpanded(&expanded)))
+            expanded = VARIANT_FALSE;
+        if (FAILED(element->get_MetadataRetrieved(&metadata)))
+            metadata = VARIANT_FALSE;
+        if (FAILED(element->get_FullPropsRetrieved(&fullProps)))
+            fullProps = VARIANT_FALSE;
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             path_ = path.view();
+            childrenExpanded_ = expanded != VARIANT_FALSE;
+            metadata_ = metadata != VARIANT_FALSE;
+            fullProps_ = fullProps != VARIANT_FALSE;
             return S_OK;
         });
     }
@@ -131,10 +178,26 @@ public:
 private:
     ~FileElement() override = default;
 
-    // The map document face, for the map document class only.
+    // The map document face for the map document class only, the folder
+    // marker for the folder class only.
     IUnknown* FaceByState(REFIID riid) noexcept override
     {
-        return K.mapDocument && riid == IDEMapDocument::iid ? static_cast<IDEMapDocument*>(this) : nullptr;
+        if (K.mapDocument && riid == IDEMapDocument::iid)
+            return static_cast<IDEMapDocument*>(this);
+        if (K.folder && riid == IDEFolder::iid)
+            return static_cast<IDEFolder*>(this);
+        return nullptr;
+    }
+    static HRESULT Mark(bool mark, VARIANT_BOOL* out)
+    {
+        RETURN_IF_NULL_OUT(out);
+        *out = mark ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    static HRESULT SetMark(bool& mark, VARIANT_BOOL value)
+    {
+        mark = value != VARIANT_FALSE;
+        return S_OK;
     }
     std::wstring& ElementName() noexcept override { return name_; }
     std::wstring& ElementPath() noexcept override { return path_; }
@@ -142,14 +205,24 @@ private:
     std::wstring path_;
     std::wstring name_;
     ComPtr<IArray> children_;
+    ComPtr<IName> fullName_;
+    bool childrenExpanded_ = false;
+    bool metadata_ = false;
+    bool fullProps_ = false;
 };
 
 using DEFile = FileElement<kPlainFile>;
+using DETextFile = FileElement<kTextFile>;
+using DEFolder = FileElement<kFolder>;
 using DEMapDocument = FileElement<kMapDocument>;
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFile, &platform::CreatePlatformObject<DEFile>)) &&
     SUCCEEDED(RegisterXmlType(kPlainFile.xmlType, CLSID_DEFile)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DETextFile, &platform::CreatePlatformObject<DETextFile>)) &&
+    SUCCEEDED(RegisterXmlType(kTextFile.xmlType, CLSID_DETextFile)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFolder, &platform::CreatePlatformObject<DEFolder>)) &&
+    SUCCEEDED(RegisterXmlType(kFolder.xmlType, CLSID_DEFolder)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEMapDocument, &platform::CreatePlatformObject<DEMapDocument>)) &&
     SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument));
 

@@ -1,6 +1,9 @@
 #include "gridfound/RasterPaths.h"
 
 #include "com/casefold.h"
+#include "gridfound/StaticFunctions.h"
+#include "oxbase/DirectoryCursor.h"
+#include "oxbase/FileSystemPath.h"
 
 #include <array>
 
@@ -73,5 +76,37 @@ bool IsSubDataset(std::wstring_view path) noexcept
 namespace RasterUtil {
 
 std::wstring GetRasterStoreDataPath(std::wstring_view path) { return std::wstring(path); }
+
+} // namespace RasterUtil
+
+namespace RasterUtil {
+namespace {
+
+// Cloud storage and addresses are never local folders or files here.
+bool IsLocalPath(std::wstring_view path)
+{
+    return !path.empty() && !IsCloudStorage(std::wstring(path).c_str()) &&
+           path.find(L"://") == std::wstring_view::npos;
+}
+
+} // namespace
+
+bool FolderExistsHelper(std::wstring_view path) { return IsLocalPath(path) && FileSystemPath(path).IsDirectory(); }
+
+bool FileExistsHelper(std::wstring_view path) { return IsLocalPath(path) && FileSystemPath(path).IsFile(); }
+
+struct VSIDirectoryCursor::State {
+    State(std::wstring_view folder, std::wstring_view pattern) : cursor(folder, pattern) {}
+    DirectoryCursor cursor;
+};
+
+VSIDirectoryCursor::VSIDirectoryCursor(std::wstring_view folder, std::wstring_view pattern)
+    : state_(std::make_unique<State>(folder, pattern))
+{
+}
+
+VSIDirectoryCursor::~VSIDirectoryCursor() = default;
+
+bool VSIDirectoryCursor::Next(std::wstring& name) { return state_->cursor.Next(name); }
 
 } // namespace RasterUtil

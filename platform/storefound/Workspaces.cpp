@@ -18,6 +18,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceFaces.h"
 #include "storefound/WorkspaceVersioning.h"
 
 #include <cpl_string.h>
@@ -308,7 +309,12 @@ public:
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
-        return Base::QueryInterface(riid, ppv);
+        const HRESULT status = Base::QueryInterface(riid, ppv);
+        if (status != E_NOINTERFACE || !ppv)
+            return status;
+        if (const WorkspaceFaceMaker maker = FindWorkspaceFace(riid))
+            return maker(static_cast<WorkspaceFace*>(this), ppv);
+        return status;
     }
 
     // IWorkspaceVersioningParameters

@@ -2,10 +2,15 @@
 
 #include "com/casefold.h"
 #include "com/com_ptr.h"
+#include "elemfound/DETableBase.h"
 #include "elemfound/GPDataType.h"
 #include "oxbase/BString.h"
 #include "veltraxis/IGPCompositeDataType.h"
 
+#include <cstdint>
+#include <cwchar>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace GeoprocessingUtil {
@@ -159,6 +164,17 @@ bool IsSupportedTextExtension(std::wstring_view path) noexcept
     const std::wstring_view last = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
     const std::size_t point = last.rfind(L'.');
     return point != std::wstring_view::npos && point != 0 && HoldsNoCase(kTextTableExtensions, last.substr(point));
+}
+
+bool IsDataTypeDEType(IGPDataType* type) { return static_cast<bool>(QueryAs<IDataElementType>(type)); }
+
+std::wstring GetUniqueBaseName()
+{
+    std::random_device device;
+    const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) | device();
+    wchar_t text[24];
+    std::swprintf(text, std::size(text), L"gp%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder)

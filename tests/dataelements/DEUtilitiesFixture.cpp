@@ -4,6 +4,7 @@
 #include "support/ScopedClass.h"
 
 #include "com/PlatformObject.h"
+#include "com/activation.h"
 #include "com/errors.h"
 #include "com/registry.h"
 #include "com/sync.h"
@@ -235,6 +236,38 @@ HRESULT NewClassUID(const GUID& clsid, IUID** uid)
     RETURN_IF_FAILED(CoCreateInstance(CLSID_UID, nullptr, CLSCTX_INPROC_SERVER, IGPClassInfo::iid, info.put_void()));
     RETURN_IF_FAILED(info->SetGUID(&clsid, 0));
     return QueryTo<IUID>(info, uid);
+}
+
+namespace {
+
+std::wstring GuidText(const GUID& guid)
+{
+    OLECHAR text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+} // namespace
+
+void ScopedCategoryClasses::Add(const CATID& category, IClassFactory* factory)
+{
+    GUID registration = seed_;
+    registration.Data1 = static_cast<std::uint32_t>(registered_.size() + 1);
+    const std::wstring key = L"CLSID\\" + GuidText(registration) + L"\\Implemented Categories\\" + GuidText(category);
+    HKEY made = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr));
+    RegCloseKey(made);
+    EXPECT_EQ(S_OK, CoRegisterPlatformClass(registration, factory));
+    registered_.push_back(registration);
+}
+
+ScopedCategoryClasses::~ScopedCategoryClasses()
+{
+    for (const GUID& registration : registered_) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(registration)).c_str());
+        CoRevokePlatformClass(registration);
+    }
 }
 
 } // namespace kavo::testing

@@ -6,6 +6,7 @@
 
 #include "dataelements/DEUtilities.h"
 
+#include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "storefound/IWorkspace.h"
 #include "viewfound/RepositorySync.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,5 +99,76 @@ ComPtr<IEnumDatasetName> DatasetNameList(std::vector<ComPtr<IDatasetName>> names
 // A new unique-identifier object holding a class identifier, as a
 // factory's GetClassUID hands one out.
 HRESULT NewClassUID(const GUID& clsid, IUID** uid);
+
+// A class factory that hands out what a callable makes.
+template <class Make>
+class MakingClass final : public platform::PlatformObject<IClassFactory> {
+public:
+    explicit MakingClass(Make make) : make_(std::move(make)) {}
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return make_()->QueryInterface(riid, ppv); }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~MakingClass() override = default;
+    Make make_;
+};
+
+// A workspace factory of a class identifier and a workspace type code that
+// opens each path with the callable given; without one it opens nothing.
+class FactoryOfClass final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    using Opener = std::function<IWorkspace*(const std::wstring& path)>;
+    explicit FactoryOfClass(GUID clsid, LONG type = 0, Opener open = {})
+        : clsid_(clsid), type_(type), open_(std::move(open))
+    {
+    }
+    HRESULT OpenFromFile(BSTR path, LONG, IWorkspace** workspace) override
+    {
+        *workspace = open_ ? open_(path ? std::wstring(path) : std::wstring()) : nullptr;
+        return *workspace ? S_OK : E_FAIL;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL* is) override
+    {
+        *is = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID** clsid) override { return NewClassUID(clsid_, clsid); }
+    HRESULT get_WorkspaceType(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+
+private:
+    ~FactoryOfClass() override = default;
+    GUID clsid_;
+    LONG type_;
+    Opener open_;
+};
+
+// Classes registered in component categories for the life of the scope,
+// after those registered before them, each under an identifier of its own
+// (the seed's last groups, a count first).
+class ScopedCategoryClasses {
+public:
+    explicit ScopedCategoryClasses(const GUID& seed) : seed_(seed) {}
+    ~ScopedCategoryClasses();
+    ScopedCategoryClasses(const ScopedCategoryClasses&) = delete;
+    ScopedCategoryClasses& operator=(const ScopedCategoryClasses&) = delete;
+
+    template <class Make>
+    void Register(const CATID& category, Make make)
+    {
+        auto* factory = new MakingClass<Make>(std::move(make));
+        Add(category, factory);
+        factory->Release();
+    }
+
+private:
+    void Add(const CATID& category, IClassFactory* factory);
+    GUID seed_;
+    std::vector<GUID> registered_;
+};
 
 } // namespace kavo::testing

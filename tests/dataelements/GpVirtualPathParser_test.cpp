@@ -74,7 +74,7 @@ TEST(GpVirtualPathParserTest, AnswersBothFacesWithItsIdentityAndNoSlotThree)
     auto elements = QueryAs<IWorkspaceDataElements>(first.get());
     ASSERT_TRUE(elements);
     EXPECT_TRUE(IsSameObject(elements.get(), first.get()));
-    EXPECT_EQ(E_NOTIMPL, elements->ReservedDataElementsCall(first.get()));
+    EXPECT_EQ(E_NOTIMPL, elements->GetWorkspaceElement(nullptr, nullptr));
     EXPECT_EQ(E_POINTER, first->QueryInterface(IWorkspaceDataElements::iid, nullptr));
 }
 

@@ -35,13 +35,6 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-std::wstring GuidText(const GUID& guid)
-{
-    OLECHAR text[40];
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
-
 constexpr GUID kRecordingFactory = MakeGuid("{4E1C7B02-93D5-4A68-B1F0-2C8D6E5A7B31}");
 
 // What the doubles were asked.
@@ -212,22 +205,6 @@ private:
     std::shared_ptr<Calls> calls_;
 };
 
-template <class Make>
-class MakingClass final : public platform::PlatformObject<IClassFactory> {
-public:
-    explicit MakingClass(Make make) : make_(std::move(make)) {}
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override
-    {
-        ComPtr<IUnknown> made = make_();
-        return made->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~MakingClass() override = default;
-    Make make_;
-};
-
 class NameSearchTest : public DEUtilitiesTest {
 protected:
     NameSearchTest()
@@ -236,31 +213,13 @@ protected:
         WriteGeoTiff(folder_.path() / "dem.tif", GeoTiffGrid{});
         std::ofstream(folder_.path() / "t.csv") << "id,name\n1,a\n";
     }
-    ~NameSearchTest() override
-    {
-        for (const GUID& registration : registered_) {
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(registration)).c_str());
-            CoRevokePlatformClass(registration);
-        }
-        StorefoundUnregisterClasses();
-    }
+    ~NameSearchTest() override { StorefoundUnregisterClasses(); }
 
     // Registers a class in a category, after those registered before it.
     template <class Make>
     void Register(const CATID& category, Make make)
     {
-        GUID registration = MakeGuid("{00000000-7A41-4C0B-8E2D-5B9F3C6A1D27}");
-        registration.Data1 = static_cast<std::uint32_t>(registered_.size() + 1);
-        const std::wstring key =
-            L"CLSID\\" + GuidText(registration) + L"\\Implemented Categories\\" + GuidText(category);
-        HKEY made = nullptr;
-        EXPECT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr));
-        RegCloseKey(made);
-        auto* factory = new MakingClass<Make>(std::move(make));
-        EXPECT_EQ(S_OK, CoRegisterPlatformClass(registration, factory));
-        factory->Release();
-        registered_.push_back(registration);
+        registered_.Register(category, std::move(make));
     }
     void RegisterParser(std::wstring suffix, bool names = true)
     {
@@ -324,7 +283,7 @@ protected:
 
     ScopedFolder folder_;
     std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
-    std::vector<GUID> registered_;
+    ScopedCategoryClasses registered_{MakeGuid("{00000000-7A41-4C0B-8E2D-5B9F3C6A1D27}")};
 };
 
 TEST_F(NameSearchTest, DataGdalWroteGivesTheNamesOfItsTablesAndWorkspaces)

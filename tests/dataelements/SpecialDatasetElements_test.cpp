@@ -4,6 +4,7 @@
 #include "com/stream.h"
 #include "com/utf8.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/SpecialDatasets.h"
 #include "elemfound/XmlSerialize.h"
@@ -282,10 +283,10 @@ TEST_F(DEUtilitiesTest, CreatesTheElementOfEachHandledDatasetTypeCode)
         HRESULT status;
         const IID* face;
     };
-    // Nothing of this platform stands for code 9; 41 is never created.
+    // Code 9 is the text file element; 41 is never created.
     const Case cases[] = {
         {14, S_OK, &IDETin::iid},     {15, S_OK, &IDEDrawing::iid}, {30, S_OK, &IDEPointCollection3::iid},
-        {9, E_FAIL, nullptr},         {41, E_FAIL, nullptr},        {0, E_FAIL, nullptr},
+        {9, S_OK, &IDEFile::iid},     {41, E_FAIL, nullptr},        {0, E_FAIL, nullptr},
     };
     for (const Case& c : cases) {
         ComPtr<IDataElement> element;

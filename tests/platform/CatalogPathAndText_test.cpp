@@ -170,7 +170,9 @@ TEST(ShapeExportTest, ZAndMStayOutOfTheExportedShape)
         ASSERT_EQ(S_OK, exporter->get_ExportSize(kShapeExportFlags, &size));
         EXPECT_EQ(8 + 4 + 32, size);
         std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-        ASSERT_EQ(S_OK, exporter->ExportShape(kShapeExportFlags, size, bytes.data()));
+        LONG written = 0;
+        ASSERT_EQ(S_OK, exporter->ExportShape(kShapeExportFlags, size, bytes.data(), &written));
+        EXPECT_EQ(size, written);
         exported.push_back(std::move(bytes));
     }
     EXPECT_EQ(exported[0], exported[1]);

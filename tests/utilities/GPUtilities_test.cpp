@@ -268,7 +268,8 @@ TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
     ComPtr<IName> connection;
     EXPECT_EQ(S_OK, utilities->GetLayerFileOfValue(Create<IUnknown>(CLSID_GPLong).get(), layerFile.put()));
     EXPECT_FALSE(layerFile);
-    EXPECT_EQ(S_OK, utilities->GetServerConnectionName(NewProbe<IDataElement>().get(), connection.put()));
+    // No name stands behind an element without a path: no connection.
+    EXPECT_TRUE(FAILED(utilities->GetServerConnectionName(NewProbe<IDataElement>().get(), connection.put())));
     EXPECT_FALSE(connection);
 }
 

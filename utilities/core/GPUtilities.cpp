@@ -22,6 +22,7 @@
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "tables/GPReport.h"
+#include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPEnvironment.h"
 #include "veltraxis/IGPMap.h"
 
@@ -145,10 +146,12 @@ HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetServerConnectionName(IUnknown*, IName** name)
+HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);
-    return S_OK;
+    const auto utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_FAIL, utilities);
+    return utilities->GetServerConnectionName(QueryAs<IDataElement>(element).get(), name);
 }
 
 HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
@@ -196,6 +199,26 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
         *element = raster.detach();
         return S_OK;
     });
+}
+
+// The element operations the landed ones above do not answer pass to the
+// thread's data element utilities, made for the call (the type and the
+// options change places).
+HRESULT GPUtilities::MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
+                                       IDataElement** element)
+{
+    CLEAR_OUT_OR_RETURN(element);
+    const auto utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_FAIL, utilities);
+    return utilities->MakeDataElementEx(path, options, type, flag, element);
+}
+
+HRESULT GPUtilities::GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements)
+{
+    CLEAR_OUT_OR_RETURN(elements);
+    const auto utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_FAIL, utilities);
+    return utilities->GetDataElementFromPathEx(path, options, elements);
 }
 
 HRESULT GPUtilities::GetReportDataSource(IUnknown* value, IUnknown** table)

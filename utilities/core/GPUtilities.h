@@ -446,6 +446,9 @@ public:
     // A path that names no table and that GDAL opens as a raster gives its
     // raster dataset element.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
+    HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
+                              IDataElement** element) override;
+    HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
 
     // The fields behind a value: a table element's, the table element's of
     // a table view, or those of a layer's data element (a raster's

@@ -236,6 +236,18 @@ inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC
 // name.
 inline constexpr CLSID CLSID_DEMapDocument = MakeGuid("{C0BED5D9-13E2-469B-A7D8-22704B0C8630}");
 inline constexpr CLSID CLSID_DEFileType = MakeGuid("{7EDB7FA3-0731-54FE-87A2-DEECC0E01FE8}");
+// The text file element (a file of a text table extension) and the folder
+// element: file elements of their own classes and types; the folder element
+// also answers IDEFolder. Both keep the retrieval marks and the full name
+// (IDataElementImpl), as the plain file element does.
+inline constexpr CLSID CLSID_DETextFile = MakeGuid("{E98D0766-C13E-45CA-BA78-1DEF8B60CAB2}");
+inline constexpr CLSID CLSID_DEFolder = MakeGuid("{273CCEBC-1AA2-4429-BBD5-4CB7C6E20465}");
+// Their data types, and the workspace's: "DETextFile" (a file kind,
+// IDEFileType), "DEFolder" (IDEFolderType and IDEContainerType) and
+// "DEWorkspace" (IDEContainerType).
+inline constexpr CLSID CLSID_DETextFileType = MakeGuid("{C486AA07-9027-4D78-88FC-4A7A940BB367}");
+inline constexpr CLSID CLSID_DEFolderType = MakeGuid("{FE29B0ED-DECF-4A61-8ED0-BE233BFE376B}");
+inline constexpr CLSID CLSID_DEWorkspaceType = MakeGuid("{DE546F38-3266-48D2-BFE8-61FA0BAEF5D1}");
 // A data type that accepts no data type and no value: its messages are
 // errors.
 inline constexpr CLSID CLSID_DENoneType = MakeGuid("{EC42CEB1-8029-4F90-A18C-5790AE1FAD01}");

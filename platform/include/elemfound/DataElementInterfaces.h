@@ -53,3 +53,19 @@ struct IDEFileType : IUnknown {
 protected:
     ~IDEFileType() = default;
 };
+
+// Tells a data type as one of folders.
+struct IDEFolderType : IUnknown {
+    static constexpr IID iid = MakeGuid("{D23FDD2B-1986-4359-AC2B-D7BF7D582C5E}");
+
+protected:
+    ~IDEFolderType() = default;
+};
+
+// Tells a data type as one of containers of data (folders, workspaces).
+struct IDEContainerType : IUnknown {
+    static constexpr IID iid = MakeGuid("{B2DFE80E-7EE0-4AAA-BEE0-498593374743}");
+
+protected:
+    ~IDEContainerType() = default;
+};

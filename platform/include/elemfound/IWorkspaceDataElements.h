@@ -1,7 +1,9 @@
-// The catalog path parsers' second face: the data elements of the names a
-// parser makes.
+// The face of whatever lists its own data elements: a workspace (its own
+// element, and the element of a name or dataset inside it) and the catalog
+// path parsers (the element of a name a parser makes; they answer slot 3
+// with E_NOTIMPL).
 //
-// Slots (0-2 are IUnknown's): 3 ReservedDataElementsCall, 4 GetDataElements.
+// Slots (0-2 are IUnknown's): 3 GetWorkspaceElement, 4 GetDataElements.
 #pragma once
 
 #include "com/unknown.h"
@@ -9,12 +11,28 @@
 
 struct IWorkspaceDataElements : IUnknown {
     static constexpr IID iid = MakeGuid("{94DDE7CE-AA25-4682-8290-F7DDFFEE5D98}");
-    // Kept for the slot's place; no parser supports it.
-    virtual HRESULT ReservedDataElementsCall(IUnknown* reserved) = 0;
-    // The data element of a name the parser makes, filled as the options
-    // ask; the out-value is cleared first.
+    // The element of the object itself, filled as the options ask.
+    virtual HRESULT GetWorkspaceElement(IDEBrowseOptions* options, IDataElement** element) = 0;
+    // The data element of a name (or an opened dataset) inside it, filled
+    // as the options ask; the out-value is cleared first.
     virtual HRESULT GetDataElements(IUnknown* name, IDEBrowseOptions* options, IDataElement** element) = 0;
 
 protected:
     ~IWorkspaceDataElements() = default;
+};
+
+// An opened dataset that makes its own data element answers the first face
+// and gives the element through the second (slot 3).
+struct IOwnDataElementDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{5299F003-FCA2-453D-AB8E-28B9AC6648B5}");
+
+protected:
+    ~IOwnDataElementDataset() = default;
+};
+struct IDatasetDataElementMaker : IUnknown {
+    static constexpr IID iid = MakeGuid("{5F636F00-4B3C-46EB-A684-C2D746357061}");
+    virtual HRESULT GetDataElement(IUnknown** element) = 0;
+
+protected:
+    ~IDatasetDataElementMaker() = default;
 };

@@ -3,6 +3,7 @@
 // of multi-dataset files, and the data path of a raster store.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,26 @@ namespace RasterUtil {
 // "/cloudStores/" and "/enterpriseDatabases/" stores, which this platform
 // does not keep, so every path comes back as it is.
 std::wstring GetRasterStoreDataPath(std::wstring_view path);
+
+// Whether a local folder, or a local file, is at the path ("\" separates
+// folders too); a path into cloud storage or a URL is none.
+bool FolderExistsHelper(std::wstring_view path);
+bool FileExistsHelper(std::wstring_view path);
+
+// The entries of a local folder that match a pattern, as DirectoryCursor
+// lists them ("*.*" every entry; dot and hidden entries passed over).
+class VSIDirectoryCursor {
+public:
+    VSIDirectoryCursor(std::wstring_view folder, std::wstring_view pattern);
+    ~VSIDirectoryCursor();
+    VSIDirectoryCursor(const VSIDirectoryCursor&) = delete;
+    VSIDirectoryCursor& operator=(const VSIDirectoryCursor&) = delete;
+    // The next entry's name; false at the end.
+    bool Next(std::wstring& name);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace RasterUtil

@@ -30,6 +30,7 @@
 
 #include "com/types.h"
 
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -74,5 +75,13 @@ bool IsSupportedTextExtension(std::wstring_view path) noexcept;
 // those, folder for the folder type ("DEFolder"); names without regard to
 // case. Both false for a null or any other type.
 void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder);
+
+// Whether a data type is one of the data element types (it answers
+// IDataElementType); false for none.
+bool IsDataTypeDEType(IGPDataType* type);
+
+// A base name no file of the temporary folder has yet: "gp" followed by a
+// random hexadecimal text of 16 digits.
+std::wstring GetUniqueBaseName();
 
 } // namespace GeoprocessingUtil

@@ -1,0 +1,210 @@
+// The catalog path of a name object: file names by their path, workspace
+// names by their kind text, path and connection, dataset names under their
+// workspace's path with their container and, for shapefile folders, the
+// extension their data has.
+#include "dataelements/DEUtilities.h"
+
+#include "com/casefold.h"
+#include "com/errors.h"
+#include "elemfound/GPCatalogPath.h"
+#include "gridfound/RasterPaths.h"
+#include "oxbase/BString.h"
+#include "oxbase/PropertySet.h"
+#include "com/variant_convert.h"
+#include "oxbase/Variant.h"
+#include "storefound/FileName.h"
+#include "storefound/INames.h"
+
+#include <array>
+#include <cwctype>
+#include <string>
+
+namespace kavo {
+namespace {
+
+// The feature service workspace factory.
+constexpr CLSID kFeatureServiceFactory = MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}");
+constexpr LONG kRemoteDatabaseWorkspace = 2;
+constexpr LONG kLocalDatabaseWorkspace = 1;
+constexpr LONG kFileSystemWorkspace = 0;
+constexpr LONG kRasterDatasetType = 12;
+constexpr LONG kNetworkDatasetType = 19;
+
+// The memory workspaces, by the start of their kind text.
+struct MemoryKind {
+    std::wstring_view start;
+    std::wstring_view path;
+};
+constexpr std::array<MemoryKind, 3> kMemoryKinds = {{
+    {L"GPInMemoryWorkspace:", L"in_memory"},
+    {L"InMemoryDB GPVynMemoryWorkspace", L"memory"},
+    {L"GPArrowTableWorkspace", L"arrow_table"},
+}};
+
+// The property's text; false when the set lacks it or it is no text.
+bool TextProperty(IPropertySet* properties, const wchar_t* key, std::wstring& text)
+{
+    Variant value;
+    if (!properties || FAILED(properties->GetProperty(BString(key).get(), value.put())) || value.vt() != VT_BSTR)
+        return false;
+    text = std::wstring(BstrView(value.get().bstrVal));
+    return true;
+}
+
+bool HasProperty(IPropertySet* properties, const wchar_t* key)
+{
+    Variant value;
+    return properties && SUCCEEDED(properties->GetProperty(BString(key).get(), value.put())) &&
+           value.vt() != VT_EMPTY;
+}
+
+} // namespace
+
+HRESULT DEUtilities::GetCatalogPathFromName(IUnknown* name, BSTR* path)
+{
+    RETURN_HR_IF(E_POINTER, !name || !path);
+    *path = nullptr;
+    return Boundary([&]() -> HRESULT {
+        if (Answers(name, IID_RudServerConnectionName))
+            return GetCatalogPathOfServerConnectionName(name, path);
+        if (const auto file = QueryAs<IFileName>(name))
+            return file->get_Path(path);
+        if (const auto workspace = QueryAs<IWorkspaceName>(name))
+            return GetCatalogPathOfWorkspaceName(workspace.get(), path);
+        if (const auto dataset = QueryAs<IDatasetName>(name))
+            return GetCatalogPathOfDatasetName(dataset.get(), path);
+        *path = BString(L"").detach();
+        return E_FAIL;
+    });
+}
+
+HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* path)
+{
+    RETURN_HR_IF(E_POINTER, !name || !path);
+    *path = nullptr;
+    return Boundary([&]() -> HRESULT {
+        BString kind;
+        if (SUCCEEDED(name->get_Category(kind.put())) && !kind.empty())
+            for (const MemoryKind& memory : kMemoryKinds)
+                if (kind.view().substr(0, memory.start.size()) == memory.start) {
+                    *path = BString(memory.path).detach();
+                    return S_OK;
+                }
+        BString pathName;
+        RETURN_IF_FAILED(name->get_PathName(pathName.put()));
+        LONG type = -1;
+        if (FAILED(name->get_Type(&type)))
+            type = -1;
+        ComPtr<IPropertySet> properties;
+        std::wstring result;
+        if (!pathName.empty()) {
+            result = pathName.str();
+            if (type == kRemoteDatabaseWorkspace && FoldedText(result).find(L".wex") != std::wstring::npos &&
+                SUCCEEDED(name->get_ConnectionProperties(properties.put()))) {
+                // A connection to a version or a moment in history names it.
+                const wchar_t* key = L"HISTORICAL_TIMESTAMP";
+                for (const wchar_t* candidate : {L"VERSION", L"HISTORICAL_NAME"})
+                    if (HasProperty(properties.get(), candidate)) {
+                        key = candidate;
+                        break;
+                    }
+                std::wstring value;
+                Variant read, asText;
+                if (SUCCEEDED(properties->GetProperty(BString(key).get(), read.put())) &&
+                    SUCCEEDED(VariantChangeType(asText.put(), &read.get(), 0, VT_BSTR)) && asText.vt() == VT_BSTR)
+                    value = BstrView(asText.get().bstrVal);
+                result += L" (" + std::wstring(key) + L":" + value + L")";
+            }
+        } else if (type == kLocalDatabaseWorkspace) {
+            if (SUCCEEDED(name->get_ConnectionProperties(properties.put())))
+                TextProperty(properties.get(), L"DATABASE", result);
+        } else if (type == kRemoteDatabaseWorkspace) {
+            if (SUCCEEDED(name->get_ConnectionProperties(properties.put())) &&
+                !TextProperty(properties.get(), L"url", result))
+                TextProperty(properties.get(), L"machine", result);
+        }
+        *path = BString(result).detach();
+        return S_OK;
+    });
+}
+
+HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
+{
+    RETURN_HR_IF(E_POINTER, !name || !path);
+    *path = nullptr;
+    return Boundary([&]() -> HRESULT {
+        BString text;
+        ComPtr<IWorkspaceName> workspaceName;
+        RETURN_IF_FAILED(name->get_Name(text.put()));
+        RETURN_IF_FAILED(name->get_WorkspaceName(workspaceName.put()));
+        std::wstring dataset = text.str();
+        if (!workspaceName) {
+            *path = BString(dataset).detach();
+            return S_OK;
+        }
+        BString workspacePath;
+        RETURN_IF_FAILED(GetCatalogPathOfWorkspaceName(workspaceName.get(), workspacePath.put()));
+        ComPtr<IWorkspaceFactory> factory;
+        if (FAILED(workspaceName->get_WorkspaceFactory(factory.put())))
+            factory.reset();
+        const bool featureService = factory && FactoryHasClass(factory.get(), kFeatureServiceFactory);
+        LONG workspaceType = -1, datasetType = -1;
+        if (FAILED(workspaceName->get_Type(&workspaceType)))
+            workspaceType = -1;
+        if (FAILED(name->get_Type(&datasetType)))
+            datasetType = -1;
+
+        GPCatalogPath result(workspacePath.view());
+        if (const auto featureClass = QueryAs<IFeatureClassName>(name)) {
+            ComPtr<IDatasetName> container;
+            BString containerName;
+            if (SUCCEEDED(featureClass->get_FeatureDatasetName(container.put())) && container &&
+                SUCCEEDED(container->get_Name(containerName.put())) && !containerName.empty())
+                result.AppendFile(containerName.view());
+        }
+        if (datasetType == kRasterDatasetType) {
+            std::wstring trimmed = dataset;
+            trimmed.erase(0, trimmed.find_first_not_of(L' '));
+            if (gridfound::IsDatasetURL(trimmed) || gridfound::IsSubDataset(trimmed)) {
+                *path = BString(dataset).detach();
+                return S_OK;
+            }
+        }
+        // A feature service layer "L3" is its layer number.
+        if (featureService && !dataset.empty() && FoldCase(dataset[0]) == L'l') {
+            std::size_t end = 1;
+            while (end < dataset.size() && std::iswdigit(dataset[end]))
+                ++end;
+            dataset = dataset.substr(1, end - 1);
+        }
+        result.AppendFile(dataset);
+        std::wstring finished = result.str();
+        if (workspaceType == kFileSystemWorkspace && factory &&
+            FactoryHasClass(factory.get(), CLSID_ShapefileWorkspaceFactory))
+            finished = WithShapefileExtension(finished, datasetType);
+        *path = BString(finished).detach();
+        return S_OK;
+    });
+}
+
+std::wstring DEUtilities::WithShapefileExtension(const std::wstring& path, LONG datasetType)
+{
+    const wchar_t* extension = datasetType == kavoDTFeatureClass    ? L".shp"
+                               : datasetType == kNetworkDatasetType ? L".ND"
+                                                                    : L".dbf";
+    const std::wstring current = GPCatalogPath(path).GetExtension(true);
+    return path.substr(0, path.size() - current.size()) + extension;
+}
+
+HRESULT DEUtilities::GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path)
+{
+    RETURN_HR_IF(E_POINTER, !name || !path);
+    *path = nullptr;
+    // Server connections are not kept on this platform: no connection file
+    // or property names one.
+    return E_FAIL;
+}
+
+bool DEUtilities::IsOpenableServerConnection(IUnknown*) { return false; }
+
+} // namespace kavo
