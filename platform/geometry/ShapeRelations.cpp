@@ -8,6 +8,7 @@
 #include <boost/geometry/algorithms/intersection.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -174,8 +175,11 @@ Paths SharedLines(const Linework& a, const Linework& b)
                 continue;
             Paths overlap;
             bg::intersection(p, q, overlap);
+            // A stretch that is a single point is where the two touch, not
+            // a line they share.
             for (Path& stretch : overlap)
-                if (stretch.size() >= 2)
+                if (std::any_of(stretch.begin(), stretch.end(),
+                                [&](const Vertex& v) { return !SameVertex(v, stretch.front()); }))
                     shared.push_back(std::move(stretch));
         }
     return shared;

@@ -223,8 +223,9 @@ TEST_F(FeatureSolutionsTest, PairsMeetAcrossTheGridEdge)
     EXPECT_EQ(2, std::get<1>(found[0]));
 }
 
-// An endpoint short of another line within the distance is a gap; one that
-// touches, or whose nearest line is beyond the distance, is none.
+// An endpoint short of another line within the distance is a gap; one
+// within the tolerance, or whose nearest line is beyond the distance, is
+// none, and neither is one exactly at the tolerance.
 TEST_F(FeatureSolutionsTest, GapsWithinTheDistance)
 {
     const auto lines = Open("gaps.gpkg", {
@@ -232,9 +233,19 @@ TEST_F(FeatureSolutionsTest, GapsWithinTheDistance)
         {2, "LINESTRING (11 0, 20 0)", 1, "a"},
         {3, "LINESTRING (20 0, 20 10)", 1, "a"},
         {4, "LINESTRING (50 50, 60 60)", 1, "a"},
+        {5, "LINESTRING (200 0, 210 0)", 1, "a"},
+        {6, "LINESTRING (210.5 0, 220 0)", 1, "a"},
+        {7, "LINESTRING (300 0, 310 0)", 1, "a"},
+        {8, "LINESTRING (310.25 0, 320 0)", 1, "a"},
     });
+    ComPtr<ISpatialReference> reference;
+    QueryAs<IGeoDataset>(lines.get())->get_SpatialReference(reference.put());
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(reference.get())->Clone(copy.put()));
+    ASSERT_EQ(S_OK, QueryAs<ISpatialReferenceTolerance>(copy.get())->put_XYTolerance(0.5));
     ComPtr<IArray> results;
-    ASSERT_EQ(S_OK, solutions_->FindEndpointGaps(lines.get(), nullptr, nullptr, nullptr, 2.0, nullptr, nullptr,
+    ASSERT_EQ(S_OK, solutions_->FindEndpointGaps(lines.get(), nullptr, nullptr, nullptr, 2.0,
+                                                 QueryAs<ISpatialReference>(copy.get()).get(), nullptr,
                                                  results.put()));
     EXPECT_EQ((Found{{1, -1, 10, 0}, {2, -1, 11, 0}}), Read(results.get()));
 }
