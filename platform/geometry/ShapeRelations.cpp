@@ -58,6 +58,21 @@ bool InAreas(const Areas& areas, const Vertex& v)
     return false;
 }
 
+// Hands the intersection of each pair of segmented paths of the two to the
+// visitor, as the output type asks for (points or stretches).
+template <class Output, class Visit>
+void EachIntersection(const Paths& a, const Paths& b, Visit visit)
+{
+    for (const Path& p : a)
+        for (const Path& q : b) {
+            if (p.size() < 2 || q.size() < 2)
+                continue;
+            Output output;
+            bg::intersection(p, q, output);
+            visit(output);
+        }
+}
+
 } // namespace
 
 HRESULT ReadLinework(IGeometry* shape, Linework& linework)
@@ -145,15 +160,10 @@ Points MeetingPoints(const Linework& a, const Linework& b)
     Points found;
     const Paths linesA = LinesOf(a);
     const Paths linesB = LinesOf(b);
-    for (const Path& p : linesA)
-        for (const Path& q : linesB) {
-            if (p.size() < 2 || q.size() < 2)
-                continue;
-            Points crossings;
-            bg::intersection(p, q, crossings);
-            for (const Vertex& v : crossings)
-                AddOnce(found, v);
-        }
+    EachIntersection<Points>(linesA, linesB, [&](Points& crossings) {
+        for (const Vertex& v : crossings)
+            AddOnce(found, v);
+    });
     for (const Vertex& v : a.points)
         if (OnLines(linesB, v) || std::any_of(b.points.begin(), b.points.end(),
                                               [&](const Vertex& w) { return SameVertex(v, w); }))
@@ -167,21 +177,14 @@ Points MeetingPoints(const Linework& a, const Linework& b)
 Paths SharedLines(const Linework& a, const Linework& b)
 {
     Paths shared;
-    const Paths linesA = LinesOf(a);
-    const Paths linesB = LinesOf(b);
-    for (const Path& p : linesA)
-        for (const Path& q : linesB) {
-            if (p.size() < 2 || q.size() < 2)
-                continue;
-            Paths overlap;
-            bg::intersection(p, q, overlap);
-            // A stretch that is a single point is where the two touch, not
-            // a line they share.
-            for (Path& stretch : overlap)
-                if (std::any_of(stretch.begin(), stretch.end(),
-                                [&](const Vertex& v) { return !SameVertex(v, stretch.front()); }))
-                    shared.push_back(std::move(stretch));
-        }
+    EachIntersection<Paths>(LinesOf(a), LinesOf(b), [&](Paths& overlap) {
+        // A stretch that is a single point is where the two touch, not a
+        // line they share.
+        for (Path& stretch : overlap)
+            if (std::any_of(stretch.begin(), stretch.end(),
+                            [&](const Vertex& v) { return !SameVertex(v, stretch.front()); }))
+                shared.push_back(std::move(stretch));
+    });
     return shared;
 }
 

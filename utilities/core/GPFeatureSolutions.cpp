@@ -459,7 +459,7 @@ HRESULT BuildKeys(IFeatureClass* featureClass, IArray* keyFields, FeatureSolutio
         RETURN_IF_FAILED(field->get_Length(&key.fieldLength));
         key.valueType = key.fieldType >= 0 && key.fieldType < static_cast<LONG>(std::size(kFieldValueTypes))
                             ? kFieldValueTypes[key.fieldType]
-                            : VT_EMPTY;
+                            : static_cast<VARTYPE>(VT_EMPTY);
         key.fieldLength = std::max<LONG>(key.fieldLength, 0);
         RETURN_HR_IF(E_INVALIDARG, key.valueType == VT_BSTR && key.fieldLength > static_cast<LONG>(kMaxRecordSize));
         key.width = FeatureSortWidth(key.valueType, key.fieldLength);
