@@ -69,8 +69,9 @@ TEST(ExternalSortTest, SortsInMemoryAndThroughSpilledRuns)
             std::uint32_t key = 0;
             std::memcpy(&key, record, 4);
             EXPECT_EQ(static_cast<LONG>(4 + key % 7), length);
-            if (length > 4)
+            if (length > 4) {
                 EXPECT_EQ(static_cast<BYTE>(key), record[length - 1]);
+            }
             read.push_back(key);
         }
         EXPECT_EQ(keys, read) << c.budget << " " << c.width;
