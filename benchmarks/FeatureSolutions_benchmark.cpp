@@ -1,7 +1,6 @@
 // The endpoint pairs of 200,000 lines (400,000 endpoints) of a GeoPackage
 // written here, found by the feature solutions, against reading the same
 // endpoints with OGR and sorting them in memory with std::sort.
-#include "benchmarks/LibraryClasses.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "oxbase/ArrayObject.h"
@@ -9,6 +8,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "utilities/core/GPFeatureSolutions.h"
 #include "veltraxis/IGPFeatureSolutions.h"
 
 #include <benchmark/benchmark.h>
@@ -84,7 +84,6 @@ void FeatureSolutionsLibrary(benchmark::State& state)
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
-    bench::InstallLibraryClasses();
     ComPtr<IWorkspaceFactory> factory;
     OxCreateInstance(CLSID_SqlWorkspaceFactory, factory);
     ComPtr<IWorkspace> workspace;
@@ -93,8 +92,7 @@ void FeatureSolutionsLibrary(benchmark::State& state)
         SUCCEEDED(factory->OpenFromFile(BString(std::filesystem::path(Fixture().path).wstring()).get(), 0,
                                         workspace.put())))
         workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"lines").get(), lines.put());
-    ComPtr<IGPFeatureSolutions> solutions;
-    OxCreateInstance(CLSID_GPFeatureSolutions, solutions);
+    const auto solutions = ComPtr<kavo::GPFeatureSolutions>::attach(new kavo::GPFeatureSolutions(nullptr));
     if (!lines || !solutions) {
         state.SkipWithError("no feature class or no feature solutions");
         return;
