@@ -95,7 +95,7 @@ void CheckIds(HRESULT status, IArray* results, const std::set<LONG>& ids)
         ComPtr<IUnknown> element;
         STORE_FUZZ_CHECK(results->get_Element(i, element.put()) == S_OK);
         auto result = QueryAs<IGPFeatureSolutionsResult>(element.get());
-        STORE_FUZZ_CHECK(result);
+        STORE_FUZZ_CHECK(result != nullptr);
         LONG first = 0;
         LONG second = 0;
         result->get_FirstID(&first);
