@@ -38,6 +38,8 @@ std::vector<std::wstring> MakeTexts()
         L"memory\\%",                L"in_memory/%",             L"https://h/arcgis/rest/services/%/FeatureServer/0",
         L"CIMDATA=<x>%</x>",         L"  C:\\pad\\%\\t.csv  ",   L"C:/mixed\\%/b.xlsx\\Sheet1$",
         L"relative\\%\\plain",       L"Toolboxes\\My Toolboxes\\%.tbx", L"C:\\d\\%\\table.dbf",
+        L"My Hosted Services\\%.MapServer", L"HOSTING_SERVER/%",  L"arrow_table\\%",
+        L"C:\\d\\%\\zone.prj",     L"C:\\maps\\%.mxd",
     };
     std::mt19937 random(51);
     std::uniform_int_distribution<int> shape(0, static_cast<int>(std::size(kShapes)) - 1);

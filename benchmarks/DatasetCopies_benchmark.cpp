@@ -94,6 +94,43 @@ const CopyFixture& Fixture()
     return fixture;
 }
 
+// OGR's layer copy in one transaction: the layer made from the source's
+// definition, then every feature written into it. GDALDatasetCopyLayer is
+// not used, as inside a transaction of the caller's it writes no row.
+OGRLayerH CopyLayerInOneTransaction(GDALDatasetH to, OGRLayerH from, const char* name)
+{
+    if (GDALDatasetStartTransaction(to, FALSE) != OGRERR_NONE)
+        return nullptr;
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(from);
+    OGRLayerH copy = GDALDatasetCreateLayer(to, name, OGR_L_GetSpatialRef(from), OGR_L_GetGeomType(from), nullptr);
+    for (int i = 0; copy && i < OGR_FD_GetFieldCount(definition); ++i)
+        if (OGR_L_CreateField(copy, OGR_FD_GetFieldDefn(definition, i), TRUE) != OGRERR_NONE)
+            copy = nullptr;
+    OGR_L_ResetReading(from);
+    while (OGRFeatureH feature = copy ? OGR_L_GetNextFeature(from) : nullptr) {
+        OGRFeatureH written = OGR_F_Create(OGR_L_GetLayerDefn(copy));
+        if (OGR_F_SetFrom(written, feature, TRUE) != OGRERR_NONE || OGR_L_CreateFeature(copy, written) != OGRERR_NONE)
+            copy = nullptr;
+        OGR_F_Destroy(written);
+        OGR_F_Destroy(feature);
+    }
+    if (GDALDatasetCommitTransaction(to) != OGRERR_NONE)
+        return nullptr;
+    return copy;
+}
+
+// The rows of the target's "copy" layer, read outside the timing, so that a
+// copy that writes nothing does not pass for a fast one.
+GIntBig CopiedRows(const std::string& target)
+{
+    GDALDatasetH dataset = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "copy") : nullptr;
+    const GIntBig rows = layer ? OGR_L_GetFeatureCount(layer, TRUE) : -1;
+    if (dataset)
+        GDALClose(dataset);
+    return rows;
+}
+
 void DatasetCopyLibrary(benchmark::State& state)
 {
     if (!Fixture().ok) {
@@ -114,7 +151,11 @@ void DatasetCopyLibrary(benchmark::State& state)
         state.PauseTiming();
         const std::wstring target = std::filesystem::path(Fixture().FreshTarget("library.gpkg")).wstring() + L"/copy";
         state.ResumeTiming();
-        if (FAILED(utilities->CopyDataset(value.get(), VARIANT_FALSE, BString(target).get()))) {
+        const HRESULT copied = utilities->CopyDataset(value.get(), VARIANT_FALSE, BString(target).get());
+        state.PauseTiming();
+        const bool whole = SUCCEEDED(copied) && CopiedRows((Fixture().folder / "library.gpkg").string()) == kRows;
+        state.ResumeTiming();
+        if (!whole) {
             state.SkipWithError("the copy failed");
             return;
         }
@@ -136,16 +177,16 @@ void DatasetCopyOgr(benchmark::State& state)
         GDALDatasetH from = GDALOpenEx(Fixture().source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         GDALDatasetH to = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
         OGRLayerH layer = from ? GDALDatasetGetLayerByName(from, "points") : nullptr;
-        const bool started = to && GDALDatasetStartTransaction(to, FALSE) == OGRERR_NONE;
-        OGRLayerH copy = started && layer ? GDALDatasetCopyLayer(to, layer, "copy", nullptr) : nullptr;
-        if (started && GDALDatasetCommitTransaction(to) != OGRERR_NONE)
-            copy = nullptr;
+        OGRLayerH copy = to && layer ? CopyLayerInOneTransaction(to, layer, "copy") : nullptr;
         benchmark::DoNotOptimize(copy);
         if (to)
             GDALClose(to);
         if (from)
             GDALClose(from);
-        if (!copy) {
+        state.PauseTiming();
+        const bool whole = copy && CopiedRows(target) == kRows;
+        state.ResumeTiming();
+        if (!whole) {
             state.SkipWithError("OGR's copy failed");
             return;
         }

@@ -4,17 +4,27 @@
 // element; and the small value checks beside them.
 #include "dataelements/DEUtilities.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/casefold.h"
+#include "com/activation.h"
 #include "com/errors.h"
+#include "docmodel/DataConnection.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/ServiceElements.h"
 #include "gridfound/RasterPaths.h"
 #include "gridfound/StaticFunctions.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/Variant.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "toolrunner/GPServerUtil.h"
 #include "toolrunner/ParseCatalogPath.h"
+#include "viewfound/Tavrin.h"
 
 #include <string>
 
@@ -24,6 +34,46 @@ namespace {
 bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
 {
     return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
+}
+
+// The name of the dataset a document-model data connection's text names.
+HRESULT NameOfDataConnection(std::wstring_view text, IName** name)
+{
+    ComPtr<IXmlTextSerializer> reader;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_XmlTextSerializer, reader));
+    ComPtr<IUnknown> object;
+    RETURN_IF_FAILED(reader->ReadFromText(BString(text).get(), 0, 0, object.put()));
+    const auto connection = object.query<ICIMDataConnection>();
+    RETURN_HR_IF_NULL(E_FAIL, connection);
+    ComPtr<IUnknown> opened;
+    RETURN_IF_FAILED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put()));
+    const auto dataset = opened.query<IDataset>();
+    RETURN_HR_IF_NULL(E_FAIL, dataset);
+    return dataset->get_FullName(name);
+}
+
+// The service object name of a service element's address: a connection to
+// the address's server (an address-based one, type 2) and the service on it.
+// An image service keeps its whole address, other services the server's.
+HRESULT ServiceNameOfAddress(const BString& address, IName** name)
+{
+    BString service, type, server;
+    RETURN_HR_IF(E_FAIL, FAILED(GPServerUtil::GetInfoFromServiceURL(address.get(), service.put(), type.put(),
+                                                                      server.put())));
+    ComPtr<IPropertySet> properties;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
+    RETURN_IF_FAILED(properties->SetProperty(BString(L"URL").get(), Variant::FromString(server.view()).get()));
+    RETURN_IF_FAILED(properties->SetProperty(BString(L"CONNECTIONTYPE").get(), Variant::FromI4(2).get()));
+    ComPtr<IRudServerConnectionName> connection;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_RudServerConnectionName, connection));
+    RETURN_HR_IF(E_FAIL, FAILED(connection->put_ConnectionProperties(properties.get())));
+    ComPtr<IServerObjectName> object;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerObjectName, object));
+    RETURN_IF_FAILED(object->put_URL(EqualsNoCase(type.view(), L"ImageServer") ? address.get() : server.get()));
+    RETURN_IF_FAILED(object->put_Name(service.get()));
+    RETURN_IF_FAILED(object->put_Type(type.get()));
+    RETURN_IF_FAILED(object->putref_ServerConnectionName(connection.get()));
+    return QueryTo<IName>(object, name);
 }
 
 } // namespace
@@ -38,6 +88,18 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
     return Boundary([&]() -> HRESULT {
         const ComPtr<IGPDataType> heldType(type);
         const std::wstring resolved = ResolveCatalogPath(std::wstring(text));
+
+        // A document-model data connection names its dataset, whatever the
+        // data type asks.
+        if (const std::size_t at = resolved.find(L"CIMDATA="); at != std::wstring::npos) {
+            ComPtr<IName> connected;
+            if (SUCCEEDED(NameOfDataConnection(std::wstring_view(resolved).substr(at + 8), connected.put())) &&
+                connected) {
+                lastNamePath_ = std::wstring(text);
+                *name = connected.detach();
+                return S_OK;
+            }
+        }
 
         // A knowledge graph address is opened through its own factory, which
         // this platform does not have: it names nothing, and nothing else is
@@ -174,8 +236,6 @@ HRESULT DEUtilities::GetServerConnectionName(IDataElement* element, IName** name
         ComPtr<IName> found;
         if (SUCCEEDED(GetNameOfDataElement(element, found.put())) && found)
             return found.copy_to(name);
-        // Service elements and server connections are not kept on this
-        // platform: the element's own path is the last way to a name.
         BString path;
         if (SUCCEEDED(element->get_CatalogPath(path.put())) && !path.empty()) {
             ComPtr<IGPDataType> type;
@@ -184,6 +244,14 @@ HRESULT DEUtilities::GetServerConnectionName(IDataElement* element, IName** name
             const HRESULT status = GetNameFromPath(path.get(), type.get(), found.put());
             if (status >= 0 && found)
                 return found.copy_to(name);
+        }
+        // A service element names its service by its address, else by its
+        // catalog path.
+        if (const auto service = QueryAs<IDEService>(element)) {
+            BString address;
+            if (FAILED(service->get_URL(address.put())) || address.empty())
+                address = std::move(path);
+            return ServiceNameOfAddress(address, name);
         }
         return E_FAIL;
     });

@@ -269,6 +269,7 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPFeatureSolutionsResultClass()), // 269
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
+        ClassRow(StandaloneCatalogPathParserClass(), CATID_CatalogPathParsers), // 272
         ClassRow(RudCatalogPathParserClass(), CATID_CatalogPathParsers), // 273
         ClassRow(TaskServicesCatalogPathParserClass(), CATID_CatalogPathParsers), // 275
         ClassRow(WexCatalogPathParserClass(), CATID_CatalogPathParsers), // 276

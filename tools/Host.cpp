@@ -22,6 +22,7 @@
 #include "MapJob.h"
 #include "FacadeCommand.h"
 #include "OpenCommand.h"
+#include "ParseCommand.h"
 #include "RepositoryCommand.h"
 #include "SpatialReferenceCommands.h"
 #include "RowsCommand.h"
@@ -79,6 +80,7 @@ void PrintUsage(std::FILE* err)
     host::PrintUtilitiesUsage(err);
     host::PrintRepositoryUsage(err);
     host::PrintOpenUsage(err);
+    host::PrintParseUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
     host::PrintFeatureSolutionsUsage(err);
@@ -280,6 +282,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "layers"       ? host::RunLayers(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
+                       : command == "parse"        ? host::RunParse(args, out, err)
                        : command == "output-sr"    ? host::RunOutputSpatialReference(args, out, err)
                        : command == "transformations" ? host::RunTransformations(args, out, err)
                        : command == "rows"         ? host::RunRows(args, out, err)
@@ -345,7 +348,8 @@ int main(int argc, char** argv)
                        command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "missing-path" || command == "timestamp" || command == "feature-solutions";
+                       command == "missing-path" || command == "timestamp" || command == "parse" ||
+                       command == "feature-solutions";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

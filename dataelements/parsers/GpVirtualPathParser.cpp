@@ -6,7 +6,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
-#include "gridfound/RasterWorkspace.h"
+#include "storefound/RasterWorkspace.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"

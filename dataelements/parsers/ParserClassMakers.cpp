@@ -1,6 +1,7 @@
 #include "dataelements/parsers/ParserClasses.h"
 
 #include "dataelements/parsers/GpVirtualPathParser.h"
+#include "dataelements/parsers/StandaloneCatalogPathParser.h"
 #include "dataelements/parsers/RudCatalogPathParser.h"
 #include "dataelements/parsers/TaskServicesCatalogPathParser.h"
 #include "dataelements/parsers/WCSCatalogPathParser.h"
@@ -9,6 +10,7 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept { return PlainClass<GpVirtualPathParser>(); }
+ClassMaker StandaloneCatalogPathParserClass() noexcept { return PlainClass<StandaloneCatalogPathParser>(); }
 ClassMaker RudCatalogPathParserClass() noexcept { return PlainClass<RudCatalogPathParser>(); }
 ClassMaker TaskServicesCatalogPathParserClass() noexcept { return PlainClass<TaskServicesCatalogPathParser>(); }
 ClassMaker WexCatalogPathParserClass() noexcept { return PlainClass<WexCatalogPathParser>(); }

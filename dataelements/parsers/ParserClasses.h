@@ -8,6 +8,7 @@
 namespace kavo {
 
 ClassMaker GpVirtualPathParserClass() noexcept;
+ClassMaker StandaloneCatalogPathParserClass() noexcept;
 ClassMaker RudCatalogPathParserClass() noexcept;
 ClassMaker TaskServicesCatalogPathParserClass() noexcept;
 ClassMaker WexCatalogPathParserClass() noexcept;

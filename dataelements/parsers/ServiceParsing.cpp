@@ -3,10 +3,10 @@
 #include "com/bstr.h"
 #include "elemfound/ServiceElements.h"
 #include "gridfound/RasterProperties.h"
-#include "gridfound/RasterWorkspace.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "storefound/RasterWorkspace.h"
 #include "veltraxis/IDEUtilities.h"
 
 #include <algorithm>

@@ -11,12 +11,12 @@
 #include "geometry/ISpatialReference.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "gridfound/RasterProperties.h"
-#include "gridfound/RasterWorkspace.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/Variant.h"
+#include "storefound/RasterWorkspace.h"
 
 #include <charconv>
 #include <optional>

@@ -6,8 +6,13 @@
 #include "com/errors.h"
 #include "com/registry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cwchar>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,14 +83,45 @@ bool KeyExists(const std::wstring& path)
     return true;
 }
 
+// The value of a membership key that tells when the class joined the
+// category: the categories list their classes in the order they joined.
+constexpr wchar_t kJoinedValue[] = L"Joined";
+
+DWORD NextJoin() noexcept
+{
+    static std::atomic<DWORD> joined{0};
+    return ++joined;
+}
+
 // Lists clsid under CLSID\{clsid}\<list> as a member of each category.
 HRESULT AddClassCategories(REFCLSID clsid, const wchar_t* list, ULONG count, const CATID* catids)
 {
     RETURN_HR_IF(E_INVALIDARG, count > 0 && !catids);
     const std::wstring base = L"CLSID\\" + GuidText(clsid) + L"\\" + list + L"\\";
-    for (ULONG i = 0; i < count; ++i)
-        RETURN_IF_FAILED(FromRegistry(CreateKey(base + GuidText(catids[i]))));
+    for (ULONG i = 0; i < count; ++i) {
+        KeyCloser key;
+        RETURN_IF_FAILED(FromRegistry(CreateKey(base + GuidText(catids[i]), &key.key)));
+        const DWORD joined = NextJoin();
+        RETURN_IF_FAILED(FromRegistry(RegSetValueExW(key.key, kJoinedValue, 0, REG_DWORD,
+                                                     reinterpret_cast<const BYTE*>(&joined), sizeof joined)));
+    }
     return S_OK;
+}
+
+// When a class joined a category; one listed by other means comes last.
+DWORD JoinedAt(const std::wstring& memberPath)
+{
+    KeyCloser key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, memberPath.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
+        return std::numeric_limits<DWORD>::max();
+    DWORD joined = 0;
+    DWORD type = 0;
+    DWORD size = sizeof joined;
+    if (RegQueryValueExW(key.key, kJoinedValue, nullptr, &type, reinterpret_cast<BYTE*>(&joined), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::numeric_limits<DWORD>::max();
+    return joined;
 }
 
 // Removes the categories from CLSID\{clsid}\<list>, and the list key itself
@@ -174,7 +210,7 @@ HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULON
         if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes.key) != ERROR_SUCCESS)
             return S_OK;
         const std::wstring member = std::wstring(L"\\") + kImplementedKey + L"\\" + GuidText(catid);
-        ULONG found = 0;
+        std::vector<std::pair<DWORD, CLSID>> members;
         for (DWORD index = 0;; ++index) {
             wchar_t name[256];
             DWORD length = static_cast<DWORD>(std::size(name));
@@ -184,12 +220,17 @@ HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULON
             if (error != ERROR_SUCCESS)
                 break;
             CLSID clsid = GUID_NULL;
-            if (FAILED(CLSIDFromString(name, &clsid)) || !KeyExists(L"CLSID\\" + std::wstring(name) + member))
+            const std::wstring memberPath = L"CLSID\\" + std::wstring(name) + member;
+            if (FAILED(CLSIDFromString(name, &clsid)) || !KeyExists(memberPath))
                 continue;
-            if (found < capacity)
-                clsids[found] = clsid;
-            ++found;
+            members.emplace_back(JoinedAt(memberPath), clsid);
         }
+        // In the order the classes joined; the key order among equals.
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const ULONG found = static_cast<ULONG>(members.size());
+        for (ULONG i = 0; i < found && i < capacity; ++i)
+            clsids[i] = members[i].second;
         *count = found;
         return found <= capacity ? S_OK : S_FALSE;
     });

@@ -113,3 +113,30 @@ BOOL PathIsURLW(LPCWSTR path)
         ++letters;
     return letters > 0 && text.substr(letters).starts_with(L"://") ? TRUE : FALSE;
 }
+
+HRESULT IsValidURL(IUnknown*, LPCWSTR url, DWORD reserved)
+{
+    if (!url || reserved != 0)
+        return E_INVALIDARG;
+    const std::wstring_view text(url);
+    auto isLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    auto inScheme = [&](wchar_t c) { return isLetter(c) || (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.'; };
+    const std::size_t colon = text.find(L':');
+    if (colon < 2 || colon == std::wstring_view::npos || !isLetter(text[0]) ||
+        !std::all_of(text.begin(), text.begin() + colon, inScheme))
+        return S_FALSE;
+    const std::wstring_view rest = text.substr(colon + 1);
+    if (rest.empty() || std::any_of(rest.begin(), rest.end(), [](wchar_t c) { return c <= L' ' || c == 0x7F; }))
+        return S_FALSE;
+    std::wstring scheme(text.substr(0, colon));
+    for (wchar_t& c : scheme)
+        c = static_cast<wchar_t>(c | 0x20);
+    if (scheme == L"http" || scheme == L"https" || scheme == L"ftp") {
+        if (!rest.starts_with(L"//"))
+            return S_FALSE;
+        const std::wstring_view host = rest.substr(2, rest.find_first_of(L"/?#", 2) - 2);
+        if (host.empty() || host.front() == L':' || host.front() == L'@')
+            return S_FALSE;
+    }
+    return S_OK;
+}

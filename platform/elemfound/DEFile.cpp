@@ -1,9 +1,11 @@
-// The plain file element, the text file element, the folder element and
-// the map document element as platform classes: values on the GPValue base
-// whose text is their catalog path.
+// The plain file element, the text file element, the folder element, the
+// map document element and the projection file element as platform
+// classes: values on the GPValue base whose text is their catalog path. The
+// projection file element also holds the spatial reference read from its
+// file (kept in memory and copied with the element, not stored).
 //
-// Their type texts are "DEFile", "DETextFile", "DEFolder" and
-// "DEMapDocument". Stream form: the base's part, then the catalog path
+// Their type texts are "DEFile", "DETextFile", "DEFolder", "DEMapDocument"
+// and "DEPrjFile". Stream form: the base's part, then the catalog path
 // (String form). XML form: the type text as the type, the base's
 // "IsEmpty", then the text "CatalogPath". The name given, the children, the
 // retrieval marks and the full name live only in memory.
@@ -16,6 +18,7 @@
 #include "elemfound/ElementBase.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/XmlConstants.h"
+#include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
@@ -31,11 +34,13 @@ struct FileKind {
     const CLSID* typeClass;
     bool mapDocument;
     bool folder;
+    bool prjFile;
 };
-constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", &CLSID_DEFileType, false, false};
-constexpr FileKind kTextFile{&CLSID_DETextFile, L"DETextFile", &CLSID_DETextFileType, false, false};
-constexpr FileKind kFolder{&CLSID_DEFolder, L"DEFolder", &CLSID_DEFolderType, false, true};
-constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", &CLSID_DEFileType, true, false};
+constexpr FileKind kPlainFile{&CLSID_DEFile, L"DEFile", &CLSID_DEFileType, false, false, false};
+constexpr FileKind kTextFile{&CLSID_DETextFile, L"DETextFile", &CLSID_DETextFileType, false, false, false};
+constexpr FileKind kFolder{&CLSID_DEFolder, L"DEFolder", &CLSID_DEFolderType, false, true, false};
+constexpr FileKind kMapDocument{&CLSID_DEMapDocument, L"DEMapDocument", &CLSID_DEFileType, true, false, false};
+constexpr FileKind kPrjFile{&CLSID_DEPrjFile, L"DEPrjFile", &CLSID_DEFileType, false, false, true};
 constexpr wchar_t kPathElement[] = L"CatalogPath";
 
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
@@ -58,7 +63,7 @@ class FileElement final
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
                                                      IDataElement, IDataElementImpl, IDEFile>,
-                                   IDataElementImpl, IDEFile, IDEMapDocument, IDEFolder> {
+                                   IDataElementImpl, IDEFile, IDEMapDocument, IDEFolder, IDEPrjFile> {
 public:
     FileElement() noexcept : ElementBase(*K.clsid, *K.typeClass) {}
 
@@ -100,6 +105,17 @@ public:
         });
     }
 
+    // IDEPrjFile
+    HRESULT get_SpatialReference(ISpatialReference** spatialReference) override
+    {
+        return spatialReference_.copy_to(spatialReference);
+    }
+    HRESULT putref_SpatialReference(ISpatialReference* spatialReference) override
+    {
+        spatialReference_ = ComPtr<ISpatialReference>(spatialReference);
+        return S_OK;
+    }
+
     // IPersistStream
     HRESULT Load(IStream* stream) override
     {
@@ -138,8 +154,8 @@ public:
         });
     }
 
-    // IClone: the catalog path, the retrieval marks and the base's part;
-    // the children are not copied.
+    // IClone: the catalog path, the retrieval marks, a projection file's
+    // spatial reference and the base's part; the children are not copied.
     HRESULT Assign(IClone* source) override
     {
         auto element = QueryAs<IDataElement>(source);
@@ -153,12 +169,16 @@ public:
             metadata = VARIANT_FALSE;
         if (FAILED(element->get_FullPropsRetrieved(&fullProps)))
             fullProps = VARIANT_FALSE;
+        ComPtr<ISpatialReference> spatialReference;
+        if (auto prj = QueryAs<IDEPrjFile>(source); prj && K.prjFile)
+            RETURN_IF_FAILED(prj->get_SpatialReference(spatialReference.put()));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             path_ = path.view();
             childrenExpanded_ = expanded != VARIANT_FALSE;
             metadata_ = metadata != VARIANT_FALSE;
             fullProps_ = fullProps != VARIANT_FALSE;
+            spatialReference_ = std::move(spatialReference);
             return S_OK;
         });
     }
@@ -178,14 +198,16 @@ public:
 private:
     ~FileElement() override = default;
 
-    // The map document face for the map document class only, the folder
-    // marker for the folder class only.
+    // The map document face, the folder marker and the projection file
+    // face, each for its class only.
     IUnknown* FaceByState(REFIID riid) noexcept override
     {
         if (K.mapDocument && riid == IDEMapDocument::iid)
             return static_cast<IDEMapDocument*>(this);
         if (K.folder && riid == IDEFolder::iid)
             return static_cast<IDEFolder*>(this);
+        if (K.prjFile && riid == IDEPrjFile::iid)
+            return static_cast<IDEPrjFile*>(this);
         return nullptr;
     }
     static HRESULT Mark(bool mark, VARIANT_BOOL* out)
@@ -206,6 +228,7 @@ private:
     std::wstring name_;
     ComPtr<IArray> children_;
     ComPtr<IName> fullName_;
+    ComPtr<ISpatialReference> spatialReference_;
     bool childrenExpanded_ = false;
     bool metadata_ = false;
     bool fullProps_ = false;
@@ -215,6 +238,7 @@ using DEFile = FileElement<kPlainFile>;
 using DETextFile = FileElement<kTextFile>;
 using DEFolder = FileElement<kFolder>;
 using DEMapDocument = FileElement<kMapDocument>;
+using DEPrjFile = FileElement<kPrjFile>;
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFile, &platform::CreatePlatformObject<DEFile>)) &&
@@ -224,6 +248,8 @@ const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEFolder, &platform::CreatePlatformObject<DEFolder>)) &&
     SUCCEEDED(RegisterXmlType(kFolder.xmlType, CLSID_DEFolder)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEMapDocument, &platform::CreatePlatformObject<DEMapDocument>)) &&
-    SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument));
+    SUCCEEDED(RegisterXmlType(kMapDocument.xmlType, CLSID_DEMapDocument)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_DEPrjFile, &platform::CreatePlatformObject<DEPrjFile>)) &&
+    SUCCEEDED(RegisterXmlType(kPrjFile.xmlType, CLSID_DEPrjFile));
 
 } // namespace

@@ -303,9 +303,14 @@ public:
     HRESULT get_TableView(IGPTableView** tableView) override
     {
         CLEAR_OUT_OR_RETURN(tableView);
+        *tableView = reinterpret_cast<IGPTableView*>(ComPtr<IUnknown>(fields_.tableView).detach());
         return S_OK;
     }
-    HRESULT putref_TableView(IGPTableView*) override { return E_NOTIMPL; }
+    HRESULT putref_TableView(IGPTableView* tableView) override
+    {
+        fields_.tableView = ComPtr<IUnknown>(reinterpret_cast<IUnknown*>(tableView));
+        return S_OK;
+    }
 
     // IDETable
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override { return OutFlag(fields_.hasOID, hasOID); }

@@ -51,8 +51,10 @@ struct ElementFields {
     bool hasOID = false;
     std::wstring oidFieldName;
     ComPtr<IFields> tableFields;
-    // IDELayer (a layer's element holds no table view)
+    // IDELayer: the layer value, or a layer file's table view (an interface
+    // of the tool library, held by its IUnknown slots, which begin it)
     ComPtr<IGPLayer> layer;
+    ComPtr<IUnknown> tableView;
 };
 
 // The fields of an element of this platform; null for any other object.

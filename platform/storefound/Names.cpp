@@ -221,6 +221,7 @@ constexpr const CLSID& ClassOfDatasetName(LONG type)
 {
     return type == kavoDTFeatureClass ? CLSID_FeatureClassName
            : type == kavoDTRasterDataset ? CLSID_RasterDatasetName
+           : type == kavoDTRasterBand    ? CLSID_RasterBandName
                                          : CLSID_TableName;
 }
 
@@ -236,6 +237,7 @@ public:
     static constexpr bool FeatureClass = Type == kavoDTFeatureClass;
     static constexpr const wchar_t* kXmlType = FeatureClass                   ? L"FeatureClassName"
                                                : Type == kavoDTRasterDataset ? L"RasterDatasetName"
+                                               : Type == kavoDTRasterBand    ? L"RasterBandName"
                                                                               : L"TableName";
 
     // IDatasetName
@@ -271,11 +273,19 @@ public:
     HRESULT Open(IUnknown** object) override
     {
         CLEAR_OUT_OR_RETURN(object);
-        // A raster opens through the raster core, not as a table.
-        RETURN_HR_IF(E_NOTIMPL, Type == kavoDTRasterDataset);
         ComPtr<IName> workspaceName = workspace_.query<IName>();
         RETURN_HR_IF(E_UNEXPECTED, !workspaceName);
         ComPtr<IUnknown> opened;
+        if constexpr (Type == kavoDTRasterDataset || Type == kavoDTRasterBand) {
+            // A memory workspace opens its own rasters; any other raster
+            // opens through the raster core, not here.
+            RETURN_IF_FAILED(workspaceName->Open(opened.put()));
+            ComPtr<IRasterWorkspace> rasters = opened.query<IRasterWorkspace>();
+            RETURN_HR_IF(E_NOTIMPL, !rasters);
+            if constexpr (Type == kavoDTRasterBand)
+                return kavo::Boundary([&] { return OpenRasterBand(rasters.get(), name_, object); });
+            return rasters->OpenRasterDataset(BString(name_).get(), object);
+        }
         RETURN_IF_FAILED(workspaceName->Open(opened.put()));
         ComPtr<IFeatureWorkspace> workspace = opened.query<IFeatureWorkspace>();
         RETURN_HR_IF(E_NOINTERFACE, !workspace);
@@ -436,7 +446,11 @@ const bool g_registered = [] {
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterDatasetName,
                                                &platform::CreatePlatformObject<DatasetName<kavoDTRasterDataset>>)) &&
           all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterBandName,
+                                               &platform::CreatePlatformObject<DatasetName<kavoDTRasterBand>>)) &&
+          all;
     all = SUCCEEDED(RegisterXmlType(L"RasterDatasetName", CLSID_RasterDatasetName)) && all;
+    all = SUCCEEDED(RegisterXmlType(L"RasterBandName", CLSID_RasterBandName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"WorkspaceName", CLSID_WorkspaceName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"TableName", CLSID_TableName)) && all;
     return SUCCEEDED(RegisterXmlType(L"FeatureClassName", CLSID_FeatureClassName)) && all;
@@ -470,6 +484,8 @@ HRESULT MakeDatasetName(LONG type, std::wstring_view name, IWorkspaceName* works
             made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTFeatureClass>);
         else if (type == kavoDTRasterDataset)
             made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTRasterDataset>);
+        else if (type == kavoDTRasterBand)
+            made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTRasterBand>);
         else
             made = ComPtr<IDatasetName>::attach(new DatasetName<kavoDTTable>);
         RETURN_IF_FAILED(made->put_Name(BString(name).get()));

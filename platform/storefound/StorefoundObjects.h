@@ -10,6 +10,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/RasterWorkspace.h"
 
 #include <cstddef>
 #include <string>
@@ -45,8 +46,8 @@ HRESULT EndTableTransaction(ITable* table, bool commit);
 HRESULT MakeWorkspace(WorkspaceKind kind, std::wstring path, DatasetRef dataset, IWorkspace** workspace);
 
 HRESULT MakeWorkspaceName(WorkspaceKind kind, std::wstring_view path, IWorkspaceName** name);
-// A dataset name of type kavoDTFeatureClass, kavoDTRasterDataset or (any
-// other) kavoDTTable.
+// A dataset name of type kavoDTFeatureClass, kavoDTRasterDataset,
+// kavoDTRasterBand or (any other) kavoDTTable.
 HRESULT MakeDatasetName(LONG type, std::wstring_view name, IWorkspaceName* workspaceName, IDatasetName** datasetName);
 
 // The kind of an object of this core (E_INVALIDARG for any other object):
@@ -83,6 +84,16 @@ HRESULT ShapeValueOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* 
 HRESULT DateWithOffsetValue(DATE date, SHORT offset, Variant& value);
 HRESULT DateAndOffsetOf(const VARIANT& value, DATE& date, SHORT& offset);
 HRESULT PlainValue(Variant& value);
+
+// The memory rasters (storefound/MemoryRasters.h). Open gives the raster of
+// a name in the memory workspace of a kind and name, held by the workspace
+// object given (ERROR_FILE_NOT_FOUND as an HRESULT when there is none);
+// Drop forgets every raster of a workspace. OpenRasterBand opens the band a
+// band name ("raster\Band_2") names through a raster face.
+HRESULT OpenMemoryRaster(WorkspaceKind kind, std::wstring_view workspaceName, std::wstring_view name,
+                         IWorkspace* workspace, IUnknown** raster);
+void DropMemoryRasters(WorkspaceKind kind, std::wstring_view workspaceName) noexcept;
+HRESULT OpenRasterBand(IRasterWorkspace* rasters, std::wstring_view bandName, IUnknown** band);
 
 // A record set holding fields and rows (one value per field, made the
 // field's kind of value; E_INVALIDARG for a row that does not fit), without

@@ -467,6 +467,7 @@ private:
 
     ComPtr<TableObject> table_;
     bool buffered_ = false;
+    bool noTransactions_ = false; // the driver has none
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
@@ -755,6 +756,7 @@ public:
         return row.query_to(buffer);
     }
     void* DatasetHandle() const { return source_.dataset->handle(); }
+    Dataset& dataset() const { return *source_.dataset; }
 
     // IFeatureClassLoad: switching the mode off writes the layer out, which
     // is when a GeoPackage builds the spatial index it deferred.
@@ -781,7 +783,9 @@ public:
         const OGRErr started = GDALDatasetStartTransaction(DatasetHandle(), FALSE);
         if (started == OGRERR_UNSUPPORTED_OPERATION)
             return S_FALSE;
-        return started == OGRERR_NONE ? S_OK : E_FAIL;
+        RETURN_HR_IF(E_FAIL, started != OGRERR_NONE);
+        source_.dataset->SetInTransaction(true);
+        return S_OK;
     }
     HRESULT EndTransaction(bool commit)
     {
@@ -789,6 +793,7 @@ public:
         Disturbed();
         const OGRErr ended = commit ? GDALDatasetCommitTransaction(DatasetHandle())
                                     : GDALDatasetRollbackTransaction(DatasetHandle());
+        source_.dataset->SetInTransaction(false);
         return ended == OGRERR_NONE ? S_OK : E_FAIL;
     }
     HRESULT get_OIDFieldName(BSTR* name) override { return BString(columns_.front().name).copy_to(name); }
@@ -1331,8 +1336,16 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
         for (std::size_t i = 0; i < columns.size(); ++i)
             RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
         RETURN_IF_FAILED(table_->Writable());
-        if (buffered_ && !transaction_ && GDALDatasetStartTransaction(table_->DatasetHandle(), FALSE) == OGRERR_NONE)
-            transaction_ = table_->DatasetHandle();
+        // A buffered cursor writes its rows in a transaction of its own,
+        // unless one is open already or the driver has none.
+        if (buffered_ && !transaction_ && !noTransactions_ && !table_->dataset().InTransaction()) {
+            const OGRErr started = GDALDatasetStartTransaction(table_->DatasetHandle(), FALSE);
+            noTransactions_ = started == OGRERR_UNSUPPORTED_OPERATION;
+            if (started == OGRERR_NONE) {
+                transaction_ = table_->DatasetHandle();
+                table_->dataset().SetInTransaction(true);
+            }
+        }
         OGRLayerH layer = table_->layer();
         table_->Disturbed();
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
@@ -1358,6 +1371,7 @@ HRESULT InsertCursorObject::Commit()
         return S_OK;
     void* handle = transaction_;
     transaction_ = nullptr;
+    table_->dataset().SetInTransaction(false);
     return GDALDatasetCommitTransaction(handle) == OGRERR_NONE ? S_OK : E_FAIL;
 }
 

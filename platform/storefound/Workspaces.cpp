@@ -294,18 +294,19 @@ private:
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                       IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                      IWorkspaceEditState> {
+                                      IWorkspaceEditState, IRasterWorkspace> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                           IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                          IWorkspaceEditState>;
+                                          IWorkspaceEditState, IRasterWorkspace>;
 
 public:
     // The versioning and editing faces belong to "Geodatabase" workspaces
-    // only.
+    // only, the raster face to the named memory workspaces.
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (kind_ != WorkspaceKind::Geodatabase &&
-            (riid == IWorkspaceVersioningParameters::iid || riid == IWorkspaceEditState::iid)) {
+        if ((kind_ != WorkspaceKind::Geodatabase &&
+             (riid == IWorkspaceVersioningParameters::iid || riid == IWorkspaceEditState::iid)) ||
+            (riid == IRasterWorkspace::iid && (!IsMemoryKind(kind_) || path_.empty()))) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
@@ -315,6 +316,16 @@ public:
         if (const WorkspaceFaceMaker maker = FindWorkspaceFace(riid))
             return maker(static_cast<WorkspaceFace*>(this), ppv);
         return status;
+    }
+
+    // IRasterWorkspace: the memory workspace's raster of that name.
+    HRESULT OpenRasterDataset(BSTR name, IUnknown** raster) override
+    {
+        CLEAR_OUT_OR_RETURN(raster);
+        const std::wstring_view text = View(name);
+        RETURN_HR_IF(E_INVALIDARG, text.empty() || !IsPlainName(text));
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return OpenMemoryRaster(kind_, path_, text, static_cast<IWorkspace*>(this), raster);
     }
 
     // IWorkspaceVersioningParameters
@@ -1363,6 +1374,7 @@ HRESULT DropMemoryDataset(WorkspaceKind kind, std::wstring_view name)
         // Objects still holding the dataset keep it until they go; the name
         // no longer finds it, so the next workspace of the name is empty.
         datasets.erase(found);
+        DropMemoryRasters(kind, name);
         return S_OK;
     });
 }

@@ -38,7 +38,7 @@ bool IsSqliteWorkspace(IUnknown* dataset) noexcept
     BString path;
     if (FAILED(workspace->get_PathName(path.put())))
         return false;
-    constexpr std::array<std::wstring_view, 2> kExtensions{L".gpkg", L".sqlite"};
+    constexpr std::array<std::wstring_view, 3> kExtensions{L".gpkg", L".sqlite", L".geodatabase"};
     const std::wstring_view text = path.view();
     for (const std::wstring_view extension : kExtensions)
         if (text.size() >= extension.size() &&

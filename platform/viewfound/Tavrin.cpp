@@ -1,5 +1,6 @@
 #include "viewfound/Tavrin.h"
 
+#include "com/activation.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
@@ -10,10 +11,13 @@
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceKinds.h"
 #include "storefound/WorkspaceVersioning.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Tavrin {
 namespace {
@@ -89,6 +93,51 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
         path += dataset.view();
         return gridfound::OpenRaster(path, raster);
     });
+}
+
+HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table)
+{
+    CLEAR_OUT_OR_RETURN(table);
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    BString workspacePath;
+    BString dataset;
+    RETURN_IF_FAILED(connection->get_WorkspacePath(workspacePath.put()));
+    RETURN_IF_FAILED(connection->get_Dataset(dataset.put()));
+    RETURN_HR_IF(E_INVALIDARG, workspacePath.empty() || !StaysInside(dataset.view()));
+    return kavo::Boundary([&]() -> HRESULT {
+        // The first factory that takes the workspace path opens it.
+        std::vector<const CLSID*> asked;
+        for (const storefound::KindInfo& kind : storefound::kKinds) {
+            if (std::find(asked.begin(), asked.end(), kind.factory) != asked.end())
+                continue;
+            asked.push_back(kind.factory);
+            ComPtr<IWorkspaceFactory> factory;
+            if (FAILED(CoCreateInstance(*kind.factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                        factory.put_void())) ||
+                !factory)
+                continue;
+            VARIANT_BOOL takes = VARIANT_FALSE;
+            if (FAILED(factory->IsWorkspace(workspacePath.get(), nullptr, &takes)) || takes == VARIANT_FALSE)
+                continue;
+            ComPtr<IWorkspace> workspace;
+            RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.get(), 0, workspace.put()));
+            ComPtr<IFeatureWorkspace> tables = workspace.query<IFeatureWorkspace>();
+            RETURN_HR_IF(E_NOINTERFACE, !tables);
+            return tables->OpenTable(dataset.get(), table);
+        }
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    });
+}
+
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset)
+{
+    CLEAR_OUT_OR_RETURN(dataset);
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(GetTableFromDataConnection(connection, table.put()));
+    auto found = table.query<IDataset>();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, found);
+    *dataset = found.detach();
+    return S_OK;
 }
 
 namespace {

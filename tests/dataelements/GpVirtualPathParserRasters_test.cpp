@@ -5,7 +5,7 @@
 #include "dataelements/parsers/GpVirtualPathParser.h"
 
 #include "com/bstr.h"
-#include "gridfound/RasterWorkspace.h"
+#include "storefound/RasterWorkspace.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "storefound/ITable.h"

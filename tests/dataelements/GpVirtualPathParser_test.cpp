@@ -3,6 +3,7 @@
 // those names.
 #include "dataelements/parsers/GpVirtualPathParser.h"
 
+#include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
@@ -12,6 +13,9 @@
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
+#include "storefound/MemoryRasters.h"
+#include "storefound/StorefoundTypes.h"
+#include "geometry/Geometry.h"
 #include "support/ScopedClass.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
@@ -182,14 +186,27 @@ TEST_F(GpVirtualPathParserWorkspaceTest, NamesEachWorkspaceAndItsTables)
     }
 }
 
-// A missing table with no raster to try, an empty last part and paths of no
-// keyword all fail with no name.
+// A missing table tries a raster of that name and gives the raster
+// opening's status; the arrow tables, an empty last part and paths of no
+// keyword give E_FAIL; none gives a name.
 TEST_F(GpVirtualPathParserWorkspaceTest, RefusesWhatNamesNoTable)
 {
-    for (const wchar_t* path : {L"in_memory\\missing", L"memory\\missing", L"arrow_table\\missing",
-                                L"memory\\", L"arrow_table/", L"memory1", L"", L"C:\\data\\t"}) {
+    const struct {
+        const wchar_t* path;
+        HRESULT status;
+    } cases[] = {
+        {L"in_memory\\missing", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {L"memory\\missing", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {L"arrow_table\\missing", E_FAIL},
+        {L"memory\\", E_FAIL},
+        {L"arrow_table/", E_FAIL},
+        {L"memory1", E_FAIL},
+        {L"", E_FAIL},
+        {L"C:\\data\\t", E_FAIL},
+    };
+    for (const auto& row : cases) {
         IName* name = reinterpret_cast<IName*>(1);
-        EXPECT_EQ(E_FAIL, parser_->Parse(BString(path).get(), &name)) << std::wstring(path).c_str();
+        EXPECT_EQ(row.status, parser_->Parse(BString(row.path).get(), &name)) << std::wstring(row.path).c_str();
         EXPECT_EQ(nullptr, name);
     }
     EXPECT_EQ(E_POINTER, parser_->Parse(BString(L"memory").get(), nullptr));
@@ -251,6 +268,130 @@ TEST_F(GpVirtualPathParserWorkspaceTest, RefusesNamesOfNoWorkspaceOrDataset)
     ElementOf(nullptr, Options(VARIANT_FALSE).get(), E_FAIL);
     auto elements = parser_.query<IWorkspaceDataElements>();
     EXPECT_EQ(E_POINTER, elements->GetDataElements(workspaceName.get(), nullptr, nullptr));
+}
+
+// The memory workspaces hold rasters of GDAL's MEM driver beside their
+// tables: a path names the raster, or one band of it by "Band_" and its
+// number from 1.
+TEST_F(GpVirtualPathParserWorkspaceTest, NamesTheRastersAndBandsOfTheMemoryWorkspaces)
+{
+    ASSERT_EQ(S_OK, storefound::CreateMemoryRaster(storefound::WorkspaceKind::Memory, L"GPVynMemoryWorkspace",
+                                                   L"dem", 4, 3, 3));
+    ASSERT_EQ(S_OK, storefound::CreateMemoryRaster(storefound::WorkspaceKind::InMemory, L"GPInMemoryWorkspace",
+                                                   L"dem", 2, 2, 1));
+    MakeTable(Workspace(&GPUtilities::GetMemoryWorkspace).get(), L"parcels");
+    const struct {
+        const wchar_t* path;
+        HRESULT status;
+        const wchar_t* opened;
+    } cases[] = {
+        {L"memory\\dem", S_OK, L"dem"},
+        {L"Memory/DEM", S_OK, L"DEM"},
+        {L"memory\\dem\\Band_2", S_OK, L"dem\\Band_2"},
+        {L"memory\\dem\\band_3", S_OK, L"dem\\Band_3"},
+        {L"in_memory\\dem\\Band_1", S_OK, L"dem\\Band_1"},
+        // A table of the name comes first.
+        {L"memory\\parcels", S_OK, L"parcels"},
+        {L"memory\\dem\\Band_0", E_FAIL, nullptr},
+        {L"memory\\dem\\Band_4", E_FAIL, nullptr},
+        {L"in_memory\\dem\\Band_2", E_FAIL, nullptr},
+        {L"memory\\dem\\x", E_FAIL, nullptr},
+        {L"memory\\dem\\Band_99999999999", E_FAIL, nullptr},
+        {L"memory\\other\\Band_1", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr},
+        {L"arrow_table\\dem", E_FAIL, nullptr},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << std::wstring(row.path).c_str());
+        ComPtr<IName> name;
+        EXPECT_EQ(row.status, parser_->Parse(BString(row.path).get(), name.put()));
+        if (!row.opened) {
+            EXPECT_FALSE(name);
+        } else if (name) {
+            EXPECT_EQ(row.opened, OpenedName(name.get()));
+        } else {
+            ADD_FAILURE() << "no name";
+        }
+    }
+    // The raster goes with its workspace.
+    auto workspace = QueryAs<IDataset>(Workspace(&GPUtilities::GetMemoryWorkspace).get());
+    ASSERT_TRUE(workspace);
+    ASSERT_EQ(S_OK, workspace->Delete());
+    ComPtr<IName> gone;
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+              parser_->Parse(BString(L"memory\\dem").get(), gone.put()));
+}
+
+TEST_F(GpVirtualPathParserWorkspaceTest, RefusesBadMemoryRasters)
+{
+    using storefound::CreateMemoryRaster;
+    using storefound::WorkspaceKind;
+    EXPECT_EQ(S_OK, CreateMemoryRaster(WorkspaceKind::ArrowTable, L"GPArrowTableWorkspace", L"r", 1, 1, 1));
+    EXPECT_EQ(STOREFOUND_E_ALREADY_EXISTS,
+              CreateMemoryRaster(WorkspaceKind::ArrowTable, L"GPArrowTableWorkspace", L"R", 1, 1, 1));
+    EXPECT_EQ(E_INVALIDARG, CreateMemoryRaster(WorkspaceKind::Shapefile, L"w", L"r", 1, 1, 1));
+    EXPECT_EQ(E_INVALIDARG, CreateMemoryRaster(WorkspaceKind::Memory, L"w", L"a\\b", 1, 1, 1));
+    EXPECT_EQ(E_INVALIDARG, CreateMemoryRaster(WorkspaceKind::Memory, L"w", L"", 1, 1, 1));
+    EXPECT_EQ(E_INVALIDARG, CreateMemoryRaster(WorkspaceKind::Memory, L"w", L"r", 0, 1, 1));
+    EXPECT_EQ(E_INVALIDARG, CreateMemoryRaster(WorkspaceKind::Memory, L"w", L"r", 1 << 14, 1 << 14, 1));
+}
+
+// A dataset name of a type the element table lacks.
+class TypeNineName final : public platform::PlatformObject<IDatasetName, IName> {
+public:
+    ComPtr<IWorkspaceName> workspace;
+    HRESULT get_Name(BSTR* name) override { return BString(L"nine").copy_to(name); }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 9;
+        return S_OK;
+    }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceName(IWorkspaceName** name) override { return workspace.copy_to(name); }
+    HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+    HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT Open(IUnknown**) override { return E_FAIL; }
+
+private:
+    ~TypeNineName() override = default;
+};
+
+TEST_F(GpVirtualPathParserWorkspaceTest, GivesFeatureClassElementsAndRefusesOtherTypes)
+{
+    auto workspace = Workspace(&GPUtilities::GetInMemoryWorkspace);
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFields::iid, fields.put_void()));
+    ComPtr<IGeometryDefEdit> geometry;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_GeometryDef, nullptr, CLSCTX_INPROC_SERVER, IGeometryDefEdit::iid,
+                                     geometry.put_void()));
+    ASSERT_EQ(S_OK, geometry->put_GeometryType(kavoGeometryPoint));
+    ComPtr<IFieldEdit> shape;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_Field, nullptr, CLSCTX_INPROC_SERVER, IFieldEdit::iid, shape.put_void()));
+    ASSERT_EQ(S_OK, shape->put_Name(BString(L"Shape").get()));
+    ASSERT_EQ(S_OK, shape->put_Type(kavoFieldTypeGeometry));
+    ASSERT_EQ(S_OK, shape->putref_GeometryDef(QueryAs<IGeometryDef>(geometry.get()).get()));
+    ASSERT_EQ(S_OK, QueryAs<IFieldsEdit>(fields.get())->AddField(QueryAs<IField>(shape.get()).get()));
+    ComPtr<IFeatureClass> wells;
+    ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())
+                        ->CreateFeatureClass(BString(L"wells").get(), fields.get(), wells.put()));
+
+    auto name = ParseOk(L"in_memory\\wells");
+    ASSERT_TRUE(name);
+    for (VARIANT_BOOL full : {VARIANT_TRUE, VARIANT_FALSE}) {
+        auto element = ElementOf(name.get(), Options(full).get());
+        ASSERT_TRUE(element);
+        EXPECT_EQ(CLSID_DEFeatureClass, ClassOf(element.get()));
+    }
+
+    auto nine = ComPtr<TypeNineName>::attach(new TypeNineName);
+    ComPtr<IName> workspaceName;
+    ASSERT_EQ(S_OK, QueryAs<IDataset>(workspace.get())->get_FullName(workspaceName.put()));
+    nine->workspace = workspaceName.query<IWorkspaceName>();
+    for (VARIANT_BOOL full : {VARIANT_TRUE, VARIANT_FALSE})
+        EXPECT_FALSE(ElementOf(static_cast<IDatasetName*>(nine.get()), Options(full).get(), E_FAIL));
 }
 
 } // namespace

@@ -6,11 +6,15 @@
 #include "support/DataFixtures.h"
 #include "support/GeoTiff.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/ServiceElements.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
 
@@ -132,6 +136,119 @@ TEST_F(PathNameTest, ValueChecksReadTheirValuesAndHandOutNothing)
     EXPECT_TRUE(IsSameObject(name.get(), file.get()));
     element->put_CatalogPath(BString(L"C:\\c\\prod.dbconn\\t").get());
     EXPECT_EQ(S_FALSE, object()->GetNameOfDataElement(element.get(), name.put()));
+}
+
+} // namespace
+
+namespace {
+
+// A service element names the service on its address's server: an image
+// service keeps its whole address, any other service the server's; an
+// address that is no service's names nothing.
+TEST_F(PathNameTest, AServiceElementNamesItsServiceOnItsServer)
+{
+    struct Case {
+        const CLSID* element;
+        const wchar_t* address;
+        HRESULT status;
+        const wchar_t* name;
+        const wchar_t* type;
+        const wchar_t* url;
+    };
+    const Case cases[] = {
+        {&CLSID_DEMapServer, L"https://h/s/rest/services/Base/Roads/MapServer", S_OK, L"Base/Roads", L"MapServer",
+         L"https://h/s"},
+        {&CLSID_DEImageServer, L"https://h/s/rest/services/Elev/ImageServer", S_OK, L"Elev", L"ImageServer",
+         L"https://h/s/rest/services/Elev/ImageServer"},
+        {&CLSID_DEMapServer, L"https://h/s/Roads", E_FAIL, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.address);
+        ComPtr<IDEService> service;
+        ASSERT_EQ(S_OK, OxCreateInstance(*c.element, service));
+        ASSERT_EQ(S_OK, service->put_URL(BString(c.address).get()));
+        const auto element = service.query<IDataElement>();
+        ASSERT_TRUE(element);
+        ComPtr<IName> name;
+        ASSERT_EQ(c.status, object()->GetServerConnectionName(element.get(), name.put()));
+        if (c.status != S_OK) {
+            EXPECT_FALSE(name);
+            continue;
+        }
+        const auto serverObject = name.query<IServerObjectName>();
+        ASSERT_TRUE(serverObject);
+        BString text;
+        serverObject->get_Name(text.put());
+        EXPECT_EQ(text.view(), c.name);
+        serverObject->get_Type(text.put());
+        EXPECT_EQ(text.view(), c.type);
+        serverObject->get_URL(text.put());
+        EXPECT_EQ(text.view(), c.url);
+
+        ComPtr<IRudServerConnectionName> connection;
+        ASSERT_EQ(S_OK, serverObject->get_ServerConnectionName(connection.put()));
+        ComPtr<IPropertySet> properties;
+        ASSERT_EQ(S_OK, connection->get_ConnectionProperties(properties.put()));
+        Variant url, type;
+        ASSERT_EQ(S_OK, properties->GetProperty(BString(L"URL").get(), url.put()));
+        EXPECT_EQ(std::wstring_view(url.get().bstrVal), L"https://h/s");
+        ASSERT_EQ(S_OK, properties->GetProperty(BString(L"CONNECTIONTYPE").get(), type.put()));
+        EXPECT_EQ(type.get().vt, VT_I4);
+        EXPECT_EQ(type.get().lVal, 2);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::wstring Escaped(const std::wstring& text)
+{
+    std::wstring out;
+    for (const wchar_t c : text)
+        out += c == L'&' ? std::wstring(L"&amp;") : c == L'<' ? std::wstring(L"&lt;") : std::wstring(1, c);
+    return out;
+}
+
+// A document-model data connection names its dataset in GeoPackages, file
+// geodatabases and shapefile folders; a dataset outside its workspace, or
+// a text that is no connection, names nothing.
+TEST_F(PathNameTest, ADataConnectionTextNamesItsDataset)
+{
+    struct Case {
+        std::wstring workspace;
+        const wchar_t* dataset;
+        bool named;
+    };
+    const Case cases[] = {
+        {CityGeoPackage(), L"parcels", true},
+        {Samples().fileGdb, L"roads", true},
+        {Samples().shapeFolder, L"wells", true},
+        {CityGeoPackage(), L"missing", false},
+        {Samples().fileGdb, L"../roads", false},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = L"CIMDATA=<DataConnection><WorkspacePath>" + Escaped(c.workspace) +
+                                  L"</WorkspacePath><Dataset>" + c.dataset + L"</Dataset></DataConnection>";
+        SCOPED_TRACE(::testing::Message() << path);
+        ComPtr<IName> name;
+        const HRESULT status = object()->GetNameFromPath(BString(path).get(), nullptr, name.put());
+        ASSERT_EQ(c.named, static_cast<bool>(name)) << std::hex << status;
+        if (!c.named) {
+            EXPECT_TRUE(object()->lastNamePath().empty());
+            continue;
+        }
+        EXPECT_EQ(status, S_OK);
+        EXPECT_EQ(object()->lastNamePath(), path);
+        const auto dataset = name.query<IDatasetName>();
+        ASSERT_TRUE(dataset);
+        BString text;
+        dataset->get_Name(text.put());
+        EXPECT_EQ(text.view(), c.dataset);
+    }
+    ComPtr<IName> name;
+    object()->GetNameFromPath(BString(L"CIMDATA=<DataConnection").get(), nullptr, name.put());
+    EXPECT_FALSE(name);
 }
 
 } // namespace

@@ -102,7 +102,9 @@ TEST_F(CategoriesTest, ImplementedCategoriesAreKeysBelowTheClass)
     EXPECT_EQ(manager_->UnRegisterClassImplCategories(kFirst, 1, both), S_OK);
 }
 
-TEST_F(CategoriesTest, EnumeratesTheMembersInRegistryOrder)
+// The members come in the order they joined the category, not in the
+// order of their keys.
+TEST_F(CategoriesTest, EnumeratesTheMembersInTheOrderTheyJoined)
 {
     CATID parsers = kParsers;
     CATID other = kOther;
@@ -116,13 +118,24 @@ TEST_F(CategoriesTest, EnumeratesTheMembersInRegistryOrder)
               ERROR_SUCCESS);
     RegCloseKey(key);
 
-    EXPECT_EQ(Members(kParsers), (std::vector<CLSID>{kFirst, kSecond}));
+    EXPECT_EQ(Members(kParsers), (std::vector<CLSID>{kSecond, kFirst}));
     EXPECT_EQ(Members(kOther), (std::vector<CLSID>{kFirst}));
     CLSID one[1] = {};
     ULONG count = 0;
     EXPECT_EQ(EnumClassesOfCategory(kParsers, one, 1, &count), S_FALSE);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(one[0], kFirst);
+    EXPECT_EQ(one[0], kSecond);
+
+    // Joining again moves a class to the end; a membership key written by
+    // hand, with no time of joining, comes after every joined class.
+    ASSERT_EQ(manager_->RegisterClassImplCategories(kSecond, 1, &parsers), S_OK);
+    EXPECT_EQ(Members(kParsers), (std::vector<CLSID>{kFirst, kSecond}));
+    const std::wstring byHand = L"CLSID\\" + GuidText(kOther) + L"\\Implemented Categories\\" + GuidText(kParsers);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, byHand.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Members(kParsers), (std::vector<CLSID>{kFirst, kSecond, kOther}));
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(kOther)).c_str()), ERROR_SUCCESS);
     EXPECT_EQ(EnumClassesOfCategory(kParsers, nullptr, 1, &count), E_POINTER);
 }
 

@@ -39,3 +39,38 @@ TEST(CurrentDirectoryTest, RefusesMissingAndEmptyFolders)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IsValidURL, TellsAddressesByTheirText)
+{
+    struct Case {
+        const wchar_t* text;
+        HRESULT status;
+    };
+    constexpr Case cases[] = {
+        {L"https://h.example/a?b=c", S_OK},
+        {L"HTTP://h", S_OK},
+        {L"ftp://h/file", S_OK},
+        {L"mailto:a@h", S_OK},
+        {L"file:///data/a.txt", S_OK},
+        {L"svn+ssh://h/r", S_OK},
+        {L"https://", S_FALSE},
+        {L"https:/h", S_FALSE},
+        {L"https:///path", S_FALSE},
+        {L"https://h/a b", S_FALSE},
+        {L"https://h/\ta", S_FALSE},
+        {L"1http://h", S_FALSE},
+        {L"://h", S_FALSE},
+        {L"h/path", S_FALSE},
+        {L"C:", S_FALSE},
+        {L"C:\\data\\a.txt", S_FALSE},
+        {L"", S_FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status, IsValidURL(nullptr, c.text, 0)) << c.text;
+    EXPECT_EQ(E_INVALIDARG, IsValidURL(nullptr, nullptr, 0));
+    EXPECT_EQ(E_INVALIDARG, IsValidURL(nullptr, L"https://h", 1));
+}
+
+} // namespace

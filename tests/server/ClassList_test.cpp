@@ -328,7 +328,7 @@ constexpr ListedClass kListedClasses[] = {
     {L"GPFeatureSolutionsResult", MakeGuid("{AD8CFE38-129E-4443-8899-B668F4FE51CB}")},
     {L"DEUtilities", MakeGuid("{F0C2AA3E-B2F1-4208-9843-6A3C70A4680A}"), true, Cats::None}, // 270
     {L"GpVirtualPathParser", MakeGuid("{3F619C99-9F7B-42E3-98C8-8D75A9B7ECD6}"), false, Cats::CatalogPathParsers}, // 271
-    {L"StandaloneCatalogPathParser", MakeGuid("{12D0E49A-BB69-4310-A490-091D135B1920}"), false, Cats::CatalogPathParsers},
+    {L"StandaloneCatalogPathParser", MakeGuid("{12D0E49A-BB69-4310-A490-091D135B1920}"), false, Cats::CatalogPathParsers}, // 272
     {L"RudCatalogPathParser", MakeGuid("{57169266-9686-4C3A-800B-6A094B4A856F}"), false, Cats::CatalogPathParsers},
     {L"YatCatalogPathParser", MakeGuid("{915B1FEA-00CD-4891-861D-07A9E3CAD406}"), false, Cats::CatalogPathParsers},
     {L"TaskServicesCatalogPathParser", MakeGuid("{51FE4907-5C24-42D5-ACFE-71F1F69492CF}"), false, Cats::CatalogPathParsers},
@@ -368,7 +368,7 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 // that lands, or one that goes missing, shows here.
 constexpr struct {
     std::size_t first, last;
-} kBuiltPositions[] = {{1, 233}, {267, 271}, {273, 273}, {275, 286}};
+} kBuiltPositions[] = {{1, 233}, {267, 273}, {275, 286}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)
 {

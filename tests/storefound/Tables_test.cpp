@@ -7,6 +7,7 @@
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "storefound/DateWithOffset.h"
+#include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <gdal.h>
@@ -630,3 +631,41 @@ TEST_F(ThreadTest, InMemoryWorkspacesBelongToTheirThread)
 }
 
 } // namespace
+
+using TransactionTest = StorefoundTest;
+
+// A buffered insert cursor writes inside a transaction that is open already
+// (its rows go with an abort), and once that one ends it opens its own
+// again, which then holds the dataset until the cursor flushes.
+TEST_F(TransactionTest, BufferedInsertsJoinAnOpenTransactionAndOpenTheirOwnAfterIt)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_SqlWorkspaceFactory, L"transactions");
+    ComPtr<ITable> table;
+    ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"numbers").get(),
+                                                                 MakeFields({{L"n", 1}}).get(), table.put()),
+              S_OK);
+    StoreRow(table.get(), {{1, Variant::FromI4(0)}}); // GDAL writes the new table out with its first row
+    ComPtr<ITransactionsObject> outer;
+    ASSERT_EQ(storefound::CreateTransactionObject(table.get(), outer.put()), S_OK);
+    ComPtr<ICursor> inserter;
+    ASSERT_EQ(table->Insert(VARIANT_TRUE, inserter.put()), S_OK);
+    ComPtr<IRowBuffer> buffer;
+    ASSERT_EQ(table->CreateRowBuffer(buffer.put()), S_OK);
+    const auto insert = [&](LONG n) {
+        buffer->put_Value(1, Variant::FromI4(n).get());
+        return inserter->InsertRow(buffer.get(), nullptr);
+    };
+
+    ASSERT_EQ(outer->StartTransaction(), S_OK);
+    ASSERT_EQ(insert(1), S_OK);
+    ASSERT_EQ(insert(2), S_OK);
+    ASSERT_EQ(outer->AbortTransaction(), S_OK);
+    EXPECT_EQ(ReadAll(table.get()).size(), 1u);
+
+    ASSERT_EQ(insert(3), S_OK);
+    EXPECT_EQ(outer->StartTransaction(), E_FAIL); // the cursor's own is open
+    ASSERT_EQ(inserter->Flush(), S_OK);
+    EXPECT_EQ(ReadAll(table.get()).size(), 2u);
+    ASSERT_EQ(outer->StartTransaction(), S_OK);
+    EXPECT_EQ(outer->CommitTransaction(), S_OK);
+}

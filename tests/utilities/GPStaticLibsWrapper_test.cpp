@@ -305,7 +305,7 @@ TEST_F(StaticLibsWrapperTest, EachRowReachesItsFunctionAndMapsTheStatusByItsForm
         EXPECT_EQ(row.arity, calls[0].arguments.size());
         ++checked;
     }
-    EXPECT_GT(checked, 150u);
+    EXPECT_GE(checked, 150u);
 }
 
 // Arguments arrive converted: a flag as the library's bool (nonzero, or

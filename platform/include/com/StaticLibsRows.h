@@ -58,7 +58,7 @@
     ROW(Tavrin_PopulateDataConnectionFromIName, viewfound, Rec, Tavrin, PopulateDataConnectionFromIName, HRESULT,      \
         (IUnknown*, ICIMStandardDataConnection*), Pass, (IUnknown * name, IUnknown* connection),                       \
         (name, Ask<ICIMStandardDataConnection>(connection)))                                                           \
-    ROW(Tavrin_GetDatasetFromDataConnection, viewfound, Rec, Tavrin, GetDatasetFromDataConnection, HRESULT,            \
+    ROW(Tavrin_GetDatasetFromDataConnection, viewfound, Own, Tavrin, GetDatasetFromDataConnection, HRESULT,            \
         (ICIMDataConnection*, IUnknown**), Pass, (IUnknown * connection, IUnknown** dataset),                          \
         (Ask<ICIMDataConnection>(connection), dataset))                                                                \
     ROW(Tavrin_GetWorkspaceFromDataConn, viewfound, Rec, Tavrin, GetWorkspaceFromDataConn, HRESULT,                    \

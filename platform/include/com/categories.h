@@ -33,8 +33,9 @@ protected:
 
 extern "C" {
 
-// The classes the registry lists as implementing catid, in registry order
-// (the order of HKEY_CLASSES_ROOT\CLSID's subkeys). *count receives how many
+// The classes the registry lists as implementing catid, in the order they
+// joined it through RegisterClassImplCategories (classes listed by other
+// means after them, in the order of HKEY_CLASSES_ROOT\CLSID's subkeys). *count receives how many
 // there are; the first min(capacity, *count) go to clsids. S_FALSE when
 // capacity was too small (ask again with a larger array), S_OK otherwise.
 HRESULT EnumClassesOfCategory(REFGUID catid, CLSID* clsids, ULONG capacity, ULONG* count);

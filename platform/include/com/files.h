@@ -6,6 +6,8 @@
 
 #include "com/types.h"
 
+struct IUnknown;
+
 extern "C" {
 
 // The process's current working directory. With room for it and its
@@ -24,5 +26,12 @@ BOOL DeleteFileW(LPCWSTR path);
 // Whether the text is an address: a scheme of letters followed by "://"
 // ("https://host/..."), or one starting "file:". FALSE for null.
 BOOL PathIsURLW(LPCWSTR path);
+// Whether the text is a well-formed address, by its text alone: a scheme
+// (a letter, then at least one more letter, digit, "+", "-" or ".", so a
+// drive letter is none), ":" and a rest without
+// blanks or control characters; "http", "https" and "ftp" need "//" and a
+// host. S_OK when it is, S_FALSE when not; E_INVALIDARG for a null text or
+// nonzero reserved. The context is not used.
+HRESULT IsValidURL(IUnknown* context, LPCWSTR url, DWORD reserved);
 
 } // extern "C"

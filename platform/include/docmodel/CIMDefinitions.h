@@ -79,6 +79,15 @@ struct ICIMFieldDescription : IUnknown {
     // Whether the field is shown; a new description shows it.
     virtual HRESULT get_Visible(VARIANT_BOOL* visible) = 0;
     virtual HRESULT put_Visible(VARIANT_BOOL visible) = 0;
+    // Whether the field's values are split by their share when a feature is
+    // split; a description that keeps no such rule answers false, S_FALSE.
+    virtual HRESULT get_SplitByShare(VARIANT_BOOL* split)
+    {
+        if (!split)
+            return E_POINTER;
+        *split = VARIANT_FALSE;
+        return S_FALSE;
+    }
 
 protected:
     ~ICIMFieldDescription() = default;

@@ -235,6 +235,9 @@ inline constexpr CLSID CLSID_DEFile = MakeGuid("{175CF2C5-12BF-413A-8FDF-3DA30CC
 // IDEMapDocument. Its name is the one given, else the catalog path's last
 // name.
 inline constexpr CLSID CLSID_DEMapDocument = MakeGuid("{C0BED5D9-13E2-469B-A7D8-22704B0C8630}");
+// The element of a projection file: a file element that also answers
+// IDEPrjFile, holding the file's spatial reference.
+inline constexpr CLSID CLSID_DEPrjFile = MakeGuid("{7E704BB0-CFBE-11D5-933D-0080C71A3226}");
 inline constexpr CLSID CLSID_DEFileType = MakeGuid("{7EDB7FA3-0731-54FE-87A2-DEECC0E01FE8}");
 // The text file element (a file of a text table extension) and the folder
 // element: file elements of their own classes and types; the folder element
@@ -265,14 +268,14 @@ inline constexpr CLSID CLSID_DETable = MakeGuid("{9C8405DB-BB87-4BD6-932D-7FFB35
 // answers what the table element answers and IDELightTable.
 inline constexpr CLSID CLSID_DELightTable = MakeGuid("{03859813-4DA5-11D1-8824-0000F877762D}");
 inline constexpr CLSID CLSID_DEWorkspace = MakeGuid("{D49E03F0-DA2C-52AE-9445-865C24D97F13}");
-inline constexpr CLSID CLSID_DELayer = MakeGuid("{188FD302-829B-5916-92A8-34480C0C25D9}");
+inline constexpr CLSID CLSID_DELayer = MakeGuid("{BDD71708-3463-4787-A491-B9363B937DBE}");
 // A shapefile's feature class element and a dBASE table's element: the
 // feature class and table elements that also answer IDEShapefileFeatureClass
 // and IDEDbaseTable. The shapefile element's class is the published
 // DEShapeFile class.
 inline constexpr CLSID CLSID_DEShapeFile = MakeGuid("{03E6FB47-AA38-476C-934B-1DF5765C76EB}");
 inline constexpr CLSID CLSID_DEShapefileFeatureClass = CLSID_DEShapeFile;
-inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{E0FC8015-041C-5234-927B-1BE79A01101D}");
+inline constexpr CLSID CLSID_DEDbaseTable = MakeGuid("{69E84176-FB98-4036-A8FF-E69C8E82F013}");
 // The raster dataset element and its bands' elements (elemfound/RasterElements.h).
 inline constexpr CLSID CLSID_DERasterDataset = MakeGuid("{37C63B33-C7D6-4311-91D5-9E98A2A0E39A}");
 inline constexpr CLSID CLSID_DERasterBand = MakeGuid("{851086BF-8830-58C2-B430-D3CB8636F186}");

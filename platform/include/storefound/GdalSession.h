@@ -109,6 +109,10 @@ public:
     unsigned generation() const noexcept { return generation_; }
     // E_ACCESSDENIED when the file may not be written.
     HRESULT MakeWritable();
+    // Whether a transaction this core started is open on the handle, so
+    // that writers do not ask GDAL for another one on every row.
+    bool InTransaction() const noexcept { return inTransaction_; }
+    void SetInTransaction(bool open) noexcept { inTransaction_ = open; }
 
 private:
     void* handle_;
@@ -116,6 +120,7 @@ private:
     VectorPath path_;
     std::vector<void*> retired_;
     unsigned generation_ = 0;
+    bool inTransaction_ = false;
     std::thread::id owner_ = std::this_thread::get_id();
 };
 using DatasetRef = std::shared_ptr<Dataset>;

@@ -44,8 +44,12 @@ inline constexpr CLSID CLSID_WorkspaceName = MakeGuid("{5A350011-E371-11D1-AA82-
 inline constexpr CLSID CLSID_TableName = MakeGuid("{06783DB1-E5EE-11D1-B0A2-0000F8780820}");
 inline constexpr CLSID CLSID_FeatureClassName = MakeGuid("{198846D0-CA42-11D1-AA7C-00C04FA33A15}");
 // A raster's name in a folder of rasters or in a multi-image file; opened
-// through the raster core.
+// through the raster core. In a memory workspace it opens the workspace's
+// raster of that name.
 inline constexpr CLSID CLSID_RasterDatasetName = MakeGuid("{75BCE6E2-8AF5-478E-8892-FA45CA50AF4D}");
+// A band of a memory workspace's raster, named by the raster, "\Band_" and
+// the band's number from 1 (XML type "RasterBandName").
+inline constexpr CLSID CLSID_RasterBandName = MakeGuid("{DC9A0699-EB27-5071-B722-A1EF4120A03E}");
 
 struct IWorkspaceName : IUnknown {
     static constexpr IID iid = MakeGuid("{FADD975C-E36F-11D1-AA81-00C04FA33A15}");

@@ -45,6 +45,7 @@ enum kavoDatasetType : LONG {
     kavoDTFeatureClass = 5,
     kavoDTTable = 10,
     kavoDTRasterDataset = 12,
+    kavoDTRasterBand = 13,
 };
 
 // The geometry (shape) types of a feature class are the geometry library's

@@ -19,4 +19,15 @@ namespace GPServerUtil {
 // E_INVALIDARG for a data file without a data object.
 HRESULT SaveDataFile(IGPDataFile* dataFile, const std::wstring& path, IUnknown** element);
 
+// The parts of a service address "http[s]://host/.../rest/services/[folder/]
+// name/Type" (also ".../services/...", a query or a trailing "/" dropped):
+// the service's name (with its folder, "folder/name"), its type as the
+// server names it ("MapServer", "ImageServer", ...; a protocol served on
+// top of one, "WMSServer", "WMTS", ..., is the type when it ends the
+// address) and the server's address (the text before "/rest/services" or
+// "/services"). A layer number after the type is dropped. Text only:
+// nothing connects. E_POINTER for a null out (each is cleared first);
+// E_FAIL for any other text, the outs then empty.
+HRESULT GetInfoFromServiceURL(BSTR address, BSTR* name, BSTR* type, BSTR* server);
+
 } // namespace GPServerUtil

@@ -12,7 +12,8 @@ namespace GeoprocessingUtil {
 // one that names no data.
 HRESULT GetDataConnectionFromDataElement(IUnknown* element, IUnknown** connection);
 
-// Whether the dataset's workspace is a GeoPackage or SQLite file.
+// Whether the dataset's workspace is a GeoPackage, SQLite or mobile
+// geodatabase file.
 bool IsSqliteWorkspace(IUnknown* dataset) noexcept;
 
 } // namespace GeoprocessingUtil

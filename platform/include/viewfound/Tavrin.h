@@ -34,6 +34,18 @@ namespace Tavrin {
 // of the workspace ("..") is refused with E_INVALIDARG.
 HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** raster);
 
+// The table of a data connection: its workspace opened by the first
+// workspace factory that takes the workspace path, and the dataset of the
+// connection opened there as a table. E_POINTER for a null out (set to null
+// first) or connection; E_INVALIDARG for an empty workspace path or a
+// dataset name that is empty, absolute or climbs out (".."); the file-not-
+// found status when no factory takes the path; else the opening's status.
+HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table);
+
+// The dataset of a data connection: the table GetTableFromDataConnection
+// opens, as an IDataset, with its statuses.
+HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset);
+
 // The data connection of a table: its workspace's path and its name as a
 // dataset of that workspace. E_POINTER for a null out (tested first, then
 // set to null) or a null table; E_NOINTERFACE for a table that is no
