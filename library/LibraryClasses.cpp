@@ -265,6 +265,8 @@ std::span<const CoclassDescription> LibraryClassDescriptions() noexcept
         ClassRow(GPRasterBuilderTypeClass()),
         ClassRow(GPTestClass()), // 233
         ClassRow(GPCreateTilesClass()), // 267
+        ClassRow(GPFeatureSolutionsClass()), // 268
+        ClassRow(GPFeatureSolutionsResultClass()), // 269
         ClassRow(DEUtilitiesClass()), // 270
         ClassRow(GpVirtualPathParserClass(), CATID_CatalogPathParsers), // 271
         ClassRow(StandaloneCatalogPathParserClass(), CATID_CatalogPathParsers), // 272

@@ -31,6 +31,7 @@
 #include "TableCommand.h"
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
+#include "FeatureSolutionsCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -84,6 +85,7 @@ void PrintUsage(std::FILE* err)
     host::PrintParseUsage(err);
     host::PrintFacadeUsage(err);
     host::PrintTilesUsage(err);
+    host::PrintFeatureSolutionsUsage(err);
     host::PrintLayersUsage(err);
     host::PrintRowsUsage(err);
     host::PrintMissingPathUsage(err);
@@ -280,6 +282,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "repository"   ? host::RunRepository(args, out, err)
                        : command == "facade"       ? host::RunFacade(args, out, err)
                        : command == "tiles"        ? host::RunTiles(args, out, err)
+                       : command == "feature-solutions" ? host::RunFeatureSolutions(args, out, err)
                        : command == "layers"       ? host::RunLayers(args, out, err)
                        : command == "open"         ? host::RunOpen(args, out, err)
                        : command == "open-table"   ? host::RunOpenTable(args, out, err)
@@ -352,7 +355,7 @@ int main(int argc, char** argv)
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
-                       command == "edit-session" || command == "display-path";
+                       command == "edit-session" || command == "display-path" || command == "feature-solutions";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -23,6 +23,8 @@
 // there is one.
 #include "geometry/ShapeParts.h"
 
+#include "ShapeRelations.h"
+
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "oxbase/CloneHelpers.h"
@@ -767,6 +769,15 @@ public:
             return S_OK;
         return kavo::Boundary([&] { return HandOutFlag(Covers(RingOfBox(Bounds()), shape), contains); });
     }
+    HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* disjoint) override
+    {
+        if (!vertices_.empty() && !Self().WellFormed()) {
+            RETURN_IF_NULL_OUT(disjoint);
+            *disjoint = VARIANT_TRUE;
+            return S_OK;
+        }
+        return DisjointOf(this, other, disjoint);
+    }
 
     bool WellFormed() const { return vertices_[0].x() <= vertices_[1].x() && vertices_[0].y() <= vertices_[1].y(); }
     Box Bounds() const { return Box(vertices_[0], vertices_[1]); }
@@ -1030,9 +1041,23 @@ private:
 // their exported shape.
 template <class Derived, const CLSID& Clsid, class... Faces>
 class SegmentShape
-    : public PointCollectionShape<Derived, Clsid, ICurve, INonLinearSegments, IDensifyByAngle, Faces...> {
+    : public PointCollectionShape<Derived, Clsid, ICurve, INonLinearSegments, IDensifyByAngle, IRelationalOperator,
+                                  IIntersectByDimension, IHitTest, Faces...> {
 public:
     static constexpr bool kHasParts = true;
+
+    // IRelationalOperator's Disjoint, IIntersectByDimension, IHitTest: the
+    // shape's paths or rings against the other shape.
+    HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* disjoint) override { return DisjointOf(this, other, disjoint); }
+    HRESULT Intersect(IGeometry* other, LONG dimension, IGeometry** result) override
+    {
+        return IntersectOf(this, other, dimension, result);
+    }
+    HRESULT HitTest(IPoint* query, double searchRadius, LONG part, IPoint* hitPoint, double* hitDistance,
+                    LONG* hitPart, LONG* hitSegment, VARIANT_BOOL* rightSide, VARIANT_BOOL* hit) override
+    {
+        return HitTestOf(this, query, searchRadius, part, hitPoint, hitDistance, hitPart, hitSegment, rightSide, hit);
+    }
 
     // INonLinearSegments, IDensifyByAngle: every segment is straight.
     HRESULT get_HasNonLinearSegments(VARIANT_BOOL* nonLinear) override { return HandOutFlag(false, nonLinear); }
@@ -1082,13 +1107,32 @@ public:
         return kavo::Boundary([&] { return HandOutDouble(bg::length(Path(vertices_.begin(), vertices_.end())), length); });
     }
 
+    // IRelationalOperator: every vertex of the other shape lies on a path.
+    HRESULT Contains(IGeometry* other, VARIANT_BOOL* contains) override
+    {
+        RETURN_IF_NULL_OUT(contains);
+        *contains = VARIANT_FALSE;
+        ShapeCoordinates shape;
+        if (vertices_.empty() || FAILED(ReadShape(other, shape)))
+            return S_OK;
+        return kavo::Boundary([&]() -> HRESULT {
+            Linework mine;
+            RETURN_IF_FAILED(ReadLinework(this, mine));
+            const bool all = std::all_of(shape.vertices.begin(), shape.vertices.end(), [&](const Vertex& v) {
+                NearestHit hit;
+                return NearestOnPaths(mine.paths, v, hit) && hit.distance == 0;
+            });
+            return HandOutFlag(all, contains);
+        });
+    }
+
     bool WellFormed() const { return bg::is_valid(Path(vertices_.begin(), vertices_.end())); }
 
 private:
     ~Polyline() override = default;
 };
 
-class Polygon final : public SegmentShape<Polygon, CLSID_Polygon, IArea, IRelationalOperator> {
+class Polygon final : public SegmentShape<Polygon, CLSID_Polygon, IArea> {
 public:
     static constexpr kavoGeometryType kType = kavoGeometryPolygon;
     static constexpr const wchar_t* kXmlType = L"Polygon";
@@ -1147,6 +1191,9 @@ private:
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Envelope, &CreatePlatformObject<Envelope>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Point, &CreatePlatformObject<Point>)) &&
+    // The point's published class identifier makes the same point.
+    SUCCEEDED(CoRegisterPlatformFunction(MakeGuid("{00A5CB41-52DA-11D0-A8F2-00608C85EDE5}"),
+                                         &CreatePlatformObject<Point>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polyline, &CreatePlatformObject<Polyline>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Polygon, &CreatePlatformObject<Polygon>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_Multipoint, &CreatePlatformObject<Multipoint>)) &&

@@ -6,11 +6,14 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
+#include "geometry/Geometry.h"
+#include "geometry/ISpatialReference.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +35,7 @@ HRESULT CheckSubFields(std::wstring_view list)
 
 class QueryFilter final
     : public platform::PersistentObject<
-          platform::PlatformObject<IQueryFilter, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
+          platform::PlatformObject<IQueryFilter, ISpatialFilter, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
                                    IXMLSerialize>,
           platform::FixedClass<CLSID_QueryFilter>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
@@ -64,6 +67,30 @@ public:
                 subFields_.append(L",").append(text);
             return S_OK;
         });
+    }
+
+    // ISpatialFilter: the output spatial reference is kept for one field
+    // name at a time.
+    HRESULT putref_Geometry(IGeometry* geometry) override
+    {
+        geometry_ = ComPtr<IGeometry>(geometry);
+        return S_OK;
+    }
+    HRESULT get_Geometry(IGeometry** geometry) override { return geometry_.copy_to(geometry); }
+    HRESULT putref_OutputSpatialReference(BSTR fieldName, ISpatialReference* spatialReference) override
+    {
+        return kavo::Boundary([&] {
+            outputField_ = View(fieldName);
+            outputReference_ = ComPtr<ISpatialReference>(spatialReference);
+            return S_OK;
+        });
+    }
+    HRESULT get_OutputSpatialReference(BSTR fieldName, ISpatialReference** spatialReference) override
+    {
+        CLEAR_OUT_OR_RETURN(spatialReference);
+        if (!outputReference_ || !kavo::EqualsNoCase(View(fieldName), outputField_))
+            return S_OK;
+        return outputReference_.copy_to(spatialReference);
     }
 
     // IPersistStream: version, where clause, sub-fields.
@@ -114,6 +141,9 @@ public:
             ComPtr<QueryFilter> filter = ComPtr<QueryFilter>::attach(new QueryFilter);
             filter->where_ = where_;
             filter->subFields_ = subFields_;
+            filter->geometry_ = geometry_;
+            filter->outputField_ = outputField_;
+            filter->outputReference_ = outputReference_;
             *copy = static_cast<IClone*>(filter.detach());
             return S_OK;
         });
@@ -172,6 +202,9 @@ private:
 
     std::wstring where_;
     std::wstring subFields_ = kAllFields;
+    ComPtr<IGeometry> geometry_;
+    std::wstring outputField_;
+    ComPtr<ISpatialReference> outputReference_;
 };
 
 const bool g_registered = [] {

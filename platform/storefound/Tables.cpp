@@ -402,6 +402,10 @@ public:
         std::vector<std::string> ignored; // OGR fields the search leaves out
         std::vector<bool> fetched;        // per column
         bool recycling = false;
+        // The spatial filter's envelope, and the reference shapes move into.
+        bool bounded = false;
+        double bounds[4] = {};
+        ComPtr<ISpatialReference> output;
     };
     void Init(ComPtr<TableObject> table, std::uint64_t id, Setup setup)
     {
@@ -499,6 +503,10 @@ public:
             ignored.push_back(name.c_str());
         ignored.push_back(nullptr);
         OGR_L_SetIgnoredFields(layer_, ignored.data());
+        if (setup.bounded)
+            OGR_L_SetSpatialFilterRect(layer_, setup.bounds[0], setup.bounds[1], setup.bounds[2], setup.bounds[3]);
+        else
+            OGR_L_SetSpatialFilter(layer_, nullptr);
         OGR_L_ResetReading(layer_);
         if (position > 0)
             OGR_L_SetNextByIndex(layer_, position);
@@ -513,6 +521,7 @@ public:
         Disturbed();
         OGR_L_SetAttributeFilter(layer_, nullptr);
         OGR_L_SetIgnoredFields(layer_, nullptr);
+        OGR_L_SetSpatialFilter(layer_, nullptr);
         OGR_L_ResetReading(layer_);
         LONG found = kavoGeometryNull;
         while (found == kavoGeometryNull) {
@@ -668,6 +677,7 @@ public:
             RETURN_IF_FAILED(SetupOf(filter, setup));
             Follow();
             Disturbed();
+            OGR_L_SetSpatialFilter(layer_, nullptr);
             OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
             // A filtered count is made here by reading: the text driver's
             // own one leaves the layer's unfiltered count at 0 afterwards.
@@ -1002,6 +1012,20 @@ private:
         setup.fetched.assign(columns_.size(), true);
         if (!filter)
             return S_OK;
+        if (auto spatial = QueryAs<ISpatialFilter>(filter); spatial && hasShape_) {
+            ComPtr<IGeometry> geometry;
+            RETURN_IF_FAILED(spatial->get_Geometry(geometry.put()));
+            if (geometry) {
+                ComPtr<IEnvelope> envelope;
+                RETURN_IF_FAILED(geometry->get_Envelope(envelope.put()));
+                RETURN_IF_FAILED(envelope->QueryCoords(&setup.bounds[0], &setup.bounds[1], &setup.bounds[2],
+                                                       &setup.bounds[3]));
+                RETURN_HR_IF(E_INVALIDARG, !std::all_of(std::begin(setup.bounds), std::end(setup.bounds),
+                                                        [](double v) { return std::isfinite(v); }));
+                setup.bounded = true;
+            }
+            RETURN_IF_FAILED(spatial->get_OutputSpatialReference(BString(columns_[1].name).get(), setup.output.put()));
+        }
         BString where, subFields;
         RETURN_IF_FAILED(filter->get_WhereClause(where.put()));
         RETURN_IF_FAILED(filter->get_SubFields(subFields.put()));
@@ -1037,7 +1061,10 @@ private:
     HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value) const
     {
         if (column.ogrIndex == kObjectIdColumn) {
-            value = Variant::FromI4(static_cast<LONG>(OGR_F_GetFID(feature)));
+            // An id beyond the 32-bit range keeps its value as VT_I8.
+            const GIntBig fid = OGR_F_GetFID(feature);
+            const bool wide = fid > 0x7FFFFFFF || fid < -0x7FFFFFFF - 1;
+            value = wide ? Variant::FromI8(fid) : Variant::FromI4(static_cast<LONG>(fid));
             return S_OK;
         }
         if (column.ogrIndex == kShapeColumn)
@@ -1253,8 +1280,11 @@ HRESULT CursorObject::NextRow(IRow** row)
 HRESULT CursorObject::ReadShape(OGRFeatureH feature, RowObject& row) const
 {
     ComPtr<IGeometry> shape;
-    if (table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1])
+    if (table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1]) {
         RETURN_IF_FAILED(table_->ShapeOf(feature, shape));
+        if (setup_.output && shape)
+            RETURN_IF_FAILED(shape->Project(setup_.output.get()));
+    }
     row.SetShape(std::move(shape));
     return S_OK;
 }

@@ -2,6 +2,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "geometry/Geometry.h"
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
@@ -78,5 +79,17 @@ HRESULT GetLeftMostWS(IDataset* dataset, IWorkspace** workspace)
 }
 
 bool HasPrivateEditSession(IDataset*) { return false; }
+
+bool IsGeometryValid(IGeometry* geometry)
+{
+    if (!geometry)
+        return false;
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (FAILED(geometry->get_IsEmpty(&empty)) || empty != VARIANT_FALSE)
+        return false;
+    auto validity = QueryAs<IGeometryValidity>(geometry);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    return validity && SUCCEEDED(validity->get_IsValid(&valid)) && valid != VARIANT_FALSE;
+}
 
 } // namespace GPFunctionBase

@@ -368,7 +368,7 @@ TEST(ClassListTest, ListedNamesAndIdentifiersAreDistinct)
 // that lands, or one that goes missing, shows here.
 constexpr struct {
     std::size_t first, last;
-} kBuiltPositions[] = {{1, 233}, {267, 267}, {270, 286}};
+} kBuiltPositions[] = {{1, 233}, {267, 286}};
 
 TEST(ClassListTest, TheTableBuildsTheseRows)
 {

@@ -289,6 +289,27 @@ TEST_F(HostDataTest, TilesPrintEachTileAndTheirCount)
     EXPECT_EQ(2, Host("", {"tiles", Path("spots.gpkg") + "/spots", "--factor"}).code);
 }
 
+// The feature solutions of a line layer: its endpoint pairs, with and
+// without a key, its gaps within a distance and its untouched lines.
+TEST_F(HostDataTest, FeatureSolutionsPrintOneLinePerResult)
+{
+    WriteLayers("GPKG", Path("roads.gpkg"),
+                {{"roads", wkbLineString, {{"name", OFTString}},
+                  {"LINESTRING (0 0, 10 0)", "LINESTRING (10 0, 20 0)", "LINESTRING (21 0, 30 0)",
+                   "LINESTRING (50 50, 60 60)"}}});
+    const std::string layer = Path("roads.gpkg") + "/roads";
+    HostRun run = Host("", {"feature-solutions", "pairs", layer, "--key", "name"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_EQ("1 2 10 0\n", run.output);
+    run = Host("", {"feature-solutions", "gaps", layer, "--distance", "2"});
+    EXPECT_EQ("2 -1 20 0\n3 -1 21 0\n", run.output);
+    run = Host("", {"feature-solutions", "untouched", layer});
+    EXPECT_EQ("3 -1\n4 -1\n", run.output);
+    EXPECT_EQ(2, Host("", {"feature-solutions", "pairs", layer, "--key", "absent"}).code);
+    EXPECT_EQ(2, Host("", {"feature-solutions", "loops", layer}).code);
+    EXPECT_EQ(2, Host("", {"feature-solutions", "gaps", layer, "--distance", "x"}).code);
+}
+
 // Data elements checked against domains made by class name: routes are
 // lines with measures; a query table's choices are its tables' fields
 // named by table.

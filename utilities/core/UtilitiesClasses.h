@@ -10,5 +10,7 @@ ClassMaker GPUtilitiesClass() noexcept;
 ClassMaker GPCIMRepositoryClass() noexcept;
 ClassMaker GPStaticLibsWrapperClass() noexcept;
 ClassMaker GPKnowledgeGraphUtilitiesClass() noexcept;
+ClassMaker GPFeatureSolutionsClass() noexcept;
+ClassMaker GPFeatureSolutionsResultClass() noexcept;
 
 } // namespace kavo

@@ -227,15 +227,50 @@ protected:
     ~ICurve() = default;
 };
 
-// Containment by an envelope or a polygon: every point of the other shape
-// lies inside or on the boundary. An empty shape contains nothing and is
-// contained by nothing.
+// Relations of two shapes. Contains: every point of the other shape lies
+// inside or on the boundary of an envelope or a polygon, or on a polyline's
+// paths. Disjoint: the shapes (a polygon with its inside) share no point.
+// An empty shape contains nothing, is contained by nothing and is disjoint
+// from everything.
 struct IRelationalOperator : IUnknown {
-    static constexpr IID iid = MakeGuid("{20434768-0846-5FE5-B029-3AD0BB804643}");
+    static constexpr IID iid = MakeGuid("{1B07790E-38C5-11D0-92D2-00805F7C28B0}");
     virtual HRESULT Contains(IGeometry* other, VARIANT_BOOL* contains) = 0;
+    virtual HRESULT Disjoint(IGeometry* other, VARIANT_BOOL* disjoint) = 0;
 
 protected:
     ~IRelationalOperator() = default;
+};
+
+// Where a polyline or polygon meets another shape, of one dimension: 1 the
+// points where their paths or rings cross or touch (a new multipoint), 2
+// the stretches their paths or rings share (a new polyline). A polygon
+// meets through its rings; the result holds this shape's spatial reference.
+// E_INVALIDARG for another dimension or a shape that is no point,
+// multipoint, polyline, polygon or envelope.
+inline constexpr LONG kavoIntersectPoints = 1;
+inline constexpr LONG kavoIntersectLines = 2;
+struct IIntersectByDimension : IUnknown {
+    static constexpr IID iid = MakeGuid("{1B077911-38C5-11D0-92D2-00805F7C28B0}");
+    virtual HRESULT Intersect(IGeometry* other, LONG dimension, IGeometry** result) = 0;
+
+protected:
+    ~IIntersectByDimension() = default;
+};
+
+// The nearest point of a polyline's paths or a polygon's rings (part code
+// 4, the only one answered; others E_INVALIDARG) to the query point, when
+// it lies within the search radius: hit true, the hit point given those
+// coordinates, the distance, the part and the segment within it, and
+// whether the query lies right of the segment. No hit: hit false, the
+// distance 0, the part and segment -1, the hit point unchanged.
+inline constexpr LONG kavoHitBoundary = 4;
+struct IHitTest : IUnknown {
+    static constexpr IID iid = MakeGuid("{0EB12C6E-18F6-11D1-8337-0000F8775BE9}");
+    virtual HRESULT HitTest(IPoint* query, double searchRadius, LONG part, IPoint* hitPoint, double* hitDistance,
+                            LONG* hitPart, LONG* hitSegment, VARIANT_BOOL* rightSide, VARIANT_BOOL* hit) = 0;
+
+protected:
+    ~IHitTest() = default;
 };
 
 // Whether the shape is well formed: finite coordinates; a polyline of at

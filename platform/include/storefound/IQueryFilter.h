@@ -8,6 +8,9 @@
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
 
+struct IGeometry;
+struct ISpatialReference;
+
 // Persists itself (stream, XML type "QueryFilter") and clones.
 inline constexpr CLSID CLSID_QueryFilter = MakeGuid("{FDFEBD95-ED75-11D0-9A95-080009EC734B}");
 
@@ -31,4 +34,20 @@ struct IQueryFilter : IUnknown {
 
 protected:
     ~IQueryFilter() = default;
+};
+
+// The query filter's spatial part: a search gives only the rows whose shape
+// meets the envelope of the geometry (none: no spatial limit), with their
+// shapes moved into the output spatial reference given for the shape field
+// (none: the class's own). Neither travels in the filter's persisted forms;
+// a copy holds the same objects.
+struct ISpatialFilter : IUnknown {
+    static constexpr IID iid = MakeGuid("{A53E3D4D-BCB5-5C72-A879-6864688E02A5}");
+    virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+    virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+    virtual HRESULT putref_OutputSpatialReference(BSTR fieldName, ISpatialReference* spatialReference) = 0;
+    virtual HRESULT get_OutputSpatialReference(BSTR fieldName, ISpatialReference** spatialReference) = 0;
+
+protected:
+    ~ISpatialFilter() = default;
 };

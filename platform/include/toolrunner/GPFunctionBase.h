@@ -13,6 +13,7 @@ struct IFeatureWorkspace;
 struct IStringArray;
 struct IWorkspace;
 struct IGPEnvironmentManager;
+struct IGeometry;
 struct IGPValue;
 struct ISpatialReference;
 
@@ -59,5 +60,9 @@ double GetLinearDistanceFromSR(IGPValue* value, ISpatialReference* spatialRefere
 // The text of the named environment's value: S_OK with the text, S_FALSE
 // and an empty text when the environment or its value is missing or empty.
 HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, std::wstring& text);
+
+// Whether the shape is one a tool can work on: not null, not empty, and
+// well formed as the geometry library judges it.
+bool IsGeometryValid(IGeometry* geometry);
 
 } // namespace GPFunctionBase
