@@ -134,7 +134,7 @@ public:
     HRESULT UIRequest(IUnknown* argument, IUnknown** result) override;
     HRESULT RefreshBlockSkipZORSchemaLockCheck(VARIANT_BOOL keepUnlocked) override;
 
-    // Elements of special dataset types (SpecialDatasetElements.cpp).
+    // Elements of drawing, TIN, point collection and building datasets (SourceDatasetElements.cpp).
     HRESULT CreateDataElementForDatasetType(LONG datasetType, IDataElement** element) override;
     HRESULT FillDataElementForDatasetType(LONG datasetType, IUnknown* source, IUnknown* target) override;
 

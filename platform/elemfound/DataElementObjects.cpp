@@ -19,7 +19,7 @@
 // kind's properties by name. Children, layers and the building element's
 // object are not persisted.
 #include "DataElementObjects.h"
-#include "SpecialElementParts.h"
+#include "SourceElementParts.h"
 
 #include "com/activation.h"
 #include "com/errors.h"

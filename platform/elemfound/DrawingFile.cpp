@@ -1,6 +1,6 @@
 // The drawing source over GDAL's DXF and DGN drivers: the file is read once,
 // read-only, when it is opened; the source then answers from what it read.
-#include "elemfound/SpecialDatasets.h"
+#include "elemfound/SourceDatasets.h"
 
 #include "com/PlatformObject.h"
 #include "com/errors.h"

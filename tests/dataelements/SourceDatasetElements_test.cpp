@@ -6,7 +6,7 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/LayerElements.h"
-#include "elemfound/SpecialDatasets.h"
+#include "elemfound/SourceDatasets.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/IXMLSerialize.h"
@@ -603,7 +603,7 @@ TEST_F(DEUtilitiesTest, BuildingListsAndPropertiesTakeTheirFormsAndFallbacks)
 
 // ---- The elements' stored forms -----------------------------------------
 
-TEST(SpecialElementsTest, PropertiesSurviveXmlIntoAUsedElement)
+TEST(SourceDatasetElementsTest, PropertiesSurviveXmlIntoAUsedElement)
 {
     auto element = NewElementOf<IDEBuilding>(CLSID_DEBuilding);
     ASSERT_EQ(S_OK, element->put_Property19(BString(L"nineteen <&>").get()));
@@ -623,7 +623,7 @@ TEST(SpecialElementsTest, PropertiesSurviveXmlIntoAUsedElement)
 // A point collection element's stream of the form before its properties:
 // the bytes of today's form with the version set back and the properties'
 // part cut off.
-TEST(SpecialElementsTest, AStreamOfTheOlderFormLoadsIntoAUsedElement)
+TEST(SourceDatasetElementsTest, AStreamOfTheOlderFormLoadsIntoAUsedElement)
 {
     auto element = NewElementOf<IDEPointCollection3>(CLSID_DELasDataset);
     ASSERT_EQ(S_OK, QueryAs<IDataElement>(element.get())->put_CatalogPath(BString(L"/d/cloud.lasd").get()));

@@ -1,4 +1,4 @@
-#include "SpecialElementParts.h"
+#include "SourceElementParts.h"
 
 #include "oxbase/String.h"
 

@@ -14,7 +14,7 @@
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/LayerElements.h"
-#include "elemfound/SpecialDatasets.h"
+#include "elemfound/SourceDatasets.h"
 #include "oxbase/BString.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"

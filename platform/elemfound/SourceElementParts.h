@@ -6,7 +6,7 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "elemfound/SpecialDatasets.h"
+#include "elemfound/SourceDatasets.h"
 #include "oxbase/BString.h"
 #include "oxbase/IXMLSerialize.h"
 #include "oxbase/StreamHelpers.h"

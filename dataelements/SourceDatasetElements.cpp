@@ -9,7 +9,7 @@
 #include "com/variant.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/LayerElements.h"
-#include "elemfound/SpecialDatasets.h"
+#include "elemfound/SourceDatasets.h"
 #include "oxbase/BString.h"
 #include "oxbase/DoubleArray.h"
 #include "oxbase/JSONObject.h"
