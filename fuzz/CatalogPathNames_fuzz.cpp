@@ -2,8 +2,9 @@
 // the container of a path, the workspace name and the catalog path split,
 // with the real workspace factories in an empty working folder: no crash,
 // no leak, nothing written there, and a failure whenever the split refuses
-// the trimmed text.
+// the trimmed text. Only the split sees paths that leave the folder.
 #include "FuzzTarget.h"
+#include "ScratchFolder.h"
 
 #include "dataelements/DEUtilities.h"
 
@@ -13,21 +14,14 @@
 #include "storefound/IWorkspace.h"
 #include "toolrunner/ParseCatalogPath.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Scratch {
-    Scratch() : root(fs::temp_directory_path() / ("catalog-path-names-fuzz-" + std::to_string(::getpid())))
+    Scratch() : folder("catalog-path-names-fuzz")
     {
-        fs::create_directories(root);
-        fs::current_path(root);
         FUZZ_CHECK(StorefoundRegisterClasses() == S_OK);
         object = new kavo::DEUtilities(nullptr);
     }
@@ -35,11 +29,8 @@ struct Scratch {
     {
         object->Release();
         StorefoundUnregisterClasses();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(root, error);
     }
-    fs::path root;
+    fuzztarget::ScratchFolder folder;
     kavo::DEUtilities* object;
 };
 
@@ -48,8 +39,6 @@ Scratch& TheScratch()
     static Scratch scratch;
     return scratch;
 }
-
-bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 } // namespace
 
@@ -74,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring text;
     for (std::size_t at = 0; at + 1 < size; at += 2)
         text.push_back(static_cast<wchar_t>(data[at] | (data[at + 1] << 8)));
+    // The split reads no file; the rest only inside the working folder.
+    GeoprocessingUtil::CatalogPathParts parts;
+    const LONG split = GeoprocessingUtil::ParseCatalogPath(text, parts);
+    FUZZ_CHECK(split == 0 || split == 1);
+    if (!fuzztarget::StaysInside(text))
+        return 0;
     kavo::DEUtilities* object = scratch.object;
 
     ComPtr<IArray> names;
@@ -86,10 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BString path(text);
     const HRESULT named = object->GetWorkspaceName(path.get(), workspace.put());
     FUZZ_CHECK(SUCCEEDED(named) == static_cast<bool>(workspace));
-    GeoprocessingUtil::CatalogPathParts parts;
-    const LONG split = GeoprocessingUtil::ParseCatalogPath(text, parts);
-    FUZZ_CHECK(split == 0 || split == 1);
-    FUZZ_CHECK(IsEmpty(scratch.root));
+    FUZZ_CHECK(scratch.folder.IsEmpty());
     // The caches stay small over a long run.
     object->ClearDatasetCache(200);
     object->ClearDatasetCache(-200);

@@ -2,12 +2,13 @@
 // in an empty working folder: CanParse, Parse, and the data elements of the
 // name a parser gives, with and without full properties. No crash, no leak,
 // nothing written in the folder, a name only when Parse succeeds and
-// always when it answers S_OK.
+// always when it answers S_OK. Paths that leave the folder are not tried.
 //
 // The input is UTF-16LE: the path, then optionally U+001E and the text of
 // the portal's one ".rud" file, then U+001E and the portal settings' JSON
 // list of federated servers. The file is written beside the working folder.
 #include "FuzzTarget.h"
+#include "ScratchFolder.h"
 
 #include "dataelements/parsers/GpVirtualPathParser.h"
 #include "library/LibraryClasses.h"
@@ -23,8 +24,6 @@
 #include "storefound/IWorkspace.h"
 #include "veltraxis/IGPUtilities.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-    Scratch() : root(fs::temp_directory_path() / ("catalog-path-parsers-fuzz-" + std::to_string(::getpid())))
+    Scratch() : folder("catalog-path-parsers-fuzz")
     {
-        fs::create_directories(root);
-        fs::current_path(root);
         FUZZ_CHECK(StorefoundRegisterClasses() == S_OK);
         // Every class of the table is installed, so that the parsers reach
         // the utilities objects, values and elements they create.
@@ -62,9 +59,6 @@ struct Scratch {
     {
         RevokeClasses();
         StorefoundUnregisterClasses();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(root, error);
     }
     void RevokeClasses()
     {
@@ -72,7 +66,7 @@ struct Scratch {
             CoRevokePlatformClass(*clsid);
         installed.clear();
     }
-    fs::path root;
+    fuzztarget::ScratchFolder folder;
     std::vector<const CLSID*> installed;
     // The per-thread singletons, let go after each input while the thread's
     // own data (its memory workspaces) is still there.
@@ -133,7 +127,7 @@ void SetPortalSetting(const wchar_t* name, const std::wstring& value)
 // ".rud" file and its federated servers.
 struct PortalSettings {
     PortalSettings(const Scratch& scratch, std::wstring_view parts)
-        : file(scratch.root.string() + "-portal.rud")
+        : file(scratch.folder.Root().string() + "-portal.rud")
     {
         const std::size_t split = parts.find(kSeparator);
         std::ofstream(file, std::ios::binary) << Utf8FromWide(parts.substr(0, split));
@@ -151,8 +145,6 @@ struct PortalSettings {
     }
     fs::path file;
 };
-
-bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 } // namespace
 
@@ -195,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split != std::wstring::npos)
         portal.emplace(scratch, std::wstring_view(text).substr(split + 1));
     const BString path(text.substr(0, split));
+    if (!fuzztarget::StaysInside(path.view()))
+        return 0;
     for (const CLSID* clsid : scratch.classes) {
         ComPtr<IParseNameString> parser;
         FUZZ_CHECK(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IParseNameString::iid,
@@ -218,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(SUCCEEDED(described) || !element);
         }
     }
-    FUZZ_CHECK(IsEmpty(scratch.root));
+    FUZZ_CHECK(scratch.folder.IsEmpty());
     ReleaseSingletons(scratch);
     return 0;
 }

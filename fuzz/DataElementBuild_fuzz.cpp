@@ -2,8 +2,9 @@
 // the parsing of a catalog path, with the real workspace factories in an
 // empty working folder: no crash, no leak, nothing written there, no
 // element handed out with a failure, and a built element's catalog path
-// builds again.
+// builds again. Paths that leave the folder are not tried.
 #include "FuzzTarget.h"
+#include "ScratchFolder.h"
 
 #include "dataelements/DEUtilities.h"
 
@@ -13,21 +14,14 @@
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/IWorkspace.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Scratch {
-    Scratch() : root(fs::temp_directory_path() / ("data-element-build-fuzz-" + std::to_string(::getpid())))
+    Scratch() : folder("data-element-build-fuzz")
     {
-        fs::create_directories(root);
-        fs::current_path(root);
         FUZZ_CHECK(StorefoundRegisterClasses() == S_OK);
         object = new kavo::DEUtilities(nullptr);
         FUZZ_CHECK(SUCCEEDED(OxCreateInstance(CLSID_DERetrievalOptions, options)));
@@ -39,11 +33,8 @@ struct Scratch {
         options.reset();
         object->Release();
         StorefoundUnregisterClasses();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(root, error);
     }
-    fs::path root;
+    fuzztarget::ScratchFolder folder;
     kavo::DEUtilities* object;
     ComPtr<IDEBrowseOptions> options;
 };
@@ -53,8 +44,6 @@ Scratch& TheScratch()
     static Scratch scratch;
     return scratch;
 }
-
-bool IsEmpty(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 } // namespace
 
@@ -78,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring text;
     for (std::size_t at = 0; at + 1 < size; at += 2)
         text.push_back(static_cast<wchar_t>(data[at] | (data[at + 1] << 8)));
+    if (!fuzztarget::StaysInside(text))
+        return 0;
     kavo::DEUtilities* object = scratch.object;
     BString path(text);
 
@@ -101,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VARIANT_BOOL optionE = VARIANT_FALSE;
     object->get_OptionE(&optionE);
     FUZZ_CHECK(optionE == VARIANT_TRUE);
-    FUZZ_CHECK(IsEmpty(scratch.root));
+    FUZZ_CHECK(scratch.folder.IsEmpty());
     object->ClearDatasetCache(200);
     object->ClearDatasetCache(-200);
     object->ResetCaches(1);

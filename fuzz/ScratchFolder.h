@@ -1,0 +1,65 @@
+// The empty working folder a path fuzz target runs in: made under the
+// temporary folder, entered for the run, and removed with everything in it
+// at exit. Paths that leave it would reach the machine's own files, whose
+// number and size no input bounds, so a target keeps to texts that stay
+// inside.
+#pragma once
+
+#include <unistd.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fuzztarget {
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name)
+        : root_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(root_);
+        std::filesystem::current_path(root_);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), error);
+        std::filesystem::remove_all(root_, error);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Root() const { return root_; }
+    bool IsEmpty() const
+    {
+        return std::filesystem::directory_iterator(root_) == std::filesystem::directory_iterator();
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Whether a path text names only what lies under the working folder: no
+// separator at its start and no ".." step. Leading blanks count for
+// nothing, as the path parsers trim them; drives, driver prefixes and
+// GDAL's virtual file systems the local path check refuses already.
+inline bool StaysInside(std::wstring_view path)
+{
+    const auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
+    while (!path.empty() && std::iswspace(path.front()))
+        path.remove_prefix(1);
+    if (!path.empty() && separator(path.front()))
+        return false;
+    for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+        const bool stepStart = at == 0 || separator(path[at - 1]);
+        const bool stepEnd = at + 2 == path.size() || separator(path[at + 2]);
+        if (stepStart && stepEnd && path[at] == L'.' && path[at + 1] == L'.')
+            return false;
+    }
+    return true;
+}
+
+} // namespace fuzztarget
