@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -365,16 +366,43 @@ TEST_F(DatasetCopiesTest, ACopyThatFailsHalfWayLeavesNoOutputAndTheRetrySucceeds
     ASSERT_EQ(S_OK, records->putref_RecordSet(builder.query<IRecordSet>().get()));
     const auto value = QueryAs<IGPValue>(records.get());
 
-    failing->failAt = 500;
-    EXPECT_EQ(E_FAIL, Copy(value.get(), At("out.gpkg") + "/counts2"));
-    EXPECT_FALSE(HasLayer(At("out.gpkg"), "counts2"));
+    // Into a shapefile folder the copy is a dBASE table beside others.
+    std::filesystem::create_directories(folder_ / "shapes");
+    WriteLayer("ESRI Shapefile", At("shapes/counts.dbf"), "counts", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}});
+    WriteLayer("ESRI Shapefile", At("shapes/counts2x.dbf"), "counts2x", wkbNone, {{"n", OFTInteger}},
+               {{{"2"}, nullptr}});
+    const auto shapeFiles = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ / "shapes"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto neighbours = shapeFiles();
 
-    failing->failAt = 0;
-    ASSERT_EQ(S_OK, Copy(value.get(), At("out.gpkg") + "/counts2"));
-    const auto copied = ReadLayer(At("out.gpkg"), "counts2");
-    ASSERT_EQ(1000u, copied.size());
-    EXPECT_EQ("499", copied[499].at("n"));
-    EXPECT_EQ("row 999", copied[999].at("label"));
+    const struct {
+        std::string path;
+        std::string readFrom;
+    } targets[] = {{At("out.gpkg") + "/counts2", At("out.gpkg")}, {At("shapes/counts2.dbf"), At("shapes/counts2.dbf")}};
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.path);
+        const bool folder = target.path == target.readFrom;
+        failing->failAt = 500;
+        EXPECT_EQ(E_FAIL, Copy(value.get(), target.path));
+        if (folder) {
+            EXPECT_EQ(neighbours, shapeFiles());
+        } else {
+            EXPECT_FALSE(HasLayer(target.readFrom, "counts2"));
+        }
+
+        failing->failAt = 0;
+        ASSERT_EQ(S_OK, Copy(value.get(), target.path));
+        const auto copied = ReadLayer(target.readFrom, "counts2");
+        ASSERT_EQ(1000u, copied.size());
+        EXPECT_EQ("499", copied[499].at("n"));
+        EXPECT_EQ("row 999", copied[999].at("label"));
+    }
+    EXPECT_EQ((std::vector<ReadRow>{{{"n", "1"}, {"@shape", "<none>"}}}), ReadLayer(At("shapes/counts.dbf"), "counts"));
 }
 
 TEST_F(DatasetCopiesTest, TargetsThatMayNotBeWrittenAreRefused)
