@@ -16,6 +16,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/ITable.h"
 #include "storefound/StorefoundTypes.h"
+#include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
@@ -275,6 +276,44 @@ TEST_F(DatasetCopiesTest, AGeoPackageFeatureClassArrivesWholeInAFileGeodatabase)
     for (std::size_t i = 0; i < original.size(); ++i)
         for (const char* name : {"code", "area", "name", "seen", "@shape"})
             EXPECT_EQ(original[i].at(name), withoutZone(copied[i].at(name))) << "row " << i << " field " << name;
+}
+
+// "<x>.gdb/<feature dataset>/<name>" puts a feature class copy in that
+// feature dataset (named in any case); a table or a missing feature dataset
+// makes nothing.
+TEST_F(DatasetCopiesTest, AFeatureClassArrivesInAFeatureDatasetOfAFileGeodatabase)
+{
+    WriteLayer("GPKG", At("city.gpkg"), "parcels", wkbPoint, {{"code", OFTInteger}},
+               {{{"7"}, "POINT (1 2)"}, {{"8"}, "POINT (3 4)"}});
+    WriteLayer("GPKG", At("notes.gpkg"), "notes", wkbNone, {{"code", OFTInteger}}, {{{"1"}, nullptr}});
+    static const char* const inInfra[] = {"FEATURE_DATASET=Infra", nullptr};
+    WriteLayers("OpenFileGDB", At("out.gdb"), {{"wells", wkbPoint, {{"name", OFTString}}, {"POINT (5 6)"}, inInfra}});
+
+    ASSERT_EQ(S_OK, Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/infra/parcels2"));
+    EXPECT_EQ(kTargetExists,
+              Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/Infra/parcels2"));
+    EXPECT_EQ(E_INVALIDARG, Copy(TableValue(folder_.wstring() + L"/notes.gpkg/notes").get(), At("out.gdb") + "/Infra/notes2"));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+              Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/Roads/parcels3"));
+
+    GDALDatasetH written = GDALOpenEx(At("out.gdb").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    GDALGroupH root = GDALDatasetGetRootGroup(written);
+    ASSERT_NE(root, nullptr);
+    GDALGroupH infra = GDALGroupOpenGroup(root, "Infra", nullptr);
+    ASSERT_NE(infra, nullptr);
+    char** names = GDALGroupGetVectorLayerNames(infra, nullptr);
+    EXPECT_NE(-1, CSLFindString(names, "parcels2"));
+    CSLDestroy(names);
+    GDALGroupRelease(infra);
+    GDALGroupRelease(root);
+    for (const char* missing : {"notes2", "parcels3"})
+        EXPECT_EQ(nullptr, GDALDatasetGetLayerByName(written, missing)) << missing;
+    GDALClose(written);
+    const auto copied = ReadLayer(At("out.gdb"), "parcels2");
+    ASSERT_EQ(2u, copied.size());
+    EXPECT_EQ("8", copied[1].at("code"));
+    EXPECT_EQ("POINT (3 4)", copied[1].at("@shape"));
 }
 
 TEST_F(DatasetCopiesTest, AShapefileArrivesThroughItsTableViewsFieldInfo)
