@@ -289,12 +289,12 @@ TEST_F(DatasetCopiesTest, AFeatureClassArrivesInAFeatureDatasetOfAFileGeodatabas
     static const char* const inInfra[] = {"FEATURE_DATASET=Infra", nullptr};
     WriteLayers("OpenFileGDB", At("out.gdb"), {{"wells", wkbPoint, {{"name", OFTString}}, {"POINT (5 6)"}, inInfra}});
 
-    ASSERT_EQ(S_OK, Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/infra/parcels2"));
-    EXPECT_EQ(kTargetExists,
-              Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/Infra/parcels2"));
-    EXPECT_EQ(E_INVALIDARG, Copy(TableValue(folder_.wstring() + L"/notes.gpkg/notes").get(), At("out.gdb") + "/Infra/notes2"));
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-              Copy(TableValue(folder_.wstring() + L"/city.gpkg/parcels").get(), At("out.gdb") + "/Roads/parcels3"));
+    const auto parcels = TableValue(folder_.wstring() + L"/city.gpkg/parcels");
+    const auto notes = TableValue(folder_.wstring() + L"/notes.gpkg/notes");
+    ASSERT_EQ(S_OK, Copy(parcels.get(), At("out.gdb") + "/infra/parcels2"));
+    EXPECT_EQ(kTargetExists, Copy(parcels.get(), At("out.gdb") + "/Infra/parcels2"));
+    EXPECT_EQ(E_INVALIDARG, Copy(notes.get(), At("out.gdb") + "/Infra/notes2"));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Copy(parcels.get(), At("out.gdb") + "/Roads/parcels3"));
 
     GDALDatasetH written = GDALOpenEx(At("out.gdb").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     ASSERT_NE(written, nullptr);
