@@ -377,6 +377,33 @@ TEST_F(DatasetCopiesTest, ACopyThatFailsHalfWayLeavesNoOutputAndTheRetrySucceeds
     EXPECT_EQ("row 999", copied[999].at("label"));
 }
 
+// A copy of a table without rows leaves an empty table; a later copy into
+// the same GeoPackage that fails after its first row takes only its own
+// output away.
+TEST_F(DatasetCopiesTest, AnEmptyCopyStaysWhenALaterCopyRollsBack)
+{
+    WriteLayer("GPKG", At("none.gpkg"), "none", wkbNone, {{"n", OFTInteger}}, {});
+    WriteLayer("GPKG", At("some.gpkg"), "some", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}, {{"2"}, nullptr}});
+    CreateEmpty("GPKG", At("out.gpkg"));
+    ASSERT_EQ(S_OK, Copy(TableValue((folder_ / "none.gpkg" / "none").wstring()).get(), At("out.gpkg") + "/empty"));
+
+    ComPtr<ITable> real;
+    ASSERT_EQ(S_OK, OpenTableOfPath((folder_ / "some.gpkg" / "some").wstring().c_str(), real.put()));
+    auto failing = ComPtr<FailingTable>::attach(new FailingTable(nullptr));
+    failing->Wrap(real);
+    ComPtr<IRecordSetBuilder> builder;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_RecordSet, builder));
+    ASSERT_EQ(S_OK, builder->SetSourceTable(static_cast<ITable*>(failing.get()), nullptr));
+    auto records = New<kavo::GPRecordSet, IGPRecordSet2>();
+    ASSERT_EQ(S_OK, records->putref_RecordSet(builder.query<IRecordSet>().get()));
+    failing->failAt = 2;
+    EXPECT_EQ(E_FAIL, Copy(QueryAs<IGPValue>(records.get()).get(), At("out.gpkg") + "/partial"));
+
+    EXPECT_FALSE(HasLayer(At("out.gpkg"), "partial"));
+    ASSERT_TRUE(HasLayer(At("out.gpkg"), "empty"));
+    EXPECT_TRUE(ReadLayer(At("out.gpkg"), "empty").empty());
+}
+
 TEST_F(DatasetCopiesTest, TargetsThatMayNotBeWrittenAreRefused)
 {
     WriteLayer("GPKG", At("city.gpkg"), "parcels", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}});
