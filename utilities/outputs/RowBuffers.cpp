@@ -98,6 +98,18 @@ std::size_t BlockSize(LONG rows, LONG fields) noexcept
     return product > std::numeric_limits<std::size_t>::max() / sizeof(VARIANT) ? 0 : static_cast<std::size_t>(product);
 }
 
+// The field count of the cursor and the values a block of rowCount rows of
+// them holds: E_FAIL for a cursor without fields, E_OUTOFMEMORY for a block
+// too large to address.
+HRESULT BlockOf(ICursor* cursor, LONG rowCount, LONG& count, std::size_t& size)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
+    size = BlockSize(rowCount, count);
+    RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+    return S_OK;
+}
+
 // A copy of a stored value; an object is copied through its stream form,
 // or kept itself when it has none.
 HRESULT CopyValue(const VARIANT& source, VARIANT& target)
@@ -385,11 +397,9 @@ HRESULT GPUtilities::ReadRowBlock(ICursor* cursor, LONG rowCount, VARIANT** bloc
     if (rowCount < 1)
         return S_FALSE;
     return Boundary([&]() -> HRESULT {
-        ComPtr<IFields> fields;
         LONG count = 0;
-        RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-        const std::size_t size = BlockSize(rowCount, count);
-        RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+        std::size_t size = 0;
+        RETURN_IF_FAILED(BlockOf(cursor, rowCount, count, size));
         // Every slot starts VT_EMPTY, so a block cut short frees cleanly.
         VARIANT* made = AllocValues(size);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, made);
@@ -424,11 +434,9 @@ HRESULT GPUtilities::AllocRowBlock(ICursor* cursor, LONG rowCount, VARIANT** blo
     *block = nullptr;
     if (rowCount < 1)
         return S_FALSE;
-    ComPtr<IFields> fields;
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-    const std::size_t size = BlockSize(rowCount, count);
-    RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+    std::size_t size = 0;
+    RETURN_IF_FAILED(BlockOf(cursor, rowCount, count, size));
     *block = AllocValues(size);
     return *block ? S_OK : E_OUTOFMEMORY;
 }
@@ -438,11 +446,10 @@ HRESULT GPUtilities::FreeRowBlock(ICursor* cursor, VARIANT* block, LONG rowCount
     RETURN_HR_IF(E_POINTER, !cursor || !block);
     if (rowCount < 1)
         return S_FALSE;
-    ComPtr<IFields> fields;
+    // No block that was made is too large; such a count is not a block's.
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-    const std::size_t size = BlockSize(rowCount, count);
-    RETURN_HR_IF(E_FAIL, size == 0);
+    std::size_t size = 0;
+    RETURN_FAIL_IF_FAILED(BlockOf(cursor, rowCount, count, size));
     FreeValues(block, size);
     return S_OK;
 }
