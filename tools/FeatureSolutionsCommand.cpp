@@ -1,6 +1,7 @@
 #include "FeatureSolutionsCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -12,7 +13,6 @@
 #include "storefound/ITable.h"
 #include "veltraxis/IGPFeatureSolutions.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -65,9 +65,7 @@ int RunFeatureSolutions(std::span<const std::string_view> args, std::FILE* out, 
             return Usage(err);
         const std::string_view value = args[++i];
         if (word == "--distance") {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), distance);
-            if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(distance) ||
-                distance < 0) {
+            if (!ParseNumber(value, distance) || !std::isfinite(distance) || distance < 0) {
                 std::fputs("error: --distance needs a number of 0 or more\n", err);
                 return kBadInput;
             }

@@ -1,6 +1,7 @@
 #include "RowsCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -16,7 +17,6 @@
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 
-#include <charconv>
 #include <filesystem>
 #include <string>
 
@@ -92,8 +92,7 @@ int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* e
     LONG count = 100;
     const bool counted = args.size() == 4 && args[2] == "--count";
     if (counted) {
-        const auto [end, problem] = std::from_chars(args[3].data(), args[3].data() + args[3].size(), count);
-        if (problem != std::errc() || end != args[3].data() + args[3].size()) {
+        if (!ParseNumber(args[3], count)) {
             std::fputs("error: --count needs a whole number\n", err);
             return kBadInput;
         }

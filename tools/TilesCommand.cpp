@@ -1,6 +1,7 @@
 #include "TilesCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -14,7 +15,6 @@
 #include "toolrunner/PhysicalMemory.h"
 #include "veltraxis/IGPCreateTiles.h"
 
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,13 +31,6 @@ struct Point {
     double x;
     double y;
 };
-
-template <class Number>
-bool ParseNumber(std::string_view text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
 
 // The memory the tile cursor reckons with, for this run of the host.
 bool SetMemory(std::uint64_t bytes)
