@@ -14,7 +14,6 @@
 #include "veltraxis/IGPFeatureSolutions.h"
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,7 @@ int RunFeatureSolutions(std::span<const std::string_view> args, std::FILE* out, 
     if (scan != "pairs" && scan != "gaps" && scan != "untouched")
         return Usage(err);
     std::wstring path;
-    try {
-        path = std::filesystem::path(std::string(args[1])).wstring();
-    } catch (...) {
+    if (!WideOfWord(args[1], path)) {
         std::fputs("error: the path is not valid text\n", err);
         return kBadInput;
     }
@@ -69,8 +66,9 @@ int RunFeatureSolutions(std::span<const std::string_view> args, std::FILE* out, 
                 std::fputs("error: --distance needs a number of 0 or more\n", err);
                 return kBadInput;
             }
-        } else {
-            keys.push_back(std::filesystem::path(std::string(value)).wstring());
+        } else if (!WideOfWord(value, keys.emplace_back())) {
+            std::fputs("error: a field name is not valid text\n", err);
+            return kBadInput;
         }
     }
 

@@ -17,7 +17,6 @@
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 
-#include <filesystem>
 #include <string>
 
 namespace host {
@@ -33,24 +32,13 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kFailed;
 }
 
-// The path of a word, or false when it is no valid text.
-bool PathOf(std::string_view word, std::wstring& path)
-{
-    try {
-        path = std::filesystem::path(std::string(word)).wstring();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // "copy SOURCE TARGET": the source's data copied to the target path, the
 // status and the target's row count printed.
 int RunCopy(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
     std::wstring source;
     std::wstring target;
-    if (!PathOf(args[1], source) || !PathOf(args[2], target)) {
+    if (!WideOfWord(args[1], source) || !WideOfWord(args[2], target)) {
         std::fputs("error: a path is not valid text\n", err);
         return kBadInput;
     }
@@ -103,7 +91,7 @@ int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* e
         return kBadInput;
     }
     std::wstring path;
-    if (!PathOf(args[1], path)) {
+    if (!WideOfWord(args[1], path)) {
         std::fputs("error: the path is not valid text\n", err);
         return kBadInput;
     }

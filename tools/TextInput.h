@@ -31,6 +31,10 @@ bool ReadTextSource(const std::string& path, std::string& bytes, std::string& pr
 // of the platform's file reader.
 std::string FileProblem(HRESULT hr);
 
+// The word of the command line as wide text, converted the way paths are;
+// false when it is no valid text in the locale.
+bool WideOfWord(std::string_view word, std::wstring& text);
+
 // Reads the whole word as a number of the type: false for a word that is
 // not one, has more after it, or is out of the type's range.
 template <class Number>

@@ -16,7 +16,6 @@
 #include "veltraxis/IGPCreateTiles.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,9 +113,7 @@ int RunTiles(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
             ++i;
             continue;
         }
-        try {
-            paths.push_back(std::filesystem::path(std::string(word)).wstring());
-        } catch (...) {
+        if (!WideOfWord(word, paths.emplace_back())) {
             std::fputs("error: a path is not valid text\n", err);
             return kBadInput;
         }
