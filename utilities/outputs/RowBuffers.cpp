@@ -68,6 +68,15 @@ HRESULT RowFieldCount(IRow* row, LONG& count)
     return S_OK;
 }
 
+// A row's stored values and its field count: E_FAIL for a row that keeps
+// no values or has no fields.
+HRESULT StoredRow(IRow* row, RowStorage& storage, LONG& count)
+{
+    RETURN_IF_FAILED(StorageOf(row, storage));
+    RETURN_HR_IF(E_FAIL, storage.Empty());
+    return RowFieldCount(row, count);
+}
+
 // An array of count values, each VT_EMPTY, from the C runtime's heap.
 VARIANT* AllocValues(std::size_t count) noexcept
 {
@@ -340,10 +349,8 @@ HRESULT GPUtilities::CopyRowValues(IRow* row, VARIANT** values)
     *values = nullptr;
     return Boundary([&]() -> HRESULT {
         RowStorage storage;
-        RETURN_IF_FAILED(StorageOf(row, storage));
-        RETURN_HR_IF(E_FAIL, storage.Empty());
         LONG count = 0;
-        RETURN_IF_FAILED(RowFieldCount(row, count));
+        RETURN_IF_FAILED(StoredRow(row, storage, count));
         VARIANT* made = AllocValues(static_cast<std::size_t>(count));
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, made);
         if (const HRESULT copied = CopyEntries(storage, made, static_cast<std::size_t>(count)); FAILED(copied)) {
@@ -360,10 +367,8 @@ HRESULT GPUtilities::SetRowValues(IRow* row, LONG shapeField, VARIANT* values)
     RETURN_HR_IF(E_POINTER, !row || !values);
     return Boundary([&]() -> HRESULT {
         RowStorage storage;
-        RETURN_IF_FAILED(StorageOf(row, storage));
-        RETURN_HR_IF(E_FAIL, storage.Empty());
         LONG count = 0;
-        RETURN_IF_FAILED(RowFieldCount(row, count));
+        RETURN_IF_FAILED(StoredRow(row, storage, count));
         RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
         const auto featureBuffer = QueryAs<IFeatureBuffer>(row);
         return WriteValues(storage, featureBuffer.get(), shapeField, values, static_cast<std::size_t>(count));
