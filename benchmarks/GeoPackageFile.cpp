@@ -1,6 +1,5 @@
 #include "benchmarks/GeoPackageFile.h"
 
-#include <gdal.h>
 #include <ogr_srs_api.h>
 
 #include <system_error>
@@ -46,6 +45,21 @@ GeoPackageFile::~GeoPackageFile()
 {
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
+}
+
+OpenedLayer::OpenedLayer(const GeoPackageFile& file, const char* layerName)
+{
+    if (!file.ok())
+        return;
+    const char* const drivers[] = {"GPKG", nullptr};
+    dataset_ = GDALOpenEx(file.path().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
+    layer_ = dataset_ ? GDALDatasetGetLayerByName(dataset_, layerName) : nullptr;
+}
+
+OpenedLayer::~OpenedLayer()
+{
+    if (dataset_)
+        GDALClose(dataset_);
 }
 
 bool AddFeature(OGRLayerH layer, OGRGeometryH geometry, const std::function<void(OGRFeatureH)>& set)

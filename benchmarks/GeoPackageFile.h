@@ -5,6 +5,7 @@
 // The platform's TRUE and FALSE before GDAL's macros of those names.
 #include "com/types.h"
 
+#include <gdal.h>
 #include <ogr_api.h>
 
 #include <filesystem>
@@ -41,6 +42,23 @@ private:
     std::filesystem::path folder_;
     std::string path_;
     bool ok_ = false;
+};
+
+// The file's layer of the name, opened read-only through GDAL's GeoPackage
+// driver and closed again with this object; none when the file was not
+// written whole or does not hold the layer.
+class OpenedLayer {
+public:
+    OpenedLayer(const GeoPackageFile& file, const char* layerName);
+    ~OpenedLayer();
+    OpenedLayer(const OpenedLayer&) = delete;
+    OpenedLayer& operator=(const OpenedLayer&) = delete;
+
+    OGRLayerH layer() const { return layer_; }
+
+private:
+    GDALDatasetH dataset_ = nullptr;
+    OGRLayerH layer_ = nullptr;
 };
 
 // Writes a feature of the geometry (taken over) and the field values that

@@ -112,12 +112,9 @@ BENCHMARK(PackedRowsLibrary)->Name("PackedRows/Library")->Unit(benchmark::kMilli
 
 void PackedRowsBaseline(benchmark::State& state)
 {
-    const char* const drivers[] = {"GPKG", nullptr};
-    GDALDatasetH dataset = GDALOpenEx(Fixture().path().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
-    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "rows") : nullptr;
-    if (!Fixture().ok() || !layer) {
-        if (dataset)
-            GDALClose(dataset);
+    const bench::OpenedLayer opened(Fixture(), "rows");
+    OGRLayerH layer = opened.layer();
+    if (!layer) {
         state.SkipWithError("the GeoPackage does not open");
         return;
     }
@@ -142,7 +139,6 @@ void PackedRowsBaseline(benchmark::State& state)
         if (rows != kRows)
             state.SkipWithError("OGR did not copy every row");
     }
-    GDALClose(dataset);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(PackedRowsBaseline)->Name("PackedRows/Baseline")->Unit(benchmark::kMillisecond);

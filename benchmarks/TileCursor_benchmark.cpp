@@ -186,12 +186,9 @@ BENCHMARK(TileCursorPeakMemory)->Name("TileCursor/PeakMemory")->Unit(benchmark::
 
 void TileCursorBaseline(benchmark::State& state)
 {
-    const char* const drivers[] = {"GPKG", nullptr};
-    GDALDatasetH dataset = GDALOpenEx(Fixture().path().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
-    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "lines") : nullptr;
-    if (!Fixture().ok() || !layer) {
-        if (dataset)
-            GDALClose(dataset);
+    const bench::OpenedLayer opened(Fixture(), "lines");
+    OGRLayerH layer = opened.layer();
+    if (!layer) {
         state.SkipWithError("the GeoPackage does not open");
         return;
     }
@@ -208,7 +205,6 @@ void TileCursorBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kFeatures * kVertices);
-    GDALClose(dataset);
 }
 BENCHMARK(TileCursorBaseline)->Name("TileCursor/Baseline")->Unit(benchmark::kMillisecond);
 
