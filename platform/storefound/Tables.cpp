@@ -23,6 +23,7 @@
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
+#include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -32,6 +33,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -472,7 +474,8 @@ private:
 };
 
 class TableObject final
-    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad> {
+    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
+                                      ITableGenerations> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -573,6 +576,7 @@ public:
     // were, on the layer of the dataset's handle of the moment.
     HRESULT Writable()
     {
+        source_.dataset->NoteWrite();
         RETURN_IF_FAILED(source_.dataset->MakeWritable());
         Follow();
         return layer_ ? S_OK : E_UNEXPECTED;
@@ -866,6 +870,26 @@ public:
         return S_OK;
     }
 
+    // ITableGenerations
+    HRESULT get_TableSerial(ULONGLONG* serial) override
+    {
+        RETURN_IF_NULL_OUT(serial);
+        *serial = serial_;
+        return S_OK;
+    }
+    HRESULT get_SchemaGeneration(ULONG* generation) override
+    {
+        RETURN_IF_NULL_OUT(generation);
+        *generation = FieldsGeneration(fields_.get());
+        return S_OK;
+    }
+    HRESULT get_RowGeneration(ULONG* generation) override
+    {
+        RETURN_IF_NULL_OUT(generation);
+        *generation = source_.dataset->writes() + renames_;
+        return S_OK;
+    }
+
     // IDataset
     HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
     HRESULT get_FullName(IName** name) override
@@ -912,6 +936,7 @@ public:
             RETURN_IF_FAILED(Writable());
             RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, Utf8FromWide(text).c_str()) != OGRERR_NONE);
             name_ = text;
+            ++renames_;
             return S_OK;
         });
     }
@@ -1222,6 +1247,9 @@ private:
     LayerSource source_;
     OGRLayerH layer_ = nullptr;
     unsigned generation_ = 0;
+    const ULONGLONG serial_ = ++s_lastSerial;
+    unsigned renames_ = 0;
+    static inline std::atomic<ULONGLONG> s_lastSerial{0};
     std::wstring name_;
     bool hasShape_ = false;
     LONG shapeType_ = kavoGeometryNull;
