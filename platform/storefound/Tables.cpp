@@ -20,6 +20,7 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
@@ -34,6 +35,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -473,6 +476,40 @@ private:
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
+// A new spatial reference of a WKT text. Reading WKT is costly and every
+// opening of a table reads its layer's again, so the references of the
+// texts read are kept (under a lock: tables of several threads read) and
+// each table gets a copy.
+HRESULT SpatialReferenceOfText(const std::wstring& text, ComPtr<ISpatialReference>& made)
+{
+    constexpr std::size_t kTexts = 64;
+    struct Known {
+        std::mutex mutex;
+        std::map<std::wstring, ComPtr<ISpatialReference>> references;
+    };
+    // Kept to the end of the process: the references' definitions belong
+    // to a library that may be gone by the time static objects go.
+    static Known* const known = new Known();
+    ComPtr<ISpatialReference> read;
+    {
+        const std::lock_guard<std::mutex> lock(known->mutex);
+        if (const auto found = known->references.find(text); found != known->references.end())
+            read = found->second;
+    }
+    if (!read) {
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          ISpatialReferenceFactory::iid, factory.put_void()));
+        RETURN_IF_FAILED(factory->CreateFromText(BString(text).get(), read.put(), nullptr));
+        RETURN_HR_IF_NULL(E_FAIL, read);
+        const std::lock_guard<std::mutex> lock(known->mutex);
+        if (known->references.size() >= kTexts)
+            known->references.clear();
+        known->references.emplace(text, read);
+    }
+    return CopyOf(read.get(), made);
+}
+
 class TableObject final
     : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
                                       ITableGenerations> {
@@ -565,10 +602,7 @@ public:
         const std::wstring text = FromUtf8(wkt);
         CPLFree(wkt);
         RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
-        ComPtr<ISpatialReferenceFactory> factory;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                          ISpatialReferenceFactory::iid, factory.put_void()));
-        return factory->CreateFromText(BString(text).get(), made.put(), nullptr);
+        return SpatialReferenceOfText(text, made);
     }
 
     // A table is read through a dataset opened for reading; its first edit
