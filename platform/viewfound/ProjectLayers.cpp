@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,23 +182,29 @@ class MapObjectEnd {};
 
 // The few faces of one object, looked up by a scan: a layer answers a
 // handful, and it is asked for one on nearly every step of its
-// classification.
+// classification. They are held in place, since every layer and
+// definition has a set: at most the base faces, those of its kind and
+// those its entry adds.
 class FaceSet {
 public:
     FaceSet() = default;
     FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
     std::size_t count(const IID& face) const noexcept
     {
-        return std::find(faces_.begin(), faces_.end(), face) != faces_.end() ? 1 : 0;
+        return std::find(faces_.begin(), faces_.begin() + size_, face) != faces_.begin() + size_ ? 1 : 0;
     }
     void insert(const IID& face)
     {
-        if (!count(face))
-            faces_.push_back(face);
+        if (count(face))
+            return;
+        if (size_ == faces_.size())
+            throw std::length_error("too many faces");
+        faces_[size_++] = face;
     }
 
 private:
-    std::vector<IID> faces_;
+    std::array<IID, 12> faces_{};
+    std::size_t size_ = 0;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
