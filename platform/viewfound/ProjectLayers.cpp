@@ -685,10 +685,14 @@ private:
     std::map<std::wstring, DataPlace> places_;
 };
 
-HRESULT ParseProject(std::wstring_view text, boost::json::object& project)
+// The project's document, its nodes kept in the memory given (the
+// project's own, so that it takes them over without a copy): blocks for
+// the whole document, given back at once, since it lives only while its
+// layers are read.
+HRESULT ParseProject(std::wstring_view text, boost::json::monotonic_resource& memory, boost::json::object& project)
 {
     boost::system::error_code error;
-    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error);
+    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error, &memory);
     RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
     project = std::move(parsed.as_object());
     return S_OK;
@@ -709,8 +713,9 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
 {
     layers.clear();
     return kavo::Boundary([&]() -> HRESULT {
-        boost::json::object project;
-        RETURN_IF_FAILED(ParseProject(text, project));
+        boost::json::monotonic_resource memory;
+        boost::json::object project(&memory);
+        RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
         RETURN_HR_IF(E_FAIL, !maps || !maps->is_array());
         for (const boost::json::value& map : maps->as_array()) {
@@ -752,8 +757,9 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
         RETURN_IF_FAILED(ReadProjectText(projectPath, text));
-        boost::json::object project;
-        RETURN_IF_FAILED(ParseProject(text, project));
+        boost::json::monotonic_resource memory;
+        boost::json::object project(&memory);
+        RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
         if (!maps || !maps->is_array())
             return S_OK;
