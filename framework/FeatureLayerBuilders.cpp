@@ -254,6 +254,8 @@ bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
 
 // The element's own copies of the extent and spatial reference it still
 // shares with the class's element, so that no layer changes another's.
+// The element hands out what it holds, so a shared one is the same
+// pointer.
 void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
 {
     auto geo = QueryAs<IDEGeoDataset>(element);
@@ -263,7 +265,7 @@ void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
     ComPtr<IEnvelope> extent;
     ComPtr<IEnvelope> sharedExtent;
     if (SUCCEEDED(geo->get_Extent(extent.put())) && SUCCEEDED(shared->get_Extent(sharedExtent.put())) && extent &&
-        IsSameObject(extent.get(), sharedExtent.get())) {
+        extent.get() == sharedExtent.get()) {
         ComPtr<IEnvelope> copy;
         geo->putref_Extent(SUCCEEDED(CopyOf(extent.get(), copy)) ? copy.get() : nullptr);
     }
@@ -271,7 +273,7 @@ void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
     ComPtr<ISpatialReference> sharedReference;
     if (SUCCEEDED(geo->get_SpatialReference(reference.put())) &&
         SUCCEEDED(shared->get_SpatialReference(sharedReference.put())) && reference &&
-        IsSameObject(reference.get(), sharedReference.get())) {
+        reference.get() == sharedReference.get()) {
         ComPtr<ISpatialReference> copy;
         geo->putref_SpatialReference(SUCCEEDED(CopyOf(reference.get(), copy)) ? copy.get() : nullptr);
     }

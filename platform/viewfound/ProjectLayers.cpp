@@ -12,6 +12,7 @@
 #include "gridfound/Raster.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "storefound/GdalSession.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
@@ -596,7 +597,7 @@ private:
     {
         if (relative.empty())
             return;
-        const DataPlace& place = Place(relative);
+        DataPlace& place = Place(relative);
         if (!place.inside)
             return;
         const std::wstring& full = place.full;
@@ -606,14 +607,17 @@ private:
         const std::wstring& datasetName = place.datasetName;
         if (workspacePath.empty() || datasetName.empty())
             return;
-        BString workspaceText(workspacePath);
-        BString datasetText(datasetName);
-        CreateDataConnection(workspaceText.get(), datasetText.get(), definition.connection.put());
-        if (auto parts = QueryAs<ICIMDataConnectionParts>(definition.connection.get()); parts && splits) {
-            parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
-            parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
-            parts->put_DatasetType(split.datasetType);
+        // Each layer gets its own copy of the place's connection.
+        if (!place.connection) {
+            CreateDataConnection(BString(workspacePath).get(), BString(datasetName).get(), place.connection.put());
+            if (auto parts = QueryAs<ICIMDataConnectionParts>(place.connection.get()); parts && splits) {
+                parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
+                parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
+                parts->put_DatasetType(split.datasetType);
+            }
         }
+        if (place.connection && FAILED(CopyOf(place.connection.get(), definition.connection)))
+            definition.connection.reset();
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
                 layer.raster = ComPtr<IUnknown>(view->Identity());
@@ -629,7 +633,8 @@ private:
         }
         ComPtr<IFeatureWorkspace> workspace = Workspace(split);
         ComPtr<IFeatureClass> featureClass;
-        if (workspace && SUCCEEDED(workspace->OpenFeatureClass(datasetText.get(), featureClass.put())) && featureClass)
+        if (workspace && SUCCEEDED(workspace->OpenFeatureClass(BString(datasetName).get(), featureClass.put())) &&
+            featureClass)
             layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
         featureClasses_.emplace(key, layer.featureClass);
     }
@@ -644,8 +649,10 @@ private:
         bool splits = false;
         std::wstring workspacePath;
         std::wstring datasetName;
+        // The data connection of the place, made at its first layer.
+        ComPtr<ICIMDataConnection> connection;
     };
-    const DataPlace& Place(const std::wstring& relative)
+    DataPlace& Place(const std::wstring& relative)
     {
         if (const auto known = places_.find(relative); known != places_.end())
             return known->second;
