@@ -3,6 +3,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -120,9 +121,12 @@ HRESULT FieldEntries::Own() noexcept
 {
     // A block no other value holds is changed in place; only the value
     // that holds it can hand it to another, so the count cannot grow
-    // meanwhile.
-    if (block_ && block_.use_count() == 1)
+    // meanwhile. The fence orders the change after whatever the last other
+    // holder, on another thread, read before letting go.
+    if (block_ && block_.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
         return S_OK;
+    }
     return Boundary([&] {
         block_ = block_ ? std::make_shared<Block>(*block_) : std::make_shared<Block>();
         return S_OK;
