@@ -35,7 +35,8 @@ struct FeatureClassParts {
     RequiredFields required;
     BString path;
     const CLSID* elementClass = nullptr;
-    // Filled for the build's mode; null when the class could not fill one.
+    // Filled for the build's mode; null for a class that is not kept (its
+    // layers fill their own) or could not fill one.
     ComPtr<IDataElement> element;
 };
 

@@ -216,6 +216,10 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
     parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
     parts->path = FeatureClassPath(build, featureClass);
     parts->elementClass = &ElementClassOfPath(parts->path.view());
+    // A class kept for later layers gets its element filled once; the
+    // layer of any other class fills its own.
+    if (!build.parts || !stamp.known)
+        return parts;
     ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass);
     ComPtr<IDataElementBuilder> builder = NewElementBuilder();
@@ -224,8 +228,7 @@ std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnkno
         builder->FillDataElement(dataset.get(), options.get(), element.get());
         parts->element = std::move(element);
     }
-    if (build.parts)
-        build.parts->Remember(stamp, parts);
+    build.parts->Remember(stamp, parts);
     return parts;
 }
 
