@@ -2,6 +2,7 @@
 // names by their kind text, path and connection, dataset names under their
 // workspace's path with their container and, for shapefile folders, the
 // extension their data has.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "com/casefold.h"
@@ -141,6 +142,8 @@ HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* p
             if (SUCCEEDED(name->get_ConnectionProperties(properties.put())) &&
                 !TextProperty(properties.get(), L"url", result))
                 TextProperty(properties.get(), L"machine", result);
+            if (result.empty())
+                RETURN_IF_FAILED(WorkspaceConnectionPathOfName(name, result));
         }
         *path = BString(result).detach();
         return S_OK;

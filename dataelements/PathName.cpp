@@ -2,6 +2,7 @@
 // with relative paths tried against the current workspace, the application
 // repository's folder and the fallback workspaces; the name behind a data
 // element; and the small value checks beside them.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "cloudlink/ServerConnections.h"
@@ -34,22 +35,6 @@ namespace {
 bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
 {
     return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
-// The name of the dataset a document-model data connection's text names.
-HRESULT NameOfDataConnection(std::wstring_view text, IName** name)
-{
-    ComPtr<IXmlTextSerializer> reader;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_XmlTextSerializer, reader));
-    ComPtr<IUnknown> object;
-    RETURN_IF_FAILED(reader->ReadFromText(BString(text).get(), 0, 0, object.put()));
-    const auto connection = object.query<ICIMDataConnection>();
-    RETURN_HR_IF_NULL(E_FAIL, connection);
-    ComPtr<IUnknown> opened;
-    RETURN_IF_FAILED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put()));
-    const auto dataset = opened.query<IDataset>();
-    RETURN_HR_IF_NULL(E_FAIL, dataset);
-    return dataset->get_FullName(name);
 }
 
 // The service object name of a service element's address: a connection to
@@ -89,11 +74,28 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
         const ComPtr<IGPDataType> heldType(type);
         const std::wstring resolved = ResolveCatalogPath(std::wstring(text));
 
+        // A document-model workspace connection names its workspace when
+        // the data type accepts it; the path recorded for it holds no
+        // secret of the connection.
+        if (const std::size_t at = resolved.find(kWorkspaceConnectionPrefix); at != std::wstring::npos) {
+            ComPtr<IName> connected;
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            if (SUCCEEDED(NameOfWorkspaceConnectionText(
+                    std::wstring_view(resolved).substr(at + kWorkspaceConnectionPrefix.size()), connected.put())) &&
+                connected && SUCCEEDED(DataTypeAcceptsName(connected.get(), type, &accepted)) &&
+                accepted == VARIANT_TRUE) {
+                lastNamePath_ = WorkspaceConnectionPathWithoutSecrets(text);
+                *name = connected.detach();
+                return S_OK;
+            }
+        }
+
         // A document-model data connection names its dataset, whatever the
         // data type asks.
-        if (const std::size_t at = resolved.find(L"CIMDATA="); at != std::wstring::npos) {
+        if (const std::size_t at = resolved.find(kDataConnectionPrefix); at != std::wstring::npos) {
             ComPtr<IName> connected;
-            if (SUCCEEDED(NameOfDataConnection(std::wstring_view(resolved).substr(at + 8), connected.put())) &&
+            if (SUCCEEDED(NameOfDataConnectionText(
+                    std::wstring_view(resolved).substr(at + kDataConnectionPrefix.size()), connected.put())) &&
                 connected) {
                 lastNamePath_ = std::wstring(text);
                 *name = connected.detach();
