@@ -6,9 +6,11 @@
 #include "dataelements/DEUtilities.h"
 
 #include "cloudlink/ServerConnections.h"
+#include "cloudlink/WebServiceConnections.h"
 #include "com/casefold.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/files.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
@@ -61,6 +63,36 @@ HRESULT ServiceNameOfAddress(const BString& address, IName** name)
     return QueryTo<IName>(object, name);
 }
 
+// A web map or tile service connection name that holds only the address
+// as its "URL".
+template <class Face>
+HRESULT WebServiceNameOfAddress(const CLSID& clsid, std::wstring_view address, IName** name)
+{
+    ComPtr<IPropertySetNamed> properties;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
+    RETURN_HR_IF_NULL(E_FAIL, properties);
+    RETURN_IF_FAILED(properties->SetNamedValue(BString(L"URL").get(), Variant::FromString(address).get()));
+    ComPtr<Face> made;
+    RETURN_IF_FAILED(OxCreateInstance(clsid, made));
+    RETURN_HR_IF_NULL(E_FAIL, made);
+    RETURN_IF_FAILED(made->put_ConnectionProperties(properties.query<IPropertySet>().get()));
+    return QueryTo<IName>(made, name);
+}
+
+// The web map or tile service connection name of a service address whose
+// type is one of those protocols; none for any other address.
+HRESULT WebServiceNameOfServiceAddress(std::wstring_view address, IName** name)
+{
+    BString service, type, server;
+    if (FAILED(GPServerUtil::GetInfoFromServiceURL(BString(address).get(), service.put(), type.put(), server.put())))
+        return S_FALSE;
+    if (StartsWithNoCase(type.view(), L"WMTS"))
+        return WebServiceNameOfAddress<IWMTSConnectionName>(CLSID_WMTSConnectionName, address, name);
+    if (StartsWithNoCase(type.view(), L"WMSServer"))
+        return WebServiceNameOfAddress<IWMSConnectionName>(CLSID_WMSConnectionName, address, name);
+    return S_FALSE;
+}
+
 } // namespace
 
 HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
@@ -99,6 +131,18 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
                 connected) {
                 lastNamePath_ = std::wstring(text);
                 *name = connected.detach();
+                return S_OK;
+            }
+        }
+
+        // A web map or tile service address is a connection name of its
+        // own, whatever the data type asks; the feature, image and map
+        // services' objects, which would connect, are not on this platform.
+        if (StartsWithNoCase(resolved, L"http://") || StartsWithNoCase(resolved, L"https://")) {
+            ComPtr<IName> service;
+            if (WebServiceNameOfServiceAddress(resolved, service.put()) == S_OK && service) {
+                lastNamePath_ = std::wstring(text);
+                *name = service.detach();
                 return S_OK;
             }
         }
@@ -238,6 +282,26 @@ HRESULT DEUtilities::GetServerConnectionName(IDataElement* element, IName** name
         ComPtr<IName> found;
         if (SUCCEEDED(GetNameOfDataElement(element, found.put())) && found)
             return found.copy_to(name);
+        // An element with a service address names the portal's server of
+        // that address, or of its catalog path when that is an address, the
+        // hosting server or a server connection file.
+        if (const auto addressed = QueryAs<IDEServiceAddress>(element)) {
+            BString address;
+            (void)addressed->get_ServiceURL(address.put());
+            std::wstring text = address.str();
+            if (text.empty()) {
+                BString catalogPath;
+                (void)element->get_CatalogPath(catalogPath.put());
+                if (ServiceUtilities::IsHostingServerString(catalogPath.get()))
+                    text = L"My Hosted Services";
+                else if (PathIsURLW(catalogPath.get()) || ServiceUtilities::PathIsRudFile(catalogPath.get()))
+                    text = catalogPath.str();
+            }
+            ComPtr<IUnknown> connection;
+            (void)GPServerUtil::GetRudServerConnectionName(text.c_str(), connection.put());
+            RETURN_HR_IF_NULL(E_FAIL, connection);
+            return QueryTo<IName>(connection, name);
+        }
         BString path;
         if (SUCCEEDED(element->get_CatalogPath(path.put())) && !path.empty()) {
             ComPtr<IGPDataType> type;
