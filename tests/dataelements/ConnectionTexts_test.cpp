@@ -198,6 +198,14 @@ TEST_F(ConnectionTextsTest, TheRecordedPathHoldsNoSecretAndStillOpens)
         EXPECT_FALSE(HoldsSecret(recorded)) << Utf8FromWide(recorded);
         ASSERT_EQ(0u, recorded.find(L"CIMWKSP="));
 
+        // The element made of the path shows the same secret-free path.
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, impl_.query<IDEUtilities>()->MakeDataElement(BString(path).get(), nullptr, nullptr,
+                                                                     element.put()));
+        BString shown;
+        element->get_CatalogPath(shown.put());
+        EXPECT_FALSE(HoldsSecret(shown.view())) << Utf8FromWide(shown.view());
+
         ComPtr<IName> again;
         ASSERT_EQ(S_OK, object()->GetNameFromPath(BString(recorded).get(), nullptr, again.put()));
         BString first, second;
