@@ -50,9 +50,19 @@ HRESULT ReadObject(std::wstring_view text, ComPtr<IUnknown>& object)
     return reader->ReadFromText(BString(text).get(), 0, 0, object.put());
 }
 
-HRESULT FullNameOf(IUnknown* opened, IName** name)
+// The full name of what a connection of that face, read from the text,
+// opens to.
+template <class Face, class Opened>
+HRESULT NameOfConnectionText(std::wstring_view text, HRESULT (*open)(Face*, Opened**), IName** name)
 {
-    const auto dataset = QueryAs<IDataset>(opened);
+    CLEAR_OUT_OR_RETURN(name);
+    ComPtr<IUnknown> object;
+    RETURN_IF_FAILED(ReadObject(text, object));
+    const auto connection = object.query<Face>();
+    RETURN_HR_IF_NULL(E_FAIL, connection);
+    ComPtr<Opened> opened;
+    RETURN_IF_FAILED(open(connection.get(), opened.put()));
+    const auto dataset = opened.template query<IDataset>();
     RETURN_HR_IF_NULL(E_FAIL, dataset);
     return dataset->get_FullName(name);
 }
@@ -61,26 +71,13 @@ HRESULT FullNameOf(IUnknown* opened, IName** name)
 
 HRESULT NameOfWorkspaceConnectionText(std::wstring_view text, IName** name)
 {
-    CLEAR_OUT_OR_RETURN(name);
-    ComPtr<IUnknown> object;
-    RETURN_IF_FAILED(ReadObject(text, object));
-    const auto connection = object.query<ICIMWorkspaceConnection>();
-    RETURN_HR_IF_NULL(E_FAIL, connection);
-    ComPtr<IWorkspace> workspace;
-    RETURN_IF_FAILED(Tavrin::GetWorkspaceFromWorkspaceConn(connection.get(), workspace.put()));
-    return FullNameOf(workspace.get(), name);
+    return NameOfConnectionText<ICIMWorkspaceConnection, IWorkspace>(text, &Tavrin::GetWorkspaceFromWorkspaceConn,
+                                                                      name);
 }
 
 HRESULT NameOfDataConnectionText(std::wstring_view text, IName** name)
 {
-    CLEAR_OUT_OR_RETURN(name);
-    ComPtr<IUnknown> object;
-    RETURN_IF_FAILED(ReadObject(text, object));
-    const auto connection = object.query<ICIMDataConnection>();
-    RETURN_HR_IF_NULL(E_FAIL, connection);
-    ComPtr<IUnknown> opened;
-    RETURN_IF_FAILED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put()));
-    return FullNameOf(opened.get(), name);
+    return NameOfConnectionText<ICIMDataConnection, IUnknown>(text, &Tavrin::GetDatasetFromDataConnection, name);
 }
 
 std::wstring WithoutSecrets(std::wstring_view text)

@@ -9,6 +9,7 @@
 #include "docmodel/WorkspaceConnection.h"
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
+#include "oxbase/FileSystemPath.h"
 #include "oxbase/OxCreateInstance.h"
 
 #include "storefound/IField.h"
@@ -326,6 +327,9 @@ HRESULT GetWorkspaceFromWorkspaceConn(ICIMWorkspaceConnection* connection, IWork
                 factoryClass = local.factory;
         const std::wstring path = LocalPathOf(text.view());
         RETURN_HR_IF(E_INVALIDARG, !factoryClass || path.empty());
+        // Only files and folders: a device or pipe is never opened.
+        const FileSystemPath local(path);
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !local.IsFile() && !local.IsDirectory());
         ComPtr<IWorkspaceFactory> factory;
         RETURN_IF_FAILED(OxCreateInstance(*factoryClass, factory));
         RETURN_HR_IF_NULL(E_FAIL, factory);

@@ -150,6 +150,8 @@ TEST(WorkspaceConnectionTest, OpensLocalWorkspacesOnly)
         {L"DATABASE=https://h.test/a.gpkg", 8, E_INVALIDARG},
         {L"/vsicurl/https://h.test/a.gpkg", 8, E_INVALIDARG},
         {L"SERVER=db;USER=u", 8, E_INVALIDARG},
+        {L"DATABASE=/dev/null", 8, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {L"DATABASE=" + gpkg + L".missing", 8, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
         {L"", 8, E_INVALIDARG},
     };
     for (const auto& row : cases) {

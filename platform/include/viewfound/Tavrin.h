@@ -108,8 +108,9 @@ LONG StringTokavoCIMWorkspaceFactory(const wchar_t* text);
 // from a local path: its connection text's "DATABASE" value, else the
 // whole text when it holds no "KEY=value" pair. E_POINTER for a null out
 // (set to null first) or connection; E_INVALIDARG for another kind or a
-// path that is empty, relative, an address or a GDAL virtual path; else the
-// opening's status.
+// path that is empty, relative, an address or a GDAL virtual path; the
+// file-not-found status for a path that names no file or folder (a device
+// or pipe is never opened); else the opening's status.
 HRESULT GetWorkspaceFromWorkspaceConn(ICIMWorkspaceConnection* connection, IWorkspace** workspace);
 
 } // namespace Tavrin
