@@ -342,8 +342,8 @@ private:
 
 class MapServiceName final : public WebServiceName<IWMSConnectionName> {
 public:
-    using WebServiceName::WebServiceName;
     MapServiceName() : WebServiceName(Description{}) {}
+    using WebServiceName::WebServiceName;
 
 private:
     ~MapServiceName() override = default;
@@ -351,8 +351,8 @@ private:
 
 class TileServiceName final : public WebServiceName<IWMTSConnectionName> {
 public:
-    using WebServiceName::WebServiceName;
     TileServiceName() : WebServiceName(Description{}) {}
+    using WebServiceName::WebServiceName;
 
 private:
     ~TileServiceName() override = default;
