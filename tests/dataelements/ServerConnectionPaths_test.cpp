@@ -241,8 +241,9 @@ TEST_F(ServerConnectionPathsTest, AnAddressedElementNamesThePortalsServer)
         const HRESULT status = impl_.query<IDEUtilities>()->GetServerConnectionName(element.get(), name.put());
         EXPECT_EQ(row.named, static_cast<bool>(name)) << Utf8FromWide(row.address) << Utf8FromWide(row.path);
         EXPECT_EQ(row.named ? S_OK : E_FAIL, status);
-        if (name)
+        if (name) {
             EXPECT_TRUE(Answers(name.get(), IRudServerConnectionName::iid));
+        }
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, kPortalSettingsKey);
 }
