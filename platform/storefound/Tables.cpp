@@ -22,6 +22,8 @@
 #include "oxbase/Clone.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFIDSet.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
@@ -1006,6 +1008,27 @@ private:
         return edit.query(fields_);
     }
 
+    // A filter's identifier set joins the where clause as a list of the
+    // object identifiers (OGR's own "FID" for a source without an
+    // identifier column); an empty set selects no row.
+    HRESULT RestrictToIdentifiers(IQueryFilter* filter, std::string& where) const
+    {
+        auto restricted = QueryAs<IFIDQueryFilter>(filter);
+        ComPtr<IFIDSet> ids;
+        if (!restricted || FAILED(restricted->get_FIDSet(ids.put())) || !ids)
+            return S_OK;
+        const char* column = OGR_L_GetFIDColumn(layer_);
+        std::string list;
+        RETURN_IF_FAILED(ids->Reset());
+        LONG id = -1;
+        while (ids->Next(&id) == S_OK)
+            list += (list.empty() ? "" : ",") + std::to_string(id);
+        const std::string name = column && *column ? "\"" + std::string(column) + "\"" : std::string("FID");
+        const std::string restriction = list.empty() ? std::string("0 = 1") : name + " IN (" + list + ")";
+        where = where.empty() ? restriction : "(" + where + ") AND " + restriction;
+        return S_OK;
+    }
+
     // The where clause and the columns a filter asks for.
     HRESULT SetupOf(IQueryFilter* filter, CursorObject::Setup& setup)
     {
@@ -1051,6 +1074,7 @@ private:
                                                                                  : columns_[i].ogrName);
         }
         setup.where = Utf8FromWide(where.view());
+        RETURN_IF_FAILED(RestrictToIdentifiers(filter, setup.where));
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());
