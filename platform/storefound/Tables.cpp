@@ -1067,9 +1067,11 @@ private:
                     }
                 RETURN_HR_IF(E_INVALIDARG, !found);
             }
-            // A left-out column OGR cannot name is read but not handed out.
+            // A left-out column OGR cannot name is read but not handed out;
+            // so are the shapes a spatial filter tests.
             for (std::size_t i = 0; i < columns_.size(); ++i)
-                if (!setup.fetched[i] && (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
+                if (!setup.fetched[i] && !(columns_[i].ogrIndex == kShapeColumn && setup.bounded) &&
+                    (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
                                                                                  : columns_[i].ogrName);
         }

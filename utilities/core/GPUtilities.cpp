@@ -140,12 +140,6 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
-{
-    CLEAR_OUT_OR_RETURN(layerFile);
-    return S_OK;
-}
-
 HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);
@@ -158,13 +152,6 @@ HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tabl
 {
     CLEAR_OUT_OR_RETURN(tableView);
     return S_FALSE;
-}
-
-HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
-{
-    CLEAR_OUT_OR_RETURN(dataset);
-    RETURN_HR_IF_NULL(E_POINTER, value);
-    return S_OK;
 }
 
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
