@@ -530,9 +530,6 @@ public:
     HRESULT GetQueryFilterOfLayerEx(IUnknown* value, ITable** table, IQueryFilter** filter) override;
     // The same for a feature class; E_NOINTERFACE for a table of no shapes.
     HRESULT GetQueryFilterOfLayer(IUnknown* value, IFeatureClass** featureClass, IQueryFilter** filter) override;
-    // No project is open yet: an empty name is S_FALSE, any other finds no
-    // standalone table (none, and S_OK).
-    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
     // The layer of the host's open project that a name or a path of names
     // ("Transport\Roads") names in any of its maps, letter case aside
     // (LayerValues.cpp); none, and S_OK, when nothing matches.
@@ -546,9 +543,10 @@ public:
 
     // The open project's layers and definitions (utilities/cim/MapMemberLookups.cpp).
     // The map member a layer name, layer path or "map\layer" path names,
-    // asked for as the interface, with its layer value; both null (S_OK)
-    // when nothing matches, S_FALSE for an empty path. Document-model
-    // paths and layer files name nothing yet.
+    // a "CIMPATH=" path of the open project or of the object's repository,
+    // or a member path into a layer file, asked for as the interface, with
+    // its layer value; both null (S_OK) when nothing matches, S_FALSE for
+    // an empty path; a layer file that cannot be read gives its failure.
     HRESULT GetMapMemberFromPathEx(BSTR path, REFIID iid, IDataset** member, IGPValue** layerValue) override;
     // The definition of the layer of that name in the map at the index (-1:
     // any), as the interface; none and S_FALSE when there is none. The flag
@@ -558,6 +556,32 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // Standalone tables and map-member records (MapMembers.cpp).
+    // The standalone table a path names: a registered one by its name or
+    // path, a table of the open project by its name or "map\table", a table
+    // of a layer file; nothing is added to the project. S_FALSE for a blank
+    // path; none and S_OK when nothing matches.
+    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
+    HRESULT AddStandaloneTableEx(BSTR path, IDataset** member, IGPTableView** tableView) override;
+    // A new table view value of a standalone table: its table element, its
+    // definition, its map and its place there.
+    HRESULT GetTableViewOfStandaloneTable(IUnknown* member, IUnknown** tableView) override;
+    HRESULT GetTableViewOfStandaloneTableEx(IUnknown* member, LONG threadIndex, IUnknown** tableView) override;
+    // The repository index, map path, member id and full path of a
+    // definition: a registered record's id and name first, the open
+    // project's map of the member; -1 and empty where unknown, and the
+    // definition's name for a full path shorter than two characters.
+    HRESULT GetMapAndIDFromCIMPath(IUnknown* definition, LONG* repositoryIndex, BSTR* mapPath, LONG* memberId,
+                                   BSTR* fullPath) override;
+    HRESULT GetMapAndIDFromCIMPathEx(IUnknown* definition, LONG threadIndex, LONG* repositoryIndex, BSTR* mapPath,
+                                     LONG* memberId, BSTR* fullPath) override;
+    // The definition stored in the object's own repository, its live member
+    // registered with the FID set and handed out (the out may be null).
+    HRESULT RegisterCIMDefinition(IUnknown* definition, IFIDSet* fidSet, IDataset** member) override;
+    // Removes the records of the member or of its definition's path;
+    // S_FALSE when there were none.
+    HRESULT UnregisterMapMember(IUnknown* member) override;
+
     // Datasets of layer and table values (DataLayers.cpp).
     // The map member of the open project a layer or table value shows: the
     // member over the value's definition, else the layer (mode 0 or 1) or

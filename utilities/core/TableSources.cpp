@@ -122,11 +122,4 @@ HRESULT GPUtilities::GetQueryFilterOfLayer(IUnknown* value, IFeatureClass** feat
     return S_OK;
 }
 
-HRESULT GPUtilities::AddStandaloneTable(BSTR path, IDataset** member)
-{
-    CLEAR_OUT_OR_RETURN(member);
-    const std::wstring_view name(path, SysStringLen(path));
-    return name.find_first_not_of(L" \t") == std::wstring_view::npos ? S_FALSE : S_OK;
-}
-
 } // namespace kavo
