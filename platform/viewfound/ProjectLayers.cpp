@@ -361,6 +361,13 @@ public:
         return bandSource.copy_to(dataset);
     }
 
+    // ICIMTerrainLayer: GDAL reads no terrains, so a terrain layer draws none.
+    HRESULT get_Terrain(ITerrainSource** terrain) override
+    {
+        CLEAR_OUT_OR_RETURN(terrain);
+        return S_FALSE;
+    }
+
     // IMEMemberSelection: the identifiers the project selects.
     HRESULT get_Selection(IFIDSet** set) override
     {
