@@ -100,12 +100,7 @@ public:
         CLEAR_OUT_OR_RETURN(ids);
         if (!restricted_)
             return S_FALSE;
-        ComPtr<IFIDSet> made;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_FIDSet, nullptr, CLSCTX_INPROC_SERVER, IFIDSet::iid, made.put_void()));
-        for (LONG id : ids_)
-            RETURN_IF_FAILED(made->Add(id));
-        *ids = made.detach();
-        return S_OK;
+        return storefound::NewFIDSet(ids_, ids);
     }
     HRESULT putref_FIDSet(IFIDSet* ids) override
     {

@@ -15,16 +15,6 @@
 
 namespace {
 
-HRESULT NewIdentifierSet(const std::vector<LONG>& ids, IFIDSet** set)
-{
-    ComPtr<IFIDSet> made;
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_FIDSet, nullptr, CLSCTX_INPROC_SERVER, IFIDSet::iid, made.put_void()));
-    for (LONG id : ids)
-        RETURN_IF_FAILED(made->Add(id));
-    *set = made.detach();
-    return S_OK;
-}
-
 HRESULT ReadIdentifiers(IFIDSet* set, std::vector<LONG>& ids)
 {
     ids.clear();
@@ -83,7 +73,7 @@ public:
                 std::erase_if(ids, [&](LONG id) { return !std::binary_search(theirs.begin(), theirs.end(), id); });
             }
             ComPtr<IFIDSet> selected;
-            RETURN_IF_FAILED(NewIdentifierSet(ids, selected.put()));
+            RETURN_IF_FAILED(storefound::NewFIDSet(ids, selected.put()));
             RETURN_IF_FAILED(restricted->putref_FIDSet(selected.get()));
             return table_->Search(query.get(), recycling, cursor);
         });

@@ -369,16 +369,7 @@ public:
     }
 
     // IMEMemberSelection: the identifiers the project selects.
-    HRESULT get_Selection(IFIDSet** set) override
-    {
-        CLEAR_OUT_OR_RETURN(set);
-        ComPtr<IFIDSet> made;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_FIDSet, nullptr, CLSCTX_INPROC_SERVER, IFIDSet::iid, made.put_void()));
-        for (LONG id : selection)
-            RETURN_IF_FAILED(made->Add(id));
-        *set = made.detach();
-        return S_OK;
-    }
+    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(selection, set); }
     // IMemberQueryDefinition
     HRESULT get_WhereClause(BSTR* clause) override { return FieldDescription::Copy(definitionQuery, clause); }
 

@@ -21,6 +21,7 @@
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 #include "support/ProjectFiles.h"
+#include "support/ProjectUtilities.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
@@ -71,12 +72,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> Object()
-    {
-        ComPtr<IGPUtilitiesImpl> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
-    }
+    static ComPtr<GPUtilities> Object() { return ProjectUtilitiesClasses::Object(); }
     // The layer value of the project's layer of that name.
     static ComPtr<IGPLayer> Value(GPUtilities* object, const wchar_t* name)
     {
@@ -115,12 +111,8 @@ protected:
         return name.str();
     }
 
-    ScopedUtilitiesSettings settings_;
-    ScopedValueClasses values_;
+    ProjectUtilitiesClasses utilities_;
     ScopedClassList classes_{kLayerClasses};
-    ScopedClass factory_{CLSID_GPDataTypeFactory, new SingletonClassFactory<GPDataTypeFactory>()};
-    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>()};
-    ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
     ScopedFolder folder_;
     std::optional<ScopedHostProject> host_;
 };

@@ -18,6 +18,7 @@
 #include "storefound/ITable.h"
 #include "support/LayerProject.h"
 #include "support/ProjectFiles.h"
+#include "support/ProjectUtilities.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
@@ -119,12 +120,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> Object()
-    {
-        ComPtr<IGPUtilitiesImpl> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
-    }
+    static ComPtr<GPUtilities> Object() { return ProjectUtilitiesClasses::Object(); }
     ComPtr<IDataset> Layer(const wchar_t* name) const
     {
         std::vector<ComPtr<IDataset>> layers;
@@ -140,12 +136,8 @@ protected:
     }
     std::wstring Folder() const { return project_.folder().wstring(); }
 
-    ScopedUtilitiesSettings settings_;
-    ScopedValueClasses values_;
+    ProjectUtilitiesClasses utilities_;
     ScopedClassList classes_{kLayerClasses};
-    ScopedClass factory_{CLSID_GPDataTypeFactory, new SingletonClassFactory<GPDataTypeFactory>()};
-    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>()};
-    ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
     LayerProject project_;
     std::optional<ScopedHostProject> host_;
 };

@@ -18,6 +18,7 @@
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 #include "support/ProjectFiles.h"
+#include "support/ProjectUtilities.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
@@ -67,12 +68,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> Object()
-    {
-        ComPtr<IGPUtilitiesImpl> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
-    }
+    static ComPtr<GPUtilities> Object() { return ProjectUtilitiesClasses::Object(); }
     static ComPtr<IDataset> Owners(GPUtilities* object)
     {
         ComPtr<IDataset> table;
@@ -105,13 +101,8 @@ protected:
     }
     std::wstring Folder() const { return folder_.path().wstring(); }
 
-    ScopedUtilitiesSettings settings_;
-    ScopedValueClasses values_;
+    ProjectUtilitiesClasses utilities_;
     ScopedClassList classes_{kClasses};
-    ScopedClass factory_{CLSID_GPDataTypeFactory, new SingletonClassFactory<GPDataTypeFactory>()};
-    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>()};
-    ScopedClass wrapper_{CLSID_GPCIMRepository, ScopedClass::Plain<GPCIMRepository>()};
-    ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
     ScopedFolder folder_;
     std::optional<ScopedHostProject> host_;
 };

@@ -54,19 +54,14 @@ ValueSelection SelectionOfValue(IUnknown* value)
 // The definition an object carries: its own, a value's or a map member's.
 ComPtr<ICIMDefinition> DefinitionOfObject(IUnknown* object)
 {
-    ComPtr<ICIMDefinition> definition;
     if (auto own = QueryAs<ICIMDefinition>(object); own && !QueryAs<IMELayer>(object) &&
                                                     !QueryAs<IMEStandaloneTable>(object))
         return own;
-    if (auto layer = QueryAs<IGPLayer>(object)) {
-        if (FAILED(layer->get_LayerDefinition(definition.put())))
-            definition.reset();
-    } else if (auto view = QueryAs<IGPTableView>(object)) {
-        if (FAILED(view->get_TableDefinition(definition.put())))
-            definition.reset();
-    } else if (FAILED(GetMapMemberDefinition(object, definition.put()))) {
+    if (QueryAs<IGPLayer>(object) || QueryAs<IGPTableView>(object))
+        return GPUtilities::DefinitionOfLayerOrTableView(object);
+    ComPtr<ICIMDefinition> definition;
+    if (FAILED(GetMapMemberDefinition(object, definition.put())))
         definition.reset();
-    }
     return definition;
 }
 
@@ -216,24 +211,27 @@ HRESULT GPUtilities::GetSelectionSet(IUnknown* value, IUnknown*, ISelectionSet**
     });
 }
 
-HRESULT GPUtilities::BuildQueryFilter(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
-                                      IStringArray* fields, ICursor** cursor)
+HRESULT GPUtilities::OpenCursorOfValue(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                                       IStringArray* fields, ICursor** cursor, bool update)
 {
     RETURN_HR_IF(E_POINTER, !value || !cursor);
     *cursor = nullptr;
     ComPtr<ISelectionSet> selection;
     RETURN_IF_FAILED(GetSelectionSet(value, environment, selection.put()));
-    return BuildQueryFilterFromSelection(value, selection.get(), flag, environment, geometry, fields, cursor);
+    return update ? BuildQueryFilterFromSelection2(value, selection.get(), flag, environment, geometry, fields, cursor)
+                  : BuildQueryFilterFromSelection(value, selection.get(), flag, environment, geometry, fields, cursor);
+}
+
+HRESULT GPUtilities::BuildQueryFilter(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                                      IStringArray* fields, ICursor** cursor)
+{
+    return OpenCursorOfValue(value, flag, environment, geometry, fields, cursor, false);
 }
 
 HRESULT GPUtilities::BuildQueryFilter2(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
                                        IStringArray* fields, ICursor** cursor)
 {
-    RETURN_HR_IF(E_POINTER, !value || !cursor);
-    *cursor = nullptr;
-    ComPtr<ISelectionSet> selection;
-    RETURN_IF_FAILED(GetSelectionSet(value, environment, selection.put()));
-    return BuildQueryFilterFromSelection2(value, selection.get(), flag, environment, geometry, fields, cursor);
+    return OpenCursorOfValue(value, flag, environment, geometry, fields, cursor, true);
 }
 
 HRESULT GPUtilities::BuildQueryFilterFromSelection(IUnknown* value, ISelectionSet* selection, VARIANT_BOOL flag,

@@ -29,20 +29,6 @@ namespace {
 constexpr LONG kLayersOnly = 1;
 constexpr LONG kTablesOnly = 2;
 
-// The definition a layer or table view value holds; null when none.
-ComPtr<ICIMDefinition> DefinitionOfValue(IUnknown* value)
-{
-    ComPtr<ICIMDefinition> definition;
-    if (auto layer = QueryAs<IGPLayer>(value)) {
-        if (FAILED(layer->get_LayerDefinition(definition.put())))
-            definition.reset();
-    } else if (auto view = QueryAs<IGPTableView>(value)) {
-        if (FAILED(view->get_TableDefinition(definition.put())))
-            definition.reset();
-    }
-    return definition;
-}
-
 // The name by which a value's member is sought: its definition's name,
 // else the value's text.
 BString MemberNameOfValue(IGPValue* value, ICIMDefinition* definition)
@@ -66,6 +52,19 @@ bool IsSurfaceLayerType(IUnknown* type)
 
 } // namespace
 
+ComPtr<ICIMDefinition> GPUtilities::DefinitionOfLayerOrTableView(IUnknown* value)
+{
+    ComPtr<ICIMDefinition> definition;
+    if (auto layer = QueryAs<IGPLayer>(value)) {
+        if (FAILED(layer->get_LayerDefinition(definition.put())))
+            definition.reset();
+    } else if (auto view = QueryAs<IGPTableView>(value)) {
+        if (FAILED(view->get_TableDefinition(definition.put())))
+            definition.reset();
+    }
+    return definition;
+}
+
 HRESULT GPUtilities::GetMapMemberOfValue(IUnknown* value, LONG mode, IDataset** member)
 {
     CLEAR_OUT_OR_RETURN(member);
@@ -74,7 +73,7 @@ HRESULT GPUtilities::GetMapMemberOfValue(IUnknown* value, LONG mode, IDataset** 
         RETURN_IF_FAILED(UnpackGPValue(value, unpacked.put()));
         if (!unpacked)
             return S_FALSE;
-        const ComPtr<ICIMDefinition> definition = DefinitionOfValue(unpacked.get());
+        const ComPtr<ICIMDefinition> definition = DefinitionOfLayerOrTableView(unpacked.get());
         if (definition) {
             ComPtr<IUnknown> found;
             if (SUCCEEDED(GetCIMDefsOfMaps(definition.get(), found.put())) && found)

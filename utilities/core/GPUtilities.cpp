@@ -264,11 +264,10 @@ HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR, IDataset** member, IGPValue** layerValue)
+HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue)
 {
-    CLEAR_OUT_OR_RETURN(member);
     CLEAR_OUT_OR_RETURN(layerValue);
-    return S_OK;
+    return GetMapMemberFromPathEx(path, IDataset::iid, member, layerValue);
 }
 
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)

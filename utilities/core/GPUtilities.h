@@ -26,6 +26,7 @@
 
 struct IDataAccessService;
 struct IDataset;
+struct ICIMDefinition;
 struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
@@ -583,6 +584,8 @@ public:
     HRESULT UnregisterMapMember(IUnknown* member) override;
 
     // Datasets of layer and table values (DataLayers.cpp).
+    // The definition a layer or table view value holds; null when none.
+    static ComPtr<ICIMDefinition> DefinitionOfLayerOrTableView(IUnknown* value);
     // The map member of the open project a layer or table value shows: the
     // member over the value's definition, else the layer (mode 0 or 1) or
     // standalone table (mode 0 or 2) its definition's name or its text
@@ -666,7 +669,7 @@ public:
     // A map member's display table: its definition's, as the map engine
     // hands it out. S_FALSE and none for a member without one.
     HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
-    // No map is open yet: neither a member nor a layer value, and S_OK.
+    // GetMapMemberFromPathEx for any member, with its layer value.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
     // Whether a data type or value denotes data: value tables, record sets,
@@ -861,6 +864,9 @@ private:
 
     // Data layers
     HRESULT GetDatasetOfValueInMode(IUnknown* value, LONG mode, IDataset** dataset);
+    // The value's selection, then a search (or update) cursor over it.
+    HRESULT OpenCursorOfValue(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                              IStringArray* fields, ICursor** cursor, bool update);
 
     // Messages
     IGPMessageManager* MessageManager();
