@@ -153,20 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool installed = [] {
         (void)Folder();
-        layerfuzzing::InstallLayerClasses();
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
-            {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
-            {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-            {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
+        layerfuzzing::InstallLayerSupportClasses();
         return true;
     }();
     (void)installed;
