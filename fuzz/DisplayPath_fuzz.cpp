@@ -7,7 +7,7 @@
 // writes nothing. The run keeps to its scratch folder: texts that would
 // name data outside it are passed over.
 #include "FuzzTarget.h"
-#include "LayerFuzzing.h"
+#include "LayerSupportFuzzing.h"
 #include "ScratchFolder.h"
 #include "dataelements/DEUtilities.h"
 #include "framework/GPDataTypeFactory.h"

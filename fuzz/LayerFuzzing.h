@@ -5,14 +5,11 @@
 #pragma once
 
 #include "com/activation.h"
-#include "dataelements/DEUtilities.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/LayerElements.h"
 #include "elemfound/XmlSerialize.h"
-#include "fields/GPFieldInfo.h"
-#include "framework/GPDataTypeFactory.h"
 #include "geometry/Geometry.h"
 #include "layers/CompositeLayerKinds.h"
 #include "layers/LayerClasses.h"
@@ -20,8 +17,6 @@
 #include "layers/LayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
-#include "server/ClassFactory.h"
-#include "utilities/core/GPUtilities.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,32 +57,6 @@ inline void InstallLayerClasses()
             CoRegisterPlatformClass(*maker.identity->clsid, factory);
             factory->Release();
             RegisterXmlType(maker.identity->RegisteredName(), *maker.identity->clsid);
-        }
-        return true;
-    }();
-    (void)installed;
-}
-
-// The layer classes and the per-thread objects that make layer values of
-// map layers (the field info, the data element utilities, the utilities
-// object and the data type factory), for the whole run.
-inline void InstallLayerSupportClasses()
-{
-    static const bool installed = [] {
-        InstallLayerClasses();
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
-            {&CLSID_GPFieldInfo, new kavo::ClassFactory<kavo::GPFieldInfo>()},
-            {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
-            {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-            {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
         }
         return true;
     }();

@@ -5,7 +5,7 @@
 // IGPLayer, and under a top-level name of two characters or more every
 // child's name string holds a backslash.
 #include "FuzzTarget.h"
-#include "LayerFuzzing.h"
+#include "LayerSupportFuzzing.h"
 
 #include "com/activation.h"
 #include "dataelements/DEUtilities.h"

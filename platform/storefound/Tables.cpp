@@ -1021,11 +1021,25 @@ private:
         std::string list;
         RETURN_IF_FAILED(ids->Reset());
         LONG id = -1;
-        while (ids->Next(&id) == S_OK)
-            list += (list.empty() ? "" : ",") + std::to_string(id);
-        const std::string name = column && *column ? "\"" + std::string(column) + "\"" : std::string("FID");
-        const std::string restriction = list.empty() ? std::string("0 = 1") : name + " IN (" + list + ")";
-        where = where.empty() ? restriction : "(" + where + ") AND " + restriction;
+        while (ids->Next(&id) == S_OK) {
+            if (!list.empty())
+                list.push_back(',');
+            list.append(std::to_string(id));
+        }
+        std::string restriction("0 = 1");
+        if (!list.empty()) {
+            restriction.assign(column && *column ? "\"" : "FID");
+            if (column && *column)
+                restriction.append(column).push_back('"');
+            restriction.append(" IN (").append(list).push_back(')');
+        }
+        if (where.empty()) {
+            where = std::move(restriction);
+        } else {
+            std::string joined("(");
+            joined.append(where).append(") AND ").append(restriction);
+            where = std::move(joined);
+        }
         return S_OK;
     }
 
