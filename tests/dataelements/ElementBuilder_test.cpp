@@ -17,6 +17,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/IDEWorkspace.h"
 #include "elemfound/IParseNameString.h"
 #include "elemfound/IWorkspaceDataElements.h"
 #include "oxbase/ArrayObject.h"
@@ -24,6 +25,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
 #include "veltraxis/IGPUtilities.h"
@@ -615,6 +617,135 @@ TEST_F(ElementBuilderTest, TheToolUtilitiesPassElementRequestsOnWithTheTypeAndOp
     ComPtr<IName> name;
     EXPECT_EQ(S_OK, utilities->GetServerConnectionName(first.get(), name.put()));
     EXPECT_TRUE(Answers(name.get(), IDatasetName::iid));
+}
+
+} // namespace
+
+namespace {
+
+// A workbook's workspace as its factory opens it: its own element is a
+// workspace element carrying the workbook's path, children and metadata.
+class WorkbookWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceDataElements> {
+public:
+    WorkbookWorkspace(std::wstring path, bool metadataRetrieved)
+        : path_(std::move(path)), metadataRetrieved_(metadataRetrieved)
+    {
+    }
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 1;
+        return S_OK;
+    }
+    HRESULT GetWorkspaceElement(IDEBrowseOptions*, IDataElement** element) override
+    {
+        ComPtr<IDataElement> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DEWorkspace, made));
+        made->put_CatalogPath(BString(L"elsewhere").get());
+        made->put_FullPropsRetrieved(VARIANT_TRUE);
+        made->put_ChildrenExpanded(VARIANT_TRUE);
+        ComPtr<IArray> children;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
+        ComPtr<IDataElement> sheet;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DETable, sheet));
+        sheet->put_Name(BString(L"Sheet1$").get());
+        children->Add(sheet.get());
+        made->putref_Children(children.get());
+        made->put_MetadataRetrieved(metadataRetrieved_ ? VARIANT_TRUE : VARIANT_FALSE);
+        ComPtr<IPropertySet> metadata;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, metadata));
+        metadata->SetProperty(BString(L"title").get(), Variant::FromString(L"Owners").get());
+        made.query<IMetadata>()->put_Metadata(metadata.get());
+        *element = made.detach();
+        return S_OK;
+    }
+    HRESULT GetDataElements(IUnknown*, IDEBrowseOptions*, IDataElement**) override { return E_NOTIMPL; }
+
+private:
+    ~WorkbookWorkspace() override = default;
+    std::wstring path_;
+    bool metadataRetrieved_;
+};
+
+class WorkbookName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    WorkbookName(std::wstring path, bool metadataRetrieved)
+        : path_(std::move(path)), metadataRetrieved_(metadataRetrieved)
+    {
+    }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(L"Excel").copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 1;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = static_cast<IWorkspace*>(new WorkbookWorkspace(path_, metadataRetrieved_));
+        return S_OK;
+    }
+
+private:
+    ~WorkbookName() override = default;
+    std::wstring path_;
+    bool metadataRetrieved_;
+};
+
+std::wstring MetadataTitle(IDataElement* element)
+{
+    const auto metadata = QueryAs<IMetadata>(element);
+    ComPtr<IPropertySet> properties;
+    if (!metadata || metadata->get_Metadata(properties.put()) != S_OK)
+        return L"(none)";
+    Variant title;
+    properties->GetProperty(BString(L"title").get(), title.put());
+    return title.vt() == VT_BSTR ? std::wstring(BstrView(title.get().bstrVal)) : L"";
+}
+
+TEST_F(ElementBuilderTest, WorkbooksBecomeFileElementsWithTheirChildrenAndRetrievedMetadata)
+{
+    for (const bool retrieved : {true, false}) {
+        SCOPED_TRACE(retrieved);
+        // A path of its own each time: an opened workspace is kept by path.
+        const std::wstring path = In(retrieved ? "Book.XLSX" : "other.xls");
+        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new WorkbookName(path, retrieved)));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(name.get(), element.put()));
+        ASSERT_TRUE(element);
+        EXPECT_TRUE(QueryAs<IDEFile>(element.get()));
+        EXPECT_FALSE(QueryAs<IDEWorkspace>(element.get()));
+        EXPECT_EQ(path, PathOf(element.get()));
+        EXPECT_TRUE(Expanded(element.get()));
+        const auto children = ChildrenOf(element.get());
+        ASSERT_EQ(1u, children.size());
+        EXPECT_EQ(L"Sheet1$", NameOf(children[0].get()));
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        element->get_FullPropsRetrieved(&flag);
+        EXPECT_EQ(VARIANT_TRUE, flag);
+        element->get_MetadataRetrieved(&flag);
+        EXPECT_EQ(retrieved ? VARIANT_TRUE : VARIANT_FALSE, flag);
+        EXPECT_EQ(retrieved ? L"Owners" : L"(none)", MetadataTitle(element.get()));
+    }
 }
 
 } // namespace
