@@ -32,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,51 @@ private:
     ~NamingParser() override = default;
 };
 
+// A workspace name of a path and a kind text that opens the workspace its
+// maker gives.
+class OpeningWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    OpeningWorkspaceName(std::wstring path, std::wstring kind, LONG type, std::function<IWorkspace*()> open)
+        : path_(std::move(path)), kind_(std::move(kind)), type_(type), open_(std::move(open))
+    {
+    }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(kind_).copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = open_();
+        return S_OK;
+    }
+
+private:
+    ~OpeningWorkspaceName() override = default;
+    std::wstring path_;
+    std::wstring kind_;
+    LONG type_;
+    std::function<IWorkspace*()> open_;
+};
+
 // A coverage folder's workspace as the coverage factory opens it: its
 // coverages are dataset names of type 10 whose workspace name opens a
 // workspace that gives each its element.
@@ -173,47 +219,12 @@ private:
     std::wstring path_;
 };
 
-class CoverageWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    explicit CoverageWorkspaceName(std::wstring path) : path_(std::move(path)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(L"Coverages").copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = static_cast<IWorkspace*>(new CoverageWorkspace(path_));
-        return S_OK;
-    }
-
-private:
-    ~CoverageWorkspaceName() override = default;
-    std::wstring path_;
-};
-
 HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
-    const auto workspaceName = ComPtr<IWorkspaceName>::attach(new CoverageWorkspaceName(path_));
+    const std::wstring path = path_;
+    const auto workspaceName = ComPtr<IWorkspaceName>::attach(
+        new OpeningWorkspaceName(path, L"Coverages", 0, [path] { return new CoverageWorkspace(path); }));
     for (const wchar_t* name : {L"Streams", L"area"}) {
         ComPtr<IDatasetName> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
@@ -670,47 +681,6 @@ private:
     bool metadataRetrieved_;
 };
 
-class WorkbookName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    WorkbookName(std::wstring path, bool metadataRetrieved)
-        : path_(std::move(path)), metadataRetrieved_(metadataRetrieved)
-    {
-    }
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(L"Excel").copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = 1;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = static_cast<IWorkspace*>(new WorkbookWorkspace(path_, metadataRetrieved_));
-        return S_OK;
-    }
-
-private:
-    ~WorkbookName() override = default;
-    std::wstring path_;
-    bool metadataRetrieved_;
-};
-
 std::wstring MetadataTitle(IDataElement* element)
 {
     const auto metadata = QueryAs<IMetadata>(element);
@@ -728,7 +698,8 @@ TEST_F(ElementBuilderTest, WorkbooksBecomeFileElementsWithTheirChildrenAndRetrie
         SCOPED_TRACE(retrieved);
         // A path of its own each time: an opened workspace is kept by path.
         const std::wstring path = In(retrieved ? "Book.XLSX" : "other.xls");
-        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new WorkbookName(path, retrieved)));
+        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new OpeningWorkspaceName(
+            path, L"Excel", 1, [path, retrieved] { return new WorkbookWorkspace(path, retrieved); })));
         ComPtr<IDataElement> element;
         ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(name.get(), element.put()));
         ASSERT_TRUE(element);
