@@ -29,65 +29,66 @@ namespace {
 
 constexpr std::size_t kMostMarkers = 5;
 
+// GUID_NULL stands for none in every identifier of a record.
 struct TypeRecord {
     const CLSID* clsid;
     const wchar_t* name;
     // The marker a data type must answer to be valid, and the face a value
     // must answer; none for the type that accepts nothing.
-    const IID* kind;
-    const IID* valueFace;
+    IID kind;
+    IID valueFace;
     // The elements the type creates; none when the platform makes none.
-    const CLSID* valueClass;
+    CLSID valueClass;
     // The markers the type answers, its kind's first.
-    std::array<const IID*, kMostMarkers> markers;
+    std::array<IID, kMostMarkers> markers;
     // Whether the type answers IDataElementType and creates output elements.
     bool outputs;
 };
 
 constexpr TypeRecord kElementTypes[] = {
-    {&CLSID_DEFileType, L"DEFile", &IDEFileType::iid, &IDEFile::iid, &CLSID_DEFile, {&IDEFileType::iid}, false},
-    {&CLSID_DETextFileType, L"DETextFile", &IDEFileType::iid, &IDEFile::iid, &CLSID_DETextFile, {&IDEFileType::iid},
+    {&CLSID_DEFileType, L"DEFile", IDEFileType::iid, IDEFile::iid, CLSID_DEFile, {IDEFileType::iid}, false},
+    {&CLSID_DETextFileType, L"DETextFile", IDEFileType::iid, IDEFile::iid, CLSID_DETextFile, {IDEFileType::iid},
      false},
-    {&CLSID_DEFolderType, L"DEFolder", &IDEFolderType::iid, &IDEFolder::iid, &CLSID_DEFolder,
-     {&IDEFolderType::iid, &IDEContainerType::iid}, false},
-    {&CLSID_DEWorkspaceType, L"DEWorkspace", &IDEContainerType::iid, &IDEWorkspace::iid, &CLSID_DEWorkspace,
-     {&IDEContainerType::iid}, false},
-    {&CLSID_DENoneType, L"DENone", nullptr, nullptr, nullptr, {}, false},
-    {&CLSID_DEFeatureDatasetType, L"DEFeatureDataset", &IDEFeatureDatasetType::iid, &IDEFeatureDataset::iid, nullptr,
-     {&IDEFeatureDatasetType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, false},
-    {&CLSID_DEFeatureClassType, L"DEFeatureClass", &IDEFeatureClassType::iid, &IDEFeatureClass::iid,
-     &CLSID_DEFeatureClass,
-     {&IDEFeatureClassType::iid, &IDEDatasetType::iid, &IDETableType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DEGeometricNetworkType, L"DEGeometricNetwork", &IDEGeometricNetworkType::iid, &IDEGeometricNetwork::iid,
-     nullptr, {&IDEGeometricNetworkType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, false},
-    {&CLSID_DETopologyType, L"DETopology", &IDETopologyType::iid, &IDETopology::iid, &CLSID_DETopology,
-     {&IDETopologyType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DETextType, L"DEText", &IDETextType::iid, &IDEText::iid, nullptr,
-     {&IDETextType::iid, &IDEDatasetType::iid}, false},
-    {&CLSID_DETableType, L"DETable", &IDETableType::iid, &IDETable::iid, &CLSID_DETable,
-     {&IDETableType::iid, &IDEDatasetType::iid}, true},
-    {&CLSID_DERelationshipClassType, L"DERelationshipClass", &IDERelationshipClassType::iid,
-     &IDERelationshipClass::iid, nullptr, {&IDERelationshipClassType::iid, &IDEDatasetType::iid}, false},
-    {&CLSID_DERasterDatasetType, L"DERasterDataset", &IDERasterDatasetType::iid, &IDERasterDataset::iid,
-     &CLSID_DERasterDataset, {&IDERasterDatasetType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DERasterBandType, L"DERasterBand", &IDERasterBandType::iid, &IDERasterBand::iid, &CLSID_DERasterBand,
-     {&IDERasterBandType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DETinType, L"DETin", &IDETinType::iid, &IDETin::iid, &CLSID_DETin,
-     {&IDETinType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DECadDrawingType, L"DECadDrawing", &IDEDrawingType::iid, &IDEDrawing::iid, &CLSID_DEDrawing,
-     {&IDEDrawingType::iid, &IDEDatasetType::iid}, true},
+    {&CLSID_DEFolderType, L"DEFolder", IDEFolderType::iid, IDEFolder::iid, CLSID_DEFolder,
+     {IDEFolderType::iid, IDEContainerType::iid}, false},
+    {&CLSID_DEWorkspaceType, L"DEWorkspace", IDEContainerType::iid, IDEWorkspace::iid, CLSID_DEWorkspace,
+     {IDEContainerType::iid}, false},
+    {&CLSID_DENoneType, L"DENone", GUID_NULL, GUID_NULL, GUID_NULL, {}, false},
+    {&CLSID_DEFeatureDatasetType, L"DEFeatureDataset", IDEFeatureDatasetType::iid, IDEFeatureDataset::iid, GUID_NULL,
+     {IDEFeatureDatasetType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, false},
+    {&CLSID_DEFeatureClassType, L"DEFeatureClass", IDEFeatureClassType::iid, IDEFeatureClass::iid,
+     CLSID_DEFeatureClass,
+     {IDEFeatureClassType::iid, IDEDatasetType::iid, IDETableType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DEGeometricNetworkType, L"DEGeometricNetwork", IDEGeometricNetworkType::iid, IDEGeometricNetwork::iid,
+     GUID_NULL, {IDEGeometricNetworkType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, false},
+    {&CLSID_DETopologyType, L"DETopology", IDETopologyType::iid, IDETopology::iid, CLSID_DETopology,
+     {IDETopologyType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DETextType, L"DEText", IDETextType::iid, IDEText::iid, GUID_NULL,
+     {IDETextType::iid, IDEDatasetType::iid}, false},
+    {&CLSID_DETableType, L"DETable", IDETableType::iid, IDETable::iid, CLSID_DETable,
+     {IDETableType::iid, IDEDatasetType::iid}, true},
+    {&CLSID_DERelationshipClassType, L"DERelationshipClass", IDERelationshipClassType::iid,
+     IDERelationshipClass::iid, GUID_NULL, {IDERelationshipClassType::iid, IDEDatasetType::iid}, false},
+    {&CLSID_DERasterDatasetType, L"DERasterDataset", IDERasterDatasetType::iid, IDERasterDataset::iid,
+     CLSID_DERasterDataset, {IDERasterDatasetType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DERasterBandType, L"DERasterBand", IDERasterBandType::iid, IDERasterBand::iid, CLSID_DERasterBand,
+     {IDERasterBandType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DETinType, L"DETin", IDETinType::iid, IDETin::iid, CLSID_DETin,
+     {IDETinType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DECadDrawingType, L"DECadDrawing", IDEDrawingType::iid, IDEDrawing::iid, CLSID_DEDrawing,
+     {IDEDrawingType::iid, IDEDatasetType::iid}, true},
     // A raster catalog is a feature class of rasters: feature class types
     // take it.
-    {&CLSID_DERasterCatalogType, L"DERasterCatalog", &IDERasterCatalogType::iid, &IDERasterCatalog::iid, nullptr,
-     {&IDERasterCatalogType::iid, &IDEFeatureClassType::iid, &IDEDatasetType::iid, &IDETableType::iid,
-      &IDEGeoDatasetType::iid},
+    {&CLSID_DERasterCatalogType, L"DERasterCatalog", IDERasterCatalogType::iid, IDERasterCatalog::iid, GUID_NULL,
+     {IDERasterCatalogType::iid, IDEFeatureClassType::iid, IDEDatasetType::iid, IDETableType::iid,
+      IDEGeoDatasetType::iid},
      false},
-    {&CLSID_DETerrainType, L"DETerrain", &IDETerrainType::iid, &IDETerrain::iid, &CLSID_DETerrain,
-     {&IDETerrainType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DELasDatasetType, L"DELasDataset", &IDELasDatasetType::iid, &IDELasDataset::iid, &CLSID_DELasDataset,
-     {&IDELasDatasetType::iid, &IDEDatasetType::iid, &IDEGeoDatasetType::iid}, true},
-    {&CLSID_DEBuildingType, L"DEBuilding", &IDEBuildingType::iid, &IDEBuilding::iid, &CLSID_DEBuilding,
-     {&IDEBuildingType::iid, &IDEDatasetType::iid}, true},
+    {&CLSID_DETerrainType, L"DETerrain", IDETerrainType::iid, IDETerrain::iid, CLSID_DETerrain,
+     {IDETerrainType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DELasDatasetType, L"DELasDataset", IDELasDatasetType::iid, IDELasDataset::iid, CLSID_DELasDataset,
+     {IDELasDatasetType::iid, IDEDatasetType::iid, IDEGeoDatasetType::iid}, true},
+    {&CLSID_DEBuildingType, L"DEBuilding", IDEBuildingType::iid, IDEBuilding::iid, CLSID_DEBuilding,
+     {IDEBuildingType::iid, IDEDatasetType::iid}, true},
 };
 
 template <std::size_t I>
@@ -101,18 +102,15 @@ public:
         descriptor_.name = K.name;
         descriptor_.displayName = K.name;
         descriptor_.typeClass = *K.clsid;
-        if (K.valueClass)
-            descriptor_.valueClass = *K.valueClass;
-        if (K.kind) {
-            descriptor_.kindInterface = *K.kind;
-            descriptor_.valueInterface = *K.valueFace;
-        }
+        descriptor_.valueClass = K.valueClass;
+        descriptor_.kindInterface = K.kind;
+        descriptor_.valueInterface = K.valueFace;
     }
 
     // The type that accepts nothing answers every question with an error.
     HRESULT ValidateDataType(IGPDataType* other, IGPMessage** message) override
     {
-        if (K.kind)
+        if (K.kind != GUID_NULL)
             return GPDataType::ValidateDataType(other, message);
         CLEAR_OUT_OR_RETURN(message);
         RETURN_HR_IF_NULL(E_POINTER, other);
@@ -120,7 +118,7 @@ public:
     }
     HRESULT ValidateValue(IGPValue* value, IGPDomain* domain, IGPMessage** message) override
     {
-        if (K.kind)
+        if (K.kind != GUID_NULL)
             return GPDataType::ValidateValue(value, domain, message);
         CLEAR_OUT_OR_RETURN(message);
         RETURN_HR_IF_NULL(E_POINTER, value);
@@ -130,7 +128,7 @@ public:
     // IDataElementType: a new element of the type's class.
     HRESULT CreateOutputDataElement(BSTR catalogPath, BSTR name, IDataElement** element) override
     {
-        return platform::elemfound::NewOutputDataElement(*K.valueClass, catalogPath, name, element);
+        return platform::elemfound::NewOutputDataElement(K.valueClass, catalogPath, name, element);
     }
 
 private:
@@ -140,8 +138,8 @@ private:
     {
         if (K.outputs && riid == IDataElementType::iid)
             return static_cast<IDataElementType*>(this);
-        for (const IID* marker : K.markers)
-            if (marker && *marker == riid)
+        for (const IID& marker : K.markers)
+            if (marker != GUID_NULL && marker == riid)
                 return static_cast<IGPDataType*>(this);
         return nullptr;
     }

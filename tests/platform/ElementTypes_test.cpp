@@ -93,9 +93,13 @@ TEST(ElementTypes, EachDatasetCodeHasATypeThatTakesItsOwnKindAndNoOther)
         const auto folder = TypeOf(CLSID_DEFolderType);
         EXPECT_FALSE(AcceptsType(type.get(), folder.get()));
         EXPECT_FALSE(AcceptsType(folder.get(), type.get()));
-        for (const CodeRow& other : kCodes)
-            if (other.code != row.code && other.code != 16 && row.code != 10 && row.code != 5)
+        // Only tables take feature classes, and feature classes raster
+        // catalogs (the test below).
+        for (const CodeRow& other : kCodes) {
+            if (other.code != row.code && other.code != 16 && row.code != 10 && row.code != 5) {
                 EXPECT_FALSE(AcceptsType(type.get(), TypeOf(other.clsid).get())) << other.code;
+            }
+        }
     }
 }
 
