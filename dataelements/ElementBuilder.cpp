@@ -23,6 +23,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "storefound/DatasetComponent.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
@@ -479,8 +480,14 @@ HRESULT DEUtilities::WorkbookAsFileElement(ComPtr<IDataElement>& element)
         if (SUCCEEDED(element->get_Children(children.put())) && children)
             file->putref_Children(children.get());
     }
-    if (SUCCEEDED(element->get_MetadataRetrieved(&flag)) && flag != VARIANT_FALSE)
+    if (SUCCEEDED(element->get_MetadataRetrieved(&flag)) && flag != VARIANT_FALSE) {
         file->put_MetadataRetrieved(flag);
+        const auto from = element.query<IMetadata>();
+        const auto into = file.query<IMetadata>();
+        ComPtr<IPropertySet> metadata;
+        if (from && into && SUCCEEDED(from->get_Metadata(metadata.put())))
+            into->put_Metadata(metadata.get());
+    }
     element = file;
     return S_OK;
 }

@@ -27,10 +27,14 @@
 // | IWebConnectionName       | 3-4  | put/get_ConnectionProperties               |
 // | IWMSConnectionName,      | 3-4  | the same                                   |
 // | IWMTSConnectionName      |      |                                            |
-// | ICoverageConnection      | 3-4  | the same; 7 GetCoverages (flags, out)      |
-// | ICoverageName            | 5    | get_CoverageConnectionName                 |
+// | ICoverageConnection      | 3-4  | the same; 6 get_FileProperties ("Path",    |
+// |                          |      | the connection file); 7 GetCoverages       |
+// | ICoverageName            | 4    | get_CoverageName; 5                        |
+// |                          |      | get_CoverageConnectionName                 |
 // | ICoverageContainer       | 5    | get_Name; 15 get_Count; 16 get_Entry       |
-// | ICoverageEntry           | 4    | get_Name; 8 get_FullName                   |
+// | ICoverageEntry           | 3    | get_Title (the name here); 4 get_Name (the |
+// |                          |      | identifier); 8 get_FullName                |
+// | IMapServiceConnection    |      | marker of an opened map service name       |
 // | ICoverageEntryState      | 12   | get_Usable                                 |
 // | ITileConnection          | 7    | get_LayerCount; 8 get_Layer                |
 // | ITileLayerEntry          | 3-4  | get_Identifier, get_Title                  |
@@ -139,7 +143,8 @@ protected:
 struct ICoverageConnection : IWebConnectionName {
     static constexpr IID iid = MakeGuid("{E1A24FDE-E0CB-4C17-BDC0-B5520DF063CB}");
     VELTRAXIS_RESERVED_SLOT(CoverageConnection5)
-    VELTRAXIS_RESERVED_SLOT(CoverageConnection6)
+    // The connection file's properties: "Path", the file.
+    virtual HRESULT get_FileProperties(IPropertySet** properties) = 0;            // 6
     virtual HRESULT GetCoverages(LONG flags, ICoverageContainer** coverages) = 0; // 7
 
 protected:
@@ -149,7 +154,7 @@ protected:
 struct ICoverageName : IUnknown {
     static constexpr IID iid = MakeGuid("{CB717BF3-F1EC-4BEB-A6C8-EC80A11E9010}");
     VELTRAXIS_RESERVED_SLOT(CoverageName3)
-    VELTRAXIS_RESERVED_SLOT(CoverageName4)
+    virtual HRESULT get_CoverageName(BSTR* name) = 0; // 4
     // The name of the coverage service's connection.
     virtual HRESULT get_CoverageConnectionName(IName** name) = 0; // 5
 
@@ -159,8 +164,8 @@ protected:
 
 struct ICoverageEntry : IUnknown {
     static constexpr IID iid = MakeGuid("{3102151E-39CA-5A31-8A8E-7D9BC4F5EC6E}");
-    VELTRAXIS_RESERVED_SLOT(CoverageEntry3)
-    virtual HRESULT get_Name(BSTR* name) = 0; // 4
+    virtual HRESULT get_Title(BSTR* title) = 0; // 3
+    virtual HRESULT get_Name(BSTR* name) = 0;   // 4
     VELTRAXIS_RESERVED_SLOT(CoverageEntry5)
     VELTRAXIS_RESERVED_SLOT(CoverageEntry6)
     VELTRAXIS_RESERVED_SLOT(CoverageEntry7)
@@ -187,6 +192,9 @@ struct ICoverageEntryState : IUnknown {
 protected:
     ~ICoverageEntryState() = default;
 };
+
+// What a map service's connection name opens to; only asked for.
+VELTRAXIS_MARKER_INTERFACE(IMapServiceConnection, "{DE0E6EBF-8ABF-4700-B9F5-B097E14C0E51}")
 
 struct ITileLayerEntry : IUnknown {
     static constexpr IID iid = MakeGuid("{AC612B1A-E7C6-5214-BDB4-3816136C5410}");
