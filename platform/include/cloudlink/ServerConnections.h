@@ -81,10 +81,7 @@ protected:
 
 struct IRudServerConnectionName2 : IUnknown {
     static constexpr IID iid = MakeGuid("{C65DC76B-B454-4B35-83EC-E9082B57A56F}");
-    VELTRAXIS_RESERVED_SLOT(RudName2_3)
-    VELTRAXIS_RESERVED_SLOT(RudName2_4)
-    VELTRAXIS_RESERVED_SLOT(RudName2_5)
-    VELTRAXIS_RESERVED_SLOT(RudName2_6)
+    VELTRAXIS_RESERVED_SLOTS(RudName2_, 3, 4, 5, 6)
     // A connection string of "KEY=value" pairs separated by ";": the pairs
     // become the connection properties. E_INVALIDARG for a text without a
     // pair.
@@ -158,9 +155,7 @@ struct IServerConnectionUtility : IUnknown {
     // for one that is neither the default nor the signed-in portal (nor an
     // address under one).
     virtual HRESULT OpenPortal(BSTR portal, LONG flags, IUnknown** opened) = 0;
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility7)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionUtility, 5, 6, 7)
     // The server connection names of the ".rud" files the portal settings
     // list (files that do not read are left out).
     virtual HRESULT GetServerConnectionNames(LONG flags, IEnumRudServerConnectionName** names) = 0;
@@ -198,11 +193,7 @@ protected:
 
 struct IServerConnectionFolders : IUnknown {
     static constexpr IID iid = MakeGuid("{6921C52D-0D14-4D2C-8A80-A7873C1306EA}");
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders3)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders4)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders5)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders6)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders7)
+    VELTRAXIS_RESERVED_SLOTS(ServerConnectionFolders, 3, 4, 5, 6, 7)
     // The services of a folder (the folder's name compared ignoring case);
     // an empty enumeration for a folder the server does not have.
     virtual HRESULT GetFolderServerObjectNames(BSTR folder, IEnumServerObjectName** names) = 0;
@@ -213,19 +204,7 @@ protected:
 
 struct IServerConnectionLookup : IUnknown {
     static constexpr IID iid = MakeGuid("{1E59333D-6228-53DE-8B71-60514F890C76}");
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup3)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup4)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup7)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup8)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup9)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup10)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup11)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup12)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup13)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup14)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup15)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionLookup, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
     // The URL of the catalogue's service of that path ("Folder/Name") and
     // type, both compared ignoring case: S_OK with it, S_FALSE and none when
     // the catalogue lists no such service.
@@ -238,16 +217,7 @@ protected:
 // An opened connection's services by server object name.
 struct IServerConnectionServices : IUnknown {
     static constexpr IID iid = MakeGuid("{B291FD85-B247-4AB0-85D0-2244688936FD}");
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices3)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices4)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices7)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices8)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices9)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices10)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices11)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices12)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionServices, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)
     // The URL of the catalogue's service of the name's name and type (both
     // compared ignoring case); E_FAIL when the catalogue lists none.
     virtual HRESULT GetServiceURLOfName(LONG flags, IServerObjectName* name, BSTR* url) = 0;
