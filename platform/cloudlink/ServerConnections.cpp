@@ -13,6 +13,7 @@
 #include "oxbase/Variant.h"
 
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -607,6 +608,24 @@ bool IsValidConnectionString(const wchar_t* text) noexcept
 
 namespace GPServerUtil {
 
+HRESULT ForEachPortalServer(const std::function<HRESULT(IRudServerConnectionName*)>& visit)
+{
+    ComPtr<IServerConnectionUtility> utility;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
+    RETURN_HR_IF(E_FAIL, !utility);
+    ComPtr<IEnumRudServerConnectionName> servers;
+    RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
+    RETURN_HR_IF(E_FAIL, !servers);
+    RETURN_IF_FAILED(servers->Reset());
+    for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+        const HRESULT visited = visit(server.get());
+        RETURN_IF_FAILED(visited);
+        if (visited == S_FALSE)
+            break;
+    }
+    return S_OK;
+}
+
 HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName)
 {
     CLEAR_OUT_OR_RETURN(connectionName);
@@ -619,27 +638,19 @@ HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connection
         const std::wstring_view wanted = trimmed(address ? std::wstring_view(address) : std::wstring_view());
         if (wanted.empty())
             return S_FALSE;
-        ComPtr<IServerConnectionUtility> utility;
-        RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
-        RETURN_HR_IF(E_FAIL, !utility);
-        ComPtr<IEnumRudServerConnectionName> servers;
-        RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
-        RETURN_HR_IF(E_FAIL, !servers);
-        RETURN_IF_FAILED(servers->Reset());
-        for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+        RETURN_IF_FAILED(ForEachPortalServer([&](IRudServerConnectionName* server) -> HRESULT {
             ComPtr<IPropertySet> properties;
             if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
-                continue;
+                return S_OK;
             Variant url;
             BString key(L"URL");
-            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR)
-                continue;
-            if (kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted)) {
-                *connectionName = server.detach();
+            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR ||
+                !kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted))
                 return S_OK;
-            }
-        }
-        return S_FALSE;
+            *connectionName = ComPtr<IUnknown>(server).detach();
+            return S_FALSE;
+        }));
+        return *connectionName ? S_OK : S_FALSE;
     });
 }
 

@@ -52,6 +52,7 @@
 #include "com/unknown.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct IName;
@@ -305,6 +306,13 @@ std::wstring DefaultPortalAddress();
 } // namespace ServiceUtilities
 
 namespace GPServerUtil {
+
+// Walks the server connection names of the portal's servers (the ".rud"
+// files of the portal settings' "Servers", through the connection utility
+// object), in their order. visit answers S_OK to go on, S_FALSE to stop
+// there (the walk gives S_OK), or a failure, which ends the walk with it.
+// A utility or list that cannot be had gives its failure (E_FAIL for none).
+HRESULT ForEachPortalServer(const std::function<HRESULT(IRudServerConnectionName*)>& visit);
 
 // The server connection name of the portal's server (the ".rud" files of
 // the portal settings' "Servers") whose "URL" is the address, compared
