@@ -171,47 +171,12 @@ private:
     std::wstring path_;
 };
 
-class CoverageWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    explicit CoverageWorkspaceName(std::wstring path) : path_(std::move(path)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(L"Coverages").copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = static_cast<IWorkspace*>(new CoverageWorkspace(path_));
-        return S_OK;
-    }
-
-private:
-    ~CoverageWorkspaceName() override = default;
-    std::wstring path_;
-};
-
 HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
-    const auto workspaceName = ComPtr<IWorkspaceName>::attach(new CoverageWorkspaceName(path_));
+    const auto workspaceName = WorkspaceNamed({path_, L"Coverages", 0, GUID_NULL, {}, [path = path_]() -> IUnknown* {
+                                                   return static_cast<IWorkspace*>(new CoverageWorkspace(path));
+                                               }});
     for (const wchar_t* name : {L"Streams", L"area"}) {
         ComPtr<IDatasetName> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
@@ -333,16 +298,13 @@ TEST_F(ElementBuilderTest, ACoverageFolderListsItsCoveragesByNameAndNotItsInfoFo
         return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new FactoryOfClass(
             kCoverageFactory, 0, [](const std::wstring& path) { return new CoverageWorkspace(path); })));
     };
-    auto* factory = new MakingClass<decltype(make)>(make);
-    ASSERT_EQ(S_OK, CoRegisterPlatformClass(kCoverageFactory, factory));
-    factory->Release();
+    ScopedClass coverages(kCoverageFactory, ScopedClass::Making(make));
     const auto element = Make(folder.wstring(), Options(1).get());
     ASSERT_TRUE(element);
     std::vector<std::wstring> names;
     for (const auto& child : ChildrenOf(element.get()))
         names.push_back(NameOf(child.get()));
     EXPECT_EQ((std::vector<std::wstring>{L"area", L"b", L"Streams"}), names);
-    CoRevokePlatformClass(kCoverageFactory);
 }
 
 TEST_F(ElementBuilderTest, PlainFileElementsRefuseDataOfTheFactories)
