@@ -1,5 +1,5 @@
-// What the service path parsers share: reading a text property, the
-// thread's data element utilities, case-blind searches and the service
+// What the service path parsers share: setting a property, the thread's
+// data element utilities, case-blind searches and the service
 // data element classes' shared filling.
 #pragma once
 
@@ -17,8 +17,6 @@ struct IDEUtilitiesImpl;
 
 namespace kavo {
 
-// The text under the key; empty when the set holds none or no text.
-std::wstring TextProperty(IPropertySet* properties, std::wstring_view name);
 // Sets a value under the key.
 HRESULT SetProperty(IPropertySet* properties, std::wstring_view name, const VARIANT& value);
 

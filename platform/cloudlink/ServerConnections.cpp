@@ -100,17 +100,6 @@ HRESULT SetText(IPropertySet* set, std::wstring_view name, const Variant& value)
     return set->SetProperty(key.get(), value.get());
 }
 
-std::wstring TextProperty(IPropertySet* set, std::wstring_view name)
-{
-    if (!set)
-        return {};
-    BString key(name);
-    Variant value;
-    if (FAILED(set->GetProperty(key.get(), value.put())) || value.vt() != VT_BSTR)
-        return {};
-    return std::wstring(BstrView(value.get().bstrVal));
-}
-
 // An enumeration over a list of objects, in the order of the list.
 template <class Face, class Item>
 class ListEnum final : public platform::PlatformObject<Face> {
@@ -640,12 +629,8 @@ HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connection
             return S_FALSE;
         RETURN_IF_FAILED(ForEachPortalServer([&](IRudServerConnectionName* server) -> HRESULT {
             ComPtr<IPropertySet> properties;
-            if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
-                return S_OK;
-            Variant url;
-            BString key(L"URL");
-            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR ||
-                !kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted))
+            (void)server->get_ConnectionProperties(properties.put());
+            if (!kavo::EqualsNoCase(trimmed(TextProperty(properties.get(), L"URL")), wanted))
                 return S_OK;
             *connectionName = ComPtr<IUnknown>(server).detach();
             return S_FALSE;

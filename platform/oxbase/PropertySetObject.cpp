@@ -430,3 +430,14 @@ HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into)
         return S_OK;
     });
 }
+
+std::wstring TextProperty(IPropertySet* set, std::wstring_view name)
+{
+    if (!set)
+        return {};
+    BString key(name);
+    Variant value;
+    if (FAILED(set->GetProperty(key.get(), value.put())) || value.vt() != VT_BSTR)
+        return {};
+    return std::wstring(BstrView(value.get().bstrVal));
+}

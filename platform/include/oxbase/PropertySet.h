@@ -17,6 +17,9 @@
 #include "com/unknown.h"
 #include "com/variant.h"
 
+#include <string>
+#include <string_view>
+
 inline constexpr CLSID CLSID_PropertySet = MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}");
 
 struct IPropertySet : IUnknown {
@@ -49,3 +52,7 @@ protected:
 // property set of the platform's class (E_INVALIDARG otherwise); E_POINTER
 // for a null set.
 HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into);
+
+// The text under the key; empty when there is no set, no such key, or a
+// value that is no text.
+std::wstring TextProperty(IPropertySet* set, std::wstring_view name);
