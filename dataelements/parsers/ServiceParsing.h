@@ -5,6 +5,8 @@
 
 #include "com/casefold.h"
 #include "com/com_ptr.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
 #include "oxbase/PropertySet.h"
 
 #include <string>
@@ -53,5 +55,15 @@ HRESULT FlagElement(IDataElement* element, std::wstring_view path);
 
 // The text with every from made to.
 std::wstring Replaced(std::wstring_view text, wchar_t from, wchar_t to);
+
+// The text one of the object's getters gives; the getter's failure.
+template <class Face>
+HRESULT ReadText(Face* object, HRESULT (Face::*read)(BSTR*), std::wstring& text)
+{
+    BString held;
+    RETURN_IF_FAILED((object->*read)(held.put()));
+    text = held.str();
+    return S_OK;
+}
 
 } // namespace kavo

@@ -77,15 +77,6 @@ std::vector<std::wstring_view> SplitAtBackslash(std::wstring_view path)
     }
 }
 
-template <class Face>
-HRESULT ReadText(Face* object, HRESULT (Face::*read)(BSTR*), std::wstring& text)
-{
-    BString held;
-    RETURN_IF_FAILED((object->*read)(held.put()));
-    text = held.str();
-    return S_OK;
-}
-
 // The folder of that name among the folders of the portal's servers: the
 // last server that holds one wins.
 HRESULT FindFolder(std::wstring_view folderName, ComPtr<IServerFolder>& found)
