@@ -31,11 +31,6 @@
 namespace kavo {
 namespace {
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
-{
-    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
 // The name of the dataset a document-model data connection's text names.
 HRESULT NameOfDataConnection(std::wstring_view text, IName** name)
 {

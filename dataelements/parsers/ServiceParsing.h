@@ -1,6 +1,6 @@
 // What the service path parsers share: setting a property, the thread's
-// data element utilities, case-blind searches and the service
-// data element classes' shared filling.
+// data element utilities, reading a getter's text and the service data
+// element classes' shared filling.
 #pragma once
 
 #include "com/casefold.h"
@@ -24,16 +24,6 @@ HRESULT SetProperty(IPropertySet* properties, std::wstring_view name, const VARI
 
 // The thread's data element utilities.
 HRESULT ThreadDEUtilities(ComPtr<IDEUtilitiesImpl>& utilities);
-
-// The position of the first occurrence of what in text, ignoring case.
-inline std::size_t FindNoCase(std::wstring_view text, std::wstring_view what)
-{
-    return FoldedText(text).find(FoldedText(what));
-}
-inline bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
-{
-    return FindNoCase(text, what) != std::wstring::npos;
-}
 
 // A service's raster information given to its element: the band count
 // (0 when the information does not count its bands) and the two objects of
