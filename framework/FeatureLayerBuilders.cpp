@@ -376,7 +376,7 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
 HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, const CLSID& valueClass,
                                    ComPtr<IGPLayer>& value)
 {
-    RETURN_HR_IF(E_FAIL, !QueryAs<ICIMSceneServiceLayer>(layer) && !QueryAs<ICIMSceneLayer>(layer));
+    RETURN_HR_IF(E_FAIL, !QueryAs<IPointCloudSceneLayer>(layer) && !QueryAs<ISceneLayer>(layer));
     ComPtr<IGPLayer> made;
     RETURN_IF_FAILED(NewValue(valueClass, made));
     BString name = NameOf(layer);

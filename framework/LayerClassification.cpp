@@ -101,7 +101,7 @@ bool IsGroupNotDiagram(const Classified& c) { return !Answers(c.layer.get(), ICI
 
 bool IsSceneService(const Classified& c)
 {
-    return Answers(c.layer.get(), ICIMSceneServiceLayer::iid) || Answers(c.layer.get(), ICIMSceneLayer::iid);
+    return Answers(c.layer.get(), IPointCloudSceneLayer::iid) || Answers(c.layer.get(), ISceneLayer::iid);
 }
 
 // Step, kind, face and where it is asked, the guard, the test beside or in

@@ -170,7 +170,7 @@ private:
     X(ICIMTerrainLayer) X(ICIMTerrainLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMTopologyLayer)      \
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
     X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
-    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandProperties) X(ILayerDataSource)       \
+    X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandCollection) X(ILayerDataSource)       \
     X(ICIMSourceKindLayer)
 
 #define MAP_OBJECT_BASE(Face) public Face,
@@ -343,14 +343,14 @@ public:
     HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
     HRESULT get_FieldName(BSTR* text) override { return FieldDescription::Copy(L"Value", text); }
 
-    // IRasterBandProperties of a band view
-    HRESULT get_BandCount(LONG* count) override
+    // IRasterBandCollection of a band view
+    HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
         *count = bandCount;
         return S_OK;
     }
-    HRESULT get_Dataset(LONG index, IUnknown** dataset) override
+    HRESULT Item(LONG index, IUnknown** dataset) override
     {
         CLEAR_OUT_OR_RETURN(dataset);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= bandCount);
@@ -389,7 +389,7 @@ ComPtr<MapObject> BandView(const std::wstring& path)
     band->name = path;
     band->browseName = std::filesystem::path(path).filename().wstring();
     auto view = MapObject::New();
-    view->faces = {IRasterBandProperties::iid};
+    view->faces = {IRasterBandCollection::iid};
     raster->get_BandCount(&view->bandCount);
     view->bandSource = ComPtr<IUnknown>(band->Identity());
     return view;

@@ -73,7 +73,7 @@ struct GuidLess {
 #define LAYER_DOUBLE_FACES(X)                                                                      \
     X(IDataset) X(IMELayer) X(IGeoDataset) X(IMELayerContainer) X(ICIMDefinition) X(ICIMLayerDefinition) \
     X(ICIMDisplayTableDefinition) X(ICIMCatalogLayer) X(IClassExtensions) X(ITable) X(IFeatureClass)   \
-    X(IRasterBandProperties) X(ICIMFeatureLayer) X(ICIMNetworkDatasetLayer) X(IDatasetComponent)       \
+    X(IRasterBandCollection) X(ICIMFeatureLayer) X(ICIMNetworkDatasetLayer) X(IDatasetComponent)       \
     X(IConnectionDataset) X(ICIMRasterLayer) X(IRasterLayerEx) X(IFunctionRasterSource)                \
     X(ICIMTinLayerDefinition) X(ICIMTopologyLayerDefinition) X(ICIMLasDatasetLayer) X(ICIMKMLLayer)    \
     X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMDiagramLayerDefinition) X(ICIMParcelLayer)         \
@@ -82,8 +82,8 @@ struct GuidLess {
     X(ICIMGraphicsLayer) X(ICIMVectorTileLayer) X(ICIMGroupLayer) X(ICIMDiagramLayer)                  \
     X(IMEBuildingSceneLayer) X(ICIMKnowledgeGraphLayer) X(ICIMCatalogDynamicGroupLayer) X(IMEKMLLayer) \
     X(IMEUnsupportedLayer) X(ICIMSourceKindLayer) X(IFeatureClassPathEscape) X(ICIMRasterCatalogLayer) \
-    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin) X(ICIMSubtypeGroupLayer) X(ICIMSceneServiceLayer) \
-    X(ICIMSceneLayer) X(IMESceneFeatureSource) X(ICIMFeatureSource)
+    X(IRasterLayerSource) X(IRasterAttributeSource) X(ITin) X(ICIMSubtypeGroupLayer) X(IPointCloudSceneLayer) \
+    X(ISceneLayer) X(IMESceneFeatureSource) X(ICIMFeatureSource)
 
 #define LAYER_DOUBLE_BASE(Face) public Face,
 #define LAYER_DOUBLE_CAST(Face)                                                                    \
@@ -270,12 +270,12 @@ public:
     HRESULT get_HasM(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
     // The raster faces
-    HRESULT get_BandCount(LONG* count) override
+    HRESULT get_Count(LONG* count) override
     {
         *count = bands;
         return S_OK;
     }
-    HRESULT get_Dataset(LONG, IUnknown** held) override { return dataset.copy_to(held); }
+    HRESULT Item(LONG, IUnknown** held) override { return dataset.copy_to(held); }
     HRESULT get_Raster(IUnknown** held) override { return raster.copy_to(held); }
     HRESULT get_FieldName(BSTR* text) override { return Text(fieldName, text); }
     HRESULT get_FunctionRaster(IUnknown** held) override { return functionRaster.copy_to(held); }
@@ -771,10 +771,10 @@ TEST_F(LayerSupportTest, OneBandRasterIsDescribedByItsBandNotByAFunctionOfSevera
     band->faces = {IDataset::iid};
     band->name = L"/data/dem.tif";
     auto function = Double::New();
-    function->faces = {IDataset::iid, IRasterBandProperties::iid};
+    function->faces = {IDataset::iid, IRasterBandCollection::iid};
     function->bands = 3;
     auto raster = Double::New();
-    raster->faces = {IRasterBandProperties::iid, IFunctionRasterSource::iid};
+    raster->faces = {IRasterBandCollection::iid, IFunctionRasterSource::iid};
     raster->bands = 1;
     raster->dataset = ComPtr<IUnknown>(band->AsDataset());
     raster->functionRaster = ComPtr<IUnknown>(function->AsDataset());
@@ -809,12 +809,12 @@ TEST_F(LayerSupportTest, AFunctionRasterGetsItsElementWithTheTableAndBandsUnderI
     band->faces = {IDataset::iid};
     band->name = landcover;
     auto function = Double::New();
-    function->faces = {IDataset::iid, IRasterBandProperties::iid};
+    function->faces = {IDataset::iid, IRasterBandCollection::iid};
     function->name = L"/work/functions/ndvi";
     function->bands = 2;
     function->dataset = ComPtr<IUnknown>(band->AsDataset());
     auto raster = Double::New();
-    raster->faces = {IRasterBandProperties::iid, IFunctionRasterSource::iid};
+    raster->faces = {IRasterBandCollection::iid, IFunctionRasterSource::iid};
     raster->bands = 2;
     raster->dataset = ComPtr<IUnknown>(band->AsDataset());
     raster->functionRaster = ComPtr<IUnknown>(function->AsDataset());
@@ -1021,7 +1021,7 @@ TEST_F(LayerSupportTest, SceneServiceLayerOpensItsFeatureSourceForFieldInfoAndEl
     };
     // Either scene face makes the value; the source's table is opened when
     // it has none yet.
-    for (const GUID& face : {ICIMSceneServiceLayer::iid, ICIMSceneLayer::iid}) {
+    for (const GUID& face : {IPointCloudSceneLayer::iid, ISceneLayer::iid}) {
         auto [layer, source] = sceneOf(face);
         ComPtr<IGPLayer> value;
         ASSERT_EQ(S_OK, Build(*layer, value));
@@ -1049,7 +1049,7 @@ TEST_F(LayerSupportTest, SceneServiceLayerOpensItsFeatureSourceForFieldInfoAndEl
     }
 
     // Light mode: the element without field info.
-    auto [layer, source] = sceneOf(ICIMSceneServiceLayer::iid);
+    auto [layer, source] = sceneOf(IPointCloudSceneLayer::iid);
     SetLight(true);
     ComPtr<IGPLayer> value;
     ASSERT_EQ(S_OK, Build(*layer, value));
