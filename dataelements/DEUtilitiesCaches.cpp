@@ -96,11 +96,6 @@ std::wstring Standardized(std::wstring_view path, bool absolute)
 // The key of the name caches and the opened datasets.
 std::wstring NameKey(std::wstring_view path) { return FoldedText(Standardized(path, true)); }
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
-{
-    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
 // Whether the workspace's factory is one whose data is never cached.
 bool FromUncachedFactory(IWorkspace* workspace)
 {

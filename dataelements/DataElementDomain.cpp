@@ -8,7 +8,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kavo {
 
@@ -149,9 +148,7 @@ HRESULT DataElementDomain::Load(IStream* stream)
 HRESULT DataElementDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (types_.Empty())
-        return S_OK;
-    return WriteStringArray(data, kTypeArray, types_);
+    return WriteStringArrayIfAny(data, kTypeArray, types_);
 }
 
 // Texts equal without regard to case are taken once.
@@ -160,14 +157,8 @@ HRESULT DataElementDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     SetChanged();
     types_.Clear();
-    return Boundary([&]() -> HRESULT {
-        std::vector<std::wstring> texts;
-        RETURN_IF_FAILED(ReadStringArray(data, kTypeArray, texts));
-        for (const std::wstring& text : texts)
-            if (Find(text) < 0)
-                RETURN_IF_FAILED(types_.Append(text));
-        return S_OK;
-    });
+    return ReadStringArrayEach(data, kTypeArray,
+                               [&](const std::wstring& text) { return Find(text) < 0 ? types_.Append(text) : S_OK; });
 }
 
 // The source's list in place of this one, entry by entry as it stands, so

@@ -67,11 +67,6 @@ bool HoldsNoCase(std::span<const std::wstring_view> table, std::wstring_view tex
     return false;
 }
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
-{
-    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
 bool IsWebAddress(std::wstring_view text) noexcept
 {
     return StartsWithNoCase(text, L"http://") || StartsWithNoCase(text, L"https://");

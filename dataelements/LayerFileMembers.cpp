@@ -36,17 +36,6 @@ constexpr wchar_t kInternalMapName[] = L"internal_map";
 constexpr LONG kConversionVersion = 370;
 constexpr LONG kConversionContextKind = 4;
 
-std::size_t FindNoCase(std::wstring_view text, std::wstring_view part)
-{
-    if (part.empty() || part.size() > text.size())
-        return std::wstring_view::npos;
-    const wchar_t first = FoldCase(part[0]);
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (FoldCase(text[i]) == first && EqualsNoCase(text.substr(i, part.size()), part))
-            return i;
-    return std::wstring_view::npos;
-}
-
 // Names and paths compare without regard to case; an empty text matches
 // nothing.
 bool SameText(std::wstring_view a, std::wstring_view b) { return !a.empty() && EqualsNoCase(a, b); }

@@ -34,11 +34,6 @@
 namespace kavo {
 namespace {
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
-{
-    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
 // The service object name of a service element's address: a connection to
 // the address's server (an address-based one, type 2) and the service on it.
 // An image service keeps its whole address, other services the server's.

@@ -294,9 +294,7 @@ HRESULT GPFileDomain::Load(IStream* stream)
 HRESULT GPFileDomain::Serialize(IXMLSerializeData* data)
 {
     RETURN_IF_FAILED(SetDomainXmlType(data, Identity));
-    if (extensions_.Empty())
-        return S_OK;
-    return WriteStringArray(data, kArrayElement, extensions_);
+    return WriteStringArrayIfAny(data, kArrayElement, extensions_);
 }
 
 HRESULT GPFileDomain::Deserialize(IXMLSerializeData* data)
@@ -304,13 +302,8 @@ HRESULT GPFileDomain::Deserialize(IXMLSerializeData* data)
     RETURN_IF_NULL_OUT(data);
     SetChanged();
     extensions_.Clear();
-    return Boundary([&]() -> HRESULT {
-        std::vector<std::wstring> texts;
-        RETURN_IF_FAILED(ReadStringArray(data, kArrayElement, texts));
-        for (const std::wstring& text : texts)
-            RETURN_IF_FAILED(extensions_.AddUnlessHeld(text));
-        return S_OK;
-    });
+    return ReadStringArrayEach(data, kArrayElement,
+                               [&](const std::wstring& text) { return extensions_.AddUnlessHeld(text); });
 }
 
 // ---------------------------------------------------------------------------

@@ -118,4 +118,9 @@ HRESULT ReadStringArray(IXMLSerializeData* data, const wchar_t* element, std::ve
     return XmlReadStringArray(data, element, texts);
 }
 
+HRESULT WriteStringArrayIfAny(IXMLSerializeData* data, const wchar_t* element, const TextList& texts)
+{
+    return texts.Empty() ? S_OK : WriteStringArray(data, element, texts);
+}
+
 } // namespace kavo

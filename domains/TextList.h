@@ -112,6 +112,21 @@ HRESULT SameTextsAs(IClone* other, HRESULT (Own::*count)(LONG*), HRESULT (Own::*
 HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const std::vector<std::wstring>& texts);
 HRESULT WriteStringArray(IXMLSerializeData* data, const wchar_t* element, const TextList& texts);
 HRESULT ReadStringArray(IXMLSerializeData* data, const wchar_t* element, std::vector<std::wstring>& texts);
+// A domain's list as that element: written only when the list holds texts;
+// read back text by text through add (add(const std::wstring&) -> HRESULT),
+// which decides what the list takes. An absent element adds nothing.
+HRESULT WriteStringArrayIfAny(IXMLSerializeData* data, const wchar_t* element, const TextList& texts);
+template <class Add>
+HRESULT ReadStringArrayEach(IXMLSerializeData* data, const wchar_t* element, Add add) noexcept
+{
+    return Boundary([&]() -> HRESULT {
+        std::vector<std::wstring> texts;
+        RETURN_IF_FAILED(ReadStringArray(data, element, texts));
+        for (const std::wstring& text : texts)
+            RETURN_IF_FAILED(add(text));
+        return S_OK;
+    });
+}
 
 template <class ItemOf>
 HRESULT TextList::ReadEach(LONG count, ItemOf& itemOf, std::vector<String>& texts)

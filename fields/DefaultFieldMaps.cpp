@@ -43,11 +43,6 @@ constexpr LONG kTargetTableMode = 2;
 constexpr LONG kKeepAllMode = 3;
 constexpr LONG kNoMapLookupMode = 4;
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
-{
-    return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
-}
-
 // Whether two objects stand for the same table. Feature classes match only
 // feature classes of the same shape type (a light copy, which keeps no
 // shape, matches by its path); data elements match by catalog path ("/"

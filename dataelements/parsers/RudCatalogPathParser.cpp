@@ -94,23 +94,6 @@ bool IsExistingFolder(std::wstring_view path)
     return !path.empty() && std::filesystem::is_directory(platform::SystemPathFromWide(path), error);
 }
 
-template <class T>
-HRESULT Create(const CLSID& clsid, ComPtr<T>& object)
-{
-    ComPtr<IUnknown> made;
-    RETURN_IF_FAILED(OxCreateInstance(clsid, made));
-    object = made.query<T>();
-    return object ? S_OK : E_NOINTERFACE;
-}
-
-HRESULT Text(HRESULT (IServerObjectName::*read)(BSTR*), IServerObjectName* name, std::wstring& text)
-{
-    BString held;
-    RETURN_IF_FAILED((name->*read)(held.put()));
-    text = held.str();
-    return S_OK;
-}
-
 // The image service's information, filled into its element before the
 // common steps.
 HRESULT FillImageService(IServerObjectName* name, IDataElement* element)
@@ -121,7 +104,7 @@ HRESULT FillImageService(IServerObjectName* name, IDataElement* element)
     BString text, clientXADef;
     ComPtr<IImageServiceLayerInit> layer;
     const auto serviceName = QueryAs<IName>(name);
-    if (SUCCEEDED(Create(CLSID_ImageServiceLayer, layer)) && serviceName &&
+    if (SUCCEEDED(OxCreateInstance(CLSID_ImageServiceLayer, layer)) && serviceName &&
         layer->InitFromName(serviceName.get()) == S_OK) {
         if (const auto layerInfo = layer.query<IImageServiceLayerInfo>()) {
             (void)layerInfo->get_ServiceInfo(info.put());
@@ -154,8 +137,8 @@ HRESULT FindInEnumeration(IEnumServerObjectName* names, std::wstring_view path, 
     RETURN_IF_FAILED(names->Reset());
     for (ComPtr<IServerObjectName> next; names->Next(next.put()) == S_OK && next;) {
         std::wstring nextName, nextType;
-        if (FAILED(Text(&IServerObjectName::get_Name, next.get(), nextName)) ||
-            FAILED(Text(&IServerObjectName::get_Type, next.get(), nextType)))
+        if (FAILED(ReadText(next.get(), &IServerObjectName::get_Name, nextName)) ||
+            FAILED(ReadText(next.get(), &IServerObjectName::get_Type, nextType)))
             continue;
         if (EqualsNoCase(nextName, path) && !nextType.empty() && EqualsNoCase(nextType, type))
             return QueryTo<IName>(next, name);
@@ -246,17 +229,17 @@ HRESULT RudCatalogPathParser::Parse(BSTR path, IName** name)
 HRESULT RudCatalogPathParser::ParseSplit(const std::wstring& path, const ServerConnectionPath& parts, IName** name)
 {
     ComPtr<IRudServerConnectionName> connectionName;
-    RETURN_IF_FAILED(Create(CLSID_RudServerConnectionName, connectionName));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_RudServerConnectionName, connectionName));
     if (!parts.connectionFile.empty()) {
         ComPtr<IServerConnectionFileReader> reader;
-        RETURN_IF_FAILED(Create(CLSID_ServerConnectionUtility, reader));
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, reader));
         ComPtr<IPropertySet> properties;
         RETURN_IF_FAILED(reader->ReadConnectionFile(BString(parts.connectionFile).get(), properties.put()));
         RETURN_IF_FAILED(connectionName->put_ConnectionProperties(properties.get()));
     } else if (path.find(kGPServer) != std::wstring::npos) {
         // A geoprocessing service address stands for its own connection.
         ComPtr<IPropertySet> properties;
-        RETURN_IF_FAILED(Create(CLSID_PropertySet, properties));
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
         RETURN_IF_FAILED(SetProperty(properties.get(), L"URL", Variant::FromString(path).get()));
         RETURN_IF_FAILED(SetProperty(properties.get(), L"CONNECTIONTYPE", Variant::FromI4(2).get()));
         RETURN_IF_FAILED(connectionName->put_ConnectionProperties(properties.get()));
@@ -284,7 +267,7 @@ HRESULT RudCatalogPathParser::ParseSplit(const std::wstring& path, const ServerC
             ComPtr<IServerObjectName> service;
             ComPtr<IName> openedName;
             ComPtr<IRudServerConnectionName> openedConnection;
-            if (SUCCEEDED(Create(CLSID_ServerObjectName, service)) &&
+            if (SUCCEEDED(OxCreateInstance(CLSID_ServerObjectName, service)) &&
                 SUCCEEDED(opened->get_FullName(openedName.put())) &&
                 (openedConnection = openedName.query<IRudServerConnectionName>())) {
                 RETURN_IF_FAILED(service->putref_ServerConnectionName(openedConnection.get()));
@@ -348,7 +331,7 @@ HRESULT RudCatalogPathParser::ConnectionElement(IUnknown* name, IDEBrowseOptions
     const VARIANT_BOOL full = request.full, metadata = request.metadata;
 
     ComPtr<IDataElement> made;
-    RETURN_IF_FAILED(Create(CLSID_DEServerConnection, made));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_DEServerConnection, made));
     RETURN_IF_FAILED(made->put_CatalogPath(BString(GPCatalogPath(connectionFile).str()).get()));
     RETURN_IF_FAILED(made->put_Name(nameString.get()));
     RETURN_IF_FAILED(made->put_FullPropsRetrieved(full));
@@ -361,7 +344,7 @@ HRESULT RudCatalogPathParser::ConnectionElement(IUnknown* name, IDEBrowseOptions
 
     // The children, each one level deep unless every level was asked for.
     ComPtr<IDEBrowseOptions> childOptions;
-    RETURN_IF_FAILED(Create(CLSID_DERetrievalOptions, childOptions));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_DERetrievalOptions, childOptions));
     RETURN_IF_FAILED(childOptions->put_RetrieveFullProperties(full));
     RETURN_IF_FAILED(childOptions->put_RetrieveMetadata(metadata));
     RETURN_IF_FAILED(childOptions->put_ExpandLevel(kind == 2 ? 2 : 0));
@@ -371,13 +354,13 @@ HRESULT RudCatalogPathParser::ConnectionElement(IUnknown* name, IDEBrowseOptions
     const auto opened = openedObject.query<IServerConnection>();
     RETURN_HR_IF(E_FAIL, !opened);
     ComPtr<IArray> children;
-    RETURN_IF_FAILED(Create(CLSID_ArrayObject, children));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
     ComPtr<IEnumServerObjectName> names;
     RETURN_IF_FAILED(opened->get_ServerObjectNames(names.put()));
     RETURN_HR_IF(E_FAIL, !names);
     RETURN_IF_FAILED(names->Reset());
     ComPtr<IWorkspaceDataElements> childParser;
-    RETURN_IF_FAILED(Create(CLSID_RudCatalogPathParser, childParser));
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_RudCatalogPathParser, childParser));
     for (ComPtr<IServerObjectName> next; names->Next(next.put()) == S_OK && next;) {
         ComPtr<IDataElement> child;
         RETURN_IF_FAILED(childParser->GetDataElements(next.get(), childOptions.get(), child.put()));
@@ -413,10 +396,10 @@ HRESULT RudCatalogPathParser::BuildServiceDataElement(IServerObjectName* name, I
     return Boundary([&]() -> HRESULT {
         RETURN_HR_IF(E_INVALIDARG, !name);
         std::wstring type, serviceName, url;
-        RETURN_IF_FAILED(Text(&IServerObjectName::get_Type, name, type));
-        RETURN_IF_FAILED(Text(&IServerObjectName::get_Name, name, serviceName));
+        RETURN_IF_FAILED(ReadText(name, &IServerObjectName::get_Type, type));
+        RETURN_IF_FAILED(ReadText(name, &IServerObjectName::get_Name, serviceName));
         RETURN_HR_IF(E_INVALIDARG, type.empty() || serviceName.empty());
-        (void)Text(&IServerObjectName::get_URL, name, url);
+        (void)ReadText(name, &IServerObjectName::get_URL, url);
         std::wstring connectionFile;
         RETURN_IF_FAILED(GetServiceConnectionFile(name, connectionFile));
 

@@ -15,16 +15,6 @@
 
 namespace kavo {
 
-std::wstring TextProperty(IPropertySet* properties, std::wstring_view name)
-{
-    if (!properties)
-        return {};
-    Variant value;
-    if (FAILED(properties->GetProperty(BString(name).get(), value.put())) || value.vt() != VT_BSTR)
-        return {};
-    return std::wstring(BstrView(value.get().bstrVal));
-}
-
 HRESULT SetProperty(IPropertySet* properties, std::wstring_view name, const VARIANT& value)
 {
     return properties->SetProperty(BString(name).get(), value);

@@ -1,10 +1,12 @@
-// What the service path parsers share: reading a text property, the
-// thread's data element utilities, case-blind searches and the service
-// data element classes' shared filling.
+// What the service path parsers share: setting a property, the thread's
+// data element utilities, reading a getter's text and the service data
+// element classes' shared filling.
 #pragma once
 
 #include "com/casefold.h"
 #include "com/com_ptr.h"
+#include "com/errors.h"
+#include "oxbase/BString.h"
 #include "oxbase/PropertySet.h"
 
 #include <string>
@@ -17,23 +19,11 @@ struct IDEUtilitiesImpl;
 
 namespace kavo {
 
-// The text under the key; empty when the set holds none or no text.
-std::wstring TextProperty(IPropertySet* properties, std::wstring_view name);
 // Sets a value under the key.
 HRESULT SetProperty(IPropertySet* properties, std::wstring_view name, const VARIANT& value);
 
 // The thread's data element utilities.
 HRESULT ThreadDEUtilities(ComPtr<IDEUtilitiesImpl>& utilities);
-
-// The position of the first occurrence of what in text, ignoring case.
-inline std::size_t FindNoCase(std::wstring_view text, std::wstring_view what)
-{
-    return FoldedText(text).find(FoldedText(what));
-}
-inline bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
-{
-    return FindNoCase(text, what) != std::wstring::npos;
-}
 
 // A service's raster information given to its element: the band count
 // (0 when the information does not count its bands) and the two objects of
@@ -55,5 +45,15 @@ HRESULT FlagElement(IDataElement* element, std::wstring_view path);
 
 // The text with every from made to.
 std::wstring Replaced(std::wstring_view text, wchar_t from, wchar_t to);
+
+// The text one of the object's getters gives; the getter's failure.
+template <class Face>
+HRESULT ReadText(Face* object, HRESULT (Face::*read)(BSTR*), std::wstring& text)
+{
+    BString held;
+    RETURN_IF_FAILED((object->*read)(held.put()));
+    text = held.str();
+    return S_OK;
+}
 
 } // namespace kavo

@@ -81,38 +81,22 @@ std::vector<std::wstring_view> SplitAtBackslash(std::wstring_view path)
     }
 }
 
-template <class Face>
-HRESULT ReadText(Face* object, HRESULT (Face::*read)(BSTR*), std::wstring& text)
-{
-    BString held;
-    RETURN_IF_FAILED((object->*read)(held.put()));
-    text = held.str();
-    return S_OK;
-}
-
 // The folder of that name among the folders of the portal's servers: the
 // last server that holds one wins.
 HRESULT FindFolder(std::wstring_view folderName, ComPtr<IServerFolder>& found)
 {
-    ComPtr<IServerConnectionUtility> utility;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
-    RETURN_HR_IF(E_FAIL, !utility);
-    ComPtr<IEnumRudServerConnectionName> servers;
-    RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
-    RETURN_HR_IF(E_FAIL, !servers);
-    RETURN_IF_FAILED(servers->Reset());
-    for (ComPtr<IRudServerConnectionName> server; SUCCEEDED(servers->Next(server.put())) && server;) {
-        const auto serverName = server.query<IName>();
+    RETURN_IF_FAILED(GPServerUtil::ForEachPortalServer([&](IRudServerConnectionName* server) -> HRESULT {
+        const auto serverName = QueryAs<IName>(server);
         RETURN_HR_IF(E_FAIL, !serverName);
         ComPtr<IUnknown> opened;
         RETURN_IF_FAILED(serverName->Open(opened.put()));
         const auto catalog = opened.query<IServerFolderCatalog>();
         VARIANT_BOOL passedOver = VARIANT_FALSE;
         if (!catalog || FAILED(catalog->get_PassedOver(&passedOver)) || passedOver == VARIANT_TRUE)
-            continue;
+            return S_OK;
         ComPtr<IEnumServerFolder> folders;
         if (FAILED(catalog->get_Folders(folders.put())) || !folders)
-            continue;
+            return S_OK;
         (void)folders->Reset();
         for (ComPtr<IServerFolder> folder; SUCCEEDED(folders->Next(folder.put())) && folder;) {
             std::wstring name;
@@ -121,7 +105,8 @@ HRESULT FindFolder(std::wstring_view folderName, ComPtr<IServerFolder>& found)
                 break;
             }
         }
-    }
+        return S_OK;
+    }));
     return found ? S_OK : E_FAIL;
 }
 

@@ -22,12 +22,7 @@ namespace {
 constexpr std::wstring_view kHttp = L"http:";
 constexpr std::wstring_view kHttps = L"https:";
 
-bool BeginsWithNoCase(std::wstring_view text, std::wstring_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool IsAddress(std::wstring_view path) { return BeginsWithNoCase(path, kHttp) || BeginsWithNoCase(path, kHttps); }
+bool IsAddress(std::wstring_view path) { return StartsWithNoCase(path, kHttp) || StartsWithNoCase(path, kHttps); }
 
 bool ContainsKeyword(std::wstring_view path)
 {
@@ -200,7 +195,7 @@ HRESULT YatCatalogPathParser::ServiceOfKeyword(const std::wstring& path, IRudSer
 
     std::wstring_view keyword = kKeywords[2];
     for (std::wstring_view candidate : {kKeywords[0], kKeywords[1], kKeywords[3]}) {
-        if (BeginsWithNoCase(path, candidate)) {
+        if (StartsWithNoCase(path, candidate)) {
             keyword = candidate;
             break;
         }

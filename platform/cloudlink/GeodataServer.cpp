@@ -9,6 +9,7 @@
 #include "com/readfile.h"
 #include "com/utf8.h"
 #include "oxbase/BString.h"
+#include "oxbase/FileSystemPath.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
@@ -28,20 +29,6 @@ const wchar_t* ProgIdOfWorkspace(std::wstring_view path) noexcept
     if (kavo::EndsWithNoCase(path, L".gpkg"))
         return storefound::Info(storefound::WorkspaceKind::GeoPackage).progId;
     return nullptr;
-}
-
-// Whether a relative path stays below its folder: no empty start, no ".."
-// part.
-bool StaysBelow(std::wstring_view path) noexcept
-{
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        const std::size_t end = std::min(path.find_first_of(L"\\/", at), path.size());
-        if (path.substr(at, end - at) == L"..")
-            return false;
-        at = end + 1;
-    }
-    return true;
 }
 
 bool IsAbsolute(std::wstring_view path) noexcept
@@ -150,7 +137,7 @@ std::wstring GeodataWorkspacePath(std::string_view bytes, std::wstring_view conn
         return {};
     if (IsAbsolute(workspace))
         return workspace;
-    if (!StaysBelow(workspace))
+    if (HasParentStep(workspace))
         return {};
     const std::size_t slash = connectionFile.find_last_of(L"\\/");
     if (slash == std::wstring_view::npos)

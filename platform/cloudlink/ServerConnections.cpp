@@ -13,6 +13,7 @@
 #include "oxbase/Variant.h"
 
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,17 +98,6 @@ HRESULT SetText(IPropertySet* set, std::wstring_view name, const Variant& value)
 {
     BString key(name);
     return set->SetProperty(key.get(), value.get());
-}
-
-std::wstring TextProperty(IPropertySet* set, std::wstring_view name)
-{
-    if (!set)
-        return {};
-    BString key(name);
-    Variant value;
-    if (FAILED(set->GetProperty(key.get(), value.put())) || value.vt() != VT_BSTR)
-        return {};
-    return std::wstring(BstrView(value.get().bstrVal));
 }
 
 // An enumeration over a list of objects, in the order of the list.
@@ -678,6 +668,24 @@ bool PathIsRudFile(const wchar_t* path) noexcept
 
 namespace GPServerUtil {
 
+HRESULT ForEachPortalServer(const std::function<HRESULT(IRudServerConnectionName*)>& visit)
+{
+    ComPtr<IServerConnectionUtility> utility;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
+    RETURN_HR_IF(E_FAIL, !utility);
+    ComPtr<IEnumRudServerConnectionName> servers;
+    RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
+    RETURN_HR_IF(E_FAIL, !servers);
+    RETURN_IF_FAILED(servers->Reset());
+    for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+        const HRESULT visited = visit(server.get());
+        RETURN_IF_FAILED(visited);
+        if (visited == S_FALSE)
+            break;
+    }
+    return S_OK;
+}
+
 HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName)
 {
     CLEAR_OUT_OR_RETURN(connectionName);
@@ -690,27 +698,21 @@ HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connection
         const std::wstring_view wanted = trimmed(address ? std::wstring_view(address) : std::wstring_view());
         if (wanted.empty())
             return S_FALSE;
-        ComPtr<IServerConnectionUtility> utility;
-        RETURN_IF_FAILED(OxCreateInstance(CLSID_ServerConnectionUtility, utility));
-        RETURN_HR_IF(E_FAIL, !utility);
-        ComPtr<IEnumRudServerConnectionName> servers;
-        RETURN_IF_FAILED(utility->GetServerConnectionNames(0, servers.put()));
-        RETURN_HR_IF(E_FAIL, !servers);
-        RETURN_IF_FAILED(servers->Reset());
-        for (ComPtr<IRudServerConnectionName> server; servers->Next(server.put()) == S_OK && server;) {
+        RETURN_IF_FAILED(ForEachPortalServer([&](IRudServerConnectionName* server) -> HRESULT {
             ComPtr<IPropertySet> properties;
             if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
-                continue;
+                return S_OK;
             // A server is named by its address or by its connection file.
             const std::wstring url = TextProperty(properties.get(), L"URL");
             const std::wstring file = TextProperty(properties.get(), L"ConnectionFile");
-            if ((!url.empty() && kavo::EqualsNoCase(trimmed(url), wanted)) ||
-                (!file.empty() && kavo::EqualsNoCase(file, wanted))) {
-                *connectionName = server.detach();
+            const bool named = (!url.empty() && kavo::EqualsNoCase(trimmed(url), wanted)) ||
+                               (!file.empty() && kavo::EqualsNoCase(file, wanted));
+            if (!named)
                 return S_OK;
-            }
-        }
-        return S_FALSE;
+            *connectionName = ComPtr<IUnknown>(server).detach();
+            return S_FALSE;
+        }));
+        return *connectionName ? S_OK : S_FALSE;
     });
 }
 

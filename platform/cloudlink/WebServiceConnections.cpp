@@ -18,6 +18,8 @@
 #include "oxbase/Variant.h"
 #include "storefound/RasterWorkspace.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string>

@@ -40,6 +40,16 @@ std::wstring FoldedText(std::wstring_view text)
     return folded;
 }
 
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view part) noexcept
+{
+    if (part.size() > text.size())
+        return std::wstring_view::npos;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (CompareNoCase(text.substr(at, part.size()), part) == 0)
+            return at;
+    return std::wstring_view::npos;
+}
+
 bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b) noexcept
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),

@@ -86,14 +86,8 @@ bool FileSystemPath::JoinBelow(std::wstring_view child, std::wstring& joined) co
     constexpr std::wstring_view kSeparators = L"\\/";
     if (child.empty() || kSeparators.find(child.front()) != std::wstring_view::npos)
         return false;
-    if (child.size() >= 2 && child[1] == L':')
+    if ((child.size() >= 2 && child[1] == L':') || HasParentStep(child))
         return false;
-    for (std::size_t start = 0; start <= child.size();) {
-        const auto end = std::min(child.find_first_of(kSeparators, start), child.size());
-        if (child.substr(start, end - start) == L"..")
-            return false;
-        start = end + 1;
-    }
     const wchar_t separator = OwnSeparator(path_);
     std::wstring result = path_;
     if (!result.empty() && kSeparators.find(result.back()) == std::wstring_view::npos)
@@ -101,4 +95,15 @@ bool FileSystemPath::JoinBelow(std::wstring_view child, std::wstring& joined) co
     result += child;
     joined = std::move(result);
     return true;
+}
+
+bool HasParentStep(std::wstring_view path) noexcept
+{
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find_first_of(L"\\/", start), path.size());
+        if (path.substr(start, end - start) == L"..")
+            return true;
+        start = end + 1;
+    }
+    return false;
 }

@@ -444,3 +444,14 @@ HRESULT GetPropertySetKeys(IPropertySet* set, std::vector<std::wstring>& keys)
         return S_OK;
     });
 }
+
+std::wstring TextProperty(IPropertySet* set, std::wstring_view name)
+{
+    if (!set)
+        return {};
+    BString key(name);
+    Variant value;
+    if (FAILED(set->GetProperty(key.get(), value.put())) || value.vt() != VT_BSTR)
+        return {};
+    return std::wstring(BstrView(value.get().bstrVal));
+}

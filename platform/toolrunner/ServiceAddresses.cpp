@@ -14,6 +14,7 @@ namespace GPServerUtil {
 namespace {
 
 using kavo::EqualsNoCase;
+using kavo::FindNoCase;
 using kavo::StartsWithNoCase;
 
 // The types of services a server publishes, as it spells them.
@@ -40,16 +41,6 @@ std::optional<std::wstring_view> Known(const std::wstring_view (&table)[N], std:
 bool AllDigits(std::wstring_view text)
 {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-}
-
-std::size_t FindNoCase(std::wstring_view text, std::wstring_view part)
-{
-    if (part.size() > text.size())
-        return std::wstring_view::npos;
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (EqualsNoCase(text.substr(at, part.size()), part))
-            return at;
-    return std::wstring_view::npos;
 }
 
 struct ServiceParts {

@@ -14,6 +14,7 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/CloneHelpers.h"
+#include "oxbase/FileSystemPath.h"
 #include "storefound/GdalSession.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/IField.h"
@@ -426,16 +427,8 @@ bool IsInsideFolder(std::wstring_view relative)
     if (relative.empty() || relative.front() == L'/' || relative.front() == L'\\' ||
         relative.find(L':') != std::wstring_view::npos)
         return false;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t end = relative.find_first_of(L"/\\", start);
-        const std::wstring_view part = relative.substr(start, end == std::wstring_view::npos ? end : end - start);
-        if (part == L"..")
-            return false;
-        if (end == std::wstring_view::npos)
-            break;
-        start = end + 1;
-    }
+    if (HasParentStep(relative))
+        return false;
     std::string local;
     return SUCCEEDED(storefound::LocalPath(relative, local));
 }
@@ -454,10 +447,7 @@ struct DataSplit {
     LONG datasetType = -1;
 };
 
-bool EndsWithNoCase(std::wstring_view text, std::wstring_view ending)
-{
-    return text.size() >= ending.size() && kavo::EqualsNoCase(text.substr(text.size() - ending.size()), ending);
-}
+using kavo::EndsWithNoCase;
 
 bool SplitData(const std::wstring& full, DataSplit& split)
 {

@@ -29,18 +29,7 @@ namespace {
 // A dataset name stays inside its workspace: not absolute, no ".." part.
 bool StaysInside(std::wstring_view name)
 {
-    if (name.empty() || name.front() == L'/' || name.front() == L'\\')
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of(L"/\\", start);
-        if (end == std::wstring_view::npos)
-            end = name.size();
-        if (name.substr(start, end - start) == L"..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !name.empty() && name.front() != L'/' && name.front() != L'\\' && !HasParentStep(name);
 }
 
 // The descriptions given to display tables on this thread, by identity.

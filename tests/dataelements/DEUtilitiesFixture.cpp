@@ -8,7 +8,9 @@
 #include "com/errors.h"
 #include "com/registry.h"
 #include "com/sync.h"
+#include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
 #include "storefound/INames.h"
 #include "recordwork/FenwaCore.h"
@@ -240,6 +242,47 @@ HRESULT NewClassUID(const GUID& clsid, IUID** uid)
 
 namespace {
 
+class WorkspaceNameDouble final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    explicit WorkspaceNameDouble(WorkspaceNameSpec spec) : spec_(std::move(spec)) {}
+    HRESULT get_PathName(BSTR* path) override { return BString(spec_.path).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(spec_.kind).copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = spec_.factory == GUID_NULL ? nullptr : new FactoryOfClass(spec_.factory);
+        return *factory ? S_OK : REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        ComPtr<IPropertySet> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, made));
+        for (const auto& [key, value] : spec_.properties)
+            made->SetProperty(BString(key).get(), value.get());
+        *properties = made.detach();
+        return S_OK;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = spec_.type;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = spec_.open ? spec_.open() : nullptr;
+        return *object ? S_OK : E_NOTIMPL;
+    }
+
+private:
+    ~WorkspaceNameDouble() override = default;
+    WorkspaceNameSpec spec_;
+};
+
 std::wstring GuidText(const GUID& guid)
 {
     OLECHAR text[40];
@@ -248,6 +291,11 @@ std::wstring GuidText(const GUID& guid)
 }
 
 } // namespace
+
+ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameSpec spec)
+{
+    return ComPtr<IWorkspaceName>::attach(new WorkspaceNameDouble(std::move(spec)));
+}
 
 void ScopedCategoryClasses::Add(const CATID& category, IClassFactory* factory)
 {

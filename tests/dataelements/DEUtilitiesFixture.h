@@ -5,9 +5,12 @@
 #pragma once
 
 #include "dataelements/DEUtilities.h"
+#include "support/ScopedClass.h"
 
 #include "com/PlatformObject.h"
 #include "com/com_ptr.h"
+#include "oxbase/Variant.h"
+#include "storefound/INames.h"
 #include "storefound/IWorkspace.h"
 #include "viewfound/RepositorySync.h"
 
@@ -21,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kavo::testing {
@@ -100,19 +104,6 @@ ComPtr<IEnumDatasetName> DatasetNameList(std::vector<ComPtr<IDatasetName>> names
 // factory's GetClassUID hands one out.
 HRESULT NewClassUID(const GUID& clsid, IUID** uid);
 
-// A class factory that hands out what a callable makes.
-template <class Make>
-class MakingClass final : public platform::PlatformObject<IClassFactory> {
-public:
-    explicit MakingClass(Make make) : make_(std::move(make)) {}
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return make_()->QueryInterface(riid, ppv); }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~MakingClass() override = default;
-    Make make_;
-};
-
 // A workspace factory of a class identifier and a workspace type code that
 // opens each path with the callable given; without one it opens nothing.
 class FactoryOfClass final : public platform::PlatformObject<IWorkspaceFactory> {
@@ -147,6 +138,28 @@ private:
     Opener open_;
 };
 
+// A workspace name of a path, a kind text, a type code, a workspace
+// factory of a class identifier (none: no factory), connection properties
+// (an empty set when none are given) and what opening it gives (none:
+// E_NOTIMPL).
+struct WorkspaceNameSpec {
+    using Properties = std::vector<std::pair<const wchar_t*, Variant>>;
+    using Opener = std::function<IUnknown*()>;
+    WorkspaceNameSpec(std::wstring path, std::wstring kind, LONG type, GUID factory = GUID_NULL,
+                      Properties properties = {}, Opener open = {})
+        : path(std::move(path)), kind(std::move(kind)), type(type), factory(factory),
+          properties(std::move(properties)), open(std::move(open))
+    {
+    }
+    std::wstring path;
+    std::wstring kind;
+    LONG type;
+    GUID factory;
+    Properties properties;
+    Opener open;
+};
+ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameSpec spec);
+
 // Classes registered in component categories for the life of the scope,
 // after those registered before them, each under an identifier of its own
 // (the seed's last groups, a count first).
@@ -160,9 +173,8 @@ public:
     template <class Make>
     void Register(const CATID& category, Make make)
     {
-        auto* factory = new MakingClass<Make>(std::move(make));
-        Add(category, factory);
-        factory->Release();
+        auto factory = ComPtr<IClassFactory>::attach(ScopedClass::Making(std::move(make)));
+        Add(category, factory.get());
     }
 
 private:

@@ -144,51 +144,6 @@ private:
     ~NamingParser() override = default;
 };
 
-// A workspace name of a path and a kind text that opens the workspace its
-// maker gives.
-class OpeningWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    OpeningWorkspaceName(std::wstring path, std::wstring kind, LONG type, std::function<IWorkspace*()> open)
-        : path_(std::move(path)), kind_(std::move(kind)), type_(type), open_(std::move(open))
-    {
-    }
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(kind_).copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = type_;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = open_();
-        return S_OK;
-    }
-
-private:
-    ~OpeningWorkspaceName() override = default;
-    std::wstring path_;
-    std::wstring kind_;
-    LONG type_;
-    std::function<IWorkspace*()> open_;
-};
-
 // A coverage folder's workspace as the coverage factory opens it: its
 // coverages are dataset names of type 10 whose workspace name opens a
 // workspace that gives each its element.
@@ -229,9 +184,9 @@ private:
 HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
-    const std::wstring path = path_;
-    const auto workspaceName = ComPtr<IWorkspaceName>::attach(
-        new OpeningWorkspaceName(path, L"Coverages", 0, [path] { return new CoverageWorkspace(path); }));
+    const auto workspaceName = WorkspaceNamed({path_, L"Coverages", 0, GUID_NULL, {}, [path = path_]() -> IUnknown* {
+                                                   return static_cast<IWorkspace*>(new CoverageWorkspace(path));
+                                               }});
     for (const wchar_t* name : {L"Streams", L"area"}) {
         ComPtr<IDatasetName> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
@@ -353,16 +308,13 @@ TEST_F(ElementBuilderTest, ACoverageFolderListsItsCoveragesByNameAndNotItsInfoFo
         return ComPtr<IUnknown>::attach(static_cast<IWorkspaceFactory*>(new FactoryOfClass(
             kCoverageFactory, 0, [](const std::wstring& path) { return new CoverageWorkspace(path); })));
     };
-    auto* factory = new MakingClass<decltype(make)>(make);
-    ASSERT_EQ(S_OK, CoRegisterPlatformClass(kCoverageFactory, factory));
-    factory->Release();
+    ScopedClass coverages(kCoverageFactory, ScopedClass::Making(make));
     const auto element = Make(folder.wstring(), Options(1).get());
     ASSERT_TRUE(element);
     std::vector<std::wstring> names;
     for (const auto& child : ChildrenOf(element.get()))
         names.push_back(NameOf(child.get()));
     EXPECT_EQ((std::vector<std::wstring>{L"area", L"b", L"Streams"}), names);
-    CoRevokePlatformClass(kCoverageFactory);
 }
 
 TEST_F(ElementBuilderTest, PlainFileElementsRefuseDataOfTheFactories)
@@ -759,10 +711,11 @@ TEST_F(ElementBuilderTest, WorkbooksBecomeFileElementsWithTheirChildrenAndRetrie
         SCOPED_TRACE(retrieved);
         // A path of its own each time: an opened workspace is kept by path.
         const std::wstring path = In(retrieved ? "Book.XLSX" : "other.xls");
-        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new OpeningWorkspaceName(
-            path, L"Excel", 1, [path, retrieved] { return new WorkbookWorkspace(path, retrieved); })));
+        const auto name = WorkspaceNamed({path, L"Excel", 1, GUID_NULL, {}, [path, retrieved]() -> IUnknown* {
+                                              return static_cast<IWorkspace*>(new WorkbookWorkspace(path, retrieved));
+                                          }});
         ComPtr<IDataElement> element;
-        ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(name.get(), element.put()));
+        ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(QueryAs<IName>(name.get()).get(), element.put()));
         ASSERT_TRUE(element);
         EXPECT_TRUE(QueryAs<IDEFile>(element.get()));
         EXPECT_FALSE(QueryAs<IDEWorkspace>(element.get()));

@@ -133,41 +133,6 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-class FactoryOfDoubles final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IUnknown::iid && riid != IClassFactory::iid)
-            return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override
-    {
-        auto* made = new Double(L"factory");
-        const HRESULT hr = made->QueryInterface(riid, ppv);
-        made->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~FactoryOfDoubles() = default;
-    std::atomic<ULONG> refs_{1};
-};
-
 class GpVirtualPathParserRasterTest : public UtilitiesObjectTest {
 protected:
     void SetUp() override
@@ -176,9 +141,13 @@ protected:
         g_askedBands.clear();
     }
 
-    ScopedClass inMemory_{CLSID_InMemoryWorkspaceFactory, new FactoryOfDoubles()};
-    ScopedClass memory_{CLSID_MemoryWorkspaceFactory, new FactoryOfDoubles()};
-    ScopedClass arrow_{CLSID_ArrowTableWorkspaceFactory, new FactoryOfDoubles()};
+    static IClassFactory* FactoryOfDoubles()
+    {
+        return ScopedClass::Making([] { return ComPtr<IWorkspaceFactory>::attach(new Double(L"factory")); });
+    }
+    ScopedClass inMemory_{CLSID_InMemoryWorkspaceFactory, FactoryOfDoubles()};
+    ScopedClass memory_{CLSID_MemoryWorkspaceFactory, FactoryOfDoubles()};
+    ScopedClass arrow_{CLSID_ArrowTableWorkspaceFactory, FactoryOfDoubles()};
 };
 
 TEST_F(GpVirtualPathParserRasterTest, NamesARasterOrTheBandItsTextAsksFor)

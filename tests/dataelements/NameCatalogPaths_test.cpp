@@ -36,63 +36,6 @@ using namespace kavo::testing;
 
 constexpr GUID kFeatureServiceFactory = MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}");
 
-struct WorkspaceNameSpec {
-    using Properties = std::vector<std::pair<const wchar_t*, Variant>>;
-    WorkspaceNameSpec(std::wstring path, std::wstring kind, LONG type, GUID factory = GUID_NULL,
-                      Properties properties = {})
-        : path(std::move(path)), kind(std::move(kind)), type(type), factory(factory),
-          properties(std::move(properties))
-    {
-    }
-    std::wstring path;
-    std::wstring kind;
-    LONG type;
-    GUID factory;
-    Properties properties;
-};
-
-class WorkspaceNameDouble final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    explicit WorkspaceNameDouble(WorkspaceNameSpec spec) : spec_(std::move(spec)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(spec_.path).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(spec_.kind).copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = spec_.factory == GUID_NULL ? nullptr : new FactoryOfClass(spec_.factory);
-        return *factory ? S_OK : REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        ComPtr<IPropertySet> made;
-        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, made));
-        for (const auto& [key, value] : spec_.properties)
-            made->SetProperty(BString(key).get(), value.get());
-        *properties = made.detach();
-        return S_OK;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = spec_.type;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
-
-private:
-    ~WorkspaceNameDouble() override = default;
-    WorkspaceNameSpec spec_;
-};
-
-ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameSpec spec)
-{
-    return ComPtr<IWorkspaceName>::attach(new WorkspaceNameDouble(std::move(spec)));
-}
-
 // A real table or feature class name of a name, a type and a workspace
 // name.
 ComPtr<IDatasetName> DatasetNamed(const wchar_t* name, LONG type, IWorkspaceName* workspace)

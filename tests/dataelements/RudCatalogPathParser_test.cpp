@@ -149,36 +149,6 @@ private:
     ComPtr<ImageInfoDouble> info_ = Info();
 };
 
-class ImageLayerFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid != IUnknown::iid && riid != IClassFactory::iid)
-            return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override
-    {
-        const LONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override
-    {
-        auto made = ComPtr<IImageServiceLayerInit>::attach(new ImageLayerDouble);
-        return made->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    virtual ~ImageLayerFactory() = default;
-    LONG refs_ = 1;
-};
-
 std::wstring TextOf(IPropertySet* properties, const wchar_t* name)
 {
     Variant value;
@@ -416,7 +386,9 @@ TEST_F(RudCatalogPathParserTest, FillsAnImageServiceFromItsInformation)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, info->extent_));
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, info->spatialReference_));
     ImageLayerDouble::Info() = info;
-    ScopedClass layer(CLSID_ImageServiceLayer, new ImageLayerFactory);
+    ScopedClass layer(CLSID_ImageServiceLayer, ScopedClass::Making([] {
+        return ComPtr<IImageServiceLayerInit>::attach(new ImageLayerDouble);
+    }));
 
     ComPtr<IName> name;
     ASSERT_EQ(S_OK, Parse(Path(L"/images.rud\\Scene.ImageServer"), name));

@@ -12,7 +12,10 @@
 #include "oxbase/IXMLSerialize.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "support/DecimalComma.h"
+#include "support/GeoTiff.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -463,6 +466,123 @@ TEST_F(DEUtilitiesTest, ADxfFileGdalWroteFillsADrawingElement)
     ComPtr<IUnknown> none;
     EXPECT_EQ(E_INVALIDARG, platform::elemfound::OpenDrawingFile(WideFromUtf8(text.string()).c_str(), none.put()));
     std::filesystem::remove_all(folder);
+}
+
+// A folder of drawing files as a workspace: it opens a drawing by its
+// dataset name from the folder (or, when told so, hands out an object that
+// is no drawing), and keeps the names it was asked for.
+class DrawingFolderDouble final : public platform::PlatformObject<IWorkspace, IDrawingWorkspace> {
+public:
+    DrawingFolderDouble(std::filesystem::path folder, bool opensDrawings)
+        : folder_(std::move(folder)), opensDrawings_(opensDrawings)
+    {
+    }
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return CopyToBstr(WideFromUtf8(folder_.string()), path); }
+    HRESULT OpenDrawing(BSTR name, IUnknown** drawing) override
+    {
+        asked.emplace_back(BstrView(name));
+        if (!opensDrawings_)
+            return CopyTo(static_cast<IWorkspace*>(this), drawing);
+        const std::wstring path = WideFromUtf8(folder_.string()) + L"/" + asked.back();
+        return platform::elemfound::OpenDrawingFile(path.c_str(), drawing);
+    }
+
+    std::vector<std::wstring> asked;
+
+private:
+    template <class T>
+    static HRESULT CopyTo(T* object, IUnknown** out)
+    {
+        object->AddRef();
+        *out = object;
+        return S_OK;
+    }
+    std::filesystem::path folder_;
+    bool opensDrawings_;
+};
+
+// A dataset that is no drawing itself: its name and its workspace (none:
+// get_Workspace fails).
+class PlainDatasetDouble final : public platform::PlatformObject<IDataset> {
+public:
+    PlainDatasetDouble(std::wstring name, ComPtr<IWorkspace> workspace)
+        : name_(std::move(name)), workspace_(std::move(workspace))
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_BrowseName(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Workspace(IWorkspace** workspace) override
+    {
+        *workspace = nullptr;
+        return workspace_ ? workspace_.copy_to(workspace) : E_FAIL;
+    }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+
+private:
+    std::wstring name_;
+    ComPtr<IWorkspace> workspace_;
+};
+
+// A source that is no drawing is looked up in its workspace by its name;
+// the drawing found there gives the values, while the lists stay the
+// source's own (a plain dataset has none). Each step that gives nothing
+// ends the copy with E_NOINTERFACE and leaves the element as it was.
+TEST_F(DEUtilitiesTest, ADatasetThatIsNoDrawingFindsItsDrawingInItsWorkspaceByName)
+{
+    ScopedFolder folder;
+    WriteDxf(folder.path());
+    auto extension = Extension(Impl().get());
+    const auto drawings = ComPtr<DrawingFolderDouble>::attach(new DrawingFolderDouble(folder.path(), true));
+
+    auto element = NewElementOf<IDEDrawing>(CLSID_DEDrawing);
+    auto source = ComPtr<IDataset>::attach(
+        new PlainDatasetDouble(L"plan näme.dxf", ComPtr<IWorkspace>(static_cast<IWorkspace*>(drawings.get()))));
+    ASSERT_EQ(S_OK, extension->FillDataElementForDatasetType(15, source.get(), element.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"plan näme.dxf"}), drawings->asked);
+    EXPECT_EQ(L"plan näme.dxf", TextOf(element.get(), &IDEDrawing::get_Text1));
+    EXPECT_EQ(L"DXF", TextOf(element.get(), &IDEDrawing::get_Text2));
+    LONG number = 0;
+    ASSERT_EQ(S_OK, element->get_Number2(&number));
+    EXPECT_EQ(2, number) << "the drawing's two layers";
+    EXPECT_EQ(L"", TextOf(element.get(), &IDEDrawing::get_Layers));
+    EXPECT_EQ(L"", TextOf(element.get(), &IDEDrawing::get_Paths));
+
+    const auto notDrawings = ComPtr<DrawingFolderDouble>::attach(new DrawingFolderDouble(folder.path(), false));
+    // A real shapefile workspace of the same folder opens no drawings.
+    ComPtr<IWorkspaceFactory> shapefiles;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ShapefileWorkspaceFactory, shapefiles));
+    ComPtr<IWorkspace> shapefileFolder;
+    ASSERT_EQ(S_OK, shapefiles->OpenFromFile(BString(WideFromUtf8(folder.path().string())).get(), 0,
+                                             shapefileFolder.put()));
+    ASSERT_FALSE(QueryAs<IDrawingWorkspace>(shapefileFolder.get()));
+    struct Case {
+        const char* what;
+        ComPtr<IDataset> source;
+    };
+    const Case cases[] = {
+        {"no workspace", ComPtr<IDataset>::attach(new PlainDatasetDouble(L"plan näme.dxf", {}))},
+        {"a workspace of no drawings", ComPtr<IDataset>::attach(new PlainDatasetDouble(L"plan näme.dxf", shapefileFolder))},
+        {"no such drawing", ComPtr<IDataset>::attach(new PlainDatasetDouble(
+                                L"missing.dxf", ComPtr<IWorkspace>(static_cast<IWorkspace*>(drawings.get()))))},
+        {"an opened object that is no drawing",
+         ComPtr<IDataset>::attach(new PlainDatasetDouble(
+             L"plan näme.dxf", ComPtr<IWorkspace>(static_cast<IWorkspace*>(notDrawings.get()))))},
+    };
+    for (const Case& c : cases) {
+        auto untouched = NewElementOf<IDEDrawing>(CLSID_DEDrawing);
+        ASSERT_EQ(S_OK, untouched->put_Text1(BString(L"before").get()));
+        EXPECT_EQ(E_NOINTERFACE, extension->FillDataElementForDatasetType(15, c.source.get(), untouched.get()))
+            << c.what;
+        EXPECT_EQ(L"before", TextOf(untouched.get(), &IDEDrawing::get_Text1)) << c.what;
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"plan näme.dxf"}), notDrawings->asked);
 }
 
 // A DGN file that GDAL's writer made: its levels stand for the layers, its

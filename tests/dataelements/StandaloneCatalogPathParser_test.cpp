@@ -34,6 +34,9 @@
 #include "oxbase/ArrayObject.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceKinds.h"
+#include "viewfound/LayerKindFaces.h"
 #include "veltraxis/IGPFieldInfo.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 #include "viewfound/MapEngine.h"
@@ -596,6 +599,115 @@ TEST_F(StandaloneTableViewTest, ChoosesTheElementClassByTheTablesPath)
     ComPtr<IGPTableView> none;
     EXPECT_EQ(E_FAIL, StandaloneCatalogPathParser::BuildStandaloneTableView(nullptr, none.put()));
     EXPECT_EQ(E_POINTER, StandaloneCatalogPathParser::BuildStandaloneTableView(nullptr, nullptr));
+}
+
+// A folder of tables reached through a workspace factory double: a table
+// whose name starts with "escaped" answers the path escape marker.
+constexpr wchar_t kEscapeFolder[] = L"/veltraxis-escape-test/tables";
+
+template <class... Markers>
+class NamedTableDouble final : public platform::PlatformObject<ITable, IDataset, Markers...> {
+public:
+    NamedTableDouble(std::wstring name, ComPtr<IWorkspace> workspace)
+        : name_(std::move(name)), workspace_(std::move(workspace))
+    {
+    }
+    // IDataset
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_BrowseName(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_.copy_to(workspace); }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    // ITable: nothing to read.
+    HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+    HRESULT Search(IQueryFilter*, VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+    HRESULT RowCount(IQueryFilter*, LONG*) override { return E_NOTIMPL; }
+    HRESULT CreateRow(IRow**) override { return E_NOTIMPL; }
+    HRESULT GetRow(LONG, IRow**) override { return E_NOTIMPL; }
+    HRESULT get_OIDFieldName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_HasOID(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT FindField(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT Insert(VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+    HRESULT CreateRowBuffer(IRowBuffer**) override { return E_NOTIMPL; }
+
+private:
+    std::wstring name_;
+    ComPtr<IWorkspace> workspace_;
+};
+
+class TableFolderDouble final : public platform::PlatformObject<IWorkspace, IFeatureWorkspace> {
+public:
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(kEscapeFolder).copy_to(path); }
+    HRESULT OpenTable(BSTR name, ITable** table) override
+    {
+        const std::wstring text(BstrView(name));
+        ComPtr<IWorkspace> self(static_cast<IWorkspace*>(this));
+        if (text.starts_with(L"escaped"))
+            *table = new NamedTableDouble<IFeatureClassPathEscape>(text, self);
+        else
+            *table = new NamedTableDouble<>(text, self);
+        return S_OK;
+    }
+    HRESULT CreateQueryDef(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT CreateTable(BSTR, IFields*, ITable**) override { return E_NOTIMPL; }
+    HRESULT OpenFeatureClass(BSTR, IFeatureClass**) override { return E_NOTIMPL; }
+    HRESULT CreateFeatureClass(BSTR, IFields*, IFeatureClass**) override { return E_NOTIMPL; }
+};
+
+class TableFolderFactory final : public platform::PlatformObject<IWorkspaceFactory> {
+public:
+    HRESULT OpenFromFile(BSTR, LONG, IWorkspace** workspace) override
+    {
+        *workspace = new TableFolderDouble;
+        return S_OK;
+    }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR path, IUnknown*, VARIANT_BOOL* is) override
+    {
+        *is = BstrView(path) == kEscapeFolder ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT GetClassUID(IUID**) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceType(LONG*) override { return E_NOTIMPL; }
+};
+
+// A table that answers the escape marker loses the first "%" that follows
+// a point in its catalog path, and its element class follows the repaired
+// extension; without the marker, or with no "%" right after a point, the
+// path stays as it is.
+TEST_F(StandaloneTableViewTest, ATableAnsweringTheEscapeMarkerLosesThePercentAfterItsPoint)
+{
+    ScopedClass factory(*storefound::kKinds[0].factory, ScopedClass::Making([] {
+        return ComPtr<IWorkspaceFactory>::attach(new TableFolderFactory);
+    }));
+    const std::wstring folder = kEscapeFolder;
+    const struct {
+        const wchar_t* dataset;
+        const wchar_t* path;
+        const CLSID* elementClass;
+    } cases[] = {
+        {L"escaped.%dbf", L"/escaped.dbf", &CLSID_DEDbaseTable},
+        {L"plain.%dbf", L"/plain.%dbf", &CLSID_DETable},
+        {L"escaped%x.dbf", L"/escaped%x.dbf", &CLSID_DEDbaseTable},
+        {L"escaped.%a.%dbf", L"/escaped.a.%dbf", &CLSID_DETable},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(::testing::Message() << std::wstring(row.dataset).size());
+        auto view = ViewOf(Member(folder, row.dataset, {}).get());
+        ASSERT_TRUE(view);
+        ComPtr<IDETable> table;
+        ASSERT_EQ(S_OK, view->get_DETable(table.put()));
+        auto element = QueryAs<IDataElement>(table.get());
+        ASSERT_TRUE(element);
+        EXPECT_EQ(folder + row.path, Text(&IDataElement::get_CatalogPath, element.get()));
+        EXPECT_EQ(*row.elementClass, ClassOf(element.get()));
+    }
 }
 
 } // namespace

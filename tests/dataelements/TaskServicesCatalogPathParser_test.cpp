@@ -193,6 +193,29 @@ TEST_F(TaskServicesCatalogPathParserTest, FindsFoldersAndServicesOfTheLastServer
     }
 }
 
+// The same server list, walked for the server of an address: its "URL"
+// compared ignoring case and closing "/"s.
+TEST_F(TaskServicesCatalogPathParserTest, FindsThePortalsServerOfAnAddress)
+{
+    const struct {
+        const wchar_t* address;
+        HRESULT status;
+        const wchar_t* url;
+    } cases[] = {
+        {L"https://two.test", S_OK, L"https://two.test"},
+        {L"HTTPS://ONE.test//", S_OK, L"https://one.test"},
+        {L"https://three.test", S_FALSE, L""},
+        {L"/", S_FALSE, L""},
+        {nullptr, S_FALSE, L""},
+    };
+    for (const auto& row : cases) {
+        ComPtr<IUnknown> found;
+        ASSERT_EQ(row.status, GPServerUtil::GetRudServerConnectionName(row.address, found.put()));
+        EXPECT_EQ(row.url, UrlOf(QueryAs<IName>(found.get()).get()));
+    }
+    EXPECT_EQ(E_POINTER, GPServerUtil::GetRudServerConnectionName(L"https://two.test", nullptr));
+}
+
 TEST_F(TaskServicesCatalogPathParserTest, BuildsTheRootAndServiceElements)
 {
     ComPtr<IName> name;

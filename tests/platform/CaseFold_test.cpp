@@ -64,6 +64,26 @@ TEST(CaseFoldTest, FoldsEachPairTheSameInEveryLocale)
     }
 }
 
+TEST(CaseFoldTest, FindsAPartWithoutRegardToCase)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* part;
+        std::size_t at;
+    } cases[] = {
+        {L"C:\\Maps\\Roads.LYRX\\layer", L".lyrx\\", 13},
+        {L"https://h/REST/services/x", L"/rest/", 9},
+        {L"Straße ÄRGER", L"äR", 7},
+        {L"abc", L"", 0},
+        {L"ab", L"abc", std::wstring_view::npos},
+        {L"abc", L"x", std::wstring_view::npos},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.at, kavo::FindNoCase(c.text, c.part)) << std::wstring(c.part).size();
+        EXPECT_EQ(c.at != std::wstring_view::npos, kavo::ContainsNoCase(c.text, c.part));
+    }
+}
+
 TEST(CaseFoldTest, RegistryNamesMeetWithoutRegardToCaseInUpperCaseOrder)
 {
     HKEY root = nullptr;

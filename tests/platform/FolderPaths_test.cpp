@@ -111,6 +111,20 @@ TEST_F(FolderPathsTest, DeleteFileRemovesOnlyARegularFile)
     EXPECT_FALSE(DeleteFileW(nullptr));
 }
 
+TEST(FileSystemPathTest, FindsTheStepOutOfAFolderInAnyPart)
+{
+    const struct {
+        const wchar_t* path;
+        bool leaves;
+    } cases[] = {
+        {L"..", true},          {L"a\\..\\b", true}, {L"a/b/..", true}, {L"../a", true},
+        {L"a..b\\c", false},    {L"...", false},     {L".", false},     {L"", false},
+        {L"a\\.. b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.leaves, HasParentStep(c.path)) << std::wstring(c.path).size();
+}
+
 TEST(GeoprocessingPathsTest, UnqualifiedPathsAndParquetSideFiles)
 {
     struct Row {

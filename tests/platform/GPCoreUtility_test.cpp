@@ -5,16 +5,17 @@
 #include "com/com.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "support/Slots.h"
 #include "toolrunner/EnumNameConverter.h"
 #include "toolrunner/GPMessage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
+
+using kavo::testing::SlotOf;
 
 struct Made {
     HRESULT hr;
@@ -61,21 +62,6 @@ TEST(GPCoreUtilityTest, MakesTheMessageOfAnOutcome)
     EXPECT_EQ(S_FALSE, utility->ResolveName(BString(L"roads").get(), object.put()));
     EXPECT_FALSE(object);
     EXPECT_EQ(E_POINTER, utility->ResolveName(BString(L"roads").get(), nullptr));
-}
-
-// The method-table slot of a virtual operation: under the Itanium C++ ABI a
-// pointer to a virtual member holds one more than the operation's byte
-// offset in the table.
-template <class Member>
-std::size_t SlotOf(Member member)
-{
-    struct {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof(member) == sizeof(representation));
-    std::memcpy(&representation, &member, sizeof(representation));
-    return (representation.pointer - 1) / sizeof(void*);
 }
 
 TEST(GPCoreUtilityTest, OperationsStandAtTheirSlots)

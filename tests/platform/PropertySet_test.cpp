@@ -98,6 +98,15 @@ TEST(PropertySetTest, KeysAreFoundWithoutRegardToCase)
     EXPECT_EQ(E_POINTER, set->GetProperty(BString(L"GridId1").get(), nullptr));
 }
 
+TEST(PropertySetTest, TextPropertyGivesOnlyTexts)
+{
+    const auto set = FullSet();
+    EXPECT_EQ(L"a <b> & c", TextProperty(set.get(), L"NAME"));
+    EXPECT_EQ(L"", TextProperty(set.get(), L"Count")) << "a number is no text";
+    EXPECT_EQ(L"", TextProperty(set.get(), L"Missing"));
+    EXPECT_EQ(L"", TextProperty(nullptr, L"Name"));
+}
+
 TEST(PropertySetTest, CloneCopiesStreamsAndCopyableObjectsAndSharesTheRest)
 {
     auto set = FullSet();

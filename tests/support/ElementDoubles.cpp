@@ -10,6 +10,7 @@
 #include "elemfound/IDEWorkspace.h"
 #include "server/ClassFactory.h"
 #include "server/Unknown.h"
+#include "support/ScopedClass.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -334,44 +335,15 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-class NamedTypeFactory final : public IClassFactory {
-public:
-    explicit NamedTypeFactory(const wchar_t* name) : name_(name) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        CLEAR_OUT_OR_RETURN(ppv);
-        if (riid != IUnknown::iid && riid != IClassFactory::iid)
-            return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override
-    {
-        const LONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
-        CLEAR_OUT_OR_RETURN(ppv);
-        RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
-        auto type = ComPtr<NamedTypeDouble>::attach(new NamedTypeDouble(name_));
-        return type->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    virtual ~NamedTypeFactory() = default;
-    std::atomic<LONG> refs_{1};
-    std::wstring name_;
-};
 
 } // namespace
 
-IClassFactory* DataTypeNamed(const wchar_t* displayName) { return new NamedTypeFactory(displayName); }
+IClassFactory* DataTypeNamed(const wchar_t* displayName)
+{
+    return ScopedClass::Making([name = std::wstring(displayName)] {
+        return ComPtr<IGPDataType>::attach(new NamedTypeDouble(name));
+    });
+}
 
 ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers)
 {

@@ -30,10 +30,7 @@ inline constexpr CLSID CLSID_GeodataServer = MakeGuid("{2DB75DEA-BDED-482D-80D9-
 
 struct IGeodataServerInit : IUnknown {
     static constexpr IID iid = MakeGuid("{737EF71F-3646-49F3-95B9-667259A5D498}");
-    VELTRAXIS_RESERVED_SLOT(GeodataServerInit3)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerInit4)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerInit5)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerInit6)
+    VELTRAXIS_RESERVED_SLOTS(GeodataServerInit, 3, 4, 5, 6)
     // Reads the connection file: the reading's status, E_INVALIDARG for a
     // file of another form or a workspace path that is refused.
     virtual HRESULT InitFromFile(BSTR path) = 0;
@@ -44,24 +41,7 @@ protected:
 
 struct IGeodataServerViews : IUnknown {
     static constexpr IID iid = MakeGuid("{DD374473-EDA4-4A24-80F5-0B8C708A453B}");
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews3)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews4)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews5)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews6)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews7)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews8)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews9)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews10)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews11)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews12)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews13)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews14)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews15)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews16)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews17)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews18)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews19)
-    VELTRAXIS_RESERVED_SLOT(GeodataServerViews20)
+    VELTRAXIS_RESERVED_SLOTS(GeodataServerViews, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20)
     // The name of the service's workspace in the view the qualifier and
     // the property select. E_FAIL before a file was read.
     virtual HRESULT GetQualifiedWorkspaceName(BSTR qualifier, BSTR propertyName, VARIANT propertyValue,

@@ -25,18 +25,9 @@ protected:
     ~IImageServiceLayerInit() = default;
 };
 
-#define VELTRAXIS_RESERVED_SLOTS_4_TO_13(Prefix)                                                    \
-    VELTRAXIS_RESERVED_SLOT(Prefix##4) VELTRAXIS_RESERVED_SLOT(Prefix##5) VELTRAXIS_RESERVED_SLOT(Prefix##6) \
-    VELTRAXIS_RESERVED_SLOT(Prefix##7) VELTRAXIS_RESERVED_SLOT(Prefix##8) VELTRAXIS_RESERVED_SLOT(Prefix##9) \
-    VELTRAXIS_RESERVED_SLOT(Prefix##10) VELTRAXIS_RESERVED_SLOT(Prefix##11) VELTRAXIS_RESERVED_SLOT(Prefix##12) \
-    VELTRAXIS_RESERVED_SLOT(Prefix##13)
-
 struct IImageServiceLayerInfo : IUnknown {
     static constexpr IID iid = MakeGuid("{CC22E766-607F-4C98-932E-E1A08A928A33}");
-    VELTRAXIS_RESERVED_SLOT(ImageServiceLayerInfo3)
-    VELTRAXIS_RESERVED_SLOTS_4_TO_13(ImageServiceLayerInfoA)
-    VELTRAXIS_RESERVED_SLOTS_4_TO_13(ImageServiceLayerInfoB)
-    VELTRAXIS_RESERVED_SLOTS_4_TO_13(ImageServiceLayerInfoC)
+    VELTRAXIS_RESERVED_SLOTS(ImageServiceLayerInfo, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33)
     // The service's information object.
     virtual HRESULT get_ServiceInfo(IUnknown** info) = 0; // 34
 
@@ -46,10 +37,7 @@ protected:
 
 struct IImageServiceInfoText : IUnknown {
     static constexpr IID iid = MakeGuid("{6DB867A4-D78E-4471-A86D-6E455FC680D8}");
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoText3)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoText4)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoText5)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoText6)
+    VELTRAXIS_RESERVED_SLOTS(ImageServiceInfoText, 3, 4, 5, 6)
     virtual HRESULT GetInfoProperty(BSTR name, BSTR* value) = 0; // 7
     VELTRAXIS_RESERVED_SLOT(ImageServiceInfoText8)
     virtual HRESULT get_InfoDescription(BSTR* text) = 0; // 9
@@ -60,14 +48,7 @@ protected:
 
 struct IImageServiceInfoSource : IUnknown {
     static constexpr IID iid = MakeGuid("{0D668D08-92C1-4999-9A77-490790821969}");
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource3)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource4)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource5)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource6)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource7)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource8)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource9)
-    VELTRAXIS_RESERVED_SLOT(ImageServiceInfoSource10)
+    VELTRAXIS_RESERVED_SLOTS(ImageServiceInfoSource, 3, 4, 5, 6, 7, 8, 9, 10)
     virtual HRESULT get_InfoSource(IUnknown** source) = 0; // 11
 
 protected:
@@ -77,12 +58,10 @@ protected:
 // An opened raster that holds its raster information.
 struct IRasterInfoHolder : IUnknown {
     static constexpr IID iid = MakeGuid("{76AA6A59-25B4-4F26-9079-7A634759FED9}");
-    VELTRAXIS_RESERVED_SLOT(RasterInfoHolder3)
-    VELTRAXIS_RESERVED_SLOTS_4_TO_13(RasterInfoHolder)
+    VELTRAXIS_RESERVED_SLOTS(RasterInfoHolder, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)
     virtual HRESULT get_RasterInfo(IUnknown** info) = 0; // 14
 
 protected:
     ~IRasterInfoHolder() = default;
 };
 
-#undef VELTRAXIS_RESERVED_SLOTS_4_TO_13

@@ -54,6 +54,7 @@
 #include "com/unknown.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct IName;
@@ -83,9 +84,7 @@ protected:
 
 struct IRudServerConnectionName2 : IUnknown {
     static constexpr IID iid = MakeGuid("{C65DC76B-B454-4B35-83EC-E9082B57A56F}");
-    VELTRAXIS_RESERVED_SLOT(RudName2_3)
-    VELTRAXIS_RESERVED_SLOT(RudName2_4)
-    VELTRAXIS_RESERVED_SLOT(RudName2_5)
+    VELTRAXIS_RESERVED_SLOTS(RudName2_, 3, 4, 5)
     // The connection properties' text values as a connection string
     // ("KEY=value" pairs separated by ";", in the properties' order); empty
     // before any properties.
@@ -183,9 +182,7 @@ struct IServerConnectionUtility : IUnknown {
     // for one that is neither the default nor the signed-in portal (nor an
     // address under one).
     virtual HRESULT OpenPortal(BSTR portal, LONG flags, IUnknown** opened) = 0;
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionUtility7)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionUtility, 5, 6, 7)
     // The server connection names of the ".rud" files the portal settings
     // list (files that do not read are left out).
     virtual HRESULT GetServerConnectionNames(LONG flags, IEnumRudServerConnectionName** names) = 0;
@@ -239,11 +236,7 @@ protected:
 
 struct IServerConnectionFolders : IUnknown {
     static constexpr IID iid = MakeGuid("{6921C52D-0D14-4D2C-8A80-A7873C1306EA}");
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders3)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders4)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders5)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders6)
-    VELTRAXIS_RESERVED_SLOT(ServerConnectionFolders7)
+    VELTRAXIS_RESERVED_SLOTS(ServerConnectionFolders, 3, 4, 5, 6, 7)
     // The services of a folder (the folder's name compared ignoring case);
     // an empty enumeration for a folder the server does not have.
     virtual HRESULT GetFolderServerObjectNames(BSTR folder, IEnumServerObjectName** names) = 0;
@@ -254,19 +247,7 @@ protected:
 
 struct IServerConnectionLookup : IUnknown {
     static constexpr IID iid = MakeGuid("{1E59333D-6228-53DE-8B71-60514F890C76}");
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup3)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup4)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup7)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup8)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup9)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup10)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup11)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup12)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup13)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup14)
-    VELTRAXIS_RESERVED_SLOT(ConnectionLookup15)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionLookup, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
     // The URL of the catalogue's service of that path ("Folder/Name") and
     // type, both compared ignoring case: S_OK with it, S_FALSE and none when
     // the catalogue lists no such service.
@@ -279,16 +260,7 @@ protected:
 // An opened connection's services by server object name.
 struct IServerConnectionServices : IUnknown {
     static constexpr IID iid = MakeGuid("{B291FD85-B247-4AB0-85D0-2244688936FD}");
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices3)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices4)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices5)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices6)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices7)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices8)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices9)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices10)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices11)
-    VELTRAXIS_RESERVED_SLOT(ConnectionServices12)
+    VELTRAXIS_RESERVED_SLOTS(ConnectionServices, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)
     // The URL of the catalogue's service of the name's name and type (both
     // compared ignoring case); E_FAIL when the catalogue lists none.
     virtual HRESULT GetServiceURLOfName(LONG flags, IServerObjectName* name, BSTR* url) = 0;
@@ -382,6 +354,13 @@ std::wstring DefaultPortalAddress();
 } // namespace ServiceUtilities
 
 namespace GPServerUtil {
+
+// Walks the server connection names of the portal's servers (the ".rud"
+// files of the portal settings' "Servers", through the connection utility
+// object), in their order. visit answers S_OK to go on, S_FALSE to stop
+// there (the walk gives S_OK), or a failure, which ends the walk with it.
+// A utility or list that cannot be had gives its failure (E_FAIL for none).
+HRESULT ForEachPortalServer(const std::function<HRESULT(IRudServerConnectionName*)>& visit);
 
 // The server connection name of the portal's server (the ".rud" files of
 // the portal settings' "Servers") whose "URL" is the address, compared

@@ -124,15 +124,7 @@ struct ICoverageContainer : IUnknown {
     VELTRAXIS_RESERVED_SLOT(CoverageContainer3)
     VELTRAXIS_RESERVED_SLOT(CoverageContainer4)
     virtual HRESULT get_Name(BSTR* name) = 0; // 5
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer6)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer7)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer8)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer9)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer10)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer11)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer12)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer13)
-    VELTRAXIS_RESERVED_SLOT(CoverageContainer14)
+    VELTRAXIS_RESERVED_SLOTS(CoverageContainer, 6, 7, 8, 9, 10, 11, 12, 13, 14)
     virtual HRESULT get_Count(LONG* count) = 0;                      // 15
     virtual HRESULT get_Entry(LONG index, ICoverageEntry** entry) = 0; // 16
 
@@ -166,9 +158,7 @@ struct ICoverageEntry : IUnknown {
     static constexpr IID iid = MakeGuid("{3102151E-39CA-5A31-8A8E-7D9BC4F5EC6E}");
     virtual HRESULT get_Title(BSTR* title) = 0; // 3
     virtual HRESULT get_Name(BSTR* name) = 0;   // 4
-    VELTRAXIS_RESERVED_SLOT(CoverageEntry5)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntry6)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntry7)
+    VELTRAXIS_RESERVED_SLOTS(CoverageEntry, 5, 6, 7)
     // The coverage's name object (ICoverageName, IName).
     virtual HRESULT get_FullName(IName** name) = 0; // 8
 
@@ -178,15 +168,7 @@ protected:
 
 struct ICoverageEntryState : IUnknown {
     static constexpr IID iid = MakeGuid("{25A18BA9-FD65-4F7B-B957-5B30CD8BF739}");
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState3)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState4)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState5)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState6)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState7)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState8)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState9)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState10)
-    VELTRAXIS_RESERVED_SLOT(CoverageEntryState11)
+    VELTRAXIS_RESERVED_SLOTS(CoverageEntryState, 3, 4, 5, 6, 7, 8, 9, 10, 11)
     virtual HRESULT get_Usable(VARIANT_BOOL* usable) = 0; // 12
 
 protected:
@@ -208,10 +190,7 @@ protected:
 // An opened tile service connection.
 struct ITileConnection : IUnknown {
     static constexpr IID iid = MakeGuid("{B5543B2A-65EF-410C-9819-80ED5BD7E669}");
-    VELTRAXIS_RESERVED_SLOT(TileConnection3)
-    VELTRAXIS_RESERVED_SLOT(TileConnection4)
-    VELTRAXIS_RESERVED_SLOT(TileConnection5)
-    VELTRAXIS_RESERVED_SLOT(TileConnection6)
+    VELTRAXIS_RESERVED_SLOTS(TileConnection, 3, 4, 5, 6)
     virtual HRESULT get_LayerCount(LONG* count) = 0;                     // 7
     virtual HRESULT get_Layer(LONG index, ITileLayerEntry** layer) = 0; // 8
 
@@ -244,11 +223,7 @@ protected:
 
 struct ITileServiceRasterOpener : IUnknown {
     static constexpr IID iid = MakeGuid("{79E3B0DD-8FA2-4702-8B2F-B765ABB67B83}");
-    VELTRAXIS_RESERVED_SLOT(TileServiceRasterOpener3)
-    VELTRAXIS_RESERVED_SLOT(TileServiceRasterOpener4)
-    VELTRAXIS_RESERVED_SLOT(TileServiceRasterOpener5)
-    VELTRAXIS_RESERVED_SLOT(TileServiceRasterOpener6)
-    VELTRAXIS_RESERVED_SLOT(TileServiceRasterOpener7)
+    VELTRAXIS_RESERVED_SLOTS(TileServiceRasterOpener, 3, 4, 5, 6, 7)
     virtual HRESULT OpenTileService(IName* name, LONG flags, LONG level, IUnknown** raster) = 0; // 8
 
 protected:

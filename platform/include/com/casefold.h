@@ -7,6 +7,7 @@
 // ASCII forms below say so at the call.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ inline bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) noe
 // The text with every unit folded: a key under which texts that compare
 // equal without regard to case meet.
 std::wstring FoldedText(std::wstring_view text);
+
+// Where part first stands in text, compared without regard to case; as
+// std::wstring_view::find, an empty part stands at 0, and npos means none.
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view part) noexcept;
+inline bool ContainsNoCase(std::wstring_view text, std::wstring_view part) noexcept
+{
+    return FindNoCase(text, part) != std::wstring_view::npos;
+}
 
 // ASCII letters only: "A".."Z" fold to "a".."z", every other unit is kept.
 constexpr wchar_t FoldAscii(wchar_t c) noexcept { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }

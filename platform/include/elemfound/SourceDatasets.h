@@ -57,10 +57,7 @@ protected:
 // The files a dataset is made of (a text list: count at slot 3, item at 4).
 struct IDatasetPaths : IUnknown {
     static constexpr IID iid = MakeGuid("{15DEEA60-A2F0-4649-8EEF-33C537291EDD}");
-    VELTRAXIS_RESERVED_SLOT(DatasetPaths3)
-    VELTRAXIS_RESERVED_SLOT(DatasetPaths4)
-    VELTRAXIS_RESERVED_SLOT(DatasetPaths5)
-    VELTRAXIS_RESERVED_SLOT(DatasetPaths6)
+    VELTRAXIS_RESERVED_SLOTS(DatasetPaths, 3, 4, 5, 6)
     virtual HRESULT get_Paths(IStringArray** paths) = 0;
 
 protected:
@@ -82,12 +79,7 @@ protected:
 // transparencies (0 opaque to 1 clear).
 struct IDrawingLayerColors : IUnknown {
     static constexpr IID iid = MakeGuid("{01491902-5264-4802-985C-332386A56CF3}");
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors3)
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors4)
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors5)
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors6)
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors7)
-    VELTRAXIS_RESERVED_SLOT(DrawingLayerColors8)
+    VELTRAXIS_RESERVED_SLOTS(DrawingLayerColors, 3, 4, 5, 6, 7, 8)
     virtual HRESULT get_Color(LONG index, LONG* color) = 0;
     virtual HRESULT get_Transparency(LONG index, double* transparency) = 0;
 
@@ -129,9 +121,7 @@ protected:
 // A drawing's colour index table.
 struct IDrawingColorTableSource : IUnknown {
     static constexpr IID iid = MakeGuid("{97FE586F-84AE-4EB3-8DBF-790045F926C8}");
-    VELTRAXIS_RESERVED_SLOT(DrawingColorTableSource3)
-    VELTRAXIS_RESERVED_SLOT(DrawingColorTableSource4)
-    VELTRAXIS_RESERVED_SLOT(DrawingColorTableSource5)
+    VELTRAXIS_RESERVED_SLOTS(DrawingColorTableSource, 3, 4, 5)
     virtual HRESULT get_ColorTable(IDrawingColorTable** table) = 0;
 
 protected:
@@ -152,21 +142,7 @@ protected:
 // A member's range object: two doubles at slots 41 and 43.
 struct IPointCollectionMemberRange : IUnknown {
     static constexpr IID iid = MakeGuid("{AED87F72-4860-56DE-B1A7-D65699FFF36E}");
-#define VELTRAXIS_RANGE_RESERVED(n) VELTRAXIS_RESERVED_SLOT(MemberRange##n)
-    VELTRAXIS_RANGE_RESERVED(3) VELTRAXIS_RANGE_RESERVED(4) VELTRAXIS_RANGE_RESERVED(5)
-    VELTRAXIS_RANGE_RESERVED(6) VELTRAXIS_RANGE_RESERVED(7) VELTRAXIS_RANGE_RESERVED(8)
-    VELTRAXIS_RANGE_RESERVED(9) VELTRAXIS_RANGE_RESERVED(10) VELTRAXIS_RANGE_RESERVED(11)
-    VELTRAXIS_RANGE_RESERVED(12) VELTRAXIS_RANGE_RESERVED(13) VELTRAXIS_RANGE_RESERVED(14)
-    VELTRAXIS_RANGE_RESERVED(15) VELTRAXIS_RANGE_RESERVED(16) VELTRAXIS_RANGE_RESERVED(17)
-    VELTRAXIS_RANGE_RESERVED(18) VELTRAXIS_RANGE_RESERVED(19) VELTRAXIS_RANGE_RESERVED(20)
-    VELTRAXIS_RANGE_RESERVED(21) VELTRAXIS_RANGE_RESERVED(22) VELTRAXIS_RANGE_RESERVED(23)
-    VELTRAXIS_RANGE_RESERVED(24) VELTRAXIS_RANGE_RESERVED(25) VELTRAXIS_RANGE_RESERVED(26)
-    VELTRAXIS_RANGE_RESERVED(27) VELTRAXIS_RANGE_RESERVED(28) VELTRAXIS_RANGE_RESERVED(29)
-    VELTRAXIS_RANGE_RESERVED(30) VELTRAXIS_RANGE_RESERVED(31) VELTRAXIS_RANGE_RESERVED(32)
-    VELTRAXIS_RANGE_RESERVED(33) VELTRAXIS_RANGE_RESERVED(34) VELTRAXIS_RANGE_RESERVED(35)
-    VELTRAXIS_RANGE_RESERVED(36) VELTRAXIS_RANGE_RESERVED(37) VELTRAXIS_RANGE_RESERVED(38)
-    VELTRAXIS_RANGE_RESERVED(39) VELTRAXIS_RANGE_RESERVED(40)
-#undef VELTRAXIS_RANGE_RESERVED
+    VELTRAXIS_RESERVED_SLOTS(MemberRange, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40)
     virtual HRESULT get_Low(double* value) = 0;
     VELTRAXIS_RESERVED_SLOT(MemberRange42)
     virtual HRESULT get_High(double* value) = 0;
@@ -205,11 +181,7 @@ protected:
 // The summary of a collection's part (slot 8).
 struct IPointCollectionSummary : IUnknown {
     static constexpr IID iid = MakeGuid("{04D08A82-3483-43B0-BC83-93203145ECCA}");
-    VELTRAXIS_RESERVED_SLOT(Summary3)
-    VELTRAXIS_RESERVED_SLOT(Summary4)
-    VELTRAXIS_RESERVED_SLOT(Summary5)
-    VELTRAXIS_RESERVED_SLOT(Summary6)
-    VELTRAXIS_RESERVED_SLOT(Summary7)
+    VELTRAXIS_RESERVED_SLOTS(Summary, 3, 4, 5, 6, 7)
     virtual HRESULT get_Value(double* value) = 0;
 
 protected:
@@ -221,9 +193,7 @@ protected:
 struct IPointCollectionContents : IUnknown {
     static constexpr IID iid = MakeGuid("{1992383A-B7E9-5A17-9FFE-66C63F2FDDA6}");
     virtual HRESULT get_Value(double* value) = 0;
-    VELTRAXIS_RESERVED_SLOT(Collection4)
-    VELTRAXIS_RESERVED_SLOT(Collection5)
-    VELTRAXIS_RESERVED_SLOT(Collection6)
+    VELTRAXIS_RESERVED_SLOTS(Collection, 4, 5, 6)
     virtual HRESULT get_List(IPointCollectionList** list) = 0;
     virtual HRESULT get_Summary(LONG part, IUnknown** summary) = 0;
     virtual HRESULT get_Member(LONG identifier, IPointCollectionMember** member) = 0;
@@ -235,20 +205,13 @@ protected:
 // A point collection dataset. Slot 3 is the spatial reference, as for
 // every source of one.
 struct IPointCollectionDataset : ISpatialReferenceSource {
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset4)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset5)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset6)
+    VELTRAXIS_RESERVED_SLOTS(PointCollectionDataset, 4, 5, 6)
     virtual HRESULT get_Flag3(SHORT* value) = 0;
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset8)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset9)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset10)
+    VELTRAXIS_RESERVED_SLOTS(PointCollectionDataset, 8, 9, 10)
     virtual HRESULT get_Number1(LONG* value) = 0;
     VELTRAXIS_RESERVED_SLOT(PointCollectionDataset12)
     virtual HRESULT get_Number2(LONG* value) = 0;
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset14)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset15)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset16)
-    VELTRAXIS_RESERVED_SLOT(PointCollectionDataset17)
+    VELTRAXIS_RESERVED_SLOTS(PointCollectionDataset, 14, 15, 16, 17)
     virtual HRESULT get_Total(double* value) = 0;
     VELTRAXIS_RESERVED_SLOT(PointCollectionDataset19)
     virtual HRESULT get_Flag1(SHORT* value) = 0;

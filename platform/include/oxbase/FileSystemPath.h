@@ -41,3 +41,7 @@ public:
 private:
     std::wstring path_;
 };
+
+// Whether a part of the path ("\" and "/" separate them) is "..", the step
+// that leads out of a folder.
+bool HasParentStep(std::wstring_view path) noexcept;

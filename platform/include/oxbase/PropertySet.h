@@ -19,6 +19,7 @@
 #include "com/variant.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr CLSID CLSID_PropertySet = MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}");
@@ -71,3 +72,7 @@ HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into);
 // with their first spelling; E_INVALIDARG for another set, E_POINTER for
 // none.
 HRESULT GetPropertySetKeys(IPropertySet* set, std::vector<std::wstring>& keys);
+
+// The text under the key; empty when there is no set, no such key, or a
+// value that is no text.
+std::wstring TextProperty(IPropertySet* set, std::wstring_view name);
