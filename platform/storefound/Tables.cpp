@@ -332,8 +332,14 @@ constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F9187439
 
 class RowObject final
     : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
-                                      platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage> {
+                                      platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage,
+                                      IRowShapeBytes> {
 public:
+    // How the row holds its shape while it is not made: as the WKB read from
+    // a feature (its entry and shape object made as a read makes them; no
+    // bytes for a feature without one), or as the bytes of a shape given.
+    enum class HeldShape { Made, ReadBytes, GivenBytes };
+
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
         table_ = std::move(table);
@@ -345,10 +351,16 @@ public:
     // feature); the markers start again at 0.
     void Fill(std::vector<Variant> values)
     {
+        DropHeldShape();
         entries_.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             entries_[i] = ValueEntry{std::move(values[i])};
     }
+    // Refills the entries in place from a feature, left-out columns
+    // VT_EMPTY and the markers at 0. With shapeAsBytes the shape is kept as
+    // its WKB until asked for (unless the entries are out to a caller, who
+    // reads them as they stand).
+    HRESULT Read(OGRFeatureH feature, const std::vector<bool>& fetched, bool shapeAsBytes);
     void SetFid(GIntBig fid)
     {
         fid_ = fid;
@@ -370,22 +382,25 @@ public:
 
     HRESULT FillMemoryBlob(IMemoryBlob* blob) override;
 
+    HRESULT ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
+                         ULONG* size) override;
+    HRESULT PutShapeBytes(const BYTE* wkb, ULONG size) override;
+
+    // The entry and shape object of a shape held as bytes, made.
+    HRESULT MakeShape();
+    HeldShape heldShape() const noexcept { return heldShape_; }
+    const std::vector<BYTE>& shapeBytes() const noexcept { return shapeBytes_; }
+    const Variant& ValueAt(std::size_t index) const noexcept { return entries_[index].value; }
+    std::size_t size() const noexcept { return entries_.size(); }
+
 private:
     ~RowObject() override = default;
+    void DropHeldShape() noexcept { heldShape_ = HeldShape::Made; }
 
     Variant& at(std::size_t index) { return entries_[index].value; }
 
 public:
     const TableObject* table() const noexcept { return table_.get(); }
-    // Copies of the values, for a writer.
-    std::vector<Variant> CopyValues() const
-    {
-        std::vector<Variant> values;
-        values.reserve(entries_.size());
-        for (const ValueEntry& entry : entries_)
-            values.push_back(entry.value);
-        return values;
-    }
 
 private:
     ComPtr<TableObject> table_;
@@ -393,6 +408,9 @@ private:
     std::vector<ValueEntry> entries_;
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
+    HeldShape heldShape_ = HeldShape::Made;
+    std::vector<BYTE> shapeBytes_; // its capacity kept across the rows a recycled row reads
+    bool entriesOut_ = false;      // the entries were handed out through a memory blob
 };
 
 class CursorObject final : public platform::PlatformObject<IFeatureCursor, platform::AnswerAs<ICursor, IFeatureCursor>> {
@@ -427,6 +445,7 @@ private:
     ~CursorObject() override = default;
     // The feature's shape into the row, when the search reads shapes.
     HRESULT ReadShape(OGRFeatureH feature, RowObject& row) const;
+    bool ShapeFetched() const;
 
     ComPtr<TableObject> table_;
     std::uint64_t id_ = 0;
@@ -621,17 +640,60 @@ public:
     // Writes the values that are not VT_EMPTY into the feature.
     HRESULT WriteFeature(const std::vector<Variant>& values, OGRFeatureH feature) const
     {
+        return WriteFeatureOf([&](std::size_t i) -> const Variant& { return values[i]; }, nullptr, feature);
+    }
+    // The same with the value of column i from valueAt(i), and the shape
+    // from its WKB when shapeBytes is given (none: no shape).
+    template <class ValueAt>
+    HRESULT WriteFeatureOf(ValueAt&& valueAt, const std::vector<BYTE>* shapeBytes, OGRFeatureH feature) const
+    {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const Column& column = columns_[i];
-            if (column.ogrIndex == kShapeColumn && !values[i].IsEmpty()) {
-                RETURN_IF_FAILED(WriteShape(values[i], feature));
+            if (column.ogrIndex == kShapeColumn && shapeBytes) {
+                RETURN_IF_FAILED(WriteShapeBytes(*shapeBytes, feature));
                 continue;
             }
-            if (column.ogrIndex < 0 || values[i].IsEmpty())
+            const Variant& value = valueAt(i);
+            if (column.ogrIndex == kShapeColumn && !value.IsEmpty()) {
+                RETURN_IF_FAILED(WriteShape(value, feature));
                 continue;
-            RETURN_IF_FAILED(WriteValue(values[i], column, feature));
+            }
+            if (column.ogrIndex < 0 || value.IsEmpty())
+                continue;
+            RETURN_IF_FAILED(WriteValue(value, column, feature));
         }
         return S_OK;
+    }
+    // A read feature's geometry as ISO WKB; none for a feature without one.
+    static HRESULT GeometryBytes(OGRFeatureH feature, std::vector<BYTE>& bytes)
+    {
+        bytes.clear();
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (!geometry)
+            return S_OK;
+        bytes.resize(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
+        RETURN_HR_IF(E_FAIL, OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data()) != OGRERR_NONE);
+        return S_OK;
+    }
+    // The shape entry and the shape object a read makes of a feature's
+    // geometry, made of its WKB (none: a feature without a geometry).
+    HRESULT ShapesOfBytes(const std::vector<BYTE>& bytes, Variant& entry, ComPtr<IGeometry>& shape) const
+    {
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        if (bytes.empty()) {
+            entry = Variant::Null();
+            return ShapeOfGeometry(nullptr, shapeType_, reference, shape.put());
+        }
+        RETURN_IF_FAILED(ShapeValueOfWkb(bytes.data(), bytes.size(), reference, entry));
+        OGRGeometryH geometry = nullptr;
+        RETURN_HR_IF(E_FAIL, bytes.size() > 0x7FFFFFFF ||
+                                 OGR_G_CreateFromWkb(bytes.data(), nullptr, &geometry, static_cast<int>(bytes.size())) !=
+                                     OGRERR_NONE);
+        const HRESULT made =
+            kavo::Boundary([&] { return ShapeOfGeometry(geometry, shapeType_, reference, shape.put()); });
+        OGR_G_DestroyGeometry(geometry);
+        return made;
     }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -1058,6 +1120,8 @@ private:
         return accepted == OGRERR_NONE ? S_OK : E_INVALIDARG;
     }
 
+public:
+    // A column's value read from a feature.
     HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value) const
     {
         if (column.ogrIndex == kObjectIdColumn) {
@@ -1122,7 +1186,8 @@ private:
         }
     }
 
-    static HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature)
+private:
+    HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature) const
     {
         const int i = column.ogrIndex;
         if (value.vt() == VT_NULL) {
@@ -1183,9 +1248,8 @@ private:
             return S_OK;
         }
         default:
-            OGR_F_SetFieldString(feature, i, Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
-                                                                       v.bstrVal ? SysStringLen(v.bstrVal) : 0))
-                                                 .c_str());
+            textBytes_ = Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0));
+            OGR_F_SetFieldString(feature, i, textBytes_.c_str());
             return S_OK;
         }
     }
@@ -1211,8 +1275,15 @@ private:
     {
         if (value.vt() == VT_NULL)
             return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
-        std::vector<BYTE> bytes;
-        RETURN_HR_IF(E_INVALIDARG, FAILED(ObjectValueBytes(value.get(), bytes)) || bytes.size() > 0x7FFFFFFF);
+        RETURN_HR_IF(E_INVALIDARG, FAILED(ObjectValueBytes(value.get(), shapeBytes_)) || shapeBytes_.empty());
+        return WriteShapeBytes(shapeBytes_, feature);
+    }
+    // A shape's WKB into the feature (none: no shape).
+    HRESULT WriteShapeBytes(const std::vector<BYTE>& bytes, OGRFeatureH feature) const
+    {
+        if (bytes.empty())
+            return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
+        RETURN_HR_IF(E_INVALIDARG, bytes.size() > 0x7FFFFFFF);
         OGRGeometryH geometry = nullptr;
         RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
                                                        static_cast<int>(bytes.size())) != OGRERR_NONE);
@@ -1230,6 +1301,9 @@ private:
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
     mutable ComPtr<ISpatialReference> shapeReference_;
+    // Kept across the rows one writes, so that their buffers are reused.
+    mutable std::string textBytes_;
+    mutable std::vector<BYTE> shapeBytes_;
     ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
@@ -1254,20 +1328,18 @@ HRESULT CursorObject::NextRow(IRow** row)
     }
     ++position_;
     const HRESULT made = kavo::Boundary([&]() -> HRESULT {
-        if (setup_.recycling && recycled_) {
-            std::vector<Variant> values;
-            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
-            recycled_->Fill(std::move(values));
-            RETURN_IF_FAILED(ReadShape(feature, *recycled_));
-            recycled_->SetFid(OGR_F_GetFID(feature));
-            *row = ComPtr<RowObject>(recycled_).detach();
-            return S_OK;
+        ComPtr<RowObject> result = setup_.recycling ? recycled_ : ComPtr<RowObject>();
+        if (!result) {
+            result = ComPtr<RowObject>::attach(new RowObject);
+            result->Init(table_, {}, OGRNullFID, false);
         }
-        std::vector<Variant> values;
-        RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
-        ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
-        result->Init(table_, std::move(values), OGR_F_GetFID(feature), false);
-        RETURN_IF_FAILED(ReadShape(feature, *result));
+        // The shape stays its bytes until asked for, unless it moves into
+        // another spatial reference.
+        const bool shapeAsBytes = !setup_.output && ShapeFetched();
+        RETURN_IF_FAILED(result->Read(feature, setup_.fetched, shapeAsBytes));
+        if (result->heldShape() == RowObject::HeldShape::Made)
+            RETURN_IF_FAILED(ReadShape(feature, *result));
+        result->SetFid(OGR_F_GetFID(feature));
         if (setup_.recycling)
             recycled_ = result;
         *row = result.detach();
@@ -1277,10 +1349,12 @@ HRESULT CursorObject::NextRow(IRow** row)
     return made;
 }
 
+bool CursorObject::ShapeFetched() const { return table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1]; }
+
 HRESULT CursorObject::ReadShape(OGRFeatureH feature, RowObject& row) const
 {
     ComPtr<IGeometry> shape;
-    if (table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1]) {
+    if (ShapeFetched()) {
         RETURN_IF_FAILED(table_->ShapeOf(feature, shape));
         if (setup_.output && shape)
             RETURN_IF_FAILED(shape->Project(setup_.output.get()));
@@ -1329,12 +1403,22 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
     const ComPtr<RowObject> held = ComPtr<RowObject>::attach(row);
     RETURN_HR_IF(E_INVALIDARG, held->table() != table_.get());
     return kavo::Boundary([&]() -> HRESULT {
-        std::vector<Variant> values = held->CopyValues();
+        // The buffer's values are written as they stand; only new global
+        // ids are values of their own.
         const std::vector<Column>& columns = table_->columns();
-        if (!keepGlobalIds)
-            RETURN_IF_FAILED(NewGlobalIds(columns, values));
+        RETURN_HR_IF(E_FAIL, held->size() != columns.size());
+        std::vector<Variant> ids;
+        if (!keepGlobalIds && std::any_of(columns.begin(), columns.end(), [](const Column& column) {
+                return column.type == kavoFieldTypeGlobalID;
+            })) {
+            ids.resize(columns.size());
+            RETURN_IF_FAILED(NewGlobalIds(columns, ids));
+        }
+        const auto valueAt = [&](std::size_t i) -> const Variant& {
+            return !ids.empty() && columns[i].type == kavoFieldTypeGlobalID ? ids[i] : held->ValueAt(i);
+        };
         for (std::size_t i = 0; i < columns.size(); ++i)
-            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
+            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && valueAt(i).vt() == VT_NULL);
         RETURN_IF_FAILED(table_->Writable());
         // A buffered cursor writes its rows in a transaction of its own,
         // unless one is open already or the driver has none.
@@ -1350,7 +1434,9 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
         table_->Disturbed();
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
-        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+        const std::vector<BYTE>* shapeBytes =
+            held->heldShape() == RowObject::HeldShape::Made ? nullptr : &held->shapeBytes();
+        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeatureOf(valueAt, shapeBytes, feature); });
         if (SUCCEEDED(inserted))
             inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
         const GIntBig fid = OGR_F_GetFID(feature);
@@ -1396,17 +1482,111 @@ HRESULT InsertCursorObject::FindField(BSTR name, LONG* index)
 // ---------------------------------------------------------------------------
 // Row
 
+HRESULT RowObject::Read(OGRFeatureH feature, const std::vector<bool>& fetched, bool shapeAsBytes)
+{
+    DropHeldShape();
+    const std::vector<Column>& columns = table_->columns();
+    entries_.resize(columns.size());
+    const HRESULT read = kavo::Boundary([&]() -> HRESULT {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            ValueEntry& entry = entries_[i];
+            entry.reserved = 0;
+            entry.setMarker = 0;
+            if (i < fetched.size() && !fetched[i]) {
+                entry.value.Clear();
+                continue;
+            }
+            if (columns[i].ogrIndex == kShapeColumn && shapeAsBytes && !entriesOut_) {
+                entry.value.Clear();
+                RETURN_IF_FAILED(table_->GeometryBytes(feature, shapeBytes_));
+                shape_.reset();
+                heldShape_ = HeldShape::ReadBytes;
+                continue;
+            }
+            RETURN_IF_FAILED(table_->ReadValue(feature, columns[i], entry.value));
+        }
+        return S_OK;
+    });
+    if (FAILED(read)) {
+        DropHeldShape();
+        for (ValueEntry& entry : entries_)
+            entry.value.Clear();
+    }
+    return read;
+}
+
+HRESULT RowObject::MakeShape()
+{
+    if (heldShape_ == HeldShape::Made)
+        return S_OK;
+    return kavo::Boundary([&]() -> HRESULT {
+        const std::vector<Column>& columns = table_->columns();
+        std::size_t index = 0;
+        while (index < columns.size() && columns[index].ogrIndex != kShapeColumn)
+            ++index;
+        RETURN_HR_IF(E_FAIL, index >= entries_.size());
+        Variant entry;
+        ComPtr<IGeometry> shape;
+        if (heldShape_ == HeldShape::ReadBytes) {
+            RETURN_IF_FAILED(table_->ShapesOfBytes(shapeBytes_, entry, shape));
+        } else {
+            RETURN_IF_FAILED(platform::geometry::MakeShapeOfWkb(shapeBytes_.data(), shapeBytes_.size(), nullptr,
+                                                                shape.put()));
+            entry.get().vt = VT_UNKNOWN;
+            entry.get().punkVal = shape.get();
+            shape->AddRef();
+        }
+        at(index) = std::move(entry);
+        shape_ = std::move(shape);
+        DropHeldShape();
+        return S_OK;
+    });
+}
+
+HRESULT RowObject::ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
+                                ULONG* size)
+{
+    RETURN_HR_IF(E_POINTER, !entries || !count || !shapeField || !wkb || !size);
+    *entries = reinterpret_cast<RowValueEntry*>(entries_.data());
+    *count = static_cast<ULONG>(entries_.size());
+    *shapeField = table_->HasShape() ? 1 : -1;
+    *wkb = nullptr;
+    *size = 0;
+    if (heldShape_ == HeldShape::Made)
+        return S_FALSE;
+    *wkb = shapeBytes_.data();
+    *size = static_cast<ULONG>(shapeBytes_.size());
+    return S_OK;
+}
+
+HRESULT RowObject::PutShapeBytes(const BYTE* wkb, ULONG size)
+{
+    kavoGeometryType kind = kavoGeometryNull;
+    RETURN_HR_IF(E_INVALIDARG, !platform::geometry::IsShapeFormWkb(wkb, size, kind));
+    RETURN_HR_IF(E_FAIL, !table_->HasShape() || entries_.size() < 2);
+    return kavo::Boundary([&]() -> HRESULT {
+        shapeBytes_.assign(wkb, wkb + size);
+        at(1).Clear();
+        shape_.reset();
+        heldShape_ = HeldShape::GivenBytes;
+        // Entries out to a caller show the shape as it is.
+        return entriesOut_ ? MakeShape() : S_OK;
+    });
+}
+
 HRESULT RowObject::get_Value(LONG index, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    RETURN_IF_FAILED(MakeShape());
     return at(static_cast<std::size_t>(index)).CopyTo(value);
 }
 
 HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    RETURN_IF_FAILED(MakeShape());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
     // A shape is taken as its WKB in a stream (as rows give shapes), or null.
     if (column.ogrIndex == kShapeColumn)
@@ -1469,6 +1649,7 @@ HRESULT RowObject::get_HasOID(VARIANT_BOOL* hasOID)
 HRESULT RowObject::Store()
 {
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RETURN_IF_FAILED(MakeShape());
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && at(i).vt() == VT_NULL);
@@ -1514,6 +1695,7 @@ HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
 HRESULT RowObject::get_Shape(IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
+    RETURN_IF_FAILED(MakeShape());
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
 }
@@ -1524,6 +1706,7 @@ HRESULT RowObject::putref_Shape(IGeometry* shape)
     for (std::size_t i = 0; i < columns.size() && i < entries_.size(); ++i) {
         if (columns[i].ogrIndex != kShapeColumn)
             continue;
+        DropHeldShape();
         Variant& entry = at(i);
         if (!shape) {
             entry = Variant::Null();
@@ -1544,6 +1727,10 @@ HRESULT RowObject::FillMemoryBlob(IMemoryBlob* blob)
     RETURN_HR_IF(E_POINTER, !blob);
     auto reference = QueryAs<IMemoryBlobReference>(blob);
     RETURN_HR_IF(E_INVALIDARG, !reference);
+    // A caller reading the entries straight sees every shape made, now and
+    // after the next reads.
+    RETURN_IF_FAILED(MakeShape());
+    entriesOut_ = true;
     return reference->ReferTo(reinterpret_cast<BYTE*>(entries_.data()),
                               static_cast<ULONG>(entries_.size() * sizeof(ValueEntry)), static_cast<IFeature*>(this));
 }
