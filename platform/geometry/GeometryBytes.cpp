@@ -275,8 +275,9 @@ public:
 
     bool AtEnd() const noexcept { return position_ == size_; }
     // A geometry's header: little-endian order and an ISO type code, as
-    // its base type and its count of coordinates a point.
-    bool Header(std::uint32_t& base, std::size_t& dimensions) noexcept
+    // its base type, its count of coordinates a point and whether they hold
+    // Z and M.
+    bool Header(std::uint32_t& base, std::size_t& dimensions, bool& hasZ, bool& hasM) noexcept
     {
         std::uint32_t code = 0;
         if (size_ - position_ < 5 || bytes_[position_] != 1)
@@ -285,7 +286,9 @@ public:
         if (!Count(code) || code >= 4000)
             return false;
         base = code % 1000;
-        dimensions = 2 + (code / 1000 == 1 || code / 1000 == 3 ? 1 : 0) + (code / 1000 >= 2 ? 1 : 0);
+        hasZ = code / 1000 == 1 || code / 1000 == 3;
+        hasM = code / 1000 >= 2;
+        dimensions = 2 + (hasZ ? 1 : 0) + (hasM ? 1 : 0);
         return true;
     }
     bool Count(std::uint32_t& count) noexcept
@@ -383,7 +386,9 @@ bool IsShapeFormWkb(const BYTE* bytes, std::size_t size, kavoGeometryType& kind)
     WkbScan scan(bytes, size);
     std::uint32_t base = 0;
     std::size_t dimensions = 0;
-    if (!scan.Header(base, dimensions))
+    bool hasZ = false;
+    bool hasM = false;
+    if (!scan.Header(base, dimensions, hasZ, hasM))
         return false;
     const BYTE* start = nullptr;
     std::uint32_t count = 0;
@@ -438,9 +443,69 @@ kavoGeometryType ShapeKindOfWkb(int flatType) noexcept
     }
 }
 
+HRESULT MakeShapeOfFormWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference,
+                           IGeometry** shape)
+{
+    CLEAR_OUT_OR_RETURN(shape);
+    kavoGeometryType kind = kavoGeometryNull;
+    if (!IsShapeFormWkb(bytes, size, kind))
+        return S_FALSE;
+    return kavo::Boundary([&]() -> HRESULT {
+        WkbScan scan(bytes, size);
+        std::uint32_t base = 0;
+        std::size_t dimensions = 0;
+        VertexMeasures measures;
+        scan.Header(base, dimensions, measures.hasZ, measures.hasM);
+        std::vector<Vertex> vertices;
+        std::vector<LONG> breaks;
+        // The points of a part; the form is checked, so every read holds.
+        const auto addPart = [&](std::size_t count, std::size_t kept) {
+            const BYTE* start = nullptr;
+            scan.Points(count, dimensions, start);
+            if (!vertices.empty())
+                breaks.push_back(static_cast<LONG>(vertices.size()));
+            for (std::size_t i = 0; i < kept; ++i) {
+                const std::size_t at = i * dimensions;
+                vertices.emplace_back(WkbScan::Coordinate(start, at), WkbScan::Coordinate(start, at + 1));
+                if (measures.hasZ)
+                    measures.zs.push_back(WkbScan::Coordinate(start, at + 2));
+                if (measures.hasM)
+                    measures.ms.push_back(WkbScan::Coordinate(start, at + 2 + (measures.hasZ ? 1 : 0)));
+            }
+        };
+        std::uint32_t count = 0;
+        switch (base) {
+        case wkbPoint:
+            addPart(1, 1);
+            break;
+        case wkbLineString:
+            scan.Count(count);
+            // An empty line takes its kind from where it is read.
+            if (count == 0)
+                return S_FALSE;
+            vertices.reserve(count);
+            addPart(count, count);
+            break;
+        default: {
+            std::uint32_t rings = 0;
+            scan.Count(rings);
+            for (std::uint32_t r = 0; r < rings; ++r) {
+                scan.Count(count);
+                // A ring's closing point is left out.
+                addPart(count, count - 1);
+            }
+            break;
+        }
+        }
+        return MakeShape(kind, std::move(vertices), std::move(breaks), std::move(measures), spatialReference, shape);
+    });
+}
+
 HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
+    if (const HRESULT made = MakeShapeOfFormWkb(bytes, size, spatialReference, shape); made != S_FALSE)
+        return made;
     return kavo::Boundary([&]() -> HRESULT {
         GeometryPtr geometry;
         std::size_t consumed = 0;

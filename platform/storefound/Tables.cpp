@@ -169,6 +169,17 @@ HRESULT NewField(const Column& column, LONG length, LONG precision, LONG scale, 
     return edit.query(field);
 }
 
+// A text's UTF-8 (lenient) in a buffer kept for the next text; plain ASCII
+// is narrowed straight into it.
+const char* Utf8Into(std::wstring_view text, std::string& buffer)
+{
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }))
+        buffer.assign(text.begin(), text.end());
+    else
+        buffer = Utf8FromWide(text);
+    return buffer.c_str();
+}
+
 // Days and time of day as a variant date, and back.
 HRESULT DateOf(int year, int month, int day, int hour, int minute, float second, DATE& date)
 {
@@ -335,9 +346,10 @@ class RowObject final
                                       platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage,
                                       IRowShapeBytes> {
 public:
-    // How the row holds its shape while it is not made: as the WKB read from
-    // a feature (its entry and shape object made as a read makes them; no
-    // bytes for a feature without one), or as the bytes of a shape given.
+    // Where the row's shape bytes came from: the WKB read from a feature
+    // (its entry and shape object made of them as a read makes them; no
+    // bytes for a feature without one), or the bytes of a shape given (its
+    // entry and shape object one shape).
     enum class HeldShape { Made, ReadBytes, GivenBytes };
 
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
@@ -386,16 +398,33 @@ public:
                          ULONG* size) override;
     HRESULT PutShapeBytes(const BYTE* wkb, ULONG size) override;
 
-    // The entry and shape object of a shape held as bytes, made.
+    // The shape field's entry, the shape object, or both, made of the
+    // bytes they still stand for.
+    HRESULT MakeEntry();
+    HRESULT MakeObject();
     HRESULT MakeShape();
-    HeldShape heldShape() const noexcept { return heldShape_; }
+    // Whether the shape field's entry still stands for the shape bytes.
+    bool EntryHeld() const noexcept { return heldShape_ != HeldShape::Made && entryHeld_; }
+    bool ShapeIndex(LONG index) const noexcept;
     const std::vector<BYTE>& shapeBytes() const noexcept { return shapeBytes_; }
     const Variant& ValueAt(std::size_t index) const noexcept { return entries_[index].value; }
     std::size_t size() const noexcept { return entries_.size(); }
 
 private:
     ~RowObject() override = default;
-    void DropHeldShape() noexcept { heldShape_ = HeldShape::Made; }
+    void DropHeldShape() noexcept
+    {
+        heldShape_ = HeldShape::Made;
+        entryHeld_ = false;
+        objectHeld_ = false;
+    }
+    void HoldShape(HeldShape from) noexcept
+    {
+        heldShape_ = from;
+        entryHeld_ = true;
+        objectHeld_ = true;
+    }
+    HRESULT MakeGiven();
 
     Variant& at(std::size_t index) { return entries_[index].value; }
 
@@ -409,6 +438,8 @@ private:
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
     HeldShape heldShape_ = HeldShape::Made;
+    bool entryHeld_ = false;
+    bool objectHeld_ = false;
     std::vector<BYTE> shapeBytes_; // its capacity kept across the rows a recycled row reads
     bool entriesOut_ = false;      // the entries were handed out through a memory blob
 };
@@ -677,15 +708,28 @@ public:
     }
     // The shape entry and the shape object a read makes of a feature's
     // geometry, made of its WKB (none: a feature without a geometry).
-    HRESULT ShapesOfBytes(const std::vector<BYTE>& bytes, Variant& entry, ComPtr<IGeometry>& shape) const
+    HRESULT EntryOfBytes(const std::vector<BYTE>& bytes, Variant& entry) const
+    {
+        if (bytes.empty()) {
+            entry = Variant::Null();
+            return S_OK;
+        }
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        return ShapeValueOfWkb(bytes.data(), bytes.size(), reference, entry);
+    }
+    HRESULT ObjectOfBytes(const std::vector<BYTE>& bytes, ComPtr<IGeometry>& shape) const
     {
         ISpatialReference* reference = nullptr;
         RETURN_IF_FAILED(ShapeReference(reference));
-        if (bytes.empty()) {
-            entry = Variant::Null();
+        if (bytes.empty())
             return ShapeOfGeometry(nullptr, shapeType_, reference, shape.put());
-        }
-        RETURN_IF_FAILED(ShapeValueOfWkb(bytes.data(), bytes.size(), reference, entry));
+        // Bytes of a shape's own form make it straight, as a read of their
+        // geometry would.
+        if (const HRESULT made = platform::geometry::MakeShapeOfFormWkb(bytes.data(), bytes.size(), reference,
+                                                                        shape.put());
+            made != S_FALSE)
+            return made;
         OGRGeometryH geometry = nullptr;
         RETURN_HR_IF(E_FAIL, bytes.size() > 0x7FFFFFFF ||
                                  OGR_G_CreateFromWkb(bytes.data(), nullptr, &geometry, static_cast<int>(bytes.size())) !=
@@ -1180,9 +1224,11 @@ public:
             const GByte* bytes = OGR_F_GetFieldAsBinary(feature, i, &size);
             return BlobValueOf(bytes, static_cast<std::size_t>(std::max(size, 0)), value);
         }
-        default:
-            value = Variant::FromString(FromUtf8(OGR_F_GetFieldAsString(feature, i)));
+        default: {
+            const char* text = OGR_F_GetFieldAsString(feature, i);
+            value = *Variant::FromUtf8(text ? text : "", false);
             return S_OK;
+        }
         }
     }
 
@@ -1248,8 +1294,7 @@ private:
             return S_OK;
         }
         default:
-            textBytes_ = Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0));
-            OGR_F_SetFieldString(feature, i, textBytes_.c_str());
+            OGR_F_SetFieldString(feature, i, Utf8Into(BstrView(v.bstrVal), textBytes_));
             return S_OK;
         }
     }
@@ -1337,7 +1382,7 @@ HRESULT CursorObject::NextRow(IRow** row)
         // another spatial reference.
         const bool shapeAsBytes = !setup_.output && ShapeFetched();
         RETURN_IF_FAILED(result->Read(feature, setup_.fetched, shapeAsBytes));
-        if (result->heldShape() == RowObject::HeldShape::Made)
+        if (!result->EntryHeld())
             RETURN_IF_FAILED(ReadShape(feature, *result));
         result->SetFid(OGR_F_GetFID(feature));
         if (setup_.recycling)
@@ -1435,7 +1480,7 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
         const std::vector<BYTE>* shapeBytes =
-            held->heldShape() == RowObject::HeldShape::Made ? nullptr : &held->shapeBytes();
+            held->EntryHeld() ? &held->shapeBytes() : nullptr;
         HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeatureOf(valueAt, shapeBytes, feature); });
         if (SUCCEEDED(inserted))
             inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
@@ -1500,7 +1545,7 @@ HRESULT RowObject::Read(OGRFeatureH feature, const std::vector<bool>& fetched, b
                 entry.value.Clear();
                 RETURN_IF_FAILED(table_->GeometryBytes(feature, shapeBytes_));
                 shape_.reset();
-                heldShape_ = HeldShape::ReadBytes;
+                HoldShape(HeldShape::ReadBytes);
                 continue;
             }
             RETURN_IF_FAILED(table_->ReadValue(feature, columns[i], entry.value));
@@ -1515,32 +1560,58 @@ HRESULT RowObject::Read(OGRFeatureH feature, const std::vector<bool>& fetched, b
     return read;
 }
 
-HRESULT RowObject::MakeShape()
+bool RowObject::ShapeIndex(LONG index) const noexcept { return table_->HasShape() && index == 1; }
+
+// A given shape's entry and object are one shape.
+HRESULT RowObject::MakeGiven()
 {
-    if (heldShape_ == HeldShape::Made)
+    ComPtr<IGeometry> shape;
+    RETURN_IF_FAILED(
+        platform::geometry::MakeShapeOfWkb(shapeBytes_.data(), shapeBytes_.size(), nullptr, shape.put()));
+    Variant entry;
+    entry.get().vt = VT_UNKNOWN;
+    entry.get().punkVal = shape.get();
+    shape->AddRef();
+    at(1) = std::move(entry);
+    shape_ = std::move(shape);
+    DropHeldShape();
+    return S_OK;
+}
+
+HRESULT RowObject::MakeEntry()
+{
+    if (!EntryHeld())
         return S_OK;
     return kavo::Boundary([&]() -> HRESULT {
-        const std::vector<Column>& columns = table_->columns();
-        std::size_t index = 0;
-        while (index < columns.size() && columns[index].ogrIndex != kShapeColumn)
-            ++index;
-        RETURN_HR_IF(E_FAIL, index >= entries_.size());
+        if (heldShape_ == HeldShape::GivenBytes)
+            return MakeGiven();
         Variant entry;
-        ComPtr<IGeometry> shape;
-        if (heldShape_ == HeldShape::ReadBytes) {
-            RETURN_IF_FAILED(table_->ShapesOfBytes(shapeBytes_, entry, shape));
-        } else {
-            RETURN_IF_FAILED(platform::geometry::MakeShapeOfWkb(shapeBytes_.data(), shapeBytes_.size(), nullptr,
-                                                                shape.put()));
-            entry.get().vt = VT_UNKNOWN;
-            entry.get().punkVal = shape.get();
-            shape->AddRef();
-        }
-        at(index) = std::move(entry);
-        shape_ = std::move(shape);
-        DropHeldShape();
+        RETURN_IF_FAILED(table_->EntryOfBytes(shapeBytes_, entry));
+        at(1) = std::move(entry);
+        entryHeld_ = false;
         return S_OK;
     });
+}
+
+HRESULT RowObject::MakeObject()
+{
+    if (heldShape_ == HeldShape::Made || !objectHeld_)
+        return S_OK;
+    return kavo::Boundary([&]() -> HRESULT {
+        if (heldShape_ == HeldShape::GivenBytes)
+            return MakeGiven();
+        ComPtr<IGeometry> shape;
+        RETURN_IF_FAILED(table_->ObjectOfBytes(shapeBytes_, shape));
+        shape_ = std::move(shape);
+        objectHeld_ = false;
+        return S_OK;
+    });
+}
+
+HRESULT RowObject::MakeShape()
+{
+    RETURN_IF_FAILED(MakeEntry());
+    return MakeObject();
 }
 
 HRESULT RowObject::ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
@@ -1552,7 +1623,7 @@ HRESULT RowObject::ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* sha
     *shapeField = table_->HasShape() ? 1 : -1;
     *wkb = nullptr;
     *size = 0;
-    if (heldShape_ == HeldShape::Made)
+    if (!EntryHeld())
         return S_FALSE;
     *wkb = shapeBytes_.data();
     *size = static_cast<ULONG>(shapeBytes_.size());
@@ -1568,7 +1639,7 @@ HRESULT RowObject::PutShapeBytes(const BYTE* wkb, ULONG size)
         shapeBytes_.assign(wkb, wkb + size);
         at(1).Clear();
         shape_.reset();
-        heldShape_ = HeldShape::GivenBytes;
+        HoldShape(HeldShape::GivenBytes);
         // Entries out to a caller show the shape as it is.
         return entriesOut_ ? MakeShape() : S_OK;
     });
@@ -1579,14 +1650,16 @@ HRESULT RowObject::get_Value(LONG index, VARIANT* value)
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
-    RETURN_IF_FAILED(MakeShape());
+    if (ShapeIndex(index))
+        RETURN_IF_FAILED(MakeEntry());
     return at(static_cast<std::size_t>(index)).CopyTo(value);
 }
 
 HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
-    RETURN_IF_FAILED(MakeShape());
+    if (ShapeIndex(index))
+        RETURN_IF_FAILED(MakeShape());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
     // A shape is taken as its WKB in a stream (as rows give shapes), or null.
     if (column.ogrIndex == kShapeColumn)
@@ -1649,7 +1722,7 @@ HRESULT RowObject::get_HasOID(VARIANT_BOOL* hasOID)
 HRESULT RowObject::Store()
 {
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
-    RETURN_IF_FAILED(MakeShape());
+    RETURN_IF_FAILED(MakeEntry());
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && at(i).vt() == VT_NULL);
@@ -1695,7 +1768,7 @@ HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
 HRESULT RowObject::get_Shape(IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
-    RETURN_IF_FAILED(MakeShape());
+    RETURN_IF_FAILED(MakeObject());
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
 }

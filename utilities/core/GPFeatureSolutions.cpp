@@ -94,6 +94,10 @@ HRESULT AddResult(IArray* results, IUnknown* point, LONG first, LONG second)
 // input cursor and the result list.
 struct Scan {
     ComPtr<ISpatialReference> spatialReference;
+    // The shapes of one class share one spatial reference object: once it
+    // is known to equal the scan's, its shapes need no projecting.
+    ComPtr<ISpatialReference> sameReference;
+    bool sameReferenceTried = false;
     double tolerance = 0;
     ComPtr<IFeatureCursor> cursor;
     ComPtr<IArray> results;
@@ -137,6 +141,33 @@ HRESULT HandOut(Scan& scan, IArray** results)
     return scan.results.query_to(results);
 }
 
+// Whether two spatial references are equal.
+bool SameReference(ISpatialReference* a, ISpatialReference* b)
+{
+    auto clone = QueryAs<IClone>(a);
+    auto other = QueryAs<IClone>(b);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    return clone && other && SUCCEEDED(clone->IsEqual(other.get(), &equal)) && equal != VARIANT_FALSE;
+}
+
+// The shape projected into the scan's spatial reference; a shape in the one
+// already found equal to it only takes the scan's, as projecting does.
+HRESULT IntoScanReference(Scan& scan, IGeometry* shape)
+{
+    ComPtr<ISpatialReference> own;
+    RETURN_IF_FAILED(shape->get_SpatialReference(own.put()));
+    if (own && own.get() == scan.sameReference.get())
+        return shape->putref_SpatialReference(scan.spatialReference.get());
+    if (own && !scan.sameReferenceTried) {
+        scan.sameReferenceTried = true;
+        if (SameReference(own.get(), scan.spatialReference.get())) {
+            scan.sameReference = own;
+            return shape->putref_SpatialReference(scan.spatialReference.get());
+        }
+    }
+    return shape->Project(scan.spatialReference.get());
+}
+
 // The next input feature with a valid shape, projected into the scan's
 // spatial reference; S_FALSE after the last.
 HRESULT NextShape(Scan& scan, ComPtr<IFeature>& feature, ComPtr<IGeometry>& shape, std::int64_t& id)
@@ -154,7 +185,7 @@ HRESULT NextShape(Scan& scan, ComPtr<IFeature>& feature, ComPtr<IGeometry>& shap
         shape.reset();
         if (FAILED(feature->get_Shape(shape.put())) || !GPFunctionBase::IsGeometryValid(shape.get()))
             continue;
-        if (scan.spatialReference && FAILED(shape->Project(scan.spatialReference.get())))
+        if (scan.spatialReference && FAILED(IntoScanReference(scan, shape.get())))
             continue;
         return S_OK;
     }

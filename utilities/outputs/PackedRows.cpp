@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kavo::packed {
@@ -261,9 +262,9 @@ HRESULT ReadString(RecordReader& r, Variant& v)
     const BYTE* start = nullptr;
     std::uint32_t size = 0;
     RETURN_IF_FAILED(ReadRun(r, start, size));
-    std::wstring text;
-    RETURN_HR_IF(E_INVALIDARG, !WideFromUtf8({reinterpret_cast<const char*>(start), size}, text));
-    v = Variant::FromString(text);
+    std::optional<Variant> text = Variant::FromUtf8({reinterpret_cast<const char*>(start), size}, true);
+    RETURN_HR_IF(E_INVALIDARG, !text);
+    v = std::move(*text);
     return S_OK;
 }
 

@@ -87,6 +87,12 @@ inline constexpr LONG kMaxShapeVertices = 1 << 24;
 // shape's kind. Other bytes may still make a shape; they are only not
 // known to be its form.
 bool IsShapeFormWkb(const BYTE* bytes, std::size_t size, kavoGeometryType& kind) noexcept;
+// A new shape of bytes IsShapeFormWkb takes, its vertices read straight
+// from them, in the spatial reference given (held); S_FALSE, no shape, for
+// other bytes and for an empty line (whose kind comes from where it is
+// read).
+HRESULT MakeShapeOfFormWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference,
+                           IGeometry** shape);
 // A new shape of the kind the WKB holds (a point, multipoint, polyline,
 // polygon or multipatch; curves as straight segments) in the spatial
 // reference given (held). E_INVALIDARG for bytes that are no WKB or a
