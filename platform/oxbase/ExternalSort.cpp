@@ -30,16 +30,29 @@ struct ExternalSort::Run {
         current.resize(length);
         return length == 0 || std::fread(current.data(), 1, length, file) == length;
     }
+    // Records are gathered and written a chunk at a time.
     bool Write(const BYTE* record, std::size_t length)
     {
         const auto count = static_cast<std::uint32_t>(length);
-        return std::fwrite(&count, sizeof(count), 1, file) == 1 &&
-               (length == 0 || std::fwrite(record, 1, length, file) == length);
+        const auto* prefix = reinterpret_cast<const BYTE*>(&count);
+        pending.insert(pending.end(), prefix, prefix + sizeof(count));
+        if (length != 0)
+            pending.insert(pending.end(), record, record + length);
+        return pending.size() < kWriteChunk || Drain();
     }
-    bool Rewind() { return std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+    bool Drain()
+    {
+        const bool written = pending.empty() || std::fwrite(pending.data(), 1, pending.size(), file) == pending.size();
+        pending.clear();
+        return written;
+    }
+    bool Rewind() { return Drain() && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+
+    static constexpr std::size_t kWriteChunk = 64 * 1024;
 
     std::FILE* file = nullptr;
     std::vector<BYTE> current;
+    std::vector<BYTE> pending;
 };
 
 namespace {

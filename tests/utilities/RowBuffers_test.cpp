@@ -795,6 +795,89 @@ TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemor
     EXPECT_EQ(2, rings);
 }
 
+TEST_F(RowBuffersTest, ReusedRowsAndBuffersKeepNothingOfTheRowBefore)
+{
+    // Shapes of any kind: a point, none, a multipoint (whose bytes are not
+    // the form a shape writes), a point; a long text before a null and a
+    // shorter one.
+    const std::string path = (folder_ / "mixed.gpkg").string();
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "mixed", nullptr, wkbUnknown, nullptr);
+    OGRFieldDefnH label = OGR_Fld_Create("label", OFTString);
+    OGR_L_CreateField(layer, label, TRUE);
+    OGR_Fld_Destroy(label);
+    const std::pair<const char*, const char*> rows[] = {
+        {"POINT (1 2)", "a longer text"}, {nullptr, nullptr}, {"MULTIPOINT ((5 6))", "c"}, {"POINT (7 8)", "d"}};
+    for (const auto& [wkt, text] : rows) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        if (wkt) {
+            OGRGeometryH geometry = nullptr;
+            char* cursor = const_cast<char*>(wkt);
+            ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&cursor, nullptr, &geometry));
+            OGR_F_SetGeometryDirectly(feature, geometry);
+        }
+        if (text)
+            OGR_F_SetFieldString(feature, 0, text);
+        else
+            OGR_F_SetFieldNull(feature, 0);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    ComPtr<ITable> source = OpenTable(CLSID_SqlWorkspaceFactory, folder_ / "mixed.gpkg", L"mixed");
+    ASSERT_TRUE(source);
+
+    // A recycled row packs what a new row each time packs.
+    const std::vector<BYTE> bytes = Pack(source.get(), 10, 4);
+    ComPtr<ICursor> recycling;
+    ASSERT_EQ(S_OK, source->Search(nullptr, VARIANT_TRUE, recycling.put()));
+    LONG packedCount = 0;
+    Variant recycled;
+    ASSERT_EQ(S_OK, Object()->PackRowsToBytes(recycling.get(), 10, &packedCount, recycled.put()));
+    EXPECT_EQ(bytes, BytesOf(recycled.get()));
+    const auto before = RecordsOf(bytes);
+    ASSERT_EQ(12u, before.size());
+    EXPECT_EQ(Hex("0700 01000000 15000000 0101000000 000000000000f03f 0000000000000040"), before[1]);
+    EXPECT_EQ(Hex("ffff"), before[4]);
+    EXPECT_EQ(Hex("ffff"), before[5]);
+    EXPECT_EQ(Hex("0700 02000000"), std::vector<BYTE>(before[7].begin(), before[7].begin() + 6));
+    EXPECT_EQ(Hex("0400 01000000 64"), before[11]);
+
+    // One buffer takes every row: the row without a shape or text gets
+    // none, and the rows after it their own.
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, source->get_Fields(fields.put()));
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
+    ComPtr<IFeatureClass> made;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(L"mixed").get(), fields.get(),
+                                                                            made.put()));
+    auto target = made.query<ITable>();
+    ComPtr<ICursor> insert;
+    ASSERT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
+    ComPtr<IRowBuffer> buffer;
+    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
+    Variant packed = BytesVariant(bytes);
+    ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 4));
+    const auto after = RecordsOf(Pack(target.get(), 10, 4));
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (i % 3 != 0)
+            EXPECT_EQ(before[i], after[i]) << i;
+    // The shape a buffer is left holding is the last row's.
+    ComPtr<IGeometry> last;
+    ASSERT_EQ(S_OK, buffer.query<IFeatureBuffer>()->get_Shape(last.put()));
+    const auto point = last.query<IPnt>();
+    ASSERT_TRUE(point);
+    double x = 0, y = 0;
+    point->get_X(&x);
+    point->get_Y(&y);
+    EXPECT_EQ(7, x);
+    EXPECT_EQ(8, y);
+}
+
 TEST_F(RowBuffersTest, AFileGeodatabaseFeatureClassRoundTripsBlockAndBytesIntoItsOwnWorkspace)
 {
     const std::string path = (folder_ / "survey.gdb").string();
