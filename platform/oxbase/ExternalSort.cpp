@@ -22,13 +22,32 @@ struct ExternalSort::Run {
             std::fclose(file);
     }
     // Reads the next record of the run into current; false at its end.
+    // The file is read a chunk at a time.
     bool Advance()
     {
         std::uint32_t length = 0;
-        if (std::fread(&length, sizeof(length), 1, file) != 1)
+        if (!Buffer(sizeof(length)))
             return false;
-        current.resize(length);
-        return length == 0 || std::fread(current.data(), 1, length, file) == length;
+        std::memcpy(&length, read.data() + readAt, sizeof(length));
+        readAt += sizeof(length);
+        if (!Buffer(length))
+            return false;
+        current.assign(read.begin() + static_cast<std::ptrdiff_t>(readAt),
+                       read.begin() + static_cast<std::ptrdiff_t>(readAt + length));
+        readAt += length;
+        return true;
+    }
+    // At least count bytes read ahead; false when the run ends first.
+    bool Buffer(std::size_t count)
+    {
+        if (read.size() - readAt >= count)
+            return true;
+        read.erase(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(readAt));
+        readAt = 0;
+        const std::size_t kept = read.size();
+        read.resize(std::max(count, kReadChunk));
+        read.resize(kept + std::fread(read.data() + kept, 1, read.size() - kept, file));
+        return read.size() >= count;
     }
     // Records are gathered and written a chunk at a time.
     bool Write(const BYTE* record, std::size_t length)
@@ -49,10 +68,13 @@ struct ExternalSort::Run {
     bool Rewind() { return Drain() && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
 
     static constexpr std::size_t kWriteChunk = 64 * 1024;
+    static constexpr std::size_t kReadChunk = 8 * 1024;
 
     std::FILE* file = nullptr;
     std::vector<BYTE> current;
     std::vector<BYTE> pending;
+    std::vector<BYTE> read;
+    std::size_t readAt = 0;
 };
 
 namespace {

@@ -169,6 +169,16 @@ HRESULT NewField(const Column& column, LONG length, LONG precision, LONG scale, 
     return edit.query(field);
 }
 
+// A value of a plain type written over the one held, without a temporary.
+template <class Fill>
+void SetPlain(Variant& value, VARTYPE type, Fill fill)
+{
+    value.Clear();
+    VARIANT& v = value.get();
+    v.vt = type;
+    fill(v);
+}
+
 // A text's UTF-8 (lenient) in a buffer kept for the next text; plain ASCII
 // is narrowed straight into it.
 const char* Utf8Into(std::wstring_view text, std::string& buffer)
@@ -511,14 +521,40 @@ public:
     HRESULT FindField(BSTR name, LONG* index) override;
 
 private:
-    ~InsertCursorObject() override { (void)Commit(); }
+    ~InsertCursorObject() override
+    {
+        (void)Commit();
+        if (feature_)
+            OGR_F_Destroy(feature_);
+    }
     HRESULT Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobalIds);
     HRESULT Commit();
+    // The feature the rows are written through, every field unset, no
+    // geometry and no id: one kept across the rows, made anew only for
+    // another definition of the layer's features.
+    OGRFeatureH CleanFeature(OGRLayerH layer)
+    {
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        if (feature_ && OGR_F_GetDefnRef(feature_) == definition) {
+            for (int i = 0; i < OGR_F_GetFieldCount(feature_); ++i)
+                OGR_F_UnsetField(feature_, i);
+            for (int i = 0; i < OGR_F_GetGeomFieldCount(feature_); ++i)
+                OGR_F_SetGeomFieldDirectly(feature_, i, nullptr);
+            OGR_F_SetFID(feature_, OGRNullFID);
+            OGR_F_SetStyleString(feature_, nullptr);
+            return feature_;
+        }
+        if (feature_)
+            OGR_F_Destroy(feature_);
+        feature_ = OGR_F_Create(definition);
+        return feature_;
+    }
 
     ComPtr<TableObject> table_;
     bool buffered_ = false;
     bool noTransactions_ = false; // the driver has none
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
+    OGRFeatureH feature_ = nullptr;
 };
 
 class TableObject final
@@ -1172,31 +1208,34 @@ public:
             // An id beyond the 32-bit range keeps its value as VT_I8.
             const GIntBig fid = OGR_F_GetFID(feature);
             const bool wide = fid > 0x7FFFFFFF || fid < -0x7FFFFFFF - 1;
-            value = wide ? Variant::FromI8(fid) : Variant::FromI4(static_cast<LONG>(fid));
+            if (wide)
+                SetPlain(value, VT_I8, [&](VARIANT& v) { v.llVal = fid; });
+            else
+                SetPlain(value, VT_I4, [&](VARIANT& v) { v.lVal = static_cast<LONG>(fid); });
             return S_OK;
         }
         if (column.ogrIndex == kShapeColumn)
             return ShapeValue(OGR_F_GetGeometryRef(feature), value);
         const int i = column.ogrIndex;
         if (!OGR_F_IsFieldSetAndNotNull(feature, i)) {
-            value = Variant::Null();
+            SetPlain(value, VT_NULL, [](VARIANT&) {});
             return S_OK;
         }
         switch (column.type) {
         case kavoFieldTypeSmallInteger:
-            value = Variant::FromI2(static_cast<SHORT>(OGR_F_GetFieldAsInteger(feature, i)));
+            SetPlain(value, VT_I2, [&](VARIANT& v) { v.iVal = static_cast<SHORT>(OGR_F_GetFieldAsInteger(feature, i)); });
             return S_OK;
         case kavoFieldTypeInteger:
-            value = Variant::FromI4(OGR_F_GetFieldAsInteger(feature, i));
+            SetPlain(value, VT_I4, [&](VARIANT& v) { v.lVal = OGR_F_GetFieldAsInteger(feature, i); });
             return S_OK;
         case kavoFieldTypeSingle:
-            value = Variant::FromR4(static_cast<float>(OGR_F_GetFieldAsDouble(feature, i)));
+            SetPlain(value, VT_R4, [&](VARIANT& v) { v.fltVal = static_cast<float>(OGR_F_GetFieldAsDouble(feature, i)); });
             return S_OK;
         case kavoFieldTypeDouble:
-            value = Variant::FromR8(OGR_F_GetFieldAsDouble(feature, i));
+            SetPlain(value, VT_R8, [&](VARIANT& v) { v.dblVal = OGR_F_GetFieldAsDouble(feature, i); });
             return S_OK;
         case kavoFieldTypeBigInteger:
-            value = Variant::FromI8(OGR_F_GetFieldAsInteger64(feature, i));
+            SetPlain(value, VT_I8, [&](VARIANT& v) { v.llVal = OGR_F_GetFieldAsInteger64(feature, i); });
             return S_OK;
         case kavoFieldTypeDate:
         case kavoFieldTypeDateOnly:
@@ -1216,7 +1255,7 @@ public:
             RETURN_IF_FAILED(DateOf(year, month, day, hour, minute, second, date));
             if (column.type == kavoFieldTypeTimestampOffset)
                 return DateWithOffsetValue(date, static_cast<SHORT>(zone >= 2 ? (zone - 100) * 15 : 0), value);
-            value = Variant::FromDate(date);
+            SetPlain(value, VT_DATE, [&](VARIANT& v) { v.date = date; });
             return S_OK;
         }
         case kavoFieldTypeBlob: {
@@ -1477,15 +1516,13 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
         }
         OGRLayerH layer = table_->layer();
         table_->Disturbed();
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRFeatureH feature = CleanFeature(layer);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
-        const std::vector<BYTE>* shapeBytes =
-            held->EntryHeld() ? &held->shapeBytes() : nullptr;
+        const std::vector<BYTE>* shapeBytes = held->EntryHeld() ? &held->shapeBytes() : nullptr;
         HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeatureOf(valueAt, shapeBytes, feature); });
         if (SUCCEEDED(inserted))
             inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
         const GIntBig fid = OGR_F_GetFID(feature);
-        OGR_F_Destroy(feature);
         RETURN_IF_FAILED(inserted);
         if (id) {
             VariantClear(id);
