@@ -2,6 +2,7 @@
 // 40-character text, a date and a point) copied into a new GeoPackage by the
 // utilities object against OGR's own layer copy in one transaction; each
 // run into a GeoPackage made anew outside the timing.
+#include "benchmarks/GeoPackageFile.h"
 #include "benchmarks/LibraryClasses.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
@@ -16,82 +17,48 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <ogr_srs_api.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kRows = 100000;
 
-// The source GeoPackage, written once with GDAL; the folder goes at exit.
-struct CopyFixture {
-    CopyFixture()
-    {
-        folder = std::filesystem::temp_directory_path() / ("copy-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        source = (folder / "source.gpkg").string();
-        GDALAllRegister();
-        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), source.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(wgs84, 4326);
-        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "points", wgs84, wkbPoint, nullptr) : nullptr;
-        OSRRelease(wgs84);
-        if (!layer) {
-            if (dataset)
-                GDALClose(dataset);
-            return;
-        }
-        for (auto [name, type] :
-             {std::pair{"n", OFTInteger}, {"x", OFTReal}, {"label", OFTString}, {"seen", OFTDateTime}}) {
-            OGRFieldDefnH field = OGR_Fld_Create(name, type);
-            OGR_L_CreateField(layer, field, TRUE);
-            OGR_Fld_Destroy(field);
-        }
-        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
-        for (int i = 0; i < kRows; ++i) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGR_F_SetFieldInteger(feature, 0, i);
-            OGR_F_SetFieldDouble(feature, 1, i * 0.5);
-            OGR_F_SetFieldString(feature, 2, "a label of forty characters, every row.");
-            OGR_F_SetFieldDateTime(feature, 3, 2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 0);
-            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-            OGR_G_SetPoint_2D(point, 0, (i % 360) - 180.0, (i % 180) - 90.0);
-            OGR_F_SetGeometryDirectly(feature, point);
-            ok = ok && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
-            OGR_F_Destroy(feature);
-        }
-        ok = ok && OGR_L_CommitTransaction(layer) == OGRERR_NONE;
-        GDALClose(dataset);
-    }
-    ~CopyFixture()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
-    // A new, empty target GeoPackage.
-    std::string FreshTarget(const char* name) const
-    {
-        const std::string path = (folder / name).string();
-        std::filesystem::remove(path);
-        GDALDatasetH made = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        if (made)
-            GDALClose(made);
-        return path;
-    }
-
-    std::filesystem::path folder;
-    std::string source;
-    bool ok = false;
-};
-
-const CopyFixture& Fixture()
+bool WritePoints(OGRLayerH layer)
 {
-    static CopyFixture fixture;
-    return fixture;
+    for (int i = 0; i < kRows; ++i) {
+        OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(point, 0, (i % 360) - 180.0, (i % 180) - 90.0);
+        if (!bench::AddFeature(layer, point, [i](OGRFeatureH feature) {
+                OGR_F_SetFieldInteger(feature, 0, i);
+                OGR_F_SetFieldDouble(feature, 1, i * 0.5);
+                OGR_F_SetFieldString(feature, 2, "a label of forty characters, every row.");
+                OGR_F_SetFieldDateTime(feature, 3, 2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 0);
+            }))
+            return false;
+    }
+    return true;
+}
+
+// The source GeoPackage, written once.
+const bench::GeoPackageFile& Fixture()
+{
+    static const bench::GeoPackageFile file(
+        "copy-bench", "source.gpkg", "points", wkbPoint, 4326,
+        {{"n", OFTInteger}, {"x", OFTReal}, {"label", OFTString}, {"seen", OFTDateTime}}, WritePoints);
+    return file;
+}
+
+// A new, empty target GeoPackage beside the source.
+std::string FreshTarget(const char* name)
+{
+    const std::string path = (Fixture().folder() / name).string();
+    std::filesystem::remove(path);
+    GDALDatasetH made = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (made)
+        GDALClose(made);
+    return path;
 }
 
 // OGR's layer copy in one transaction: the layer made from the source's
@@ -133,7 +100,7 @@ GIntBig CopiedRows(const std::string& target)
 
 void DatasetCopyLibrary(benchmark::State& state)
 {
-    if (!Fixture().ok) {
+    if (!Fixture().ok()) {
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
@@ -141,7 +108,7 @@ void DatasetCopyLibrary(benchmark::State& state)
     ComPtr<IGPUtilitiesImpl> utilities;
     OxCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_ALL, IGPUtilitiesImpl::iid, utilities.put_void());
     ComPtr<IDataElement> element;
-    CreateTableElement((std::filesystem::path(Fixture().source).wstring() + L"/points").c_str(), element.put());
+    CreateTableElement((std::filesystem::path(Fixture().path()).wstring() + L"/points").c_str(), element.put());
     auto value = element.query<IGPValue>();
     if (!utilities || !value) {
         state.SkipWithError("no utilities object or source value");
@@ -149,11 +116,11 @@ void DatasetCopyLibrary(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        const std::wstring target = std::filesystem::path(Fixture().FreshTarget("library.gpkg")).wstring() + L"/copy";
+        const std::wstring target = std::filesystem::path(FreshTarget("library.gpkg")).wstring() + L"/copy";
         state.ResumeTiming();
         const HRESULT copied = utilities->CopyDataset(value.get(), VARIANT_FALSE, BString(target).get());
         state.PauseTiming();
-        const bool whole = SUCCEEDED(copied) && CopiedRows((Fixture().folder / "library.gpkg").string()) == kRows;
+        const bool whole = SUCCEEDED(copied) && CopiedRows((Fixture().folder() / "library.gpkg").string()) == kRows;
         state.ResumeTiming();
         if (!whole) {
             state.SkipWithError("the copy failed");
@@ -166,15 +133,15 @@ BENCHMARK(DatasetCopyLibrary)->Name("DatasetCopy/Library")->Unit(benchmark::kMil
 
 void DatasetCopyOgr(benchmark::State& state)
 {
-    if (!Fixture().ok) {
+    if (!Fixture().ok()) {
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string target = Fixture().FreshTarget("ogr.gpkg");
+        const std::string target = FreshTarget("ogr.gpkg");
         state.ResumeTiming();
-        GDALDatasetH from = GDALOpenEx(Fixture().source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        GDALDatasetH from = GDALOpenEx(Fixture().path().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         GDALDatasetH to = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
         OGRLayerH layer = from ? GDALDatasetGetLayerByName(from, "points") : nullptr;
         OGRLayerH copy = to && layer ? CopyLayerInOneTransaction(to, layer, "copy") : nullptr;

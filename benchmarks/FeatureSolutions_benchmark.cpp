@@ -1,6 +1,7 @@
 // The endpoint pairs of 200,000 lines (400,000 endpoints) of a GeoPackage
 // written here, found by the feature solutions, against reading the same
 // endpoints with OGR and sorting them in memory with std::sort.
+#include "benchmarks/GeoPackageFile.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "oxbase/ArrayObject.h"
@@ -14,13 +15,11 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,58 +28,30 @@ constexpr int kLines = 200000;
 
 // Lines on a grid, each from one grid point to the next, so that most
 // endpoints meet one other line's.
-struct LinesFixture {
-    LinesFixture()
-    {
-        folder = std::filesystem::temp_directory_path() / ("solutions-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = (folder / "lines.gpkg").string();
-        GDALAllRegister();
-        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(srs, 3857);
-        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "lines", srs, wkbLineString, nullptr) : nullptr;
-        OSRRelease(srs);
-        if (!layer) {
-            if (dataset)
-                GDALClose(dataset);
-            return;
-        }
-        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
-        for (int i = 0; i < kLines; ++i) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
-            const double x = (i % 1000) * 10.0;
-            const double y = (i / 1000) * 10.0;
-            OGR_G_AddPoint_2D(line, x, y);
-            OGR_G_AddPoint_2D(line, x + 10.0, y + (i % 3 == 0 ? 0.0 : 3.0));
-            OGR_F_SetGeometryDirectly(feature, line);
-            ok = ok && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
-            OGR_F_Destroy(feature);
-        }
-        ok = ok && OGR_L_CommitTransaction(layer) == OGRERR_NONE;
-        GDALClose(dataset);
-    }
-    ~LinesFixture()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
-    std::filesystem::path folder;
-    std::string path;
-    bool ok = false;
-};
-
-const LinesFixture& Fixture()
+bool WriteLines(OGRLayerH layer)
 {
-    static LinesFixture fixture;
-    return fixture;
+    for (int i = 0; i < kLines; ++i) {
+        OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+        const double x = (i % 1000) * 10.0;
+        const double y = (i / 1000) * 10.0;
+        OGR_G_AddPoint_2D(line, x, y);
+        OGR_G_AddPoint_2D(line, x + 10.0, y + (i % 3 == 0 ? 0.0 : 3.0));
+        if (!bench::AddFeature(layer, line))
+            return false;
+    }
+    return true;
+}
+
+const bench::GeoPackageFile& Fixture()
+{
+    static const bench::GeoPackageFile file("solutions-bench", "lines.gpkg", "lines", wkbLineString, 3857, {},
+                                            WriteLines);
+    return file;
 }
 
 void FeatureSolutionsLibrary(benchmark::State& state)
 {
-    if (!Fixture().ok) {
+    if (!Fixture().ok()) {
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
@@ -89,7 +60,7 @@ void FeatureSolutionsLibrary(benchmark::State& state)
     ComPtr<IWorkspace> workspace;
     ComPtr<IFeatureClass> lines;
     if (factory &&
-        SUCCEEDED(factory->OpenFromFile(BString(std::filesystem::path(Fixture().path).wstring()).get(), 0,
+        SUCCEEDED(factory->OpenFromFile(BString(std::filesystem::path(Fixture().path()).wstring()).get(), 0,
                                         workspace.put())))
         workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"lines").get(), lines.put());
     const auto solutions = ComPtr<kavo::GPFeatureSolutions>::attach(new kavo::GPFeatureSolutions(nullptr));
@@ -110,12 +81,12 @@ BENCHMARK(FeatureSolutionsLibrary)->Name("FeatureSolutions/Library")->Unit(bench
 
 void FeatureSolutionsOgr(benchmark::State& state)
 {
-    if (!Fixture().ok) {
+    if (!Fixture().ok()) {
         state.SkipWithError("the GeoPackage could not be written");
         return;
     }
     for (auto _ : state) {
-        GDALDatasetH dataset = GDALOpenEx(Fixture().path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        GDALDatasetH dataset = GDALOpenEx(Fixture().path().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         OGRLayerH layer = dataset ? GDALDatasetGetLayer(dataset, 0) : nullptr;
         std::vector<std::tuple<double, double, GIntBig>> endpoints;
         endpoints.reserve(2 * kLines);

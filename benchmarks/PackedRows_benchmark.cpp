@@ -3,14 +3,14 @@
 // unpacked into a new in-memory feature class through the utilities object,
 // against OGR reading the same rows and writing them into a layer of its
 // Memory driver.
+#include "benchmarks/GeoPackageFile.h"
+#include "benchmarks/LibraryClasses.h"
 #include "com/activation.h"
 #include "com/com_ptr.h"
 #include "oxbase/BString.h"
 #include "oxbase/Variant.h"
-#include "server/ClassFactory.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
-#include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <benchmark/benchmark.h>
@@ -19,75 +19,39 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kRows = 100000;
 
-struct GpkgFixture {
-    GpkgFixture()
-    {
-        folder = std::filesystem::temp_directory_path() / ("packed-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = (folder / "rows.gpkg").string();
-        GDALAllRegister();
-        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "rows", nullptr, wkbPoint, nullptr) : nullptr;
-        if (!layer) {
-            if (dataset)
-                GDALClose(dataset);
-            return;
-        }
-        for (auto [name, type] :
-             {std::pair{"n", OFTInteger}, {"x", OFTReal}, {"label", OFTString}, {"stamp", OFTDateTime}}) {
-            OGRFieldDefnH field = OGR_Fld_Create(name, type);
-            OGR_L_CreateField(layer, field, TRUE);
-            OGR_Fld_Destroy(field);
-        }
-        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
-        const std::string label(40, 'r');
-        for (int i = 0; i < kRows; ++i) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGR_F_SetFieldInteger(feature, 0, i);
-            OGR_F_SetFieldDouble(feature, 1, i * 0.5);
-            OGR_F_SetFieldString(feature, 2, label.c_str());
-            OGR_F_SetFieldDateTime(feature, 3, 2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 100);
-            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
-            OGR_G_SetPoint_2D(point, 0, i * 0.001, -i * 0.002);
-            OGR_F_SetGeometryDirectly(feature, point);
-            ok = ok && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
-            OGR_F_Destroy(feature);
-        }
-        ok = ok && OGR_L_CommitTransaction(layer) == OGRERR_NONE;
-        GDALClose(dataset);
-    }
-    ~GpkgFixture()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
-    std::filesystem::path folder;
-    std::string path;
-    bool ok = false;
-};
-
-const GpkgFixture& Fixture()
+bool WriteRows(OGRLayerH layer)
 {
-    static GpkgFixture fixture;
-    return fixture;
+    const std::string label(40, 'r');
+    for (int i = 0; i < kRows; ++i) {
+        OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(point, 0, i * 0.001, -i * 0.002);
+        if (!bench::AddFeature(layer, point, [&](OGRFeatureH feature) {
+                OGR_F_SetFieldInteger(feature, 0, i);
+                OGR_F_SetFieldDouble(feature, 1, i * 0.5);
+                OGR_F_SetFieldString(feature, 2, label.c_str());
+                OGR_F_SetFieldDateTime(feature, 3, 2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 100);
+            }))
+            return false;
+    }
+    return true;
+}
+
+const bench::GeoPackageFile& Fixture()
+{
+    static const bench::GeoPackageFile file(
+        "packed-bench", "rows.gpkg", "rows", wkbPoint, 0,
+        {{"n", OFTInteger}, {"x", OFTReal}, {"label", OFTString}, {"stamp", OFTDateTime}}, WriteRows);
+    return file;
 }
 
 ComPtr<IGPUtilities4> Utilities()
 {
-    static const bool installed = [] {
-        IClassFactory* factory = new kavo::SingletonClassFactory<kavo::GPUtilities>();
-        CoRegisterPlatformClass(CLSID_GPUtilities, factory);
-        factory->Release();
-        return true;
-    }();
-    (void)installed;
+    bench::InstallLibraryClasses();
     ComPtr<IGPUtilities4> utilities;
     CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilities4::iid, utilities.put_void());
     return utilities;
@@ -102,8 +66,8 @@ void PackedRowsLibrary(benchmark::State& state)
     ComPtr<IWorkspace> workspace;
     ComPtr<ITable> table;
     ComPtr<IWorkspace> memory;
-    if (!Fixture().ok || !utilities || !factory ||
-        FAILED(factory->OpenFromFile(BString(std::filesystem::path(Fixture().path).wstring()).get(), 0,
+    if (!Fixture().ok() || !utilities || !factory ||
+        FAILED(factory->OpenFromFile(BString(std::filesystem::path(Fixture().path()).wstring()).get(), 0,
                                      workspace.put())) ||
         FAILED(workspace.query<IFeatureWorkspace>()->OpenTable(BString(L"rows").get(), table.put())) ||
         FAILED(utilities->GetInMemoryWorkspace(memory.put()))) {
@@ -148,12 +112,9 @@ BENCHMARK(PackedRowsLibrary)->Name("PackedRows/Library")->Unit(benchmark::kMilli
 
 void PackedRowsBaseline(benchmark::State& state)
 {
-    const char* const drivers[] = {"GPKG", nullptr};
-    GDALDatasetH dataset = GDALOpenEx(Fixture().path.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
-    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "rows") : nullptr;
-    if (!Fixture().ok || !layer) {
-        if (dataset)
-            GDALClose(dataset);
+    const bench::OpenedLayer opened(Fixture(), "rows");
+    OGRLayerH layer = opened.layer();
+    if (!layer) {
         state.SkipWithError("the GeoPackage does not open");
         return;
     }
@@ -178,7 +139,6 @@ void PackedRowsBaseline(benchmark::State& state)
         if (rows != kRows)
             state.SkipWithError("OGR did not copy every row");
     }
-    GDALClose(dataset);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(PackedRowsBaseline)->Name("PackedRows/Baseline")->Unit(benchmark::kMillisecond);

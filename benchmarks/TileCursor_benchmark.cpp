@@ -4,6 +4,7 @@
 // and the walk's peak live heap bytes against the budget and its work list.
 #include "layers/GPCreateTiles.h"
 
+#include "benchmarks/GeoPackageFile.h"
 #include "benchmarks/LiveMemory.h"
 
 #include "com/activation.h"
@@ -20,13 +21,11 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <ogr_srs_api.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -35,59 +34,30 @@ constexpr int kVertices = 10;
 // About 2.4 million units of weight (a vertex 1, a part 2) over 64 tiles.
 constexpr std::uint64_t kMemory = 2'400'000ull * 750 / 40;
 
-struct LinesFixture {
-    LinesFixture()
-    {
-        folder = std::filesystem::temp_directory_path() / ("tiles-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = (folder / "lines.gpkg").string();
-        GDALAllRegister();
-        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(wgs84, 4326);
-        OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
-        OGRLayerH layer = dataset ? GDALDatasetCreateLayer(dataset, "lines", wgs84, wkbLineString, nullptr) : nullptr;
-        OSRDestroySpatialReference(wgs84);
-        if (!layer) {
-            if (dataset)
-                GDALClose(dataset);
-            return;
-        }
-        ok = OGR_L_StartTransaction(layer) == OGRERR_NONE;
-        std::uint64_t seed = 12345;
-        auto next = [&seed] {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
-        };
-        for (int i = 0; i < kFeatures && ok; ++i) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
-            const double x = next() * 20.0;
-            const double y = next() * 20.0;
-            for (int v = 0; v < kVertices; ++v)
-                OGR_G_AddPoint_2D(line, x + v * 0.001, y + next() * 0.001);
-            OGR_F_SetGeometryDirectly(feature, line);
-            ok = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
-            OGR_F_Destroy(feature);
-        }
-        ok = ok && OGR_L_CommitTransaction(layer) == OGRERR_NONE;
-        GDALClose(dataset);
-    }
-    ~LinesFixture()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
-    std::filesystem::path folder;
-    std::string path;
-    bool ok = false;
-};
-
-const LinesFixture& Fixture()
+// The lines at random places, the same ones every run.
+bool WriteLines(OGRLayerH layer)
 {
-    static LinesFixture fixture;
-    return fixture;
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+    };
+    for (int i = 0; i < kFeatures; ++i) {
+        OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+        const double x = next() * 20.0;
+        const double y = next() * 20.0;
+        for (int v = 0; v < kVertices; ++v)
+            OGR_G_AddPoint_2D(line, x + v * 0.001, y + next() * 0.001);
+        if (!bench::AddFeature(layer, line))
+            return false;
+    }
+    return true;
+}
+
+const bench::GeoPackageFile& Fixture()
+{
+    static const bench::GeoPackageFile file("tiles-bench", "lines.gpkg", "lines", wkbLineString, 4326, {}, WriteLines);
+    return file;
 }
 
 // The lines of the GeoPackage as the inputs of a start, with the budget
@@ -100,8 +70,8 @@ bool OpenInputs(ComPtr<IArray>& inputs)
     ComPtr<IWorkspace> workspace;
     ComPtr<IFeatureClass> lines;
     CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid, inputs.put_void());
-    const std::wstring path = std::filesystem::path(Fixture().path).wstring();
-    if (!Fixture().ok || !factory || !inputs || FAILED(factory->OpenFromFile(BString(path).get(), 0, workspace.put())) ||
+    const std::wstring path = std::filesystem::path(Fixture().path()).wstring();
+    if (!Fixture().ok() || !factory || !inputs || FAILED(factory->OpenFromFile(BString(path).get(), 0, workspace.put())) ||
         FAILED(workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"lines").get(), lines.put())))
         return false;
     inputs->Add(lines.get());
@@ -194,7 +164,7 @@ void TileCursorPeakMemory(benchmark::State& state)
     std::int64_t ogrPeak = 0;
     {
         bench::LiveBytesWindow window;
-        GDALDatasetH dataset = GDALOpenEx(Fixture().path.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
+        GDALDatasetH dataset = GDALOpenEx(Fixture().path().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
         OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "lines") : nullptr;
         OGRFeatureH feature = nullptr;
         while (layer && (feature = OGR_L_GetNextFeature(layer)) != nullptr)
@@ -216,12 +186,9 @@ BENCHMARK(TileCursorPeakMemory)->Name("TileCursor/PeakMemory")->Unit(benchmark::
 
 void TileCursorBaseline(benchmark::State& state)
 {
-    const char* const drivers[] = {"GPKG", nullptr};
-    GDALDatasetH dataset = GDALOpenEx(Fixture().path.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
-    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, "lines") : nullptr;
-    if (!Fixture().ok || !layer) {
-        if (dataset)
-            GDALClose(dataset);
+    const bench::OpenedLayer opened(Fixture(), "lines");
+    OGRLayerH layer = opened.layer();
+    if (!layer) {
         state.SkipWithError("the GeoPackage does not open");
         return;
     }
@@ -238,7 +205,6 @@ void TileCursorBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kFeatures * kVertices);
-    GDALClose(dataset);
 }
 BENCHMARK(TileCursorBaseline)->Name("TileCursor/Baseline")->Unit(benchmark::kMillisecond);
 

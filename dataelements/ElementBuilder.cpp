@@ -22,6 +22,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "storefound/DatasetComponent.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
@@ -414,10 +415,10 @@ HRESULT DEUtilities::BuildDatasetElement(IName* name, IDatasetName* datasetName,
         ComPtr<IUnknown> opened;
         if (SUCCEEDED(name->Open(opened.put())) && opened) {
             if (Answers(opened.get(), IOwnDataElementDataset::iid)) {
-                const auto maker = opened.query<IDatasetDataElementMaker>();
+                const auto maker = opened.query<IDatasetComponent>();
                 RETURN_HR_IF_NULL(E_UNEXPECTED, maker);
                 ComPtr<IUnknown> made;
-                maker->GetDataElement(made.put());
+                maker->get_DataElement(made.put());
                 if (auto own = made.query<IDataElement>()) {
                     SetCatalogPathRecursive(path, own.get());
                     found = true;

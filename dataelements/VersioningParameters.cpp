@@ -90,7 +90,7 @@ ComPtr<IPropertySet> PropertiesOfConnection(IUnknown* factory, IUnknown* connect
 {
     BString text;
     ComPtr<IPropertySet> properties;
-    auto reading = QueryAs<IWorkspaceFactoryConnection>(factory);
+    auto reading = QueryAs<IWorkspaceFactory2>(factory);
     auto data = QueryAs<ICIMDataConnection>(connection);
     if (reading && SUCCEEDED(Tavrin::GetWorkspaceConnectionFromDataConnection(data.get(), text.put())))
         (void)reading->ReadConnectionProperties(text.get(), properties.put());

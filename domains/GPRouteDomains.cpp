@@ -200,9 +200,9 @@ HRESULT GPVirtualTableDomain::CheckValue(IGPValue* value, IGPMessage** message)
         if (!table) {
             ComPtr<IDataset> member;
             if (SUCCEEDED(utilities->GetMapMemberFromPath(name.get(), member.put())))
-                if (auto face = QueryAs<IMapMemberObject>(member.get())) {
+                if (auto face = QueryAs<ICIMFeatureLayer>(member.get())) {
                     ComPtr<IUnknown> object;
-                    if (SUCCEEDED(face->get_Object(object.put())))
+                    if (SUCCEEDED(face->get_FeatureClass(object.put())))
                         table = ComPtr<IUnknown>(QueryAs<ITable>(object.get()).get());
                 }
         }

@@ -383,10 +383,10 @@ HRESULT MakeRasterLayerValue(const LayerBuild& build, IUnknown* layer, const CLS
     else
         rasterLayer->get_Raster(raster.put());
     RETURN_HR_IF_NULL(E_FAIL, raster);
-    auto bands = QueryAs<IRasterBandProperties>(raster.get());
+    auto bands = QueryAs<IRasterBandCollection>(raster.get());
     ComPtr<IUnknown> bandDataset;
     if (bands)
-        bands->get_Dataset(0, bandDataset.put());
+        bands->Item(0, bandDataset.put());
     RETURN_HR_IF_NULL(E_FAIL, bandDataset);
 
     ComPtr<IGPLayer> made;
@@ -403,9 +403,9 @@ HRESULT MakeRasterLayerValue(const LayerBuild& build, IUnknown* layer, const CLS
         // raster of several bands.
         LONG rasterBands = 0;
         LONG functionBands = 0;
-        auto functionProperties = QueryAs<IRasterBandProperties>(functionRaster.get());
-        if (bands && functionProperties && SUCCEEDED(bands->get_BandCount(&rasterBands)) &&
-            SUCCEEDED(functionProperties->get_BandCount(&functionBands)) && rasterBands == 1 && functionBands > 1)
+        auto functionProperties = QueryAs<IRasterBandCollection>(functionRaster.get());
+        if (bands && functionProperties && SUCCEEDED(bands->get_Count(&rasterBands)) &&
+            SUCCEEDED(functionProperties->get_Count(&functionBands)) && rasterBands == 1 && functionBands > 1)
             functionRaster.reset();
     }
     const bool useFunction = static_cast<bool>(functionRaster);

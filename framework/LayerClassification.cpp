@@ -101,7 +101,7 @@ bool IsGroupNotDiagram(const Classified& c) { return !Answers(c.layer.get(), ICI
 
 bool IsSceneService(const Classified& c)
 {
-    return Answers(c.layer.get(), ICIMSceneServiceLayer::iid) || Answers(c.layer.get(), ICIMSceneLayer::iid);
+    return Answers(c.layer.get(), IPointCloudSceneLayer::iid) || Answers(c.layer.get(), ISceneLayer::iid);
 }
 
 // Step, kind, face and where it is asked, the guard, the test beside or in
@@ -258,7 +258,7 @@ HRESULT CreateLayerValue(const LayerBuild& build, IDataset* layer, IGPLayer** va
 HRESULT GPDataTypeFactory::CreateLayerValue(IDataset* layer, IGPLayer** value)
 {
     const LayerBuild build{utilities_.get(), utilitiesImpl_.get(), dataElementUtilities_.get(),
-                           dataElementUtilitiesImpl_.get(), this};
+                           dataElementUtilitiesImpl_.get(), this, &layerParts_};
     return kavo::CreateLayerValue(build, layer, value);
 }
 

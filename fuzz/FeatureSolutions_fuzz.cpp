@@ -19,14 +19,12 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FeatureClassWriting.h"
-#include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -40,48 +38,20 @@ using storefuzzing::Make;
 
 constexpr std::size_t kMaxFeatures = 16;
 
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    double Coordinate(double previous, double first)
-    {
-        const std::uint8_t tag = Byte();
-        switch (tag) {
-        case 250: return std::numeric_limits<double>::quiet_NaN();
-        case 251: return std::numeric_limits<double>::infinity();
-        case 252: return previous;
-        case 253: {
-            std::uint8_t raw[8] = {};
-            for (std::uint8_t& b : raw)
-                b = Byte();
-            double value = 0;
-            std::memcpy(&value, raw, sizeof value);
-            return value;
-        }
-        case 254: return 1e300;
-        case 255: return first;
-        default: return static_cast<double>(tag) - 125.0;
-        }
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-ComPtr<IWorkspace> Workspace()
+// A coordinate as the input codes it, after the vertex before and the
+// part's first.
+double Coordinate(fuzztarget::ByteReader& bytes, double previous, double first)
 {
-    ComPtr<IWorkspaceFactory> factory = Make<IWorkspaceFactory>(CLSID_InMemoryWorkspaceFactory);
-    ComPtr<IWorkspace> workspace;
-    if (FAILED(factory->OpenFromFile(BString(L"solutionfuzzing").get(), 0, workspace.put()))) {
-        ComPtr<IWorkspaceName> name;
-        STORE_FUZZ_CHECK(factory->Create(nullptr, BString(L"solutionfuzzing").get(), nullptr, 0, name.put()) == S_OK);
-        STORE_FUZZ_CHECK(factory->OpenFromFile(BString(L"solutionfuzzing").get(), 0, workspace.put()) == S_OK);
+    const std::uint8_t tag = bytes.Byte();
+    switch (tag) {
+    case 250: return std::numeric_limits<double>::quiet_NaN();
+    case 251: return std::numeric_limits<double>::infinity();
+    case 252: return previous;
+    case 253: return bytes.Double();
+    case 254: return 1e300;
+    case 255: return first;
+    default: return static_cast<double>(tag) - 125.0;
     }
-    return workspace;
 }
 
 void CheckIds(HRESULT status, IArray* results, const std::set<LONG>& ids)
@@ -140,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    Bytes bytes(data, size);
+    fuzztarget::ByteReader bytes(data, size);
     const double distance = bytes.Byte() / 4.0;
-    ComPtr<IWorkspace> workspace = Workspace();
+    ComPtr<IWorkspace> workspace = storefuzzing::InMemoryWorkspace(L"solutionfuzzing");
     static unsigned run = 0;
     ++run;
     std::array<ComPtr<IFeatureClass>, 2> classes;
@@ -166,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fx = px;
                 fy = py;
             }
-            const double x = bytes.Coordinate(px, v == 0 ? 0 : fx);
-            const double y = bytes.Coordinate(py, v == 0 ? 0 : fy);
+            const double x = Coordinate(bytes, px, v == 0 ? 0 : fx);
+            const double y = Coordinate(bytes, py, v == 0 ? 0 : fy);
             if (v == 0) {
                 fx = x;
                 fy = y;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -80,6 +81,29 @@ inline std::vector<std::wstring> Utf16Texts(const std::uint8_t* data, std::size_
     }
     return texts;
 }
+
+// The input read a byte at a time: zeros once it is spent.
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return at_ >= size_; }
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    // The next eight bytes as the bits of a double, any bits at all.
+    double Double()
+    {
+        std::uint8_t raw[sizeof(double)] = {};
+        for (std::uint8_t& b : raw)
+            b = Byte();
+        double value = 0;
+        std::memcpy(&value, raw, sizeof value);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
 
 // A target's inputs and dictionary words, written out as libFuzzer reads
 // them.

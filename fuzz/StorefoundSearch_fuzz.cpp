@@ -36,13 +36,7 @@ void AddField(IFieldsEdit* fields, const wchar_t* name, LONG type)
 // in-memory workspace itself.
 ComPtr<ITable> People()
 {
-    ComPtr<IWorkspaceFactory> factory = Make<IWorkspaceFactory>(CLSID_InMemoryWorkspaceFactory);
-    ComPtr<IWorkspace> workspace;
-    if (FAILED(factory->OpenFromFile(BString(L"fuzzing").get(), 0, workspace.put()))) {
-        ComPtr<IWorkspaceName> name;
-        STORE_FUZZ_CHECK(factory->Create(nullptr, BString(L"fuzzing").get(), nullptr, 0, name.put()) == S_OK);
-        STORE_FUZZ_CHECK(factory->OpenFromFile(BString(L"fuzzing").get(), 0, workspace.put()) == S_OK);
-    }
+    ComPtr<IWorkspace> workspace = storefuzzing::InMemoryWorkspace(L"fuzzing");
     ComPtr<IFeatureWorkspace> features = workspace.query<IFeatureWorkspace>();
     ComPtr<ITable> table;
     if (SUCCEEDED(features->OpenTable(BString(L"people").get(), table.put())))

@@ -21,7 +21,6 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FeatureClassWriting.h"
-#include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "toolrunner/PhysicalMemory.h"
@@ -31,7 +30,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -47,48 +45,19 @@ constexpr LONG kCodes[] = {4326, 3857, 32633, 0};
 constexpr LONG kKinds[] = {kavoGeometryPoint, kavoGeometryMultipoint, kavoGeometryPolyline, kavoGeometryPolygon};
 constexpr std::size_t kMaxFeatures = 24;
 
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    double Coordinate()
-    {
-        const std::uint8_t tag = Byte();
-        switch (tag) {
-        case 250: return std::numeric_limits<double>::quiet_NaN();
-        case 251: return std::numeric_limits<double>::infinity();
-        case 252: return -std::numeric_limits<double>::infinity();
-        case 253: {
-            std::uint8_t raw[8] = {};
-            for (std::uint8_t& b : raw)
-                b = Byte();
-            double value = 0;
-            std::memcpy(&value, raw, sizeof value);
-            return value;
-        }
-        case 254: return 1e300;
-        case 255: return -1e-300;
-        default: return static_cast<double>(tag) - 125.0;
-        }
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-ComPtr<IWorkspace> Workspace()
+// A coordinate as the input codes it.
+double Coordinate(fuzztarget::ByteReader& bytes)
 {
-    ComPtr<IWorkspaceFactory> factory = Make<IWorkspaceFactory>(CLSID_InMemoryWorkspaceFactory);
-    ComPtr<IWorkspace> workspace;
-    if (FAILED(factory->OpenFromFile(BString(L"tilefuzzing").get(), 0, workspace.put()))) {
-        ComPtr<IWorkspaceName> name;
-        STORE_FUZZ_CHECK(factory->Create(nullptr, BString(L"tilefuzzing").get(), nullptr, 0, name.put()) == S_OK);
-        STORE_FUZZ_CHECK(factory->OpenFromFile(BString(L"tilefuzzing").get(), 0, workspace.put()) == S_OK);
+    const std::uint8_t tag = bytes.Byte();
+    switch (tag) {
+    case 250: return std::numeric_limits<double>::quiet_NaN();
+    case 251: return std::numeric_limits<double>::infinity();
+    case 252: return -std::numeric_limits<double>::infinity();
+    case 253: return bytes.Double();
+    case 254: return 1e300;
+    case 255: return -1e-300;
+    default: return static_cast<double>(tag) - 125.0;
     }
-    return workspace;
 }
 
 void SetMemory(std::uint64_t bytes)
@@ -165,14 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 5)
         return 0;
-    Bytes bytes(data, size);
+    fuzztarget::ByteReader bytes(data, size);
     std::uint64_t memory = 0;
     for (int i = 0; i < 4; ++i)
         memory |= static_cast<std::uint64_t>(bytes.Byte()) << (8 * i);
     const double factor = bytes.Byte() / 16.0;
     SetMemory(memory);
 
-    ComPtr<IWorkspace> workspace = Workspace();
+    ComPtr<IWorkspace> workspace = storefuzzing::InMemoryWorkspace(L"tilefuzzing");
     // Four classes, one of each kind, each in its spatial reference.
     std::array<ComPtr<IFeatureClass>, 4> classes;
     static unsigned run = 0;
@@ -189,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t count = 1 + bytes.Byte() % 8;
         std::vector<std::pair<double, double>> vertices;
         for (std::size_t v = 0; v < (kind == 0 ? 1 : count); ++v) {
-            const double x = bytes.Coordinate();
-            vertices.emplace_back(x, bytes.Coordinate());
+            const double x = Coordinate(bytes);
+            vertices.emplace_back(x, Coordinate(bytes));
         }
         ComPtr<IGeometry> shape;
         STORE_FUZZ_CHECK(OxCreateInstance(kind == 0 ? CLSID_Point

@@ -7,6 +7,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "values/GPString.h"
 #include "values/XmlMembers.h"
+#include "viewfound/LayerKindFaces.h"
 
 #include <span>
 
@@ -28,7 +29,7 @@ bool IsGraphicsDataset(IGPValue* value)
     auto utilities = ThreadUtilities();
     ComPtr<IUnknown> dataset;
     return utilities && SUCCEEDED(utilities->GetDatasetOfLayerValue(value, dataset.put())) && dataset &&
-           QueryAs<IGraphicsMapLayer>(dataset.get());
+           QueryAs<ICIMGraphicsLayer>(dataset.get());
 }
 
 HRESULT FilterList(std::span<const CLSID> classes, IArray** filters)

@@ -1,10 +1,11 @@
 #include "CacheCommand.h"
 
+#include "TextInput.h"
+
 #include "oxbase/OxCreateInstance.h"
 #include "recordwork/FenwaCore.h"
 #include "veltraxis/IDEUtilities.h"
 
-#include <charconv>
 #include <climits>
 #include <vector>
 
@@ -39,8 +40,7 @@ int RunCacheCommands(std::span<const std::string_view> args, std::FILE* out, std
     std::vector<LONG> codes;
     for (const std::string_view word : args) {
         long code = 0;
-        const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), code);
-        if (problem != std::errc() || end != word.data() + word.size() || code < INT_MIN || code > INT_MAX) {
+        if (!ParseNumber(word, code) || code < INT_MIN || code > INT_MAX) {
             std::fprintf(err, "error: '%.*s' is no command code\n", static_cast<int>(word.size()), word.data());
             return 2;
         }

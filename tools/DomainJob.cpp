@@ -2,6 +2,7 @@
 #include "DataElementPath.h"
 #include "MainJob.h"
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com.h"
 #include "elemfound/DataElement.h"
@@ -21,7 +22,6 @@
 #include "veltraxis/IGPFieldDomain.h"
 #include "veltraxis/IGPFileDomain.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -135,8 +135,7 @@ HRESULT ElementTypeDomain(DomainKind kind, const std::vector<std::wstring>& item
     for (const std::wstring& item : items) {
         LONG type = 0;
         const std::string digits = Utf8FromWide(item);
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), type);
-        if (error != std::errc() || end != digits.data() + digits.size()) {
+        if (!ParseNumber(digits, type)) {
             unknown = item;
             return E_INVALIDARG;
         }

@@ -1,6 +1,7 @@
 #include "FeatureSolutionsCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -12,9 +13,7 @@
 #include "storefound/ITable.h"
 #include "veltraxis/IGPFeatureSolutions.h"
 
-#include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,7 @@ int RunFeatureSolutions(std::span<const std::string_view> args, std::FILE* out, 
     if (scan != "pairs" && scan != "gaps" && scan != "untouched")
         return Usage(err);
     std::wstring path;
-    try {
-        path = std::filesystem::path(std::string(args[1])).wstring();
-    } catch (...) {
+    if (!WideOfWord(args[1], path)) {
         std::fputs("error: the path is not valid text\n", err);
         return kBadInput;
     }
@@ -65,14 +62,13 @@ int RunFeatureSolutions(std::span<const std::string_view> args, std::FILE* out, 
             return Usage(err);
         const std::string_view value = args[++i];
         if (word == "--distance") {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), distance);
-            if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(distance) ||
-                distance < 0) {
+            if (!ParseNumber(value, distance) || !std::isfinite(distance) || distance < 0) {
                 std::fputs("error: --distance needs a number of 0 or more\n", err);
                 return kBadInput;
             }
-        } else {
-            keys.push_back(std::filesystem::path(std::string(value)).wstring());
+        } else if (!WideOfWord(value, keys.emplace_back())) {
+            std::fputs("error: a field name is not valid text\n", err);
+            return kBadInput;
         }
     }
 

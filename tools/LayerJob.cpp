@@ -1,5 +1,6 @@
 #include "LayerJob.h"
 #include "MainJob.h"
+#include "TextInput.h"
 #include "com/com.h"
 #include "com/stream.h"
 #include "elemfound/DataElement.h"
@@ -18,7 +19,6 @@
 #include "veltraxis/IGPFieldInfo.h"
 #include "veltraxis/RasterLayerInterfaces.h"
 
-#include <charconv>
 #include <vector>
 
 namespace host {
@@ -198,8 +198,7 @@ bool IsDocumentVersionOption(std::string_view word) { return word == "--document
 
 bool ParseDocumentVersion(std::string_view text, long& version, std::FILE* err)
 {
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), version);
-    if (problem == std::errc() && end == text.data() + text.size() && version >= 0)
+    if (ParseNumber(text, version) && version >= 0)
         return true;
     std::fprintf(err, "error: --document-version takes a document version, a whole number from 0: \"%.*s\"\n",
                  static_cast<int>(text.size()), text.data());

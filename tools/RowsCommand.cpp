@@ -1,6 +1,7 @@
 #include "RowsCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -16,8 +17,6 @@
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 
-#include <charconv>
-#include <filesystem>
 #include <string>
 
 namespace host {
@@ -33,24 +32,13 @@ int Fail(std::FILE* err, const char* what, HRESULT hr)
     return kFailed;
 }
 
-// The path of a word, or false when it is no valid text.
-bool PathOf(std::string_view word, std::wstring& path)
-{
-    try {
-        path = std::filesystem::path(std::string(word)).wstring();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // "copy SOURCE TARGET": the source's data copied to the target path, the
 // status and the target's row count printed.
 int RunCopy(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
     std::wstring source;
     std::wstring target;
-    if (!PathOf(args[1], source) || !PathOf(args[2], target)) {
+    if (!WideOfWord(args[1], source) || !WideOfWord(args[2], target)) {
         std::fputs("error: a path is not valid text\n", err);
         return kBadInput;
     }
@@ -92,8 +80,7 @@ int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* e
     LONG count = 100;
     const bool counted = args.size() == 4 && args[2] == "--count";
     if (counted) {
-        const auto [end, problem] = std::from_chars(args[3].data(), args[3].data() + args[3].size(), count);
-        if (problem != std::errc() || end != args[3].data() + args[3].size()) {
+        if (!ParseNumber(args[3], count)) {
             std::fputs("error: --count needs a whole number\n", err);
             return kBadInput;
         }
@@ -104,7 +91,7 @@ int RunRows(std::span<const std::string_view> args, std::FILE* out, std::FILE* e
         return kBadInput;
     }
     std::wstring path;
-    if (!PathOf(args[1], path)) {
+    if (!WideOfWord(args[1], path)) {
         std::fputs("error: the path is not valid text\n", err);
         return kBadInput;
     }

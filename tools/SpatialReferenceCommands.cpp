@@ -1,5 +1,7 @@
 #include "SpatialReferenceCommands.h"
 
+#include "TextInput.h"
+
 #include "com/com.h"
 #include "com/utf8.h"
 #include "elemfound/IGPDomain.h"
@@ -18,7 +20,6 @@
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/ValueInterfaces.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -43,20 +44,13 @@ std::string Hex(HRESULT hr)
     return text;
 }
 
-bool ParseDouble(std::string_view word, double& number)
-{
-    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), number);
-    return problem == std::errc() && end == word.data() + word.size();
-}
-
 // A spatial reference from an EPSG code or a WKT text.
 HRESULT SpatialReferenceOf(std::string_view text, ComPtr<ISpatialReference>& sr)
 {
     ComPtr<ISpatialReferenceFactory> factory;
     RETURN_IF_FAILED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory));
     LONG code = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), code);
-    if (problem == std::errc() && end == text.data() + text.size())
+    if (ParseNumber(text, code))
         return factory->CreateFromCode(code, sr.put());
     std::wstring wkt;
     RETURN_HR_IF(E_INVALIDARG, !WideFromUtf8(text, wkt));
@@ -107,7 +101,7 @@ HRESULT AddEnvironment(IGPEnvironmentManager* environments, std::string_view set
                                    !WideFromUtf8(setting.substr(equals + 1), text));
     ComPtr<IGPValue> value;
     double number = 0;
-    if (ParseDouble(setting.substr(equals + 1), number)) {
+    if (ParseNumber(setting.substr(equals + 1), number)) {
         ComPtr<IGPDouble> made;
         RETURN_IF_FAILED(OxCreateInstance(kDouble, made));
         RETURN_IF_FAILED(made->put_Value(number));

@@ -1,5 +1,7 @@
 #include "TableCommand.h"
 
+#include "TextInput.h"
+
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "com/com_ptr.h"
@@ -195,11 +197,8 @@ int RunTable(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
         return kBadInput;
     }
     std::wstring path;
-    try {
-        path = std::filesystem::path(std::string(args[0])).wstring();
-    } catch (...) {
+    if (!WideOfWord(args[0], path))
         path.clear();
-    }
     const Kind* kind = nullptr;
     std::wstring workspacePath, tableName;
     if (path.empty() || !Classify(path, kind, workspacePath, tableName)) {

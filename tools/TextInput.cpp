@@ -4,6 +4,7 @@
 #include "com/utf8.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace host {
 namespace {
@@ -102,6 +103,16 @@ bool ReadTextSource(const std::string& path, std::string& bytes, std::string& pr
         read.pop_back();
     bytes.swap(read);
     return true;
+}
+
+bool WideOfWord(std::string_view word, std::wstring& text)
+{
+    try {
+        text = std::filesystem::path(std::string(word)).wstring();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace host

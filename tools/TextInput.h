@@ -4,6 +4,7 @@
 
 #include "com/types.h"
 
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,5 +30,18 @@ bool ReadTextSource(const std::string& path, std::string& bytes, std::string& pr
 // Why a file named on the command line could not be read, from the status
 // of the platform's file reader.
 std::string FileProblem(HRESULT hr);
+
+// The word of the command line as wide text, converted the way paths are;
+// false when it is no valid text in the locale.
+bool WideOfWord(std::string_view word, std::wstring& text);
+
+// Reads the whole word as a number of the type: false for a word that is
+// not one, has more after it, or is out of the type's range.
+template <class Number>
+bool ParseNumber(std::string_view word, Number& number)
+{
+    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), number);
+    return problem == std::errc() && end == word.data() + word.size();
+}
 
 } // namespace host

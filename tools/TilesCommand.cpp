@@ -1,6 +1,7 @@
 #include "TilesCommand.h"
 
 #include "TableCommand.h"
+#include "TextInput.h"
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
@@ -14,9 +15,7 @@
 #include "toolrunner/PhysicalMemory.h"
 #include "veltraxis/IGPCreateTiles.h"
 
-#include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,6 @@ struct Point {
     double x;
     double y;
 };
-
-template <class Number>
-bool ParseNumber(std::string_view text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
 
 // The memory the tile cursor reckons with, for this run of the host.
 bool SetMemory(std::uint64_t bytes)
@@ -121,9 +113,7 @@ int RunTiles(std::span<const std::string_view> args, std::FILE* out, std::FILE* 
             ++i;
             continue;
         }
-        try {
-            paths.push_back(std::filesystem::path(std::string(word)).wstring());
-        } catch (...) {
+        if (!WideOfWord(word, paths.emplace_back())) {
             std::fputs("error: a path is not valid text\n", err);
             return kBadInput;
         }

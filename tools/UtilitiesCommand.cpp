@@ -1,6 +1,7 @@
 #include "UtilitiesCommand.h"
 
 #include "MainJob.h"
+#include "TextInput.h"
 
 #include "com/com.h"
 #include "com/connection.h"
@@ -9,7 +10,6 @@
 #include "oxbase/OxCreateInstance.h"
 #include "veltraxis/IGPUtilities.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -30,13 +30,6 @@ struct Request {
     std::vector<LONG> resets;
     std::vector<LONG> messages;
 };
-
-template <class Number>
-bool ParseNumber(std::string_view word, Number& number)
-{
-    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), number);
-    return problem == std::errc() && end == word.data() + word.size();
-}
 
 bool ParseSetting(std::string_view word, Setting& setting, std::FILE* err)
 {

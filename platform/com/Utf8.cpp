@@ -107,27 +107,27 @@ char32_t PointAt(std::wstring_view text, std::size_t& i)
 
 bool IsCharacter(char32_t point) { return point <= 0x10FFFF && !IsSurrogate(point); }
 
-// The run of plain ASCII from i on, copied through as it stands (most texts
-// are all of it), and where the run ends.
-std::size_t CopyAscii(std::string_view bytes, std::size_t i, std::wstring& out)
-{
-    std::size_t end = i;
-    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
-        ++end;
-    out.append(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    return end;
-}
-
-std::size_t CopyAscii(std::wstring_view text, std::size_t i, std::string& out)
+// Texts are mostly ASCII: a run of it is copied unit for unit, and i moves
+// past it.
+void CopyAsciiRun(std::wstring_view text, std::size_t& i, std::string& out)
 {
     std::size_t end = i;
     while (end < text.size() && static_cast<std::uint32_t>(text[end]) < 0x80)
         ++end;
-    const std::size_t start = out.size();
-    out.resize(start + (end - i));
-    for (std::size_t k = i; k < end; ++k)
-        out[start + (k - i)] = static_cast<char>(text[k]);
-    return end;
+    out.append(end - i, '\0');
+    char* to = out.data() + out.size() - (end - i);
+    for (; i < end; ++i)
+        *to++ = static_cast<char>(text[i]);
+}
+void CopyAsciiRun(std::string_view bytes, std::size_t& i, std::wstring& out)
+{
+    std::size_t end = i;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+    out.append(end - i, L'\0');
+    wchar_t* to = out.data() + out.size() - (end - i);
+    for (; i < end; ++i)
+        *to++ = static_cast<wchar_t>(bytes[i]);
 }
 
 } // namespace
@@ -136,7 +136,10 @@ bool WideFromUtf8(std::string_view bytes, std::wstring& text, Utf8Problem* probl
 {
     std::wstring decoded;
     decoded.reserve(bytes.size());
-    for (std::size_t i = CopyAscii(bytes, 0, decoded); i < bytes.size(); i = CopyAscii(bytes, i, decoded)) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        CopyAsciiRun(bytes, i, decoded);
+        if (i == bytes.size())
+            break;
         const Decoded one = DecodeOne(bytes.substr(i));
         if (one.fault != Utf8Fault::None) {
             if (problem)
@@ -156,7 +159,10 @@ std::wstring WideFromUtf8(std::string_view bytes)
 {
     std::wstring decoded;
     decoded.reserve(bytes.size());
-    for (std::size_t i = CopyAscii(bytes, 0, decoded); i < bytes.size(); i = CopyAscii(bytes, i, decoded)) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        CopyAsciiRun(bytes, i, decoded);
+        if (i == bytes.size())
+            break;
         const Decoded one = DecodeOne(bytes.substr(i));
         decoded += static_cast<wchar_t>(one.fault == Utf8Fault::None ? one.point : kReplacement);
         i += one.length;
@@ -168,7 +174,10 @@ bool Utf8FromWide(std::wstring_view text, std::string& utf8)
 {
     std::string encoded;
     encoded.reserve(text.size());
-    for (std::size_t i = CopyAscii(text, 0, encoded); i < text.size(); i = CopyAscii(text, i + 1, encoded)) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        CopyAsciiRun(text, i, encoded);
+        if (i == text.size())
+            break;
         const char32_t point = PointAt(text, i);
         if (!IsCharacter(point))
             return false;
@@ -182,7 +191,10 @@ std::string Utf8FromWide(std::wstring_view text)
 {
     std::string encoded;
     encoded.reserve(text.size());
-    for (std::size_t i = CopyAscii(text, 0, encoded); i < text.size(); i = CopyAscii(text, i + 1, encoded)) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        CopyAsciiRun(text, i, encoded);
+        if (i == text.size())
+            break;
         const char32_t point = PointAt(text, i);
         AppendUtf8(encoded, IsCharacter(point) ? point : kReplacement);
     }

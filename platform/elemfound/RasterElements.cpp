@@ -21,7 +21,7 @@
 #include "geometry/ShapeParts.h"
 #include "geometry/SpatialReferenceFactory.h"
 #include "gridfound/Raster.h"
-#include "gridfound/RasterBandProperties.h"
+#include "storefound/RasterBandCollection.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -491,11 +491,11 @@ HRESULT NewBandElement(const std::wstring& rasterPath, LONG index, ComPtr<IDataE
 // the raster that band's dataset names, when GDAL reads it (through
 // gridfound::OpenRaster's path rule and driver allow-list) and it has one;
 // none otherwise.
-HRESULT FirstBandAttributeTable(IRasterBandProperties* bands, LONG bandCount, ComPtr<IDataElement>& table)
+HRESULT FirstBandAttributeTable(IRasterBandCollection* bands, LONG bandCount, ComPtr<IDataElement>& table)
 {
     table.reset();
     ComPtr<IUnknown> first;
-    if (!bands || bandCount < 1 || FAILED(bands->get_Dataset(0, first.put())))
+    if (!bands || bandCount < 1 || FAILED(bands->Item(0, first.put())))
         return S_OK;
     const auto dataset = QueryAs<IDataset>(first.get());
     BString path;
@@ -584,9 +584,9 @@ HRESULT FillRasterFunctionElement(IDataset* functionRaster, LONG expandLevel, ID
         RasterFields filled;
         filled.catalogPath = std::wstring(path.view());
         filled.name = std::wstring(platform::LastNameOfPath(filled.catalogPath));
-        const auto bands = QueryAs<IRasterBandProperties>(functionRaster);
+        const auto bands = QueryAs<IRasterBandCollection>(functionRaster);
         if (bands)
-            RETURN_IF_FAILED(bands->get_BandCount(&filled.bandCount));
+            RETURN_IF_FAILED(bands->get_Count(&filled.bandCount));
         RETURN_HR_IF(E_FAIL, filled.bandCount < 0 || filled.bandCount > platform::elemfound::kMaxChildren);
         if (const auto geo = QueryAs<IGeoDataset>(functionRaster)) {
             RETURN_IF_FAILED(geo->get_Extent(filled.extent.put()));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,33 +22,40 @@ struct ExternalSort::Run {
         if (file)
             std::fclose(file);
     }
-    // Reads the next record of the run into current; false at its end.
-    // The file is read a chunk at a time.
-    bool Advance()
+    // Reads the next record of the run into current: S_OK with one, S_FALSE
+    // at the run's clean end, E_FAIL when the file cannot be read or ends
+    // inside a record, so that a read error never passes for the end. The
+    // file is read a chunk at a time.
+    HRESULT Advance()
     {
         std::uint32_t length = 0;
-        if (!Buffer(sizeof(length)))
-            return false;
+        const HRESULT head = Buffer(sizeof(length));
+        RETURN_IF_FAILED(head);
+        if (head == S_FALSE)
+            return read.size() == readAt ? S_FALSE : E_FAIL;
         std::memcpy(&length, read.data() + readAt, sizeof(length));
         readAt += sizeof(length);
-        if (!Buffer(length))
-            return false;
+        const HRESULT body = Buffer(length);
+        RETURN_IF_FAILED(body);
+        RETURN_HR_IF(E_FAIL, body == S_FALSE);
         current.assign(read.begin() + static_cast<std::ptrdiff_t>(readAt),
                        read.begin() + static_cast<std::ptrdiff_t>(readAt + length));
         readAt += length;
-        return true;
+        return S_OK;
     }
-    // At least count bytes read ahead; false when the run ends first.
-    bool Buffer(std::size_t count)
+    // At least count bytes read ahead: S_OK, S_FALSE when the file ends
+    // first, E_FAIL when it cannot be read.
+    HRESULT Buffer(std::size_t count)
     {
         if (read.size() - readAt >= count)
-            return true;
+            return S_OK;
         read.erase(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(readAt));
         readAt = 0;
         const std::size_t kept = read.size();
         read.resize(std::max(count, kReadChunk));
         read.resize(kept + std::fread(read.data() + kept, 1, read.size() - kept, file));
-        return read.size() >= count;
+        RETURN_HR_IF(E_FAIL, std::ferror(file) != 0);
+        return read.size() >= count ? S_OK : S_FALSE;
     }
     // Records are gathered and written a chunk at a time.
     bool Write(const BYTE* record, std::size_t length)
@@ -171,9 +179,12 @@ HRESULT ExternalSort::Sort()
             RETURN_IF_FAILED(Spill());
         bytes_.shrink_to_fit();
         RETURN_IF_FAILED(MergeDown());
-        for (const auto& run : runs_)
-            if (run->Advance())
+        for (const auto& run : runs_) {
+            const HRESULT advanced = run->Advance();
+            RETURN_IF_FAILED(advanced);
+            if (advanced == S_OK)
                 heap_.push_back(run.get());
+        }
         const auto later = [this](const Run* a, const Run* b) { return Later(a, b); };
         std::make_heap(heap_.begin(), heap_.end(), later);
         sorted_ = true;
@@ -198,15 +209,20 @@ HRESULT ExternalSort::MergeDown()
             auto out = std::make_unique<Run>();
             RETURN_IF_FAILED(OpenRunFile(out->file));
             std::vector<Run*> heap;
-            for (std::size_t i = first; i < std::min(first + width_, runs_.size()); ++i)
-                if (runs_[i]->Advance())
+            for (std::size_t i = first; i < std::min(first + width_, runs_.size()); ++i) {
+                const HRESULT advanced = runs_[i]->Advance();
+                RETURN_IF_FAILED(advanced);
+                if (advanced == S_OK)
                     heap.push_back(runs_[i].get());
+            }
             std::make_heap(heap.begin(), heap.end(), later);
             while (!heap.empty()) {
                 std::pop_heap(heap.begin(), heap.end(), later);
                 Run* top = heap.back();
                 RETURN_HR_IF(E_FAIL, !out->Write(top->current.data(), top->current.size()));
-                if (top->Advance())
+                const HRESULT advanced = top->Advance();
+                RETURN_IF_FAILED(advanced);
+                if (advanced == S_OK)
                     std::push_heap(heap.begin(), heap.end(), later);
                 else
                     heap.pop_back();
@@ -237,11 +253,13 @@ HRESULT ExternalSort::Next(LONG* length, const BYTE** record)
     return kavo::Boundary([&]() -> HRESULT {
         // The run handed out last moves on to its next record first.
         if (current_) {
-            if (current_->Advance()) {
-                heap_.push_back(current_);
+            Run* const moved = std::exchange(current_, nullptr);
+            const HRESULT advanced = moved->Advance();
+            RETURN_IF_FAILED(advanced);
+            if (advanced == S_OK) {
+                heap_.push_back(moved);
                 std::push_heap(heap_.begin(), heap_.end(), later);
             }
-            current_ = nullptr;
         }
         if (heap_.empty())
             return S_FALSE;

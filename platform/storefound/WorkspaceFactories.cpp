@@ -70,8 +70,8 @@ thread_local std::map<std::wstring, ComPtr<IWorkspace>> t_openedWorkspaces;
 
 template <WorkspaceKind Kind>
 class WorkspaceFactory final : public platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory,
-                                                              IWorkspaceFactoryConnection, IWorkspaceFactoryLookup> {
-    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory, IWorkspaceFactoryConnection,
+                                                              IWorkspaceFactory2, IWorkspaceFactoryLookup> {
+    using Base = platform::PlatformObject<IWorkspaceFactory, IInMemoryWorkspaceFactory, IWorkspaceFactory2,
                                           IWorkspaceFactoryLookup>;
 
 public:
@@ -79,14 +79,14 @@ public:
     {
         if ((Kind != WorkspaceKind::InMemory && riid == IInMemoryWorkspaceFactory::iid) ||
             (Kind != WorkspaceKind::Geodatabase &&
-             (riid == IWorkspaceFactoryConnection::iid || riid == IWorkspaceFactoryLookup::iid))) {
+             (riid == IWorkspaceFactory2::iid || riid == IWorkspaceFactoryLookup::iid))) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
         return Base::QueryInterface(riid, ppv);
     }
 
-    // IWorkspaceFactoryConnection
+    // IWorkspaceFactory2
     HRESULT ReadConnectionProperties(BSTR text, IPropertySet** properties) override
     {
         CLEAR_OUT_OR_RETURN(properties);

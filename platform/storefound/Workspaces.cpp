@@ -591,6 +591,10 @@ public:
                     kinds += std::to_string(column.kind) + ' ' + column.name + '\n';
             if (!kinds.empty() && !IsFolder())
                 GDALSetMetadataItem(source.layer, kFieldKindsMetadata, kinds.c_str(), nullptr);
+            if (const HRESULT written = WriteOut(source); FAILED(written)) {
+                DropLayer(source);
+                return written;
+            }
             return MakeTable(std::move(source), table);
         });
     }
@@ -638,6 +642,10 @@ public:
             source.workspace = ComPtr<IWorkspace>(static_cast<IWorkspace*>(this));
             source.dataset = dataset_;
             source.layer = layer;
+            if (const HRESULT written = WriteOut(source); FAILED(written)) {
+                DropLayer(source);
+                return written;
+            }
             return MakeTable(std::move(source), table);
         });
     }
@@ -1284,6 +1292,17 @@ private:
         if (!IsFolder() && !*OGR_L_GetFIDColumn(layer))
             GDALSetMetadataItem(layer, "STOREFOUND_OID_FIELD", Utf8FromWide(oidName).c_str(), nullptr);
         return S_OK;
+    }
+
+    // A database kind's driver creates a new table only with its first row
+    // or at a sync; a first row inside a transaction that is rolled back
+    // would take the table (and any other table still waiting) with it. So
+    // the table is written out as soon as it has its columns.
+    HRESULT WriteOut(const LayerSource& source)
+    {
+        if (IsFolder() || IsMemoryKind(kind_))
+            return S_OK;
+        return OGR_L_SyncToDisk(static_cast<OGRLayerH>(source.layer)) == OGRERR_NONE ? S_OK : E_FAIL;
     }
 
     // Takes a table that could not be made whole away again.

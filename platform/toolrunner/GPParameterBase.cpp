@@ -16,8 +16,8 @@
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 #include "oxbase/UID.h"
+#include "toolrunner/GPChoiceList.h"
 #include "toolrunner/GPDomain.h"
-#include "toolrunner/IGPChoiceList.h"
 #include "toolrunner/IGPSchema.h"
 
 #include <utility>

@@ -104,7 +104,9 @@ struct DatasetCloser {
 };
 
 // The runner's environments and switches: one set per thread, which every
-// runner object of the thread shares.
+// runner object called on that thread shares. Each call looks the set up
+// anew, so a runner made on a thread that has ended, or called on another
+// one, never reaches a set that is gone or another thread's.
 struct RunnerSettings {
     std::map<std::wstring, Variant> environments;
     VARIANT_BOOL temporaryMapLayers = VARIANT_FALSE;
@@ -125,8 +127,9 @@ public:
         RETURN_IF_NULL_OUT(value);
         VariantInit(value);
         return kavo::Boundary([&] {
-            const auto found = environments_.find(Key(name));
-            if (found == environments_.end())
+            const auto& environments = ThreadSettings().environments;
+            const auto found = environments.find(Key(name));
+            if (found == environments.end())
                 return S_OK;
             Variant copy(found->second);
             copy.detach(value);
@@ -136,11 +139,12 @@ public:
     HRESULT SetEnvironmentValue(BSTR name, VARIANT value) override
     {
         return kavo::Boundary([&] {
+            auto& environments = ThreadSettings().environments;
             const std::wstring key = Key(name);
             if (value.vt == VT_EMPTY)
-                environments_.erase(key);
+                environments.erase(key);
             else
-                environments_[key] = Variant(value);
+                environments[key] = Variant(value);
             return S_OK;
         });
     }
@@ -157,12 +161,12 @@ public:
             return toolrunner::CopyRaster(texts[0], texts[1], Compression());
         });
     }
-    HRESULT get_TemporaryMapLayers(VARIANT_BOOL* on) override { return Get(temporaryMapLayers_, on); }
-    HRESULT put_TemporaryMapLayers(VARIANT_BOOL on) override { return Put(temporaryMapLayers_, on); }
-    HRESULT get_AddOutputsToMap(VARIANT_BOOL* on) override { return Get(addOutputsToMap_, on); }
-    HRESULT put_AddOutputsToMap(VARIANT_BOOL on) override { return Put(addOutputsToMap_, on); }
-    HRESULT get_LogHistory(VARIANT_BOOL* on) override { return Get(logHistory_, on); }
-    HRESULT put_LogHistory(VARIANT_BOOL on) override { return Put(logHistory_, on); }
+    HRESULT get_TemporaryMapLayers(VARIANT_BOOL* on) override { return Get(ThreadSettings().temporaryMapLayers, on); }
+    HRESULT put_TemporaryMapLayers(VARIANT_BOOL on) override { return Put(ThreadSettings().temporaryMapLayers, on); }
+    HRESULT get_AddOutputsToMap(VARIANT_BOOL* on) override { return Get(ThreadSettings().addOutputsToMap, on); }
+    HRESULT put_AddOutputsToMap(VARIANT_BOOL on) override { return Put(ThreadSettings().addOutputsToMap, on); }
+    HRESULT get_LogHistory(VARIANT_BOOL* on) override { return Get(ThreadSettings().logHistory, on); }
+    HRESULT put_LogHistory(VARIANT_BOOL on) override { return Put(ThreadSettings().logHistory, on); }
 
 private:
     ~ToolRunner() override = default;
@@ -202,19 +206,16 @@ private:
         }
         return S_OK;
     }
-    std::wstring Compression() const
+    static std::wstring Compression()
     {
-        const auto found = environments_.find(L"compression");
-        if (found == environments_.end() || found->second.vt() != VT_BSTR || !found->second.get().bstrVal)
+        const auto& environments = ThreadSettings().environments;
+        const auto found = environments.find(L"compression");
+        if (found == environments.end() || found->second.vt() != VT_BSTR || !found->second.get().bstrVal)
             return {};
         const BSTR text = found->second.get().bstrVal;
         return std::wstring(text, SysStringLen(text));
     }
 
-    std::map<std::wstring, Variant>& environments_ = ThreadSettings().environments;
-    VARIANT_BOOL& temporaryMapLayers_ = ThreadSettings().temporaryMapLayers;
-    VARIANT_BOOL& addOutputsToMap_ = ThreadSettings().addOutputsToMap;
-    VARIANT_BOOL& logHistory_ = ThreadSettings().logHistory;
 };
 
 const bool g_registered =

@@ -60,7 +60,7 @@ ComPtr<IUnknown> ThreadInstance(const std::wstring& path)
 {
     auto factory = GeodatabaseFactory();
     ComPtr<IPropertySet> properties;
-    EXPECT_EQ(S_OK, QueryAs<IWorkspaceFactoryConnection>(factory.get())
+    EXPECT_EQ(S_OK, QueryAs<IWorkspaceFactory2>(factory.get())
                         ->ReadConnectionProperties(BString(L"DATABASE=" + path).get(), properties.put()));
     ComPtr<IUnknown> workspace;
     EXPECT_EQ(S_OK, QueryAs<IWorkspaceFactoryLookup>(factory.get())->OpenedWorkspace(properties.get(), 0,
@@ -210,6 +210,21 @@ protected:
     std::string database_;
     std::wstring path_;
 };
+
+// Both operations of the factory's second face go through one table: the
+// factory list's refresh asks every factory to catch up with the
+// application, and this factory has nothing to bring up to date.
+TEST(GeodatabaseFactoryFace, ReadsConnectionTextsAndAnswersTheRefreshThroughOneFace)
+{
+    auto face = QueryAs<IWorkspaceFactory2>(GeodatabaseFactory().get());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(E_NOTIMPL, face->SyncWithApplication());
+    ComPtr<IPropertySet> properties;
+    EXPECT_EQ(E_INVALIDARG, face->ReadConnectionProperties(BString(L"SERVER=x").get(), properties.put()));
+    EXPECT_FALSE(properties);
+    EXPECT_EQ(S_OK, face->ReadConnectionProperties(BString(L"database=/d/a.geodatabase").get(), properties.put()));
+    EXPECT_TRUE(properties);
+}
 
 TEST_F(VersioningParametersTest, AWorkerTakesTheMainInstancesParametersOnce)
 {

@@ -49,7 +49,7 @@ const ListedClass kRealUtilities[] = {Listed<GPUtilities>(false)};
 // An object that hands out the next object from the first operation of
 // the faces it is given (a join's source table, a standalone table's
 // table, a map member's object or dataset) and answers nothing else.
-class LinkDouble final : public IJoinedTable, public IStandaloneTable, public IMapMemberObject, public IMapMemberDataset {
+class LinkDouble final : public IJoinedTable, public IStandaloneTable, public ICIMFeatureLayer, public IMapMemberDataset {
 public:
     LinkDouble(std::vector<IID> faces, ComPtr<IUnknown> next) : faces_(std::move(faces)), next_(std::move(next)) {}
 
@@ -63,8 +63,8 @@ public:
             *ppv = static_cast<IJoinedTable*>(this);
         else if (listed && riid == IStandaloneTable::iid)
             *ppv = static_cast<IStandaloneTable*>(this);
-        else if (listed && riid == IMapMemberObject::iid)
-            *ppv = static_cast<IMapMemberObject*>(this);
+        else if (listed && riid == ICIMFeatureLayer::iid)
+            *ppv = static_cast<ICIMFeatureLayer*>(this);
         else if (listed && riid == IMapMemberDataset::iid)
             *ppv = static_cast<IMapMemberDataset*>(this);
         if (!*ppv)
@@ -83,7 +83,7 @@ public:
     HRESULT get_SourceTable(IUnknown** table) override { return Next(table); }
     // Only asked for other faces: the object stands in for a table.
     HRESULT get_Table(ITable** table) override { return Next(reinterpret_cast<IUnknown**>(table)); }
-    HRESULT get_Object(IUnknown** object) override { return Next(object); }
+    HRESULT get_FeatureClass(IUnknown** object) override { return Next(object); }
     HRESULT get_Dataset(IUnknown** dataset) override { return Next(dataset); }
 
 private:
@@ -298,7 +298,7 @@ TEST_F(RouteDomainsOnDoubles, EventTablesAreWalkedThroughTheirJoins)
         // The walk ends at the first object that is no join.
         {"FeatureClassBehindAJoinMarker",
          [](IUnknown** table) {
-             *table = Link({IMapMemberObject::iid}, Marked({IFeatureClass::iid})).detach();
+             *table = Link({ICIMFeatureLayer::iid}, Marked({IFeatureClass::iid})).detach();
              return S_OK;
          },
          0},
@@ -333,8 +333,8 @@ TEST_F(RouteDomainsOnDoubles, VirtualTablesComeFromTheValueAStandaloneTableOrAMa
         {"StandaloneTable", {}, {}, Link({IStandaloneTable::iid}, plain()), {}, 0},
         {"ExcludedStandaloneTable", {}, {}, Link({IStandaloneTable::iid}, excluded()), {}, 793},
         {"StandaloneWithoutItsFace", {}, {}, plain(), {}, 793},
-        {"MapMemberTable", {}, {}, {}, Link({IMapMemberObject::iid}, plain()), 0},
-        {"MapMemberObjectIsNoTable", {}, {}, {}, Link({IMapMemberObject::iid}, Marked({})), 793},
+        {"MapMemberTable", {}, {}, {}, Link({ICIMFeatureLayer::iid}, plain()), 0},
+        {"MapMemberObjectIsNoTable", {}, {}, {}, Link({ICIMFeatureLayer::iid}, Marked({})), 793},
     };
     auto domain = Make<GPVirtualTableDomain>();
     for (const VirtualCase& c : cases) {

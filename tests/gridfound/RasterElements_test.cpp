@@ -15,7 +15,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "gridfound/Raster.h"
-#include "gridfound/RasterBandProperties.h"
+#include "storefound/RasterBandCollection.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -38,7 +38,7 @@ namespace {
 
 // A dataset known only by its name: a function raster (with its bands, each
 // a dataset named by the raster it reads) or one band's dataset.
-class NamedDataset final : public platform::PlatformObject<IDataset, IRasterBandProperties> {
+class NamedDataset final : public platform::PlatformObject<IDataset, IRasterBandCollection> {
 public:
     static ComPtr<NamedDataset> New(std::wstring name)
     {
@@ -68,13 +68,13 @@ public:
     }
     HRESULT Delete() override { return E_NOTIMPL; }
     HRESULT Rename(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_BandCount(LONG* count) override
+    HRESULT get_Count(LONG* count) override
     {
         RETURN_IF_NULL_OUT(count);
         *count = static_cast<LONG>(bands.size());
         return S_OK;
     }
-    HRESULT get_Dataset(LONG index, IUnknown** dataset) override
+    HRESULT Item(LONG index, IUnknown** dataset) override
     {
         CLEAR_OUT_OR_RETURN(dataset);
         RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= static_cast<LONG>(bands.size()));

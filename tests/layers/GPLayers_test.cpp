@@ -24,6 +24,7 @@
 #include "support/UtilitiesDoubles.h"
 #include "support/ValueClasses.h"
 #include "utilities/core/GPUtilities.h"
+#include "viewfound/LayerKindFaces.h"
 #include "support/ValueProbes.h"
 #include "elemfound/IGPVariable.h"
 #include "veltraxis/IGxFilterInfo.h"
@@ -220,7 +221,7 @@ TEST_F(LayerKinds, TheGraphicsTypeTakesAValueOfAGraphicsLayer)
     const struct {
         std::vector<IID> datasetAnswers;
         bool valid;
-    } cases[] = {{{IGraphicsMapLayer::iid}, true}, {{}, false}};
+    } cases[] = {{{ICIMGraphicsLayer::iid}, true}, {{}, false}};
     for (const auto& c : cases) {
         DataPathHooks hooks;
         hooks.getDatasetOfLayerValue = [&](IUnknown*, IUnknown** dataset) {

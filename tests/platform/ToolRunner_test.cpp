@@ -68,6 +68,28 @@ TEST(ToolRunnerTest, TheRunnersOfAThreadShareTheirSettings)
     ASSERT_EQ(S_OK, first->put_AddOutputsToMap(VARIANT_TRUE));
 }
 
+// A runner made on a thread that has ended works on with the settings of
+// the thread that calls it.
+TEST(ToolRunnerTest, ARunnerOutlivesTheThreadThatMadeIt)
+{
+    ComPtr<IGPToolRunner> made;
+    std::thread([&made] {
+        made = NewRunner();
+        ASSERT_EQ(S_OK, made->put_AddOutputsToMap(VARIANT_FALSE));
+    }).join();
+    ASSERT_TRUE(made);
+    auto here = NewRunner();
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, made->get_AddOutputsToMap(&flag));
+    EXPECT_EQ(VARIANT_TRUE, flag);
+    ASSERT_EQ(S_OK, made->SetEnvironmentValue(BString(L"late").get(), Variant::FromString(L"set").get()));
+    Variant value;
+    ASSERT_EQ(S_OK, here->GetEnvironmentValue(BString(L"late").get(), value.put()));
+    ASSERT_EQ(VT_BSTR, value.vt());
+    EXPECT_EQ(L"set", BstrView(value.get().bstrVal));
+    ASSERT_EQ(S_OK, made->SetEnvironmentValue(BString(L"late").get(), Variant().get()));
+}
+
 TEST(ToolRunnerTest, ARasterCopyTakesTheCompressionOfTheEnvironment)
 {
     ScopedFolder folder;

@@ -7,6 +7,7 @@
 #include "geometry/IGeoDataset.h"
 #include "geometry/ISpatialReference.h"
 #include "storefound/DateWithOffset.h"
+#include "storefound/FeatureClassWriting.h"
 #include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace storefound_test;
@@ -644,7 +646,7 @@ TEST_F(TransactionTest, BufferedInsertsJoinAnOpenTransactionAndOpenTheirOwnAfter
     ASSERT_EQ(workspace.query<IFeatureWorkspace>()->CreateTable(BString(L"numbers").get(),
                                                                  MakeFields({{L"n", 1}}).get(), table.put()),
               S_OK);
-    StoreRow(table.get(), {{1, Variant::FromI4(0)}}); // GDAL writes the new table out with its first row
+    StoreRow(table.get(), {{1, Variant::FromI4(0)}});
     ComPtr<ITransactionsObject> outer;
     ASSERT_EQ(storefound::CreateTransactionObject(table.get(), outer.put()), S_OK);
     ComPtr<ICursor> inserter;
@@ -668,4 +670,52 @@ TEST_F(TransactionTest, BufferedInsertsJoinAnOpenTransactionAndOpenTheirOwnAfter
     EXPECT_EQ(ReadAll(table.get()).size(), 2u);
     ASSERT_EQ(outer->StartTransaction(), S_OK);
     EXPECT_EQ(outer->CommitTransaction(), S_OK);
+}
+
+// A new GeoPackage table whose first rows go with a rolled-back transaction
+// stays, empty, for the workspace and for GDAL opening the file anew; a
+// feature class keeps its geometry column too.
+TEST_F(TransactionTest, ANewTableOutlivesTheRollbackOfItsFirstRows)
+{
+    ComPtr<IWorkspace> workspace = Make(CLSID_SqlWorkspaceFactory, L"rolled");
+    ComPtr<IFeatureWorkspace> tables = workspace.query<IFeatureWorkspace>();
+    ComPtr<ITable> table;
+    ASSERT_EQ(tables->CreateTable(BString(L"numbers").get(), MakeFields({{L"n", 1}}).get(), table.put()), S_OK);
+    ComPtr<IFeatureClass> points;
+    ASSERT_EQ(CreateFeatureClass(workspace.get(), BString(L"points").get(), kavoGeometryPoint, 4326, points.put()),
+              S_OK);
+    ComPtr<IGeometry> point = Create<IGeometry>(CLSID_Point);
+    point.query<IPoint>()->PutCoords(1, 2);
+    const std::pair<ITable*, std::function<HRESULT()>> firstRows[] = {
+        {table.get(), [&] { return StoreRow(table.get(), {{1, Variant::FromI4(7)}}), S_OK; }},
+        {points.query<ITable>().get(), [&] { return AddFeatureShape(points.get(), point.get()); }},
+    };
+    for (const auto& [made, write] : firstRows) {
+        ComPtr<ITransactionsObject> transaction;
+        ASSERT_EQ(storefound::CreateTransactionObject(made, transaction.put()), S_OK);
+        ASSERT_EQ(transaction->StartTransaction(), S_OK);
+        ASSERT_EQ(write(), S_OK);
+        ASSERT_EQ(transaction->AbortTransaction(), S_OK);
+        EXPECT_TRUE(ReadAll(made).empty());
+    }
+    BString path;
+    ASSERT_EQ(workspace->get_PathName(path.put()), S_OK);
+    ComPtr<ITable> again;
+    EXPECT_EQ(tables->OpenTable(BString(L"numbers").get(), again.put()), S_OK);
+    table.reset();
+    points.reset();
+    again.reset();
+    tables.reset();
+    workspace.reset();
+
+    const std::string file = std::filesystem::path(path.c_str()).string();
+    GDALDatasetH written = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    for (const char* name : {"numbers", "points"}) {
+        OGRLayerH layer = GDALDatasetGetLayerByName(written, name);
+        ASSERT_NE(layer, nullptr) << name;
+        EXPECT_EQ(OGR_L_GetFeatureCount(layer, TRUE), 0) << name;
+    }
+    EXPECT_EQ(wkbFlatten(OGR_L_GetGeomType(GDALDatasetGetLayerByName(written, "points"))), wkbPoint);
+    GDALClose(written);
 }

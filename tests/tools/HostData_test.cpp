@@ -308,6 +308,8 @@ TEST_F(HostDataTest, FeatureSolutionsPrintOneLinePerResult)
     EXPECT_EQ(2, Host("", {"feature-solutions", "pairs", layer, "--key", "absent"}).code);
     EXPECT_EQ(2, Host("", {"feature-solutions", "loops", layer}).code);
     EXPECT_EQ(2, Host("", {"feature-solutions", "gaps", layer, "--distance", "x"}).code);
+    // A key that is no text in the locale is refused, not thrown.
+    EXPECT_EQ(2, Host("", {"feature-solutions", "pairs", layer, "--key", "\xff"}).code);
 }
 
 // Data elements checked against domains made by class name: routes are

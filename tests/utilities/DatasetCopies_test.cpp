@@ -246,6 +246,23 @@ protected:
         return Object()->CopyDataset(value, VARIANT_FALSE, BString(std::filesystem::path(target).wstring()).get());
     }
 
+    // A record set value over the table at the path, read through failing,
+    // whose cursors then fail where it is told; null when it cannot be made.
+    static ComPtr<IGPValue> FailingRecords(const std::filesystem::path& path, FailingTable* failing)
+    {
+        ComPtr<ITable> real;
+        ComPtr<IRecordSetBuilder> builder;
+        if (FAILED(OpenTableOfPath(path.wstring().c_str(), real.put())) ||
+            FAILED(OxCreateInstance(CLSID_RecordSet, builder)))
+            return {};
+        failing->Wrap(real);
+        auto records = New<kavo::GPRecordSet, IGPRecordSet2>();
+        if (FAILED(builder->SetSourceTable(static_cast<ITable*>(failing), nullptr)) ||
+            FAILED(records->putref_RecordSet(builder.query<IRecordSet>().get())))
+            return {};
+        return QueryAs<IGPValue>(records.get());
+    }
+
     std::filesystem::path folder_;
 };
 
@@ -354,16 +371,9 @@ TEST_F(DatasetCopiesTest, ACopyThatFailsHalfWayLeavesNoOutputAndTheRetrySucceeds
     WriteLayer("GPKG", At("source.gpkg"), "counts", wkbNone, {{"n", OFTInteger}, {"label", OFTString}}, rows);
     CreateEmpty("GPKG", At("out.gpkg"));
 
-    ComPtr<ITable> real;
-    ASSERT_EQ(S_OK, OpenTableOfPath((folder_ / "source.gpkg" / "counts").wstring().c_str(), real.put()));
     auto failing = ComPtr<FailingTable>::attach(new FailingTable(nullptr));
-    failing->Wrap(real);
-    ComPtr<IRecordSetBuilder> builder;
-    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_RecordSet, builder));
-    ASSERT_EQ(S_OK, builder->SetSourceTable(static_cast<ITable*>(failing.get()), nullptr));
-    auto records = New<kavo::GPRecordSet, IGPRecordSet2>();
-    ASSERT_EQ(S_OK, records->putref_RecordSet(builder.query<IRecordSet>().get()));
-    const auto value = QueryAs<IGPValue>(records.get());
+    const auto value = FailingRecords(folder_ / "source.gpkg" / "counts", failing.get());
+    ASSERT_TRUE(value);
 
     failing->failAt = 500;
     EXPECT_EQ(E_FAIL, Copy(value.get(), At("out.gpkg") + "/counts2"));
@@ -375,6 +385,27 @@ TEST_F(DatasetCopiesTest, ACopyThatFailsHalfWayLeavesNoOutputAndTheRetrySucceeds
     ASSERT_EQ(1000u, copied.size());
     EXPECT_EQ("499", copied[499].at("n"));
     EXPECT_EQ("row 999", copied[999].at("label"));
+}
+
+// A copy of a table without rows leaves an empty table; a later copy into
+// the same GeoPackage that fails after its first row takes only its own
+// output away.
+TEST_F(DatasetCopiesTest, AnEmptyCopyStaysWhenALaterCopyRollsBack)
+{
+    WriteLayer("GPKG", At("none.gpkg"), "none", wkbNone, {{"n", OFTInteger}}, {});
+    WriteLayer("GPKG", At("some.gpkg"), "some", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}, {{"2"}, nullptr}});
+    CreateEmpty("GPKG", At("out.gpkg"));
+    ASSERT_EQ(S_OK, Copy(TableValue((folder_ / "none.gpkg" / "none").wstring()).get(), At("out.gpkg") + "/empty"));
+
+    auto failing = ComPtr<FailingTable>::attach(new FailingTable(nullptr));
+    const auto value = FailingRecords(folder_ / "some.gpkg" / "some", failing.get());
+    ASSERT_TRUE(value);
+    failing->failAt = 2;
+    EXPECT_EQ(E_FAIL, Copy(value.get(), At("out.gpkg") + "/partial"));
+
+    EXPECT_FALSE(HasLayer(At("out.gpkg"), "partial"));
+    ASSERT_TRUE(HasLayer(At("out.gpkg"), "empty"));
+    EXPECT_TRUE(ReadLayer(At("out.gpkg"), "empty").empty());
 }
 
 TEST_F(DatasetCopiesTest, TargetsThatMayNotBeWrittenAreRefused)

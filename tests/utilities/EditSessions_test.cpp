@@ -210,8 +210,8 @@ private:
 
 // A table of the probe workspace with its dataset probes.
 class ProbeTable final
-    : public platform::PlatformObject<ITable, IDataset, IDatasetItemList, IDatasetValueSource, ITableKind> {
-    using Base = platform::PlatformObject<ITable, IDataset, IDatasetItemList, IDatasetValueSource, ITableKind>;
+    : public platform::PlatformObject<ITable, IDataset, IDatasetItemList, IClassExtensions, ITableKind> {
+    using Base = platform::PlatformObject<ITable, IDataset, IDatasetItemList, IClassExtensions, ITableKind>;
 
 public:
     ProbeTable(const Probes& probes, IWorkspace* workspace) : probes_(probes), workspace_(workspace) {}

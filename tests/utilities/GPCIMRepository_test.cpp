@@ -2,6 +2,7 @@
 
 #include "com/PlatformObject.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/RasterLayerConnection.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/ScopedClass.h"
@@ -419,9 +420,9 @@ public:
     }
 };
 int g_ungrouped = 0;
-class LiveGroupMember final : public platform::PlatformObject<ICIMGroupMember> {
+class LiveGroupMember final : public platform::PlatformObject<IRasterLayerConnection> {
 public:
-    HRESULT Ungroup() override
+    HRESULT ResetConnection() override
     {
         ++g_ungrouped;
         return S_OK;
@@ -433,7 +434,7 @@ TEST_F(GPCIMRepositoryTest, InitialisingDetachesTheLiveLayersAndGroupMembers)
     ScopedClass inner(CLSID_CIMVirtualRepository, ScopedClass::Plain<RecordingRepository>());
     auto wrapper = Wrapper();
     g_live.push_back(ComPtr<IUnknown>::attach(static_cast<IMELayer*>(new LiveLayer())));
-    g_live.push_back(ComPtr<IUnknown>::attach(static_cast<ICIMGroupMember*>(new LiveGroupMember())));
+    g_live.push_back(ComPtr<IUnknown>::attach(static_cast<IRasterLayerConnection*>(new LiveGroupMember())));
     g_ungrouped = 0;
     for (int round = 0; round < 2; ++round) {
         g_calls.clear();

@@ -5,6 +5,8 @@
 #include "com/safearray.h"
 #include "com/variant.h"
 #include "com/variant_convert.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/LayerDocument.h"
 #include "host/DataLayerEntries.h"
 #include "oxbase/BString.h"
 #include "oxbase/KAVOSxS.h"
@@ -249,11 +251,11 @@ ComPtr<T> Made(Args&&... args)
 TEST(DeliverDataLayerEntryTest, ArraysGoToObjectsOfEitherKindWithAProject)
 {
     auto target = Made<EntryTarget>();
-    auto member = Made<KindObject<IDataLayerEntryKindB>>();
+    auto member = Made<KindObject<ICIMStandaloneTableDefinition>>();
     target->expectedMember = member->NonDelegatingUnknown();
     auto project = Made<Project>(member->NonDelegatingUnknown());
-    auto kindA = Made<KindObject<IDataLayerEntryKindA>>();
-    auto kindB = Made<KindObject<IDataLayerEntryKindB>>();
+    auto kindA = Made<KindObject<ICIMObject>>();
+    auto kindB = Made<KindObject<ICIMStandaloneTableDefinition>>();
     auto plain = Made<KindObject<IPlainObject>>();
     BString first(L"roads"), second(L"CIMPATH=map/roads.json");
     IUnknown* targetUnknown = target->NonDelegatingUnknown();

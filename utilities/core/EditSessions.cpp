@@ -85,7 +85,7 @@ bool LocalDatabaseResult(IWorkspace* workspace, IDataset* dataset)
     if (FAILED(workspace->get_Type(&type)) || type != kLocalDatabaseWorkspaceType)
         return false;
     auto test = QueryAs<ILocalDatabaseTest>(workspace);
-    auto source = QueryAs<IDatasetValueSource>(dataset);
+    auto source = QueryAs<IClassExtensions>(dataset);
     LONG value = 0;
     LONG datasetType = 0;
     if (!test || !source || FAILED(source->get_Value(&value)) || FAILED(dataset->get_Type(&datasetType)))

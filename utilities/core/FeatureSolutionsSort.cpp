@@ -29,17 +29,6 @@ int Order(double a, double b) noexcept
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// std::floor without the library call for the quotients the sort takes
-// (every double of a magnitude below 2^52 has its integer part in a 64-bit
-// integer); NaN, infinities and larger values go to std::floor.
-double Floor(double x) noexcept
-{
-    if (!(std::fabs(x) < 4503599627370496.0))
-        return std::floor(x);
-    const auto whole = static_cast<double>(static_cast<std::int64_t>(x));
-    return whole > x ? whole - 1.0 : whole;
-}
-
 template <class Integer>
 int OrderIntegers(Integer a, Integer b) noexcept
 {
@@ -121,7 +110,7 @@ double FeatureSortY(const BYTE* record) noexcept { return Read<double>(record + 
 
 double FeatureSolutions_FeatureSort::Column(double x) const noexcept
 {
-    return tolerance > 0 ? Floor(x / tolerance) : x;
+    return tolerance > 0 ? std::floor(x / tolerance) : x;
 }
 
 int FeatureSolutions_FeatureSort::Compare(const SortElement& first, const SortElement& second)

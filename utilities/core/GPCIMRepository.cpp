@@ -2,6 +2,7 @@
 
 #include "com/enum.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/RasterLayerConnection.h"
 #include "oxbase/BString.h"
 #include "utilities/core/CreateMember.h"
 #include "viewfound/MapEngine.h"
@@ -53,8 +54,8 @@ void GPCIMRepository::DetachLiveObjects()
             (void)table->get_Definition(definition.put());
             named = QueryAs<ICIMDefinition>(definition.get());
         }
-        if (auto member = QueryAs<ICIMGroupMember>(object.get()))
-            (void)member->Ungroup();
+        if (auto member = QueryAs<IRasterLayerConnection>(object.get()))
+            (void)member->ResetConnection();
         if (!named)
             continue;
         BString path;

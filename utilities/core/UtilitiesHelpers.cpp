@@ -5,6 +5,8 @@
 #include "com/locale.h"
 #include "com/safearray.h"
 #include "com/variant_convert.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/LayerDocument.h"
 #include "host/DataLayerEntries.h"
 #include "oxbase/BString.h"
 #include "oxbase/KAVOSxS.h"
@@ -125,8 +127,8 @@ void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, I
 {
     if (!target)
         return;
-    auto kindA = QueryAs<IDataLayerEntryKindA>(object);
-    auto kindB = QueryAs<IDataLayerEntryKindB>(object);
+    auto kindA = QueryAs<ICIMObject>(object);
+    auto kindB = QueryAs<ICIMStandaloneTableDefinition>(object);
     auto entries = QueryAs<IDataLayerEntryTarget>(target);
     if ((!kindA && !kindB) || !project) {
         if (entries)

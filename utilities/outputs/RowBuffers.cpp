@@ -97,6 +97,15 @@ HRESULT RowFieldCount(IRow* row, LONG& count)
     return S_OK;
 }
 
+// A row's stored values and its field count: E_FAIL for a row that keeps
+// no values or has no fields.
+HRESULT StoredRow(IRow* row, RowStorage& storage, LONG& count)
+{
+    RETURN_IF_FAILED(StorageOf(row, storage));
+    RETURN_HR_IF(E_FAIL, storage.Empty());
+    return RowFieldCount(row, count);
+}
+
 // An array of count values, each VT_EMPTY, from the C runtime's heap.
 VARIANT* AllocValues(std::size_t count) noexcept
 {
@@ -125,6 +134,18 @@ std::size_t BlockSize(LONG rows, LONG fields) noexcept
         return 0;
     const auto product = static_cast<unsigned long long>(rows) * static_cast<unsigned long long>(fields);
     return product > std::numeric_limits<std::size_t>::max() / sizeof(VARIANT) ? 0 : static_cast<std::size_t>(product);
+}
+
+// The field count of the cursor and the values a block of rowCount rows of
+// them holds: E_FAIL for a cursor without fields, E_OUTOFMEMORY for a block
+// too large to address.
+HRESULT BlockOf(ICursor* cursor, LONG rowCount, LONG& count, std::size_t& size)
+{
+    ComPtr<IFields> fields;
+    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
+    size = BlockSize(rowCount, count);
+    RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+    return S_OK;
 }
 
 // A copy of a stored value; an object is copied through its stream form,
@@ -358,10 +379,8 @@ HRESULT GPUtilities::CopyRowValues(IRow* row, VARIANT** values)
     *values = nullptr;
     return Boundary([&]() -> HRESULT {
         RowStorage storage;
-        RETURN_IF_FAILED(StorageOf(row, storage));
-        RETURN_HR_IF(E_FAIL, storage.Empty());
         LONG count = 0;
-        RETURN_IF_FAILED(RowFieldCount(row, count));
+        RETURN_IF_FAILED(StoredRow(row, storage, count));
         VARIANT* made = AllocValues(static_cast<std::size_t>(count));
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, made);
         if (const HRESULT copied = CopyEntries(storage, made, static_cast<std::size_t>(count)); FAILED(copied)) {
@@ -378,10 +397,8 @@ HRESULT GPUtilities::SetRowValues(IRow* row, LONG shapeField, VARIANT* values)
     RETURN_HR_IF(E_POINTER, !row || !values);
     return Boundary([&]() -> HRESULT {
         RowStorage storage;
-        RETURN_IF_FAILED(StorageOf(row, storage));
-        RETURN_HR_IF(E_FAIL, storage.Empty());
         LONG count = 0;
-        RETURN_IF_FAILED(RowFieldCount(row, count));
+        RETURN_IF_FAILED(StoredRow(row, storage, count));
         RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
         const auto featureBuffer = QueryAs<IFeatureBuffer>(row);
         return WriteValues(storage, featureBuffer.get(), shapeField, values, static_cast<std::size_t>(count));
@@ -415,11 +432,9 @@ HRESULT GPUtilities::ReadRowBlock(ICursor* cursor, LONG rowCount, VARIANT** bloc
     if (rowCount < 1)
         return S_FALSE;
     return Boundary([&]() -> HRESULT {
-        ComPtr<IFields> fields;
         LONG count = 0;
-        RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-        const std::size_t size = BlockSize(rowCount, count);
-        RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+        std::size_t size = 0;
+        RETURN_IF_FAILED(BlockOf(cursor, rowCount, count, size));
         // Every slot starts VT_EMPTY, so a block cut short frees cleanly.
         VARIANT* made = AllocValues(size);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, made);
@@ -454,11 +469,9 @@ HRESULT GPUtilities::AllocRowBlock(ICursor* cursor, LONG rowCount, VARIANT** blo
     *block = nullptr;
     if (rowCount < 1)
         return S_FALSE;
-    ComPtr<IFields> fields;
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-    const std::size_t size = BlockSize(rowCount, count);
-    RETURN_HR_IF(count < 1 ? E_FAIL : E_OUTOFMEMORY, size == 0);
+    std::size_t size = 0;
+    RETURN_IF_FAILED(BlockOf(cursor, rowCount, count, size));
     *block = AllocValues(size);
     return *block ? S_OK : E_OUTOFMEMORY;
 }
@@ -468,11 +481,10 @@ HRESULT GPUtilities::FreeRowBlock(ICursor* cursor, VARIANT* block, LONG rowCount
     RETURN_HR_IF(E_POINTER, !cursor || !block);
     if (rowCount < 1)
         return S_FALSE;
-    ComPtr<IFields> fields;
+    // No block that was made is too large; such a count is not a block's.
     LONG count = 0;
-    RETURN_IF_FAILED(FieldsOf(cursor, fields, count));
-    const std::size_t size = BlockSize(rowCount, count);
-    RETURN_HR_IF(E_FAIL, size == 0);
+    std::size_t size = 0;
+    RETURN_FAIL_IF_FAILED(BlockOf(cursor, rowCount, count, size));
     FreeValues(block, size);
     return S_OK;
 }

@@ -24,15 +24,6 @@ protected:
     ~IEnumCIMObject() = default;
 };
 
-// A live member of a group; Ungroup lets the member go of its group.
-struct ICIMGroupMember : IUnknown {
-    static constexpr IID iid = MakeGuid("{CECCA884-AB48-41AE-900C-2F4E16CA130C}");
-    virtual HRESULT Ungroup() = 0;
-
-protected:
-    ~ICIMGroupMember() = default;
-};
-
 #define VELTRAXIS_CIM_NOTIMPL_OUT(out)                                                              \
     {                                                                                              \
         if (out)                                                                                   \

@@ -1,7 +1,9 @@
 // The document model's scene layers as the utilities object gives
-// them for a scene service layer value: the scene layer face, with the
-// state flag the service reports, its layer type code and the object linked
-// to it, and the point cloud scene layer, which is only asked for.
+// them for a scene service layer value, and as layer building tells scene
+// layers from others: the scene layer face, with the state flag the service
+// reports, its layer type code and the object linked to it (a layer that
+// keeps none answers E_NOTIMPL), and the scene service (point cloud) layer,
+// which is only asked for.
 #pragma once
 
 #include "com/unknown.h"
@@ -38,14 +40,19 @@ struct ISceneLayer : IUnknown {
     VELTRAXIS_RESERVED_SLOT(Method15)
     VELTRAXIS_RESERVED_SLOT(Method16)
     // The state flag the service reports: -1 set, 0 cleared.
-    virtual HRESULT get_ServiceFlag(VARIANT_BOOL* flag) = 0;
+    virtual HRESULT get_ServiceFlag(VARIANT_BOOL*) { return E_NOTIMPL; }
     // The layer's type, a kavoSceneLayerType code.
-    virtual HRESULT get_SceneLayerType(LONG* type) = 0;
+    virtual HRESULT get_SceneLayerType(LONG*) { return E_NOTIMPL; }
     VELTRAXIS_RESERVED_SLOT(Method19)
     VELTRAXIS_RESERVED_SLOT(Method20)
     VELTRAXIS_RESERVED_SLOT(Method21)
     // The object linked to the layer, or none.
-    virtual HRESULT get_LinkedObject(IUnknown** linked) = 0;
+    virtual HRESULT get_LinkedObject(IUnknown** linked)
+    {
+        if (linked)
+            *linked = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~ISceneLayer() = default;

@@ -21,18 +21,11 @@ protected:
     ~IWorkspaceDataElements() = default;
 };
 
-// An opened dataset that makes its own data element answers the first face
-// and gives the element through the second (slot 3).
+// An opened dataset that makes its own data element answers this face and
+// gives the element through IDatasetComponent (storefound/DatasetComponent.h).
 struct IOwnDataElementDataset : IUnknown {
     static constexpr IID iid = MakeGuid("{5299F003-FCA2-453D-AB8E-28B9AC6648B5}");
 
 protected:
     ~IOwnDataElementDataset() = default;
-};
-struct IDatasetDataElementMaker : IUnknown {
-    static constexpr IID iid = MakeGuid("{5F636F00-4B3C-46EB-A684-C2D746357061}");
-    virtual HRESULT GetDataElement(IUnknown** element) = 0;
-
-protected:
-    ~IDatasetDataElementMaker() = default;
 };

@@ -50,7 +50,7 @@ bool IsRasterFunctionElement(IUnknown* element) noexcept;
 // Fills a raster function dataset element from a function raster (the
 // data element builder's work): its name (IDataset::get_Name) as the catalog
 // path, that path's last name as the name, the band count of its band face
-// (IRasterBandProperties), its extent and spatial reference (IGeoDataset,
+// (IRasterBandCollection), its extent and spatial reference (IGeoDataset,
 // when it answers); at an expand level other than 0 also its children,
 // expanded: the attribute table of the raster its first band's dataset
 // names (when GDAL reads that raster, through gridfound::OpenRaster's rules,

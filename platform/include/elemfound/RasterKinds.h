@@ -6,6 +6,7 @@
 #pragma once
 
 #include "com/InterfaceMacros.h"
+#include "elemfound/ServiceElements.h"
 
 // The data types of geographic dataset data elements (layer types among
 // them).
@@ -53,10 +54,10 @@ protected:
     ~IDERasterBand() = default;
 };
 
-// Image service and mosaic dataset elements, the data element kind of
-// image services, and layer definitions of a kind a raster layer refuses:
-// only asked for.
-VELTRAXIS_MARKER_INTERFACE(IDEImageServer, "{9B872FB3-190A-400F-ADBC-759712F27C39}")
+// Image service and mosaic dataset elements (the image service element's
+// own face, IDEImageServer, is in elemfound/ServiceElements.h), the data
+// element kind of image services, and layer definitions of a kind a raster
+// layer refuses: only asked for.
 VELTRAXIS_MARKER_INTERFACE(IDEImageServiceElement, "{E53BB45A-0A34-4FC8-99D6-B94BE6D3577A}")
 VELTRAXIS_MARKER_INTERFACE(IDEMosaicDataset, "{B29E01E9-F293-4B0F-9F1A-3BDAFC647EA4}")
 VELTRAXIS_MARKER_INTERFACE(ICIMRefusedRasterLayerDefinition, "{5A84ABE6-6896-43E7-9879-F51DDF58968B}")

@@ -1,25 +1,12 @@
-// The host's side of the data-layer clean-up: the two kinds of objects an
-// entry can be about, the target that takes entries, and the project
-// interface that gives the map member of an object.
+// The host's side of the data-layer clean-up: the target that takes
+// entries, and the project interface that gives the map member of an
+// object. The two kinds of objects an entry can be about are the document
+// model's layer and standalone table definitions (ICIMObject,
+// ICIMStandaloneTableDefinition).
 #pragma once
 
 #include "com/safearray.h"
 #include "com/unknown.h"
-
-// Only asked for: an object of one of these kinds gets its entries as
-// arrays.
-struct IDataLayerEntryKindA : IUnknown {
-    static constexpr IID iid = MakeGuid("{BA47F991-DDAC-4319-B8C7-F4601EE13503}");
-
-protected:
-    ~IDataLayerEntryKindA() = default;
-};
-struct IDataLayerEntryKindB : IUnknown {
-    static constexpr IID iid = MakeGuid("{371A4DA9-4ABE-4AEF-8C60-54C507CE98F8}");
-
-protected:
-    ~IDataLayerEntryKindB() = default;
-};
 
 // The target of entries: one entry in one call, or one-element arrays for
 // the objects of kind A (with a flag array) and kind B.

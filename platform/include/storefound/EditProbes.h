@@ -3,10 +3,12 @@
 // takes the default its caller names for an interface not answered.
 //
 // Slots (0-2 are IUnknown's; each face below has its operations from 3 on,
-// in the order written).
+// in the order written). A dataset's value for the local-database test is
+// slot 4 of its class extensions face, storefound/ClassExtensions.h.
 #pragma once
 
 #include "com/InterfaceMacros.h"
+#include "storefound/ClassExtensions.h"
 
 // Multi-user editing of a workspace's edit face.
 struct IMultiuserWorkspaceEdit : IUnknown {
@@ -71,15 +73,6 @@ struct IDatasetItemList : IUnknown {
 
 protected:
     ~IDatasetItemList() = default;
-};
-
-// A dataset's value source, handed to the local-database test.
-struct IDatasetValueSource : IUnknown {
-    static constexpr IID iid = MakeGuid("{1AFCDB31-AC09-11D2-8A1E-006097AFF44E}");
-    virtual HRESULT get_Value(LONG* value) = 0;
-
-protected:
-    ~IDatasetValueSource() = default;
 };
 
 // The kind code of a table.

@@ -40,6 +40,7 @@
 
 // Window handles are 32-bit numbers at these interfaces; 0 for none.
 
+struct IPropertySet;
 struct IUID;
 struct ITable;
 struct IFeatureClass;
@@ -193,15 +194,23 @@ protected:
     ~IWorkspaceFactoryToggle() = default;
 };
 
-// A factory's second face: slot 7 brings the factory's own state up to date
-// with the application's (its workspaces opened again when next asked).
+// A factory's second face: slot 6 reads a connection text into connection
+// properties ("DATABASE=<path>"; E_INVALIDARG for any other text), slot 7
+// brings the factory's own state up to date with the application's (its
+// workspaces opened again when next asked). A factory answers what it has
+// and E_NOTIMPL for the rest.
 struct IWorkspaceFactory2 : IUnknown {
     static constexpr IID iid = MakeGuid("{F173FC17-D63A-11D1-AA81-00C04FA33A15}");
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_3)
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_4)
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_5)
-    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_6)
-    virtual HRESULT SyncWithApplication() = 0;
+    virtual HRESULT ReadConnectionProperties(BSTR, IPropertySet** properties)
+    {
+        if (properties)
+            *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT SyncWithApplication() { return E_NOTIMPL; }
 
 protected:
     ~IWorkspaceFactory2() = default;

@@ -14,7 +14,7 @@
 // | IQueryDef                       | 4, 6 | put_Tables, put_SubFields; 9 Evaluate |
 // | IQueryCursor                    | 5    | NextRow                               |
 // | IQueryRow                       | 3    | get_Value (index)                     |
-// | IWorkspaceFactoryConnection     | 6    | ReadConnectionProperties (text)       |
+// | IWorkspaceFactory2              | 6    | ReadConnectionProperties (text; storefound/IWorkspace.h) |
 // | IWorkspaceFactoryLookup         | 3    | OpenedWorkspace (properties, 0)       |
 // | IStandardDataConnection         | 3, 5, 11 | connection text, factory code, dataset type |
 //
@@ -99,19 +99,6 @@ struct IQueryDef : IUnknown {
 
 protected:
     ~IQueryDef() = default;
-};
-
-struct IWorkspaceFactoryConnection : IUnknown {
-    static constexpr IID iid = MakeGuid("{F173FC17-D63A-11D1-AA81-00C04FA33A15}");
-    VELTRAXIS_RESERVED_SLOT(FactoryConnection3)
-    VELTRAXIS_RESERVED_SLOT(FactoryConnection4)
-    VELTRAXIS_RESERVED_SLOT(FactoryConnection5)
-    // "DATABASE=<path>" as connection properties; E_INVALIDARG for any
-    // other text.
-    virtual HRESULT ReadConnectionProperties(BSTR text, IPropertySet** properties) = 0;
-
-protected:
-    ~IWorkspaceFactoryConnection() = default;
 };
 
 struct IWorkspaceFactoryLookup : IUnknown {

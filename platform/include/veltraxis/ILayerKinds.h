@@ -42,6 +42,3 @@ protected:
     ~IGPElevationSurfaceLayer() = default;
 };
 
-// The graphics layer of a map, as the utilities object gives it for a
-// graphics layer value; only asked for.
-VELTRAXIS_MARKER_INTERFACE(IGraphicsMapLayer, "{7ED0EE1E-4509-4817-99DC-6BB123F7DFB0}")

@@ -8,8 +8,13 @@
 
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
-#include "gridfound/RasterBandProperties.h"
+#include "docmodel/RasterLayerConnection.h"
+#include "docmodel/SceneLayers.h"
+#include "storefound/ClassExtensions.h"
+#include "storefound/DatasetComponent.h"
+#include "storefound/RasterBandCollection.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/MapMemberFaces.h"
 
 struct IDataElement;
 struct IDataset;
@@ -52,8 +57,6 @@ VELTRAXIS_MARKER_INTERFACE(ICIMMapServerLayer, "{C1B917E7-0E6B-483C-8555-BD42C2A
 VELTRAXIS_MARKER_INTERFACE(ICIMInternetTiledLayer, "{A618BE5D-38AA-46ED-B45A-579A28C50CBB}")
 VELTRAXIS_MARKER_INTERFACE(ICIMTiledServiceLayer, "{8491A461-A6F6-4DEC-9167-019B5A3D9218}")
 VELTRAXIS_MARKER_INTERFACE(IMEKMLLayer, "{BE084314-CA45-404A-AC1C-22FF9DB379FC}")
-VELTRAXIS_MARKER_INTERFACE(ICIMSceneServiceLayer, "{A63EF7D0-D6CD-46A6-959F-FF582DAAABBE}")
-VELTRAXIS_MARKER_INTERFACE(ICIMSceneLayer, "{EAC4A608-5FD9-4828-82C8-972AC2BDCE50}")
 VELTRAXIS_MARKER_INTERFACE(ICIMGraphicsLayer, "{7ED0EE1E-4509-4817-99DC-6BB123F7DFB0}")
 VELTRAXIS_MARKER_INTERFACE(ICIMVectorTileLayer, "{62BC0AF7-CBA7-4F54-98AD-89F4215B8CC2}")
 VELTRAXIS_MARKER_INTERFACE(IMEBuildingSceneLayer, "{C898552E-7E07-49CA-92B7-903513069795}")
@@ -87,16 +90,6 @@ VELTRAXIS_NAMED_FACE(ICIMBuildingLayer, "{DB20EC41-BD37-4C11-871B-E60E3F151496}"
 VELTRAXIS_NAMED_FACE(ICIMBuildingDisciplineLayer, "{B5B0E29B-CFA9-45DF-AA2D-26A9D5A1C05A}")
 VELTRAXIS_NAMED_FACE(ICIMBuildingSceneLayer, "{083F08D0-EAD0-44F8-9C05-ED33B39F7219}")
 VELTRAXIS_NAMED_FACE(ICIMBuildingSceneDisciplineLayer, "{6509629E-7D82-45E9-9644-B0355A5A586E}")
-
-// A feature layer: its feature class (null when it has none). The map
-// member faces know the same identifier as the member's object.
-struct ICIMFeatureLayer : IUnknown {
-    static constexpr IID iid = MakeGuid("{E31254D4-23BC-4053-B6E6-60198607DB91}");
-    virtual HRESULT get_FeatureClass(IUnknown** featureClass) = 0;
-
-protected:
-    ~ICIMFeatureLayer() = default;
-};
 
 // A catalog layer's definition: its two sublayer paths (empty when unset).
 struct ICIMCatalogLayer : IUnknown {
@@ -142,15 +135,6 @@ protected:
     ~ICIMTraceNetworkLayer() = default;
 };
 
-// A dataset that keeps a data element of its own.
-struct IDatasetComponent : IUnknown {
-    static constexpr IID iid = MakeGuid("{5F636F00-4B3C-46EB-A684-C2D746357061}");
-    virtual HRESULT get_DataElement(IUnknown** element) = 0;
-
-protected:
-    ~IDatasetComponent() = default;
-};
-
 // A raster layer of the document model: its raster, and the name of its
 // value field.
 struct ICIMRasterLayer : IUnknown {
@@ -171,19 +155,7 @@ protected:
     ~IRasterLayerEx() = default;
 };
 
-// The connection of a raster layer to its data.
-struct IRasterLayerConnection : IUnknown {
-    static constexpr IID iid = MakeGuid("{CECCA884-AB48-41AE-900C-2F4E16CA130C}");
-    virtual HRESULT get_ConnectionState(LONG* state) = 0;
-    virtual HRESULT ResetConnection() = 0;
-    virtual HRESULT get_IsConnected(VARIANT_BOOL* connected) = 0;
-    virtual HRESULT Connect() = 0;
-
-protected:
-    ~IRasterLayerConnection() = default;
-};
-
-// A raster's bands (IRasterBandProperties) are in gridfound/RasterBandProperties.h.
+// A raster's bands (IRasterBandCollection) are in storefound/RasterBandCollection.h.
 
 // A raster built by a function: the function raster (null for none).
 struct IFunctionRasterSource : IUnknown {
@@ -192,15 +164,6 @@ struct IFunctionRasterSource : IUnknown {
 
 protected:
     ~IFunctionRasterSource() = default;
-};
-
-// A feature class's extensions: whether it holds the extension of a class.
-struct IClassExtensions : IUnknown {
-    static constexpr IID iid = MakeGuid("{1AFCDB31-AC09-11D2-8A1E-006097AFF44E}");
-    virtual HRESULT HasExtension(REFCLSID extension, VARIANT_BOOL* has) = 0;
-
-protected:
-    ~IClassExtensions() = default;
 };
 
 // A feature class's refusal flag: true when layers may not be made of it.

@@ -24,12 +24,12 @@ protected:
     ~IStandaloneTable() = default;
 };
 
-// A map member that holds an object of its own (a table, for a table
-// member).
-struct IMapMemberObject : IUnknown {
+// A map member that holds an object of its own: a feature layer's feature
+// class (null when it has none), a table member's table.
+struct ICIMFeatureLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{E31254D4-23BC-4053-B6E6-60198607DB91}");
-    virtual HRESULT get_Object(IUnknown** object) = 0;
+    virtual HRESULT get_FeatureClass(IUnknown** object) = 0;
 
 protected:
-    ~IMapMemberObject() = default;
+    ~ICIMFeatureLayer() = default;
 };
