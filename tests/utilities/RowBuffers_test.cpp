@@ -69,6 +69,20 @@ std::vector<BYTE> BytesOf(const VARIANT& value)
     return bytes;
 }
 
+Variant BytesVariant(const std::vector<BYTE>& bytes)
+{
+    Variant made;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(array);
+    made.get().vt = VT_ARRAY | VT_UI1;
+    made.get().parray = array;
+    return made;
+}
+
 class RowBuffersTest : public UtilitiesObjectTest {
 protected:
     void SetUp() override
@@ -244,6 +258,33 @@ protected:
         EXPECT_EQ(S_OK, Object()->PackRowsToBytes(Search(table).get(), count, &packed, bytes.put()));
         EXPECT_EQ(expectedRows, packed);
         return BytesOf(bytes.get());
+    }
+
+    // Packed rows unpacked through one buffer, shape field 1, into a new
+    // in-memory feature class of the source's fields; the buffer is left
+    // in buffer when given.
+    ComPtr<ITable> UnpackIntoMemoryCopy(ITable* source, const wchar_t* name, const std::vector<BYTE>& bytes, LONG rows,
+                                        ComPtr<IRowBuffer>* buffer = nullptr)
+    {
+        ComPtr<IFields> fields;
+        EXPECT_EQ(S_OK, source->get_Fields(fields.put()));
+        ComPtr<IWorkspace> workspace;
+        EXPECT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
+        ComPtr<IFeatureClass> made;
+        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(name).get(), fields.get(),
+                                                                                made.put()));
+        if (!made)
+            return {};
+        auto target = made.query<ITable>();
+        ComPtr<ICursor> insert;
+        EXPECT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
+        ComPtr<IRowBuffer> used;
+        EXPECT_EQ(S_OK, target->CreateRowBuffer(used.put()));
+        Variant packed = BytesVariant(bytes);
+        EXPECT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), used.get(), 1, &packed.get(), rows));
+        if (buffer)
+            *buffer = std::move(used);
+        return target;
     }
 
     std::filesystem::path folder_;
@@ -495,19 +536,6 @@ std::vector<std::vector<Variant>> RowsOf(ITable* table)
     return rows;
 }
 
-Variant BytesVariant(const std::vector<BYTE>& bytes)
-{
-    Variant made;
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-    void* data = nullptr;
-    SafeArrayAccessData(array, &data);
-    if (!bytes.empty())
-        std::memcpy(data, bytes.data(), bytes.size());
-    SafeArrayUnaccessData(array);
-    made.get().vt = VT_ARRAY | VT_UI1;
-    made.get().parray = array;
-    return made;
-}
 
 class UnpackTest : public RowBuffersTest {
 protected:
@@ -756,18 +784,9 @@ TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemor
     LONG fieldCount = 0;
     fields->get_FieldCount(&fieldCount);
 
-    ComPtr<IWorkspace> workspace;
-    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
-    ComPtr<IFeatureClass> made;
-    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(L"copy").get(), fields.get(),
-                                                                            made.put()));
-    auto target = made.query<ITable>();
-    ComPtr<ICursor> insert;
-    ASSERT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
-    ComPtr<IRowBuffer> buffer;
-    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
-    Variant packed = BytesVariant(bytes);
-    ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 3));
+    const ComPtr<ITable> target = UnpackIntoMemoryCopy(source.get(), L"copy", bytes, 3);
+    ASSERT_TRUE(target);
+    const auto made = target.query<IFeatureClass>();
 
     // Every record but the object ids packs again to the same bytes.
     const auto before = RecordsOf(bytes);
@@ -847,20 +866,9 @@ TEST_F(RowBuffersTest, ReusedRowsAndBuffersKeepNothingOfTheRowBefore)
 
     // One buffer takes every row: the row without a shape or text gets
     // none, and the rows after it their own.
-    ComPtr<IFields> fields;
-    ASSERT_EQ(S_OK, source->get_Fields(fields.put()));
-    ComPtr<IWorkspace> workspace;
-    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
-    ComPtr<IFeatureClass> made;
-    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(L"mixed").get(), fields.get(),
-                                                                            made.put()));
-    auto target = made.query<ITable>();
-    ComPtr<ICursor> insert;
-    ASSERT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
     ComPtr<IRowBuffer> buffer;
-    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
-    Variant packed = BytesVariant(bytes);
-    ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 4));
+    const ComPtr<ITable> target = UnpackIntoMemoryCopy(source.get(), L"mixed", bytes, 4, &buffer);
+    ASSERT_TRUE(target && buffer);
     const auto after = RecordsOf(Pack(target.get(), 10, 4));
     ASSERT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size(); ++i)
