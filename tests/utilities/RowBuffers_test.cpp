@@ -871,9 +871,11 @@ TEST_F(RowBuffersTest, ReusedRowsAndBuffersKeepNothingOfTheRowBefore)
     ASSERT_TRUE(target && buffer);
     const auto after = RecordsOf(Pack(target.get(), 10, 4));
     ASSERT_EQ(before.size(), after.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (i % 3 != 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i % 3 != 0) {
             EXPECT_EQ(before[i], after[i]) << i;
+        }
+    }
     // The shape a buffer is left holding is the last row's.
     ComPtr<IGeometry> last;
     ASSERT_EQ(S_OK, buffer.query<IFeatureBuffer>()->get_Shape(last.put()));
