@@ -7,7 +7,10 @@
 
 #include <ogr_geometry.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -265,7 +268,153 @@ HRESULT ParseWkb(const BYTE* bytes, std::size_t size, GeometryPtr& geometry, std
     return S_OK;
 }
 
+// Reads little-endian WKB, never past its end.
+class WkbScan {
+public:
+    WkbScan(const BYTE* bytes, std::size_t size) noexcept : bytes_(bytes), size_(size) {}
+
+    bool AtEnd() const noexcept { return position_ == size_; }
+    // A geometry's header: little-endian order and an ISO type code, as
+    // its base type, its count of coordinates a point and whether they hold
+    // Z and M.
+    bool Header(std::uint32_t& base, std::size_t& dimensions, bool& hasZ, bool& hasM) noexcept
+    {
+        std::uint32_t code = 0;
+        if (size_ - position_ < 5 || bytes_[position_] != 1)
+            return false;
+        ++position_;
+        if (!Count(code) || code >= 4000)
+            return false;
+        base = code % 1000;
+        hasZ = code / 1000 == 1 || code / 1000 == 3;
+        hasM = code / 1000 >= 2;
+        dimensions = 2 + (hasZ ? 1 : 0) + (hasM ? 1 : 0);
+        return true;
+    }
+    bool Count(std::uint32_t& count) noexcept
+    {
+        if (size_ - position_ < 4)
+            return false;
+        count = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            count |= static_cast<std::uint32_t>(bytes_[position_ + i]) << (8 * i);
+        position_ += 4;
+        return true;
+    }
+    // count points of finite coordinates; start is where they begin.
+    bool Points(std::size_t count, std::size_t dimensions, const BYTE*& start) noexcept
+    {
+        const std::size_t width = 8 * dimensions;
+        if ((size_ - position_) / width < count)
+            return false;
+        start = bytes_ + position_;
+        for (std::size_t i = 0; i < count * dimensions; ++i)
+            if (!std::isfinite(Coordinate(start, i)))
+                return false;
+        position_ += count * width;
+        return true;
+    }
+    static double Coordinate(const BYTE* start, std::size_t i) noexcept
+    {
+        double value = 0;
+        std::memcpy(&value, start + 8 * i, sizeof value);
+        return value;
+    }
+
+private:
+    const BYTE* bytes_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+// A closed ring's turn, as the polygon writer above takes it: twice its
+// signed area without the closing point, at least 0 counter-clockwise.
+bool RingTurnsLeft(const BYTE* start, std::size_t count, std::size_t dimensions) noexcept
+{
+    double sum = 0;
+    const std::size_t open = count - 1;
+    for (std::size_t i = 0; i < open; ++i) {
+        const std::size_t j = i + 1 < open ? i + 1 : 0;
+        const double ax = WkbScan::Coordinate(start, i * dimensions);
+        const double ay = WkbScan::Coordinate(start, i * dimensions + 1);
+        const double bx = WkbScan::Coordinate(start, j * dimensions);
+        const double by = WkbScan::Coordinate(start, j * dimensions + 1);
+        sum += ax * by - bx * ay;
+    }
+    return sum >= 0;
+}
+
+// A polygon's rings: each of at least two points, its last the same bytes
+// as its first (a shape drops it and writes the first again), and the ones
+// after the first turning against it (so that the rings stay one polygon).
+bool IsPolygonForm(WkbScan& scan, std::size_t dimensions) noexcept
+{
+    std::uint32_t rings = 0;
+    if (!scan.Count(rings) || rings == 0)
+        return false;
+    bool outerTurnsLeft = false;
+    std::size_t vertices = 0;
+    for (std::uint32_t r = 0; r < rings; ++r) {
+        std::uint32_t count = 0;
+        const BYTE* start = nullptr;
+        if (!scan.Count(count) || count < 2 || !scan.Points(count, dimensions, start))
+            return false;
+        const std::size_t width = 8 * dimensions;
+        if (std::memcmp(start, start + (count - 1) * width, width) != 0)
+            return false;
+        vertices += count - 1;
+        if (vertices > static_cast<std::size_t>(kMaxShapeVertices))
+            return false;
+        const bool turnsLeft = RingTurnsLeft(start, count, dimensions);
+        if (r == 0)
+            outerTurnsLeft = turnsLeft;
+        else if (turnsLeft == outerTurnsLeft)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsShapeFormWkb(const BYTE* bytes, std::size_t size, kavoGeometryType& kind) noexcept
+{
+    kind = kavoGeometryNull;
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (!bytes)
+        return false;
+    WkbScan scan(bytes, size);
+    std::uint32_t base = 0;
+    std::size_t dimensions = 0;
+    bool hasZ = false;
+    bool hasM = false;
+    if (!scan.Header(base, dimensions, hasZ, hasM))
+        return false;
+    const BYTE* start = nullptr;
+    std::uint32_t count = 0;
+    bool form = false;
+    switch (base) {
+    case wkbPoint:
+        form = scan.Points(1, dimensions, start);
+        kind = kavoGeometryPoint;
+        break;
+    case wkbLineString:
+        form = scan.Count(count) && count <= static_cast<std::uint32_t>(kMaxShapeVertices) &&
+               scan.Points(count, dimensions, start);
+        kind = kavoGeometryPolyline;
+        break;
+    case wkbPolygon:
+        form = IsPolygonForm(scan, dimensions);
+        kind = kavoGeometryPolygon;
+        break;
+    default:
+        break;
+    }
+    if (form && scan.AtEnd())
+        return true;
+    kind = kavoGeometryNull;
+    return false;
+}
 
 kavoGeometryType ShapeKindOfWkb(int flatType) noexcept
 {
@@ -294,9 +443,69 @@ kavoGeometryType ShapeKindOfWkb(int flatType) noexcept
     }
 }
 
+HRESULT MakeShapeOfFormWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference,
+                           IGeometry** shape)
+{
+    CLEAR_OUT_OR_RETURN(shape);
+    kavoGeometryType kind = kavoGeometryNull;
+    if (!IsShapeFormWkb(bytes, size, kind))
+        return S_FALSE;
+    return kavo::Boundary([&]() -> HRESULT {
+        WkbScan scan(bytes, size);
+        std::uint32_t base = 0;
+        std::size_t dimensions = 0;
+        VertexMeasures measures;
+        scan.Header(base, dimensions, measures.hasZ, measures.hasM);
+        std::vector<Vertex> vertices;
+        std::vector<LONG> breaks;
+        // The points of a part; the form is checked, so every read holds.
+        const auto addPart = [&](std::size_t count, std::size_t kept) {
+            const BYTE* start = nullptr;
+            scan.Points(count, dimensions, start);
+            if (!vertices.empty())
+                breaks.push_back(static_cast<LONG>(vertices.size()));
+            for (std::size_t i = 0; i < kept; ++i) {
+                const std::size_t at = i * dimensions;
+                vertices.emplace_back(WkbScan::Coordinate(start, at), WkbScan::Coordinate(start, at + 1));
+                if (measures.hasZ)
+                    measures.zs.push_back(WkbScan::Coordinate(start, at + 2));
+                if (measures.hasM)
+                    measures.ms.push_back(WkbScan::Coordinate(start, at + 2 + (measures.hasZ ? 1 : 0)));
+            }
+        };
+        std::uint32_t count = 0;
+        switch (base) {
+        case wkbPoint:
+            addPart(1, 1);
+            break;
+        case wkbLineString:
+            scan.Count(count);
+            // An empty line takes its kind from where it is read.
+            if (count == 0)
+                return S_FALSE;
+            vertices.reserve(count);
+            addPart(count, count);
+            break;
+        default: {
+            std::uint32_t rings = 0;
+            scan.Count(rings);
+            for (std::uint32_t r = 0; r < rings; ++r) {
+                scan.Count(count);
+                // A ring's closing point is left out.
+                addPart(count, count - 1);
+            }
+            break;
+        }
+        }
+        return MakeShape(kind, std::move(vertices), std::move(breaks), std::move(measures), spatialReference, shape);
+    });
+}
+
 HRESULT MakeShapeOfWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference, IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
+    if (const HRESULT made = MakeShapeOfFormWkb(bytes, size, spatialReference, shape); made != S_FALSE)
+        return made;
     return kavo::Boundary([&]() -> HRESULT {
         GeometryPtr geometry;
         std::size_t consumed = 0;

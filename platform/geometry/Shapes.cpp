@@ -64,7 +64,7 @@ constexpr wchar_t kMAwareElement[] = L"MAware";
 constexpr wchar_t kPartStartElement[] = L"PartStart";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The most vertices a stream or an XML element may give one shape.
-constexpr LONG kMaxVertices = 1 << 24;
+constexpr LONG kMaxVertices = kMaxShapeVertices;
 
 // A number's bytes, least significant first.
 template <class Number>

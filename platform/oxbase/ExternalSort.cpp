@@ -24,28 +24,65 @@ struct ExternalSort::Run {
     }
     // Reads the next record of the run into current: S_OK with one, S_FALSE
     // at the run's clean end, E_FAIL when the file cannot be read or ends
-    // inside a record, so that a read error never passes for the end.
+    // inside a record, so that a read error never passes for the end. The
+    // file is read a chunk at a time.
     HRESULT Advance()
     {
         std::uint32_t length = 0;
-        const std::size_t read = std::fread(&length, 1, sizeof(length), file);
-        if (read == 0 && std::feof(file) && !std::ferror(file))
-            return S_FALSE;
-        RETURN_HR_IF(E_FAIL, read != sizeof(length));
-        current.resize(length);
-        RETURN_HR_IF(E_FAIL, length != 0 && std::fread(current.data(), 1, length, file) != length);
+        const HRESULT head = Buffer(sizeof(length));
+        RETURN_IF_FAILED(head);
+        if (head == S_FALSE)
+            return read.size() == readAt ? S_FALSE : E_FAIL;
+        std::memcpy(&length, read.data() + readAt, sizeof(length));
+        readAt += sizeof(length);
+        const HRESULT body = Buffer(length);
+        RETURN_IF_FAILED(body);
+        RETURN_HR_IF(E_FAIL, body == S_FALSE);
+        current.assign(read.begin() + static_cast<std::ptrdiff_t>(readAt),
+                       read.begin() + static_cast<std::ptrdiff_t>(readAt + length));
+        readAt += length;
         return S_OK;
     }
+    // At least count bytes read ahead: S_OK, S_FALSE when the file ends
+    // first, E_FAIL when it cannot be read.
+    HRESULT Buffer(std::size_t count)
+    {
+        if (read.size() - readAt >= count)
+            return S_OK;
+        read.erase(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(readAt));
+        readAt = 0;
+        const std::size_t kept = read.size();
+        read.resize(std::max(count, kReadChunk));
+        read.resize(kept + std::fread(read.data() + kept, 1, read.size() - kept, file));
+        RETURN_HR_IF(E_FAIL, std::ferror(file) != 0);
+        return read.size() >= count ? S_OK : S_FALSE;
+    }
+    // Records are gathered and written a chunk at a time.
     bool Write(const BYTE* record, std::size_t length)
     {
         const auto count = static_cast<std::uint32_t>(length);
-        return std::fwrite(&count, sizeof(count), 1, file) == 1 &&
-               (length == 0 || std::fwrite(record, 1, length, file) == length);
+        const auto* prefix = reinterpret_cast<const BYTE*>(&count);
+        pending.insert(pending.end(), prefix, prefix + sizeof(count));
+        if (length != 0)
+            pending.insert(pending.end(), record, record + length);
+        return pending.size() < kWriteChunk || Drain();
     }
-    bool Rewind() { return std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+    bool Drain()
+    {
+        const bool written = pending.empty() || std::fwrite(pending.data(), 1, pending.size(), file) == pending.size();
+        pending.clear();
+        return written;
+    }
+    bool Rewind() { return Drain() && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+
+    static constexpr std::size_t kWriteChunk = 64 * 1024;
+    static constexpr std::size_t kReadChunk = 8 * 1024;
 
     std::FILE* file = nullptr;
     std::vector<BYTE> current;
+    std::vector<BYTE> pending;
+    std::vector<BYTE> read;
+    std::size_t readAt = 0;
 };
 
 namespace {

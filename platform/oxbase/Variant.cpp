@@ -3,13 +3,16 @@
 #include "com/com_ptr.h"
 #include "com/errors.h"
 #include "com/locale.h"
+#include "com/utf8.h"
 #include "com/variant_convert.h"
 #include "oxbase/BString.h"
 #include "oxbase/StreamHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 Variant::Variant(const VARIANT& source)
 {
@@ -57,6 +60,24 @@ Variant Variant::FromString(std::wstring_view text)
     if (!b)
         throw std::bad_alloc();
     return Make(VT_BSTR, [&](VARIANT& v) { v.bstrVal = b; });
+}
+
+std::optional<Variant> Variant::FromUtf8(std::string_view bytes, bool strict)
+{
+    // Plain ASCII, most texts, is widened straight into the BSTR.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(bytes.size()));
+        if (!b)
+            throw std::bad_alloc();
+        std::copy(bytes.begin(), bytes.end(), b);
+        return Make(VT_BSTR, [&](VARIANT& v) { v.bstrVal = b; });
+    }
+    if (!strict)
+        return FromString(WideFromUtf8(bytes));
+    std::wstring text;
+    if (!WideFromUtf8(bytes, text))
+        return std::nullopt;
+    return FromString(text);
 }
 
 Variant Variant::FromBSTR(BSTR text)

@@ -178,6 +178,27 @@ HRESULT NewField(const Column& column, LONG length, LONG precision, LONG scale, 
     return edit.query(field);
 }
 
+// A value of a plain type written over the one held, without a temporary.
+template <class Fill>
+void SetPlain(Variant& value, VARTYPE type, Fill fill)
+{
+    value.Clear();
+    VARIANT& v = value.get();
+    v.vt = type;
+    fill(v);
+}
+
+// A text's UTF-8 (lenient) in a buffer kept for the next text; plain ASCII
+// is narrowed straight into it.
+const char* Utf8Into(std::wstring_view text, std::string& buffer)
+{
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }))
+        buffer.assign(text.begin(), text.end());
+    else
+        buffer = Utf8FromWide(text);
+    return buffer.c_str();
+}
+
 // Days and time of day as a variant date, and back.
 HRESULT DateOf(int year, int month, int day, int hour, int minute, float second, DATE& date)
 {
@@ -341,8 +362,15 @@ constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F9187439
 
 class RowObject final
     : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
-                                      platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage> {
+                                      platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage,
+                                      IRowShapeBytes> {
 public:
+    // Where the row's shape bytes came from: the WKB read from a feature
+    // (its entry and shape object made of them as a read makes them; no
+    // bytes for a feature without one), or the bytes of a shape given (its
+    // entry and shape object one shape).
+    enum class HeldShape { Made, ReadBytes, GivenBytes };
+
     void Init(ComPtr<TableObject> table, std::vector<Variant> values, GIntBig fid, bool isNew)
     {
         table_ = std::move(table);
@@ -354,10 +382,16 @@ public:
     // feature); the markers start again at 0.
     void Fill(std::vector<Variant> values)
     {
+        DropHeldShape();
         entries_.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
             entries_[i] = ValueEntry{std::move(values[i])};
     }
+    // Refills the entries in place from a feature, left-out columns
+    // VT_EMPTY and the markers at 0. With shapeAsBytes the shape is kept as
+    // its WKB until asked for (unless the entries are out to a caller, who
+    // reads them as they stand).
+    HRESULT Read(OGRFeatureH feature, const std::vector<bool>& fetched, bool shapeAsBytes);
     void SetFid(GIntBig fid)
     {
         fid_ = fid;
@@ -379,22 +413,42 @@ public:
 
     HRESULT FillMemoryBlob(IMemoryBlob* blob) override;
 
+    HRESULT ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
+                         ULONG* size) override;
+    HRESULT PutShapeBytes(const BYTE* wkb, ULONG size) override;
+
+    // The shape field's entry, the shape object, or both, made of the
+    // bytes they still stand for.
+    HRESULT MakeEntry();
+    HRESULT MakeObject();
+    HRESULT MakeShape();
+    // Whether the shape field's entry still stands for the shape bytes.
+    bool EntryHeld() const noexcept { return heldShape_ != HeldShape::Made && entryHeld_; }
+    bool ShapeIndex(LONG index) const noexcept;
+    const std::vector<BYTE>& shapeBytes() const noexcept { return shapeBytes_; }
+    const Variant& ValueAt(std::size_t index) const noexcept { return entries_[index].value; }
+    std::size_t size() const noexcept { return entries_.size(); }
+
 private:
     ~RowObject() override = default;
+    void DropHeldShape() noexcept
+    {
+        heldShape_ = HeldShape::Made;
+        entryHeld_ = false;
+        objectHeld_ = false;
+    }
+    void HoldShape(HeldShape from) noexcept
+    {
+        heldShape_ = from;
+        entryHeld_ = true;
+        objectHeld_ = true;
+    }
+    HRESULT MakeGiven();
 
     Variant& at(std::size_t index) { return entries_[index].value; }
 
 public:
     const TableObject* table() const noexcept { return table_.get(); }
-    // Copies of the values, for a writer.
-    std::vector<Variant> CopyValues() const
-    {
-        std::vector<Variant> values;
-        values.reserve(entries_.size());
-        for (const ValueEntry& entry : entries_)
-            values.push_back(entry.value);
-        return values;
-    }
 
 private:
     ComPtr<TableObject> table_;
@@ -402,6 +456,11 @@ private:
     std::vector<ValueEntry> entries_;
     GIntBig fid_ = OGRNullFID;
     bool isNew_ = true;
+    HeldShape heldShape_ = HeldShape::Made;
+    bool entryHeld_ = false;
+    bool objectHeld_ = false;
+    std::vector<BYTE> shapeBytes_; // its capacity kept across the rows a recycled row reads
+    bool entriesOut_ = false;      // the entries were handed out through a memory blob
 };
 
 class CursorObject final : public platform::PlatformObject<IFeatureCursor, platform::AnswerAs<ICursor, IFeatureCursor>> {
@@ -436,6 +495,7 @@ private:
     ~CursorObject() override = default;
     // The feature's shape into the row, when the search reads shapes.
     HRESULT ReadShape(OGRFeatureH feature, RowObject& row) const;
+    bool ShapeFetched() const;
 
     ComPtr<TableObject> table_;
     std::uint64_t id_ = 0;
@@ -470,14 +530,40 @@ public:
     HRESULT FindField(BSTR name, LONG* index) override;
 
 private:
-    ~InsertCursorObject() override { (void)Commit(); }
+    ~InsertCursorObject() override
+    {
+        (void)Commit();
+        if (feature_)
+            OGR_F_Destroy(feature_);
+    }
     HRESULT Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobalIds);
     HRESULT Commit();
+    // The feature the rows are written through, every field unset, no
+    // geometry and no id: one kept across the rows, made anew only for
+    // another definition of the layer's features.
+    OGRFeatureH CleanFeature(OGRLayerH layer)
+    {
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        if (feature_ && OGR_F_GetDefnRef(feature_) == definition) {
+            for (int i = 0; i < OGR_F_GetFieldCount(feature_); ++i)
+                OGR_F_UnsetField(feature_, i);
+            for (int i = 0; i < OGR_F_GetGeomFieldCount(feature_); ++i)
+                OGR_F_SetGeomFieldDirectly(feature_, i, nullptr);
+            OGR_F_SetFID(feature_, OGRNullFID);
+            OGR_F_SetStyleString(feature_, nullptr);
+            return feature_;
+        }
+        if (feature_)
+            OGR_F_Destroy(feature_);
+        feature_ = OGR_F_Create(definition);
+        return feature_;
+    }
 
     ComPtr<TableObject> table_;
     bool buffered_ = false;
     bool noTransactions_ = false; // the driver has none
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
+    OGRFeatureH feature_ = nullptr;
 };
 
 // A new spatial reference of a WKT text. Reading WKT is costly and every
@@ -663,17 +749,73 @@ public:
     // Writes the values that are not VT_EMPTY into the feature.
     HRESULT WriteFeature(const std::vector<Variant>& values, OGRFeatureH feature) const
     {
+        return WriteFeatureOf([&](std::size_t i) -> const Variant& { return values[i]; }, nullptr, feature);
+    }
+    // The same with the value of column i from valueAt(i), and the shape
+    // from its WKB when shapeBytes is given (none: no shape).
+    template <class ValueAt>
+    HRESULT WriteFeatureOf(ValueAt&& valueAt, const std::vector<BYTE>* shapeBytes, OGRFeatureH feature) const
+    {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const Column& column = columns_[i];
-            if (column.ogrIndex == kShapeColumn && !values[i].IsEmpty()) {
-                RETURN_IF_FAILED(WriteShape(values[i], feature));
+            if (column.ogrIndex == kShapeColumn && shapeBytes) {
+                RETURN_IF_FAILED(WriteShapeBytes(*shapeBytes, feature));
                 continue;
             }
-            if (column.ogrIndex < 0 || values[i].IsEmpty())
+            const Variant& value = valueAt(i);
+            if (column.ogrIndex == kShapeColumn && !value.IsEmpty()) {
+                RETURN_IF_FAILED(WriteShape(value, feature));
                 continue;
-            RETURN_IF_FAILED(WriteValue(values[i], column, feature));
+            }
+            if (column.ogrIndex < 0 || value.IsEmpty())
+                continue;
+            RETURN_IF_FAILED(WriteValue(value, column, feature));
         }
         return S_OK;
+    }
+    // A read feature's geometry as ISO WKB; none for a feature without one.
+    static HRESULT GeometryBytes(OGRFeatureH feature, std::vector<BYTE>& bytes)
+    {
+        bytes.clear();
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (!geometry)
+            return S_OK;
+        bytes.resize(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
+        RETURN_HR_IF(E_FAIL, OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data()) != OGRERR_NONE);
+        return S_OK;
+    }
+    // The shape entry and the shape object a read makes of a feature's
+    // geometry, made of its WKB (none: a feature without a geometry).
+    HRESULT EntryOfBytes(const std::vector<BYTE>& bytes, Variant& entry) const
+    {
+        if (bytes.empty()) {
+            entry = Variant::Null();
+            return S_OK;
+        }
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        return ShapeValueOfWkb(bytes.data(), bytes.size(), reference, entry);
+    }
+    HRESULT ObjectOfBytes(const std::vector<BYTE>& bytes, ComPtr<IGeometry>& shape) const
+    {
+        ISpatialReference* reference = nullptr;
+        RETURN_IF_FAILED(ShapeReference(reference));
+        if (bytes.empty())
+            return ShapeOfGeometry(nullptr, shapeType_, reference, shape.put());
+        // Bytes of a shape's own form make it straight, as a read of their
+        // geometry would.
+        if (const HRESULT made = platform::geometry::MakeShapeOfFormWkb(bytes.data(), bytes.size(), reference,
+                                                                        shape.put());
+            made != S_FALSE)
+            return made;
+        OGRGeometryH geometry = nullptr;
+        RETURN_HR_IF(E_FAIL, bytes.size() > 0x7FFFFFFF ||
+                                 OGR_G_CreateFromWkb(bytes.data(), nullptr, &geometry, static_cast<int>(bytes.size())) !=
+                                     OGRERR_NONE);
+        const HRESULT made =
+            kavo::Boundary([&] { return ShapeOfGeometry(geometry, shapeType_, reference, shape.put()); });
+        OGR_G_DestroyGeometry(geometry);
+        return made;
     }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
@@ -1171,37 +1313,42 @@ private:
         return accepted == OGRERR_NONE ? S_OK : E_INVALIDARG;
     }
 
+public:
+    // A column's value read from a feature.
     HRESULT ReadValue(OGRFeatureH feature, const Column& column, Variant& value) const
     {
         if (column.ogrIndex == kObjectIdColumn) {
             // An id beyond the 32-bit range keeps its value as VT_I8.
             const GIntBig fid = OGR_F_GetFID(feature);
             const bool wide = fid > 0x7FFFFFFF || fid < -0x7FFFFFFF - 1;
-            value = wide ? Variant::FromI8(fid) : Variant::FromI4(static_cast<LONG>(fid));
+            if (wide)
+                SetPlain(value, VT_I8, [&](VARIANT& v) { v.llVal = fid; });
+            else
+                SetPlain(value, VT_I4, [&](VARIANT& v) { v.lVal = static_cast<LONG>(fid); });
             return S_OK;
         }
         if (column.ogrIndex == kShapeColumn)
             return ShapeValue(OGR_F_GetGeometryRef(feature), value);
         const int i = column.ogrIndex;
         if (!OGR_F_IsFieldSetAndNotNull(feature, i)) {
-            value = Variant::Null();
+            SetPlain(value, VT_NULL, [](VARIANT&) {});
             return S_OK;
         }
         switch (column.type) {
         case kavoFieldTypeSmallInteger:
-            value = Variant::FromI2(static_cast<SHORT>(OGR_F_GetFieldAsInteger(feature, i)));
+            SetPlain(value, VT_I2, [&](VARIANT& v) { v.iVal = static_cast<SHORT>(OGR_F_GetFieldAsInteger(feature, i)); });
             return S_OK;
         case kavoFieldTypeInteger:
-            value = Variant::FromI4(OGR_F_GetFieldAsInteger(feature, i));
+            SetPlain(value, VT_I4, [&](VARIANT& v) { v.lVal = OGR_F_GetFieldAsInteger(feature, i); });
             return S_OK;
         case kavoFieldTypeSingle:
-            value = Variant::FromR4(static_cast<float>(OGR_F_GetFieldAsDouble(feature, i)));
+            SetPlain(value, VT_R4, [&](VARIANT& v) { v.fltVal = static_cast<float>(OGR_F_GetFieldAsDouble(feature, i)); });
             return S_OK;
         case kavoFieldTypeDouble:
-            value = Variant::FromR8(OGR_F_GetFieldAsDouble(feature, i));
+            SetPlain(value, VT_R8, [&](VARIANT& v) { v.dblVal = OGR_F_GetFieldAsDouble(feature, i); });
             return S_OK;
         case kavoFieldTypeBigInteger:
-            value = Variant::FromI8(OGR_F_GetFieldAsInteger64(feature, i));
+            SetPlain(value, VT_I8, [&](VARIANT& v) { v.llVal = OGR_F_GetFieldAsInteger64(feature, i); });
             return S_OK;
         case kavoFieldTypeDate:
         case kavoFieldTypeDateOnly:
@@ -1221,7 +1368,7 @@ private:
             RETURN_IF_FAILED(DateOf(year, month, day, hour, minute, second, date));
             if (column.type == kavoFieldTypeTimestampOffset)
                 return DateWithOffsetValue(date, static_cast<SHORT>(zone >= 2 ? (zone - 100) * 15 : 0), value);
-            value = Variant::FromDate(date);
+            SetPlain(value, VT_DATE, [&](VARIANT& v) { v.date = date; });
             return S_OK;
         }
         case kavoFieldTypeBlob: {
@@ -1229,13 +1376,16 @@ private:
             const GByte* bytes = OGR_F_GetFieldAsBinary(feature, i, &size);
             return BlobValueOf(bytes, static_cast<std::size_t>(std::max(size, 0)), value);
         }
-        default:
-            value = Variant::FromString(FromUtf8(OGR_F_GetFieldAsString(feature, i)));
+        default: {
+            const char* text = OGR_F_GetFieldAsString(feature, i);
+            value = *Variant::FromUtf8(text ? text : "", false);
             return S_OK;
+        }
         }
     }
 
-    static HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature)
+private:
+    HRESULT WriteValue(const Variant& value, const Column& column, OGRFeatureH feature) const
     {
         const int i = column.ogrIndex;
         if (value.vt() == VT_NULL) {
@@ -1296,9 +1446,7 @@ private:
             return S_OK;
         }
         default:
-            OGR_F_SetFieldString(feature, i, Utf8FromWide(std::wstring_view(v.bstrVal ? v.bstrVal : L"",
-                                                                       v.bstrVal ? SysStringLen(v.bstrVal) : 0))
-                                                 .c_str());
+            OGR_F_SetFieldString(feature, i, Utf8Into(BstrView(v.bstrVal), textBytes_));
             return S_OK;
         }
     }
@@ -1324,8 +1472,15 @@ private:
     {
         if (value.vt() == VT_NULL)
             return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
-        std::vector<BYTE> bytes;
-        RETURN_HR_IF(E_INVALIDARG, FAILED(ObjectValueBytes(value.get(), bytes)) || bytes.size() > 0x7FFFFFFF);
+        RETURN_HR_IF(E_INVALIDARG, FAILED(ObjectValueBytes(value.get(), shapeBytes_)) || shapeBytes_.empty());
+        return WriteShapeBytes(shapeBytes_, feature);
+    }
+    // A shape's WKB into the feature (none: no shape).
+    HRESULT WriteShapeBytes(const std::vector<BYTE>& bytes, OGRFeatureH feature) const
+    {
+        if (bytes.empty())
+            return OGR_F_SetGeometryDirectly(feature, nullptr) == OGRERR_NONE ? S_OK : E_FAIL;
+        RETURN_HR_IF(E_INVALIDARG, bytes.size() > 0x7FFFFFFF);
         OGRGeometryH geometry = nullptr;
         RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
                                                        static_cast<int>(bytes.size())) != OGRERR_NONE);
@@ -1346,6 +1501,9 @@ private:
     std::vector<Column> columns_;
     ComPtr<IFields> fields_;
     mutable ComPtr<ISpatialReference> shapeReference_;
+    // Kept across the rows one writes, so that their buffers are reused.
+    mutable std::string textBytes_;
+    mutable std::vector<BYTE> shapeBytes_;
     ComPtr<ISpatialReference> layerReference_;
     std::uint64_t reader_ = 0;
     std::uint64_t lastReader_ = 0;
@@ -1370,20 +1528,18 @@ HRESULT CursorObject::NextRow(IRow** row)
     }
     ++position_;
     const HRESULT made = kavo::Boundary([&]() -> HRESULT {
-        if (setup_.recycling && recycled_) {
-            std::vector<Variant> values;
-            RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
-            recycled_->Fill(std::move(values));
-            RETURN_IF_FAILED(ReadShape(feature, *recycled_));
-            recycled_->SetFid(OGR_F_GetFID(feature));
-            *row = ComPtr<RowObject>(recycled_).detach();
-            return S_OK;
+        ComPtr<RowObject> result = setup_.recycling ? recycled_ : ComPtr<RowObject>();
+        if (!result) {
+            result = ComPtr<RowObject>::attach(new RowObject);
+            result->Init(table_, {}, OGRNullFID, false);
         }
-        std::vector<Variant> values;
-        RETURN_IF_FAILED(table_->ReadFeature(feature, &setup_.fetched, values));
-        ComPtr<RowObject> result = ComPtr<RowObject>::attach(new RowObject);
-        result->Init(table_, std::move(values), OGR_F_GetFID(feature), false);
-        RETURN_IF_FAILED(ReadShape(feature, *result));
+        // The shape stays its bytes until asked for, unless it moves into
+        // another spatial reference.
+        const bool shapeAsBytes = !setup_.output && ShapeFetched();
+        RETURN_IF_FAILED(result->Read(feature, setup_.fetched, shapeAsBytes));
+        if (!result->EntryHeld())
+            RETURN_IF_FAILED(ReadShape(feature, *result));
+        result->SetFid(OGR_F_GetFID(feature));
         if (setup_.recycling)
             recycled_ = result;
         *row = result.detach();
@@ -1393,10 +1549,12 @@ HRESULT CursorObject::NextRow(IRow** row)
     return made;
 }
 
+bool CursorObject::ShapeFetched() const { return table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1]; }
+
 HRESULT CursorObject::ReadShape(OGRFeatureH feature, RowObject& row) const
 {
     ComPtr<IGeometry> shape;
-    if (table_->HasShape() && setup_.fetched.size() > 1 && setup_.fetched[1]) {
+    if (ShapeFetched()) {
         RETURN_IF_FAILED(table_->ShapeOf(feature, shape));
         if (setup_.output && shape)
             RETURN_IF_FAILED(shape->Project(setup_.output.get()));
@@ -1445,12 +1603,22 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
     const ComPtr<RowObject> held = ComPtr<RowObject>::attach(row);
     RETURN_HR_IF(E_INVALIDARG, held->table() != table_.get());
     return kavo::Boundary([&]() -> HRESULT {
-        std::vector<Variant> values = held->CopyValues();
+        // The buffer's values are written as they stand; only new global
+        // ids are values of their own.
         const std::vector<Column>& columns = table_->columns();
-        if (!keepGlobalIds)
-            RETURN_IF_FAILED(NewGlobalIds(columns, values));
+        RETURN_HR_IF(E_FAIL, held->size() != columns.size());
+        std::vector<Variant> ids;
+        if (!keepGlobalIds && std::any_of(columns.begin(), columns.end(), [](const Column& column) {
+                return column.type == kavoFieldTypeGlobalID;
+            })) {
+            ids.resize(columns.size());
+            RETURN_IF_FAILED(NewGlobalIds(columns, ids));
+        }
+        const auto valueAt = [&](std::size_t i) -> const Variant& {
+            return !ids.empty() && columns[i].type == kavoFieldTypeGlobalID ? ids[i] : held->ValueAt(i);
+        };
         for (std::size_t i = 0; i < columns.size(); ++i)
-            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && values[i].vt() == VT_NULL);
+            RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && valueAt(i).vt() == VT_NULL);
         RETURN_IF_FAILED(table_->Writable());
         // A buffered cursor writes its rows in a transaction of its own,
         // unless one is open already or the driver has none.
@@ -1464,13 +1632,13 @@ HRESULT InsertCursorObject::Add(IRowBuffer* buffer, VARIANT* id, bool keepGlobal
         }
         OGRLayerH layer = table_->layer();
         table_->Disturbed();
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRFeatureH feature = CleanFeature(layer);
         RETURN_HR_IF_NULL(E_OUTOFMEMORY, feature);
-        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeature(values, feature); });
+        const std::vector<BYTE>* shapeBytes = held->EntryHeld() ? &held->shapeBytes() : nullptr;
+        HRESULT inserted = kavo::Boundary([&] { return table_->WriteFeatureOf(valueAt, shapeBytes, feature); });
         if (SUCCEEDED(inserted))
             inserted = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE ? S_OK : E_FAIL;
         const GIntBig fid = OGR_F_GetFID(feature);
-        OGR_F_Destroy(feature);
         RETURN_IF_FAILED(inserted);
         if (id) {
             VariantClear(id);
@@ -1512,17 +1680,139 @@ HRESULT InsertCursorObject::FindField(BSTR name, LONG* index)
 // ---------------------------------------------------------------------------
 // Row
 
+HRESULT RowObject::Read(OGRFeatureH feature, const std::vector<bool>& fetched, bool shapeAsBytes)
+{
+    DropHeldShape();
+    const std::vector<Column>& columns = table_->columns();
+    entries_.resize(columns.size());
+    const HRESULT read = kavo::Boundary([&]() -> HRESULT {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            ValueEntry& entry = entries_[i];
+            entry.reserved = 0;
+            entry.setMarker = 0;
+            if (i < fetched.size() && !fetched[i]) {
+                entry.value.Clear();
+                continue;
+            }
+            if (columns[i].ogrIndex == kShapeColumn && shapeAsBytes && !entriesOut_) {
+                entry.value.Clear();
+                RETURN_IF_FAILED(table_->GeometryBytes(feature, shapeBytes_));
+                shape_.reset();
+                HoldShape(HeldShape::ReadBytes);
+                continue;
+            }
+            RETURN_IF_FAILED(table_->ReadValue(feature, columns[i], entry.value));
+        }
+        return S_OK;
+    });
+    if (FAILED(read)) {
+        DropHeldShape();
+        for (ValueEntry& entry : entries_)
+            entry.value.Clear();
+    }
+    return read;
+}
+
+bool RowObject::ShapeIndex(LONG index) const noexcept { return table_->HasShape() && index == 1; }
+
+// A given shape's entry and object are one shape.
+HRESULT RowObject::MakeGiven()
+{
+    ComPtr<IGeometry> shape;
+    RETURN_IF_FAILED(
+        platform::geometry::MakeShapeOfWkb(shapeBytes_.data(), shapeBytes_.size(), nullptr, shape.put()));
+    Variant entry;
+    entry.get().vt = VT_UNKNOWN;
+    entry.get().punkVal = shape.get();
+    shape->AddRef();
+    at(1) = std::move(entry);
+    shape_ = std::move(shape);
+    DropHeldShape();
+    return S_OK;
+}
+
+HRESULT RowObject::MakeEntry()
+{
+    if (!EntryHeld())
+        return S_OK;
+    return kavo::Boundary([&]() -> HRESULT {
+        if (heldShape_ == HeldShape::GivenBytes)
+            return MakeGiven();
+        Variant entry;
+        RETURN_IF_FAILED(table_->EntryOfBytes(shapeBytes_, entry));
+        at(1) = std::move(entry);
+        entryHeld_ = false;
+        return S_OK;
+    });
+}
+
+HRESULT RowObject::MakeObject()
+{
+    if (heldShape_ == HeldShape::Made || !objectHeld_)
+        return S_OK;
+    return kavo::Boundary([&]() -> HRESULT {
+        if (heldShape_ == HeldShape::GivenBytes)
+            return MakeGiven();
+        ComPtr<IGeometry> shape;
+        RETURN_IF_FAILED(table_->ObjectOfBytes(shapeBytes_, shape));
+        shape_ = std::move(shape);
+        objectHeld_ = false;
+        return S_OK;
+    });
+}
+
+HRESULT RowObject::MakeShape()
+{
+    RETURN_IF_FAILED(MakeEntry());
+    return MakeObject();
+}
+
+HRESULT RowObject::ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
+                                ULONG* size)
+{
+    RETURN_HR_IF(E_POINTER, !entries || !count || !shapeField || !wkb || !size);
+    *entries = reinterpret_cast<RowValueEntry*>(entries_.data());
+    *count = static_cast<ULONG>(entries_.size());
+    *shapeField = table_->HasShape() ? 1 : -1;
+    *wkb = nullptr;
+    *size = 0;
+    if (!EntryHeld())
+        return S_FALSE;
+    *wkb = shapeBytes_.data();
+    *size = static_cast<ULONG>(shapeBytes_.size());
+    return S_OK;
+}
+
+HRESULT RowObject::PutShapeBytes(const BYTE* wkb, ULONG size)
+{
+    kavoGeometryType kind = kavoGeometryNull;
+    RETURN_HR_IF(E_INVALIDARG, !platform::geometry::IsShapeFormWkb(wkb, size, kind));
+    RETURN_HR_IF(E_FAIL, !table_->HasShape() || entries_.size() < 2);
+    return kavo::Boundary([&]() -> HRESULT {
+        shapeBytes_.assign(wkb, wkb + size);
+        at(1).Clear();
+        shape_.reset();
+        HoldShape(HeldShape::GivenBytes);
+        // Entries out to a caller show the shape as it is.
+        return entriesOut_ ? MakeShape() : S_OK;
+    });
+}
+
 HRESULT RowObject::get_Value(LONG index, VARIANT* value)
 {
     RETURN_IF_NULL_OUT(value);
     VariantInit(value);
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    if (ShapeIndex(index))
+        RETURN_IF_FAILED(MakeEntry());
     return at(static_cast<std::size_t>(index)).CopyTo(value);
 }
 
 HRESULT RowObject::put_Value(LONG index, VARIANT value)
 {
     RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= entries_.size());
+    if (ShapeIndex(index))
+        RETURN_IF_FAILED(MakeShape());
     const Column& column = table_->columns()[static_cast<std::size_t>(index)];
     // A shape is taken as its WKB in a stream (as rows give shapes), or null.
     if (column.ogrIndex == kShapeColumn)
@@ -1585,6 +1875,7 @@ HRESULT RowObject::get_HasOID(VARIANT_BOOL* hasOID)
 HRESULT RowObject::Store()
 {
     RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !table_->OnThread());
+    RETURN_IF_FAILED(MakeEntry());
     const std::vector<Column>& columns = table_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         RETURN_HR_IF(E_INVALIDARG, columns[i].ogrIndex >= 0 && !columns[i].nullable && at(i).vt() == VT_NULL);
@@ -1630,6 +1921,7 @@ HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)
 HRESULT RowObject::get_Shape(IGeometry** shape)
 {
     CLEAR_OUT_OR_RETURN(shape);
+    RETURN_IF_FAILED(MakeObject());
     RETURN_HR_IF_NULL(E_FAIL, shape_);
     return shape_.copy_to(shape);
 }
@@ -1640,6 +1932,7 @@ HRESULT RowObject::putref_Shape(IGeometry* shape)
     for (std::size_t i = 0; i < columns.size() && i < entries_.size(); ++i) {
         if (columns[i].ogrIndex != kShapeColumn)
             continue;
+        DropHeldShape();
         Variant& entry = at(i);
         if (!shape) {
             entry = Variant::Null();
@@ -1660,6 +1953,10 @@ HRESULT RowObject::FillMemoryBlob(IMemoryBlob* blob)
     RETURN_HR_IF(E_POINTER, !blob);
     auto reference = QueryAs<IMemoryBlobReference>(blob);
     RETURN_HR_IF(E_INVALIDARG, !reference);
+    // A caller reading the entries straight sees every shape made, now and
+    // after the next reads.
+    RETURN_IF_FAILED(MakeShape());
+    entriesOut_ = true;
     return reference->ReferTo(reinterpret_cast<BYTE*>(entries_.data()),
                               static_cast<ULONG>(entries_.size() * sizeof(ValueEntry)), static_cast<IFeature*>(this));
 }

@@ -69,6 +69,20 @@ std::vector<BYTE> BytesOf(const VARIANT& value)
     return bytes;
 }
 
+Variant BytesVariant(const std::vector<BYTE>& bytes)
+{
+    Variant made;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(array);
+    made.get().vt = VT_ARRAY | VT_UI1;
+    made.get().parray = array;
+    return made;
+}
+
 class RowBuffersTest : public UtilitiesObjectTest {
 protected:
     void SetUp() override
@@ -244,6 +258,33 @@ protected:
         EXPECT_EQ(S_OK, Object()->PackRowsToBytes(Search(table).get(), count, &packed, bytes.put()));
         EXPECT_EQ(expectedRows, packed);
         return BytesOf(bytes.get());
+    }
+
+    // Packed rows unpacked through one buffer, shape field 1, into a new
+    // in-memory feature class of the source's fields; the buffer is left
+    // in buffer when given.
+    ComPtr<ITable> UnpackIntoMemoryCopy(ITable* source, const wchar_t* name, const std::vector<BYTE>& bytes, LONG rows,
+                                        ComPtr<IRowBuffer>* buffer = nullptr)
+    {
+        ComPtr<IFields> fields;
+        EXPECT_EQ(S_OK, source->get_Fields(fields.put()));
+        ComPtr<IWorkspace> workspace;
+        EXPECT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
+        ComPtr<IFeatureClass> made;
+        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(name).get(), fields.get(),
+                                                                                made.put()));
+        if (!made)
+            return {};
+        auto target = made.query<ITable>();
+        ComPtr<ICursor> insert;
+        EXPECT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
+        ComPtr<IRowBuffer> used;
+        EXPECT_EQ(S_OK, target->CreateRowBuffer(used.put()));
+        Variant packed = BytesVariant(bytes);
+        EXPECT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), used.get(), 1, &packed.get(), rows));
+        if (buffer)
+            *buffer = std::move(used);
+        return target;
     }
 
     std::filesystem::path folder_;
@@ -495,19 +536,6 @@ std::vector<std::vector<Variant>> RowsOf(ITable* table)
     return rows;
 }
 
-Variant BytesVariant(const std::vector<BYTE>& bytes)
-{
-    Variant made;
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
-    void* data = nullptr;
-    SafeArrayAccessData(array, &data);
-    if (!bytes.empty())
-        std::memcpy(data, bytes.data(), bytes.size());
-    SafeArrayUnaccessData(array);
-    made.get().vt = VT_ARRAY | VT_UI1;
-    made.get().parray = array;
-    return made;
-}
 
 class UnpackTest : public RowBuffersTest {
 protected:
@@ -756,18 +784,9 @@ TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemor
     LONG fieldCount = 0;
     fields->get_FieldCount(&fieldCount);
 
-    ComPtr<IWorkspace> workspace;
-    ASSERT_EQ(S_OK, Object()->GetInMemoryWorkspace(workspace.put()));
-    ComPtr<IFeatureClass> made;
-    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(BString(L"copy").get(), fields.get(),
-                                                                            made.put()));
-    auto target = made.query<ITable>();
-    ComPtr<ICursor> insert;
-    ASSERT_EQ(S_OK, target->Insert(VARIANT_TRUE, insert.put()));
-    ComPtr<IRowBuffer> buffer;
-    ASSERT_EQ(S_OK, target->CreateRowBuffer(buffer.put()));
-    Variant packed = BytesVariant(bytes);
-    ASSERT_EQ(S_OK, Object()->UnpackRowsFromBytes(insert.get(), buffer.get(), 1, &packed.get(), 3));
+    const ComPtr<ITable> target = UnpackIntoMemoryCopy(source.get(), L"copy", bytes, 3);
+    ASSERT_TRUE(target);
+    const auto made = target.query<IFeatureClass>();
 
     // Every record but the object ids packs again to the same bytes.
     const auto before = RecordsOf(bytes);
@@ -793,6 +812,80 @@ TEST_F(RowBuffersTest, AGeoPackageFeatureClassOfEveryTypeRoundTripsIntoAnInMemor
     LONG rings = 0;
     ASSERT_EQ(S_OK, shape.query<IGeometryCollection>()->get_GeometryCount(&rings));
     EXPECT_EQ(2, rings);
+}
+
+TEST_F(RowBuffersTest, ReusedRowsAndBuffersKeepNothingOfTheRowBefore)
+{
+    // Shapes of any kind: a point, none, a multipoint (whose bytes are not
+    // the form a shape writes), a point; a long text before a null and a
+    // shorter one.
+    const std::string path = (folder_ / "mixed.gpkg").string();
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "mixed", nullptr, wkbUnknown, nullptr);
+    OGRFieldDefnH label = OGR_Fld_Create("label", OFTString);
+    OGR_L_CreateField(layer, label, TRUE);
+    OGR_Fld_Destroy(label);
+    const std::pair<const char*, const char*> rows[] = {
+        {"POINT (1 2)", "a longer text"}, {nullptr, nullptr}, {"MULTIPOINT ((5 6))", "c"}, {"POINT (7 8)", "d"}};
+    for (const auto& [wkt, text] : rows) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        if (wkt) {
+            OGRGeometryH geometry = nullptr;
+            char* cursor = const_cast<char*>(wkt);
+            ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&cursor, nullptr, &geometry));
+            OGR_F_SetGeometryDirectly(feature, geometry);
+        }
+        if (text)
+            OGR_F_SetFieldString(feature, 0, text);
+        else
+            OGR_F_SetFieldNull(feature, 0);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    ComPtr<ITable> source = OpenTable(CLSID_SqlWorkspaceFactory, folder_ / "mixed.gpkg", L"mixed");
+    ASSERT_TRUE(source);
+
+    // A recycled row packs what a new row each time packs.
+    const std::vector<BYTE> bytes = Pack(source.get(), 10, 4);
+    ComPtr<ICursor> recycling;
+    ASSERT_EQ(S_OK, source->Search(nullptr, VARIANT_TRUE, recycling.put()));
+    LONG packedCount = 0;
+    Variant recycled;
+    ASSERT_EQ(S_OK, Object()->PackRowsToBytes(recycling.get(), 10, &packedCount, recycled.put()));
+    EXPECT_EQ(bytes, BytesOf(recycled.get()));
+    const auto before = RecordsOf(bytes);
+    ASSERT_EQ(12u, before.size());
+    EXPECT_EQ(Hex("0700 01000000 15000000 0101000000 000000000000f03f 0000000000000040"), before[1]);
+    EXPECT_EQ(Hex("ffff"), before[4]);
+    EXPECT_EQ(Hex("ffff"), before[5]);
+    EXPECT_EQ(Hex("0700 02000000"), std::vector<BYTE>(before[7].begin(), before[7].begin() + 6));
+    EXPECT_EQ(Hex("0400 01000000 64"), before[11]);
+
+    // One buffer takes every row: the row without a shape or text gets
+    // none, and the rows after it their own.
+    ComPtr<IRowBuffer> buffer;
+    const ComPtr<ITable> target = UnpackIntoMemoryCopy(source.get(), L"mixed", bytes, 4, &buffer);
+    ASSERT_TRUE(target && buffer);
+    const auto after = RecordsOf(Pack(target.get(), 10, 4));
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i % 3 != 0) {
+            EXPECT_EQ(before[i], after[i]) << i;
+        }
+    }
+    // The shape a buffer is left holding is the last row's.
+    ComPtr<IGeometry> last;
+    ASSERT_EQ(S_OK, buffer.query<IFeatureBuffer>()->get_Shape(last.put()));
+    const auto point = last.query<IPnt>();
+    ASSERT_TRUE(point);
+    double x = 0, y = 0;
+    point->get_X(&x);
+    point->get_Y(&y);
+    EXPECT_EQ(7, x);
+    EXPECT_EQ(8, y);
 }
 
 TEST_F(RowBuffersTest, AFileGeodatabaseFeatureClassRoundTripsBlockAndBytesIntoItsOwnWorkspace)

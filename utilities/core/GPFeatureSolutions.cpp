@@ -94,6 +94,10 @@ HRESULT AddResult(IArray* results, IUnknown* point, LONG first, LONG second)
 // input cursor and the result list.
 struct Scan {
     ComPtr<ISpatialReference> spatialReference;
+    // The shapes of one class share one spatial reference object: once it
+    // is known to equal the scan's, its shapes need no projecting.
+    ComPtr<ISpatialReference> sameReference;
+    bool sameReferenceTried = false;
     double tolerance = 0;
     ComPtr<IFeatureCursor> cursor;
     ComPtr<IArray> results;
@@ -137,6 +141,33 @@ HRESULT HandOut(Scan& scan, IArray** results)
     return scan.results.query_to(results);
 }
 
+// Whether two spatial references are equal.
+bool SameReference(ISpatialReference* a, ISpatialReference* b)
+{
+    auto clone = QueryAs<IClone>(a);
+    auto other = QueryAs<IClone>(b);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    return clone && other && SUCCEEDED(clone->IsEqual(other.get(), &equal)) && equal != VARIANT_FALSE;
+}
+
+// The shape projected into the scan's spatial reference; a shape in the one
+// already found equal to it only takes the scan's, as projecting does.
+HRESULT IntoScanReference(Scan& scan, IGeometry* shape)
+{
+    ComPtr<ISpatialReference> own;
+    RETURN_IF_FAILED(shape->get_SpatialReference(own.put()));
+    if (own && own.get() == scan.sameReference.get())
+        return shape->putref_SpatialReference(scan.spatialReference.get());
+    if (own && !scan.sameReferenceTried) {
+        scan.sameReferenceTried = true;
+        if (SameReference(own.get(), scan.spatialReference.get())) {
+            scan.sameReference = own;
+            return shape->putref_SpatialReference(scan.spatialReference.get());
+        }
+    }
+    return shape->Project(scan.spatialReference.get());
+}
+
 // The next input feature with a valid shape, projected into the scan's
 // spatial reference; S_FALSE after the last.
 HRESULT NextShape(Scan& scan, ComPtr<IFeature>& feature, ComPtr<IGeometry>& shape, std::int64_t& id)
@@ -154,7 +185,7 @@ HRESULT NextShape(Scan& scan, ComPtr<IFeature>& feature, ComPtr<IGeometry>& shap
         shape.reset();
         if (FAILED(feature->get_Shape(shape.put())) || !GPFunctionBase::IsGeometryValid(shape.get()))
             continue;
-        if (scan.spatialReference && FAILED(shape->Project(scan.spatialReference.get())))
+        if (scan.spatialReference && FAILED(IntoScanReference(scan, shape.get())))
             continue;
         return S_OK;
     }
@@ -265,8 +296,9 @@ HRESULT NewPoint(double x, double y, ISpatialReference* spatialReference, ComPtr
 
 using Record = std::vector<BYTE>;
 
+// A group's records one after another, in the sort's order.
 struct Group {
-    std::vector<Record> records;
+    std::vector<BYTE> records;
     double minY = 0;
     double maxY = 0;
 };
@@ -283,14 +315,15 @@ public:
             started_ = true;
             column_ = column;
         }
-        Record copy(record, record + sort_.recordSize);
         const double y = FeatureSortY(record);
-        if (!current_.empty() && Meet(current_.back().records.back(), copy)) {
-            current_.back().records.push_back(std::move(copy));
+        const std::size_t size = sort_.recordSize;
+        if (!current_.empty() && Meet(current_.back().records.data() + current_.back().records.size() - size, record)) {
+            current_.back().records.insert(current_.back().records.end(), record, record + size);
             current_.back().maxY = y;
             return S_OK;
         }
-        current_.push_back(Group{{std::move(copy)}, y, y});
+        current_.push_back(Group{NewRecords(), y, y});
+        current_.back().records.assign(record, record + size);
         return S_OK;
     }
 
@@ -301,21 +334,39 @@ public:
     }
 
 private:
-    bool Meet(const Record& a, const Record& b)
+    bool Meet(const BYTE* a, const BYTE* b)
     {
         sort_.shapeOnly = 1;
         sort_.compareKeysOnly = 0;
-        const int order = sort_.Compare({static_cast<LONG>(a.size()), a.data()}, {static_cast<LONG>(b.size()), b.data()});
+        const auto size = static_cast<LONG>(sort_.recordSize);
+        const int order = sort_.Compare({size, a}, {size, b});
         sort_.shapeOnly = 0;
         return order == 0 && sort_.shapesMatched != 0;
     }
     bool GroupsMeet(const Group& a, const Group& b)
     {
-        for (const Record& r : a.records)
-            for (const Record& s : b.records)
-                if (Meet(r, s))
+        const std::size_t size = sort_.recordSize;
+        for (std::size_t r = 0; r < a.records.size(); r += size)
+            for (std::size_t q = 0; q < b.records.size(); q += size)
+                if (Meet(a.records.data() + r, b.records.data() + q))
                     return true;
         return false;
+    }
+    // Record storage of groups that are done is used again, so that the
+    // scan does not allocate a group's records anew.
+    std::vector<BYTE> NewRecords()
+    {
+        if (spare_.empty())
+            return {};
+        std::vector<BYTE> records = std::move(spare_.back());
+        spare_.pop_back();
+        records.clear();
+        return records;
+    }
+    void Recycle(std::vector<BYTE>& records)
+    {
+        if (records.capacity() != 0)
+            spare_.push_back(std::move(records));
     }
 
     // The finished column's groups join those of the column before them
@@ -358,8 +409,10 @@ private:
                 Group& into = merged[slot[r]];
                 into.minY = std::min(into.minY, g.minY);
                 into.maxY = std::max(into.maxY, g.maxY);
-                for (Record& record : g.records)
-                    into.records.push_back(std::move(record));
+                if (into.records.empty())
+                    into.records = NewRecords();
+                into.records.insert(into.records.end(), g.records.begin(), g.records.end());
+                Recycle(g.records);
             }
             // A set with no member in the current column is done now.
             std::vector<Group> still;
@@ -396,27 +449,32 @@ private:
     }
 
     // A group of exactly two endpoints of two features whose keys agree.
-    HRESULT Emit(const Group& group)
+    HRESULT Emit(Group& group)
     {
-        if (group.records.size() != 2)
+        const HRESULT emitted = EmitPair(group);
+        Recycle(group.records);
+        return emitted;
+    }
+    HRESULT EmitPair(const Group& group)
+    {
+        const std::size_t size = sort_.recordSize;
+        if (group.records.size() != 2 * size)
             return S_OK;
-        const Record& earlier = group.records[0];
-        const Record& later = group.records[1];
-        if (FeatureSortId(earlier.data()) == FeatureSortId(later.data()))
+        const BYTE* earlier = group.records.data();
+        const BYTE* later = earlier + size;
+        if (FeatureSortId(earlier) == FeatureSortId(later))
             return S_OK;
         sort_.compareKeysOnly = 1;
-        const int order = sort_.Compare({static_cast<LONG>(earlier.size()), earlier.data()},
-                                        {static_cast<LONG>(later.size()), later.data()});
+        const int order = sort_.Compare({static_cast<LONG>(size), earlier}, {static_cast<LONG>(size), later});
         sort_.compareKeysOnly = 0;
         if (order != 0)
             return S_OK;
         LONG first = 0;
         LONG second = 0;
-        RETURN_IF_FAILED(LowId(FeatureSortId(earlier.data()), first));
-        RETURN_IF_FAILED(LowId(FeatureSortId(later.data()), second));
+        RETURN_IF_FAILED(LowId(FeatureSortId(earlier), first));
+        RETURN_IF_FAILED(LowId(FeatureSortId(later), second));
         ComPtr<IPoint> point;
-        RETURN_IF_FAILED(NewPoint(FeatureSortX(earlier.data()), FeatureSortY(earlier.data()),
-                                  scan_.spatialReference.get(), point));
+        RETURN_IF_FAILED(NewPoint(FeatureSortX(earlier), FeatureSortY(earlier), scan_.spatialReference.get(), point));
         return AddResult(scan_.results.get(), point.get(), first, second);
     }
 
@@ -428,6 +486,7 @@ private:
     double previousColumn_ = 0;
     std::vector<Group> previous_;
     std::vector<Group> current_;
+    std::vector<std::vector<BYTE>> spare_;
 };
 
 // The keys of the pair scan: the shape key, then one per field of the

@@ -4,6 +4,7 @@
 #include "com/utf8.h"
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
+#include "geometry/ShapeParts.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/DateWithOffset.h"
@@ -11,8 +12,10 @@
 #include "toolrunner/UnixTime.h"
 #include "utilities/core/UtilitiesHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kavo::packed {
@@ -71,22 +74,46 @@ bool AsType(const VARIANT& value, VARTYPE type, Variant& converted)
     return SUCCEEDED(Variant(value).ChangeTypeTo(converted, type, true));
 }
 
+// A text's UTF-8 straight into the bytes: plain ASCII as it stands, other
+// text through the strict encoder.
 bool WriteText(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& text)
 {
-    std::string utf8;
     const std::wstring_view wide(text.bstrVal ? text.bstrVal : L"", text.bstrVal ? SysStringLen(text.bstrVal) : 0);
+    if (std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        if (wide.size() > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        AppendTag(bytes, tag);
+        Append(bytes, static_cast<std::uint32_t>(wide.size()));
+        const std::size_t start = bytes.size();
+        bytes.resize(start + wide.size());
+        std::transform(wide.begin(), wide.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                       [](wchar_t c) { return static_cast<BYTE>(c); });
+        return true;
+    }
+    std::string utf8;
     if (!Utf8FromWide(wide, utf8))
         return false;
     return AppendRun(bytes, tag, reinterpret_cast<const BYTE*>(utf8.data()), utf8.size());
 }
 
+// A number of the variant type, written from the value itself when it is of
+// that type (or a narrower integer for a 64-bit one), else converted.
 bool WriteFixed(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value, VARTYPE type, std::size_t width)
 {
+    const VARIANT* source = &value;
     Variant converted;
-    if (!AsType(value, type, converted))
-        return false;
+    LONGLONG widened = 0;
+    if (type == VT_I8 && (value.vt == VT_I4 || value.vt == VT_I2)) {
+        widened = value.vt == VT_I4 ? value.lVal : value.iVal;
+    } else if (value.vt != type) {
+        if (!AsType(value, type, converted))
+            return false;
+        source = &converted.get();
+    }
     AppendTag(bytes, tag);
-    const auto* data = reinterpret_cast<const BYTE*>(&converted.get().llVal);
+    const auto* data = type == VT_I8 && source == &value && value.vt != VT_I8
+                           ? reinterpret_cast<const BYTE*>(&widened)
+                           : reinterpret_cast<const BYTE*>(&source->llVal);
     bytes.insert(bytes.end(), data, data + width);
     return true;
 }
@@ -99,6 +126,8 @@ bool WriteBig(std::vector<BYTE>& b, std::uint16_t t, const VARIANT& v) { return 
 
 bool WriteString(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value)
 {
+    if (value.vt == VT_BSTR)
+        return WriteText(bytes, tag, value);
     Variant text;
     return AsType(value, VT_BSTR, text) && WriteText(bytes, tag, text.get());
 }
@@ -124,6 +153,13 @@ IUnknown* ObjectOf(const VARIANT& value) noexcept
     return value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH ? value.punkVal : nullptr;
 }
 
+void WriteShapeHeader(BYTE* at, std::uint16_t tag, std::int32_t type, std::uint32_t size) noexcept
+{
+    std::memcpy(at, &tag, sizeof tag);
+    std::memcpy(at + sizeof tag, &type, sizeof type);
+    std::memcpy(at + sizeof tag + sizeof type, &size, sizeof size);
+}
+
 // A shape goes as its geometry type and its byte form; a shape of another
 // type, or one whose export fails or runs past its size, is not packed.
 bool WriteGeometry(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& value)
@@ -137,14 +173,19 @@ bool WriteGeometry(std::vector<BYTE>& bytes, std::uint16_t tag, const VARIANT& v
     LONG size = 0;
     if (FAILED(form->get_ExportSize(kWkbExportFlags, &size)) || size < 0)
         return false;
-    std::vector<BYTE> shape(static_cast<std::size_t>(size));
+    // The shape is written in place after its header, which is filled in
+    // once its length is known; a failed export takes everything back.
+    const std::size_t start = bytes.size();
+    constexpr std::size_t kHeader = sizeof(std::uint16_t) + sizeof(std::int32_t) + sizeof(std::uint32_t);
+    bytes.resize(start + kHeader + static_cast<std::size_t>(size));
     LONG written = 0;
-    if (FAILED(form->ExportShape(kWkbExportFlags, size, shape.data(), &written)) || written < 0 || written > size)
+    if (FAILED(form->ExportShape(kWkbExportFlags, size, bytes.data() + start + kHeader, &written)) || written < 0 ||
+        written > size) {
+        bytes.resize(start);
         return false;
-    AppendTag(bytes, tag);
-    Append(bytes, static_cast<std::int32_t>(type));
-    Append(bytes, static_cast<std::uint32_t>(written));
-    bytes.insert(bytes.end(), shape.begin(), shape.begin() + written);
+    }
+    bytes.resize(start + kHeader + static_cast<std::size_t>(written));
+    WriteShapeHeader(bytes.data() + start, tag, type, static_cast<std::uint32_t>(written));
     return true;
 }
 
@@ -221,9 +262,9 @@ HRESULT ReadString(RecordReader& r, Variant& v)
     const BYTE* start = nullptr;
     std::uint32_t size = 0;
     RETURN_IF_FAILED(ReadRun(r, start, size));
-    std::wstring text;
-    RETURN_HR_IF(E_INVALIDARG, !WideFromUtf8({reinterpret_cast<const char*>(start), size}, text));
-    v = Variant::FromString(text);
+    std::optional<Variant> text = Variant::FromUtf8({reinterpret_cast<const char*>(start), size}, true);
+    RETURN_HR_IF(E_INVALIDARG, !text);
+    v = std::move(*text);
     return S_OK;
 }
 
@@ -237,16 +278,17 @@ HRESULT ReadDate(RecordReader& r, Variant& v)
     return S_OK;
 }
 
-// A shape of the class of its geometry type, imported from its bytes; an
-// unlisted type or bytes that make no shape of it give E_FAIL (the record
-// read whole).
-HRESULT ReadGeometry(RecordReader& r, Variant& v)
+// A shape record's geometry type and bytes.
+HRESULT ReadShapeRun(RecordReader& r, std::int32_t& type, const BYTE*& start, std::uint32_t& size)
 {
-    std::int32_t type = 0;
     RETURN_HR_IF(E_INVALIDARG, !r.Take(&type, sizeof type));
-    const BYTE* start = nullptr;
-    std::uint32_t size = 0;
-    RETURN_IF_FAILED(ReadRun(r, start, size));
+    return ReadRun(r, start, size);
+}
+
+// A shape of the class of its geometry type, imported from its bytes; an
+// unlisted type or bytes that make no shape of it give E_FAIL.
+HRESULT MakeGeometry(std::int32_t type, const BYTE* start, std::uint32_t size, Variant& v)
+{
     const CLSID* clsid = GeometryClassOf(type);
     RETURN_HR_IF_NULL(kGeometryUnmade, clsid);
     ComPtr<IShapeExport> shape;
@@ -257,6 +299,16 @@ HRESULT ReadGeometry(RecordReader& r, Variant& v)
     v.get().vt = VT_UNKNOWN;
     v.get().punkVal = shape.detach();
     return S_OK;
+}
+
+// A shape record read whole, its shape made.
+HRESULT ReadGeometry(RecordReader& r, Variant& v)
+{
+    std::int32_t type = 0;
+    const BYTE* start = nullptr;
+    std::uint32_t size = 0;
+    RETURN_IF_FAILED(ReadShapeRun(r, type, start, size));
+    return MakeGeometry(type, start, size, v);
 }
 
 HRESULT ReadBlob(RecordReader& r, Variant& v)
@@ -331,6 +383,21 @@ const TagForm* FormOf(LONG type) noexcept
 
 } // namespace
 
+bool WriteShapeForm(std::vector<BYTE>& bytes, const BYTE* wkb, std::size_t size)
+{
+    kavoGeometryType kind = kavoGeometryNull;
+    if (size > std::numeric_limits<std::uint32_t>::max() ||
+        !platform::geometry::IsShapeFormWkb(wkb, size, kind) || !GeometryClassOf(kind))
+        return false;
+    const std::size_t start = bytes.size();
+    constexpr std::size_t kHeader = sizeof(std::uint16_t) + sizeof(std::int32_t) + sizeof(std::uint32_t);
+    bytes.resize(start + kHeader);
+    WriteShapeHeader(bytes.data() + start, static_cast<std::uint16_t>(kavoFieldTypeGeometry), kind,
+                     static_cast<std::uint32_t>(size));
+    bytes.insert(bytes.end(), wkb, wkb + size);
+    return true;
+}
+
 void WriteRecord(std::vector<BYTE>& bytes, LONG fieldType, const VARIANT& value)
 {
     const TagForm* form = FormOf(fieldType);
@@ -357,15 +424,31 @@ bool RecordReader::Span(std::size_t count, const BYTE*& start) noexcept
     return true;
 }
 
-HRESULT RecordReader::Read(std::uint16_t& tag, Variant& value)
+HRESULT RecordReader::Read(std::uint16_t& tag, Variant& value, ShapeBytes* shape)
 {
     const std::size_t begin = position_;
     value.Clear();
+    if (shape)
+        *shape = {};
     RETURN_HR_IF(E_INVALIDARG, !Take(&tag, sizeof tag));
     const TagForm* form = tag == kNullTag ? nullptr : FormOf(tag);
     if (!form)
         return S_OK;
-    const HRESULT read = Boundary([&] { return form->read(*this, value); });
+    const HRESULT read = Boundary([&]() -> HRESULT {
+        if (!shape || tag != kavoFieldTypeGeometry)
+            return form->read(*this, value);
+        // Bytes that are the form of a shape of their type stand for it.
+        std::int32_t type = 0;
+        const BYTE* start = nullptr;
+        std::uint32_t size = 0;
+        RETURN_IF_FAILED(ReadShapeRun(*this, type, start, size));
+        kavoGeometryType kind = kavoGeometryNull;
+        if (platform::geometry::IsShapeFormWkb(start, size, kind) && kind == type) {
+            *shape = {start, size};
+            return S_OK;
+        }
+        return MakeGeometry(type, start, size, value);
+    });
     if (FAILED(read)) {
         value.Clear();
         if (read != kGeometryUnmade)

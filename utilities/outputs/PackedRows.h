@@ -23,6 +23,18 @@ inline constexpr HRESULT kGeometryUnmade = E_FAIL;
 // that cannot be made the field's kind. std::bad_alloc when the bytes
 // cannot grow; E_OUTOFMEMORY is the caller's to give.
 void WriteRecord(std::vector<BYTE>& bytes, LONG fieldType, const VARIANT& value);
+// Appends the shape record of ISO WKB that is exactly a shape's form, as
+// the shape made of it would write it; false, nothing written, for other
+// bytes (whose shape only an object tells).
+bool WriteShapeForm(std::vector<BYTE>& bytes, const BYTE* wkb, std::size_t size);
+
+// A shape record's bytes when they stand for the shape without an object.
+struct ShapeBytes {
+    const BYTE* data = nullptr;
+    std::uint32_t size = 0;
+
+    bool Empty() const noexcept { return !data; }
+};
 
 // Reads records from a span of bytes, never past its end.
 class RecordReader {
@@ -36,7 +48,10 @@ public:
     // the end or a text is no UTF-8 or a date is out of range; the reader
     // then stands where the record began. kGeometryUnmade for a shape of an
     // unlisted type or bytes no shape of it reads; its record is read.
-    HRESULT Read(std::uint16_t& tag, Variant& value);
+    // With shape given, a shape record whose bytes are exactly the form of
+    // a shape of its type leaves value empty and gives the bytes (within
+    // the reader's span) in its place.
+    HRESULT Read(std::uint16_t& tag, Variant& value, ShapeBytes* shape = nullptr);
 
     std::size_t position() const noexcept { return position_; }
     bool AtEnd() const noexcept { return position_ == size_; }

@@ -34,6 +34,15 @@ struct RowStorage {
     bool Empty() const noexcept { return !entries || count == 0; }
 };
 
+// A row's entries as they stand when it keeps its shape as bytes (shape
+// then tells where they are), else through its memory blob.
+struct HeldRow {
+    RowStorage storage;
+    LONG shapeField = -1;
+    packed::ShapeBytes shape;
+    bool shapeHeld = false; // the shape field's entry stands for the bytes in shape
+};
+
 HRESULT StorageOf(IUnknown* row, RowStorage& storage)
 {
     auto face = QueryAs<IRowValueStorage>(row);
@@ -47,6 +56,26 @@ HRESULT StorageOf(IUnknown* row, RowStorage& storage)
     storage.entries = reinterpret_cast<RowValueEntry*>(data);
     storage.count = size / sizeof(RowValueEntry);
     return S_OK;
+}
+
+HRESULT HeldRowOf(IUnknown* row, HeldRow& held)
+{
+    held = {};
+    if (const auto face = QueryAs<IRowShapeBytes>(row)) {
+        RowValueEntry* entries = nullptr;
+        ULONG count = 0;
+        const BYTE* wkb = nullptr;
+        ULONG size = 0;
+        const HRESULT peeked = face->ShapeEntries(&entries, &count, &held.shapeField, &wkb, &size);
+        if (SUCCEEDED(peeked)) {
+            held.storage.entries = entries;
+            held.storage.count = count;
+            held.shapeHeld = peeked == S_OK;
+            held.shape = {wkb, size};
+            return S_OK;
+        }
+    }
+    return StorageOf(row, held.storage);
 }
 
 // The field count of a row's or a cursor's fields; E_FAIL without them.
@@ -324,6 +353,7 @@ struct ReadRecord {
     LONG target = -1;
     std::uint16_t tag = 0;
     Variant value;
+    packed::ShapeBytes shape; // a shape's bytes standing for it
 };
 
 // The buffer's first size is only a guess from the fields; the bytes grow
@@ -476,18 +506,48 @@ HRESULT GPUtilities::PackRowsToBytes(ICursor* cursor, LONG rowCount, LONG* rowsP
         const std::size_t rows = static_cast<std::size_t>(rowCount) + 10;
         packed.reserve(estimate > kMostReserved / rows ? kMostReserved : estimate * rows);
         LONG done = 0;
+        HeldRow held;
+        // A row's records; a shape given as bytes goes as they are, false
+        // (the row's bytes part written) when they are not its form.
+        const auto writeRow = [&](const RowStorage& storage, const packed::ShapeBytes* shape,
+                                  std::size_t shapeAt) -> bool {
+            for (std::size_t i = 0; i < packedFields.size(); ++i) {
+                if (shape && i == shapeAt) {
+                    if (shape->size == 0)
+                        packed::WriteRecord(packed, packed::kNullTag, VARIANT{});
+                    else if (!packed::WriteShapeForm(packed, shape->data, shape->size))
+                        return false;
+                } else if (i < storage.count) {
+                    packed::WriteRecord(packed, packedFields[i].type, storage.entries[i].value);
+                } else {
+                    packed::WriteRecord(packed, packed::kNullTag, VARIANT{});
+                }
+            }
+            return true;
+        };
         while (done < rowCount) {
             ComPtr<IRow> row;
             if (cursor->NextRow(row.put()) != S_OK || !row)
                 break;
-            RowStorage storage;
-            if (FAILED(StorageOf(row.get(), storage)) || storage.Empty())
+            if (FAILED(HeldRowOf(row.get(), held)) || held.storage.Empty())
                 break;
-            for (std::size_t i = 0; i < packedFields.size(); ++i) {
-                if (i < storage.count)
-                    packed::WriteRecord(packed, packedFields[i].type, storage.entries[i].value);
-                else
-                    packed::WriteRecord(packed, packed::kNullTag, VARIANT{});
+            if (!held.shapeHeld) {
+                writeRow(held.storage, nullptr, 0);
+                ++done;
+                continue;
+            }
+            // Shape bytes that are not its form need the shape made: the
+            // blob's entries show it.
+            const auto shapeAt = static_cast<std::size_t>(held.shapeField);
+            const bool shapeField = held.shapeField >= 0 && shapeAt < packedFields.size() &&
+                                    packedFields[shapeAt].type == kavoFieldTypeGeometry;
+            const std::size_t start = packed.size();
+            if (!shapeField || !writeRow(held.storage, &held.shape, shapeAt)) {
+                packed.resize(start);
+                RowStorage storage;
+                if (FAILED(StorageOf(row.get(), storage)) || storage.Empty())
+                    break;
+                writeRow(storage, nullptr, 0);
             }
             ++done;
         }
@@ -547,9 +607,14 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
         RETURN_IF_FAILED(FieldsOf(insertCursor, fields, count));
         PackedBytes packedBytes;
         RETURN_IF_FAILED(packedBytes.Access(*bytes));
-        RowStorage storage;
-        RETURN_IF_FAILED(StorageOf(buffer, storage));
+        // A buffer that keeps shapes as bytes takes them as they are packed.
+        HeldRow held;
+        RETURN_IF_FAILED(HeldRowOf(buffer, held));
+        const RowStorage& storage = held.storage;
         const auto featureBuffer = QueryAs<IFeatureBuffer>(buffer);
+        const auto shapeBytesFace = featureBuffer && shapeField != -1 ? QueryAs<IRowShapeBytes>(buffer)
+                                                                      : ComPtr<IRowShapeBytes>();
+        bool bytesHeld = held.shapeHeld;
         if (storage.Empty())
             return S_FALSE;
         RETURN_HR_IF(E_INVALIDARG, !ValidShapeField(shapeField, count));
@@ -589,16 +654,32 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 ReadRecord& record = records[i];
                 record.target = targets[i];
-                RETURN_IF_FAILED(reader.Read(record.tag, record.value));
+                RETURN_IF_FAILED(reader.Read(record.tag, record.value, shapeBytesFace ? &record.shape : nullptr));
             }
             // A shape is held as the row's shape, the row's last one winning.
             ComPtr<IGeometry> shape;
+            packed::ShapeBytes shapeBytes;
             for (ReadRecord& record : records) {
-                if (record.tag == kavoFieldTypeGeometry) {
-                    if (auto read = GeometryOf(record.value.get()))
-                        shape = std::move(read);
-                    record.value.Clear();
+                if (record.tag != kavoFieldTypeGeometry)
+                    continue;
+                if (!record.shape.Empty()) {
+                    shapeBytes = record.shape;
+                    shape.reset();
+                } else if (auto read = GeometryOf(record.value.get())) {
+                    shape = std::move(read);
+                    shapeBytes = {};
                 }
+                record.value.Clear();
+            }
+            // Bytes the buffer still holds from an earlier row are made its
+            // shape before the entries change, so that a value written to
+            // the shape field wins over them as it would over that shape.
+            if (bytesHeld && shapeBytes.Empty() && featureBuffer) {
+                ComPtr<IGeometry> made;
+                RETURN_IF_FAILED(featureBuffer->get_Shape(made.put()));
+                bytesHeld = false;
+            }
+            for (ReadRecord& record : records) {
                 if (record.target < 0)
                     continue;
                 RowValueEntry& entry = storage.entries[static_cast<std::size_t>(record.target)];
@@ -611,8 +692,12 @@ HRESULT GPUtilities::UnpackRowsFromBytes(ICursor* insertCursor, IRowBuffer* buff
                 }
                 record.value.detach(&entry.value);
             }
-            if (shape && featureBuffer && shapeField != -1)
+            if (!shapeBytes.Empty()) {
+                RETURN_IF_FAILED(shapeBytesFace->PutShapeBytes(shapeBytes.data, shapeBytes.size));
+                bytesHeld = true;
+            } else if (shape && featureBuffer && shapeField != -1) {
                 RETURN_IF_FAILED(featureBuffer->putref_Shape(shape.get()));
+            }
             RETURN_IF_FAILED(inserter.Insert(buffer));
         }
         return insertCursor->Flush();

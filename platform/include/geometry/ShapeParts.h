@@ -76,6 +76,23 @@ HRESULT ShapeOfWkb(kavoGeometryType type, const BYTE* bytes, std::size_t size, s
 // The shape kind that holds a geometry of the flat WKB type (curves as
 // straight segments); kavoGeometryNull for none, such as a collection.
 kavoGeometryType ShapeKindOfWkb(int flatType) noexcept;
+// The most vertices one shape holds.
+inline constexpr LONG kMaxShapeVertices = 1 << 24;
+
+// Whether the bytes are exactly the ISO WKB a shape made of them exports,
+// so that they can stand for that shape: little-endian, finite
+// coordinates, nothing after the geometry, and a point, a line string of at
+// most the most vertices a shape holds, or a polygon of closed rings of
+// which every one after the first turns against the first. kind is the
+// shape's kind. Other bytes may still make a shape; they are only not
+// known to be its form.
+bool IsShapeFormWkb(const BYTE* bytes, std::size_t size, kavoGeometryType& kind) noexcept;
+// A new shape of bytes IsShapeFormWkb takes, its vertices read straight
+// from them, in the spatial reference given (held); S_FALSE, no shape, for
+// other bytes and for an empty line (whose kind comes from where it is
+// read).
+HRESULT MakeShapeOfFormWkb(const BYTE* bytes, std::size_t size, ISpatialReference* spatialReference,
+                           IGeometry** shape);
 // A new shape of the kind the WKB holds (a point, multipoint, polyline,
 // polygon or multipatch; curves as straight segments) in the spatial
 // reference given (held). E_INVALIDARG for bytes that are no WKB or a

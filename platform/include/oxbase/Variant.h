@@ -6,6 +6,7 @@
 #include "com/stream.h"
 #include "com/variant.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +44,9 @@ public:
     static Variant FromBool(bool value) noexcept;
     static Variant FromError(HRESULT value) noexcept;
     static Variant FromString(std::wstring_view text);
+    // A text of UTF-8 bytes; strict: none for bytes that are not UTF-8,
+    // else each fault as U+FFFD.
+    static std::optional<Variant> FromUtf8(std::string_view bytes, bool strict);
     // A BSTR by its length prefix; null gives an empty text.
     static Variant FromBSTR(BSTR text);
     static Variant Null() noexcept;

@@ -37,3 +37,24 @@ struct IRowValueStorage : IUnknown {
 protected:
     ~IRowValueStorage() = default;
 };
+
+// Rows of the data access stand-in that keep a shape as the ISO WKB they
+// read, or were given, until its object is asked for, so that bulk copies
+// move shapes as bytes.
+struct IRowShapeBytes : IUnknown {
+    static constexpr IID iid = MakeGuid("{9767EDE7-2803-5A89-BEDA-9D5B5421A77C}");
+    // The row's entries as they stand, no shape object made. S_OK while the
+    // shape is held as bytes: the shape field's entry is then VT_EMPTY and
+    // wkb and size give the bytes (size 0 for a row without a shape);
+    // S_FALSE, no bytes, when the entries hold the shape. Valid until the
+    // row next changes; the caller holds the row meanwhile.
+    virtual HRESULT ShapeEntries(RowValueEntry** entries, ULONG* count, LONG* shapeField, const BYTE** wkb,
+                                 ULONG* size) = 0;
+    // The row's shape set to the shape the bytes stand for (copied), as
+    // putref_Shape sets it; E_INVALIDARG for bytes that are not exactly a
+    // shape's ISO WKB form, E_FAIL for a row without a shape field.
+    virtual HRESULT PutShapeBytes(const BYTE* wkb, ULONG size) = 0;
+
+protected:
+    ~IRowShapeBytes() = default;
+};
