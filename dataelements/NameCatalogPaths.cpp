@@ -42,6 +42,19 @@ constexpr std::array<MemoryKind, 3> kMemoryKinds = {{
     {L"GPArrowTableWorkspace", L"arrow_table"},
 }};
 
+// The connection name of a memory workspace's name ("in_memory"), by the
+// start of its kind text; empty for any other workspace.
+std::wstring_view MemoryPathOf(IWorkspaceName* name)
+{
+    BString kind;
+    if (FAILED(name->get_Category(kind.put())) || kind.empty())
+        return {};
+    for (const MemoryKind& memory : kMemoryKinds)
+        if (kind.view().substr(0, memory.start.size()) == memory.start)
+            return memory.path;
+    return {};
+}
+
 // The property's text; false when the set lacks it or it is no text.
 bool TextProperty(IPropertySet* properties, const wchar_t* key, std::wstring& text)
 {
@@ -102,13 +115,10 @@ HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* p
     RETURN_HR_IF(E_POINTER, !name || !path);
     *path = nullptr;
     return Boundary([&]() -> HRESULT {
-        BString kind;
-        if (SUCCEEDED(name->get_Category(kind.put())) && !kind.empty())
-            for (const MemoryKind& memory : kMemoryKinds)
-                if (kind.view().substr(0, memory.start.size()) == memory.start) {
-                    *path = BString(memory.path).detach();
-                    return S_OK;
-                }
+        if (const std::wstring_view memory = MemoryPathOf(name); !memory.empty()) {
+            *path = BString(memory).detach();
+            return S_OK;
+        }
         BString pathName;
         RETURN_IF_FAILED(name->get_PathName(pathName.put()));
         LONG type = -1;
@@ -163,6 +173,10 @@ HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
         }
         BString workspacePath;
         RETURN_IF_FAILED(GetCatalogPathOfWorkspaceName(workspaceName.get(), workspacePath.put()));
+        // A memory workspace holds no containers: its datasets are its
+        // connection name, "\" and their name ("in_memory\roads").
+        if (!MemoryPathOf(workspaceName.get()).empty())
+            return CopyToBstr(workspacePath.str() + L"\\" + dataset, path);
         ComPtr<IWorkspaceFactory> factory;
         if (FAILED(workspaceName->get_WorkspaceFactory(factory.put())))
             factory.reset();

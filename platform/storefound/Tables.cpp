@@ -1,6 +1,7 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
 #include "GeometryDef.h"
+#include "ShapefileParts.h"
 #include "StorefoundObjects.h"
 #include "storefound/TableCapabilities.h"
 #include "WhereClause.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -947,11 +949,23 @@ public:
         return S_OK;
     }
     HRESULT get_Workspace(IWorkspace** workspace) override { return source_.workspace.copy_to(workspace); }
-    // Removing or renaming a layer is the database kinds' business; files
-    // of a folder stay as they are while the table holds them open.
+    // Removing or renaming a layer is the database kinds' business. A
+    // shapefile or dBASE table goes with its side files, its own dataset
+    // closed first: the table is left without a layer, so its cursors and
+    // edits find nothing more. Text files stay as they are.
     HRESULT Delete() override
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        if (source_.kind == WorkspaceKind::Shapefile) {
+            BString folder;
+            RETURN_IF_FAILED(source_.workspace->get_PathName(folder.put()));
+            return kavo::Boundary([&]() -> HRESULT {
+                layer_ = nullptr;
+                source_.dataset = std::make_shared<Dataset>(nullptr, Access::Read);
+                generation_ = source_.dataset->generation();
+                return DeleteShapefileParts(folder.view(), source_.file);
+            });
+        }
         RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
         RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());

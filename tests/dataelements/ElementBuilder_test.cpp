@@ -3,11 +3,13 @@
 // against the fallback workspaces, the element parser list, the elements of
 // each kind of data, and the flags restored on every way out.
 #include "dataelements/DEUtilitiesFixture.h"
+#include "dataelements/parsers/GpVirtualPathParser.h"
 #include "dataelements/types/DataElementTypes.h"
 #include "support/DataFixtures.h"
 #include "support/GeoTiff.h"
 #include "server/ClassFactory.h"
 #include "support/ScopedClass.h"
+#include "support/ValueProbes.h"
 #include "utilities/core/GPUtilities.h"
 
 #include "com/PlatformObject.h"
@@ -19,12 +21,17 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IParseNameString.h"
 #include "elemfound/IWorkspaceDataElements.h"
+#include "geometry/Geometry.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
 #include "storefound/FileName.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/StorefoundTypes.h"
 #include "storefound/INames.h"
 #include "veltraxis/IGPUtilities.h"
 
@@ -615,6 +622,60 @@ TEST_F(ElementBuilderTest, TheToolUtilitiesPassElementRequestsOnWithTheTypeAndOp
     ComPtr<IName> name;
     EXPECT_EQ(S_OK, utilities->GetServerConnectionName(first.get(), name.put()));
     EXPECT_TRUE(Answers(name.get(), IDatasetName::iid));
+}
+
+// The tool utilities hand a feature class's name to the data element
+// utilities: an in-memory feature class gets its feature class element, its
+// path in the in-memory form, and that path names the class again.
+TEST_F(ElementBuilderTest, TheToolUtilitiesGiveAnInMemoryFeatureClassItsElement)
+{
+    ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    ComPtr<IGPUtilities4> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, utilities->GetInMemoryWorkspace(workspace.put()));
+    ComPtr<IGeometryDefEdit> geometry;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GeometryDef, geometry));
+    ASSERT_EQ(S_OK, geometry->put_GeometryType(kavoGeometryPolygon));
+    ASSERT_EQ(S_OK, geometry->put_HasZ(VARIANT_TRUE));
+    ComPtr<IFieldEdit> shape;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, shape));
+    ASSERT_EQ(S_OK, shape->put_Name(BString(L"Shape").get()));
+    ASSERT_EQ(S_OK, shape->put_Type(kavoFieldTypeGeometry));
+    ASSERT_EQ(S_OK, shape->putref_GeometryDef(QueryAs<IGeometryDef>(geometry.get()).get()));
+    ComPtr<IFieldsEdit> fields;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
+    ASSERT_EQ(S_OK, fields->AddField(QueryAs<IField>(shape.get()).get()));
+    ComPtr<IFeatureClass> zones;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(
+                        BString(L"zones").get(), fields.query<IFields>().get(), zones.put()));
+    ComPtr<IName> name;
+    ASSERT_EQ(S_OK, zones.query<IDataset>()->get_FullName(name.put()));
+
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, utilities->GetDataElementFromName(name.get(), element.put()));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(L"DEFeatureClass", TypeOf(element.get()));
+    BString path;
+    ASSERT_EQ(S_OK, element->get_CatalogPath(path.put()));
+    EXPECT_EQ(L"in_memory\\zones", path.view());
+    auto features = element.query<IDEFeatureClass>();
+    ASSERT_TRUE(features);
+    LONG shapeType = 0;
+    VARIANT_BOOL hasZ = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, features->get_ShapeType(&shapeType));
+    EXPECT_EQ(S_OK, features->get_HasZ(&hasZ));
+    EXPECT_EQ(kavoGeometryPolygon, shapeType);
+    EXPECT_EQ(VARIANT_TRUE, hasZ);
+
+    const auto parser = New<GpVirtualPathParser, IParseNameString>();
+    ComPtr<IName> again;
+    ASSERT_EQ(S_OK, parser->Parse(path.get(), again.put()));
+    ComPtr<IUnknown> opened;
+    ASSERT_EQ(S_OK, again->Open(opened.put()));
+    BString openedName;
+    ASSERT_EQ(S_OK, opened.query<IDataset>()->get_Name(openedName.put()));
+    EXPECT_EQ(L"zones", openedName.view());
 }
 
 } // namespace

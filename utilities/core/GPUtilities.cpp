@@ -296,27 +296,9 @@ namespace kavo {
 HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
-    RETURN_IF_NULL_OUT(name);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IUnknown> opened;
-        RETURN_IF_FAILED(name->Open(opened.put()));
-        auto dataset = QueryAs<IDataset>(opened.get());
-        auto table = QueryAs<ITable>(opened.get());
-        RETURN_HR_IF(E_INVALIDARG, !dataset || !table);
-        BString tableName, workspacePath, oidName;
-        ComPtr<IWorkspace> workspace;
-        ComPtr<IFields> fields;
-        RETURN_IF_FAILED(dataset->get_Name(tableName.put()));
-        RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
-        RETURN_HR_IF(E_FAIL, !workspace);
-        RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
-        RETURN_IF_FAILED(table->get_Fields(fields.put()));
-        RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
-        std::wstring path(workspacePath.view());
-        path += L"\\";
-        path += tableName.view();
-        return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element);
-    });
+    const auto utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_FAIL, utilities);
+    return utilities->GetDataElementFromName(name, element);
 }
 
 } // namespace kavo

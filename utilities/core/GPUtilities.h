@@ -597,9 +597,9 @@ public:
     // true, or S_FALSE and false; a null out is allowed.
     HRESULT IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches) override;
 
-    // The table element of a table's name object: catalog path
-    // "<workspace path>\<table name>", the name, the fields and the
-    // object-id field of the table it opens.
+    // The element the data element utilities build of a name object (a
+    // feature class element for a feature class, "in_memory\<name>" for
+    // the in-memory workspace's), the name its full name.
     HRESULT GetDataElementFromName(IName* name, IDataElement** element) override;
 
     // The map, layout or report of that name (letter case aside) in the

@@ -197,9 +197,3 @@ private:
     VARIANT_BOOL hasOID_ = VARIANT_FALSE;
     ComPtr<IUnknown> fieldInfos_;
 };
-
-// A table element of an open table's name, as the utilities object hands
-// one out for a name object: catalog path "<workspace path>\<name>", name,
-// fields and object-id field of the table.
-HRESULT NewTableElement(std::wstring_view catalogPath, std::wstring_view name, IFields* fields, BSTR oidFieldName,
-                        IDataElement** element);
