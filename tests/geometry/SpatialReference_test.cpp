@@ -421,8 +421,9 @@ TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
             EXPECT_EQ(keptBefore, save(kept.get())) << intoClone;
             EXPECT_EQ(other, save(target.get())) << intoClone;
             EXPECT_FALSE(Equal(kept.get(), target.get()));
-            if (!intoClone)
+            if (!intoClone) {
                 ASSERT_EQ(S_OK, QueryAs<IPersistStream>(original.get())->Load(StreamOn(before).get()));
+            }
         }
         EXPECT_EQ(before, save(original.get()));
     }
