@@ -2,6 +2,7 @@
 // names by their kind text, path and connection, dataset names under their
 // workspace's path with their container and, for shapefile folders, the
 // extension their data has.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "com/casefold.h"
@@ -151,6 +152,8 @@ HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* p
             if (SUCCEEDED(name->get_ConnectionProperties(properties.put())) &&
                 !TextProperty(properties.get(), L"url", result))
                 TextProperty(properties.get(), L"machine", result);
+            if (result.empty())
+                RETURN_IF_FAILED(WorkspaceConnectionPathOfName(name, result));
         }
         *path = BString(result).detach();
         return S_OK;
@@ -228,36 +231,5 @@ std::wstring DEUtilities::WithShapefileExtension(const std::wstring& path, LONG 
     const std::wstring current = GPCatalogPath(path).GetExtension(true);
     return path.substr(0, path.size() - current.size()) + extension;
 }
-
-HRESULT DEUtilities::GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path)
-{
-    RETURN_HR_IF(E_POINTER, !name || !path);
-    *path = nullptr;
-    return Boundary([&]() -> HRESULT {
-        const auto connection = QueryAs<IRudServerConnectionName>(name);
-        ComPtr<IPropertySet> properties;
-        if (connection)
-            (void)connection->get_ConnectionProperties(properties.put());
-        RETURN_HR_IF(E_INVALIDARG, !properties);
-        // A connection read from a file is known by the file's path without
-        // its extension; one kept in a project by its project path.
-        Variant value;
-        if (SUCCEEDED(properties->GetProperty(BString(L"ConnectionFile").get(), value.put())) &&
-            value.get().vt == VT_BSTR) {
-            const GPCatalogPath file(BstrView(value.get().bstrVal));
-            GPCatalogPath result(file.GetPath(false));
-            const std::wstring extension = file.GetExtension(true), whole = file.GetFile();
-            result.AppendFile(std::wstring_view(whole).substr(0, whole.size() - extension.size()));
-            return CopyToBstr(result.str(), path);
-        }
-        value.Clear();
-        if (SUCCEEDED(properties->GetProperty(BString(L"CIMPATH").get(), value.put())) && value.get().vt == VT_BSTR)
-            return CopyToBstr(BstrView(value.get().bstrVal), path);
-        // Connections by host are not kept on this platform.
-        return E_FAIL;
-    });
-}
-
-bool DEUtilities::IsOpenableServerConnection(IUnknown*) { return false; }
 
 } // namespace kavo

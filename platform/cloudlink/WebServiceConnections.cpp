@@ -220,7 +220,15 @@ public:
     // IName: the service's address; it opens into the connection's layer
     // list, without connecting.
     HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return CopyToBstr(described_.url, text); }
+    HRESULT get_NameString(BSTR* text) override
+    {
+        if (!described_.url.empty() || !properties_)
+            return CopyToBstr(described_.url, text);
+        Variant url;
+        (void)properties_->GetProperty(BString(L"URL").get(), url.put());
+        return CopyToBstr(url.vt() == VT_BSTR ? std::wstring_view(BstrView(url.get().bstrVal)) : std::wstring_view(),
+                          text);
+    }
     HRESULT Open(IUnknown** object) override
     {
         CLEAR_OUT_OR_RETURN(object);
@@ -334,6 +342,7 @@ private:
 
 class MapServiceName final : public WebServiceName<IWMSConnectionName> {
 public:
+    MapServiceName() : WebServiceName(Description{}) {}
     using WebServiceName::WebServiceName;
 
 private:
@@ -342,6 +351,7 @@ private:
 
 class TileServiceName final : public WebServiceName<IWMTSConnectionName> {
 public:
+    TileServiceName() : WebServiceName(Description{}) {}
     using WebServiceName::WebServiceName;
 
 private:
@@ -547,7 +557,9 @@ bool Register(const CLSID& clsid)
 const bool g_registered = Register<WCSConnectionMaker>(CLSID_WCSConnectionMaker) &&
                           Register<WMSConnectionMaker>(CLSID_WMSConnectionMaker) &&
                           Register<WMTSConnectionMaker>(CLSID_WMTSConnectionMaker) &&
-                          Register<RasterServiceOpener>(CLSID_RasterServiceOpener);
+                          Register<RasterServiceOpener>(CLSID_RasterServiceOpener) &&
+                          Register<MapServiceName>(CLSID_WMSConnectionName) &&
+                          Register<TileServiceName>(CLSID_WMTSConnectionName);
 
 } // namespace
 

@@ -50,6 +50,12 @@ struct IPropertySet;
 inline constexpr CLSID CLSID_WCSConnectionMaker = MakeGuid("{ED030E3A-BA11-4047-9B36-0FA11E513DCD}");
 inline constexpr CLSID CLSID_WMSConnectionMaker = MakeGuid("{F7C34345-87CE-4AB5-9CA8-2012D7241075}");
 inline constexpr CLSID CLSID_WMTSConnectionMaker = MakeGuid("{5DC87020-5300-4B06-B6FB-915CECF9D893}");
+// Map and tile service connection names made by class identifier: they
+// describe no file, and their connection properties (IWMSConnectionName,
+// IWMTSConnectionName slot 3) are all they hold; their name string is the
+// properties' "URL".
+inline constexpr CLSID CLSID_WMSConnectionName = MakeGuid("{98B0E997-F21D-4195-8E06-F9CD2AD97165}");
+inline constexpr CLSID CLSID_WMTSConnectionName = MakeGuid("{93B061BB-DB92-4E90-9927-48C031B33FE8}");
 inline constexpr CLSID CLSID_RasterServiceOpener = MakeGuid("{600C0168-7484-4741-81AB-8A716990EFDB}");
 
 // Each maker gives S_FALSE and no object for a file of another kind.
