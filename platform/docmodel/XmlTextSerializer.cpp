@@ -21,6 +21,7 @@
 #include "oxbase/StreamHelpers.h"
 #include "storefound/WorkspaceVersioning.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -120,14 +121,14 @@ class DataConnection final
           platform::FixedClass<CLSID_CIMDataConnection>, platform::DirtyAnswer::Always,
           platform::SizeAnswer::Measured> {
 public:
-    DataConnection() = default;
+    DataConnection() : texts_(std::make_shared<const Texts>()) {}
     DataConnection(BString workspace, BString dataset, ConnectionParts parts = {})
-        : workspace_(std::move(workspace)), dataset_(std::move(dataset)), parts_(std::move(parts))
+        : texts_(std::make_shared<const Texts>(Texts{std::move(workspace), std::move(dataset), std::move(parts)}))
     {
     }
 
-    HRESULT get_WorkspacePath(BSTR* path) override { return workspace_.copy_to(path); }
-    HRESULT get_Dataset(BSTR* name) override { return dataset_.copy_to(name); }
+    HRESULT get_WorkspacePath(BSTR* path) override { return texts_->workspace.copy_to(path); }
+    HRESULT get_Dataset(BSTR* name) override { return texts_->dataset.copy_to(name); }
 
     // ICIMDataConnectionParts
     HRESULT get_WorkspaceFactoryType(BSTR* type, BSTR* companion) override
@@ -135,34 +136,35 @@ public:
         RETURN_HR_IF(E_POINTER, !type || !companion);
         *type = nullptr;
         *companion = nullptr;
-        RETURN_IF_FAILED(parts_.factoryType.copy_to(type));
-        return parts_.companion.copy_to(companion);
+        RETURN_IF_FAILED(texts_->parts.factoryType.copy_to(type));
+        return texts_->parts.companion.copy_to(companion);
     }
     HRESULT put_WorkspaceFactoryType(BSTR type, BSTR companion) override
     {
-        RETURN_IF_FAILED(Keep(parts_.factoryType, type));
-        return Keep(parts_.companion, companion);
+        return Change([&](Texts& texts) {
+            texts.parts.factoryType = Kept(type);
+            texts.parts.companion = Kept(companion);
+        });
     }
-    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return parts_.connectionText.copy_to(text); }
+    HRESULT get_WorkspaceConnectionString(BSTR* text) override { return texts_->parts.connectionText.copy_to(text); }
     HRESULT put_WorkspaceConnectionString(BSTR text) override
     {
-        return Keep(parts_.connectionText, text);
+        return Change([&](Texts& texts) { texts.parts.connectionText = Kept(text); });
     }
-    HRESULT get_ParentDatasetName(BSTR* name) override { return parts_.parent.copy_to(name); }
+    HRESULT get_ParentDatasetName(BSTR* name) override { return texts_->parts.parent.copy_to(name); }
     HRESULT put_ParentDatasetName(BSTR name) override
     {
-        return Keep(parts_.parent, name);
+        return Change([&](Texts& texts) { texts.parts.parent = Kept(name); });
     }
     HRESULT get_DatasetType(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
-        *type = parts_.datasetType;
+        *type = texts_->parts.datasetType;
         return S_OK;
     }
     HRESULT put_DatasetType(LONG type) override
     {
-        parts_.datasetType = type < -1 ? -1 : type;
-        return S_OK;
+        return Change([&](Texts& texts) { texts.parts.datasetType = type < -1 ? -1 : type; });
     }
 
     // ICIMStandardConnectionSource
@@ -170,8 +172,9 @@ public:
     {
         CLEAR_OUT_OR_RETURN(connection);
         return kavo::Boundary([&] {
-            const BString& text = parts_.connectionText.empty() ? workspace_ : parts_.connectionText;
-            *connection = static_cast<IStandardDataConnection*>(new StandardConnectionView(text, parts_.datasetType));
+            const Texts& texts = *texts_;
+            const BString& text = texts.parts.connectionText.empty() ? texts.workspace : texts.parts.connectionText;
+            *connection = static_cast<IStandardDataConnection*>(new StandardConnectionView(text, texts.parts.datasetType));
             return S_OK;
         });
     }
@@ -180,17 +183,19 @@ public:
     {
         RETURN_HR_IF_NULL(E_POINTER, data);
         RETURN_IF_FAILED(data->SetTypeName(BString(kXmlType).get()));
-        RETURN_IF_FAILED(data->AddText(BString(kWorkspacePath).get(), workspace_.get()));
-        RETURN_IF_FAILED(data->AddText(BString(kDataset).get(), dataset_.get()));
-        const std::pair<const wchar_t*, const BString*> texts[] = {{kFactoryType, &parts_.factoryType},
-                                                                   {kCompanion, &parts_.companion},
-                                                                   {kConnectionText, &parts_.connectionText},
-                                                                   {kParent, &parts_.parent}};
+        const Texts& held = *texts_;
+        RETURN_IF_FAILED(data->AddText(BString(kWorkspacePath).get(), held.workspace.get()));
+        RETURN_IF_FAILED(data->AddText(BString(kDataset).get(), held.dataset.get()));
+        const ConnectionParts& parts = held.parts;
+        const std::pair<const wchar_t*, const BString*> texts[] = {{kFactoryType, &parts.factoryType},
+                                                                   {kCompanion, &parts.companion},
+                                                                   {kConnectionText, &parts.connectionText},
+                                                                   {kParent, &parts.parent}};
         for (const auto& [name, text] : texts)
             if (!text->empty())
                 RETURN_IF_FAILED(data->AddText(BString(name).get(), text->get()));
-        if (parts_.datasetType != -1)
-            RETURN_IF_FAILED(data->AddInteger(BString(kDatasetType).get(), parts_.datasetType));
+        if (parts.datasetType != -1)
+            RETURN_IF_FAILED(data->AddInteger(BString(kDatasetType).get(), parts.datasetType));
         return S_OK;
     }
     // A connection with one of its two texts refuses the element
@@ -211,16 +216,13 @@ public:
         if (LONG index = -1; data->FindElement(BString(kDatasetType).get(), &index) == S_OK)
             RETURN_HR_IF(E_INVALIDARG, FAILED(data->ReadInteger(index, &parts.datasetType)) || parts.datasetType < -1);
         RETURN_HR_IF(E_INVALIDARG, !Whole(workspace, dataset));
-        workspace_ = std::move(workspace);
-        dataset_ = std::move(dataset);
-        parts_ = std::move(parts);
-        return S_OK;
+        return Replace(std::move(workspace), std::move(dataset), std::move(parts));
     }
     // The text reader's rule: both texts there.
     HRESULT DeserializeNamed(IXMLSerializeData* data)
     {
         RETURN_IF_FAILED(Deserialize(data));
-        RETURN_HR_IF(E_INVALIDARG, workspace_.empty());
+        RETURN_HR_IF(E_INVALIDARG, texts_->workspace.empty());
         return S_OK;
     }
 
@@ -249,32 +251,32 @@ public:
             }
             BString readWorkspace(workspace), readDataset(dataset);
             RETURN_HR_IF(E_FAIL, !Whole(readWorkspace, readDataset));
-            workspace_ = std::move(readWorkspace);
-            dataset_ = std::move(readDataset);
-            parts_ = std::move(parts);
-            return S_OK;
+            return Replace(std::move(readWorkspace), std::move(readDataset), std::move(parts));
         });
     }
     HRESULT Save(IStream* stream, BOOL) override
     {
         RETURN_HR_IF_NULL(E_POINTER, stream);
-        const bool withParts = !parts_.Empty();
+        const Texts& held = *texts_;
+        const ConnectionParts& parts = held.parts;
+        const bool withParts = !parts.Empty();
         RETURN_IF_FAILED(OxStreamWrite(stream, withParts ? kPartsStreamVersion : kStreamVersion));
-        RETURN_IF_FAILED(OxStreamWriteText(stream, workspace_.view()));
-        RETURN_IF_FAILED(OxStreamWriteText(stream, dataset_.view()));
+        RETURN_IF_FAILED(OxStreamWriteText(stream, held.workspace.view()));
+        RETURN_IF_FAILED(OxStreamWriteText(stream, held.dataset.view()));
         if (!withParts)
             return S_OK;
-        for (const BString* text : {&parts_.factoryType, &parts_.companion, &parts_.connectionText, &parts_.parent})
+        for (const BString* text : {&parts.factoryType, &parts.companion, &parts.connectionText, &parts.parent})
             RETURN_IF_FAILED(OxStreamWriteText(stream, text->view()));
-        return OxStreamWrite(stream, parts_.datasetType);
+        return OxStreamWrite(stream, parts.datasetType);
     }
 
-    // IClone: the same workspace path, dataset name and parts, exactly.
+    // IClone: the same workspace path, dataset name and parts, exactly;
+    // the copy shares the texts until either one changes.
     HRESULT Clone(IClone** copy) override
     {
         CLEAR_OUT_OR_RETURN(copy);
         return kavo::Boundary([&] {
-            *copy = static_cast<IClone*>(new DataConnection(workspace_, dataset_, parts_));
+            *copy = static_cast<IClone*>(new DataConnection(texts_));
             return S_OK;
         });
     }
@@ -285,10 +287,7 @@ public:
         ConnectionParts parts;
         RETURN_IF_FAILED(TextsOf(source, workspace, dataset));
         RETURN_IF_FAILED(ConnectionParts::Of(source, parts));
-        workspace_ = std::move(workspace);
-        dataset_ = std::move(dataset);
-        parts_ = std::move(parts);
-        return S_OK;
+        return Replace(std::move(workspace), std::move(dataset), std::move(parts));
     }
     HRESULT IsEqual(IClone* other, VARIANT_BOOL* equal) override
     {
@@ -298,7 +297,9 @@ public:
         ConnectionParts parts;
         if (!other || TextsOf(other, workspace, dataset) == E_INVALIDARG || FAILED(ConnectionParts::Of(other, parts)))
             return S_OK;
-        *equal = workspace.view() == workspace_.view() && dataset.view() == dataset_.view() && parts == parts_
+        const Texts& held = *texts_;
+        *equal = workspace.view() == held.workspace.view() && dataset.view() == held.dataset.view() &&
+                         parts == held.parts
                      ? VARIANT_TRUE
                      : VARIANT_FALSE;
         return S_OK;
@@ -312,12 +313,32 @@ public:
     }
 
 private:
+    // The connection's texts. Copies share them and nothing changes them in
+    // place: a change makes the changed object a new set of its own.
+    struct Texts {
+        BString workspace;
+        BString dataset;
+        ConnectionParts parts;
+    };
+
+    explicit DataConnection(std::shared_ptr<const Texts> texts) : texts_(std::move(texts)) {}
     ~DataConnection() override = default;
 
-    static HRESULT Keep(BString& into, BSTR text)
+    static BString Kept(BSTR text) { return BString(text, SysStringLen(text)); }
+    template <class Edit>
+    HRESULT Change(Edit&& edit)
     {
         return kavo::Boundary([&] {
-            into = BString(text, SysStringLen(text));
+            auto next = std::make_shared<Texts>(*texts_);
+            edit(*next);
+            texts_ = std::move(next);
+            return S_OK;
+        });
+    }
+    HRESULT Replace(BString workspace, BString dataset, ConnectionParts parts)
+    {
+        return kavo::Boundary([&] {
+            texts_ = std::make_shared<const Texts>(Texts{std::move(workspace), std::move(dataset), std::move(parts)});
             return S_OK;
         });
     }
@@ -330,9 +351,7 @@ private:
         return connection->get_Dataset(dataset.put());
     }
 
-    BString workspace_;
-    BString dataset_;
-    ConnectionParts parts_;
+    std::shared_ptr<const Texts> texts_;
 };
 
 // Whether the text's first element has that name (after blanks and an XML

@@ -536,15 +536,14 @@ public:
     void Adopt(ProjPtr crs, Origin origin)
     {
         crs_ = std::move(crs);
-        origin_ = std::move(origin);
+        origin_ = Share(std::move(origin));
         fields_ = Fields();
         fields_.tolerance[XY] = DefaultXYTolerance(crs_.Hold().get(), kind());
     }
     void CopyFrom(const SpatialReferenceState& other)
     {
-        Origin origin = other.origin_;
         crs_ = other.crs_;
-        origin_ = std::move(origin);
+        origin_ = other.origin_;
         fields_ = other.fields_;
         dirty_ = true;
     }
@@ -554,9 +553,10 @@ public:
             return false;
         // Two entries of one database are the same system exactly when they
         // are the same entry.
-        if (origin_.kind == Origin::Database && other.origin_.kind == Origin::Database &&
-            origin_.authority == other.origin_.authority)
-            return origin_.code == other.origin_.code;
+        const Origin& mine = origin();
+        const Origin& theirs = other.origin();
+        if (mine.kind == Origin::Database && theirs.kind == Origin::Database && mine.authority == theirs.authority)
+            return mine.code == theirs.code;
         return SharedCrs::Equivalent(crs_, other.crs_);
     }
 
@@ -596,8 +596,20 @@ protected:
     HRESULT SaveOrigin(IStream* stream) const;
     HRESULT LoadOrigin(IStream* stream, Origin& origin) const;
 
+    // Where the definition came from; copies share it, as nothing changes
+    // an origin in place (a new one replaces it), and none is held as null.
+    const Origin& origin() const noexcept
+    {
+        static const Origin none;
+        return origin_ ? *origin_ : none;
+    }
+    static std::shared_ptr<const Origin> Share(Origin origin)
+    {
+        return origin.kind == Origin::None ? nullptr : std::make_shared<const Origin>(std::move(origin));
+    }
+
     SharedCrs crs_;
-    Origin origin_;
+    std::shared_ptr<const Origin> origin_;
     Fields fields_;
     bool dirty_ = false;
 };
@@ -624,12 +636,13 @@ void SpatialReferenceState::PreferOrigin(ProjPtr& crs, Origin& origin) const
 
 HRESULT SpatialReferenceState::SaveOrigin(IStream* stream) const
 {
-    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(origin_.kind)));
-    if (origin_.kind == Origin::Text)
-        return OxStreamWriteText(stream, WideFromSystem(origin_.text));
-    if (origin_.kind == Origin::Database) {
-        RETURN_IF_FAILED(OxStreamWriteText(stream, WideFromSystem(origin_.authority)));
-        return OxStreamWriteText(stream, WideFromSystem(origin_.code));
+    const Origin& kept = origin();
+    RETURN_IF_FAILED(OxStreamWrite(stream, static_cast<SHORT>(kept.kind)));
+    if (kept.kind == Origin::Text)
+        return OxStreamWriteText(stream, WideFromSystem(kept.text));
+    if (kept.kind == Origin::Database) {
+        RETURN_IF_FAILED(OxStreamWriteText(stream, WideFromSystem(kept.authority)));
+        return OxStreamWriteText(stream, WideFromSystem(kept.code));
     }
     return S_OK;
 }
@@ -732,7 +745,7 @@ HRESULT SpatialReferenceState::LoadState(IStream* stream)
         RETURN_IF_FAILED(LoadOrigin(stream, origin));
     PreferOrigin(crs, origin);
     crs_ = std::move(crs);
-    origin_ = std::move(origin);
+    origin_ = Share(std::move(origin));
     fields_ = fields;
     dirty_ = false;
     return S_OK;
@@ -762,11 +775,12 @@ HRESULT SpatialReferenceState::SerializeState(IXMLSerializeData* data, const wch
         }
         RETURN_IF_FAILED(data->AddDouble(BString(names.tolerance).get(), fields_.tolerance[p]));
     }
-    if (origin_.kind == Origin::Text)
-        return data->AddText(BString(L"DefinitionText").get(), BString(WideFromSystem(origin_.text)).get());
-    if (origin_.kind == Origin::Database) {
-        RETURN_IF_FAILED(data->AddText(BString(L"Authority").get(), BString(WideFromSystem(origin_.authority)).get()));
-        return data->AddText(BString(L"Code").get(), BString(WideFromSystem(origin_.code)).get());
+    const Origin& kept = origin();
+    if (kept.kind == Origin::Text)
+        return data->AddText(BString(L"DefinitionText").get(), BString(WideFromSystem(kept.text)).get());
+    if (kept.kind == Origin::Database) {
+        RETURN_IF_FAILED(data->AddText(BString(L"Authority").get(), BString(WideFromSystem(kept.authority)).get()));
+        return data->AddText(BString(L"Code").get(), BString(WideFromSystem(kept.code)).get());
     }
     return S_OK;
 }
@@ -839,7 +853,7 @@ HRESULT SpatialReferenceState::DeserializeState(IXMLSerializeData* data)
         origin.kind = Origin::Database;
     PreferOrigin(crs, origin);
     crs_ = std::move(crs);
-    origin_ = std::move(origin);
+    origin_ = Share(std::move(origin));
     fields_ = fields;
     dirty_ = false;
     return S_OK;
@@ -1083,8 +1097,8 @@ public:
             // version, text count and units (surrogate pairs at most double
             // it), flag, per part its flag, grid and tolerance, and the
             // origin's kind and texts
-            const std::size_t originBytes =
-                origin_.text.size() + origin_.authority.size() + origin_.code.size();
+            const Origin& kept = origin();
+            const std::size_t originBytes = kept.text.size() + kept.authority.size() + kept.code.size();
             size->QuadPart = 2 + 4 + 4 * wkt.size() + 2 + 3 * (2 + 8 * 7 + 8) + 2 + 2 * 4 + 4 * originBytes;
             return S_OK;
         });

@@ -31,10 +31,12 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viewfound {
@@ -87,6 +89,20 @@ const LayerKind* FindKind(std::wstring_view word)
 {
     for (const LayerKind& kind : kLayerKinds)
         if (kavo::EqualsNoCase(kind.word, word))
+            return &kind;
+    return nullptr;
+}
+
+// A kind word as the project's text holds it (UTF-8). A word of ASCII is
+// compared as it stands, character by character as FindKind compares;
+// any other is converted first.
+const LayerKind* FindKindOfText(std::string_view word)
+{
+    if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return FindKind(WideFromUtf8(word));
+    const auto same = [](char c, wchar_t w) { return kavo::FoldCase(static_cast<wchar_t>(c)) == kavo::FoldCase(w); };
+    for (const LayerKind& kind : kLayerKinds)
+        if (kind.word.size() == word.size() && std::equal(word.begin(), word.end(), kind.word.begin(), same))
             return &kind;
     return nullptr;
 }
@@ -497,13 +513,18 @@ public:
     }
 
 private:
-    static std::wstring Text(const boost::json::object& entry, const char* key)
+    // A member's text as the project holds it (UTF-8); empty for none.
+    static std::string_view Utf8(const boost::json::object& entry, const char* key)
     {
         const boost::json::value* found = entry.if_contains(key);
         if (!found || !found->is_string())
             return {};
         const boost::json::string& text = found->as_string();
-        return WideFromUtf8(std::string_view(text.data(), text.size()));
+        return std::string_view(text.data(), text.size());
+    }
+    static std::wstring Text(const boost::json::object& entry, const char* key)
+    {
+        return WideFromUtf8(Utf8(entry, key));
     }
     static bool Flag(const boost::json::object& entry, const char* key, bool fallback)
     {
@@ -522,7 +543,7 @@ private:
         // any other member a plain feature layer.
         const boost::json::value* word = entry.if_contains("layerKind");
         RETURN_HR_IF(E_INVALIDARG, word && !word->is_string());
-        const LayerKind* kind = FindKind(word ? Text(entry, "layerKind") : std::wstring(group ? L"Group" : L"Feature"));
+        const LayerKind* kind = word ? FindKindOfText(Utf8(entry, "layerKind")) : FindKind(group ? L"Group" : L"Feature");
         RETURN_HR_IF_NULL(E_INVALIDARG, kind);
         layer = MapObject::New();
         layer->name = Text(entry, "name");
@@ -551,7 +572,7 @@ private:
                 definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
         RETURN_IF_FAILED(Selection(entry, *layer));
-        OpenData(Text(entry, "data"), *kind, *layer, *definition);
+        OpenData(Utf8(entry, "data"), *kind, *layer, *definition);
         layer->connection = definition->connection;
         layer->definition = ComPtr<IUnknown>(definition->Identity());
 
@@ -622,7 +643,7 @@ private:
 
     // The layer's data connection, and the feature class or raster it
     // opens; a path outside the project's folder names no data.
-    void OpenData(const std::wstring& relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
+    void OpenData(std::string_view relative, const LayerKind& kind, MapObject& layer, MapObject& definition)
     {
         if (relative.empty())
             return;
@@ -681,10 +702,11 @@ private:
         // The data connection of the place, made at its first layer.
         ComPtr<ICIMDataConnection> connection;
     };
-    DataPlace& Place(const std::wstring& relative)
+    DataPlace& Place(std::string_view text)
     {
-        if (const auto known = places_.find(relative); known != places_.end())
+        if (const auto known = places_.find(text); known != places_.end())
             return known->second;
+        const std::wstring relative = WideFromUtf8(text);
         DataPlace place;
         place.inside = IsInsideFolder(relative);
         if (place.inside) {
@@ -695,7 +717,7 @@ private:
             place.datasetName = place.splits ? place.split.dataset
                                              : std::filesystem::path(place.full).filename().wstring();
         }
-        return places_.emplace(relative, std::move(place)).first->second;
+        return places_.emplace(std::string(text), std::move(place)).first->second;
     }
 
     ComPtr<IFeatureWorkspace> Workspace(const DataSplit& split)
@@ -718,7 +740,8 @@ private:
     std::wstring base_;
     std::map<std::wstring, ComPtr<IFeatureWorkspace>> workspaces_;
     std::map<std::wstring, ComPtr<IUnknown>> featureClasses_;
-    std::map<std::wstring, DataPlace> places_;
+    // By the data path's text as the project holds it.
+    std::map<std::string, DataPlace, std::less<>> places_;
 };
 
 // The project's document, its nodes kept in the memory given (the

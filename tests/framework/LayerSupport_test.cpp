@@ -1198,6 +1198,16 @@ TEST(ProjectLayerMembersTest, LayersComeFromTheMapMembersInTheDocumentModelsWord
     ASSERT_TRUE(inner);
     EXPECT_TRUE(QueryAs<ICIMGraphicsLayer>(inner.get()));
 
+    // A kind word matches in any case, a word beyond ASCII by its folded
+    // characters (the Kelvin sign folds to "k").
+    ASSERT_EQ(S_OK, viewfound::MapLayersFromText(text(LR"({"name": "A", "layerKind": "GROUP"},
+                       {"name": "B", "layerKind": "\u212Aml"}, {"name": "C", "layerKind": "tErRaIn"})"),
+                                                  L"", L"", layers));
+    ASSERT_EQ(3u, layers.size());
+    EXPECT_TRUE(QueryAs<ICIMGroupLayer>(layers[0].get()));
+    EXPECT_TRUE(QueryAs<IMEKMLLayer>(layers[1].get()));
+    EXPECT_TRUE(QueryAs<ICIMTerrainLayer>(layers[2].get()));
+
     // The older list of its own is no longer read.
     ASSERT_EQ(S_OK, viewfound::MapLayersFromText(
                         LR"({"maps": [{"name": "M", "path": "CIMPATH=map/m.json", "mapLayers": [{"name": "A"}]}]})", L"",
@@ -1206,7 +1216,7 @@ TEST(ProjectLayerMembersTest, LayersComeFromTheMapMembersInTheDocumentModelsWord
 
     for (const wchar_t* refused : {LR"({"name": "T", "kind": "table"})", LR"({"name": "F", "kind": "Feature"})",
                                    LR"({"name": "N", "kind": 3})", LR"({"name": "U", "layerKind": "Nonesuch"})",
-                                   LR"({"name": "W", "layerKind": 7})",
+                                   LR"({"name": "W", "layerKind": 7})", LR"({"name": "E", "layerKind": "Féature"})",
                                    LR"({"name": "P", "layerKind": "Group", "layers": [{"name": "C"}]})"}) {
         EXPECT_EQ(E_INVALIDARG, viewfound::MapLayersFromText(text(refused), L"", L"", layers)) << refused;
         EXPECT_TRUE(layers.empty()) << refused;

@@ -396,6 +396,39 @@ TEST(SpatialReferenceCopyTest, ClonesAreEqualUntilAFieldDiffers)
     EXPECT_EQ(E_INVALIDARG, target->Assign(QueryAs<IClone>(FromCode(4326).get()).get()));
 }
 
+// A clone shares its original's definition and origin: loading another
+// system into either one leaves the other's stored form as it was.
+TEST(SpatialReferenceCopyTest, LoadingIntoOneCopyLeavesTheOtherAsItWas)
+{
+    const auto save = [](ISpatialReference* sr) {
+        const auto stream = NewStream();
+        EXPECT_EQ(S_OK, QueryAs<IPersistStream>(sr)->Save(stream.get(), FALSE));
+        return AllBytes(stream.get());
+    };
+    ComPtr<ISpatialReference> read;
+    ASSERT_EQ(S_OK, FromText(Export(FromCode(2263).get()), read)); // an origin of text
+    const Bytes other = save(FromCode(32618).get());
+    for (const auto& original : {FromCode(32633), read}) {
+        const Bytes before = save(original.get());
+        for (const bool intoClone : {true, false}) {
+            ComPtr<IClone> copy;
+            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
+            const auto cloned = QueryAs<ISpatialReference>(copy.get());
+            const auto& target = intoClone ? cloned : original;
+            const auto& kept = intoClone ? original : cloned;
+            const Bytes keptBefore = save(kept.get());
+            ASSERT_EQ(S_OK, QueryAs<IPersistStream>(target.get())->Load(StreamOn(other).get()));
+            EXPECT_EQ(keptBefore, save(kept.get())) << intoClone;
+            EXPECT_EQ(other, save(target.get())) << intoClone;
+            EXPECT_FALSE(Equal(kept.get(), target.get()));
+            if (!intoClone) {
+                ASSERT_EQ(S_OK, QueryAs<IPersistStream>(original.get())->Load(StreamOn(before).get()));
+            }
+        }
+        EXPECT_EQ(before, save(original.get()));
+    }
+}
+
 TEST(SpatialReferencePersistTest, StreamKeepsDefinitionAndEveryField)
 {
     for (LONG code : {4326, 2263, 5703}) {

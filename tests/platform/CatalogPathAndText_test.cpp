@@ -17,6 +17,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -203,6 +206,46 @@ TEST(DataConnectionTest, ItsPartsTravelWithItAndCountInComparisons)
                                  L"<DatasetType>-7</DatasetType></Item>",
                                  connection.get()));
     EXPECT_TRUE(equal(connection.get(), copy.get()));
+}
+
+// A copy and its original share their texts until one changes: a change
+// through either one, by a part's setter or by reading a stored form into
+// it, leaves the other as it was.
+TEST(DataConnectionTest, AChangeThroughOneCopyLeavesTheOtherAsItWas)
+{
+    const auto saved = [](IUnknown* connection) {
+        BString xml;
+        EXPECT_EQ(S_OK, XmlSerializeObject(connection, L"Item", xml.put()));
+        return xml.str();
+    };
+    ComPtr<ICIMDataConnection> other;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/elsewhere/b.gpkg").get(), BString(L"b").get(), other.put()));
+    using Change = std::function<HRESULT(IUnknown*)>;
+    const auto parts = [](IUnknown* connection) { return QueryAs<ICIMDataConnectionParts>(connection); };
+    const Change changes[] = {
+        [&](IUnknown* c) { return parts(c)->put_WorkspaceFactoryType(BString(L"Sql").get(), BString(L"x").get()); },
+        [&](IUnknown* c) { return parts(c)->put_WorkspaceConnectionString(BString(L"DATABASE=/x").get()); },
+        [&](IUnknown* c) { return parts(c)->put_ParentDatasetName(BString(L"Parent").get()); },
+        [&](IUnknown* c) { return parts(c)->put_DatasetType(7); },
+        [&](IUnknown* c) { return QueryAs<IClone>(c)->Assign(QueryAs<IClone>(other.get()).get()); },
+        [&](IUnknown* c) { return XmlDeserializeInto(saved(other.get()).c_str(), c); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        for (const bool throughCopy : {true, false}) {
+            ComPtr<ICIMDataConnection> original;
+            ASSERT_EQ(S_OK, CreateDataConnection(BString(L"/data/a.gpkg").get(), BString(L"a").get(),
+                                                 original.put()));
+            ASSERT_EQ(S_OK, parts(original.get())->put_DatasetType(5));
+            ComPtr<IClone> copy;
+            ASSERT_EQ(S_OK, QueryAs<IClone>(original.get())->Clone(copy.put()));
+            IUnknown* changed = throughCopy ? static_cast<IUnknown*>(copy.get()) : original.get();
+            IUnknown* kept = throughCopy ? original.get() : static_cast<IUnknown*>(copy.get());
+            const std::wstring before = saved(kept);
+            ASSERT_EQ(S_OK, changes[i](changed)) << i;
+            EXPECT_NE(before, saved(changed)) << i << throughCopy;
+            EXPECT_EQ(before, saved(kept)) << i << throughCopy;
+        }
+    }
 }
 
 TEST(ShapeExportTest, APolygonExportsOnePartOfItsVertices)
