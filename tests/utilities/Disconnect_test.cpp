@@ -1,7 +1,9 @@
 // Closing workspaces on the document-model threads, on files GDAL writes:
 // after a disconnect nothing of the process holds the file, which then
 // reopens as it is now; and the portal's federated server without a portal.
+#include "com/PlatformObject.h"
 #include "com/utf8.h"
+#include "dataelements/RepositorySync.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
@@ -15,12 +17,19 @@
 #include "storefound/WorkspaceVersioning.h"
 #include "support/GdalLayers.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +50,117 @@ int OpenDescriptors(const fs::path& file)
     }
     return count;
 }
+
+// A main and two more document-model threads, serving while the test runs.
+class ServingThreads {
+public:
+    ServingThreads()
+    {
+        for (RepositorySync::Role role :
+             {RepositorySync::Role::Main, RepositorySync::Role::DocumentModel, RepositorySync::Role::DocumentModel})
+            threads_.emplace_back([this, role] {
+                {
+                    RepositorySync::ServingScope scope(role);
+                    {
+                        std::lock_guard held(lock_);
+                        scopes_.push_back(&scope);
+                    }
+                    started_.notify_all();
+                    scope.Serve();
+                }
+                ReleaseThreadUtilities();
+            });
+        std::unique_lock held(lock_);
+        started_.wait(held, [&] { return scopes_.size() == 3; });
+    }
+    ~ServingThreads()
+    {
+        for (RepositorySync::ServingScope* scope : scopes_)
+            scope->Stop();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable started_;
+    std::vector<RepositorySync::ServingScope*> scopes_;
+    std::vector<std::thread> threads_;
+};
+
+// What the doubles saw: the threads that opened the name and refreshed.
+struct Seen {
+    std::mutex lock;
+    std::set<std::thread::id> opened;
+    std::atomic<int> refreshes{0};
+    std::atomic<int> categoryWrites{0};
+};
+
+class RefreshCounter final : public platform::PlatformObject<IWorkspace, IWorkspaceRefresh> {
+public:
+    explicit RefreshCounter(Seen& seen) : seen_(seen) {}
+    HRESULT get_WorkspaceFactory(IUnknown** factory) override
+    {
+        *factory = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(L"/d/counted.gdb").copy_to(path); }
+    HRESULT Refresh() override
+    {
+        ++seen_.refreshes;
+        return S_OK;
+    }
+    HRESULT put_RefreshSwitch(VARIANT_BOOL) override { return S_OK; }
+
+private:
+    Seen& seen_;
+};
+
+// A workspace name that opens a counting workspace on whichever thread asks.
+class CountingName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    CountingName(Seen& seen, std::wstring path) : seen_(seen), path_(std::move(path)) {}
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* category) override { return BString(L"kept").copy_to(category); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceFactoryProgID(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_Category(BSTR category) override
+    {
+        EXPECT_STREQ(L"kept", category);
+        ++seen_.categoryWrites;
+        return S_OK;
+    }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT Open(IUnknown** object) override
+    {
+        {
+            std::lock_guard held(seen_.lock);
+            seen_.opened.insert(std::this_thread::get_id());
+        }
+        *object = static_cast<IWorkspace*>(new RefreshCounter(seen_));
+        return S_OK;
+    }
+
+private:
+    Seen& seen_;
+    std::wstring path_;
+};
 
 class DisconnectTest : public UtilitiesObjectTest {
 protected:
@@ -100,6 +220,26 @@ TEST_F(DisconnectTest, AWorkspaceNameLetsGoOfTheFileOnEveryHolder)
     ComPtr<ITable> table;
     BString owners(L"main.owners");
     EXPECT_EQ(S_OK, tables->OpenTable(owners.get(), table.put()));
+}
+
+TEST_F(DisconnectTest, AWorkspaceNameIsClosedOnEachDocumentModelThreadUnlessItsDataIsMissing)
+{
+    ServingThreads threads;
+    Seen seen;
+    auto name = ComPtr<CountingName>::attach(new CountingName(seen, L"/d/counted.gdb"));
+    ComPtr<GPUtilities> utilities = Object();
+    EXPECT_EQ(S_OK, utilities->DisconnectWorkspace(static_cast<IWorkspaceName*>(name.get())));
+    EXPECT_EQ(3u, seen.opened.size());
+    EXPECT_FALSE(seen.opened.count(std::this_thread::get_id()));
+    EXPECT_EQ(3, seen.refreshes.load());
+    EXPECT_EQ(1, seen.categoryWrites.load());
+
+    ASSERT_EQ(S_OK, utilities->AddNonExistDataPathname(L"/d/counted.gdb"));
+    Seen none;
+    auto missing = ComPtr<CountingName>::attach(new CountingName(none, L"/d/counted.gdb"));
+    EXPECT_EQ(S_OK, utilities->DisconnectWorkspace(static_cast<IWorkspaceName*>(missing.get())));
+    EXPECT_TRUE(none.opened.empty());
+    EXPECT_EQ(0, none.categoryWrites.load());
 }
 
 TEST_F(DisconnectTest, APlainWorkspaceOrNothingIsLeftAlone)
