@@ -3,6 +3,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -94,14 +95,60 @@ LONG FieldNameIndex::Find(std::wstring_view name) const
 // ---------------------------------------------------------------------------
 // FieldEntries
 
+FieldEntries::Block::Block(const Block& other) : index(other.index)
+{
+    try {
+        for (const FieldEntry* entry : other.entries) {
+            auto copy = std::make_unique<FieldEntry>(*entry);
+            if (!entries.Add(copy.get()))
+                throw std::bad_alloc();
+            copy.release();
+        }
+    } catch (...) {
+        for (FieldEntry* entry : entries)
+            delete entry;
+        throw;
+    }
+}
+
+FieldEntries::Block::~Block()
+{
+    for (FieldEntry* entry : entries)
+        delete entry;
+}
+
+HRESULT FieldEntries::Own() noexcept
+{
+    // A block no other value holds is changed in place; only the value
+    // that holds it can hand it to another, so the count cannot grow
+    // meanwhile. The fence orders the change after whatever the last other
+    // holder, on another thread, read before letting go.
+    if (block_ && block_.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return S_OK;
+    }
+    return Boundary([&] {
+        block_ = block_ ? std::make_shared<Block>(*block_) : std::make_shared<Block>();
+        return S_OK;
+    });
+}
+
+FieldEntry* FieldEntries::Edit(LONG position) noexcept
+{
+    if (FAILED(Own()))
+        return nullptr;
+    return block_->entries[position];
+}
+
 HRESULT FieldEntries::Append(std::unique_ptr<FieldEntry> entry) noexcept
 {
+    RETURN_IF_FAILED(Own());
     return Boundary([&]() -> HRESULT {
         const LONG position = Count();
         RETURN_HR_IF(E_OUTOFMEMORY, position == std::numeric_limits<LONG>::max());
-        index_.Insert(entry->fieldName.view(), position);
-        if (!entries_.Add(entry.get())) {
-            index_.RemoveAt(entry->fieldName.view(), position);
+        block_->index.Insert(entry->fieldName.view(), position);
+        if (!block_->entries.Add(entry.get())) {
+            block_->index.RemoveAt(entry->fieldName.view(), position);
             return E_OUTOFMEMORY;
         }
         entry.release();
@@ -111,30 +158,25 @@ HRESULT FieldEntries::Append(std::unique_ptr<FieldEntry> entry) noexcept
 
 HRESULT FieldEntries::Rename(LONG position, BString name) noexcept
 {
-    FieldEntry& entry = At(position);
+    RETURN_IF_FAILED(Own());
+    FieldEntry& entry = *block_->entries[position];
     return Boundary([&]() -> HRESULT {
-        index_.Rename(entry.fieldName.view(), name.view(), position);
+        block_->index.Rename(entry.fieldName.view(), name.view(), position);
         entry.fieldName = std::move(name);
         return S_OK;
     });
 }
 
-void FieldEntries::RemoveAt(LONG position) noexcept
+HRESULT FieldEntries::RemoveAt(LONG position) noexcept
 {
-    std::unique_ptr<FieldEntry> entry(entries_[position]);
-    index_.RemoveAt(entry->fieldName.view(), position);
+    RETURN_IF_FAILED(Own());
+    std::unique_ptr<FieldEntry> entry(block_->entries[position]);
+    block_->index.RemoveAt(entry->fieldName.view(), position);
     // The entry is out of the array even when its block could not shrink.
-    entries_.RemoveAt(position);
+    block_->entries.RemoveAt(position);
+    return S_OK;
 }
 
-LONG FieldEntries::Find(std::wstring_view name) const { return index_.Find(name); }
-
-void FieldEntries::Clear() noexcept
-{
-    for (FieldEntry* entry : entries_)
-        delete entry;
-    entries_.RemoveAll();
-    index_.Clear();
-}
+LONG FieldEntries::Find(std::wstring_view name) const { return block_ ? block_->index.Find(name) : -1; }
 
 } // namespace kavo

@@ -71,31 +71,49 @@ private:
     Nodes nodes_;
 };
 
+// The entries are shared between values that were assigned from one
+// another until one of them changes them: a change first makes the
+// entries its value's own.
 class FieldEntries {
 public:
     FieldEntries() = default;
     FieldEntries(const FieldEntries&) = delete;
     FieldEntries& operator=(const FieldEntries&) = delete;
-    ~FieldEntries() { Clear(); }
+    ~FieldEntries() = default;
 
-    LONG Count() const noexcept { return entries_.GetCount(); }
+    LONG Count() const noexcept { return block_ ? block_->entries.GetCount() : 0; }
     bool Holds(LONG position) const noexcept { return position >= 0 && position < Count(); }
     // Unchecked: callers test the position with Holds.
-    FieldEntry& At(LONG position) noexcept { return *entries_[position]; }
-    const FieldEntry& At(LONG position) const noexcept { return *entries_[position]; }
+    const FieldEntry& At(LONG position) const noexcept { return *block_->entries[position]; }
+    // The entry to change, made this value's own first; null when memory
+    // runs out. Unchecked like At.
+    FieldEntry* Edit(LONG position) noexcept;
 
     // Appends the entry with its index node: S_OK, or E_OUTOFMEMORY with
     // nothing added.
     HRESULT Append(std::unique_ptr<FieldEntry> entry) noexcept;
     // Renames the entry and moves its index node: S_OK or E_OUTOFMEMORY.
     HRESULT Rename(LONG position, BString name) noexcept;
-    void RemoveAt(LONG position) noexcept;
+    // S_OK, or E_OUTOFMEMORY with nothing removed.
+    HRESULT RemoveAt(LONG position) noexcept;
     LONG Find(std::wstring_view name) const;
-    void Clear() noexcept;
+    void Clear() noexcept { block_.reset(); }
+    // Shares the other's entries until either value changes them.
+    void ShareFrom(const FieldEntries& other) noexcept { block_ = other.block_; }
 
 private:
-    BaseArray<FieldEntry*> entries_;
-    FieldNameIndex index_;
+    struct Block {
+        Block() = default;
+        Block(const Block& other);
+        Block& operator=(const Block&) = delete;
+        ~Block();
+        BaseArray<FieldEntry*> entries;
+        FieldNameIndex index;
+    };
+    // Makes the entries this value's own: S_OK or E_OUTOFMEMORY.
+    HRESULT Own() noexcept;
+
+    std::shared_ptr<Block> block_;
 };
 
 } // namespace kavo

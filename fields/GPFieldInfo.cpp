@@ -314,10 +314,13 @@ HRESULT GPFieldInfo::UpdateFromTable(IDETable* table)
             continue;
         LONG position = -1;
         RETURN_IF_FAILED(FindField(name.get(), &position));
-        if (position >= 0)
-            entries_.At(position).index = i;
-        else
+        if (position >= 0) {
+            FieldEntry* entry = entries_.Edit(position);
+            RETURN_HR_IF_NULL(E_OUTOFMEMORY, entry);
+            entry->index = i;
+        } else {
             RETURN_IF_FAILED(AddField(i, name.get(), name.get(), VARIANT_TRUE, 0));
+        }
     }
     return S_OK;
 }
@@ -366,7 +369,9 @@ HRESULT GPFieldInfo::get_Count(LONG* count)
     HRESULT GPFieldInfo::Method(LONG position, Type in)                                            \
     {                                                                                              \
         FIELD_INFO_POSITION(position);                                                             \
-        entries_.At(position).member = in;                                                         \
+        FieldEntry* entry = entries_.Edit(position);                                               \
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, entry);                                                   \
+        entry->member = in;                                                                        \
         SetModified();                                                                             \
         return S_OK;                                                                               \
     }
@@ -385,8 +390,11 @@ HRESULT GPFieldInfo::get_Count(LONG* count)
     HRESULT GPFieldInfo::Method(LONG position, BSTR in)                                            \
     {                                                                                              \
         FIELD_INFO_POSITION(position);                                                             \
-        return Boundary([&] {                                                                      \
-            entries_.At(position).member = CopyKeepingNull(in);                                    \
+        return Boundary([&]() -> HRESULT {                                                         \
+            BString copy = CopyKeepingNull(in);                                                    \
+            FieldEntry* entry = entries_.Edit(position);                                           \
+            RETURN_HR_IF_NULL(E_OUTOFMEMORY, entry);                                               \
+            entry->member = std::move(copy);                                                       \
             SetModified();                                                                         \
             return S_OK;                                                                           \
         });                                                                                        \
@@ -434,8 +442,10 @@ HRESULT GPFieldInfo::GetRange(LONG position, LONG* first, LONG* second)
 HRESULT GPFieldInfo::SetRange(LONG position, LONG first, LONG second)
 {
     FIELD_INFO_POSITION(position);
-    entries_.At(position).rangeFirst = first;
-    entries_.At(position).rangeSecond = second;
+    FieldEntry* entry = entries_.Edit(position);
+    RETURN_HR_IF_NULL(E_OUTOFMEMORY, entry);
+    entry->rangeFirst = first;
+    entry->rangeSecond = second;
     SetModified();
     return S_OK;
 }
@@ -448,7 +458,7 @@ HRESULT GPFieldInfo::SetRange(LONG position, LONG first, LONG second)
 HRESULT GPFieldInfo::RemoveField(LONG position)
 {
     FIELD_INFO_POSITION(position);
-    entries_.RemoveAt(position);
+    RETURN_IF_FAILED(entries_.RemoveAt(position));
     SetModified();
     return S_OK;
 }
@@ -658,6 +668,16 @@ HRESULT GPFieldInfo::Assign(IClone* source)
     RETURN_HR_IF_NULL(E_POINTER, source);
     auto other = QueryAs<IGPFieldInfo>(source);
     RETURN_HR_IF_NULL(E_INVALIDARG, other);
+    // A field info of this class shares its entries until either changes.
+    if (auto* same = dynamic_cast<GPFieldInfo*>(source)) {
+        if (same != this) {
+            RETURN_IF_FAILED(RemoveAll());
+            entries_.ShareFrom(same->entries_);
+            if (entries_.Count() > 0)
+                SetModified();
+        }
+        return GPValue::Assign(source);
+    }
     auto otherMore = QueryAs<IGPFieldInfo2>(source);
     auto otherAlias = QueryAs<IGPFieldInfo3>(source);
     return Boundary([&]() -> HRESULT {

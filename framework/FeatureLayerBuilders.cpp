@@ -6,13 +6,18 @@
 // catalog path.
 #include "framework/LayerSupport.h"
 
+#include "framework/FeatureClassParts.h"
+
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "geometry/Geometry.h"
+#include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "storefound/IField.h"
@@ -23,7 +28,7 @@
 #include "viewfound/MapEngine.h"
 #include "viewfound/Tavrin.h"
 
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +44,6 @@ constexpr LONG kSqliteRequiredTypes[] = {6, 7, 10};
 constexpr LONG kSplitNone = 0;
 constexpr LONG kSplitRatio = 1;
 
-struct NoCaseLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const noexcept { return CompareNoCase(a, b) < 0; }
-};
-using RequiredFields = std::map<std::wstring, bool, NoCaseLess>;
-
 // How the field info treats the display table's flags.
 enum class FieldInfoRule {
     KeepRequired, // required fields stay visible; the ratio flag sets the split rule
@@ -58,15 +58,14 @@ BString TextOf(HRESULT (ICIMFieldDescription::*get)(BSTR*), ICIMFieldDescription
     return text;
 }
 
-// The field info of a feature class and a display table's descriptions.
-ComPtr<IGPFieldInfo> BuildFieldInfo(IUnknown* featureClass, ICIMDisplayTableDefinition* displayTable,
-                                    FieldInfoRule rule)
+// The field info of a feature class's fields, each visible under its
+// alias, and which of them are required.
+ComPtr<IGPFieldInfo> ClassFieldInfo(IUnknown* featureClass, RequiredFields& required)
 {
     ComPtr<IGPFieldInfo> info;
     if (FAILED(OxCreateInstance(CLSID_GPFieldInfo, info)) || !info)
         return nullptr;
     auto aliases = QueryAs<IGPFieldInfo3>(info.get());
-    RequiredFields required;
     ComPtr<IFields> fields;
     auto table = QueryAs<ITable>(featureClass);
     if (table && SUCCEEDED(table->get_Fields(fields.put())) && fields) {
@@ -98,11 +97,20 @@ ComPtr<IGPFieldInfo> BuildFieldInfo(IUnknown* featureClass, ICIMDisplayTableDefi
             required[std::wstring(name.view())] = isRequired;
         }
     }
+    return info;
+}
+
+// A display table's descriptions over the field info: aliases, visibility
+// and, under the required rule, the ratio flag.
+void DescribeFields(IGPFieldInfo* info, ICIMDisplayTableDefinition* displayTable, const RequiredFields& required,
+                    FieldInfoRule rule)
+{
+    auto aliases = QueryAs<IGPFieldInfo3>(info);
     ComPtr<IArray> descriptions;
     LONG count = 0;
     if (!displayTable || FAILED(displayTable->get_FieldDescriptions(descriptions.put())) || !descriptions ||
         FAILED(descriptions->get_Count(&count)))
-        return info;
+        return;
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> item;
         if (FAILED(descriptions->get_Element(i, item.put())))
@@ -130,7 +138,6 @@ ComPtr<IGPFieldInfo> BuildFieldInfo(IUnknown* featureClass, ICIMDisplayTableDefi
         info->put_Visible(position, visible ? VARIANT_TRUE : VARIANT_FALSE);
         info->put_SplitRule(position, rule == FieldInfoRule::KeepRequired && ratio ? kSplitRatio : kSplitNone);
     }
-    return info;
 }
 
 // The display table of the definition; null when it has none.
@@ -197,14 +204,82 @@ ComPtr<IDEBrowseOptions> FeatureOptions(bool light)
     return options;
 }
 
-// The field info of the feature class and display table attached to the
-// value.
-void AttachFieldInfo(IGPLayer* value, IUnknown* featureClass, ICIMDisplayTableDefinition* displayTable,
+// The parts of the layers over the feature class, built at its first layer
+// and taken from the factory's cache while the class stays as it was.
+std::shared_ptr<const FeatureClassParts> PartsOf(const LayerBuild& build, IUnknown* featureClass, bool light)
+{
+    const FeatureClassStamp stamp = StampOf(featureClass, light);
+    if (build.parts)
+        if (auto held = build.parts->Find(stamp))
+            return held;
+    auto parts = std::make_shared<FeatureClassParts>();
+    parts->fieldInfo = ClassFieldInfo(featureClass, parts->required);
+    parts->path = FeatureClassPath(build, featureClass);
+    parts->elementClass = &ElementClassOfPath(parts->path.view());
+    // A class kept for later layers gets its element filled once; the
+    // layer of any other class fills its own.
+    if (!build.parts || !stamp.known)
+        return parts;
+    ComPtr<IDataElement> element = NewElement(*parts->elementClass);
+    auto dataset = QueryAs<IDataset>(featureClass);
+    ComPtr<IDataElementBuilder> builder = NewElementBuilder();
+    if (element && dataset && builder) {
+        ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
+        builder->FillDataElement(dataset.get(), options.get(), element.get());
+        parts->element = std::move(element);
+    }
+    build.parts->Remember(stamp, parts);
+    return parts;
+}
+
+// The layer's own copy of the class's field info, the display table's
+// descriptions over it, attached to the value.
+void AttachFieldInfo(IGPLayer* value, const FeatureClassParts& parts, ICIMDisplayTableDefinition* displayTable,
                      FieldInfoRule rule)
 {
-    ComPtr<IGPFieldInfo> info = BuildFieldInfo(featureClass, displayTable, rule);
+    ComPtr<IGPFieldInfo> info;
+    if (parts.fieldInfo && FAILED(CopyOf(parts.fieldInfo.get(), info)))
+        info.reset();
+    if (info)
+        DescribeFields(info.get(), displayTable, parts.required, rule);
     if (auto asFeatureLayer = QueryAs<IGPFeatureLayer>(value))
         asFeatureLayer->putref_FieldInfo(info.get());
+}
+
+// The element filled as the class's shared one is: true when it could take
+// a copy of it.
+bool FillFromParts(IDataElement* element, const FeatureClassParts& parts)
+{
+    auto own = QueryAs<IClone>(element);
+    auto shared = QueryAs<IClone>(parts.element.get());
+    return own && shared && SUCCEEDED(own->Assign(shared.get()));
+}
+
+// The element's own copies of the extent and spatial reference it still
+// shares with the class's element, so that no layer changes another's.
+// The element hands out what it holds, so a shared one is the same
+// pointer.
+void OwnGeoCopies(IDataElement* element, const FeatureClassParts& parts)
+{
+    auto geo = QueryAs<IDEGeoDataset>(element);
+    auto shared = QueryAs<IDEGeoDataset>(parts.element.get());
+    if (!geo || !shared)
+        return;
+    ComPtr<IEnvelope> extent;
+    ComPtr<IEnvelope> sharedExtent;
+    if (SUCCEEDED(geo->get_Extent(extent.put())) && SUCCEEDED(shared->get_Extent(sharedExtent.put())) && extent &&
+        extent.get() == sharedExtent.get()) {
+        ComPtr<IEnvelope> copy;
+        geo->putref_Extent(SUCCEEDED(CopyOf(extent.get(), copy)) ? copy.get() : nullptr);
+    }
+    ComPtr<ISpatialReference> reference;
+    ComPtr<ISpatialReference> sharedReference;
+    if (SUCCEEDED(geo->get_SpatialReference(reference.put())) &&
+        SUCCEEDED(shared->get_SpatialReference(sharedReference.put())) && reference &&
+        reference.get() == sharedReference.get()) {
+        ComPtr<ISpatialReference> copy;
+        geo->putref_SpatialReference(SUCCEEDED(CopyOf(reference.get(), copy)) ? copy.get() : nullptr);
+    }
 }
 
 // The element's catalog path: the layer's path, full properties marked, then
@@ -266,26 +341,29 @@ HRESULT MakeFeatureLayerValue(const LayerBuild& build, IUnknown* layer, const CL
     made->put_NameString(name.get());
     made->putref_LayerDefinition(definition.get());
     const bool light = LightMode(build);
+    const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
     ComPtr<ICIMDisplayTableDefinition> displayTable;
     if (!light) {
         displayTable = DisplayTableOf(definition.get());
-        AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
+        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
     }
-    BString path = FeatureClassPath(build, featureClass.get());
-    ComPtr<IDataElement> element = NewElement(ElementClassOfPath(path.view()));
+    ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
     if (dataset && element) {
-        ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
         ComPtr<IDataElementBuilder> builder = NewElementBuilder();
         if (builder) {
-            builder->FillDataElement(dataset.get(), options.get(), element.get());
+            if (!FillFromParts(element.get(), *parts)) {
+                ComPtr<IDEBrowseOptions> options = FeatureOptions(light);
+                builder->FillDataElement(dataset.get(), options.get(), element.get());
+            }
             if (!light) {
                 CopyGeoProperties(builder.get(), layer, element.get());
                 if (displayTable)
                     CopyKindProperties(builder.get(), 10, displayTable.get(), element.get());
             }
+            OwnGeoCopies(element.get(), *parts);
         }
-        PutFeatureClassPaths(element.get(), layerPath.get(), path);
+        PutFeatureClassPaths(element.get(), layerPath.get(), parts->path);
     }
     made->putref_DataElement(element.get());
     return S_OK;
@@ -356,7 +434,8 @@ HRESULT MakeRasterCatalogLayerValue(const LayerBuild& build, IUnknown* layer, co
     made->put_NameString(name.get());
     // The field info in every mode, as the display table describes it.
     ComPtr<ICIMDisplayTableDefinition> displayTable = DisplayTableOf(DefinitionOf(layer).get());
-    AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::AsDescribed);
+    AttachFieldInfo(made.get(), *PartsOf(build, featureClass.get(), LightMode(build)), displayTable.get(),
+                    FieldInfoRule::AsDescribed);
     ComPtr<IDEBrowseOptions> options = StandardOptions(LightMode(build));
     ComPtr<IDataElementBuilder> builder = NewElementBuilder();
     ComPtr<IDataElement> element;
@@ -403,10 +482,11 @@ HRESULT MakeSceneServiceLayerValue(const LayerBuild& build, IUnknown* layer, con
     }
     RETURN_HR_IF(E_FAIL, IsRefused(featureClass.get()));
     const bool light = LightMode(build);
+    const std::shared_ptr<const FeatureClassParts> parts = PartsOf(build, featureClass.get(), light);
     if (!light)
-        AttachFieldInfo(made.get(), featureClass.get(), displayTable.get(), FieldInfoRule::KeepRequired);
-    BString path = FeatureClassPath(build, featureClass.get());
-    ComPtr<IDataElement> element = NewElement(ElementClassOfPath(path.view()));
+        AttachFieldInfo(made.get(), *parts, displayTable.get(), FieldInfoRule::KeepRequired);
+    const BString& path = parts->path;
+    ComPtr<IDataElement> element = NewElement(*parts->elementClass);
     auto dataset = QueryAs<IDataset>(featureClass.get());
     if (dataset && element) {
         ComPtr<IDEBrowseOptions> options = NewOptions();

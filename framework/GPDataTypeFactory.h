@@ -3,6 +3,7 @@
 #pragma once
 
 #include "elemfound/GPDataType.h"
+#include "framework/FeatureClassParts.h"
 #include "server/BaseArray.h"
 #include "server/Unknown.h"
 #include "veltraxis/EnumInterfaces.h"
@@ -38,6 +39,8 @@ class GPDataTypeFactory final : public Unknown, public IGPDataTypeFactory, publi
         ULONG generation = 0;
     };
     std::vector<NotFound> notFound_;
+    // What the layer values over one feature class share.
+    FeatureClassPartsCache layerParts_;
 
 public:
     // The cache has room for 88 and holds 85 empty slots; the utilities

@@ -258,7 +258,7 @@ HRESULT CreateLayerValue(const LayerBuild& build, IDataset* layer, IGPLayer** va
 HRESULT GPDataTypeFactory::CreateLayerValue(IDataset* layer, IGPLayer** value)
 {
     const LayerBuild build{utilities_.get(), utilitiesImpl_.get(), dataElementUtilities_.get(),
-                           dataElementUtilitiesImpl_.get(), this};
+                           dataElementUtilitiesImpl_.get(), this, &layerParts_};
     return kavo::CreateLayerValue(build, layer, value);
 }
 

@@ -20,6 +20,8 @@ struct IDEBrowseOptions;
 
 namespace kavo {
 
+class FeatureClassPartsCache;
+
 // What one build reaches: the factory's utilities objects and its own
 // layer support, through which composite builders make their children.
 struct LayerBuild {
@@ -28,6 +30,8 @@ struct LayerBuild {
     IDEUtilities* dataElementUtilities = nullptr;
     IDEUtilitiesImpl* dataElementUtilitiesImpl = nullptr;
     IGPLayerSupport* support = nullptr;
+    // The parts of feature classes the factory keeps; null keeps none.
+    FeatureClassPartsCache* parts = nullptr;
 };
 
 // A builder: the layer object it is given (null where the classification

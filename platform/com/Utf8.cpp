@@ -107,6 +107,29 @@ char32_t PointAt(std::wstring_view text, std::size_t& i)
 
 bool IsCharacter(char32_t point) { return point <= 0x10FFFF && !IsSurrogate(point); }
 
+// Texts are mostly ASCII: a run of it is copied unit for unit, and i moves
+// past it.
+void CopyAsciiRun(std::wstring_view text, std::size_t& i, std::string& out)
+{
+    std::size_t end = i;
+    while (end < text.size() && static_cast<std::uint32_t>(text[end]) < 0x80)
+        ++end;
+    out.append(end - i, '\0');
+    char* to = out.data() + out.size() - (end - i);
+    for (; i < end; ++i)
+        *to++ = static_cast<char>(text[i]);
+}
+void CopyAsciiRun(std::string_view bytes, std::size_t& i, std::wstring& out)
+{
+    std::size_t end = i;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+    out.append(end - i, L'\0');
+    wchar_t* to = out.data() + out.size() - (end - i);
+    for (; i < end; ++i)
+        *to++ = static_cast<wchar_t>(bytes[i]);
+}
+
 } // namespace
 
 bool WideFromUtf8(std::string_view bytes, std::wstring& text, Utf8Problem* problem)
@@ -114,6 +137,9 @@ bool WideFromUtf8(std::string_view bytes, std::wstring& text, Utf8Problem* probl
     std::wstring decoded;
     decoded.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
+        CopyAsciiRun(bytes, i, decoded);
+        if (i == bytes.size())
+            break;
         const Decoded one = DecodeOne(bytes.substr(i));
         if (one.fault != Utf8Fault::None) {
             if (problem)
@@ -134,6 +160,9 @@ std::wstring WideFromUtf8(std::string_view bytes)
     std::wstring decoded;
     decoded.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
+        CopyAsciiRun(bytes, i, decoded);
+        if (i == bytes.size())
+            break;
         const Decoded one = DecodeOne(bytes.substr(i));
         decoded += static_cast<wchar_t>(one.fault == Utf8Fault::None ? one.point : kReplacement);
         i += one.length;
@@ -146,6 +175,9 @@ bool Utf8FromWide(std::wstring_view text, std::string& utf8)
     std::string encoded;
     encoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        CopyAsciiRun(text, i, encoded);
+        if (i == text.size())
+            break;
         const char32_t point = PointAt(text, i);
         if (!IsCharacter(point))
             return false;
@@ -160,6 +192,9 @@ std::string Utf8FromWide(std::wstring_view text)
     std::string encoded;
     encoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        CopyAsciiRun(text, i, encoded);
+        if (i == text.size())
+            break;
         const char32_t point = PointAt(text, i);
         AppendUtf8(encoded, IsCharacter(point) ? point : kReplacement);
     }

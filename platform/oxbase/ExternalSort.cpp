@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,14 +22,19 @@ struct ExternalSort::Run {
         if (file)
             std::fclose(file);
     }
-    // Reads the next record of the run into current; false at its end.
-    bool Advance()
+    // Reads the next record of the run into current: S_OK with one, S_FALSE
+    // at the run's clean end, E_FAIL when the file cannot be read or ends
+    // inside a record, so that a read error never passes for the end.
+    HRESULT Advance()
     {
         std::uint32_t length = 0;
-        if (std::fread(&length, sizeof(length), 1, file) != 1)
-            return false;
+        const std::size_t read = std::fread(&length, 1, sizeof(length), file);
+        if (read == 0 && std::feof(file) && !std::ferror(file))
+            return S_FALSE;
+        RETURN_HR_IF(E_FAIL, read != sizeof(length));
         current.resize(length);
-        return length == 0 || std::fread(current.data(), 1, length, file) == length;
+        RETURN_HR_IF(E_FAIL, length != 0 && std::fread(current.data(), 1, length, file) != length);
+        return S_OK;
     }
     bool Write(const BYTE* record, std::size_t length)
     {
@@ -136,9 +142,12 @@ HRESULT ExternalSort::Sort()
             RETURN_IF_FAILED(Spill());
         bytes_.shrink_to_fit();
         RETURN_IF_FAILED(MergeDown());
-        for (const auto& run : runs_)
-            if (run->Advance())
+        for (const auto& run : runs_) {
+            const HRESULT advanced = run->Advance();
+            RETURN_IF_FAILED(advanced);
+            if (advanced == S_OK)
                 heap_.push_back(run.get());
+        }
         const auto later = [this](const Run* a, const Run* b) { return Later(a, b); };
         std::make_heap(heap_.begin(), heap_.end(), later);
         sorted_ = true;
@@ -163,15 +172,20 @@ HRESULT ExternalSort::MergeDown()
             auto out = std::make_unique<Run>();
             RETURN_IF_FAILED(OpenRunFile(out->file));
             std::vector<Run*> heap;
-            for (std::size_t i = first; i < std::min(first + width_, runs_.size()); ++i)
-                if (runs_[i]->Advance())
+            for (std::size_t i = first; i < std::min(first + width_, runs_.size()); ++i) {
+                const HRESULT advanced = runs_[i]->Advance();
+                RETURN_IF_FAILED(advanced);
+                if (advanced == S_OK)
                     heap.push_back(runs_[i].get());
+            }
             std::make_heap(heap.begin(), heap.end(), later);
             while (!heap.empty()) {
                 std::pop_heap(heap.begin(), heap.end(), later);
                 Run* top = heap.back();
                 RETURN_HR_IF(E_FAIL, !out->Write(top->current.data(), top->current.size()));
-                if (top->Advance())
+                const HRESULT advanced = top->Advance();
+                RETURN_IF_FAILED(advanced);
+                if (advanced == S_OK)
                     std::push_heap(heap.begin(), heap.end(), later);
                 else
                     heap.pop_back();
@@ -202,11 +216,13 @@ HRESULT ExternalSort::Next(LONG* length, const BYTE** record)
     return kavo::Boundary([&]() -> HRESULT {
         // The run handed out last moves on to its next record first.
         if (current_) {
-            if (current_->Advance()) {
-                heap_.push_back(current_);
+            Run* const moved = std::exchange(current_, nullptr);
+            const HRESULT advanced = moved->Advance();
+            RETURN_IF_FAILED(advanced);
+            if (advanced == S_OK) {
+                heap_.push_back(moved);
                 std::push_heap(heap_.begin(), heap_.end(), later);
             }
-            current_ = nullptr;
         }
         if (heap_.empty())
             return S_FALSE;

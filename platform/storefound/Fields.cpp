@@ -3,6 +3,7 @@
 
 #include "GeometryDef.h"
 #include "Persist.h"
+#include "StorefoundObjects.h"
 #include "WhereClause.h"
 
 #include "com/PlatformObject.h"
@@ -68,34 +69,38 @@ public:
     HRESULT get_GeometryDef(IGeometryDef** geometryDef) override { return geometryDef_.copy_to(geometryDef); }
 
     // IFieldEdit
-    HRESULT put_Name(BSTR name) override { return SetText(name_, name); }
-    HRESULT put_AliasName(BSTR alias) override { return SetText(alias_, alias); }
+    HRESULT put_Name(BSTR name) override { ++edits_; return SetText(name_, name); }
+    HRESULT put_AliasName(BSTR alias) override { ++edits_; return SetText(alias_, alias); }
     HRESULT put_Type(LONG type) override
     {
+        ++edits_;
         RETURN_HR_IF(E_INVALIDARG, !IsFieldType(type));
         type_ = type;
         return S_OK;
     }
-    HRESULT put_Required(VARIANT_BOOL required) override { return Take(required_, Flag(required)); }
-    HRESULT put_Length(LONG length) override { return TakeSize(length_, length); }
-    HRESULT put_Precision(LONG precision) override { return TakeSize(precision_, precision); }
-    HRESULT put_Scale(LONG scale) override { return TakeSize(scale_, scale); }
-    HRESULT put_IsNullable(VARIANT_BOOL nullable) override { return Take(nullable_, Flag(nullable)); }
-    HRESULT put_Editable(VARIANT_BOOL editable) override { return Take(editable_, Flag(editable)); }
+    HRESULT put_Required(VARIANT_BOOL required) override { ++edits_; return Take(required_, Flag(required)); }
+    HRESULT put_Length(LONG length) override { ++edits_; return TakeSize(length_, length); }
+    HRESULT put_Precision(LONG precision) override { ++edits_; return TakeSize(precision_, precision); }
+    HRESULT put_Scale(LONG scale) override { ++edits_; return TakeSize(scale_, scale); }
+    HRESULT put_IsNullable(VARIANT_BOOL nullable) override { ++edits_; return Take(nullable_, Flag(nullable)); }
+    HRESULT put_Editable(VARIANT_BOOL editable) override { ++edits_; return Take(editable_, Flag(editable)); }
     HRESULT put_DefaultValue(VARIANT value) override
     {
+        ++edits_;
         return kavo::Boundary([&] {
             default_ = Variant(value);
             return S_OK;
         });
     }
-    HRESULT putref_Domain(IUnknown* domain) override { return Take(domain_, ComPtr<IUnknown>(domain)); }
+    HRESULT putref_Domain(IUnknown* domain) override { ++edits_; return Take(domain_, ComPtr<IUnknown>(domain)); }
     HRESULT putref_RasterDef(IUnknown* rasterDef) override
     {
+        ++edits_;
         return Take(rasterDef_, ComPtr<IUnknown>(rasterDef));
     }
     HRESULT putref_GeometryDef(IGeometryDef* geometryDef) override
     {
+        ++edits_;
         return kavo::Boundary([&] { return storefound::CopyGeometryDef(geometryDef, geometryDef_); });
     }
 
@@ -104,6 +109,7 @@ public:
     // belong to other libraries and are not part of the form.
     HRESULT Load(IStream* stream) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
@@ -172,6 +178,7 @@ public:
     // Absent elements keep the start values; an unknown type code is refused.
     HRESULT Deserialize(IXMLSerializeData* data) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(data);
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring name, alias;
@@ -233,6 +240,7 @@ public:
     }
     HRESULT Assign(IClone* source) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(source);
         ComPtr<IField> field = QueryAs<IField>(source);
         RETURN_HR_IF(E_INVALIDARG, !field);
@@ -266,6 +274,9 @@ public:
         *identical = IsSameObject(other, static_cast<IClone*>(this)) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
+
+public:
+    unsigned Edits() const noexcept { return edits_; }
 
 private:
     ~Field() override = default;
@@ -376,6 +387,8 @@ private:
                storefound::SameGeometryDef(geometryDef_.get(), other.geometryDef_.get());
     }
 
+    // Counts the changes made to the field, for the fields' generation.
+    unsigned edits_ = 0;
     std::wstring name_;
     std::wstring alias_;
     LONG type_ = kavoFieldTypeInteger;
@@ -429,6 +442,7 @@ public:
     // IFieldsEdit
     HRESULT AddField(IField* field) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(field);
         return kavo::Boundary([&] {
             fields_.emplace_back(field);
@@ -437,6 +451,7 @@ public:
     }
     HRESULT putref_Field(LONG index, IField* field) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(field);
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
         fields_[static_cast<std::size_t>(index)] = ComPtr<IField>(field);
@@ -444,6 +459,7 @@ public:
     }
     HRESULT DeleteField(IField* field) override
     {
+        ++edits_;
         for (auto it = fields_.begin(); it != fields_.end(); ++it)
             if (IsSameObject(it->get(), field)) {
                 fields_.erase(it);
@@ -453,6 +469,7 @@ public:
     }
     HRESULT DeleteAllFields() override
     {
+        ++edits_;
         fields_.clear();
         return S_OK;
     }
@@ -460,6 +477,7 @@ public:
     // IPersistStream: version, count, each field as a persisted object.
     HRESULT Load(IStream* stream) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(stream);
         return kavo::Boundary([&]() -> HRESULT {
             SHORT version = 0;
@@ -498,6 +516,7 @@ public:
     }
     HRESULT Deserialize(IXMLSerializeData* data) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(data);
         return kavo::Boundary([&]() -> HRESULT {
             LONG count = 0;
@@ -534,6 +553,7 @@ public:
     }
     HRESULT Assign(IClone* source) override
     {
+        ++edits_;
         RETURN_IF_NULL_OUT(source);
         ComPtr<IFields> fields = QueryAs<IFields>(source);
         RETURN_HR_IF(E_INVALIDARG, !fields);
@@ -568,6 +588,16 @@ public:
         return S_OK;
     }
 
+    // Changes whenever the list or one of its fields changes.
+    unsigned Generation() const noexcept
+    {
+        unsigned generation = edits_;
+        for (const ComPtr<IField>& field : fields_)
+            if (const auto* own = dynamic_cast<const Field*>(field.get()))
+                generation += own->Edits();
+        return generation;
+    }
+
 private:
     ~Fields() override = default;
 
@@ -595,6 +625,7 @@ private:
         });
     }
 
+    unsigned edits_ = 0;
     std::vector<ComPtr<IField>> fields_;
 };
 
@@ -607,3 +638,13 @@ const bool g_registered = [] {
 }();
 
 } // namespace
+
+namespace storefound {
+
+unsigned FieldsGeneration(IFields* fields) noexcept
+{
+    const auto* own = dynamic_cast<const Fields*>(fields);
+    return own ? own->Generation() : 0;
+}
+
+} // namespace storefound

@@ -116,6 +116,10 @@ std::wstring UniqueName(std::wstring_view name, LONG maxLength, const std::vecto
 // (its path checked first, as every file GDAL opens).
 bool IsLocalRasterFile(const std::wstring& path);
 
+// A number that changes whenever the fields of this core (the list or one
+// of its fields) change; 0 for other fields.
+unsigned FieldsGeneration(IFields* fields) noexcept;
+
 // The field type code of a column of an OGR layer.
 LONG FieldTypeOfOgr(WorkspaceKind kind, int ogrType, int ogrSubType);
 

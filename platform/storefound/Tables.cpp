@@ -20,9 +20,11 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IRowValueStorage.h"
+#include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
 #include "storefound/StorefoundTypes.h"
 
@@ -32,6 +34,9 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -471,8 +476,43 @@ private:
     void* transaction_ = nullptr; // the dataset handle a transaction is open on
 };
 
+// A new spatial reference of a WKT text. Reading WKT is costly and every
+// opening of a table reads its layer's again, so the references of the
+// texts read are kept (under a lock: tables of several threads read) and
+// each table gets a copy.
+HRESULT SpatialReferenceOfText(const std::wstring& text, ComPtr<ISpatialReference>& made)
+{
+    constexpr std::size_t kTexts = 64;
+    struct Known {
+        std::mutex mutex;
+        std::map<std::wstring, ComPtr<ISpatialReference>> references;
+    };
+    // Kept to the end of the process: the references' definitions belong
+    // to a library that may be gone by the time static objects go.
+    static Known* const known = new Known();
+    ComPtr<ISpatialReference> read;
+    {
+        const std::lock_guard<std::mutex> lock(known->mutex);
+        if (const auto found = known->references.find(text); found != known->references.end())
+            read = found->second;
+    }
+    if (!read) {
+        ComPtr<ISpatialReferenceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          ISpatialReferenceFactory::iid, factory.put_void()));
+        RETURN_IF_FAILED(factory->CreateFromText(BString(text).get(), read.put(), nullptr));
+        RETURN_HR_IF_NULL(E_FAIL, read);
+        const std::lock_guard<std::mutex> lock(known->mutex);
+        if (known->references.size() >= kTexts)
+            known->references.clear();
+        known->references.emplace(text, read);
+    }
+    return CopyOf(read.get(), made);
+}
+
 class TableObject final
-    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad> {
+    : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
+                                      ITableGenerations> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -562,10 +602,7 @@ public:
         const std::wstring text = FromUtf8(wkt);
         CPLFree(wkt);
         RETURN_HR_IF(E_FAIL, exported != OGRERR_NONE);
-        ComPtr<ISpatialReferenceFactory> factory;
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_SpatialReferenceFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                          ISpatialReferenceFactory::iid, factory.put_void()));
-        return factory->CreateFromText(BString(text).get(), made.put(), nullptr);
+        return SpatialReferenceOfText(text, made);
     }
 
     // A table is read through a dataset opened for reading; its first edit
@@ -573,6 +610,7 @@ public:
     // were, on the layer of the dataset's handle of the moment.
     HRESULT Writable()
     {
+        source_.dataset->NoteWrite();
         RETURN_IF_FAILED(source_.dataset->MakeWritable());
         Follow();
         return layer_ ? S_OK : E_UNEXPECTED;
@@ -866,6 +904,26 @@ public:
         return S_OK;
     }
 
+    // ITableGenerations
+    HRESULT get_TableSerial(ULONGLONG* serial) override
+    {
+        RETURN_IF_NULL_OUT(serial);
+        *serial = serial_;
+        return S_OK;
+    }
+    HRESULT get_SchemaGeneration(ULONG* generation) override
+    {
+        RETURN_IF_NULL_OUT(generation);
+        *generation = FieldsGeneration(fields_.get());
+        return S_OK;
+    }
+    HRESULT get_RowGeneration(ULONG* generation) override
+    {
+        RETURN_IF_NULL_OUT(generation);
+        *generation = source_.dataset->writes() + renames_;
+        return S_OK;
+    }
+
     // IDataset
     HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
     HRESULT get_FullName(IName** name) override
@@ -912,6 +970,7 @@ public:
             RETURN_IF_FAILED(Writable());
             RETURN_HR_IF(E_FAIL, OGR_L_Rename(layer_, Utf8FromWide(text).c_str()) != OGRERR_NONE);
             name_ = text;
+            ++renames_;
             return S_OK;
         });
     }
@@ -1222,6 +1281,9 @@ private:
     LayerSource source_;
     OGRLayerH layer_ = nullptr;
     unsigned generation_ = 0;
+    const ULONGLONG serial_ = ++s_lastSerial;
+    unsigned renames_ = 0;
+    static inline std::atomic<ULONGLONG> s_lastSerial{0};
     std::wstring name_;
     bool hasShape_ = false;
     LONG shapeType_ = kavoGeometryNull;

@@ -12,6 +12,7 @@
 #include "gridfound/Raster.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "storefound/GdalSession.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,23 +183,29 @@ class MapObjectEnd {};
 
 // The few faces of one object, looked up by a scan: a layer answers a
 // handful, and it is asked for one on nearly every step of its
-// classification.
+// classification. They are held in place, since every layer and
+// definition has a set: at most the base faces, those of its kind and
+// those its entry adds.
 class FaceSet {
 public:
     FaceSet() = default;
     FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
     std::size_t count(const IID& face) const noexcept
     {
-        return std::find(faces_.begin(), faces_.end(), face) != faces_.end() ? 1 : 0;
+        return std::find(faces_.begin(), faces_.begin() + size_, face) != faces_.begin() + size_ ? 1 : 0;
     }
     void insert(const IID& face)
     {
-        if (!count(face))
-            faces_.push_back(face);
+        if (count(face))
+            return;
+        if (size_ == faces_.size())
+            throw std::length_error("too many faces");
+        faces_[size_++] = face;
     }
 
 private:
-    std::vector<IID> faces_;
+    std::array<IID, 12> faces_{};
+    std::size_t size_ = 0;
 };
 
 // A layer of a map, its definition, or a raster's band view: one object
@@ -589,7 +597,7 @@ private:
     {
         if (relative.empty())
             return;
-        const DataPlace& place = Place(relative);
+        DataPlace& place = Place(relative);
         if (!place.inside)
             return;
         const std::wstring& full = place.full;
@@ -599,14 +607,17 @@ private:
         const std::wstring& datasetName = place.datasetName;
         if (workspacePath.empty() || datasetName.empty())
             return;
-        BString workspaceText(workspacePath);
-        BString datasetText(datasetName);
-        CreateDataConnection(workspaceText.get(), datasetText.get(), definition.connection.put());
-        if (auto parts = QueryAs<ICIMDataConnectionParts>(definition.connection.get()); parts && splits) {
-            parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
-            parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
-            parts->put_DatasetType(split.datasetType);
+        // Each layer gets its own copy of the place's connection.
+        if (!place.connection) {
+            CreateDataConnection(BString(workspacePath).get(), BString(datasetName).get(), place.connection.put());
+            if (auto parts = QueryAs<ICIMDataConnectionParts>(place.connection.get()); parts && splits) {
+                parts->put_WorkspaceFactoryType(BString(split.factoryWord).get(), BString(L"").get());
+                parts->put_WorkspaceConnectionString(BString(split.connectionText).get());
+                parts->put_DatasetType(split.datasetType);
+            }
         }
+        if (place.connection && FAILED(CopyOf(place.connection.get(), definition.connection)))
+            definition.connection.reset();
         if (kind.opens == Opens::Raster) {
             if (auto view = BandView(full))
                 layer.raster = ComPtr<IUnknown>(view->Identity());
@@ -622,7 +633,8 @@ private:
         }
         ComPtr<IFeatureWorkspace> workspace = Workspace(split);
         ComPtr<IFeatureClass> featureClass;
-        if (workspace && SUCCEEDED(workspace->OpenFeatureClass(datasetText.get(), featureClass.put())) && featureClass)
+        if (workspace && SUCCEEDED(workspace->OpenFeatureClass(BString(datasetName).get(), featureClass.put())) &&
+            featureClass)
             layer.featureClass = ComPtr<IUnknown>(static_cast<IUnknown*>(featureClass.get()));
         featureClasses_.emplace(key, layer.featureClass);
     }
@@ -637,8 +649,10 @@ private:
         bool splits = false;
         std::wstring workspacePath;
         std::wstring datasetName;
+        // The data connection of the place, made at its first layer.
+        ComPtr<ICIMDataConnection> connection;
     };
-    const DataPlace& Place(const std::wstring& relative)
+    DataPlace& Place(const std::wstring& relative)
     {
         if (const auto known = places_.find(relative); known != places_.end())
             return known->second;
@@ -678,10 +692,14 @@ private:
     std::map<std::wstring, DataPlace> places_;
 };
 
-HRESULT ParseProject(std::wstring_view text, boost::json::object& project)
+// The project's document, its nodes kept in the memory given (the
+// project's own, so that it takes them over without a copy): blocks for
+// the whole document, given back at once, since it lives only while its
+// layers are read.
+HRESULT ParseProject(std::wstring_view text, boost::json::monotonic_resource& memory, boost::json::object& project)
 {
     boost::system::error_code error;
-    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error);
+    boost::json::value parsed = boost::json::parse(Utf8FromWide(text), error, &memory);
     RETURN_HR_IF(E_INVALIDARG, error || !parsed.is_object());
     project = std::move(parsed.as_object());
     return S_OK;
@@ -702,8 +720,9 @@ HRESULT MapLayersFromText(std::wstring_view text, std::wstring_view baseFolder, 
 {
     layers.clear();
     return kavo::Boundary([&]() -> HRESULT {
-        boost::json::object project;
-        RETURN_IF_FAILED(ParseProject(text, project));
+        boost::json::monotonic_resource memory;
+        boost::json::object project(&memory);
+        RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
         RETURN_HR_IF(E_FAIL, !maps || !maps->is_array());
         for (const boost::json::value& map : maps->as_array()) {
@@ -745,8 +764,9 @@ HRESULT MapNamesOfProject(std::wstring_view projectPath, std::vector<std::wstrin
     return kavo::Boundary([&]() -> HRESULT {
         std::wstring text;
         RETURN_IF_FAILED(ReadProjectText(projectPath, text));
-        boost::json::object project;
-        RETURN_IF_FAILED(ParseProject(text, project));
+        boost::json::monotonic_resource memory;
+        boost::json::object project(&memory);
+        RETURN_IF_FAILED(ParseProject(text, memory, project));
         const boost::json::value* maps = project.if_contains("maps");
         if (!maps || !maps->is_array())
             return S_OK;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,54 @@ TEST_F(FieldInfoTest, CopiesKeepAliasesAndEqualityIgnoresTheExtras)
     EXPECT_EQ(E_INVALIDARG, info.query<IClone>()->IsEqual(type.get(), &equal));
     EXPECT_EQ(E_INVALIDARG, info.query<IClone>()->Assign(type.get()));
     EXPECT_EQ(E_POINTER, info.query<IClone>()->Assign(nullptr));
+}
+
+// A value assigned from another shares its entries until one of the two
+// changes them: each change, either way round, leaves the other as it was,
+// its name index included; a copy that runs out of memory changes nothing.
+TEST_F(FieldInfoTest, AssignedValuesKeepTheirOwnEntries)
+{
+    const std::vector<Entry> start{{0, L"a", L"A", kVisible, 0}, {1, L"b", L"B", kHidden, 1}};
+    using Change = std::function<HRESULT(IGPFieldInfo*)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"visible", [](IGPFieldInfo* info) { return info->put_Visible(0, kHidden); }},
+        {"rename", [](IGPFieldInfo* info) { return info->put_FieldName(1, BString(L"c").get()); }},
+        {"remove", [](IGPFieldInfo* info) { return info->RemoveField(0); }},
+        {"add", [](IGPFieldInfo* info) { return info->AddField(2, BString(L"d").get(), nullptr, kVisible, 0); }},
+        {"alias", [](IGPFieldInfo* info) { return QueryAs<IGPFieldInfo3>(info)->put_FieldAlias(0, BString(L"x").get()); }},
+        {"range", [](IGPFieldInfo* info) { return QueryAs<IGPFieldInfo2>(info)->SetRange(1, 5, 6); }},
+    };
+    for (const auto& [what, change] : changes) {
+        for (const bool changeCopy : {true, false}) {
+            auto original = FieldInfoOf(start);
+            auto copy = FieldInfoOf({});
+            ASSERT_EQ(S_OK, copy.query<IClone>()->Assign(original.query<IClone>().get())) << what;
+            IGPFieldInfo* changed = changeCopy ? copy.get() : original.get();
+            IGPFieldInfo* kept = changeCopy ? original.get() : copy.get();
+            ASSERT_EQ(S_OK, change(changed)) << what;
+            EXPECT_EQ(start, EntriesOf(kept)) << what << changeCopy;
+            BString alias;
+            LONG first = 0;
+            LONG second = 0;
+            QueryAs<IGPFieldInfo3>(kept)->get_FieldAlias(0, alias.put());
+            QueryAs<IGPFieldInfo2>(kept)->GetRange(1, &first, &second);
+            EXPECT_EQ(nullptr, alias.get()) << what << changeCopy;
+            EXPECT_EQ(-1, first) << what << changeCopy;
+            LONG position = -1;
+            EXPECT_EQ(S_OK, kept->FindField(BString(L"b").get(), &position)) << what << changeCopy;
+            EXPECT_EQ(1, position) << what << changeCopy;
+        }
+    }
+
+    auto original = FieldInfoOf(start);
+    auto copy = FieldInfoOf({});
+    ASSERT_EQ(S_OK, copy.query<IClone>()->Assign(original.query<IClone>().get()));
+    SysAllocFailAfterForTests(0);
+    const HRESULT hidden = copy->put_Visible(0, kHidden);
+    SysAllocFailAfterForTests(-1);
+    EXPECT_EQ(E_OUTOFMEMORY, hidden);
+    EXPECT_EQ(start, EntriesOf(copy.get()));
+    EXPECT_EQ(start, EntriesOf(original.get()));
 }
 
 TEST_F(FieldInfoTest, SupportedAtEveryDocumentVersionWithoutReplacement)

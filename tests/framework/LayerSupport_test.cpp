@@ -6,12 +6,14 @@
 
 #include "com/activation.h"
 #include "com/stream.h"
+#include "com/utf8.h"
 #include "dataelements/DEUtilities.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/IGPMessage.h"
 #include "elemfound/IDETable.h"
 #include "geometry/Geometry.h"
@@ -31,6 +33,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "server/ClassFactory.h"
+#include "storefound/FeatureClassWriting.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
@@ -56,6 +59,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1357,6 +1361,185 @@ TEST_F(ProjectLayersTest, LayerParameterTextResolvesToTheMapLayersValue)
     LONG id = 0;
     layer->get_LayerID(&id);
     EXPECT_EQ(3, id);
+}
+
+// --- Parts shared by the layers over one feature class ----------------------
+
+// Layers over the project's GeoPackage points, each map read opening the
+// class again.
+class SharedPartsTest : public ProjectLayersTest {
+protected:
+    std::wstring Folder() const
+    {
+        const std::wstring path = project_.geoPackage();
+        return path.substr(0, path.rfind(L'/'));
+    }
+    std::string GeoPackageName() const
+    {
+        const std::wstring path = project_.geoPackage();
+        return Utf8FromWide(path.substr(path.rfind(L'/') + 1));
+    }
+    std::vector<ComPtr<IDataset>> ReadLayers(int count) const
+    {
+        std::vector<ComPtr<IDataset>> layers;
+        const std::wstring text = WideFromUtf8(ManyLayersProject(count, GeoPackageName()));
+        EXPECT_EQ(S_OK, viewfound::MapLayersFromText(text, Folder(), L"Bench", layers));
+        EXPECT_EQ(static_cast<std::size_t>(count), layers.size());
+        return layers;
+    }
+    static ComPtr<IGPLayer> Make(IDataset* layer)
+    {
+        ComPtr<IGPLayer> value;
+        EXPECT_EQ(S_OK, Support()->CreateLayerValue(layer, value.put()));
+        return value;
+    }
+    static ComPtr<ITable> TableOf(IDataset* layer)
+    {
+        ComPtr<IUnknown> featureClass;
+        QueryAs<ICIMFeatureLayer>(layer)->get_FeatureClass(featureClass.put());
+        return QueryAs<ITable>(featureClass.get());
+    }
+    static ComPtr<IGPFieldInfo> FieldInfoOf(IGPLayer* value)
+    {
+        ComPtr<IGPFieldInfo> info;
+        if (auto layer = QueryAs<IGPFeatureLayer>(value))
+            layer->get_FieldInfo(info.put());
+        return info;
+    }
+    static std::wstring FieldText(IGPLayer* value)
+    {
+        BString text;
+        if (auto info = FieldInfoOf(value))
+            QueryAs<IGPValue>(info.get())->GetAsText(text.put());
+        return text.str();
+    }
+    static ComPtr<IEnvelope> ExtentOf(IGPLayer* value)
+    {
+        ComPtr<IDataElement> element;
+        ComPtr<IEnvelope> extent;
+        if (value && SUCCEEDED(value->get_DataElement(element.put())))
+            if (auto geo = QueryAs<IDEGeoDataset>(element.get()))
+                geo->get_Extent(extent.put());
+        return extent;
+    }
+    static double XMaxOf(IGPLayer* value)
+    {
+        double xMax = 0;
+        if (auto extent = ExtentOf(value))
+            extent->get_XMax(&xMax);
+        return xMax;
+    }
+};
+
+TEST_F(SharedPartsTest, LayersOverOneClassKeepTheirOwnCopies)
+{
+    for (const bool light : {false, true}) {
+        SetLight(light);
+        auto layers = ReadLayers(3);
+        auto first = Make(layers[0].get());
+        auto second = Make(layers[1].get());
+        const std::wstring fields = FieldText(second.get());
+        const std::wstring path = ElementText(second.get(), &IDataElement::get_CatalogPath);
+        const double xMax = XMaxOf(second.get());
+        EXPECT_EQ(light, fields.empty()) << light;
+
+        // Changing one layer's field info, element and extent leaves the
+        // other layers, and those made afterwards, as they were.
+        if (auto info = FieldInfoOf(first.get())) {
+            info->put_Visible(0, VARIANT_FALSE);
+            info->RemoveField(1);
+        }
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, first->get_DataElement(element.put()));
+        BString moved(L"elsewhere");
+        element->put_CatalogPath(moved.get());
+        ASSERT_TRUE(ExtentOf(first.get())) << light;
+        ExtentOf(first.get())->PutCoords(-500, -500, 500, 500);
+        EXPECT_EQ(500, XMaxOf(first.get()));
+        auto third = Make(layers[2].get());
+        for (IGPLayer* other : {second.get(), third.get()}) {
+            EXPECT_EQ(fields, FieldText(other)) << light;
+            EXPECT_EQ(path, ElementText(other, &IDataElement::get_CatalogPath)) << light;
+            EXPECT_EQ(xMax, XMaxOf(other)) << light;
+        }
+    }
+}
+
+TEST_F(SharedPartsTest, FieldsChangedAfterCachingReachTheNextLayer)
+{
+    auto layers = ReadLayers(2);
+    const std::wstring before = FieldText(Make(layers[0].get()).get());
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, TableOf(layers[0].get())->get_Fields(fields.put()));
+
+    ComPtr<IFieldEdit> added;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, added));
+    BString name(L"added");
+    added->put_Name(name.get());
+    ASSERT_EQ(S_OK, QueryAs<IFieldsEdit>(fields.get())->AddField(QueryAs<IField>(added.get()).get()));
+    const std::wstring after = FieldText(Make(layers[1].get()).get());
+    EXPECT_NE(std::wstring::npos, after.find(L"added added VISIBLE")) << after;
+    EXPECT_EQ(std::wstring::npos, before.find(L"added")) << before;
+
+    // A field's own change counts as well: its alias is read again.
+    ComPtr<IField> code;
+    LONG index = -1;
+    BString codeName(L"code");
+    ASSERT_EQ(S_OK, fields->FindField(codeName.get(), &index));
+    ASSERT_EQ(S_OK, fields->get_Field(index, code.put()));
+    BString alias(L"Postcode");
+    ASSERT_EQ(S_OK, QueryAs<IFieldEdit>(code.get())->put_AliasName(alias.get()));
+    auto info = FieldInfoOf(Make(layers[1].get()).get());
+    ASSERT_TRUE(info);
+    LONG position = -1;
+    ASSERT_EQ(S_OK, info->FindField(codeName.get(), &position));
+    BString read;
+    QueryAs<IGPFieldInfo3>(info.get())->get_FieldAlias(position, read.put());
+    EXPECT_EQ(L"Postcode", read.str());
+}
+
+TEST_F(SharedPartsTest, RowsWrittenAfterCachingReachTheNextLayer)
+{
+    // In light mode the element's extent is the class's own, as filled.
+    SetLight(true);
+    auto layers = ReadLayers(2);
+    const double before = XMaxOf(Make(layers[0].get()).get());
+    ComPtr<IPoint> far;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Point, far));
+    far->PutCoords(before + 40, 10);
+    auto featureClass = QueryAs<IFeatureClass>(TableOf(layers[0].get()).get());
+    ASSERT_EQ(S_OK, AddFeatureShape(featureClass.get(), QueryAs<IGeometry>(far.get()).get()));
+    EXPECT_DOUBLE_EQ(before + 40, XMaxOf(Make(layers[1].get()).get()));
+}
+
+TEST_F(SharedPartsTest, OneFactoryServesTwoThreadsWithTheirOwnClasses)
+{
+    // Each thread opens the class itself (tables stay on their thread);
+    // both go through the one factory's parts.
+    const std::wstring expected = FieldText(Make(ReadLayers(1)[0].get()).get());
+    ASSERT_FALSE(expected.empty());
+    ComPtr<IGPLayerSupport> support = Support();
+    const std::wstring folder = Folder();
+    const std::string name = GeoPackageName();
+    int wrong[2] = {0, 0};
+    const auto run = [&](int which) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<ComPtr<IDataset>> layers;
+            const std::wstring text = WideFromUtf8(ManyLayersProject(4, name));
+            if (FAILED(viewfound::MapLayersFromText(text, folder, L"Bench", layers)))
+                ++wrong[which];
+            for (const ComPtr<IDataset>& layer : layers) {
+                ComPtr<IGPLayer> value;
+                if (FAILED(support->CreateLayerValue(layer.get(), value.put())) || FieldText(value.get()) != expected)
+                    ++wrong[which];
+            }
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    EXPECT_EQ(0, wrong[0]);
+    EXPECT_EQ(0, wrong[1]);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ public:
     HRESULT Sort();
     // The next record in order and S_OK; S_FALSE with a length of 0 and a
     // null record after the last. The record stays valid until the next
-    // call. E_UNEXPECTED before Sort.
+    // call. E_UNEXPECTED before Sort; E_FAIL when a spilled run cannot be
+    // read back whole (Sort answers the same while merging).
     HRESULT Next(LONG* length, const BYTE** record);
 
     // How many runs went to files; for tests.

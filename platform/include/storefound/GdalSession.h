@@ -112,6 +112,10 @@ public:
     // Whether a transaction this core started is open on the handle, so
     // that writers do not ask GDAL for another one on every row.
     bool InTransaction() const noexcept { return inTransaction_; }
+    // Counts the writes begun through the dataset's tables (each write of
+    // rows asks for the dataset to be writable first).
+    unsigned writes() const noexcept { return writes_; }
+    void NoteWrite() noexcept { ++writes_; }
     void SetInTransaction(bool open) noexcept { inTransaction_ = open; }
 
 private:
@@ -120,6 +124,7 @@ private:
     VectorPath path_;
     std::vector<void*> retired_;
     unsigned generation_ = 0;
+    unsigned writes_ = 0;
     bool inTransaction_ = false;
     std::thread::id owner_ = std::this_thread::get_id();
 };
