@@ -296,11 +296,11 @@ class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                       IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
                                       IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
-                                      IWorkspaceConnectionEnd> {
+                                      IWorkspaceConnectionEnd, IWorkspaceRegistrations> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                           IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
                                           IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
-                                          IWorkspaceConnectionEnd>;
+                                          IWorkspaceConnectionEnd, IWorkspaceRegistrations>;
 
 public:
     // The versioning face belongs to "Geodatabase" workspaces only; the
@@ -347,6 +347,11 @@ public:
         ended_ = true;
         return S_OK;
     }
+
+    // IWorkspaceRegistrations: GDAL keeps nothing registered by name.
+    HRESULT DropRelationshipName(BSTR) override { return S_FALSE; }
+    HRESULT DropFeatureDatasetName(BSTR) override { return S_FALSE; }
+    HRESULT DropDatasetName(BSTR) override { return S_FALSE; }
 
     // IRasterWorkspace: the memory workspace's raster of that name.
     HRESULT OpenRasterDataset(BSTR name, IUnknown** raster) override

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -280,6 +281,39 @@ TEST_F(DisconnectTest, ConnectionFilesAreEndedAndOpenAgainOnUse)
     ComPtr<IEnumDatasetName> found;
     EXPECT_EQ(S_OK, names->get_DatasetNames(kavoDTAny, found.put()));
     EXPECT_GT(OpenDescriptors(first), 0);
+}
+
+// A worker's utilities object while the document-model threads serve.
+void OnWorker(const std::function<void(IGPUtilitiesImpl*)>& work)
+{
+    std::thread([&] {
+        {
+            ComPtr<IGPUtilitiesImpl> utilities;
+            ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+            work(utilities.get());
+        }
+        ReleaseThreadUtilities();
+    }).join();
+}
+
+TEST_F(DisconnectTest, UnregisteringRunsFromWorkersOnlyForTheThreeKinds)
+{
+    const fs::path file = Write("GPKG", "owners & co.gpkg");
+    EXPECT_EQ(S_OK, Object()->UnregisterFromWorkspace(nullptr)) << "the main thread answers at once";
+    ServingThreads threads;
+    OnWorker([&](IGPUtilitiesImpl* worker) {
+        ComPtr<IWorkspaceFactory> factory;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
+        BString path(Wide(file));
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, factory->OpenFromFile(path.get(), 0, workspace.put()));
+        ComPtr<ITable> table;
+        BString parcels(L"parcels");
+        ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenTable(parcels.get(), table.put()));
+        EXPECT_EQ(S_OK, worker->UnregisterFromWorkspace(table.get()));
+        EXPECT_EQ(E_FAIL, worker->UnregisterFromWorkspace(workspace.get())) << "a workspace is none of the kinds";
+        EXPECT_EQ(E_FAIL, worker->UnregisterFromWorkspace(nullptr));
+    });
 }
 
 TEST_F(DisconnectTest, NoPortalListsNoFederatedServer)

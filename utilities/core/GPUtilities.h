@@ -716,6 +716,10 @@ public:
     // of a list of connection files on every thread; S_OK for anything
     // else and for data recorded as missing.
     HRESULT DisconnectWorkspace(IUnknown* object) override;
+    // Drops a relationship class's, feature dataset's or table's name from
+    // its workspace's registrations on every document-model thread; S_OK at
+    // once when called on one of them.
+    HRESULT UnregisterFromWorkspace(IUnknown* object) override;
     // The server connection name of the portal's first federated server
     // with an address; E_FAIL when none has one.
     HRESULT GetFederatedServerName(IName** name) override;

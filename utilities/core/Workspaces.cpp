@@ -11,6 +11,7 @@
 #include "com/safearray.h"
 #include "dataelements/RepositorySync.h"
 #include "docmodel/CIMRepository.h"
+#include "docmodel/DataConnection.h"
 #include "geometry/Geometry.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -29,6 +30,7 @@
 #include "storefound/WorkspaceConnections.h"
 #include "storefound/WorkspaceVersioning.h"
 #include "veltraxis/IDEUtilities.h"
+#include "viewfound/StaticFunctions.h"
 
 namespace kavo {
 namespace {
@@ -288,6 +290,53 @@ HRESULT GPUtilities::DisconnectConnectionFiles(IStringArray* paths)
                 EndConnectionHere(properties.get(), utilities.get());
         }
         return S_OK;
+    });
+}
+
+HRESULT GPUtilities::UnregisterFromWorkspace(IUnknown* object)
+{
+    // The document-model threads keep their registrations themselves.
+    RETURN_HR_IF(S_OK, facts_.documentThread || facts_.mainThread);
+    auto dataset = QueryAs<IDataset>(object);
+    RETURN_HR_IF(E_FAIL, !dataset);
+    enum class Kind { Relationship, FeatureDataset, Table };
+    Kind kind = Kind::Table;
+    if (QueryAs<IRelationshipClass>(object))
+        kind = Kind::Relationship;
+    else if (QueryAs<IFeatureDataset>(object))
+        kind = Kind::FeatureDataset;
+    else if (!QueryAs<ITable>(object))
+        return E_FAIL;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IWorkspace> workspace;
+        (void)dataset->get_Workspace(workspace.put());
+        auto workspaceDataset = workspace.query<IDataset>();
+        RETURN_HR_IF(E_FAIL, !workspaceDataset);
+        BString datasetName;
+        (void)dataset->get_Name(datasetName.put());
+        ComPtr<IName> workspaceName;
+        RETURN_HR_IF(E_FAIL, FAILED(workspaceDataset->get_FullName(workspaceName.put())) || !workspaceName);
+        ComPtr<IUnknown> connection;
+        if (FAILED(Tavrin::GetDataConnectionFromIName(workspaceName.get(), nullptr, connection.put())))
+            connection = nullptr;
+        return RepositorySync::ExecuteAll([&, kind]() -> HRESULT {
+            ComPtr<IUnknown> opened;
+            if (auto standard = connection.query<ICIMDataConnection>())
+                (void)Tavrin::GetWorkspaceFromDataConn(standard.get(), opened.put());
+            else
+                (void)workspaceName->Open(opened.put());
+            auto registrations = opened.query<IWorkspaceRegistrations>();
+            RETURN_HR_IF(E_FAIL, !registrations || !opened.query<IWorkspace>());
+            switch (kind) {
+            case Kind::Relationship:
+                return registrations->DropRelationshipName(datasetName.get());
+            case Kind::FeatureDataset:
+                return registrations->DropFeatureDatasetName(datasetName.get());
+            case Kind::Table:
+                break;
+            }
+            return registrations->DropDatasetName(datasetName.get());
+        });
     });
 }
 

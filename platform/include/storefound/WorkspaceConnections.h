@@ -10,14 +10,20 @@
 // | IWorkspaceConnectionEnd | 3    | EndConnection                              |
 // | IListedItemNaming       | 3    | SetDatasetName (name)                      |
 // | IListedItemClosing      | 3    | CloseItem                                  |
+// | IWorkspaceRegistrations | 3    | DropRelationshipName (name)                |
+// |                         | 4    | DropFeatureDatasetName (name)              |
+// |                         | 5    | DropDatasetName (name)                     |
 //
 // A GDAL workspace answers the first two: its refresh drops the tables it
 // has open so that the next open reads the file as it is now, and its
 // connection end closes its GDAL handle as well (the next use opens the
-// file again). Nothing of GDAL answers the item faces.
+// file again). Nothing of GDAL answers the item faces. The registrations
+// face drops what a workspace keeps registered under a dataset's name:
+// GDAL workspaces keep no registrations, so each drop answers S_FALSE.
 #pragma once
 
 #include "com/unknown.h"
+#include "com/InterfaceMacros.h"
 
 struct IWorkspaceRefresh : IUnknown {
     static constexpr IID iid = MakeGuid("{588E5A0F-D09B-11D1-AA7C-00C04FA33A15}");
@@ -50,4 +56,17 @@ struct IListedItemClosing : IUnknown {
 
 protected:
     ~IListedItemClosing() = default;
+};
+
+// A relationship class among a workspace's datasets (dataset kind 11).
+VELTRAXIS_MARKER_INTERFACE(IRelationshipClass, "{22B00693-8895-11D2-8A0D-006097AFF44E}")
+
+struct IWorkspaceRegistrations : IUnknown {
+    static constexpr IID iid = MakeGuid("{8952BA51-E087-11D1-888E-0000F877762D}");
+    virtual HRESULT DropRelationshipName(BSTR name) = 0;
+    virtual HRESULT DropFeatureDatasetName(BSTR name) = 0;
+    virtual HRESULT DropDatasetName(BSTR name) = 0;
+
+protected:
+    ~IWorkspaceRegistrations() = default;
 };
