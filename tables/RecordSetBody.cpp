@@ -5,6 +5,7 @@
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "docmodel/DataConnection.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/XmlConstants.h"
 #include "elemfound/XmlSerialize.h"
@@ -853,22 +854,14 @@ HRESULT RecordSetBody<ElementBase>::MakeInMemoryTable()
     return S_OK;
 }
 
-// The element of an open table: its workspace's path and its name, its
-// fields and object-id field.
+// The element of an open table as the platform's element filler makes it:
+// a feature class element for a feature class, with its description.
 template <class ElementBase>
-HRESULT RecordSetBody<ElementBase>::ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element)
+HRESULT RecordSetBody<ElementBase>::ElementOfTable(ITable* table, ComPtr<IDataElement>& element)
 {
-    BString tableName, workspacePath, oidName;
-    ComPtr<IWorkspace> workspace;
-    ComPtr<IFields> fields;
-    RETURN_IF_FAILED(dataset->get_Name(tableName.put()));
-    RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
-    RETURN_HR_IF(E_FAIL, !workspace);
-    RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
-    RETURN_IF_FAILED(table->get_Fields(fields.put()));
-    RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
-    const std::wstring path = std::wstring(workspacePath.view()) + L"\\" + std::wstring(tableName.view());
-    return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element.put());
+    ComPtr<IDataElementBuilder> filler;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_DataElementBuilder, filler));
+    return filler->CreateDataElement(table, nullptr, element.put());
 }
 
 template <class ElementBase>
@@ -885,7 +878,7 @@ HRESULT RecordSetBody<ElementBase>::AssignTablePart(ITable* table)
     // geodatabase's new feature class before its dataset is flushed): the
     // table itself describes it then.
     if (FAILED(utilities->GetDataElementFromName(name.get(), element.put())) || !element)
-        RETURN_IF_FAILED(ElementOfTable(dataset.get(), table, element));
+        RETURN_IF_FAILED(ElementOfTable(table, element));
     // The table part only: fields and object-id name of the value stay.
     BString oidName;
     oidFieldName_.CopyTo(oidName.put());

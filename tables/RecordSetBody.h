@@ -157,7 +157,7 @@ private:
     HRESULT DownloadRecordSetFile(const std::wstring& address);
     HRESULT ReadRecordSetFile(const std::wstring& path);
     HRESULT AssignTablePart(ITable* table);
-    static HRESULT ElementOfTable(IDataset* dataset, ITable* table, ComPtr<IDataElement>& element);
+    static HRESULT ElementOfTable(ITable* table, ComPtr<IDataElement>& element);
     HRESULT ApplyLayerDefinition(IJSONObject* definition);
     HRESULT UseService(BSTR url, BSTR token, BSTR referer, IJSONObject* given);
     HRESULT OpenInputLayer();

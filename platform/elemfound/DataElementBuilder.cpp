@@ -62,10 +62,43 @@ HRESULT SpatialReferenceOf(IUnknown* dataset, bool hasZ, bool hasM, ComPtr<ISpat
     return S_OK;
 }
 
-// The catalog path of a dataset of the workspace at the path.
-std::wstring PathInWorkspace(const BString& workspacePath, const std::wstring& last)
+// The kind of workspace a workspace name names; null when its factory is
+// none of the kinds.
+const storefound::KindInfo* KindOfName(IWorkspaceName* name)
 {
-    return workspacePath.empty() ? last : std::wstring(workspacePath.view()) + L"/" + last;
+    BString progId;
+    if (!name || FAILED(name->get_WorkspaceFactoryProgID(progId.put())))
+        return nullptr;
+    return storefound::FindKindByProgId(progId.view());
+}
+
+const storefound::KindInfo* KindOfWorkspace(IWorkspace* workspace)
+{
+    ComPtr<IName> fullName;
+    const auto dataset = QueryAs<IDataset>(workspace);
+    if (!dataset || FAILED(dataset->get_FullName(fullName.put())))
+        return nullptr;
+    return KindOfName(QueryAs<IWorkspaceName>(fullName.get()).get());
+}
+
+// The catalog path of a workspace: a memory workspace is known by its
+// connection name ("in_memory"), any other by its path.
+std::wstring WorkspacePath(const storefound::KindInfo* kind, const BString& workspacePath)
+{
+    const std::wstring_view connection = kind ? storefound::MemoryConnectionName(kind->kind) : std::wstring_view();
+    return std::wstring(connection.empty() ? workspacePath.view() : connection);
+}
+
+// The catalog path of a dataset of the workspace at the path: under a
+// memory workspace's connection name after "\" ("in_memory\roads"), under a
+// folder or file after "/".
+std::wstring PathInWorkspace(const storefound::KindInfo* kind, const BString& workspacePath, const std::wstring& last)
+{
+    const std::wstring base = WorkspacePath(kind, workspacePath);
+    if (base.empty())
+        return last;
+    const bool memory = kind && storefound::IsMemoryKind(kind->kind);
+    return base + (memory ? L"\\" : L"/") + last;
 }
 
 // The fields in which the data source keeps its shapes' lengths and areas
@@ -118,7 +151,7 @@ HRESULT FillFromTable(IDataset* dataset, ElementFields& fields)
     filled.name = std::wstring(name.view());
     filled.workspaceType = workspaceType;
     const std::wstring& last = file.empty() ? filled.name : file;
-    filled.catalogPath = PathInWorkspace(workspacePath, last);
+    filled.catalogPath = PathInWorkspace(KindOfWorkspace(workspace.get()), workspacePath, last);
     filled.fullProperties = true;
     const auto featureClass = QueryAs<IFeatureClass>(dataset);
     filled.type = featureClass ? L"DEFeatureClass" : L"DETable";
@@ -185,7 +218,7 @@ HRESULT FillFromName(IDatasetName* name, ElementFields& fields)
     ElementFields filled;
     filled.name = std::wstring(text.view());
     filled.workspaceType = workspaceType;
-    filled.catalogPath = PathInWorkspace(workspacePath, filled.name);
+    filled.catalogPath = PathInWorkspace(KindOfName(workspaceName.get()), workspacePath, filled.name);
     filled.type = datasetType == kavoDTFeatureClass ? L"DEFeatureClass" : L"DETable";
     filled.datasetType = datasetType;
     fields = std::move(filled);
@@ -208,15 +241,7 @@ ElementFields* FillableFields(IDataElement* element, bool featureClass)
 // tables are shapefiles and dBASE tables.
 bool IsShapefileFolder(IWorkspace* workspace)
 {
-    ComPtr<IName> fullName;
-    const auto dataset = QueryAs<IDataset>(workspace);
-    if (!dataset || FAILED(dataset->get_FullName(fullName.put())))
-        return false;
-    const auto name = QueryAs<IWorkspaceName>(fullName.get());
-    BString progId;
-    if (!name || FAILED(name->get_WorkspaceFactoryProgID(progId.put())))
-        return false;
-    const storefound::KindInfo* kind = storefound::FindKindByProgId(progId.view());
+    const storefound::KindInfo* kind = KindOfWorkspace(workspace);
     return kind && kind->kind == storefound::WorkspaceKind::Shapefile;
 }
 
@@ -248,8 +273,8 @@ public:
             BString path;
             RETURN_IF_FAILED(workspace->get_PathName(path.put()));
             RETURN_IF_FAILED(workspace->get_Type(&fields.workspaceType));
-            fields.catalogPath = std::wstring(path.view());
-            fields.name = std::wstring(platform::LastNameOfPath(fields.catalogPath, true));
+            fields.catalogPath = WorkspacePath(KindOfWorkspace(workspace.get()), path);
+            fields.name = std::wstring(platform::LastNameOfPath(path.view(), true));
             fields.type = fields.workspaceType == kavoFileSystemWorkspace ? L"DEFolder" : L"DEWorkspace";
             LONG level = 0;
             if (options)

@@ -1,6 +1,7 @@
 // Tables and feature classes over OGR layers, their cursors over the
 // layer's features and their rows over one feature each.
 #include "GeometryDef.h"
+#include "ShapefileParts.h"
 #include "StorefoundObjects.h"
 #include "storefound/TableCapabilities.h"
 #include "WhereClause.h"
@@ -23,6 +24,8 @@
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFIDSet.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
@@ -40,6 +43,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -947,11 +951,23 @@ public:
         return S_OK;
     }
     HRESULT get_Workspace(IWorkspace** workspace) override { return source_.workspace.copy_to(workspace); }
-    // Removing or renaming a layer is the database kinds' business; files
-    // of a folder stay as they are while the table holds them open.
+    // Removing or renaming a layer is the database kinds' business. A
+    // shapefile or dBASE table goes with its side files, its own dataset
+    // closed first: the table is left without a layer, so its cursors and
+    // edits find nothing more. Text files stay as they are.
     HRESULT Delete() override
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        if (source_.kind == WorkspaceKind::Shapefile) {
+            BString folder;
+            RETURN_IF_FAILED(source_.workspace->get_PathName(folder.put()));
+            return kavo::Boundary([&]() -> HRESULT {
+                layer_ = nullptr;
+                source_.dataset = std::make_shared<Dataset>(nullptr, Access::Read);
+                generation_ = source_.dataset->generation();
+                return DeleteShapefileParts(folder.view(), source_.file);
+            });
+        }
         RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
         RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
@@ -1065,6 +1081,41 @@ private:
         return edit.query(fields_);
     }
 
+    // A filter's identifier set joins the where clause as a list of the
+    // object identifiers (OGR's own "FID" for a source without an
+    // identifier column); an empty set selects no row.
+    HRESULT RestrictToIdentifiers(IQueryFilter* filter, std::string& where) const
+    {
+        auto restricted = QueryAs<IFIDQueryFilter>(filter);
+        ComPtr<IFIDSet> ids;
+        if (!restricted || FAILED(restricted->get_FIDSet(ids.put())) || !ids)
+            return S_OK;
+        const char* column = OGR_L_GetFIDColumn(layer_);
+        std::string list;
+        RETURN_IF_FAILED(ids->Reset());
+        LONG id = -1;
+        while (ids->Next(&id) == S_OK) {
+            if (!list.empty())
+                list.push_back(',');
+            list.append(std::to_string(id));
+        }
+        std::string restriction("0 = 1");
+        if (!list.empty()) {
+            restriction.assign(column && *column ? "\"" : "FID");
+            if (column && *column)
+                restriction.append(column).push_back('"');
+            restriction.append(" IN (").append(list).push_back(')');
+        }
+        if (where.empty()) {
+            where = std::move(restriction);
+        } else {
+            std::string joined("(");
+            joined.append(where).append(") AND ").append(restriction);
+            where = std::move(joined);
+        }
+        return S_OK;
+    }
+
     // The where clause and the columns a filter asks for.
     HRESULT SetupOf(IQueryFilter* filter, CursorObject::Setup& setup)
     {
@@ -1103,13 +1154,16 @@ private:
                     }
                 RETURN_HR_IF(E_INVALIDARG, !found);
             }
-            // A left-out column OGR cannot name is read but not handed out.
+            // A left-out column OGR cannot name is read but not handed out;
+            // so are the shapes a spatial filter tests.
             for (std::size_t i = 0; i < columns_.size(); ++i)
-                if (!setup.fetched[i] && (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
+                if (!setup.fetched[i] && !(columns_[i].ogrIndex == kShapeColumn && setup.bounded) &&
+                    (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
                                                                                  : columns_[i].ogrName);
         }
         setup.where = Utf8FromWide(where.view());
+        RETURN_IF_FAILED(RestrictToIdentifiers(filter, setup.where));
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());

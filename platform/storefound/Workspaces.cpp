@@ -14,6 +14,7 @@
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
 #include "geometry/Geometry.h"
+#include "storefound/FeatureClassCreation.h"
 #include "storefound/FeatureClassWriting.h"
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
@@ -22,6 +23,7 @@
 #include "storefound/WorkspaceFaces.h"
 #include "storefound/WorkspaceVersioning.h"
 
+#include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
@@ -169,6 +171,43 @@ private:
     ComPtr<IWorkspaceName> workspace_;
     ComPtr<DatasetNames> classes_;
 };
+
+// Where a new layer goes beyond its name: the feature dataset that holds it
+// and the configuration keyword of its storage (GDAL's spelling), when any.
+struct LayerPlacement {
+    std::wstring featureDataset;
+    std::string keyword;
+};
+
+// The configuration keyword as the driver offers it among its layer
+// creation options (letter case aside); empty when the driver has no such
+// option or not that value, so that the keyword is then ignored.
+std::string OfferedStorageKeyword(const char* driverName, std::wstring_view keyword)
+{
+    if (keyword.empty() || !driverName)
+        return {};
+    EnsureGdal();
+    GDALDriverH driver = GDALGetDriverByName(driverName);
+    const char* list = driver ? GDALGetMetadataItem(driver, GDAL_DS_LAYER_CREATIONOPTIONLIST, nullptr) : nullptr;
+    CPLXMLNode* root = list ? CPLParseXMLString(list) : nullptr;
+    if (!root)
+        return {};
+    const std::string wanted = Utf8FromWide(keyword);
+    std::string offered;
+    for (CPLXMLNode* option = root->psChild; option && offered.empty(); option = option->psNext) {
+        if (option->eType != CXT_Element || !EQUAL(option->pszValue, "Option") ||
+            !EQUAL(CPLGetXMLValue(option, "name", ""), "CONFIGURATION_KEYWORD"))
+            continue;
+        for (CPLXMLNode* value = option->psChild; value; value = value->psNext)
+            if (value->eType == CXT_Element && EQUAL(value->pszValue, "Value") &&
+                EQUAL(CPLGetXMLValue(value, nullptr, ""), wanted.c_str())) {
+                offered = CPLGetXMLValue(value, nullptr, "");
+                break;
+            }
+    }
+    CPLDestroyXMLNode(root);
+    return offered;
+}
 
 // A workspace's two faces each have a get_Type: the workspace type and the
 // dataset type.
@@ -593,7 +632,8 @@ public:
         RETURN_IF_FAILED(CreateTableWith(name, fields, true, table.put()));
         return QueryTo<IFeatureClass>(table, featureClass);
     }
-    HRESULT CreateTableWith(BSTR name, IFields* fields, bool withShape, ITable** table)
+    HRESULT CreateTableWith(BSTR name, IFields* fields, bool withShape, ITable** table,
+                            const LayerPlacement& placement = {})
     {
         CLEAR_OUT_OR_RETURN(table);
         RETURN_IF_NULL_OUT(fields);
@@ -614,7 +654,7 @@ public:
             if (dataset_)
                 RETURN_IF_FAILED(dataset_->MakeWritable());
             LayerSource source;
-            RETURN_IF_FAILED(CreateLayer(text, oidName, shape, source));
+            RETURN_IF_FAILED(CreateLayer(text, oidName, shape, source, placement));
             HRESULT added = S_OK;
             for (const NewColumn& column : columns)
                 if (FAILED(added = AddColumn(static_cast<OGRLayerH>(source.layer), column)))
@@ -636,6 +676,34 @@ public:
             return MakeTable(std::move(source), table);
         });
     }
+    // A feature class placed in one of a file geodatabase's feature
+    // datasets (named in any letter case; it must exist) and stored with a
+    // configuration keyword that the kind's driver offers; a keyword it
+    // does not offer is ignored.
+    HRESULT CreatePlacedFeatureClass(BSTR featureDataset, BSTR name, IFields* fields, BSTR keyword,
+                                     IFeatureClass** featureClass)
+    {
+        CLEAR_OUT_OR_RETURN(featureClass);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            LayerPlacement placement;
+            if (const std::wstring_view container = View(featureDataset); !container.empty()) {
+                RETURN_HR_IF(E_INVALIDARG, kind_ != WorkspaceKind::FileGdb || !IsTableName(container));
+                FeatureDatasetList found;
+                RETURN_IF_FAILED(ListFeatureDatasets(found));
+                for (const auto& [group, layers] : found)
+                    if (kavo::EqualsNoCase(group, container))
+                        placement.featureDataset = group;
+                RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), placement.featureDataset.empty());
+            }
+            if (!IsFolder())
+                placement.keyword = OfferedStorageKeyword(Info(kind_).driver, View(keyword));
+            ComPtr<ITable> table;
+            RETURN_IF_FAILED(CreateTableWith(name, fields, true, table.put(), placement));
+            return QueryTo<IFeatureClass>(table, featureClass);
+        });
+    }
+
     // A new layer of one geometry type, without attribute fields.
     HRESULT CreateFeatureLayer(BSTR name, LONG shapeType, LONG epsgCode, ITable** table)
     {
@@ -1274,7 +1342,7 @@ private:
     }
 
     HRESULT CreateLayer(std::wstring_view name, const std::wstring& oidName, const NewShape& shape,
-                        LayerSource& source)
+                        LayerSource& source, const LayerPlacement& placement = {})
     {
         EnsureGdal();
         source.kind = kind_;
@@ -1298,6 +1366,10 @@ private:
         } else if (!IsMemoryKind(kind_)) {
             options.SetNameValue("FID", Utf8FromWide(oidName).c_str());
         }
+        if (!placement.featureDataset.empty())
+            options.SetNameValue("FEATURE_DATASET", Utf8FromWide(placement.featureDataset).c_str());
+        if (!placement.keyword.empty())
+            options.SetNameValue("CONFIGURATION_KEYWORD", placement.keyword.c_str());
         const std::string utf8Name = Utf8FromWide(layerName);
         OGRSpatialReferenceH reference = nullptr;
         if (!shape.spatialReference.empty()) {
@@ -1606,6 +1678,16 @@ const char* DriverOf(WorkspaceKind kind, std::wstring_view path)
 }
 
 } // namespace storefound
+
+HRESULT CreateFeatureClassIn(IWorkspace* workspace, BSTR featureDataset, BSTR name, IFields* fields, BSTR keyword,
+                             IFeatureClass** featureClass)
+{
+    CLEAR_OUT_OR_RETURN(featureClass);
+    const auto face = QueryAs<IFeatureWorkspace>(workspace);
+    auto* object = dynamic_cast<storefound::WorkspaceObject*>(face.get());
+    RETURN_HR_IF_NULL(E_INVALIDARG, object);
+    return object->CreatePlacedFeatureClass(featureDataset, name, fields, keyword, featureClass);
+}
 
 HRESULT CreateFeatureClass(IWorkspace* workspace, BSTR name, LONG shapeType, LONG epsgCode,
                            IFeatureClass** featureClass)

@@ -3,11 +3,13 @@
 // against the fallback workspaces, the element parser list, the elements of
 // each kind of data, and the flags restored on every way out.
 #include "dataelements/DEUtilitiesFixture.h"
+#include "dataelements/parsers/GpVirtualPathParser.h"
 #include "dataelements/types/DataElementTypes.h"
 #include "support/DataFixtures.h"
 #include "support/GeoTiff.h"
 #include "server/ClassFactory.h"
 #include "support/ScopedClass.h"
+#include "support/ValueProbes.h"
 #include "utilities/core/GPUtilities.h"
 
 #include "com/PlatformObject.h"
@@ -17,19 +19,27 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/IDEWorkspace.h"
 #include "elemfound/IParseNameString.h"
 #include "elemfound/IWorkspaceDataElements.h"
+#include "geometry/Geometry.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileName.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/StorefoundTypes.h"
 #include "storefound/INames.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +144,51 @@ private:
     ~NamingParser() override = default;
 };
 
+// A workspace name of a path and a kind text that opens the workspace its
+// maker gives.
+class OpeningWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    OpeningWorkspaceName(std::wstring path, std::wstring kind, LONG type, std::function<IWorkspace*()> open)
+        : path_(std::move(path)), kind_(std::move(kind)), type_(type), open_(std::move(open))
+    {
+    }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(kind_).copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = open_();
+        return S_OK;
+    }
+
+private:
+    ~OpeningWorkspaceName() override = default;
+    std::wstring path_;
+    std::wstring kind_;
+    LONG type_;
+    std::function<IWorkspace*()> open_;
+};
+
 // A coverage folder's workspace as the coverage factory opens it: its
 // coverages are dataset names of type 10 whose workspace name opens a
 // workspace that gives each its element.
@@ -171,47 +226,12 @@ private:
     std::wstring path_;
 };
 
-class CoverageWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    explicit CoverageWorkspaceName(std::wstring path) : path_(std::move(path)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(L"Coverages").copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = static_cast<IWorkspace*>(new CoverageWorkspace(path_));
-        return S_OK;
-    }
-
-private:
-    ~CoverageWorkspaceName() override = default;
-    std::wstring path_;
-};
-
 HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
-    const auto workspaceName = ComPtr<IWorkspaceName>::attach(new CoverageWorkspaceName(path_));
+    const std::wstring path = path_;
+    const auto workspaceName = ComPtr<IWorkspaceName>::attach(
+        new OpeningWorkspaceName(path, L"Coverages", 0, [path] { return new CoverageWorkspace(path); }));
     for (const wchar_t* name : {L"Streams", L"area"}) {
         ComPtr<IDatasetName> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
@@ -615,6 +635,149 @@ TEST_F(ElementBuilderTest, TheToolUtilitiesPassElementRequestsOnWithTheTypeAndOp
     ComPtr<IName> name;
     EXPECT_EQ(S_OK, utilities->GetServerConnectionName(first.get(), name.put()));
     EXPECT_TRUE(Answers(name.get(), IDatasetName::iid));
+}
+
+// The tool utilities hand a feature class's name to the data element
+// utilities: an in-memory feature class gets its feature class element, its
+// path in the in-memory form, and that path names the class again.
+TEST_F(ElementBuilderTest, TheToolUtilitiesGiveAnInMemoryFeatureClassItsElement)
+{
+    ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    ComPtr<IGPUtilities4> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, utilities->GetInMemoryWorkspace(workspace.put()));
+    ComPtr<IGeometryDefEdit> geometry;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GeometryDef, geometry));
+    ASSERT_EQ(S_OK, geometry->put_GeometryType(kavoGeometryPolygon));
+    ASSERT_EQ(S_OK, geometry->put_HasZ(VARIANT_TRUE));
+    ComPtr<IFieldEdit> shape;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, shape));
+    ASSERT_EQ(S_OK, shape->put_Name(BString(L"Shape").get()));
+    ASSERT_EQ(S_OK, shape->put_Type(kavoFieldTypeGeometry));
+    ASSERT_EQ(S_OK, shape->putref_GeometryDef(QueryAs<IGeometryDef>(geometry.get()).get()));
+    ComPtr<IFieldsEdit> fields;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
+    ASSERT_EQ(S_OK, fields->AddField(QueryAs<IField>(shape.get()).get()));
+    ComPtr<IFeatureClass> zones;
+    ASSERT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->CreateFeatureClass(
+                        BString(L"zones").get(), fields.query<IFields>().get(), zones.put()));
+    ComPtr<IName> name;
+    ASSERT_EQ(S_OK, zones.query<IDataset>()->get_FullName(name.put()));
+
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, utilities->GetDataElementFromName(name.get(), element.put()));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(L"DEFeatureClass", TypeOf(element.get()));
+    BString path;
+    ASSERT_EQ(S_OK, element->get_CatalogPath(path.put()));
+    EXPECT_EQ(L"in_memory\\zones", path.view());
+    auto features = element.query<IDEFeatureClass>();
+    ASSERT_TRUE(features);
+    LONG shapeType = 0;
+    VARIANT_BOOL hasZ = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, features->get_ShapeType(&shapeType));
+    EXPECT_EQ(S_OK, features->get_HasZ(&hasZ));
+    EXPECT_EQ(kavoGeometryPolygon, shapeType);
+    EXPECT_EQ(VARIANT_TRUE, hasZ);
+
+    const auto parser = New<GpVirtualPathParser, IParseNameString>();
+    ComPtr<IName> again;
+    ASSERT_EQ(S_OK, parser->Parse(path.get(), again.put()));
+    ComPtr<IUnknown> opened;
+    ASSERT_EQ(S_OK, again->Open(opened.put()));
+    BString openedName;
+    ASSERT_EQ(S_OK, opened.query<IDataset>()->get_Name(openedName.put()));
+    EXPECT_EQ(L"zones", openedName.view());
+}
+
+} // namespace
+
+namespace {
+
+// A workbook's workspace as its factory opens it: its own element is a
+// workspace element carrying the workbook's path, children and metadata.
+class WorkbookWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceDataElements> {
+public:
+    WorkbookWorkspace(std::wstring path, bool metadataRetrieved)
+        : path_(std::move(path)), metadataRetrieved_(metadataRetrieved)
+    {
+    }
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 1;
+        return S_OK;
+    }
+    HRESULT GetWorkspaceElement(IDEBrowseOptions*, IDataElement** element) override
+    {
+        ComPtr<IDataElement> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DEWorkspace, made));
+        made->put_CatalogPath(BString(L"elsewhere").get());
+        made->put_FullPropsRetrieved(VARIANT_TRUE);
+        made->put_ChildrenExpanded(VARIANT_TRUE);
+        ComPtr<IArray> children;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
+        ComPtr<IDataElement> sheet;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DETable, sheet));
+        sheet->put_Name(BString(L"Sheet1$").get());
+        children->Add(sheet.get());
+        made->putref_Children(children.get());
+        made->put_MetadataRetrieved(metadataRetrieved_ ? VARIANT_TRUE : VARIANT_FALSE);
+        ComPtr<IPropertySet> metadata;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, metadata));
+        metadata->SetProperty(BString(L"title").get(), Variant::FromString(L"Owners").get());
+        made.query<IMetadata>()->put_Metadata(metadata.get());
+        *element = made.detach();
+        return S_OK;
+    }
+    HRESULT GetDataElements(IUnknown*, IDEBrowseOptions*, IDataElement**) override { return E_NOTIMPL; }
+
+private:
+    ~WorkbookWorkspace() override = default;
+    std::wstring path_;
+    bool metadataRetrieved_;
+};
+
+std::wstring MetadataTitle(IDataElement* element)
+{
+    const auto metadata = QueryAs<IMetadata>(element);
+    ComPtr<IPropertySet> properties;
+    if (!metadata || metadata->get_Metadata(properties.put()) != S_OK)
+        return L"(none)";
+    Variant title;
+    properties->GetProperty(BString(L"title").get(), title.put());
+    return title.vt() == VT_BSTR ? std::wstring(BstrView(title.get().bstrVal)) : L"";
+}
+
+TEST_F(ElementBuilderTest, WorkbooksBecomeFileElementsWithTheirChildrenAndRetrievedMetadata)
+{
+    for (const bool retrieved : {true, false}) {
+        SCOPED_TRACE(retrieved);
+        // A path of its own each time: an opened workspace is kept by path.
+        const std::wstring path = In(retrieved ? "Book.XLSX" : "other.xls");
+        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new OpeningWorkspaceName(
+            path, L"Excel", 1, [path, retrieved] { return new WorkbookWorkspace(path, retrieved); })));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(name.get(), element.put()));
+        ASSERT_TRUE(element);
+        EXPECT_TRUE(QueryAs<IDEFile>(element.get()));
+        EXPECT_FALSE(QueryAs<IDEWorkspace>(element.get()));
+        EXPECT_EQ(path, PathOf(element.get()));
+        EXPECT_TRUE(Expanded(element.get()));
+        const auto children = ChildrenOf(element.get());
+        ASSERT_EQ(1u, children.size());
+        EXPECT_EQ(L"Sheet1$", NameOf(children[0].get()));
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        element->get_FullPropsRetrieved(&flag);
+        EXPECT_EQ(VARIANT_TRUE, flag);
+        element->get_MetadataRetrieved(&flag);
+        EXPECT_EQ(retrieved ? VARIANT_TRUE : VARIANT_FALSE, flag);
+        EXPECT_EQ(retrieved ? L"Owners" : L"(none)", MetadataTitle(element.get()));
+    }
 }
 
 } // namespace

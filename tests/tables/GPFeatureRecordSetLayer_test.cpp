@@ -16,6 +16,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "host/GxFilters.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -225,7 +226,7 @@ TEST_F(GPFeatureRecordSetLayerTest, FeaturesHandedOverAreAFeatureClassElement)
     // Two feature sets are made as two tables of the in-memory workspace.
     const std::wstring first = Text(value.get());
     const std::wstring second = Text(Held().get());
-    EXPECT_TRUE(first.starts_with(L"GPInMemoryWorkspace\\")) << first;
+    EXPECT_TRUE(first.starts_with(L"in_memory\\")) << first;
     EXPECT_NE(first, second);
     Variant json;
     ASSERT_EQ(S_OK, value.query<IGPDescribe>()->Describe(BString(L"json").get(), json.put()));
@@ -266,7 +267,7 @@ TEST_F(GPFeatureRecordSetLayerTest, MadeFeaturesGiveTheirExtentAndTheJsonFormThe
 
     BString json;
     ASSERT_EQ(S_OK, value.query<IGPValue>()->SerializeJSONObject(json.put()));
-    for (const wchar_t* member : {L"\"dataType\":\"GPFeatureRecordSetLayer\"", L"\"value\":\"GPInMemoryWorkspace",
+    for (const wchar_t* member : {L"\"dataType\":\"GPFeatureRecordSetLayer\"", L"\"value\":\"in_memory\\\\",
                                   L"\"shapeType\":1", L"\"shapeFieldName\":\"geom\"", L"\"hasZ\":false",
                                   L"\"spatialReference\":"})
         EXPECT_NE(std::wstring::npos, std::wstring(json.view()).find(member)) << member;
@@ -282,6 +283,58 @@ TEST_F(GPFeatureRecordSetLayerTest, MadeFeaturesGiveTheirExtentAndTheJsonFormThe
     ComPtr<IRecordSet> records;
     EXPECT_EQ(S_OK, zones->get_RecordSet(records.put()));
     EXPECT_FALSE(records);
+}
+
+// Made into the in-memory workspace, a feature set takes its feature
+// class's description whole, over whatever it was told before: shape type,
+// Z, M, the reference the features were written in, the extent.
+TEST_F(GPFeatureRecordSetLayerTest, MadeFeaturesTakeTheDescriptionOfTheirFeatureClass)
+{
+    const struct {
+        const wchar_t* layer;
+        LONG shapeType;
+        VARIANT_BOOL hasZ, hasM;
+    } layers[] = {
+        {L"points", kavoGeometryPoint, VARIANT_FALSE, VARIANT_FALSE},
+        {L"zones", kavoGeometryPolygon, VARIANT_TRUE, VARIANT_FALSE},
+        {L"routes", kavoGeometryPolyline, VARIANT_FALSE, VARIANT_TRUE},
+    };
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(::testing::Message() << std::wstring(layer.layer).c_str());
+        auto value = Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer);
+        ASSERT_EQ(S_OK, value->putref_RecordSet(Points(layer.layer).get()));
+        auto features = value.query<IDEGdbFeatureClass3>();
+        auto geo = value.query<IDEGeoDataset>();
+        ASSERT_EQ(S_OK, features->put_ShapeType(kavoGeometryMultipoint));
+        ASSERT_EQ(S_OK, features->put_HasZ(layer.hasZ ? VARIANT_FALSE : VARIANT_TRUE));
+        ASSERT_EQ(S_OK, features->put_HasM(layer.hasM ? VARIANT_FALSE : VARIANT_TRUE));
+        auto unknown = Create<ISpatialReference>(CLSID_UnknownCoordinateSystem);
+        ASSERT_EQ(S_OK, geo->putref_SpatialReference(unknown.get()));
+
+        const std::wstring text = Text(value.get()); // made here
+        EXPECT_TRUE(text.starts_with(L"in_memory\\")) << text;
+        BString path;
+        ASSERT_EQ(S_OK, value.query<IDataElement>()->get_CatalogPath(path.put()));
+        EXPECT_EQ(text, path.view());
+        LONG shapeType = 0;
+        VARIANT_BOOL hasZ = VARIANT_FALSE, hasM = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, features->get_ShapeType(&shapeType));
+        EXPECT_EQ(S_OK, features->get_HasZ(&hasZ));
+        EXPECT_EQ(S_OK, features->get_HasM(&hasM));
+        EXPECT_EQ(layer.shapeType, shapeType);
+        EXPECT_EQ(layer.hasZ, hasZ);
+        EXPECT_EQ(layer.hasM, hasM);
+        ComPtr<ISpatialReference> reference;
+        ASSERT_EQ(S_OK, geo->get_SpatialReference(reference.put()));
+        BString wkt;
+        LONG length = 0;
+        ASSERT_TRUE(reference.query<ISpatialReferenceText>());
+        ASSERT_EQ(S_OK, reference.query<ISpatialReferenceText>()->ExportToText(wkt.put(), &length));
+        EXPECT_NE(std::wstring::npos, std::wstring(wkt.view()).find(L"\"4326\"")) << std::wstring(wkt.view());
+        ComPtr<IEnvelope> extent;
+        EXPECT_EQ(S_OK, geo->get_Extent(extent.put()));
+        EXPECT_TRUE(extent);
+    }
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, TableInfoKeepsWhatIsAttachedAndReportsNone)

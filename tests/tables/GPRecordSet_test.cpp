@@ -117,7 +117,7 @@ TEST_F(GPRecordSetTest, RecordsHandedOverBecomeAnInMemoryTable)
     EXPECT_EQ(L"OBJECTID", oid.view());
     BString text;
     ASSERT_EQ(S_OK, value.query<IGPValue>()->GetAsText(text.put()));
-    EXPECT_TRUE(text.view().starts_with(L"GPInMemoryWorkspace\\")) << std::wstring(text.view());
+    EXPECT_TRUE(text.view().starts_with(L"in_memory\\")) << std::wstring(text.view());
     BString path;
     ASSERT_EQ(S_OK, value.query<IDataElement>()->get_CatalogPath(path.put()));
     EXPECT_EQ(text.view(), path.view());

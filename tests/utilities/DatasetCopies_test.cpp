@@ -16,6 +16,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/ITable.h"
 #include "storefound/StorefoundTypes.h"
+#include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -293,6 +295,44 @@ TEST_F(DatasetCopiesTest, AGeoPackageFeatureClassArrivesWholeInAFileGeodatabase)
             EXPECT_EQ(original[i].at(name), withoutZone(copied[i].at(name))) << "row " << i << " field " << name;
 }
 
+// "<x>.gdb/<feature dataset>/<name>" puts a feature class copy in that
+// feature dataset (named in any case); a table or a missing feature dataset
+// makes nothing.
+TEST_F(DatasetCopiesTest, AFeatureClassArrivesInAFeatureDatasetOfAFileGeodatabase)
+{
+    WriteLayer("GPKG", At("city.gpkg"), "parcels", wkbPoint, {{"code", OFTInteger}},
+               {{{"7"}, "POINT (1 2)"}, {{"8"}, "POINT (3 4)"}});
+    WriteLayer("GPKG", At("notes.gpkg"), "notes", wkbNone, {{"code", OFTInteger}}, {{{"1"}, nullptr}});
+    static const char* const inInfra[] = {"FEATURE_DATASET=Infra", nullptr};
+    WriteLayers("OpenFileGDB", At("out.gdb"), {{"wells", wkbPoint, {{"name", OFTString}}, {"POINT (5 6)"}, inInfra}});
+
+    const auto parcels = TableValue(folder_.wstring() + L"/city.gpkg/parcels");
+    const auto notes = TableValue(folder_.wstring() + L"/notes.gpkg/notes");
+    ASSERT_EQ(S_OK, Copy(parcels.get(), At("out.gdb") + "/infra/parcels2"));
+    EXPECT_EQ(kTargetExists, Copy(parcels.get(), At("out.gdb") + "/Infra/parcels2"));
+    EXPECT_EQ(E_INVALIDARG, Copy(notes.get(), At("out.gdb") + "/Infra/notes2"));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Copy(parcels.get(), At("out.gdb") + "/Roads/parcels3"));
+
+    GDALDatasetH written = GDALOpenEx(At("out.gdb").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(written, nullptr);
+    GDALGroupH root = GDALDatasetGetRootGroup(written);
+    ASSERT_NE(root, nullptr);
+    GDALGroupH infra = GDALGroupOpenGroup(root, "Infra", nullptr);
+    ASSERT_NE(infra, nullptr);
+    char** names = GDALGroupGetVectorLayerNames(infra, nullptr);
+    EXPECT_NE(-1, CSLFindString(names, "parcels2"));
+    CSLDestroy(names);
+    GDALGroupRelease(infra);
+    GDALGroupRelease(root);
+    for (const char* missing : {"notes2", "parcels3"})
+        EXPECT_EQ(nullptr, GDALDatasetGetLayerByName(written, missing)) << missing;
+    GDALClose(written);
+    const auto copied = ReadLayer(At("out.gdb"), "parcels2");
+    ASSERT_EQ(2u, copied.size());
+    EXPECT_EQ("8", copied[1].at("code"));
+    EXPECT_EQ("POINT (3 4)", copied[1].at("@shape"));
+}
+
 TEST_F(DatasetCopiesTest, AShapefileArrivesThroughItsTableViewsFieldInfo)
 {
     WriteLayer("ESRI Shapefile", At("roads.shp"), "roads", wkbLineString,
@@ -375,16 +415,43 @@ TEST_F(DatasetCopiesTest, ACopyThatFailsHalfWayLeavesNoOutputAndTheRetrySucceeds
     const auto value = FailingRecords(folder_ / "source.gpkg" / "counts", failing.get());
     ASSERT_TRUE(value);
 
-    failing->failAt = 500;
-    EXPECT_EQ(E_FAIL, Copy(value.get(), At("out.gpkg") + "/counts2"));
-    EXPECT_FALSE(HasLayer(At("out.gpkg"), "counts2"));
+    // Into a shapefile folder the copy is a dBASE table beside others.
+    std::filesystem::create_directories(folder_ / "shapes");
+    WriteLayer("ESRI Shapefile", At("shapes/counts.dbf"), "counts", wkbNone, {{"n", OFTInteger}}, {{{"1"}, nullptr}});
+    WriteLayer("ESRI Shapefile", At("shapes/counts2x.dbf"), "counts2x", wkbNone, {{"n", OFTInteger}},
+               {{{"2"}, nullptr}});
+    const auto shapeFiles = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ / "shapes"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto neighbours = shapeFiles();
 
-    failing->failAt = 0;
-    ASSERT_EQ(S_OK, Copy(value.get(), At("out.gpkg") + "/counts2"));
-    const auto copied = ReadLayer(At("out.gpkg"), "counts2");
-    ASSERT_EQ(1000u, copied.size());
-    EXPECT_EQ("499", copied[499].at("n"));
-    EXPECT_EQ("row 999", copied[999].at("label"));
+    const struct {
+        std::string path;
+        std::string readFrom;
+    } targets[] = {{At("out.gpkg") + "/counts2", At("out.gpkg")}, {At("shapes/counts2.dbf"), At("shapes/counts2.dbf")}};
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.path);
+        const bool folder = target.path == target.readFrom;
+        failing->failAt = 500;
+        EXPECT_EQ(E_FAIL, Copy(value.get(), target.path));
+        if (folder) {
+            EXPECT_EQ(neighbours, shapeFiles());
+        } else {
+            EXPECT_FALSE(HasLayer(target.readFrom, "counts2"));
+        }
+
+        failing->failAt = 0;
+        ASSERT_EQ(S_OK, Copy(value.get(), target.path));
+        const auto copied = ReadLayer(target.readFrom, "counts2");
+        ASSERT_EQ(1000u, copied.size());
+        EXPECT_EQ("499", copied[499].at("n"));
+        EXPECT_EQ("row 999", copied[999].at("label"));
+    }
+    EXPECT_EQ((std::vector<ReadRow>{{{"n", "1"}, {"@shape", "<none>"}}}), ReadLayer(At("shapes/counts.dbf"), "counts"));
 }
 
 // A copy of a table without rows leaves an empty table; a later copy into

@@ -140,12 +140,6 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
-{
-    CLEAR_OUT_OR_RETURN(layerFile);
-    return S_OK;
-}
-
 HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);
@@ -158,13 +152,6 @@ HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tabl
 {
     CLEAR_OUT_OR_RETURN(tableView);
     return S_FALSE;
-}
-
-HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
-{
-    CLEAR_OUT_OR_RETURN(dataset);
-    RETURN_HR_IF_NULL(E_POINTER, value);
-    return S_OK;
 }
 
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
@@ -277,11 +264,10 @@ HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR, IDataset** member, IGPValue** layerValue)
+HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue)
 {
-    CLEAR_OUT_OR_RETURN(member);
     CLEAR_OUT_OR_RETURN(layerValue);
-    return S_OK;
+    return GetMapMemberFromPathEx(path, IDataset::iid, member, layerValue);
 }
 
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
@@ -296,27 +282,9 @@ namespace kavo {
 HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
-    RETURN_IF_NULL_OUT(name);
-    return Boundary([&]() -> HRESULT {
-        ComPtr<IUnknown> opened;
-        RETURN_IF_FAILED(name->Open(opened.put()));
-        auto dataset = QueryAs<IDataset>(opened.get());
-        auto table = QueryAs<ITable>(opened.get());
-        RETURN_HR_IF(E_INVALIDARG, !dataset || !table);
-        BString tableName, workspacePath, oidName;
-        ComPtr<IWorkspace> workspace;
-        ComPtr<IFields> fields;
-        RETURN_IF_FAILED(dataset->get_Name(tableName.put()));
-        RETURN_IF_FAILED(dataset->get_Workspace(workspace.put()));
-        RETURN_HR_IF(E_FAIL, !workspace);
-        RETURN_IF_FAILED(workspace->get_PathName(workspacePath.put()));
-        RETURN_IF_FAILED(table->get_Fields(fields.put()));
-        RETURN_IF_FAILED(table->get_OIDFieldName(oidName.put()));
-        std::wstring path(workspacePath.view());
-        path += L"\\";
-        path += tableName.view();
-        return NewTableElement(path, tableName.view(), fields.get(), oidName.get(), element);
-    });
+    const auto utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_FAIL, utilities);
+    return utilities->GetDataElementFromName(name, element);
 }
 
 } // namespace kavo

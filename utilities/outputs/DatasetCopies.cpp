@@ -19,6 +19,7 @@
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
+#include "storefound/FeatureClassCreation.h"
 #include "storefound/IField.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/IRecordSet.h"
@@ -181,6 +182,28 @@ HRESULT CopyFields(IFields* source, IGPFieldInfo* info, CopiedFields& copied)
         copied.sourceNames.emplace_back(name.view());
     }
     return edit.query_to(copied.fields.put());
+}
+
+// The workspace, the name and the feature dataset of a copy's target: a
+// path a workspace holds as it is, or "<folder>.gdb/<feature dataset>/<name>"
+// for a feature class inside one of a file geodatabase's feature datasets.
+HRESULT OpenOutputPlace(std::wstring_view target, ComPtr<IWorkspace>& workspace, BString& name,
+                        BString& featureDataset)
+{
+    const HRESULT plain = OpenWorkspaceOfPath(std::wstring(target).c_str(), workspace.put(), name.put());
+    if (SUCCEEDED(plain))
+        return plain;
+    const std::size_t last = target.find_last_of(L"\\/");
+    const std::size_t inner = last == std::wstring_view::npos || last == 0
+                                  ? std::wstring_view::npos
+                                  : target.find_last_of(L"\\/", last - 1);
+    if (inner == std::wstring_view::npos || inner + 1 == last ||
+        !EndsWithNoCase(target.substr(0, inner), L".gdb"))
+        return plain;
+    const std::wstring outside = std::wstring(target.substr(0, inner)) + std::wstring(target.substr(last));
+    RETURN_IF_FAILED(OpenWorkspaceOfPath(outside.c_str(), workspace.put(), name.put()));
+    featureDataset = BString(target.substr(inner + 1, last - inner - 1));
+    return S_OK;
 }
 
 // What a table copy made and holds open, undone when it fails: the load
@@ -352,8 +375,8 @@ HRESULT GPUtilities::CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutput
 
         // 4.-5. The output's workspace and name; nothing is written over.
         ComPtr<IWorkspace> workspace;
-        BString name;
-        RETURN_IF_FAILED(OpenWorkspaceOfPath(BstrView(targetPath).data(), workspace.put(), name.put()));
+        BString name, featureDataset;
+        RETURN_IF_FAILED(OpenOutputPlace(BstrView(targetPath), workspace, name, featureDataset));
         auto outputTables = workspace.query<IFeatureWorkspace>();
         RETURN_HR_IF_NULL(E_NOINTERFACE, outputTables);
         {
@@ -431,9 +454,15 @@ HRESULT GPUtilities::CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutput
         ComPtr<ITable> output;
         if (geometryPosition >= 0) {
             ComPtr<IFeatureClass> made;
-            RETURN_IF_FAILED(outputTables->CreateFeatureClass(name.get(), validated.get(), made.put()));
+            if (featureDataset.empty())
+                RETURN_IF_FAILED(outputTables->CreateFeatureClass(name.get(), validated.get(), made.put()));
+            else
+                RETURN_IF_FAILED(CreateFeatureClassIn(workspace.get(), featureDataset.get(), name.get(),
+                                                      validated.get(), nullptr, made.put()));
             output = made.query<ITable>();
         } else {
+            // A feature dataset holds feature classes only.
+            RETURN_HR_IF(E_INVALIDARG, !featureDataset.empty());
             RETURN_IF_FAILED(outputTables->CreateTable(name.get(), validated.get(), output.put()));
         }
         RETURN_HR_IF_NULL(E_FAIL, output);

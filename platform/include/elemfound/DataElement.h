@@ -298,6 +298,11 @@ inline constexpr CLSID CLSID_DataElementBuilder = MakeGuid("{33A0A35C-4DDA-431B-
 
 struct IDataElementBuilder : IUnknown {
     static constexpr IID iid = MakeGuid("{EEFC1AA9-004C-4BC1-AD0F-B6D767EC2ABB}");
+    // A catalog path below a memory workspace is its connection name, "\"
+    // and the dataset's name ("in_memory\roads"); below any other workspace
+    // its path, "/" and the name. The memory workspace's own path is its
+    // connection name.
+    //
     // A new element for an open source. For a workspace: its kind, path and
     // name, and, when the options expand children (any level but 0), one
     // element per table or feature class, each filled as FillDataElement

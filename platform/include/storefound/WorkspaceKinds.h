@@ -34,6 +34,26 @@ constexpr bool IsMemoryKind(WorkspaceKind kind) noexcept
     return kind == WorkspaceKind::InMemory || kind == WorkspaceKind::Memory || kind == WorkspaceKind::ArrowTable;
 }
 
+// The connection name catalog paths give a memory kind's workspace; its
+// datasets are the name, "\" and their own ("in_memory\roads"). Empty for
+// the other kinds.
+struct MemoryConnection {
+    WorkspaceKind kind;
+    std::wstring_view name;
+};
+inline constexpr MemoryConnection kMemoryConnections[] = {
+    {WorkspaceKind::InMemory, L"in_memory"},
+    {WorkspaceKind::Memory, L"memory"},
+    {WorkspaceKind::ArrowTable, L"arrow_table"},
+};
+constexpr std::wstring_view MemoryConnectionName(WorkspaceKind kind) noexcept
+{
+    for (const MemoryConnection& connection : kMemoryConnections)
+        if (connection.kind == kind)
+            return connection.name;
+    return {};
+}
+
 // The kinds that hold rasters: a folder of raster files, or one file of
 // images or variables.
 constexpr bool IsRasterKind(WorkspaceKind kind) noexcept
