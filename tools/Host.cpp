@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
+#include "DisconnectCommand.h"
 #include "EditSessionCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
@@ -91,6 +92,7 @@ void PrintUsage(std::FILE* err)
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
     host::PrintEditSessionUsage(err);
+    host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
@@ -293,6 +295,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
+                       : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
@@ -355,7 +358,8 @@ int main(int argc, char** argv)
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
-                       command == "edit-session" || command == "display-path" || command == "feature-solutions";
+                       command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
+                       command == "disconnect";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace storefound {
 namespace {
@@ -108,6 +109,28 @@ public:
             RETURN_IF_FAILED(made->SetProperty(key.get(), path.get()));
             *properties = made.detach();
             return S_OK;
+        });
+    }
+    // The thread's kept instance of the workspace's file (the workspace
+    // itself or another opened from the same path) is no longer handed out
+    // and let go of; S_FALSE when none was kept.
+    HRESULT HandBackWorkspace(IWorkspace* workspace) override
+    {
+        RETURN_HR_IF(E_POINTER, !workspace);
+        return kavo::Boundary([&]() -> HRESULT {
+            const ComPtr<IUnknown> identity = QueryAs<IUnknown>(workspace);
+            BString path;
+            (void)workspace->get_PathName(path.put());
+            std::vector<ComPtr<IWorkspace>> gone;
+            for (auto entry = t_openedWorkspaces.begin(); entry != t_openedWorkspaces.end();) {
+                if (QueryAs<IUnknown>(entry->second.get()) == identity || (!path.view().empty() && entry->first == path.view())) {
+                    gone.push_back(std::move(entry->second));
+                    entry = t_openedWorkspaces.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+            return gone.empty() ? S_FALSE : S_OK;
         });
     }
     // IWorkspaceFactoryLookup

@@ -19,6 +19,7 @@
 #include "storefound/IDatasetLookup.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceConnections.h"
 #include "storefound/WorkspaceFaces.h"
 #include "storefound/WorkspaceVersioning.h"
 
@@ -333,10 +334,12 @@ private:
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                       IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                      IWorkspaceEditState, IRasterWorkspace> {
+                                      IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
+                                      IWorkspaceConnectionEnd, IWorkspaceRegistrations> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
                                           IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
-                                          IWorkspaceEditState, IRasterWorkspace>;
+                                          IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
+                                          IWorkspaceConnectionEnd, IWorkspaceRegistrations>;
 
 public:
     // The versioning face belongs to "Geodatabase" workspaces only; the
@@ -357,6 +360,37 @@ public:
             return maker(static_cast<WorkspaceFace*>(this), ppv);
         return status;
     }
+
+    // IWorkspaceRefresh: GDAL lists a dataset's layers afresh on every ask,
+    // so a refresh has nothing of its own to drop; the switch is kept.
+    HRESULT Refresh() override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return S_OK;
+    }
+    HRESULT put_RefreshSwitch(VARIANT_BOOL on) override
+    {
+        refreshSwitch_ = on != VARIANT_FALSE;
+        return S_OK;
+    }
+    // IWorkspaceConnectionEnd: lets go of the GDAL dataset, which closes
+    // once the tables opened from it are gone too; the next use opens the
+    // file again. Refused while a session is open, whose edits would go.
+    HRESULT EndConnection() override
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_HR_IF(E_FAIL, editing_);
+        if (IsMemoryKind(kind_) || !dataset_)
+            return S_FALSE;
+        dataset_.reset();
+        ended_ = true;
+        return S_OK;
+    }
+
+    // IWorkspaceRegistrations: GDAL keeps nothing registered by name.
+    HRESULT DropRelationshipName(BSTR) override { return S_FALSE; }
+    HRESULT DropFeatureDatasetName(BSTR) override { return S_FALSE; }
+    HRESULT DropDatasetName(BSTR) override { return S_FALSE; }
 
     // IRasterWorkspace: the memory workspace's raster of that name.
     HRESULT OpenRasterDataset(BSTR name, IUnknown** raster) override
@@ -388,6 +422,8 @@ public:
     HRESULT StartEditing(VARIANT_BOOL) override
     {
         RETURN_HR_IF(E_NOTIMPL, !EditsInTransactions());
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_IF_FAILED(Reconnect());
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !dataset_ || !dataset_->OnOwnerThread());
         RETURN_HR_IF(E_FAIL, editing_);
         RETURN_IF_FAILED(dataset_->MakeWritable());
@@ -492,6 +528,7 @@ public:
     {
         CLEAR_OUT_OR_RETURN(names);
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_IF_FAILED(Reconnect());
         return kavo::Boundary([&]() -> HRESULT {
             ComPtr<DatasetNames> list = ComPtr<DatasetNames>::attach(new DatasetNames);
             ComPtr<IWorkspaceName> workspaceName;
@@ -566,6 +603,7 @@ public:
         RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
         RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), path_.empty());
+        RETURN_IF_FAILED(Reconnect());
         return kavo::Boundary([&]() -> HRESULT {
             LayerSource source;
             RETURN_IF_FAILED(FindLayer(text, source));
@@ -1429,8 +1467,27 @@ private:
     WorkspaceKind kind_ = WorkspaceKind::InMemory;
     bool editing_ = false;
     bool operation_ = false;
+    // Opens the file again after the connection was ended.
+    HRESULT Reconnect()
+    {
+        if (!ended_)
+            return S_OK;
+        ComPtr<IWorkspaceFactory> factory;
+        RETURN_IF_FAILED(CoCreateInstance(*Info(kind_).factory, nullptr, CLSCTX_INPROC_SERVER, IWorkspaceFactory::iid,
+                                          factory.put_void()));
+        ComPtr<IWorkspace> fresh;
+        BString path(path_);
+        RETURN_IF_FAILED(factory->OpenFromFile(path.get(), 0, fresh.put()));
+        dataset_ = static_cast<WorkspaceObject*>(static_cast<WorkspaceFace*>(fresh.get()))->dataset_;
+        ended_ = false;
+        return S_OK;
+    }
+
     // A file geodatabase's session rolled back by an aborted operation.
     bool rolledBack_ = false;
+    // The connection was ended: the dataset is opened again on next use.
+    bool ended_ = false;
+    bool refreshSwitch_ = true;
     std::wstring path_;
     std::string utf8Path_;
     DatasetRef dataset_;

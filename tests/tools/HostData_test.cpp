@@ -346,3 +346,24 @@ TEST(HostLayersTest, ShowsTheLayerValuesOfAProjectsMap)
     run = Host("", {"layers"});
     EXPECT_EQ(2, run.code) << run.output;
 }
+
+namespace {
+
+// A GeoPackage under an awkward name is let go of by every holder in the
+// host; replaced on disk, it opens fresh in the next run.
+TEST_F(HostDataTest, DisconnectLeavesNothingOpen)
+{
+    const std::string file = Path("Roads & Rails #2 (old).gpkg");
+    WriteLayers("GPKG", file, {{"roads", wkbPoint, {{"name", OFTString}}, {"POINT (3 4)"}}});
+    HostRun run = Host("", {"disconnect", file});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_EQ("DisconnectWorkspace: S_OK\n" + file + ": 0 open\n", run.output);
+    fs::rename(file, Path("old.gpkg"));
+    WriteLayers("GPKG", file, {{"streets", wkbPoint, {{"name", OFTString}}, {}}});
+    run = Host("", {"table", file + "/streets"});
+    EXPECT_EQ(0, run.code) << run.output;
+    run = Host("", {"disconnect"});
+    EXPECT_EQ(2, run.code) << run.output;
+}
+
+} // namespace

@@ -807,6 +807,18 @@ public:
     const KeptEditSession& KeptSession() const noexcept { return editSessions_.kept; }
 
     // Workspaces (Workspaces.cpp)
+    // Closes the workspace of a workspace name on every document-model
+    // thread, the items of a dataset on the main thread, or the workspaces
+    // of a list of connection files on every thread; S_OK for anything
+    // else and for data recorded as missing.
+    HRESULT DisconnectWorkspace(IUnknown* object) override;
+    // Drops a relationship class's, feature dataset's or table's name from
+    // its workspace's registrations on every document-model thread; S_OK at
+    // once when called on one of them.
+    HRESULT UnregisterFromWorkspace(IUnknown* object) override;
+    // The server connection name of the portal's first federated server
+    // with an address; E_FAIL when none has one.
+    HRESULT GetFederatedServerName(IName** name) override;
     HRESULT SetVirtualRepository(IUnknown* repository, BSTR path) override;
     HRESULT GetVirtualRepository(IUnknown** repository, BSTR* path) override;
     // The union of the envelopes of the listed items with a geometry; none
@@ -841,6 +853,9 @@ private:
     // no list, the array's failure when it is of another kind.
     using ListedItemsSink = std::function<bool(IUnknown*)>;
     HRESULT ListServiceItems(BSTR key, ListedItemsSink& sink);
+    HRESULT DisconnectDatasetWorkspace(IDataset* dataset);
+    // E_FAIL, running nothing, when the factory or the array cannot be made.
+    HRESULT DisconnectConnectionFiles(IStringArray* paths);
 
     // Writes the shutdown line, resets at level 0 and drops the memory
     // workspace; the members go in reverse order.

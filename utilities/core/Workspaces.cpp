@@ -1,14 +1,36 @@
-// Workspaces shared by the document-model threads, as far as built: the
-// repository the host keeps on the object, and the extents of the items the
-// workspace service lists for a key.
+// Workspaces shared by the document-model threads: closing the workspace
+// behind a workspace name, a dataset or a list of connection files on every
+// thread, the repository the host keeps on the object, the portal's first
+// federated server, and the extents of the items the workspace service
+// lists for a key. What a run on the threads needs is collected here; the
+// objects of a thread are fetched anew inside the run.
 #include "utilities/core/GPUtilities.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/errors.h"
 #include "com/safearray.h"
+#include "dataelements/RepositorySync.h"
 #include "docmodel/CIMRepository.h"
+#include "docmodel/DataConnection.h"
 #include "geometry/Geometry.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IName.h"
+#include "oxbase/JSONObject.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/StringArrayObject.h"
+#include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "recordwork/EditingServices.h"
+#include "storefound/IDatasetLookup.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceConnections.h"
+#include "storefound/WorkspaceVersioning.h"
+#include "veltraxis/IDEUtilities.h"
+#include "viewfound/StaticFunctions.h"
 
 namespace kavo {
 namespace {
@@ -63,7 +85,292 @@ private:
     LONG upper_ = -1;
 };
 
+constexpr LONG kDatasetCacheOfWorkspaces = -1001;
+constexpr wchar_t kDatabaseProperty[] = L"DATABASE";
+
+// The calling thread's data element utilities object (its per-thread one).
+ComPtr<IDEUtilitiesImpl> ThreadDataElementUtilities()
+{
+    ComPtr<IDEUtilitiesImpl> utilities;
+    (void)OxCreateInstance(CLSID_DEUtilities, utilities);
+    return utilities;
+}
+
+// The workspace a connection-properties set names, as a factory of that
+// class opens it on the calling thread; null when it does not open.
+ComPtr<IWorkspace> OpenByProperties(REFCLSID factoryClass, IPropertySet* properties)
+{
+    ComPtr<IUnknown> factory;
+    if (FAILED(OxCreateInstance(factoryClass, factory)) || !factory)
+        return {};
+    if (auto lookup = factory.query<IWorkspaceFactoryLookup>()) {
+        ComPtr<IUnknown> opened;
+        (void)lookup->OpenedWorkspace(properties, 0, opened.put());
+        return opened.query<IWorkspace>();
+    }
+    ComPtr<IWorkspace> workspace;
+    if (auto opening = factory.query<IWorkspaceFactory>()) {
+        Variant path;
+        BString key(kDatabaseProperty);
+        if (FAILED(properties->GetProperty(key.get(), path.put())) || path.get().vt != VT_BSTR ||
+            FAILED(opening->OpenFromFile(path.get().bstrVal, 0, workspace.put())))
+            workspace = nullptr;
+    }
+    return workspace;
+}
+
+// The connection properties of a workspace: those of its full name.
+ComPtr<IPropertySet> ConnectionPropertiesOf(IWorkspace* workspace)
+{
+    auto dataset = QueryAs<IDataset>(workspace);
+    ComPtr<IName> name;
+    if (!dataset || FAILED(dataset->get_FullName(name.put())) || !name)
+        return {};
+    auto workspaceName = name.query<IWorkspaceName>();
+    ComPtr<IPropertySet> properties;
+    if (workspaceName)
+        (void)workspaceName->get_ConnectionProperties(properties.put());
+    return properties;
+}
+
+// The class identifier the workspace's factory names; false without one.
+bool FactoryClassOf(IWorkspace* workspace, CLSID& clsid)
+{
+    ComPtr<IUnknown> factory;
+    if (FAILED(workspace->get_WorkspaceFactory(factory.put())) || !factory)
+        return false;
+    auto face = factory.query<IWorkspaceFactory>();
+    ComPtr<IUID> uid;
+    if (!face || FAILED(face->GetClassUID(uid.put())) || !uid)
+        return false;
+    auto info = uid.query<IGPClassInfo>();
+    return info && SUCCEEDED(info->GetGUID(&clsid, nullptr));
+}
+
+// Closes, on the calling thread, the items the workspace lists for the
+// dataset name: each is told the name, then closed.
+void CloseListedItems(IWorkspace* workspace, BSTR qualifier, BSTR datasetName)
+{
+    auto lookup = QueryAs<IDatasetLookup>(workspace);
+    ComPtr<IEnumDatasetName> items;
+    if (!lookup || FAILED(lookup->FindTableNames(qualifier, datasetName, items.put())) || !items)
+        return;
+    (void)items->Reset();
+    for (;;) {
+        ComPtr<IDatasetName> item;
+        if (items->Next(item.put()) != S_OK || !item)
+            break;
+        if (auto naming = item.query<IListedItemNaming>())
+            (void)naming->SetDatasetName(datasetName);
+        if (auto closing = item.query<IListedItemClosing>())
+            (void)closing->CloseItem();
+    }
+}
+
+// Ends the connection of a workspace opened from connection properties on
+// the calling thread, and drops it from the thread's held workspaces.
+void EndConnectionHere(IPropertySet* properties, IDEUtilitiesImpl* utilities)
+{
+    ComPtr<IWorkspace> workspace = OpenByProperties(CLSID_GeodatabaseWorkspaceFactory, properties);
+    if (!workspace)
+        return;
+    if (auto end = workspace.query<IWorkspaceConnectionEnd>())
+        (void)end->EndConnection();
+    if (auto refresh = workspace.query<IWorkspaceRefresh>())
+        (void)refresh->Refresh();
+    if (utilities)
+        (void)utilities->RemoveHeldWorkspace(workspace.get());
+}
+
 } // namespace
+
+HRESULT GPUtilities::DisconnectWorkspace(IUnknown* object)
+{
+    RETURN_HR_IF(S_OK, !object);
+    return Boundary([&]() -> HRESULT {
+        auto workspaceName = QueryAs<IWorkspaceName>(object);
+        auto workspace = QueryAs<IWorkspace>(object);
+        auto dataset = QueryAs<IDataset>(object);
+        auto paths = QueryAs<IStringArray>(object);
+        if (!paths) {
+            BString path;
+            if (workspace)
+                (void)workspace->get_PathName(path.put());
+            else if (workspaceName)
+                (void)workspaceName->get_PathName(path.put());
+            else if (dataset)
+                (void)GetDatasetDisplayName(object, path.put());
+            VARIANT_BOOL missing = VARIANT_FALSE;
+            if (path.get() && SUCCEEDED(CheckNonExistDataPathname(path.c_str(), &missing)) && missing == VARIANT_TRUE)
+                return S_OK;
+        }
+        if (paths)
+            return DisconnectConnectionFiles(paths.get());
+        if (dataset && !workspace)
+            return DisconnectDatasetWorkspace(dataset.get());
+        if (!workspaceName)
+            return S_OK;
+        // The name crosses threads; each thread opens its own workspace.
+        (void)RepositorySync::ExecuteAll([&workspaceName]() -> HRESULT {
+            auto name = workspaceName.query<IName>();
+            ComPtr<IUnknown> opened;
+            if (!name || FAILED(name->Open(opened.put())) || !opened)
+                return S_OK;
+            auto here = opened.query<IWorkspace>();
+            if (!here)
+                return S_OK;
+            if (ComPtr<IDEUtilitiesImpl> utilities = ThreadDataElementUtilities())
+                (void)utilities->ClearDatasetCache(kDatasetCacheOfWorkspaces);
+            ComPtr<IUnknown> factory;
+            if (SUCCEEDED(here->get_WorkspaceFactory(factory.put())) && factory)
+                if (auto handBack = factory.query<IWorkspaceFactory2>())
+                    (void)handBack->HandBackWorkspace(here.get());
+            if (auto refresh = here.query<IWorkspaceRefresh>())
+                (void)refresh->Refresh();
+            return S_OK;
+        });
+        BString category;
+        if (SUCCEEDED(workspaceName->get_Category(category.put())))
+            (void)workspaceName->put_Category(category.get());
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::DisconnectDatasetWorkspace(IDataset* dataset)
+{
+    BString datasetName;
+    (void)dataset->get_Name(datasetName.put());
+    // Feature classes of a feature dataset would be listed under its name;
+    // GDAL's classes are listed from the workspace itself.
+    BString qualifier(L"");
+    ComPtr<IWorkspace> workspace;
+    RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())) || !workspace);
+    ComPtr<IPropertySet> properties = ConnectionPropertiesOf(workspace.get());
+    CLSID factoryClass{};
+    RETURN_HR_IF(E_FAIL, !properties || !FactoryClassOf(workspace.get(), factoryClass));
+    return RepositorySync::ExecuteMain([&, factoryClass]() -> HRESULT {
+        if (ComPtr<IWorkspace> opened = OpenByProperties(factoryClass, properties.get()))
+            CloseListedItems(opened.get(), qualifier.get(), datasetName.get());
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::DisconnectConnectionFiles(IStringArray* paths)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    ComPtr<IArray> collected;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GeodatabaseWorkspaceFactory, factory)) || !factory ||
+                             FAILED(OxCreateInstance(CLSID_ArrayObject, collected)) || !collected);
+    LONG count = 0;
+    (void)paths->get_Count(&count);
+    for (LONG index = 0; index < count; ++index) {
+        BString path;
+        if (FAILED(paths->get_Element(index, path.put())))
+            continue;
+        VARIANT_BOOL missing = VARIANT_FALSE;
+        if (SUCCEEDED(CheckNonExistDataPathname(path.c_str(), &missing)) && missing == VARIANT_TRUE)
+            break;
+        ComPtr<IWorkspace> workspace;
+        if (FAILED(factory->OpenFromFile(path.get(), 0, workspace.put())) || !workspace)
+            continue;
+        if (ComPtr<IPropertySet> properties = ConnectionPropertiesOf(workspace.get()))
+            (void)collected->Add(properties.get());
+    }
+    return RepositorySync::ExecuteAll([&collected]() -> HRESULT {
+        ComPtr<IDEUtilitiesImpl> utilities = ThreadDataElementUtilities();
+        if (utilities)
+            (void)utilities->ClearDatasetCache(kDatasetCacheOfWorkspaces);
+        LONG elements = 0;
+        (void)collected->get_Count(&elements);
+        for (LONG index = 0; index < elements; ++index) {
+            ComPtr<IUnknown> element;
+            if (FAILED(collected->get_Element(index, element.put())) || !element)
+                continue;
+            if (auto properties = element.query<IPropertySet>())
+                EndConnectionHere(properties.get(), utilities.get());
+        }
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::UnregisterFromWorkspace(IUnknown* object)
+{
+    // The document-model threads keep their registrations themselves.
+    RETURN_HR_IF(S_OK, facts_.documentThread || facts_.mainThread);
+    auto dataset = QueryAs<IDataset>(object);
+    RETURN_HR_IF(E_FAIL, !dataset);
+    enum class Kind { Relationship, FeatureDataset, Table };
+    Kind kind = Kind::Table;
+    if (QueryAs<IRelationshipClass>(object))
+        kind = Kind::Relationship;
+    else if (QueryAs<IFeatureDataset>(object))
+        kind = Kind::FeatureDataset;
+    else if (!QueryAs<ITable>(object))
+        return E_FAIL;
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IWorkspace> workspace;
+        (void)dataset->get_Workspace(workspace.put());
+        auto workspaceDataset = workspace.query<IDataset>();
+        RETURN_HR_IF(E_FAIL, !workspaceDataset);
+        BString datasetName;
+        (void)dataset->get_Name(datasetName.put());
+        ComPtr<IName> workspaceName;
+        RETURN_HR_IF(E_FAIL, FAILED(workspaceDataset->get_FullName(workspaceName.put())) || !workspaceName);
+        ComPtr<IUnknown> connection;
+        if (FAILED(Tavrin::GetDataConnectionFromIName(workspaceName.get(), nullptr, connection.put())))
+            connection = nullptr;
+        return RepositorySync::ExecuteAll([&, kind]() -> HRESULT {
+            ComPtr<IUnknown> opened;
+            if (auto standard = connection.query<ICIMDataConnection>())
+                (void)Tavrin::GetWorkspaceFromDataConn(standard.get(), opened.put());
+            else
+                (void)workspaceName->Open(opened.put());
+            auto registrations = opened.query<IWorkspaceRegistrations>();
+            RETURN_HR_IF(E_FAIL, !registrations || !opened.query<IWorkspace>());
+            switch (kind) {
+            case Kind::Relationship:
+                return registrations->DropRelationshipName(datasetName.get());
+            case Kind::FeatureDataset:
+                return registrations->DropFeatureDatasetName(datasetName.get());
+            case Kind::Table:
+                break;
+            }
+            return registrations->DropDatasetName(datasetName.get());
+        });
+    });
+}
+
+HRESULT GPUtilities::GetFederatedServerName(IName** name)
+{
+    CLEAR_OUT_OR_RETURN(name);
+    return Boundary([&]() -> HRESULT {
+        BString text;
+        if (FAILED(ServiceUtilities::GetFederatedServers(nullptr, nullptr, nullptr, text.put())))
+            return E_FAIL;
+        ComPtr<IJSONArray> servers;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_JSONListObject, servers)) || !servers);
+        RETURN_HR_IF(E_FAIL, FAILED(servers->ParseString(text.get())));
+        LONG count = 0;
+        (void)servers->get_Count(&count);
+        for (LONG index = 0; index < count; ++index) {
+            Variant element;
+            if (FAILED(servers->get_Element(index, element.put())) || element.get().vt != VT_UNKNOWN ||
+                !element.get().punkVal)
+                continue;
+            auto server = QueryAs<IJSONObject>(element.get().punkVal);
+            BString url;
+            VARIANT_BOOL found = VARIANT_FALSE;
+            BString key(L"url");
+            if (!server || FAILED(server->TryGetValueAsString(key.get(), url.put(), &found)) || found == VARIANT_FALSE ||
+                url.view().empty())
+                continue;
+            ComPtr<IUnknown> connection;
+            if (SUCCEEDED(GPServerUtil::GetRudServerConnectionName(url.c_str(), connection.put())) && connection)
+                return QueryTo<IName>(connection.get(), name);
+        }
+        return E_FAIL;
+    });
+}
 
 HRESULT GPUtilities::SetVirtualRepository(IUnknown* repository, BSTR path)
 {

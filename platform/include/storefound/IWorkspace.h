@@ -197,13 +197,14 @@ protected:
 // A factory's second face: slot 6 reads a connection text into connection
 // properties ("DATABASE=<path>"; E_INVALIDARG for any other text), slot 7
 // brings the factory's own state up to date with the application's (its
-// workspaces opened again when next asked). A factory answers what it has
-// and E_NOTIMPL for the rest.
+// workspaces opened again when next asked), slot 5 takes a workspace back:
+// the factory forgets it wherever it kept it for later opens. A factory
+// answers what it has and E_NOTIMPL for the rest.
 struct IWorkspaceFactory2 : IUnknown {
     static constexpr IID iid = MakeGuid("{F173FC17-D63A-11D1-AA81-00C04FA33A15}");
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_3)
     VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_4)
-    VELTRAXIS_RESERVED_SLOT(WorkspaceFactory2_5)
+    virtual HRESULT HandBackWorkspace(IWorkspace*) { return E_NOTIMPL; }
     virtual HRESULT ReadConnectionProperties(BSTR, IPropertySet** properties)
     {
         if (properties)
