@@ -2,13 +2,15 @@
 // connection file.
 #include "storefound/CloudStorage.h"
 
-#include "cloudlink/ConnectionXml.h"
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/readfile.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
 
+#include <algorithm>
 #include <string>
 
 namespace storefound {
@@ -30,6 +32,26 @@ bool ItemPathBelow(std::wstring_view root, std::wstring_view item, std::wstring&
 }
 
 namespace {
+
+// The largest connection file read.
+constexpr std::size_t kMaxConnectionFileBytes = 64u << 10;
+
+// The root a connection file's text names: its line "ROOT=<folder>";
+// empty when it names none.
+std::wstring RootOfConnectionText(std::wstring_view text)
+{
+    constexpr std::wstring_view kKey = L"ROOT=";
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(L'\n'), text.size());
+        std::wstring_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.empty() && line.back() == L'\r')
+            line.remove_suffix(1);
+        if (line.starts_with(kKey))
+            return std::wstring(line.substr(kKey.size()));
+    }
+    return {};
+}
 
 class CloudStore final : public platform::PlatformObject<ICloudStore> {
 public:
@@ -66,9 +88,12 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             const std::wstring path(BstrView(file));
             RETURN_HR_IF(E_INVALIDARG, path.empty() || path.find(L'\0') != std::wstring::npos);
-            cloudlink::Tree tree;
-            RETURN_IF_FAILED(cloudlink::ReadConnectionXml(path, tree));
-            std::wstring root = cloudlink::ChildText(tree, "CloudStorageConnection.Root");
+            std::string bytes;
+            RETURN_IF_FAILED(
+                platform::ReadWholeFile(platform::SystemPathFromWide(path), kMaxConnectionFileBytes, bytes));
+            std::wstring text;
+            RETURN_HR_IF(E_FAIL, !WideFromUtf8(bytes, text));
+            std::wstring root = RootOfConnectionText(text);
             RETURN_HR_IF(E_FAIL, root.empty() || root.find(L'\0') != std::wstring::npos);
             const bool absolute = root.front() == L'/' || root.front() == L'\\' ||
                                   (root.size() > 1 && root[1] == L':');

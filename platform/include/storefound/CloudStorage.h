@@ -1,7 +1,7 @@
 // A cloud storage connection and its store. On this platform the store is a
-// local folder: a connection file (".acs") of the form
+// local folder: a connection file (".acs"), a UTF-8 text whose line
 //
-//   <CloudStorageConnection><Root>bucket</Root></CloudStorageConnection>
+//   ROOT=bucket
 //
 // names it, a relative root being taken from the file's own folder. Every
 // item path of the store stays below that root: an item holding a ".." part,
