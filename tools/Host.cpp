@@ -13,6 +13,7 @@
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
 #include "EditSessionCommand.h"
+#include "ExistsCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
@@ -76,6 +77,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCacheUsage(err);
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
+    host::PrintExistsUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -294,6 +296,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
+                       : command == "exists"       ? host::RunExists(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -355,7 +358,8 @@ int main(int argc, char** argv)
                        command == "open" || command == "open-table" || command == "output-sr" ||
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
-                       command == "edit-session" || command == "display-path" || command == "feature-solutions";
+                       command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
+                       command == "exists";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
