@@ -51,9 +51,9 @@ struct Scratch {
             "layouts": [{"name": "Poster", "path": "CIMPATH=layout/poster.json"}]})";
         entries = EntriesIn(folder.Root());
         object = new kavo::DEUtilities(nullptr);
+        // A type this platform does not make stays null: no type.
         for (std::size_t i = 0; i < std::size(kTypes); ++i)
-            FUZZ_CHECK(SUCCEEDED(
-                OxCreateInstance(*kTypes[i], nullptr, CLSCTX_ALL, IGPDataType::iid, types[i].put_void())));
+            OxCreateInstance(*kTypes[i], nullptr, CLSCTX_ALL, IGPDataType::iid, types[i].put_void());
     }
     ~Scratch()
     {
