@@ -25,8 +25,11 @@
 struct ICIMLayerDocument;
 struct ICIMRepository;
 struct ICIMRepository2;
+struct ICoverageName;
+struct ILocatorName;
 struct IServerObjectName;
 struct IStringArray;
+struct IWebConnectionName;
 
 #include <functional>
 #include <map>
@@ -277,10 +280,16 @@ public:
     HRESULT GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path);
     HRESULT GetCatalogPathOfServerObjectName(IServerObjectName* name, BSTR* path);
     bool IsOpenableServerConnection(IUnknown* name);
+    // Catalog paths of locator, web coverage and service layer names
+    // (ServiceCatalogPaths.cpp).
+    HRESULT GetCatalogPathOfLocatorName(ILocatorName* name, BSTR* path);
+    HRESULT GetCatalogPathOfCoverageName(ICoverageName* name, BSTR* path);
+    HRESULT GetCatalogPathOfServiceLayerName(IWebConnectionName* name, REFIID opensTo, BSTR* path);
     // A shapefile folder's catalog path with the extension its dataset type
     // has: ".shp" for feature classes, ".ND" for network datasets, ".dbf"
     // for the rest.
     static std::wstring WithShapefileExtension(const std::wstring& path, LONG datasetType);
+    std::wstring WithoutCatalogMarks(const std::wstring& name);
 
     // The name of a catalog path and the value checks beside it
     // (PathName.cpp).

@@ -2,6 +2,7 @@
 // (the platform's own name kinds, then the element parser list, then the
 // file system), folder expansion, the element of a plain file, and the
 // entry points that hand a path or a name to the builder.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "com/casefold.h"
@@ -22,6 +23,7 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "storefound/DatasetComponent.h"
 #include "storefound/FileName.h"
 #include "storefound/INames.h"
@@ -478,8 +480,14 @@ HRESULT DEUtilities::WorkbookAsFileElement(ComPtr<IDataElement>& element)
         if (SUCCEEDED(element->get_Children(children.put())) && children)
             file->putref_Children(children.get());
     }
-    if (SUCCEEDED(element->get_MetadataRetrieved(&flag)) && flag != VARIANT_FALSE)
+    if (SUCCEEDED(element->get_MetadataRetrieved(&flag)) && flag != VARIANT_FALSE) {
         file->put_MetadataRetrieved(flag);
+        const auto from = element.query<IMetadata>();
+        const auto into = file.query<IMetadata>();
+        ComPtr<IPropertySet> metadata;
+        if (from && into && SUCCEEDED(from->get_Metadata(metadata.put())))
+            into->put_Metadata(metadata.get());
+    }
     element = file;
     return S_OK;
 }
@@ -700,13 +708,30 @@ HRESULT DEUtilities::GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* optio
     });
 }
 
-HRESULT DEUtilities::NamesOfConnectionText(std::wstring_view, IArray** names)
+HRESULT DEUtilities::NamesOfConnectionText(std::wstring_view path, IArray** names)
 {
-    // Document-model connections, ".parquet" files and feature, image and
-    // knowledge graph services open through objects this platform does not
-    // have: they stand for no name here, and the names search decides.
+    // Document-model connections name their workspace or dataset.
+    // ".parquet" files and feature, image and knowledge graph services open
+    // through objects this platform does not have: they stand for no name
+    // here, and the names search decides.
     CLEAR_OUT_OR_RETURN(names);
-    return S_OK;
+    return Boundary([&]() -> HRESULT {
+        const ComPtr<IArray> found = NewElementArray();
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, found);
+        const struct {
+            std::wstring_view prefix;
+            HRESULT (*read)(std::wstring_view, IName**);
+        } kinds[] = {{kWorkspaceConnectionPrefix, &NameOfWorkspaceConnectionText},
+                     {kDataConnectionPrefix, &NameOfDataConnectionText}};
+        for (const auto& kind : kinds) {
+            const std::size_t at = path.find(kind.prefix);
+            ComPtr<IName> name;
+            if (at != std::wstring_view::npos &&
+                SUCCEEDED(kind.read(path.substr(at + kind.prefix.size()), name.put())) && name)
+                RETURN_IF_FAILED(found->Add(name.get()));
+        }
+        return found.copy_to(names);
+    });
 }
 
 HRESULT DEUtilities::DataTypeAcceptsName(IName* name, IGPDataType* type, VARIANT_BOOL* accepted)

@@ -2,10 +2,12 @@
 // names by their kind text, path and connection, dataset names under their
 // workspace's path with their container and, for shapefile folders, the
 // extension their data has.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "com/casefold.h"
 #include "cloudlink/ServerConnections.h"
+#include "cloudlink/WebServiceConnections.h"
 #include "com/errors.h"
 #include "elemfound/GPCatalogPath.h"
 #include "gridfound/RasterPaths.h"
@@ -13,7 +15,9 @@
 #include "oxbase/PropertySet.h"
 #include "com/variant_convert.h"
 #include "oxbase/Variant.h"
+#include "storefound/ContainerNames.h"
 #include "storefound/FileName.h"
+#include "storefound/LocatorNames.h"
 #include "storefound/INames.h"
 
 #include <array>
@@ -72,17 +76,95 @@ bool HasProperty(IPropertySet* properties, const wchar_t* key)
            value.vt() != VT_EMPTY;
 }
 
+// The name of the feature dataset a dataset name lies in, by its dataset
+// type code: each kind gives it through its own face.
+template <class I>
+HRESULT ContainerThrough(IUnknown* name, ComPtr<IDatasetName>& container)
+{
+    const auto contained = QueryAs<I>(name);
+    RETURN_HR_IF(E_NOINTERFACE, !contained);
+    return contained->get_FeatureDatasetName(container.put());
+}
+
+HRESULT ContainerAsObject(IUnknown* name, ComPtr<IDatasetName>& container)
+{
+    const auto contained = QueryAs<IContainedDatasetName>(name);
+    RETURN_HR_IF(E_NOINTERFACE, !contained);
+    ComPtr<IUnknown> object;
+    RETURN_IF_FAILED(contained->get_Container(object.put()));
+    container = QueryAs<IDatasetName>(object.get());
+    return S_OK;
+}
+
+struct ContainerRow {
+    LONG datasetType;
+    HRESULT (*container)(IUnknown* name, ComPtr<IDatasetName>& container);
+};
+constexpr ContainerRow kContainers[] = {
+    {5, &ContainerThrough<IFeatureClassName>},      {7, &ContainerThrough<IGeometricNetworkName>},
+    {8, &ContainerThrough<ITopologyName>},          {11, &ContainerThrough<IRelationshipClassName>},
+    {18, &ContainerAsObject},                       {19, &ContainerThrough<INetworkDatasetName>},
+    {20, &ContainerThrough<ITerrainName>},          {22, &ContainerThrough<ICadastralFabricName>},
+    {33, &ContainerThrough<IUtilityNetworkName>},   {38, &ContainerThrough<IParcelFabricName>},
+    {43, &ContainerThrough<ITraceNetworkName>},
+};
+
+HRESULT ContainerOfDatasetName(IUnknown* name, LONG datasetType, ComPtr<IDatasetName>& container)
+{
+    for (const ContainerRow& row : kContainers)
+        if (row.datasetType == datasetType)
+            return row.container(name, container);
+    return S_FALSE;
+}
+
 } // namespace
 
-HRESULT DEUtilities::GetCatalogPathFromName(IUnknown* name, BSTR* path)
+// A mosaic dataset's catalog item "AMD_<name>_CAT\RASTER.OBJECTID=<n>" is
+// named without the marks the catalog table's name carries.
+std::wstring DEUtilities::WithoutCatalogMarks(const std::wstring& name)
 {
-    RETURN_HR_IF(E_POINTER, !name || !path);
+    const std::size_t separator = name.find(L'\\');
+    if (separator == std::wstring::npos)
+        return name;
+    const std::wstring_view first = std::wstring_view(name).substr(0, separator);
+    const std::wstring_view second = std::wstring_view(name).substr(separator + 1);
+    const std::size_t mark = FoldedText(first).find(L"_cat");
+    if (!StartsWithNoCase(second, L"RASTER.OBJECTID") || !StartsWithNoCase(first, L"AMD_") || first.size() < 4 ||
+        mark != first.size() - 4 || !EnsurePathMapper())
+        return name;
+    BString once, twice;
+    if (FAILED(pathMapperFace()->ReplaceTextNoCase(BString(name).get(), BString(L"AMD_").get(), BString(L"").get(),
+                                                   once.put())) ||
+        FAILED(pathMapperFace()->ReplaceTextNoCase(once.get(), BString(L"_CAT").get(), BString(L"").get(),
+                                                   twice.put())))
+        return name;
+    return twice.str();
+}
+
+HRESULT DEUtilities::GetCatalogPathFromName(IUnknown* given, BSTR* path)
+{
+    RETURN_HR_IF(E_POINTER, !given || !path);
     *path = nullptr;
     return Boundary([&]() -> HRESULT {
+        // A proxy's path is that of the name it stands for.
+        ComPtr<IUnknown> held(given);
+        if (const auto proxy = QueryAs<INameProxy>(given)) {
+            held.reset();
+            RETURN_HR_IF(E_FAIL, FAILED(proxy->get_Name(held.put())) || !held);
+        }
+        IUnknown* name = held.get();
+        if (const auto locator = QueryAs<ILocatorName>(name))
+            return GetCatalogPathOfLocatorName(locator.get(), path);
         if (Answers(name, IID_RudServerConnectionName))
             return GetCatalogPathOfServerConnectionName(name, path);
         if (const auto service = QueryAs<IServerObjectName>(name))
             return GetCatalogPathOfServerObjectName(service.get(), path);
+        if (const auto coverage = QueryAs<ICoverageName>(name))
+            return GetCatalogPathOfCoverageName(coverage.get(), path);
+        if (const auto mapLayer = QueryAs<IWMSConnectionName>(name))
+            return GetCatalogPathOfServiceLayerName(mapLayer.get(), IMapServiceConnection::iid, path);
+        if (const auto tileLayer = QueryAs<IWMTSConnectionName>(name))
+            return GetCatalogPathOfServiceLayerName(tileLayer.get(), ITileConnection::iid, path);
         if (const auto file = QueryAs<IFileName>(name))
             return file->get_Path(path);
         if (const auto workspace = QueryAs<IWorkspaceName>(name))
@@ -151,6 +233,8 @@ HRESULT DEUtilities::GetCatalogPathOfWorkspaceName(IWorkspaceName* name, BSTR* p
             if (SUCCEEDED(name->get_ConnectionProperties(properties.put())) &&
                 !TextProperty(properties.get(), L"url", result))
                 TextProperty(properties.get(), L"machine", result);
+            if (result.empty())
+                RETURN_IF_FAILED(WorkspaceConnectionPathOfName(name, result));
         }
         *path = BString(result).detach();
         return S_OK;
@@ -188,13 +272,11 @@ HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
             datasetType = -1;
 
         GPCatalogPath result(workspacePath.view());
-        if (const auto featureClass = QueryAs<IFeatureClassName>(name)) {
-            ComPtr<IDatasetName> container;
-            BString containerName;
-            if (SUCCEEDED(featureClass->get_FeatureDatasetName(container.put())) && container &&
-                SUCCEEDED(container->get_Name(containerName.put())) && !containerName.empty())
-                result.AppendFile(containerName.view());
-        }
+        ComPtr<IDatasetName> container;
+        BString containerName;
+        if (SUCCEEDED(ContainerOfDatasetName(name, datasetType, container)) && container &&
+            SUCCEEDED(container->get_Name(containerName.put())) && !containerName.empty())
+            result.AppendFile(containerName.view());
         if (datasetType == kRasterDatasetType) {
             std::wstring trimmed = dataset;
             trimmed.erase(0, trimmed.find_first_not_of(L' '));
@@ -202,6 +284,16 @@ HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
                 *path = BString(dataset).detach();
                 return S_OK;
             }
+            // A raster name may carry its own catalog path.
+            ComPtr<IPropertySet> rasterProperties;
+            if (const auto described = QueryAs<IRasterDatasetNameProperties>(name);
+                described && SUCCEEDED(described->get_Properties(rasterProperties.put()))) {
+                Variant own;
+                if (SUCCEEDED(rasterProperties->GetProperty(BString(L"CatalogPath").get(), own.put())) &&
+                    own.vt() == VT_BSTR && SysStringLen(own.get().bstrVal) > 0)
+                    return CopyToBstr(BstrView(own.get().bstrVal), path);
+            }
+            dataset = WithoutCatalogMarks(dataset);
         }
         // A feature service layer "L3" is its layer number.
         if (featureService && !dataset.empty() && FoldCase(dataset[0]) == L'l') {
@@ -212,6 +304,9 @@ HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
         }
         result.AppendFile(dataset);
         std::wstring finished = result.str();
+        // A service layer "L" alone names an empty last part.
+        if (featureService && dataset.empty())
+            finished += L'/';
         if (workspaceType == kFileSystemWorkspace && factory &&
             FactoryHasClass(factory.get(), CLSID_ShapefileWorkspaceFactory))
             finished = WithShapefileExtension(finished, datasetType);
@@ -228,36 +323,5 @@ std::wstring DEUtilities::WithShapefileExtension(const std::wstring& path, LONG 
     const std::wstring current = GPCatalogPath(path).GetExtension(true);
     return path.substr(0, path.size() - current.size()) + extension;
 }
-
-HRESULT DEUtilities::GetCatalogPathOfServerConnectionName(IUnknown* name, BSTR* path)
-{
-    RETURN_HR_IF(E_POINTER, !name || !path);
-    *path = nullptr;
-    return Boundary([&]() -> HRESULT {
-        const auto connection = QueryAs<IRudServerConnectionName>(name);
-        ComPtr<IPropertySet> properties;
-        if (connection)
-            (void)connection->get_ConnectionProperties(properties.put());
-        RETURN_HR_IF(E_INVALIDARG, !properties);
-        // A connection read from a file is known by the file's path without
-        // its extension; one kept in a project by its project path.
-        Variant value;
-        if (SUCCEEDED(properties->GetProperty(BString(L"ConnectionFile").get(), value.put())) &&
-            value.get().vt == VT_BSTR) {
-            const GPCatalogPath file(BstrView(value.get().bstrVal));
-            GPCatalogPath result(file.GetPath(false));
-            const std::wstring extension = file.GetExtension(true), whole = file.GetFile();
-            result.AppendFile(std::wstring_view(whole).substr(0, whole.size() - extension.size()));
-            return CopyToBstr(result.str(), path);
-        }
-        value.Clear();
-        if (SUCCEEDED(properties->GetProperty(BString(L"CIMPATH").get(), value.put())) && value.get().vt == VT_BSTR)
-            return CopyToBstr(BstrView(value.get().bstrVal), path);
-        // Connections by host are not kept on this platform.
-        return E_FAIL;
-    });
-}
-
-bool DEUtilities::IsOpenableServerConnection(IUnknown*) { return false; }
 
 } // namespace kavo

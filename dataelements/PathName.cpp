@@ -2,12 +2,15 @@
 // with relative paths tried against the current workspace, the application
 // repository's folder and the fallback workspaces; the name behind a data
 // element; and the small value checks beside them.
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 
 #include "cloudlink/ServerConnections.h"
+#include "cloudlink/WebServiceConnections.h"
 #include "com/casefold.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "com/files.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
@@ -36,22 +39,6 @@ bool ContainsNoCase(std::wstring_view text, std::wstring_view part)
     return FoldedText(text).find(FoldedText(part)) != std::wstring::npos;
 }
 
-// The name of the dataset a document-model data connection's text names.
-HRESULT NameOfDataConnection(std::wstring_view text, IName** name)
-{
-    ComPtr<IXmlTextSerializer> reader;
-    RETURN_IF_FAILED(OxCreateInstance(CLSID_XmlTextSerializer, reader));
-    ComPtr<IUnknown> object;
-    RETURN_IF_FAILED(reader->ReadFromText(BString(text).get(), 0, 0, object.put()));
-    const auto connection = object.query<ICIMDataConnection>();
-    RETURN_HR_IF_NULL(E_FAIL, connection);
-    ComPtr<IUnknown> opened;
-    RETURN_IF_FAILED(Tavrin::GetDatasetFromDataConnection(connection.get(), opened.put()));
-    const auto dataset = opened.query<IDataset>();
-    RETURN_HR_IF_NULL(E_FAIL, dataset);
-    return dataset->get_FullName(name);
-}
-
 // The service object name of a service element's address: a connection to
 // the address's server (an address-based one, type 2) and the service on it.
 // An image service keeps its whole address, other services the server's.
@@ -76,6 +63,36 @@ HRESULT ServiceNameOfAddress(const BString& address, IName** name)
     return QueryTo<IName>(object, name);
 }
 
+// A web map or tile service connection name that holds only the address
+// as its "URL".
+template <class Face>
+HRESULT WebServiceNameOfAddress(const CLSID& clsid, std::wstring_view address, IName** name)
+{
+    ComPtr<IPropertySetNamed> properties;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
+    RETURN_HR_IF_NULL(E_FAIL, properties);
+    RETURN_IF_FAILED(properties->SetNamedValue(BString(L"URL").get(), Variant::FromString(address).get()));
+    ComPtr<Face> made;
+    RETURN_IF_FAILED(OxCreateInstance(clsid, made));
+    RETURN_HR_IF_NULL(E_FAIL, made);
+    RETURN_IF_FAILED(made->put_ConnectionProperties(properties.query<IPropertySet>().get()));
+    return QueryTo<IName>(made, name);
+}
+
+// The web map or tile service connection name of a service address whose
+// type is one of those protocols; none for any other address.
+HRESULT WebServiceNameOfServiceAddress(std::wstring_view address, IName** name)
+{
+    BString service, type, server;
+    if (FAILED(GPServerUtil::GetInfoFromServiceURL(BString(address).get(), service.put(), type.put(), server.put())))
+        return S_FALSE;
+    if (StartsWithNoCase(type.view(), L"WMTS"))
+        return WebServiceNameOfAddress<IWMTSConnectionName>(CLSID_WMTSConnectionName, address, name);
+    if (StartsWithNoCase(type.view(), L"WMSServer"))
+        return WebServiceNameOfAddress<IWMSConnectionName>(CLSID_WMSConnectionName, address, name);
+    return S_FALSE;
+}
+
 } // namespace
 
 HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
@@ -89,14 +106,43 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
         const ComPtr<IGPDataType> heldType(type);
         const std::wstring resolved = ResolveCatalogPath(std::wstring(text));
 
+        // A document-model workspace connection names its workspace when
+        // the data type accepts it; the path recorded for it holds no
+        // secret of the connection.
+        if (const std::size_t at = resolved.find(kWorkspaceConnectionPrefix); at != std::wstring::npos) {
+            ComPtr<IName> connected;
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            if (SUCCEEDED(NameOfWorkspaceConnectionText(
+                    std::wstring_view(resolved).substr(at + kWorkspaceConnectionPrefix.size()), connected.put())) &&
+                connected && SUCCEEDED(DataTypeAcceptsName(connected.get(), type, &accepted)) &&
+                accepted == VARIANT_TRUE) {
+                lastNamePath_ = WorkspaceConnectionPathWithoutSecrets(text);
+                *name = connected.detach();
+                return S_OK;
+            }
+        }
+
         // A document-model data connection names its dataset, whatever the
         // data type asks.
-        if (const std::size_t at = resolved.find(L"CIMDATA="); at != std::wstring::npos) {
+        if (const std::size_t at = resolved.find(kDataConnectionPrefix); at != std::wstring::npos) {
             ComPtr<IName> connected;
-            if (SUCCEEDED(NameOfDataConnection(std::wstring_view(resolved).substr(at + 8), connected.put())) &&
+            if (SUCCEEDED(NameOfDataConnectionText(
+                    std::wstring_view(resolved).substr(at + kDataConnectionPrefix.size()), connected.put())) &&
                 connected) {
                 lastNamePath_ = std::wstring(text);
                 *name = connected.detach();
+                return S_OK;
+            }
+        }
+
+        // A web map or tile service address is a connection name of its
+        // own, whatever the data type asks; the feature, image and map
+        // services' objects, which would connect, are not on this platform.
+        if (StartsWithNoCase(resolved, L"http://") || StartsWithNoCase(resolved, L"https://")) {
+            ComPtr<IName> service;
+            if (WebServiceNameOfServiceAddress(resolved, service.put()) == S_OK && service) {
+                lastNamePath_ = std::wstring(text);
+                *name = service.detach();
                 return S_OK;
             }
         }
@@ -236,6 +282,26 @@ HRESULT DEUtilities::GetServerConnectionName(IDataElement* element, IName** name
         ComPtr<IName> found;
         if (SUCCEEDED(GetNameOfDataElement(element, found.put())) && found)
             return found.copy_to(name);
+        // An element with a service address names the portal's server of
+        // that address, or of its catalog path when that is an address, the
+        // hosting server or a server connection file.
+        if (const auto addressed = QueryAs<IDEServiceAddress>(element)) {
+            BString address;
+            (void)addressed->get_ServiceURL(address.put());
+            std::wstring text = address.str();
+            if (text.empty()) {
+                BString catalogPath;
+                (void)element->get_CatalogPath(catalogPath.put());
+                if (ServiceUtilities::IsHostingServerString(catalogPath.get()))
+                    text = L"My Hosted Services";
+                else if (PathIsURLW(catalogPath.get()) || ServiceUtilities::PathIsRudFile(catalogPath.get()))
+                    text = catalogPath.str();
+            }
+            ComPtr<IUnknown> connection;
+            (void)GPServerUtil::GetRudServerConnectionName(text.c_str(), connection.put());
+            RETURN_HR_IF_NULL(E_FAIL, connection);
+            return QueryTo<IName>(connection, name);
+        }
         BString path;
         if (SUCCEEDED(element->get_CatalogPath(path.put())) && !path.empty()) {
             ComPtr<IGPDataType> type;

@@ -5,7 +5,7 @@
 // IGPLayer, and under a top-level name of two characters or more every
 // child's name string holds a backslash.
 #include "FuzzTarget.h"
-#include "LayerFuzzing.h"
+#include "LayerSupportFuzzing.h"
 
 #include "com/activation.h"
 #include "dataelements/DEUtilities.h"
@@ -28,28 +28,7 @@ namespace {
 // not exist.
 constexpr wchar_t kNoFolder[] = L"/nonexistent/veltraxis-layer-fuzz";
 
-void InstallClasses()
-{
-    static const bool installed = [] {
-        layerfuzzing::InstallLayerClasses();
-        struct Row {
-            const CLSID* clsid;
-            IClassFactory* factory;
-        };
-        const Row rows[] = {
-            {&CLSID_GPFieldInfo, new kavo::ClassFactory<kavo::GPFieldInfo>()},
-            {&CLSID_DEUtilities, new kavo::SingletonClassFactory<kavo::DEUtilities>()},
-            {&CLSID_GPUtilities, new kavo::SingletonClassFactory<kavo::GPUtilities>()},
-            {&CLSID_GPDataTypeFactory, new kavo::SingletonClassFactory<kavo::GPDataTypeFactory>()},
-        };
-        for (const Row& row : rows) {
-            CoRegisterPlatformClass(*row.clsid, row.factory);
-            row.factory->Release();
-        }
-        return true;
-    }();
-    (void)installed;
-}
+void InstallClasses() { layerfuzzing::InstallLayerSupportClasses(); }
 
 std::wstring NameStringOf(IGPLayer* value)
 {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <string>
@@ -42,12 +43,35 @@ private:
     std::filesystem::path root_;
 };
 
+// A document-model connection text ("CIMWKSP=", "CIMDATA=") opens the
+// workspace its XML names, which no "/" of a path may reach: a "/" only in
+// the tags' "</" and "/>", no "\\" and no character reference.
+inline bool ConnectionTextNamesNoPath(std::wstring_view path)
+{
+    std::size_t start = std::wstring_view::npos;
+    for (std::wstring_view prefix : {std::wstring_view(L"CIMWKSP="), std::wstring_view(L"CIMDATA=")})
+        start = std::min(start, path.find(prefix));
+    if (start == std::wstring_view::npos)
+        return true;
+    const std::wstring_view rest = path.substr(start);
+    for (std::size_t at = 0; at < rest.size(); ++at) {
+        if (rest[at] == L'\\' || rest[at] == L'&')
+            return false;
+        if (rest[at] == L'/' && !(at > 0 && rest[at - 1] == L'<') && !(at + 1 < rest.size() && rest[at + 1] == L'>'))
+            return false;
+    }
+    return true;
+}
+
 // Whether a path text names only what lies under the working folder: no
 // separator at its start and no ".." step. Leading blanks count for
 // nothing, as the path parsers trim them; drives, driver prefixes and
-// GDAL's virtual file systems the local path check refuses already.
+// GDAL's virtual file systems the local path check refuses already. A
+// document-model connection text must name no path (above).
 inline bool StaysInside(std::wstring_view path)
 {
+    if (!ConnectionTextNamesNoPath(path))
+        return false;
     const auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
     while (!path.empty() && std::iswspace(path.front()))
         path.remove_prefix(1);

@@ -1,5 +1,7 @@
 #include "ElementCommand.h"
 
+#include "PortalServers.h"
+
 #include "com/utf8.h"
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
@@ -58,14 +60,14 @@ void PrintTree(IDataElement* element, int depth, std::FILE* out)
 
 void PrintElementUsage(std::FILE* err)
 {
-    std::fputs("  element PATH [--expand 0|1|2] [--full] [--type NAME]\n"
+    std::fputs("  element PATH [--expand 0|1|2] [--full] [--type NAME] [--servers LIST]\n"
                "                                             a path's data element as a tree\n",
                err);
 }
 
 int RunElement(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
-    std::wstring path, typeName;
+    std::wstring path, typeName, servers;
     LONG level = 0;
     bool full = false, bad = args.empty() || !WideFromUtf8(args.empty() ? "" : args[0], path);
     for (std::size_t index = 1; !bad && index < args.size(); ++index) {
@@ -76,13 +78,20 @@ int RunElement(std::span<const std::string_view> args, std::FILE* out, std::FILE
             level = args[++index][0] - '0';
         } else if (args[index] == "--type" && index + 1 < args.size() && typeName.empty()) {
             bad = !WideFromUtf8(args[++index], typeName) || typeName.empty();
+        } else if (args[index] == "--servers" && index + 1 < args.size() && servers.empty()) {
+            bad = !WideFromUtf8(args[++index], servers) || servers.empty();
         } else {
             bad = true;
         }
     }
     if (bad) {
-        std::fputs("error: element takes one path of valid text, --expand 0, 1 or 2, --full and --type NAME\n", err);
+        std::fputs("error: element takes one path of valid text, --expand 0, 1 or 2, --full, --type NAME and --servers LIST\n",
+                   err);
         return 2;
+    }
+    if (!servers.empty() && !UsePortalServers(servers)) {
+        std::fputs("error: the portal's servers cannot be set\n", err);
+        return 1;
     }
     if (FAILED(StorefoundRegisterClasses())) {
         std::fputs("error: the workspace factories cannot be registered\n", err);

@@ -1,5 +1,9 @@
 #include "ParseCommand.h"
 
+#include "PortalServers.h"
+
+#include "cloudlink/ServerConnections.h"
+#include "cloudlink/WebServiceConnections.h"
 #include "com/utf8.h"
 #include "elemfound/IParseNameString.h"
 #include "oxbase/BString.h"
@@ -35,6 +39,14 @@ std::string KindOf(IName* name)
     }
     if (QueryAs<IFileName>(name))
         return "file name";
+    if (QueryAs<IServerObjectName>(name))
+        return "server object name";
+    if (QueryAs<IRudServerConnectionName>(name))
+        return "server connection name";
+    if (QueryAs<ICoverageName>(name))
+        return "coverage name";
+    if (QueryAs<IWMSConnectionName>(name) || QueryAs<IWMTSConnectionName>(name))
+        return "service layer name";
     return "name";
 }
 
@@ -52,15 +64,23 @@ std::string CatalogPathOf(IName* name)
 
 void PrintParseUsage(std::FILE* err)
 {
-    std::fputs("  parse PATH                                 ask each catalog path parser about a path\n", err);
+    std::fputs("  parse PATH [--servers LIST]                ask each catalog path parser about a path\n"
+               "                                             (LIST: the portal's \".rud\" files, by \";\")\n",
+               err);
 }
 
 int RunParse(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
-    std::wstring path;
-    if (args.size() != 1 || !WideFromUtf8(args[0], path)) {
-        std::fputs("error: parse takes one path of valid text\n", err);
+    std::wstring path, servers;
+    const bool withServers = args.size() == 3 && args[1] == "--servers";
+    if ((args.size() != 1 && !withServers) || !WideFromUtf8(args[0], path) ||
+        (withServers && !WideFromUtf8(args[2], servers))) {
+        std::fputs("error: parse takes one path of valid text and --servers LIST\n", err);
         return 2;
+    }
+    if (withServers && !UsePortalServers(servers)) {
+        std::fputs("error: the portal's servers cannot be set\n", err);
+        return 1;
     }
     const BString text(path);
     CategoryMgr parsers(CATID_CatalogPathParsers);

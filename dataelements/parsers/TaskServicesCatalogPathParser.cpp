@@ -64,6 +64,10 @@ std::wstring ServicePathText(std::wstring_view root, std::wstring_view folder, s
     return text;
 }
 
+// The names search hands paths on with "/" between their parts; the
+// services' paths are compared in their "\" form.
+std::wstring WithBackslashes(std::wstring_view path) { return Replaced(path, L'/', L'\\'); }
+
 std::vector<std::wstring_view> SplitAtBackslash(std::wstring_view path)
 {
     std::vector<std::wstring_view> parts;
@@ -147,10 +151,10 @@ HRESULT TaskServicesCatalogPathParser::CanParse(BSTR path, VARIANT_BOOL* accepte
 {
     RETURN_IF_NULL_OUT(accepted);
     *accepted = VARIANT_FALSE;
-    const std::wstring_view text = BstrView(path);
-    if (text.empty())
+    if (BstrView(path).empty())
         return E_INVALIDARG;
     return Boundary([&] {
+        const std::wstring text = WithBackslashes(BstrView(path));
         const std::wstring geocoding = root_ + L"\\Geocoding";
         if (StartsWithNoCase(text, root_) && !ContainsNoCase(text, geocoding))
             *accepted = VARIANT_TRUE;
@@ -161,10 +165,10 @@ HRESULT TaskServicesCatalogPathParser::CanParse(BSTR path, VARIANT_BOOL* accepte
 HRESULT TaskServicesCatalogPathParser::Parse(BSTR path, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);
-    const std::wstring_view text = BstrView(path);
-    if (text.empty() || !StartsWithNoCase(text, root_) || text.find(root_) == std::wstring_view::npos)
-        return E_INVALIDARG;
     return Boundary([&]() -> HRESULT {
+        const std::wstring text = WithBackslashes(BstrView(path));
+        if (text.empty() || !StartsWithNoCase(text, root_) || text.find(root_) == std::wstring::npos)
+            return E_INVALIDARG;
         const std::vector<std::wstring_view> parts = SplitAtBackslash(text);
         if (parts.size() < 2)
             return E_FAIL;
@@ -190,7 +194,7 @@ HRESULT TaskServicesCatalogPathParser::Parse(BSTR path, IName** name)
             const std::size_t slash = serviceName.find(L'/');
             const std::wstring shown = slash != std::wstring::npos && slash > 0 ? Replaced(serviceName, L'/', L'\\')
                                                                                  : serviceName;
-            if (EqualsNoCase(ServicePathText(root_, folderName, shown, serviceType), text)) {
+            if (EqualsNoCase(WithBackslashes(ServicePathText(root_, folderName, shown, serviceType)), text)) {
                 found = next;
                 break;
             }

@@ -341,7 +341,8 @@ private:
 };
 
 class RudServerConnectionName final
-    : public platform::PlatformObject<IRudServerConnectionName, IRudServerConnectionName2, IName> {
+    : public platform::PlatformObject<IRudServerConnectionName, IRudServerConnectionName2, IRudServerConnectionName3,
+                                      IName> {
 public:
     HRESULT put_ConnectionProperties(IPropertySet* properties) override
     {
@@ -353,6 +354,35 @@ public:
         CLEAR_OUT_OR_RETURN(properties);
         *properties = ComPtr<IPropertySet>(properties_).detach();
         return *properties ? S_OK : S_FALSE;
+    }
+    HRESULT get_ConnectionString(BSTR* text) override
+    {
+        CLEAR_OUT_OR_RETURN(text);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring joined;
+            std::vector<std::wstring> keys;
+            if (properties_)
+                RETURN_IF_FAILED(GetPropertySetKeys(properties_.get(), keys));
+            for (const std::wstring& key : keys) {
+                const std::wstring value = TextProperty(properties_.get(), key);
+                if (value.empty())
+                    continue;
+                if (!joined.empty())
+                    joined += L';';
+                joined += key + L"=" + value;
+            }
+            return CopyToBstr(joined, text);
+        });
+    }
+    HRESULT get_ConnectionType(LONG* type) override
+    {
+        RETURN_IF_NULL_OUT(type);
+        *type = 0;
+        Variant value;
+        if (properties_ && SUCCEEDED(properties_->GetProperty(BString(L"CONNECTIONTYPE").get(), value.put())) &&
+            SUCCEEDED(value.ChangeType(VT_I4, true)))
+            *type = value.get().lVal;
+        return S_OK;
     }
     HRESULT put_ConnectionString(BSTR text) override
     {
@@ -489,8 +519,33 @@ HRESULT FederatedServersText(bool known, BSTR* text)
 }
 
 class ServerConnectionUtility final
-    : public platform::PlatformObject<IServerConnectionUtility, IServerConnectionFileReader> {
+    : public platform::PlatformObject<IServerConnectionUtility, IServerConnectionFileReader,
+                                      IServerConnectionEntryReader> {
 public:
+    HRESULT ReadConnectionEntry(BSTR path, IPropertySet** entry) override
+    {
+        CLEAR_OUT_OR_RETURN(entry);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IPropertySet> properties;
+            RETURN_IF_FAILED(ReadConnectionFile(path, properties.put()));
+            auto connection = ComPtr<IRudServerConnectionName>::attach(
+                static_cast<IRudServerConnectionName*>(new RudServerConnectionName));
+            RETURN_IF_FAILED(connection->put_ConnectionProperties(properties.get()));
+            std::wstring name(BstrView(path));
+            name = name.substr(name.find_last_of(L"\\/") + 1);
+            name = name.substr(0, name.rfind(L'.'));
+            ComPtr<IPropertySet> set;
+            RETURN_IF_FAILED(NewPropertySet(set));
+            RETURN_IF_FAILED(SetText(set.get(), L"NAME", Variant::FromString(name)));
+            VARIANT held;
+            VariantInit(&held);
+            held.vt = VT_UNKNOWN;
+            held.punkVal = connection.query<IUnknown>().get();
+            RETURN_IF_FAILED(set->SetProperty(BString(L"CONNECTION").get(), held));
+            *entry = set.detach();
+            return S_OK;
+        });
+    }
     HRESULT OpenPortal(BSTR portal, LONG, IUnknown** opened) override
     {
         CLEAR_OUT_OR_RETURN(opened);
@@ -603,6 +658,22 @@ bool IsValidConnectionString(const wchar_t* text) noexcept
     return named;
 }
 
+bool IsHostingServerString(const wchar_t* text) noexcept
+{
+    const std::wstring_view view = text ? std::wstring_view(text) : std::wstring_view();
+    for (std::wstring_view keyword : {L"My Hosted Services", L"MY_HOSTED_SERVICES", L"HOSTING_SERVER"})
+        if (kavo::EqualsNoCase(view, keyword))
+            return true;
+    return false;
+}
+
+bool PathIsRudFile(const wchar_t* path) noexcept
+{
+    const std::wstring_view view = path ? std::wstring_view(path) : std::wstring_view();
+    constexpr std::wstring_view extension = L".rud";
+    return view.size() > extension.size() && kavo::EqualsNoCase(view.substr(view.size() - extension.size()), extension);
+}
+
 } // namespace ServiceUtilities
 
 namespace GPServerUtil {
@@ -630,11 +701,11 @@ HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connection
             ComPtr<IPropertySet> properties;
             if (FAILED(server->get_ConnectionProperties(properties.put())) || !properties)
                 continue;
-            Variant url;
-            BString key(L"URL");
-            if (FAILED(properties->GetProperty(key.get(), url.put())) || url.get().vt != VT_BSTR)
-                continue;
-            if (kavo::EqualsNoCase(trimmed(BstrView(url.get().bstrVal)), wanted)) {
+            // A server is named by its address or by its connection file.
+            const std::wstring url = TextProperty(properties.get(), L"URL");
+            const std::wstring file = TextProperty(properties.get(), L"ConnectionFile");
+            if ((!url.empty() && kavo::EqualsNoCase(trimmed(url), wanted)) ||
+                (!file.empty() && kavo::EqualsNoCase(file, wanted))) {
                 *connectionName = server.detach();
                 return S_OK;
             }

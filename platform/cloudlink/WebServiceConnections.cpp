@@ -220,7 +220,15 @@ public:
     // IName: the service's address; it opens into the connection's layer
     // list, without connecting.
     HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return CopyToBstr(described_.url, text); }
+    HRESULT get_NameString(BSTR* text) override
+    {
+        if (!described_.url.empty() || !properties_)
+            return CopyToBstr(described_.url, text);
+        Variant url;
+        (void)properties_->GetProperty(BString(L"URL").get(), url.put());
+        return CopyToBstr(url.vt() == VT_BSTR ? std::wstring_view(BstrView(url.get().bstrVal)) : std::wstring_view(),
+                          text);
+    }
     HRESULT Open(IUnknown** object) override
     {
         CLEAR_OUT_OR_RETURN(object);
@@ -246,6 +254,7 @@ public:
         *name = ComPtr<IName>(connection_).detach();
         return *name ? S_OK : S_FALSE;
     }
+    HRESULT get_CoverageName(BSTR* name) override { return CopyToBstr(coverage_, name); }
     HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
     HRESULT get_NameString(BSTR* text) override { return CopyToBstr(coverage_, text); }
     HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
@@ -262,6 +271,8 @@ public:
         : connection_(std::move(connection)), coverage_(std::move(coverage))
     {
     }
+    // A coverage has one name: its identifier, shown as its title too.
+    HRESULT get_Title(BSTR* title) override { return CopyToBstr(coverage_.name, title); }
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(coverage_.name, name); }
     HRESULT get_FullName(IName** name) override
     {
@@ -314,6 +325,18 @@ private:
 class CoverageConnectionName final : public WebServiceName<ICoverageConnection> {
 public:
     using WebServiceName::WebServiceName;
+    HRESULT get_FileProperties(IPropertySet** properties) override
+    {
+        CLEAR_OUT_OR_RETURN(properties);
+        return kavo::Boundary([&]() -> HRESULT {
+            ComPtr<IPropertySet> set;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, set));
+            RETURN_HR_IF(E_FAIL, !set);
+            RETURN_IF_FAILED(set->SetProperty(BString(L"Path").get(), Variant::FromString(described_.file).get()));
+            *properties = set.detach();
+            return S_OK;
+        });
+    }
     HRESULT GetCoverages(LONG, ICoverageContainer** coverages) override
     {
         CLEAR_OUT_OR_RETURN(coverages);
@@ -332,9 +355,24 @@ private:
     ~CoverageConnectionName() override = default;
 };
 
+class MapConnection final : public platform::PlatformObject<IMapServiceConnection> {
+private:
+    ~MapConnection() override = default;
+};
+
 class MapServiceName final : public WebServiceName<IWMSConnectionName> {
 public:
+    MapServiceName() : WebServiceName(Description{}) {}
     using WebServiceName::WebServiceName;
+    // A map service opens to its connection, without connecting.
+    HRESULT Open(IUnknown** object) override
+    {
+        CLEAR_OUT_OR_RETURN(object);
+        return kavo::Boundary([&] {
+            *object = static_cast<IMapServiceConnection*>(new MapConnection());
+            return S_OK;
+        });
+    }
 
 private:
     ~MapServiceName() override = default;
@@ -342,6 +380,7 @@ private:
 
 class TileServiceName final : public WebServiceName<IWMTSConnectionName> {
 public:
+    TileServiceName() : WebServiceName(Description{}) {}
     using WebServiceName::WebServiceName;
 
 private:
@@ -547,7 +586,9 @@ bool Register(const CLSID& clsid)
 const bool g_registered = Register<WCSConnectionMaker>(CLSID_WCSConnectionMaker) &&
                           Register<WMSConnectionMaker>(CLSID_WMSConnectionMaker) &&
                           Register<WMTSConnectionMaker>(CLSID_WMTSConnectionMaker) &&
-                          Register<RasterServiceOpener>(CLSID_RasterServiceOpener);
+                          Register<RasterServiceOpener>(CLSID_RasterServiceOpener) &&
+                          Register<MapServiceName>(CLSID_WMSConnectionName) &&
+                          Register<TileServiceName>(CLSID_WMTSConnectionName);
 
 } // namespace
 

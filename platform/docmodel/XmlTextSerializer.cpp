@@ -12,6 +12,7 @@
 #include "com/activation.h"
 #include "com/errors.h"
 #include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/WorkspaceConnection.h"
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
@@ -334,6 +335,29 @@ private:
     ConnectionParts parts_;
 };
 
+// Whether the text's first element has that name (after blanks and an XML
+// declaration); the reader's element carries only its type.
+bool RootIsNamed(std::wstring_view text, std::wstring_view name)
+{
+    const auto skipBlanks = [&] {
+        while (!text.empty() && (text.front() == L' ' || text.front() == L'\t' || text.front() == L'\r' ||
+                                 text.front() == L'\n'))
+            text.remove_prefix(1);
+    };
+    skipBlanks();
+    if (text.substr(0, 5) == L"<?xml") {
+        const std::size_t end = text.find(L"?>");
+        if (end == std::wstring_view::npos)
+            return false;
+        text.remove_prefix(end + 2);
+        skipBlanks();
+    }
+    if (text.size() <= name.size() + 1 || text.front() != L'<' || text.substr(1, name.size()) != name)
+        return false;
+    const wchar_t after = text[name.size() + 1];
+    return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\r' || after == L'\n';
+}
+
 class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializer> {
 public:
     HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown** object) override
@@ -346,6 +370,8 @@ public:
             BString type;
             if (SUCCEEDED(data->GetTypeName(type.put())) && type.view() == kCIMLayerDefinitionXmlType)
                 return ReadLayerDefinition(data.get(), object);
+            if (type.view() == kCIMWorkspaceConnectionXmlType || RootIsNamed(BstrView(text), kCIMWorkspaceConnectionXmlType))
+                return ReadWorkspaceConnection(data.get(), object);
             const auto made = ComPtr<DataConnection>::attach(new DataConnection());
             RETURN_IF_FAILED(made->DeserializeNamed(data.get()));
             *object = static_cast<ICIMDataConnection*>(made.get());
@@ -361,6 +387,17 @@ public:
 
 private:
     ~XmlTextSerializer() override = default;
+
+    static HRESULT ReadWorkspaceConnection(IXMLSerializeData* data, IUnknown** object)
+    {
+        ComPtr<IXMLSerialize> connection;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMWorkspaceConnection, connection));
+        RETURN_HR_IF(E_INVALIDARG, !connection || FAILED(connection->Deserialize(data)));
+        auto face = connection.query<ICIMWorkspaceConnection>();
+        RETURN_HR_IF_NULL(E_FAIL, face);
+        *object = face.detach();
+        return S_OK;
+    }
 
     static HRESULT ReadLayerDefinition(IXMLSerializeData* data, IUnknown** object)
     {

@@ -8,7 +8,8 @@
 // and "DEPrjFile". Stream form: the base's part, then the catalog path
 // (String form). XML form: the type text as the type, the base's
 // "IsEmpty", then the text "CatalogPath". The name given, the children, the
-// retrieval marks and the full name live only in memory.
+// retrieval marks, the metadata and the full name live only in memory, and
+// reading a stored form drops them.
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 
@@ -21,6 +22,7 @@
 #include "geometry/ISpatialReference.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/IName.h"
 #include "oxbase/String.h"
 
@@ -62,8 +64,9 @@ class FileElement final
     : public platform::ElementBase<kFileNames, GPValue,
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
-                                                     IDataElement, IDataElementImpl, IDEFile>,
-                                   IDataElementImpl, IDEFile, IDEMapDocument, IDEFolder, IDEPrjFile> {
+                                                     IDataElement, IDataElementImpl, IDEFile, IMetadata>,
+                                   IDataElementImpl, IDEFile, IDEMapDocument, IDEFolder, IDEPrjFile,
+                                   platform::MetadataPart> {
 public:
     FileElement() noexcept : ElementBase(*K.clsid, *K.typeClass) {}
 
@@ -122,6 +125,7 @@ public:
         RETURN_IF_FAILED(GPValue::Load(stream));
         std::wstring path;
         RETURN_IF_FAILED(platform::ReadElementText(stream, path));
+        ForgetMemoryState();
         path_ = std::move(path);
         return LoadComplete();
     }
@@ -149,19 +153,26 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             String path;
             RETURN_IF_FAILED(ReadXmlText(data, kPathElement, path));
+            ForgetMemoryState();
             path_ = std::move(path.str());
             return S_OK;
         });
     }
 
-    // IClone: the catalog path, the retrieval marks, a projection file's
-    // spatial reference and the base's part; the children are not copied.
+    // IClone: the catalog path, the name given, the retrieval marks, a copy
+    // of the metadata, a projection file's spatial reference and the base's
+    // part; the children and the full name are not copied.
     HRESULT Assign(IClone* source) override
     {
         auto element = QueryAs<IDataElement>(source);
         RETURN_HR_IF_NULL(source ? E_INVALIDARG : E_POINTER, element);
-        BString path;
+        BString path, name;
         RETURN_IF_FAILED(element->get_CatalogPath(path.put()));
+        RETURN_IF_FAILED(element->get_Name(name.put()));
+        ComPtr<IPropertySet> heldMetadata, metadataCopy;
+        if (auto described = QueryAs<IMetadata>(source))
+            RETURN_IF_FAILED(described->get_Metadata(heldMetadata.put()));
+        RETURN_IF_FAILED(CopyOf(heldMetadata.get(), metadataCopy, CopyPolicy::Share));
         VARIANT_BOOL expanded = VARIANT_FALSE, metadata = VARIANT_FALSE, fullProps = VARIANT_FALSE;
         if (FAILED(element->get_ChildrenExpanded(&expanded)))
             expanded = VARIANT_FALSE;
@@ -174,7 +185,12 @@ public:
             RETURN_IF_FAILED(prj->get_SpatialReference(spatialReference.put()));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
+            ForgetMemoryState();
             path_ = path.view();
+            // A name that is the path's last name was none given.
+            if (name.view() != platform::LastNameOfPath(path_))
+                name_ = name.view();
+            Metadata() = std::move(metadataCopy);
             childrenExpanded_ = expanded != VARIANT_FALSE;
             metadata_ = metadata != VARIANT_FALSE;
             fullProps_ = fullProps != VARIANT_FALSE;
@@ -209,6 +225,16 @@ private:
         if (K.prjFile && riid == IDEPrjFile::iid)
             return static_cast<IDEPrjFile*>(this);
         return nullptr;
+    }
+    // What lives only in memory, dropped before another state is taken.
+    void ForgetMemoryState() noexcept
+    {
+        name_.clear();
+        children_.reset();
+        fullName_.reset();
+        spatialReference_.reset();
+        Metadata().reset();
+        childrenExpanded_ = metadata_ = fullProps_ = false;
     }
     static HRESULT Mark(bool mark, VARIANT_BOOL* out)
     {

@@ -16,8 +16,8 @@
 // each number and flag by its name, then "HasOID", "OIDFieldName" and
 // "Fields" (when it has fields), then "ShapeFieldName", then the objects
 // "SpatialReference" and "Extent" when the element holds them, then the
-// kind's properties by name. Children, layers and the building element's
-// object are not persisted.
+// kind's properties by name. Children, layers, the metadata and the
+// building element's object are not persisted.
 #include "DataElementObjects.h"
 #include "SourceElementParts.h"
 
@@ -36,7 +36,9 @@
 #include "geometry/SpatialReferenceFactory.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/CloneHelpers.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/String.h"
 #include "oxbase/XmlChildren.h"
@@ -182,8 +184,8 @@ class ElementObject
     : public platform::ElementBase<kElementNames, GPValue,
                                    platform::Answers<IGPValue, IGPDescribe, IClone, IPersistStream,
                                                      platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
-                                                     IDataElement>,
-                                   IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
+                                                     IDataElement, IMetadata>,
+                                   IMetadata, IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
                                    IDELayer, IDETable, IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin,
                                    IDETerrain, IDELasDataset, IDETopology, DrawingPart, PointCollectionPart,
                                    BuildingPart> {
@@ -468,17 +470,32 @@ public:
         });
     }
 
+    // IMetadata
+    HRESULT get_Metadata(IPropertySet** metadata) override
+    {
+        CLEAR_OUT_OR_RETURN(metadata);
+        return fields_.metadata ? fields_.metadata.copy_to(metadata) : S_FALSE;
+    }
+    HRESULT put_Metadata(IPropertySet* metadata) override
+    {
+        fields_.metadata = ComPtr<IPropertySet>(metadata);
+        return S_OK;
+    }
+
     // IClone: every field of an element of the same faces, the shapefile
-    // and dBASE markers aside (children and layers shared, not copied), then
-    // the base's part.
+    // and dBASE markers aside (children and layers shared, not copied; the
+    // metadata copied), then the base's part.
     HRESULT Assign(IClone* source) override
     {
         RETURN_HR_IF_NULL(E_POINTER, source);
         auto* other = dynamic_cast<ElementObject*>(source);
         RETURN_HR_IF(E_INVALIDARG, !other || (other->kind_.faces & ~kMarkerFaces) != (kind_.faces & ~kMarkerFaces));
+        ComPtr<IPropertySet> metadata;
+        RETURN_IF_FAILED(CopyOf(other->fields_.metadata.get(), metadata, CopyPolicy::Share));
         RETURN_IF_FAILED(GPValue::Assign(source));
         return kavo::Boundary([&] {
             fields_ = other->fields_;
+            fields_.metadata = std::move(metadata);
             properties_ = other->properties_;
             return S_OK;
         });

@@ -14,6 +14,7 @@
 #include <string>
 
 struct IFields;
+struct IPropertySet;
 
 namespace platform::elemfound {
 
@@ -28,6 +29,8 @@ struct ElementFields {
     bool childrenExpanded = false;
     bool fullProperties = false;
     bool metadataRetrieved = false;
+    // IMetadata: held as given, in memory only.
+    ComPtr<IPropertySet> metadata;
     // IDEFeatureClass
     LONG shapeType = 0;
     LONG featureType = 0;

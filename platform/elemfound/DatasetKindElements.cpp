@@ -49,10 +49,10 @@ constexpr ElementKind kParcelFabric{&CLSID_DEParcelFabric, L"DEParcelFabric", ID
                                     MakeGuid("{C8643440-99ED-5497-BF80-1CB27A7F5C37}"), L"DEParcelFabricType",
                                     IDEParcelFabricType::iid, false};
 constexpr ElementKind kTraceNetwork{&CLSID_DETraceNetwork, L"DETraceNetwork", IDETraceNetwork::iid,
-                                    MakeGuid("{77E816A9-C402-503D-9EDD-F4CA8FF65FF8}"), L"DETraceNetworkType",
+                                    MakeGuid("{C25519E9-EE29-4FB7-9325-D7BEB42D13AB}"), L"DETraceNetworkType",
                                     IDETraceNetworkType::iid, false};
 constexpr ElementKind kUtilityNetwork{&CLSID_DEUtilityNetwork, L"DEUtilityNetwork", IDEUtilityNetwork::iid,
-                                      MakeGuid("{444F368E-AC16-56BA-816B-1773CB1B38F1}"), L"DEUtilityNetworkType",
+                                      MakeGuid("{797A2F83-6E8F-47EF-A19B-A26B36C0D0C9}"), L"DEUtilityNetworkType",
                                       IDEUtilityNetworkType::iid, false};
 
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
@@ -236,10 +236,10 @@ public:
 private:
     ~KindElementType() override = default;
 
-    // The kind's type marker.
+    // The kind's type marker, and the dataset types' marker.
     IUnknown* FaceByState(REFIID riid) noexcept override
     {
-        return riid == K.typeMarker ? static_cast<IGPDataType*>(this) : nullptr;
+        return riid == K.typeMarker || riid == IDEDatasetType::iid ? static_cast<IGPDataType*>(this) : nullptr;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "com/sync.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
+#include "elemfound/ElementTypes.h"
 #include "elemfound/IDETable.h"
 #include "gridfound/RasterProperties.h"
 #include "elemfound/RasterKinds.h"
@@ -39,8 +40,8 @@ namespace platform::elemfound {
 namespace {
 
 // The raster dataset and raster band data types.
-constexpr CLSID kRasterDatasetType = MakeGuid("{933B026F-92A5-59CB-B61A-AF5BFD22249F}");
-constexpr CLSID kRasterBandType = MakeGuid("{D045B3EF-85C1-5EC9-9CC6-B7CCA1AC0476}");
+constexpr const CLSID& kRasterDatasetType = CLSID_DERasterDatasetType;
+constexpr const CLSID& kRasterBandType = CLSID_DERasterBandType;
 
 constexpr SHORT kStreamVersion = 1;
 

@@ -15,6 +15,7 @@
 #include "com/errors.h"
 #include "com/sync.h"
 #include "com/utf8.h"
+#include "elemfound/DETableBase.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/ElementBase.h"
@@ -427,8 +428,9 @@ private:
 
 // The data type of network dataset elements: the data type base's rules.
 class NetworkDatasetType final
-    : public platform::CountedObject<GPDataType, platform::Answers<IGPDataType, IClone, IDENetworkDatasetType>,
-                                     IDENetworkDatasetType> {
+    : public platform::CountedObject<GPDataType,
+                                     platform::Answers<IGPDataType, IClone, IDENetworkDatasetType, IDEDatasetType>,
+                                     IDENetworkDatasetType, IDEDatasetType> {
 public:
     NetworkDatasetType()
     {

@@ -158,7 +158,7 @@ protected:
 class PropertySetObject final
     : public platform::PersistentObject<
           platform::PlatformObject<IPropertySet, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
-                                   IXMLSerialize, IPropertySetItems, IPropertySetRefresh>,
+                                   IXMLSerialize, IPropertySetItems, IPropertySetRefresh, IPropertySetNamed>,
           platform::FixedClass<CLSID_PropertySet>, platform::DirtyAnswer::Tracked> {
 public:
     // IPropertySet
@@ -178,6 +178,7 @@ public:
     // IPropertySetRefresh
     HRESULT Refresh() override { return S_OK; }
 
+    HRESULT SetNamedValue(BSTR name, VARIANT value) override { return SetProperty(name, value); }
     HRESULT SetProperty(BSTR name, VARIANT value) override
     {
         RETURN_HR_IF(E_INVALIDARG, SysStringLen(name) == 0);
@@ -427,6 +428,19 @@ HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into)
             BString key(item.key.view());
             RETURN_IF_FAILED(into->SetProperty(key.get(), item.value.get()));
         }
+        return S_OK;
+    });
+}
+
+HRESULT GetPropertySetKeys(IPropertySet* set, std::vector<std::wstring>& keys)
+{
+    keys.clear();
+    RETURN_HR_IF(E_POINTER, !set);
+    auto source = QueryAs<IPropertySetItems>(set);
+    RETURN_HR_IF_NULL(E_INVALIDARG, source);
+    return kavo::Boundary([&] {
+        for (const Item& item : source->HeldItems())
+            keys.emplace_back(item.key.view());
         return S_OK;
     });
 }

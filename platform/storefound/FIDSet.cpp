@@ -232,3 +232,18 @@ const bool g_registered =
     SUCCEEDED(RegisterXmlType(kXmlType, CLSID_FIDSet));
 
 } // namespace
+
+namespace storefound {
+
+HRESULT NewFIDSet(std::span<const LONG> ids, IFIDSet** set)
+{
+    CLEAR_OUT_OR_RETURN(set);
+    ComPtr<IFIDSet> made;
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FIDSet, nullptr, CLSCTX_INPROC_SERVER, IFIDSet::iid, made.put_void()));
+    for (LONG id : ids)
+        RETURN_IF_FAILED(made->Add(id));
+    *set = made.detach();
+    return S_OK;
+}
+
+} // namespace storefound

@@ -14,6 +14,7 @@
 #include "oxbase/StreamHelpers.h"
 #include "geometry/Geometry.h"
 #include "geometry/ISpatialReference.h"
+#include "storefound/IFIDSet.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ HRESULT CheckSubFields(std::wstring_view list)
 
 class QueryFilter final
     : public platform::PersistentObject<
-          platform::PlatformObject<IQueryFilter, ISpatialFilter, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
+          platform::PlatformObject<IQueryFilter, ISpatialFilter, IFIDQueryFilter, IClone, IPersistStream, platform::AnswerAs<IPersist, IPersistStream>,
                                    IXMLSerialize>,
           platform::FixedClass<CLSID_QueryFilter>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
@@ -93,6 +94,30 @@ public:
         return outputReference_.copy_to(spatialReference);
     }
 
+    // IFIDQueryFilter
+    HRESULT get_FIDSet(IFIDSet** ids) override
+    {
+        CLEAR_OUT_OR_RETURN(ids);
+        if (!restricted_)
+            return S_FALSE;
+        return storefound::NewFIDSet(ids_, ids);
+    }
+    HRESULT putref_FIDSet(IFIDSet* ids) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            std::vector<LONG> read;
+            if (ids) {
+                RETURN_IF_FAILED(ids->Reset());
+                LONG id = -1;
+                while (ids->Next(&id) == S_OK)
+                    read.push_back(id);
+            }
+            ids_ = std::move(read);
+            restricted_ = ids != nullptr;
+            return S_OK;
+        });
+    }
+
     // IPersistStream: version, where clause, sub-fields.
     // A stored clause or list that the setters would refuse is refused here.
     HRESULT Load(IStream* stream) override
@@ -144,6 +169,8 @@ public:
             filter->geometry_ = geometry_;
             filter->outputField_ = outputField_;
             filter->outputReference_ = outputReference_;
+            filter->restricted_ = restricted_;
+            filter->ids_ = ids_;
             *copy = static_cast<IClone*>(filter.detach());
             return S_OK;
         });
@@ -205,6 +232,8 @@ private:
     ComPtr<IGeometry> geometry_;
     std::wstring outputField_;
     ComPtr<ISpatialReference> outputReference_;
+    bool restricted_ = false;
+    std::vector<LONG> ids_;
 };
 
 const bool g_registered = [] {

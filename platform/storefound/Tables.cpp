@@ -24,6 +24,8 @@
 #include "oxbase/CloneHelpers.h"
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
+#include "storefound/IFIDSet.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
@@ -1079,6 +1081,41 @@ private:
         return edit.query(fields_);
     }
 
+    // A filter's identifier set joins the where clause as a list of the
+    // object identifiers (OGR's own "FID" for a source without an
+    // identifier column); an empty set selects no row.
+    HRESULT RestrictToIdentifiers(IQueryFilter* filter, std::string& where) const
+    {
+        auto restricted = QueryAs<IFIDQueryFilter>(filter);
+        ComPtr<IFIDSet> ids;
+        if (!restricted || FAILED(restricted->get_FIDSet(ids.put())) || !ids)
+            return S_OK;
+        const char* column = OGR_L_GetFIDColumn(layer_);
+        std::string list;
+        RETURN_IF_FAILED(ids->Reset());
+        LONG id = -1;
+        while (ids->Next(&id) == S_OK) {
+            if (!list.empty())
+                list.push_back(',');
+            list.append(std::to_string(id));
+        }
+        std::string restriction("0 = 1");
+        if (!list.empty()) {
+            restriction.assign(column && *column ? "\"" : "FID");
+            if (column && *column)
+                restriction.append(column).push_back('"');
+            restriction.append(" IN (").append(list).push_back(')');
+        }
+        if (where.empty()) {
+            where = std::move(restriction);
+        } else {
+            std::string joined("(");
+            joined.append(where).append(") AND ").append(restriction);
+            where = std::move(joined);
+        }
+        return S_OK;
+    }
+
     // The where clause and the columns a filter asks for.
     HRESULT SetupOf(IQueryFilter* filter, CursorObject::Setup& setup)
     {
@@ -1117,13 +1154,16 @@ private:
                     }
                 RETURN_HR_IF(E_INVALIDARG, !found);
             }
-            // A left-out column OGR cannot name is read but not handed out.
+            // A left-out column OGR cannot name is read but not handed out;
+            // so are the shapes a spatial filter tests.
             for (std::size_t i = 0; i < columns_.size(); ++i)
-                if (!setup.fetched[i] && (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
+                if (!setup.fetched[i] && !(columns_[i].ogrIndex == kShapeColumn && setup.bounded) &&
+                    (columns_[i].ogrIndex == kShapeColumn || !columns_[i].ogrName.empty()))
                     setup.ignored.push_back(columns_[i].ogrIndex == kShapeColumn ? std::string("OGR_GEOMETRY")
                                                                                  : columns_[i].ogrName);
         }
         setup.where = Utf8FromWide(where.view());
+        RETURN_IF_FAILED(RestrictToIdentifiers(filter, setup.where));
         // The clause must be one OGR reads as an expression over the fields.
         Disturbed();
         const OGRErr accepted = OGR_L_SetAttributeFilter(layer_, setup.where.empty() ? nullptr : setup.where.c_str());

@@ -8,17 +8,20 @@
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/LayerDocument.h"
 #include "geometry/IGeoDataset.h"
 #include "gridfound/Raster.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/CloneHelpers.h"
 #include "storefound/GdalSession.h"
+#include "storefound/IFIDSet.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/MapMemberFaces.h"
 #include "viewfound/Tavrin.h"
 
 #include <boost/json.hpp>
@@ -172,7 +175,7 @@ private:
     X(ICIMTopologyLayerDefinition) X(ICIMBuildingLayer) X(ICIMDiagramLayer) X(ICIMDiagramLayerDefinition) \
     X(ICIMVoxelLayer) X(ICIMMosaicLayer) X(ICIMTrajectoryLayer) X(ICIMAnnotationLayer)                 \
     X(ICIMDimensionLayer) X(ICIMOrientedImageryLayer) X(IRasterBandCollection) X(ILayerDataSource)       \
-    X(ICIMSourceKindLayer)
+    X(ICIMSourceKindLayer) X(IMEMemberSelection) X(IMemberQueryDefinition)
 
 #define MAP_OBJECT_BASE(Face) public Face,
 #define MAP_OBJECT_CAST(Face)                                                                      \
@@ -220,6 +223,8 @@ public:
     std::wstring secondSublayer;
     LONG layerId = 0;
     LONG bandCount = 0;
+    std::vector<LONG> selection;
+    std::wstring definitionQuery;
     std::vector<ComPtr<IUnknown>> children;
     ComPtr<IUnknown> definition;
     ComPtr<ICIMDataConnection> connection;
@@ -363,6 +368,18 @@ public:
         RETURN_HR_IF(E_INVALIDARG, index < 0 || index >= bandCount);
         return bandSource.copy_to(dataset);
     }
+
+    // ICIMTerrainLayer: GDAL reads no terrains, so a terrain layer draws none.
+    HRESULT get_Terrain(ITerrainSource** terrain) override
+    {
+        CLEAR_OUT_OR_RETURN(terrain);
+        return S_FALSE;
+    }
+
+    // IMEMemberSelection: the identifiers the project selects.
+    HRESULT get_Selection(IFIDSet** set) override { return storefound::NewFIDSet(selection, set); }
+    // IMemberQueryDefinition
+    HRESULT get_WhereClause(BSTR* clause) override { return FieldDescription::Copy(definitionQuery, clause); }
 
 private:
     MapObject() = default;
@@ -543,6 +560,7 @@ private:
             if (paths.size() > 1 && paths[1].is_string())
                 definition->secondSublayer = WideFromUtf8(std::string_view(paths[1].as_string()));
         }
+        RETURN_IF_FAILED(Selection(entry, *layer));
         OpenData(Text(entry, "data"), *kind, *layer, *definition);
         layer->connection = definition->connection;
         layer->definition = ComPtr<IUnknown>(definition->Identity());
@@ -568,6 +586,27 @@ private:
         RETURN_HR_IF(E_INVALIDARG, !word->is_string());
         group = word->as_string() == "group";
         RETURN_HR_IF(E_INVALIDARG, !group && word->as_string() != "layer");
+        return S_OK;
+    }
+
+    // The layer's selected identifiers ("selection", 32-bit integers) and
+    // its definition query ("definitionQuery"), each making the layer
+    // answer its face.
+    static HRESULT Selection(const boost::json::object& entry, MapObject& layer)
+    {
+        if (const boost::json::value* ids = entry.if_contains("selection")) {
+            RETURN_HR_IF(E_INVALIDARG, !ids->is_array());
+            for (const boost::json::value& id : ids->as_array()) {
+                RETURN_HR_IF(E_INVALIDARG, !id.is_int64() || id.as_int64() < INT32_MIN || id.as_int64() > INT32_MAX);
+                layer.selection.push_back(static_cast<LONG>(id.as_int64()));
+            }
+            layer.faces.insert(IMEMemberSelection::iid);
+        }
+        if (const boost::json::value* query = entry.if_contains("definitionQuery")) {
+            RETURN_HR_IF(E_INVALIDARG, !query->is_string());
+            layer.definitionQuery = Text(entry, "definitionQuery");
+            layer.faces.insert(IMemberQueryDefinition::iid);
+        }
         return S_OK;
     }
 

@@ -6,8 +6,11 @@
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/WorkspaceConnection.h"
 #include "gridfound/Raster.h"
 #include "oxbase/BString.h"
+#include "oxbase/FileSystemPath.h"
+#include "oxbase/OxCreateInstance.h"
 
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
@@ -259,6 +262,79 @@ HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection,
     auto standard = QueryAs<IStandardDataConnection>(connection);
     RETURN_HR_IF(E_FAIL, !standard);
     return standard->get_WorkspaceConnectionString(text);
+}
+
+LONG StringTokavoCIMWorkspaceFactory(const wchar_t* text)
+{
+    const std::wstring_view kind = text ? std::wstring_view(text) : std::wstring_view();
+    for (const FactoryKind& known : kFactoryKinds)
+        if (kavo::EqualsNoCase(kind, known.kind))
+            return known.code;
+    return -1;
+}
+
+namespace {
+
+struct LocalFactory {
+    LONG code;
+    const CLSID* factory;
+};
+// The kinds whose workspaces the geodatabase core opens from local files.
+constexpr LocalFactory kLocalFactories[] = {
+    {1, &CLSID_FileGDBWorkspaceFactory},
+    {2, &CLSID_RasterWorkspaceFactory},
+    {8, &CLSID_SqlWorkspaceFactory},
+};
+
+// The local path of a connection text: its "DATABASE" value, or the whole
+// text when it holds no pair; empty for anything else.
+std::wstring LocalPathOf(std::wstring_view text)
+{
+    std::wstring path;
+    bool pairs = false;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(L';', at), text.size());
+        const std::wstring_view pair = text.substr(at, end - at);
+        if (const std::size_t equals = pair.find(L'='); equals != std::wstring_view::npos) {
+            pairs = true;
+            if (kavo::EqualsNoCase(pair.substr(0, equals), L"DATABASE"))
+                path = std::wstring(pair.substr(equals + 1));
+        }
+        at = end + 1;
+    }
+    if (!pairs)
+        path = std::wstring(text);
+    const bool remote = path.find(L"://") != std::wstring::npos || kavo::StartsWithNoCase(path, L"/vsi");
+    if (path.empty() || path.front() != L'/' || remote)
+        return {};
+    return path;
+}
+
+} // namespace
+
+HRESULT GetWorkspaceFromWorkspaceConn(ICIMWorkspaceConnection* connection, IWorkspace** workspace)
+{
+    CLEAR_OUT_OR_RETURN(workspace);
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    return kavo::Boundary([&]() -> HRESULT {
+        LONG kind = -1;
+        BString text;
+        RETURN_IF_FAILED(connection->get_WorkspaceFactory(&kind));
+        RETURN_IF_FAILED(connection->get_WorkspaceConnectionString(text.put()));
+        const CLSID* factoryClass = nullptr;
+        for (const LocalFactory& local : kLocalFactories)
+            if (local.code == kind)
+                factoryClass = local.factory;
+        const std::wstring path = LocalPathOf(text.view());
+        RETURN_HR_IF(E_INVALIDARG, !factoryClass || path.empty());
+        // Only files and folders: a device or pipe is never opened.
+        const FileSystemPath local(path);
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !local.IsFile() && !local.IsDirectory());
+        ComPtr<IWorkspaceFactory> factory;
+        RETURN_IF_FAILED(OxCreateInstance(*factoryClass, factory));
+        RETURN_HR_IF_NULL(E_FAIL, factory);
+        return factory->OpenFromFile(BString(path).get(), 0, workspace);
+    });
 }
 
 } // namespace Tavrin

@@ -19,6 +19,7 @@
 #include "elemfound/DERetrievalOptions.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
+#include "elemfound/IDEWorkspace.h"
 #include "elemfound/IParseNameString.h"
 #include "elemfound/IWorkspaceDataElements.h"
 #include "geometry/Geometry.h"
@@ -27,6 +28,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "storefound/FileName.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
@@ -37,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +144,51 @@ private:
     ~NamingParser() override = default;
 };
 
+// A workspace name of a path and a kind text that opens the workspace its
+// maker gives.
+class OpeningWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
+public:
+    OpeningWorkspaceName(std::wstring path, std::wstring kind, LONG type, std::function<IWorkspace*()> open)
+        : path_(std::move(path)), kind_(std::move(kind)), type_(type), open_(std::move(open))
+    {
+    }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Category(BSTR* kind) override { return BString(kind_).copy_to(kind); }
+    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
+    {
+        *factory = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT get_ConnectionProperties(IPropertySet** properties) override
+    {
+        *properties = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
+    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override
+    {
+        *object = open_();
+        return S_OK;
+    }
+
+private:
+    ~OpeningWorkspaceName() override = default;
+    std::wstring path_;
+    std::wstring kind_;
+    LONG type_;
+    std::function<IWorkspace*()> open_;
+};
+
 // A coverage folder's workspace as the coverage factory opens it: its
 // coverages are dataset names of type 10 whose workspace name opens a
 // workspace that gives each its element.
@@ -178,47 +226,12 @@ private:
     std::wstring path_;
 };
 
-class CoverageWorkspaceName final : public platform::PlatformObject<IWorkspaceName, IName> {
-public:
-    explicit CoverageWorkspaceName(std::wstring path) : path_(std::move(path)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
-    HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(L"Coverages").copy_to(kind); }
-    HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
-    {
-        *factory = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    }
-    HRESULT get_ConnectionProperties(IPropertySet** properties) override
-    {
-        *properties = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT get_Type(LONG* type) override
-    {
-        *type = 0;
-        return S_OK;
-    }
-    HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
-    HRESULT put_Category(BSTR) override { return E_NOTIMPL; }
-    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
-    HRESULT Open(IUnknown** object) override
-    {
-        *object = static_cast<IWorkspace*>(new CoverageWorkspace(path_));
-        return S_OK;
-    }
-
-private:
-    ~CoverageWorkspaceName() override = default;
-    std::wstring path_;
-};
-
 HRESULT CoverageWorkspace::get_DatasetNames(LONG type, IEnumDatasetName** names)
 {
     std::vector<ComPtr<IDatasetName>> found;
-    const auto workspaceName = ComPtr<IWorkspaceName>::attach(new CoverageWorkspaceName(path_));
+    const std::wstring path = path_;
+    const auto workspaceName = ComPtr<IWorkspaceName>::attach(
+        new OpeningWorkspaceName(path, L"Coverages", 0, [path] { return new CoverageWorkspace(path); }));
     for (const wchar_t* name : {L"Streams", L"area"}) {
         ComPtr<IDatasetName> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_TableName, made));
@@ -676,6 +689,95 @@ TEST_F(ElementBuilderTest, TheToolUtilitiesGiveAnInMemoryFeatureClassItsElement)
     BString openedName;
     ASSERT_EQ(S_OK, opened.query<IDataset>()->get_Name(openedName.put()));
     EXPECT_EQ(L"zones", openedName.view());
+}
+
+} // namespace
+
+namespace {
+
+// A workbook's workspace as its factory opens it: its own element is a
+// workspace element carrying the workbook's path, children and metadata.
+class WorkbookWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceDataElements> {
+public:
+    WorkbookWorkspace(std::wstring path, bool metadataRetrieved)
+        : path_(std::move(path)), metadataRetrieved_(metadataRetrieved)
+    {
+    }
+    HRESULT get_WorkspaceFactory(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(path_).copy_to(path); }
+    HRESULT get_Type(LONG* type) override
+    {
+        *type = 1;
+        return S_OK;
+    }
+    HRESULT GetWorkspaceElement(IDEBrowseOptions*, IDataElement** element) override
+    {
+        ComPtr<IDataElement> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DEWorkspace, made));
+        made->put_CatalogPath(BString(L"elsewhere").get());
+        made->put_FullPropsRetrieved(VARIANT_TRUE);
+        made->put_ChildrenExpanded(VARIANT_TRUE);
+        ComPtr<IArray> children;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, children));
+        ComPtr<IDataElement> sheet;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_DETable, sheet));
+        sheet->put_Name(BString(L"Sheet1$").get());
+        children->Add(sheet.get());
+        made->putref_Children(children.get());
+        made->put_MetadataRetrieved(metadataRetrieved_ ? VARIANT_TRUE : VARIANT_FALSE);
+        ComPtr<IPropertySet> metadata;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, metadata));
+        metadata->SetProperty(BString(L"title").get(), Variant::FromString(L"Owners").get());
+        made.query<IMetadata>()->put_Metadata(metadata.get());
+        *element = made.detach();
+        return S_OK;
+    }
+    HRESULT GetDataElements(IUnknown*, IDEBrowseOptions*, IDataElement**) override { return E_NOTIMPL; }
+
+private:
+    ~WorkbookWorkspace() override = default;
+    std::wstring path_;
+    bool metadataRetrieved_;
+};
+
+std::wstring MetadataTitle(IDataElement* element)
+{
+    const auto metadata = QueryAs<IMetadata>(element);
+    ComPtr<IPropertySet> properties;
+    if (!metadata || metadata->get_Metadata(properties.put()) != S_OK)
+        return L"(none)";
+    Variant title;
+    properties->GetProperty(BString(L"title").get(), title.put());
+    return title.vt() == VT_BSTR ? std::wstring(BstrView(title.get().bstrVal)) : L"";
+}
+
+TEST_F(ElementBuilderTest, WorkbooksBecomeFileElementsWithTheirChildrenAndRetrievedMetadata)
+{
+    for (const bool retrieved : {true, false}) {
+        SCOPED_TRACE(retrieved);
+        // A path of its own each time: an opened workspace is kept by path.
+        const std::wstring path = In(retrieved ? "Book.XLSX" : "other.xls");
+        const auto name = ComPtr<IName>::attach(static_cast<IName*>(new OpeningWorkspaceName(
+            path, L"Excel", 1, [path, retrieved] { return new WorkbookWorkspace(path, retrieved); })));
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, Object(impl_.get())->GetDataElementFromName(name.get(), element.put()));
+        ASSERT_TRUE(element);
+        EXPECT_TRUE(QueryAs<IDEFile>(element.get()));
+        EXPECT_FALSE(QueryAs<IDEWorkspace>(element.get()));
+        EXPECT_EQ(path, PathOf(element.get()));
+        EXPECT_TRUE(Expanded(element.get()));
+        const auto children = ChildrenOf(element.get());
+        ASSERT_EQ(1u, children.size());
+        EXPECT_EQ(L"Sheet1$", NameOf(children[0].get()));
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        element->get_FullPropsRetrieved(&flag);
+        EXPECT_EQ(VARIANT_TRUE, flag);
+        element->get_MetadataRetrieved(&flag);
+        EXPECT_EQ(retrieved ? VARIANT_TRUE : VARIANT_FALSE, flag);
+        EXPECT_EQ(retrieved ? L"Owners" : L"(none)", MetadataTitle(element.get()));
+    }
 }
 
 } // namespace

@@ -126,6 +126,7 @@ TEST_F(TaskServicesCatalogPathParserTest, TakesPathsBelowTheRootButNotItsGeocodi
         {L"Quillon Services\\Transport\\Roads.MapServer", true},
         {L"Quillon Services\\Geocoding\\World", false},
         {L"QUILLON SERVICES\\GEOCODING", false},
+        {L"Quillon Services/Geocoding/World", false},
         {L"Other\\Quillon Services", false},
     };
     auto parser = Parser();
@@ -168,6 +169,9 @@ TEST_F(TaskServicesCatalogPathParserTest, FindsFoldersAndServicesOfTheLastServer
          L"https://two.test/Rail/FeatureServer"},
         {L"Quillon Services\\Transport\\Old.MapServer", E_FAIL, L"", L""},
         {L"Quillon Services\\Transport\\Roads.ImageServer", E_FAIL, L"", L""},
+        // The names search hands paths on with "/" between their parts.
+        {L"Quillon Services/Transport/Transport/Rail.FeatureServer", S_OK, L"Transport/Rail",
+         L"https://two.test/Rail/FeatureServer"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(::testing::Message() << std::wstring(row.path).size());

@@ -11,6 +11,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/StreamHelpers.h"
 #include "storefound/IFIDSet.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/IRecordSet.h"
 #include "storefound/StorefoundTypes.h"
 #include "support/GdalLayers.h"
@@ -193,6 +194,33 @@ TEST(QueryFilterTest, ClauseAndSubFieldsCloneAndPersist)
         back->get_WhereClause(where.put());
         EXPECT_EQ(where.view(), L"name = 'a;b' AND (n > 2)");
     }
+}
+
+// The identifiers a filter keeps to: the set's at the time it is given,
+// kept by a copy, lifted by a null set.
+TEST(QueryFilterTest, IdentifierRestrictionIsCopiedAndLifted)
+{
+    ComPtr<IQueryFilter> filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    auto restricted = QueryAs<IFIDQueryFilter>(filter.get());
+    ASSERT_TRUE(restricted);
+    ComPtr<IFIDSet> ids = Create<IFIDSet>(CLSID_FIDSet);
+    ids->Add(7);
+    ids->Add(2);
+    ASSERT_EQ(S_OK, restricted->putref_FIDSet(ids.get()));
+    ids->Add(9);
+    ComPtr<IClone> copy;
+    ASSERT_EQ(S_OK, QueryAs<IClone>(filter.get())->Clone(copy.put()));
+    for (IUnknown* holder : {static_cast<IUnknown*>(filter.get()), static_cast<IUnknown*>(copy.get())}) {
+        ComPtr<IFIDSet> kept;
+        ASSERT_EQ(S_OK, QueryAs<IFIDQueryFilter>(holder)->get_FIDSet(kept.put()));
+        LONGLONG count = 0;
+        kept->get_Count(&count);
+        EXPECT_EQ(2, count);
+    }
+    ASSERT_EQ(S_OK, restricted->putref_FIDSet(nullptr));
+    ComPtr<IFIDSet> none;
+    EXPECT_EQ(S_FALSE, restricted->get_FIDSet(none.put()));
+    EXPECT_EQ(nullptr, none.get());
 }
 
 } // namespace

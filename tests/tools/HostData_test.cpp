@@ -1,5 +1,7 @@
 // The host over data GDAL writes: one path rule for every command, and
 // failed opens that say why.
+#include "HostRun.h"
+
 #include "com/utf8.h"
 #include "support/GdalLayers.h"
 #include "support/LayerProject.h"
@@ -20,34 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavo::testing::Host;
+using kavo::testing::HostRun;
 using kavo::testing::ScopedFolder;
 using kavo::testing::WriteLayers;
-
-struct HostRun {
-    int code = -1;
-    std::string output; // standard output and standard error
-};
-
-// Runs the host with the words (each quoted for the shell), under a time
-// limit, with the environment settings given before it.
-HostRun Host(const std::string& environment, const std::vector<std::string>& words)
-{
-    std::string command = "timeout 20 env " + environment + " '" VELTRAXIS_HOST_PATH "'";
-    for (const std::string& word : words)
-        command += " '" + word + "'";
-    command += " 2>&1 </dev/null";
-    HostRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), got);
-    const int status = ::pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 class HostDataTest : public ::testing::Test {
 protected:

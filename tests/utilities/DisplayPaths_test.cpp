@@ -18,9 +18,11 @@
 #include "storefound/ITable.h"
 #include "support/LayerProject.h"
 #include "support/ProjectFiles.h"
+#include "support/ProjectUtilities.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 #include "viewfound/ProjectLayers.h"
 
@@ -118,12 +120,7 @@ protected:
         ReleaseThreadUtilities();
     }
 
-    static ComPtr<GPUtilities> Object()
-    {
-        ComPtr<IGPUtilitiesImpl> face;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
-        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
-    }
+    static ComPtr<GPUtilities> Object() { return ProjectUtilitiesClasses::Object(); }
     ComPtr<IDataset> Layer(const wchar_t* name) const
     {
         std::vector<ComPtr<IDataset>> layers;
@@ -139,12 +136,8 @@ protected:
     }
     std::wstring Folder() const { return project_.folder().wstring(); }
 
-    ScopedUtilitiesSettings settings_;
-    ScopedValueClasses values_;
+    ProjectUtilitiesClasses utilities_;
     ScopedClassList classes_{kLayerClasses};
-    ScopedClass factory_{CLSID_GPDataTypeFactory, new SingletonClassFactory<GPDataTypeFactory>()};
-    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>()};
-    ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
     LayerProject project_;
     std::optional<ScopedHostProject> host_;
 };
@@ -283,6 +276,61 @@ TEST_F(DisplayPathsTest, AShapefileOfANonDocumentDefinitionIsATable)
     BString path;
     EXPECT_EQ(S_OK, Object()->GetDatasetDisplayName(bare->NonDelegatingUnknown(), path.put()));
     EXPECT_EQ(L"/d/wells.dbf", path.str());
+}
+
+// A terrain layer's definition: its terrain's feature dataset names the
+// parent of its display path.
+class TerrainDefinition final : public Unknown,
+                                public ICIMDefinition,
+                                public ICIMLayerDefinition,
+                                public ICIMTerrainLayer,
+                                public ITerrainSource,
+                                public ITerrainParent {
+    KAVO_INTERFACES(TerrainDefinition, ICIMDefinition, ICIMLayerDefinition, ICIMTerrainLayer)
+
+public:
+    TerrainDefinition(ComPtr<ICIMDataConnection> connection, const wchar_t* parent)
+        : Unknown(nullptr), connection_(connection), parent_(parent)
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return BString(parent_ ? parent_ : L"").copy_to(name); }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_DataConnection(ICIMDataConnection** connection) override { return connection_.copy_to(connection); }
+    HRESULT putref_DataConnection(ICIMDataConnection*) override { return E_NOTIMPL; }
+    HRESULT get_Terrain(ITerrainSource** terrain) override
+    {
+        *terrain = nullptr;
+        if (!parent_)
+            return S_FALSE;
+        AddRef();
+        *terrain = this;
+        return S_OK;
+    }
+    HRESULT get_FeatureDataset(ITerrainParent** parent) override
+    {
+        AddRef();
+        *parent = this;
+        return S_OK;
+    }
+
+private:
+    ~TerrainDefinition() override = default;
+    ComPtr<ICIMDataConnection> connection_;
+    const wchar_t* parent_;
+};
+
+TEST_F(DisplayPathsTest, ATerrainsFeatureDatasetIsTheParentOfItsPath)
+{
+    ComPtr<ICIMLayerDefinition> made = QueryAs<ICIMLayerDefinition>(
+        DefinitionOver({"", L"File Geodatabase", L"DATABASE=/d/city.gdb", L"Old", L"surface", -1, S_OK, L""}).get());
+    ComPtr<ICIMDataConnection> connection;
+    ASSERT_EQ(S_OK, made->get_DataConnection(connection.put()));
+    for (const wchar_t* parent : {L"Relief", static_cast<const wchar_t*>(nullptr)}) {
+        auto terrain = ComPtr<TerrainDefinition>::attach(new TerrainDefinition(connection, parent));
+        BString path;
+        EXPECT_EQ(S_OK, Object()->GetDatasetDisplayName(terrain->NonDelegatingUnknown(), path.put()));
+        EXPECT_EQ(parent ? L"/d/city.gdb/Relief/surface" : L"/d/city.gdb/Old/surface", path.str());
+    }
 }
 
 // A name finds the project's layer with its layer value; a path finds the

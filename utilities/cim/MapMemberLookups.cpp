@@ -126,6 +126,8 @@ std::wstring StandardPath(BSTR path)
     return std::wstring(standard.view());
 }
 
+constexpr std::wstring_view kDocumentModelPathPrefix = L"CIMPATH=";
+
 // Backslashes read as slashes.
 std::wstring WithSlashes(std::wstring_view text)
 {
@@ -220,7 +222,29 @@ HRESULT GPUtilities::GetMapMemberFromPathEx(BSTR path, REFIID iid, IDataset** me
         *layerValue = nullptr;
     RETURN_HR_IF(S_FALSE, SysStringLen(path) == 0);
     return Boundary([&]() -> HRESULT {
-        ComPtr<IDataset> found = FindProjectLayer(std::wstring_view(path, SysStringLen(path)));
+        const std::wstring_view text(path, SysStringLen(path));
+        ComPtr<IDataset> found;
+        if (StartsWithNoCase(text, kDocumentModelPathPrefix)) {
+            // The live member at a document-model path of the open project,
+            // else of the object's own repository.
+            ComPtr<IVirtualCIMRepository> project;
+            (void)docmodel::GetHostProject(project.put());
+            for (ICIMRepository* repository :
+                 {static_cast<ICIMRepository*>(project.get()),
+                  QueryAs<ICIMRepository>(state_.virtualRepository.get()).get()}) {
+                ComPtr<IUnknown> held;
+                if (repository && SUCCEEDED(repository->GetDefinition(path, held.put())) &&
+                    (QueryAs<IMELayer>(held.get()) || QueryAs<IMEStandaloneTable>(held.get()))) {
+                    found = QueryAs<IDataset>(held.get());
+                    break;
+                }
+            }
+        } else if (FoldedText(text).find(L".lyr") != std::wstring::npos) {
+            // A member inside a layer file.
+            RETURN_IF_FAILED(OpenDatasetFromPath(path, found.put()));
+        } else {
+            found = FindProjectLayer(text);
+        }
         ComPtr<IUnknown> face;
         if (!found || FAILED(found->QueryInterface(iid, face.put_void())) || !face)
             return S_OK;

@@ -98,10 +98,26 @@ LONG DatasetTypeOf(ICIMDataConnection* connection)
     return type;
 }
 
+// The name of the feature dataset that holds a terrain layer's terrain;
+// empty for any other object.
+std::wstring TerrainParentName(IUnknown* object)
+{
+    auto layer = QueryAs<ICIMTerrainLayer>(object);
+    ComPtr<ITerrainSource> terrain;
+    ComPtr<ITerrainParent> parent;
+    BString name;
+    if (!layer || FAILED(layer->get_Terrain(terrain.put())) || !terrain ||
+        FAILED(terrain->get_FeatureDataset(parent.put())) || !parent || FAILED(parent->get_Name(name.put())))
+        return {};
+    return std::wstring(name.view());
+}
+
 // The display path of a definition's connection, or the name object its
-// parts describe when its kind is not put together from them.
+// parts describe when its kind is not put together from them. A terrain's
+// feature dataset stands in for the connection's parent.
 HRESULT DefinitionDisplayPath(IUnknown* object, BSTR* out, ComPtr<IName>& name)
 {
+    const std::wstring terrainParent = TerrainParentName(object);
     const bool rasterSource = static_cast<bool>(QueryAs<IRasterAttributeSource>(object));
     ComPtr<IUnknown> held;
     (void)GeoprocessingUtil::GetDataConnectionFromDataElement(object, held.put());
@@ -136,8 +152,9 @@ HRESULT DefinitionDisplayPath(IUnknown* object, BSTR* out, ComPtr<IName>& name)
         DropPrefix(connectionText, kDatabasePrefix);
         DropPrefix(connectionText, kUrlPrefix);
         GPCatalogPath path(connectionText);
-        if (!parent.empty())
-            path.AppendFile(parent.view());
+        const std::wstring_view parentName = terrainParent.empty() ? parent.view() : std::wstring_view(terrainParent);
+        if (!parentName.empty())
+            path.AppendFile(parentName);
         path.AppendFile(dataset.view());
         if (EqualsNoCase(type.view(), kShapeFileKind)) {
             const bool table = !QueryAs<ICIMObject>(object) || DatasetTypeOf(connection.get()) == kTableDatasetType;

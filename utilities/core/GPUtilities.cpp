@@ -140,12 +140,6 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetLayerFileOfValue(IUnknown*, IUnknown** layerFile)
-{
-    CLEAR_OUT_OR_RETURN(layerFile);
-    return S_OK;
-}
-
 HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);
@@ -158,13 +152,6 @@ HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tabl
 {
     CLEAR_OUT_OR_RETURN(tableView);
     return S_FALSE;
-}
-
-HRESULT GPUtilities::GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset)
-{
-    CLEAR_OUT_OR_RETURN(dataset);
-    RETURN_HR_IF_NULL(E_POINTER, value);
-    return S_OK;
 }
 
 HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
@@ -277,11 +264,10 @@ HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR, IDataset** member, IGPValue** layerValue)
+HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue)
 {
-    CLEAR_OUT_OR_RETURN(member);
     CLEAR_OUT_OR_RETURN(layerValue);
-    return S_OK;
+    return GetMapMemberFromPathEx(path, IDataset::iid, member, layerValue);
 }
 
 HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)

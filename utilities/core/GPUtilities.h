@@ -26,6 +26,7 @@
 
 struct IDataAccessService;
 struct IDataset;
+struct ICIMDefinition;
 struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspaceFactory;
@@ -160,6 +161,10 @@ struct UtilitiesOptions {
     bool pendingEdit = false;
     LONG integerOption = 8;
     bool dataLayerOption = false;
+    // Whether raster or surface layers (layerData) and raster layers are
+    // among the layer data types a caller set; both until one is set.
+    bool layerData = true;
+    bool rasterLayerData = true;
     VARIANT_BOOL threadCapsuleA = VARIANT_TRUE;
     bool threadCapsuleB = false;
     VARIANT_BOOL dataElementOptionA = VARIANT_FALSE;
@@ -517,14 +522,15 @@ public:
     // for any other value.
     HRESULT GetReportDataSource(IUnknown* value, IUnknown** table) override;
     // The table behind a value, opened from its catalog path through the
-    // data access stand-in: a table view's table element (with a query
-    // filter of the view's where clause), a data element's own path, a
-    // record set's source path. E_INVALIDARG for any other value; a path
-    // that opens no table gives its failure.
+    // data access stand-in: a table view's table element, a layer's data
+    // element, a data element's own path, a record set's source path; the
+    // filter joins the view's or layer's where clause and its map member's
+    // definition query, and keeps to the value's selection when it has one.
+    // E_INVALIDARG for any other value; a path that opens no table gives its
+    // failure.
     HRESULT GetQueryFilterOfLayerEx(IUnknown* value, ITable** table, IQueryFilter** filter) override;
-    // No project is open yet: an empty name is S_FALSE, any other finds no
-    // standalone table (none, and S_OK).
-    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
+    // The same for a feature class; E_NOINTERFACE for a table of no shapes.
+    HRESULT GetQueryFilterOfLayer(IUnknown* value, IFeatureClass** featureClass, IQueryFilter** filter) override;
     // The layer of the host's open project that a name or a path of names
     // ("Transport\Roads") names in any of its maps, letter case aside
     // (LayerValues.cpp); none, and S_OK, when nothing matches.
@@ -538,9 +544,10 @@ public:
 
     // The open project's layers and definitions (utilities/cim/MapMemberLookups.cpp).
     // The map member a layer name, layer path or "map\layer" path names,
-    // asked for as the interface, with its layer value; both null (S_OK)
-    // when nothing matches, S_FALSE for an empty path. Document-model
-    // paths and layer files name nothing yet.
+    // a "CIMPATH=" path of the open project or of the object's repository,
+    // or a member path into a layer file, asked for as the interface, with
+    // its layer value; both null (S_OK) when nothing matches, S_FALSE for
+    // an empty path; a layer file that cannot be read gives its failure.
     HRESULT GetMapMemberFromPathEx(BSTR path, REFIID iid, IDataset** member, IGPValue** layerValue) override;
     // The definition of the layer of that name in the map at the index (-1:
     // any), as the interface; none and S_FALSE when there is none. The flag
@@ -550,6 +557,99 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // Standalone tables and map-member records (MapMembers.cpp).
+    // The standalone table a path names: a registered one by its name or
+    // path, a table of the open project by its name or "map\table", a table
+    // of a layer file; nothing is added to the project. S_FALSE for a blank
+    // path; none and S_OK when nothing matches.
+    HRESULT AddStandaloneTable(BSTR path, IDataset** member) override;
+    HRESULT AddStandaloneTableEx(BSTR path, IDataset** member, IGPTableView** tableView) override;
+    // A new table view value of a standalone table: its table element, its
+    // definition, its map and its place there.
+    HRESULT GetTableViewOfStandaloneTable(IUnknown* member, IUnknown** tableView) override;
+    HRESULT GetTableViewOfStandaloneTableEx(IUnknown* member, LONG threadIndex, IUnknown** tableView) override;
+    // The repository index, map path, member id and full path of a
+    // definition: a registered record's id and name first, the open
+    // project's map of the member; -1 and empty where unknown, and the
+    // definition's name for a full path shorter than two characters.
+    HRESULT GetMapAndIDFromCIMPath(IUnknown* definition, LONG* repositoryIndex, BSTR* mapPath, LONG* memberId,
+                                   BSTR* fullPath) override;
+    HRESULT GetMapAndIDFromCIMPathEx(IUnknown* definition, LONG threadIndex, LONG* repositoryIndex, BSTR* mapPath,
+                                     LONG* memberId, BSTR* fullPath) override;
+    // The definition stored in the object's own repository, its live member
+    // registered with the FID set and handed out (the out may be null).
+    HRESULT RegisterCIMDefinition(IUnknown* definition, IFIDSet* fidSet, IDataset** member) override;
+    // Removes the records of the member or of its definition's path;
+    // S_FALSE when there were none.
+    HRESULT UnregisterMapMember(IUnknown* member) override;
+
+    // Datasets of layer and table values (DataLayers.cpp).
+    // The definition a layer or table view value holds; null when none.
+    static ComPtr<ICIMDefinition> DefinitionOfLayerOrTableView(IUnknown* value);
+    // The map member of the open project a layer or table value shows: the
+    // member over the value's definition, else the layer (mode 0 or 1) or
+    // standalone table (mode 0 or 2) its definition's name or its text
+    // names. S_FALSE and none when nothing matches.
+    HRESULT GetMapMemberOfValue(IUnknown* value, LONG mode, IDataset** member) override;
+    // The dataset of the map member a layer value (a table view value)
+    // shows; E_FAIL when there is none.
+    HRESULT GetDatasetFromValue(IUnknown* value, IDataset** dataset);
+    HRESULT GetDatasetOfTableView(IUnknown* value, IDataset** dataset);
+    // Either of the two for a layer or table view value; E_FAIL for others.
+    HRESULT GetDatasetOfLayer(IUnknown* value, IUnknown** dataset);
+    // The dataset of a map member (itself) or of a definition: the
+    // project's member over it, else the member the repository (given, else
+    // the current one) makes of it, else the definition itself.
+    HRESULT GetDatasetFromLayerValue(IUnknown* repository, IUnknown* member, IDataset** dataset);
+    // The dataset of a layer value's member, or of a layer element's path;
+    // E_FAIL for other values.
+    HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override;
+    // The dataset of a table view value's member; none and S_OK without one.
+    HRESULT GetDatasetOfLayerOrTable(IUnknown* value, IDataset** dataset) override;
+    // A table element value itself; with wantTable the table of the map
+    // member a layer's name names, else the layer's table element. None and
+    // S_OK when there is none.
+    HRESULT GetLayerValueDataset(IUnknown* value, VARIANT_BOOL wantTable, IUnknown** result) override;
+    // The data behind a value: a data element's opened data, a layer's or
+    // table view's map member.
+    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** object) override;
+    // The internal map's definition, made again when a reset released it.
+    HRESULT GetInternalMapDefinition(IUnknown** definition) override;
+    // Keeps the caller's layer data type and sets the layer data flags from
+    // its raster and surface kinds.
+    HRESULT GetLayerDataTypes(IUnknown* dataType) override;
+    // Selections of layer and table values (DataLayerSelections.cpp).
+    // Restricts the target query filter to the rows of a selection that is
+    // not empty; anything else leaves it alone.
+    static void GetFIDSetFromSelection(IUnknown* target, ISelectionSet* selection);
+    // The identifier set of an object's selection: a value's own when it
+    // stands for no map member, else the set a registered record of the
+    // member's path holds, else the map's selection of the member, else the
+    // value's own. None and S_OK when nothing is selected.
+    HRESULT MakeLayerValueWithSelection(IUnknown* object, IFIDSet** fidSet) override;
+    HRESULT MakeLayerValueWithSelectionEx(IUnknown* object, LONG repositoryIndex, IFIDSet** fidSet) override;
+    // The value's identifier set given to the registered records of its
+    // member's path: S_OK when one took it, S_FALSE when none did or the
+    // value is no layer or table view.
+    HRESULT GetSelectionOfLayerValue(IUnknown* value, IUnknown* unused) override;
+    HRESULT GetSelectionOfLayerValueEx(IUnknown* value, LONG repositoryIndex) override;
+    // The selected rows of a value that its where clauses admit; none and
+    // S_OK without a selection. The area is not used.
+    HRESULT GetSelectionSet(IUnknown* value, IUnknown* area, ISelectionSet** selection) override;
+    // A search cursor over the rows a value shows (its selection, else its
+    // table with the value's filter), limited to the geometry's envelope and
+    // the fields given. Update cursors (the second forms) are not to be had
+    // on this platform: E_FAIL.
+    HRESULT BuildQueryFilter(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                             IStringArray* fields, ICursor** cursor) override;
+    HRESULT BuildQueryFilter2(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                              IStringArray* fields, ICursor** cursor) override;
+    HRESULT BuildQueryFilterFromSelection(IUnknown* value, ISelectionSet* selection, VARIANT_BOOL flag,
+                                          IUnknown* environment, IGeometry* geometry, IStringArray* fields,
+                                          ICursor** cursor) override;
+    HRESULT BuildQueryFilterFromSelection2(IUnknown* value, ISelectionSet* selection, VARIANT_BOOL flag,
+                                           IUnknown* environment, IGeometry* geometry, IStringArray* fields,
+                                           ICursor** cursor) override;
     // Data layers (utilities/layers/DataLayerSteps.cpp): none are made yet,
     // so the clean-up has nothing to do (S_OK), and the refresh of the
     // layers of outputs clears the data layer option.
@@ -569,14 +669,13 @@ public:
     // A map member's display table: its definition's, as the map engine
     // hands it out. S_FALSE and none for a member without one.
     HRESULT GetLayerValueDatasetEx(IUnknown* member, ILayerDataSource** source) override;
-    // No map is open yet: neither a member nor a layer value, and S_OK.
+    // GetMapMemberFromPathEx for any member, with its layer value.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
     // Whether a data type or value denotes data: value tables, record sets,
     // data elements, maps, layouts, layers and table views.
     HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
-    // No layer files or server connections are known yet: none, and S_OK.
-    HRESULT GetLayerFileOfValue(IUnknown* value, IUnknown** layerFile) override;
+    // No server connections are known yet: none, and S_OK.
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
     // The layer value of the map member that GetMapMemberFromPath finds;
     // S_FALSE and none when there is none or it makes no value.
@@ -589,9 +688,6 @@ public:
     HRESULT CreateGraphFromFile(BSTR path, IGPGraph** graph) override;
     HRESULT LoadGraph(VARIANT serialized, IUnknown** graphObject) override;
     HRESULT SaveGraph(IUnknown* graphObject, VARIANT* serialized) override;
-    // No map layers stand behind layer values yet: none, and S_OK; E_POINTER
-    // for no value.
-    HRESULT GetDatasetOfLayerValue(IUnknown* value, IUnknown** dataset) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
@@ -765,6 +861,12 @@ private:
 
     // Services
     void FindFrameworkService(int kind);
+
+    // Data layers
+    HRESULT GetDatasetOfValueInMode(IUnknown* value, LONG mode, IDataset** dataset);
+    // The value's selection, then a search (or update) cursor over it.
+    HRESULT OpenCursorOfValue(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, IGeometry* geometry,
+                              IStringArray* fields, ICursor** cursor, bool update);
 
     // Messages
     IGPMessageManager* MessageManager();

@@ -29,7 +29,8 @@
 // | interface                    | slot | operation                            |
 // |------------------------------|------|--------------------------------------|
 // | IRudServerConnectionName     | 3-4  | put/get_ConnectionProperties         |
-// | IRudServerConnectionName2    | 7    | put_ConnectionString                 |
+// | IRudServerConnectionName2    | 6, 7 | get/put_ConnectionString             |
+// | IRudServerConnectionName3    | 12   | get_ConnectionType                   |
 // | IServerObjectName            | 3-10 | name, type, URL, connection name     |
 // | IServerObjectName3           | 3-13 | the same, and the description (12-13)|
 // | IEnumServerObjectName        | 3-4  | Next, Reset                          |
@@ -37,6 +38,7 @@
 // | IServerConnectionUtility     | 4, 8 | OpenPortal, GetServerConnectionNames |
 // | IServerConnectionServices    | 13   | GetServiceURLOfName                  |
 // | IServerConnectionFileReader  | 5    | ReadConnectionFile                   |
+// | IServerConnectionEntryReader | 7    | ReadConnectionEntry                  |
 // | IServerConnection            | 5-6  | get_ServerObjectNames, get_FullName  |
 // | IServerConnectionFolders     | 8    | GetFolderServerObjectNames           |
 // | IServerConnectionLookup      | 16   | GetServiceURL                        |
@@ -84,7 +86,10 @@ struct IRudServerConnectionName2 : IUnknown {
     VELTRAXIS_RESERVED_SLOT(RudName2_3)
     VELTRAXIS_RESERVED_SLOT(RudName2_4)
     VELTRAXIS_RESERVED_SLOT(RudName2_5)
-    VELTRAXIS_RESERVED_SLOT(RudName2_6)
+    // The connection properties' text values as a connection string
+    // ("KEY=value" pairs separated by ";", in the properties' order); empty
+    // before any properties.
+    virtual HRESULT get_ConnectionString(BSTR* text) = 0;
     // A connection string of "KEY=value" pairs separated by ";": the pairs
     // become the connection properties. E_INVALIDARG for a text without a
     // pair.
@@ -92,6 +97,26 @@ struct IRudServerConnectionName2 : IUnknown {
 
 protected:
     ~IRudServerConnectionName2() = default;
+};
+
+// The server connection name's type face: slot 12 gives its
+// "CONNECTIONTYPE" property as a number (1 a server reached as an opened
+// connection, 2 an address, 3 the hosting server), 0 when it has none.
+struct IRudServerConnectionName3 : IUnknown {
+    static constexpr IID iid = MakeGuid("{9FE30BFC-AA29-4763-BCC4-D9C1256427EA}");
+    VELTRAXIS_RESERVED_SLOT(RudName3_3)
+    VELTRAXIS_RESERVED_SLOT(RudName3_4)
+    VELTRAXIS_RESERVED_SLOT(RudName3_5)
+    VELTRAXIS_RESERVED_SLOT(RudName3_6)
+    VELTRAXIS_RESERVED_SLOT(RudName3_7)
+    VELTRAXIS_RESERVED_SLOT(RudName3_8)
+    VELTRAXIS_RESERVED_SLOT(RudName3_9)
+    VELTRAXIS_RESERVED_SLOT(RudName3_10)
+    VELTRAXIS_RESERVED_SLOT(RudName3_11)
+    virtual HRESULT get_ConnectionType(LONG* type) = 0;
+
+protected:
+    ~IRudServerConnectionName3() = default;
 };
 
 struct IServerObjectName : IUnknown {
@@ -180,6 +205,22 @@ struct IServerConnectionFileReader : IUnknown {
 
 protected:
     ~IServerConnectionFileReader() = default;
+};
+
+// The connection utility's second reader: a ".rud" file as a catalogue
+// entry, a new property set of "NAME" (the file's base name) and
+// "CONNECTION" (a new server connection name of the file's connection
+// properties), with the statuses of ReadConnectionFile.
+struct IServerConnectionEntryReader : IUnknown {
+    static constexpr IID iid = MakeGuid("{AAC92EA3-3911-42E2-B9D7-4D6B42E0206D}");
+    VELTRAXIS_RESERVED_SLOT(ConnectionEntryReader3)
+    VELTRAXIS_RESERVED_SLOT(ConnectionEntryReader4)
+    VELTRAXIS_RESERVED_SLOT(ConnectionEntryReader5)
+    VELTRAXIS_RESERVED_SLOT(ConnectionEntryReader6)
+    virtual HRESULT ReadConnectionEntry(BSTR path, IPropertySet** entry) = 0;
+
+protected:
+    ~IServerConnectionEntryReader() = default;
 };
 
 // An opened server connection.
@@ -321,6 +362,12 @@ namespace ServiceUtilities {
 // separated by ";" with a non-empty "URL" or "MACHINE" among the keys.
 bool IsValidConnectionString(const wchar_t* text) noexcept;
 
+// Whether the text names the portal's hosting server: "My Hosted
+// Services", "MY_HOSTED_SERVICES" or "HOSTING_SERVER", ignoring case.
+bool IsHostingServerString(const wchar_t* text) noexcept;
+// Whether the path ends in ".rud", ignoring case (text only).
+bool PathIsRudFile(const wchar_t* path) noexcept;
+
 // The JSON array text of the federated servers of the signed-in portal
 // ("SignedInPortal"), from the portal settings; nothing is fetched. "[]"
 // and S_FALSE when no portal is signed in or none are listed.
@@ -338,8 +385,9 @@ namespace GPServerUtil {
 
 // The server connection name of the portal's server (the ".rud" files of
 // the portal settings' "Servers") whose "URL" is the address, compared
-// ignoring case and a closing "/": S_OK with it, S_FALSE and none when no
-// server has that address. Nothing is fetched.
+// ignoring case and a closing "/", or whose connection file is the path,
+// compared ignoring case: S_OK with it, S_FALSE and none when no server has
+// that address or file. Nothing is fetched.
 HRESULT GetRudServerConnectionName(const wchar_t* address, IUnknown** connectionName);
 
 } // namespace GPServerUtil

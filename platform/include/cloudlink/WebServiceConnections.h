@@ -27,10 +27,14 @@
 // | IWebConnectionName       | 3-4  | put/get_ConnectionProperties               |
 // | IWMSConnectionName,      | 3-4  | the same                                   |
 // | IWMTSConnectionName      |      |                                            |
-// | ICoverageConnection      | 3-4  | the same; 7 GetCoverages (flags, out)      |
-// | ICoverageName            | 5    | get_CoverageConnectionName                 |
+// | ICoverageConnection      | 3-4  | the same; 6 get_FileProperties ("Path",    |
+// |                          |      | the connection file); 7 GetCoverages       |
+// | ICoverageName            | 4    | get_CoverageName; 5                        |
+// |                          |      | get_CoverageConnectionName                 |
 // | ICoverageContainer       | 5    | get_Name; 15 get_Count; 16 get_Entry       |
-// | ICoverageEntry           | 4    | get_Name; 8 get_FullName                   |
+// | ICoverageEntry           | 3    | get_Title (the name here); 4 get_Name (the |
+// |                          |      | identifier); 8 get_FullName                |
+// | IMapServiceConnection    |      | marker of an opened map service name       |
 // | ICoverageEntryState      | 12   | get_Usable                                 |
 // | ITileConnection          | 7    | get_LayerCount; 8 get_Layer                |
 // | ITileLayerEntry          | 3-4  | get_Identifier, get_Title                  |
@@ -50,6 +54,12 @@ struct IPropertySet;
 inline constexpr CLSID CLSID_WCSConnectionMaker = MakeGuid("{ED030E3A-BA11-4047-9B36-0FA11E513DCD}");
 inline constexpr CLSID CLSID_WMSConnectionMaker = MakeGuid("{F7C34345-87CE-4AB5-9CA8-2012D7241075}");
 inline constexpr CLSID CLSID_WMTSConnectionMaker = MakeGuid("{5DC87020-5300-4B06-B6FB-915CECF9D893}");
+// Map and tile service connection names made by class identifier: they
+// describe no file, and their connection properties (IWMSConnectionName,
+// IWMTSConnectionName slot 3) are all they hold; their name string is the
+// properties' "URL".
+inline constexpr CLSID CLSID_WMSConnectionName = MakeGuid("{98B0E997-F21D-4195-8E06-F9CD2AD97165}");
+inline constexpr CLSID CLSID_WMTSConnectionName = MakeGuid("{93B061BB-DB92-4E90-9927-48C031B33FE8}");
 inline constexpr CLSID CLSID_RasterServiceOpener = MakeGuid("{600C0168-7484-4741-81AB-8A716990EFDB}");
 
 // Each maker gives S_FALSE and no object for a file of another kind.
@@ -133,7 +143,8 @@ protected:
 struct ICoverageConnection : IWebConnectionName {
     static constexpr IID iid = MakeGuid("{E1A24FDE-E0CB-4C17-BDC0-B5520DF063CB}");
     VELTRAXIS_RESERVED_SLOT(CoverageConnection5)
-    VELTRAXIS_RESERVED_SLOT(CoverageConnection6)
+    // The connection file's properties: "Path", the file.
+    virtual HRESULT get_FileProperties(IPropertySet** properties) = 0;            // 6
     virtual HRESULT GetCoverages(LONG flags, ICoverageContainer** coverages) = 0; // 7
 
 protected:
@@ -143,7 +154,7 @@ protected:
 struct ICoverageName : IUnknown {
     static constexpr IID iid = MakeGuid("{CB717BF3-F1EC-4BEB-A6C8-EC80A11E9010}");
     VELTRAXIS_RESERVED_SLOT(CoverageName3)
-    VELTRAXIS_RESERVED_SLOT(CoverageName4)
+    virtual HRESULT get_CoverageName(BSTR* name) = 0; // 4
     // The name of the coverage service's connection.
     virtual HRESULT get_CoverageConnectionName(IName** name) = 0; // 5
 
@@ -153,8 +164,8 @@ protected:
 
 struct ICoverageEntry : IUnknown {
     static constexpr IID iid = MakeGuid("{3102151E-39CA-5A31-8A8E-7D9BC4F5EC6E}");
-    VELTRAXIS_RESERVED_SLOT(CoverageEntry3)
-    virtual HRESULT get_Name(BSTR* name) = 0; // 4
+    virtual HRESULT get_Title(BSTR* title) = 0; // 3
+    virtual HRESULT get_Name(BSTR* name) = 0;   // 4
     VELTRAXIS_RESERVED_SLOT(CoverageEntry5)
     VELTRAXIS_RESERVED_SLOT(CoverageEntry6)
     VELTRAXIS_RESERVED_SLOT(CoverageEntry7)
@@ -181,6 +192,9 @@ struct ICoverageEntryState : IUnknown {
 protected:
     ~ICoverageEntryState() = default;
 };
+
+// What a map service's connection name opens to; only asked for.
+VELTRAXIS_MARKER_INTERFACE(IMapServiceConnection, "{DE0E6EBF-8ABF-4700-B9F5-B097E14C0E51}")
 
 struct ITileLayerEntry : IUnknown {
     static constexpr IID iid = MakeGuid("{AC612B1A-E7C6-5214-BDB4-3816136C5410}");

@@ -9,7 +9,8 @@
 // The reader takes plain XML: a document type declaration, or an entity
 // beyond the five predefined ones, refuses the text. A connection writes
 // itself in the same form through IXMLSerialize, so the writer's text of a
-// connection reads back as that connection.
+// connection reads back as that connection. A "WorkspaceConnection"
+// element reads as a workspace connection (docmodel/WorkspaceConnection.h).
 #pragma once
 
 #include "com/InterfaceMacros.h"

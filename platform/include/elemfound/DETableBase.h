@@ -5,27 +5,22 @@
 // IDEDatasetType, IDETableType) that table data types list. IUnknown's
 // methods come from the class that derives from them, as with GPValue.
 //
-// The dataset face, IDEDataset4, is declared in DataElement.h and the table
-// element's face, IDEGdbTable7, in IDETable.h, each with its slots.
-// IMetadata, IGeodatabaseVersionSupportImpl and the three element type
-// faces are only asked for here.
+// The dataset face, IDEDataset4, is declared in DataElement.h, the table
+// element's face, IDEGdbTable7, in IDETable.h and the metadata face,
+// IMetadata, in DataElementInterfaces.h, each with its slots.
+// IGeodatabaseVersionSupportImpl and the three element type faces are only
+// asked for here.
 #pragma once
 
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/ElementBase.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/String.h"
 #include "storefound/IField.h"
-
-struct IMetadata : IUnknown {
-    static constexpr IID iid = MakeGuid("{5DE04A82-24E4-11D3-A641-0008C7D3AE50}");
-
-protected:
-    ~IMetadata() = default;
-};
 
 // The older identifiers of the dataset element family, answered by
 // IDEDataset4 (elemfound/DataElement.h).
@@ -92,7 +87,7 @@ HRESULT NewOutputDataElement(REFCLSID elementClass, BSTR catalogPath, BSTR name,
 // The element base: a value whose text is its catalog path, with a name.
 // Its own stream and XML parts are not written here: the classes that
 // derive from it keep what they persist.
-class DataElement : public GPValue, public IDataElement, public IDataElementImpl, public IMetadata {
+class DataElement : public GPValue, public IDataElement, public IDataElementImpl, public platform::MetadataPart {
 public:
     // IGPValue: the text is the catalog path; Empty clears name and path.
     HRESULT GetAsText(BSTR* text) override;

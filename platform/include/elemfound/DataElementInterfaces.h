@@ -6,6 +6,7 @@
 #include "com/unknown.h"
 
 struct IEnvelope;
+struct IPropertySet;
 struct ISpatialReference;
 
 // A data element of a dataset with a place on the earth.
@@ -36,6 +37,17 @@ struct IDEFile : IUnknown {
 
 protected:
     ~IDEFile() = default;
+};
+
+// The metadata of a data element, as a property set: slot 3 reads it (null
+// and S_FALSE while it has none), slot 4 sets it (null drops it).
+struct IMetadata : IUnknown {
+    static constexpr IID iid = MakeGuid("{5DE04A82-24E4-11D3-A641-0008C7D3AE50}");
+    virtual HRESULT get_Metadata(IPropertySet** metadata) = 0; // 3
+    virtual HRESULT put_Metadata(IPropertySet* metadata) = 0;  // 4
+
+protected:
+    ~IMetadata() = default;
 };
 
 // Tells a data element as one whose text names a map.

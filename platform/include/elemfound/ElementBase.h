@@ -17,7 +17,9 @@
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPValue.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
 
 #include <string>
@@ -167,6 +169,32 @@ protected:
 
     virtual std::wstring& ElementName() noexcept = 0;
     virtual std::wstring& ElementPath() noexcept = 0;
+};
+
+// An element's metadata face: the property set held as given, in memory
+// only (neither stored nor compared).
+class MetadataPart : public IMetadata {
+public:
+    HRESULT get_Metadata(IPropertySet** metadata) override
+    {
+        CLEAR_OUT_OR_RETURN(metadata);
+        if (!metadata_)
+            return S_FALSE;
+        return metadata_.copy_to(metadata);
+    }
+    HRESULT put_Metadata(IPropertySet* metadata) override
+    {
+        metadata_ = ComPtr<IPropertySet>(metadata);
+        return S_OK;
+    }
+
+protected:
+    ~MetadataPart() = default;
+
+    ComPtr<IPropertySet>& Metadata() noexcept { return metadata_; }
+
+private:
+    ComPtr<IPropertySet> metadata_;
 };
 
 } // namespace platform

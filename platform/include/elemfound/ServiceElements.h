@@ -43,6 +43,18 @@ protected:
     ~IDEService() = default;
 };
 
+// An element that names a service by its address (slot 5); none of the
+// platform's elements answers it, hosts' elements may.
+struct IDEServiceAddress : IUnknown {
+    static constexpr IID iid = MakeGuid("{668AFA47-33F8-4902-9737-72F01C5FC6C4}");
+    VELTRAXIS_RESERVED_SLOT(ServiceAddress3)
+    VELTRAXIS_RESERVED_SLOT(ServiceAddress4)
+    virtual HRESULT get_ServiceURL(BSTR* url) = 0;
+
+protected:
+    ~IDEServiceAddress() = default;
+};
+
 // What the raster services' own faces begin with: the two objects of the
 // service's raster information and its band count.
 struct IDEServiceRaster : IUnknown {

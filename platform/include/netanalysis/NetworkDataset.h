@@ -86,8 +86,8 @@ protected:
 };
 
 inline constexpr CLSID CLSID_DENetworkDataset = MakeGuid("{FF8808B7-E50C-45FE-84EA-1C061D7431F6}");
-// The project's name-based identifier.
-inline constexpr CLSID CLSID_DENetworkDatasetType = MakeGuid("{881E1837-99AA-595E-8959-1E7B4B8B8280}");
+// The data type of network dataset elements (dataset type code 19).
+inline constexpr CLSID CLSID_DENetworkDatasetType = MakeGuid("{4B24F738-C123-43E6-8DD9-CBF057F10AD0}");
 inline constexpr CLSID CLSID_TravelMode = MakeGuid("{BD9DE588-37B0-5F7A-9B55-5B2C56845A89}");
 inline constexpr CLSID CLSID_NetworkSourceConnector = MakeGuid("{7D01696C-1FC9-4F6D-9F75-16033A7A69A4}");
 inline constexpr CLSID CLSID_NetworkServiceCheck = MakeGuid("{3FA5A2BB-38E0-4446-934B-75E03E8C14A6}");

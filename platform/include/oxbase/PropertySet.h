@@ -14,8 +14,12 @@
 // cannot be saved in it.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 #include "com/variant.h"
+
+#include <string>
+#include <vector>
 
 inline constexpr CLSID CLSID_PropertySet = MakeGuid("{588E5A11-D09B-11D1-AA7C-00C04FA33A15}");
 
@@ -34,6 +38,20 @@ protected:
     ~IPropertySet() = default;
 };
 
+// The property set's face for setting named values: slot 7 does what
+// IPropertySet::SetProperty does.
+struct IPropertySetNamed : IUnknown {
+    static constexpr IID iid = MakeGuid("{613C41D5-3325-11D4-8141-00C04F686238}");
+    VELTRAXIS_RESERVED_SLOT(PropertySetNamed3)
+    VELTRAXIS_RESERVED_SLOT(PropertySetNamed4)
+    VELTRAXIS_RESERVED_SLOT(PropertySetNamed5)
+    VELTRAXIS_RESERVED_SLOT(PropertySetNamed6)
+    virtual HRESULT SetNamedValue(BSTR name, VARIANT value) = 0;
+
+protected:
+    ~IPropertySetNamed() = default;
+};
+
 // The property set's refresh face: slot 3 brings the set up to date with
 // what it stands for. A set of its own does not change: a no-op.
 struct IPropertySetRefresh : IUnknown {
@@ -49,3 +67,7 @@ protected:
 // property set of the platform's class (E_INVALIDARG otherwise); E_POINTER
 // for a null set.
 HRESULT CopyPropertySetItems(IPropertySet* from, IPropertySet* into);
+// The keys of a property set of the platform's class, in the items' order,
+// with their first spelling; E_INVALIDARG for another set, E_POINTER for
+// none.
+HRESULT GetPropertySetKeys(IPropertySet* set, std::vector<std::wstring>& keys);

@@ -5,6 +5,8 @@
 
 #include "com/unknown.h"
 
+#include <span>
+
 struct IFIDSet : IUnknown {
     static constexpr IID iid = MakeGuid("{D79BDAF1-CAA8-11D2-B2BE-0000F878229E}");
     // S_FALSE when the identifier is in the set already.
@@ -25,3 +27,11 @@ protected:
 // (type "FIDSet", the identifiers as one text "FIDs" of decimal numbers
 // separated by spaces).
 inline constexpr CLSID CLSID_FIDSet = MakeGuid("{D79BDAF0-CAA8-11D2-B2BE-0000F878229E}");
+
+namespace storefound {
+
+// A new identifier set holding the identifiers. E_POINTER for a null out
+// (set to null first).
+HRESULT NewFIDSet(std::span<const LONG> ids, IFIDSet** set);
+
+} // namespace storefound

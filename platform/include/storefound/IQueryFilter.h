@@ -8,6 +8,7 @@
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
 
+struct IFIDSet;
 struct IGeometry;
 struct ISpatialReference;
 
@@ -50,4 +51,19 @@ struct ISpatialFilter : IUnknown {
 
 protected:
     ~ISpatialFilter() = default;
+};
+
+// The query filter's identifier part: a search gives only the rows whose
+// object identifiers the set holds (an empty set: none); a null set lifts
+// the restriction. The filter keeps the identifiers the set held when it
+// was given, not the set; they do not travel in the persisted forms, and a
+// copy holds the same identifiers.
+struct IFIDQueryFilter : IUnknown {
+    static constexpr IID iid = MakeGuid("{4430BBBE-47B7-11D4-9F52-00C04F79927C}");
+    // A new set of the identifiers, or null and S_FALSE without a restriction.
+    virtual HRESULT get_FIDSet(IFIDSet** ids) = 0;
+    virtual HRESULT putref_FIDSet(IFIDSet* ids) = 0;
+
+protected:
+    ~IFIDQueryFilter() = default;
 };

@@ -10,6 +10,8 @@
 struct IField;
 
 VELTRAXIS_MARKER_INTERFACE(IGPRasterLayerType, "{B2297CCA-6E6D-4C7B-B20B-53F457FB85AC}")
+// The data type of raster data of any kind; only asked for.
+VELTRAXIS_MARKER_INTERFACE(IGPRasterKindType, "{4CE720E4-8F20-4F20-97E8-88F73539C4DC}")
 
 struct IGPRasterLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{8BC8E8A5-7A92-49B1-94C7-27071607F544}");

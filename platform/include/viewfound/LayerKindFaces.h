@@ -45,7 +45,37 @@ struct IStringArray;
 
 // Faces of the layer object.
 VELTRAXIS_MARKER_INTERFACE(ICIMTinLayer, "{B2BBCA26-0B8A-49BB-8D29-BC81026170CD}")
-VELTRAXIS_MARKER_INTERFACE(ICIMTerrainLayer, "{39018F98-F947-4683-8892-CE2118EECC4A}")
+// A terrain layer: the terrain it draws (null when it has none); the
+// terrain's eighth operation gives the feature dataset that holds it, whose
+// first names it.
+struct ITerrainParent : IUnknown {
+    static constexpr IID iid = MakeGuid("{13537F51-223A-4686-9880-64EDE75A8462}");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+
+protected:
+    ~ITerrainParent() = default;
+};
+struct ITerrainSource : IUnknown {
+    static constexpr IID iid = MakeGuid("{D9ADA0A0-5C51-473C-B1D6-3DAE1A0CD086}");
+    VELTRAXIS_RESERVED_SLOT(TerrainSource3)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource4)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource5)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource6)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource7)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource8)
+    VELTRAXIS_RESERVED_SLOT(TerrainSource9)
+    virtual HRESULT get_FeatureDataset(ITerrainParent** parent) = 0;
+
+protected:
+    ~ITerrainSource() = default;
+};
+struct ICIMTerrainLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{39018F98-F947-4683-8892-CE2118EECC4A}");
+    virtual HRESULT get_Terrain(ITerrainSource** terrain) = 0;
+
+protected:
+    ~ICIMTerrainLayer() = default;
+};
 VELTRAXIS_MARKER_INTERFACE(ICIMTopologyLayer, "{FFEBC1E5-AE7B-482E-87EB-736F640C6A62}")
 VELTRAXIS_MARKER_INTERFACE(ICIMRasterCatalogLayer, "{AE23CD3A-0FAB-4F12-A71D-66198863F744}")
 VELTRAXIS_MARKER_INTERFACE(ICIM3DTilesLayer, "{E6AACF00-A002-4DBB-9040-826E8284074D}")

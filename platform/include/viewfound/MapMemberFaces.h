@@ -33,3 +33,13 @@ struct ICIMFeatureLayer : IUnknown {
 protected:
     ~ICIMFeatureLayer() = default;
 };
+
+// A map member's definition query: the where clause its rows are read
+// with (empty: every row).
+struct IMemberQueryDefinition : IUnknown {
+    static constexpr IID iid = MakeGuid("{6D89A793-0DB6-42D7-AE08-298C81B84001}");
+    virtual HRESULT get_WhereClause(BSTR* clause) = 0;
+
+protected:
+    ~IMemberQueryDefinition() = default;
+};

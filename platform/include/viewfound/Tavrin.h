@@ -11,6 +11,7 @@
 
 struct IDataset;
 struct ICIMDataConnection;
+struct ICIMWorkspaceConnection;
 struct ICIMDefinition;
 struct ICIMDisplayTableDefinition;
 struct IField;
@@ -98,6 +99,19 @@ HRESULT GetWorkspaceFactoryTypeFromDataConnection(ICIMDataConnection* connection
 // path when it has none), else a standard data connection's; E_FAIL for a
 // connection that is neither.
 HRESULT GetWorkspaceConnectionFromDataConnection(ICIMDataConnection* connection, BSTR* text);
+
+// The factory kind code of a kind text of GetWorkspaceFactoryTypeFromDataConnection
+// (compared ignoring case); -1 for any other text.
+LONG StringTokavoCIMWorkspaceFactory(const wchar_t* text);
+// The workspace a document-model workspace connection names, opened by the
+// geodatabase core's factory of its kind ("FileGDB", "Raster" or "Sql")
+// from a local path: its connection text's "DATABASE" value, else the
+// whole text when it holds no "KEY=value" pair. E_POINTER for a null out
+// (set to null first) or connection; E_INVALIDARG for another kind or a
+// path that is empty, relative, an address or a GDAL virtual path; the
+// file-not-found status for a path that names no file or folder (a device
+// or pipe is never opened); else the opening's status.
+HRESULT GetWorkspaceFromWorkspaceConn(ICIMWorkspaceConnection* connection, IWorkspace** workspace);
 
 } // namespace Tavrin
 

@@ -1,0 +1,151 @@
+// Copies of the platform's file and folder elements and of its element
+// objects, taken into used elements both ways: the path, the name given,
+// the retrieval marks and a copy of the metadata arrive, and nothing of the
+// used element stays; stored forms read into used elements drop what lives
+// only in memory.
+#include "TestStreams.h"
+
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/Clone.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+ComPtr<IDataElement> NewElement(REFCLSID clsid)
+{
+    ComPtr<IDataElement> element;
+    EXPECT_EQ(S_OK, OxCreateInstance(clsid, element));
+    return element;
+}
+
+ComPtr<IPropertySet> MetadataTitled(const wchar_t* title)
+{
+    ComPtr<IPropertySet> metadata;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_PropertySet, metadata));
+    metadata->SetProperty(BString(L"title").get(), Variant::FromString(title).get());
+    return metadata;
+}
+
+// The element's state as one text: name, path, marks, metadata title.
+std::wstring StateOf(IDataElement* element)
+{
+    BString name, path;
+    element->get_Name(name.put());
+    element->get_CatalogPath(path.put());
+    VARIANT_BOOL expanded = VARIANT_FALSE, metadata = VARIANT_FALSE, full = VARIANT_FALSE;
+    element->get_ChildrenExpanded(&expanded);
+    element->get_MetadataRetrieved(&metadata);
+    element->get_FullPropsRetrieved(&full);
+    std::wstring title = L"-";
+    ComPtr<IPropertySet> properties;
+    if (QueryAs<IMetadata>(element)->get_Metadata(properties.put()) == S_OK) {
+        Variant value;
+        properties->GetProperty(BString(L"title").get(), value.put());
+        title = BstrView(value.get().bstrVal);
+    }
+    return name.str() + L"|" + path.str() + L"|" + (expanded ? L"E" : L"e") + (metadata ? L"M" : L"m") +
+           (full ? L"F" : L"f") + L"|" + title;
+}
+
+// An element with every in-memory part set.
+ComPtr<IDataElement> Used(REFCLSID clsid, const wchar_t* path, const wchar_t* name, const wchar_t* title)
+{
+    auto element = NewElement(clsid);
+    element->put_CatalogPath(BString(path).get());
+    if (name)
+        element->put_Name(BString(name).get());
+    element->put_ChildrenExpanded(VARIANT_TRUE);
+    element->put_MetadataRetrieved(VARIANT_TRUE);
+    element->put_FullPropsRetrieved(VARIANT_TRUE);
+    ComPtr<IArray> children;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, children));
+    children->Add(NewElement(CLSID_DEFile).get());
+    element->putref_Children(children.get());
+    QueryAs<IMetadata>(element.get())->put_Metadata(MetadataTitled(title).get());
+    return element;
+}
+
+class ElementCopies : public ::testing::TestWithParam<CLSID> {};
+
+TEST_P(ElementCopies, AssignTakesEverythingIntoUsedElementsBothWays)
+{
+    const auto plain = NewElement(GetParam());
+    plain->put_CatalogPath(BString(L"C:\\d\\plain.txt").get());
+    const auto rich = Used(GetParam(), L"C:\\d\\rich.txt", L"Given", L"Rich");
+
+    // The plain element into the rich one leaves nothing of the rich one.
+    const auto intoRich = Used(GetParam(), L"C:\\d\\rich.txt", L"Given", L"Rich");
+    ASSERT_EQ(S_OK, QueryAs<IClone>(intoRich.get())->Assign(QueryAs<IClone>(plain.get()).get()));
+    EXPECT_EQ(StateOf(plain.get()), StateOf(intoRich.get()));
+    EXPECT_EQ(L"plain.txt|C:\\d\\plain.txt|emf|-", StateOf(intoRich.get()));
+
+    // The rich one into a used plain one brings its name, marks and metadata.
+    const auto intoPlain = Used(GetParam(), L"C:\\d\\other.txt", nullptr, L"Other");
+    ASSERT_EQ(S_OK, QueryAs<IClone>(intoPlain.get())->Assign(QueryAs<IClone>(rich.get()).get()));
+    EXPECT_EQ(L"Given|C:\\d\\rich.txt|EMF|Rich", StateOf(intoPlain.get()));
+
+    // The metadata is a copy: changing the source's leaves the copy's.
+    ComPtr<IPropertySet> source;
+    ASSERT_EQ(S_OK, QueryAs<IMetadata>(rich.get())->get_Metadata(source.put()));
+    source->SetProperty(BString(L"title").get(), Variant::FromString(L"Changed").get());
+    EXPECT_EQ(L"Given|C:\\d\\rich.txt|EMF|Rich", StateOf(intoPlain.get()));
+
+    ComPtr<IPropertySet> none;
+    EXPECT_EQ(S_OK, QueryAs<IMetadata>(rich.get())->put_Metadata(nullptr));
+    EXPECT_EQ(S_FALSE, QueryAs<IMetadata>(rich.get())->get_Metadata(none.put()));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(E_POINTER, QueryAs<IMetadata>(rich.get())->get_Metadata(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFamily, ElementCopies,
+                         ::testing::Values(CLSID_DEFile, CLSID_DETextFile, CLSID_DEFolder));
+
+TEST(ElementCopies, StoredFormsReadIntoAUsedFileElementDropWhatLivesInMemory)
+{
+    const auto stored = NewElement(CLSID_DETextFile);
+    stored->put_CatalogPath(BString(L"C:\\d\\n.txt").get());
+    teststreams::Bytes bytes;
+    {
+        ComPtr<IStream> stream = teststreams::NewStream();
+        ASSERT_EQ(S_OK, QueryAs<IPersistStream>(stored.get())->Save(stream.get(), TRUE));
+        bytes = teststreams::AllBytes(stream.get());
+    }
+    const auto used = Used(CLSID_DETextFile, L"C:\\d\\old.txt", L"Old", L"Old");
+    ComPtr<IStream> stream = teststreams::StreamOn(bytes);
+    ASSERT_EQ(S_OK, QueryAs<IPersistStream>(used.get())->Load(stream.get()));
+    EXPECT_EQ(L"n.txt|C:\\d\\n.txt|emf|-", StateOf(used.get()));
+    ComPtr<IArray> children;
+    used->get_Children(children.put());
+    EXPECT_FALSE(children);
+}
+
+TEST(ElementCopies, ElementObjectsCopyTheirMetadataAndDropAnOldOne)
+{
+    const auto table = Used(CLSID_DETable, L"C:\\d\\x.gdb\\t", nullptr, L"Table");
+    const auto copy = QueryAs<IClone>(table.get());
+    ComPtr<IClone> cloned;
+    ASSERT_EQ(S_OK, copy->Clone(cloned.put()));
+    const auto clonedElement = QueryAs<IDataElement>(cloned.get());
+    EXPECT_EQ(StateOf(table.get()), StateOf(clonedElement.get()));
+    ComPtr<IPropertySet> original, copied;
+    QueryAs<IMetadata>(table.get())->get_Metadata(original.put());
+    QueryAs<IMetadata>(clonedElement.get())->get_Metadata(copied.put());
+    EXPECT_NE(original.get(), copied.get());
+
+    const auto bare = NewElement(CLSID_DETable);
+    bare->put_CatalogPath(BString(L"C:\\d\\x.gdb\\u").get());
+    ASSERT_EQ(S_OK, cloned->Assign(QueryAs<IClone>(bare.get()).get()));
+    EXPECT_EQ(StateOf(bare.get()), StateOf(clonedElement.get()));
+    EXPECT_EQ(L"-", StateOf(clonedElement.get()).substr(StateOf(clonedElement.get()).rfind(L'|') + 1));
+}
+
+} // namespace
