@@ -268,6 +268,11 @@ public:
     // for without the names search; S_OK and none for any other text.
     HRESULT NamesOfConnectionText(std::wstring_view path, IArray** names);
 
+    // Whether a catalog path names existing data, and a project file's map
+    // members (PathExistence.cpp).
+    HRESULT CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists) override;
+    HRESULT GetProjectMapMembers(BSTR projectPath, IArray** members, IArray** definitions) override;
+
     // Catalog paths of name objects (NameCatalogPaths.cpp).
     HRESULT GetCatalogPathFromName(IUnknown* name, BSTR* path) override;
     HRESULT GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path);

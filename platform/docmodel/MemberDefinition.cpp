@@ -91,7 +91,7 @@ private:
 class CIMMemberDefinition final
     : public platform::PlatformObject<ICIMDefinition, ICIMSourcedDefinition, ICIMObject, ICIMGroupLayerDefinition,
                                       ICIMStandaloneTableDefinition, ICIMStandaloneTableContainer,
-                                      ICIMDisplayTableDefinition, IClone> {
+                                      ICIMDisplayTableDefinition, ICIMMemberList, IClone> {
 public:
     CIMMemberDefinition(CIMMemberKind kind, std::wstring name, std::wstring path, ComPtr<CIMDataSource> source)
         : kind_(kind), name_(std::move(name)), path_(std::move(path)), source_(std::move(source))
@@ -129,6 +129,14 @@ public:
     HRESULT get_Layers(IStringArray** paths) override { return ListToArray(layers_, paths); }
     HRESULT put_Layers(IStringArray* paths) override { return ArrayToList(paths, layers_); }
     HRESULT get_StandaloneTables(IStringArray** paths) override { return ListToArray(tables_, paths); }
+    HRESULT get_MemberURIs(IStringArray** paths) override
+    {
+        return kavo::Boundary([&] {
+            PathList held = layers_;
+            held.insert(held.end(), tables_.begin(), tables_.end());
+            return ListToArray(held, paths);
+        });
+    }
     HRESULT put_StandaloneTables(IStringArray* paths) override { return ArrayToList(paths, tables_); }
 
     HRESULT get_FieldDescriptions(IArray** descriptions) override { return descriptions_.copy_to(descriptions); }

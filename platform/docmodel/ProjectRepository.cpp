@@ -358,8 +358,9 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
     return ReadProjectText(text, items);
 }
 
-// A map of the project: its name and path, and its top-level members.
-class ProjectMapDefinition final : public platform::PlatformObject<ICIMDefinition, ICIMMapContents> {
+// A map or layout of the project: its name and path, and its top-level
+// members (none for a layout).
+class ProjectMapDefinition final : public platform::PlatformObject<ICIMDefinition, ICIMMapContents, ICIMMemberList> {
 public:
     ProjectMapDefinition(std::wstring name, std::wstring path, std::vector<std::wstring> members)
         : name_(std::move(name)), path_(std::move(path)), members_(std::move(members))
@@ -398,6 +399,9 @@ struct ProjectContents {
     };
     std::vector<Stored> maps;
     std::vector<Stored> members;
+    // The members directly in a map, and the layouts.
+    std::vector<Stored> topMembers;
+    std::vector<Stored> layouts;
 
     const Stored* Find(std::wstring_view path) const noexcept
     {
@@ -451,6 +455,12 @@ HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
 {
     for (const auto& item : items) {
         const ItemFields& fields = static_cast<CIMProjectItem*>(item.get())->fields();
+        if (fields.kind == kCIMItemKindLayout) {
+            auto layout = ComPtr<ICIMDefinition>::attach(
+                new ProjectMapDefinition(fields.name, fields.path, std::vector<std::wstring>()));
+            contents.layouts.push_back({fields.path, QueryAs<IUnknown>(layout.get()), nullptr});
+            continue;
+        }
         if (fields.kind != kCIMItemKindMap)
             continue;
         ComPtr<IArray> members;
@@ -462,6 +472,9 @@ HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
             RETURN_IF_FAILED(BuildMember(spec, fields.path, counter, contents, members.get(), &top));
         for (const auto& spec : fields.tables)
             RETURN_IF_FAILED(BuildMember(spec, fields.path, counter, contents, members.get(), &top));
+        for (const std::wstring& path : top)
+            if (const auto* stored = contents.Find(path))
+                contents.topMembers.push_back(*stored);
         auto definition = ComPtr<ICIMDefinition>::attach(new ProjectMapDefinition(fields.name, fields.path, top));
         ComPtr<IUnknown> live;
         RETURN_IF_FAILED(
@@ -471,19 +484,21 @@ HRESULT BuildContents(const ItemList& items, ProjectContents& contents)
     return S_OK;
 }
 
-// Hands out the definitions or live objects of the project's maps.
+// Hands out the definitions or live objects of the project's maps, of the
+// members directly in them, or of its layouts.
 class StoredEnumerator final : public platform::PlatformObject<IEnumCIMObject> {
 public:
-    StoredEnumerator(std::shared_ptr<const ProjectContents> contents, bool live)
-        : contents_(std::move(contents)), live_(live)
+    StoredEnumerator(std::shared_ptr<const ProjectContents> contents, const std::vector<ProjectContents::Stored>& list,
+                     bool live)
+        : contents_(std::move(contents)), list_(list), live_(live)
     {
     }
     HRESULT Next(IUnknown** object) override
     {
         CLEAR_OUT_OR_RETURN(object);
-        if (next_ >= contents_->maps.size())
+        if (next_ >= list_.size())
             return S_FALSE;
-        const auto& stored = contents_->maps[next_++];
+        const auto& stored = list_[next_++];
         return (live_ ? stored.live : stored.definition).copy_to(object);
     }
     HRESULT Reset() override
@@ -495,6 +510,8 @@ public:
 private:
     ~StoredEnumerator() override = default;
     std::shared_ptr<const ProjectContents> contents_;
+    // A list of contents_, which the enumerator keeps alive.
+    const std::vector<ProjectContents::Stored>& list_;
     bool live_;
     std::size_t next_ = 0;
 };
@@ -538,7 +555,8 @@ public:
         });
     }
 
-    // The maps (kind 26) and their members.
+    // The maps (kind 26), the members directly in them (27) and the
+    // layouts (31).
     HRESULT GetDefinitionsOfKind(LONG kind, IEnumCIMObject** definitions) override
     {
         return Enumerate(kind, false, definitions);
@@ -604,9 +622,14 @@ private:
     HRESULT Enumerate(LONG kind, bool live, IEnumCIMObject** out)
     {
         CLEAR_OUT_OR_RETURN(out);
-        RETURN_HR_IF(S_FALSE, kind != kCIMItemKindMap);
+        const std::vector<ProjectContents::Stored>* list = kind == kCIMItemKindMap          ? &contents_->maps
+                                                           : kind == kCIMItemKindMapMember  ? &contents_->topMembers
+                                                           : kind == kCIMItemKindLayout     ? &contents_->layouts
+                                                                                            : nullptr;
+        // Layouts have no live objects here.
+        RETURN_HR_IF(S_FALSE, !list || (live && list == &contents_->layouts));
         return kavo::Boundary([&] {
-            *out = new StoredEnumerator(contents_, live);
+            *out = new StoredEnumerator(contents_, *list, live);
             return S_OK;
         });
     }

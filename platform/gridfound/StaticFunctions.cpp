@@ -16,15 +16,15 @@ namespace {
 
 std::wstring_view TextOf(const wchar_t* path) { return path ? std::wstring_view(path) : std::wstring_view(); }
 
-// Whether GDAL's netCDF driver takes the local regular file at the path;
+// Whether the GDAL driver takes the local regular file at the path;
 // nothing but a readable file is shown to GDAL.
-bool NetCDFDriverIdentifies(std::wstring_view path)
+bool DriverIdentifies(std::wstring_view path, const char* driver)
 {
     std::string utf8;
     if (FAILED(storefound::LocalPath(path, utf8)) || FAILED(storefound::CheckEntry(utf8, false)))
         return false;
     storefound::EnsureGdal();
-    const char* const drivers[] = {"netCDF", nullptr};
+    const char* const drivers[] = {driver, nullptr};
     const bool identified = GDALIdentifyDriverEx(utf8.c_str(), GDAL_OF_RASTER, drivers, nullptr) != nullptr;
     storefound::ClearGdalError();
     return identified;
@@ -47,7 +47,15 @@ int IsNetCDF(const wchar_t* path)
     for (const std::wstring_view extension : {L".nc", L".nc4", L".cdf"})
         if (kavo::EndsWithNoCase(text, extension))
             return 1;
-    return NetCDFDriverIdentifies(text) ? 1 : 0;
+    return DriverIdentifies(text, "netCDF") ? 1 : 0;
+}
+
+int IsNITFDataset(const wchar_t* path, IUnknown*, IUnknown*)
+{
+    const std::wstring_view text = TextOf(path);
+    if (text.empty() || IsWebAddress(text))
+        return 0;
+    return DriverIdentifies(text, "NITF") ? 1 : 0;
 }
 
 bool IsCRF(const wchar_t* path)

@@ -105,6 +105,9 @@ public:
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
+        // The list of what the member holds is its definition's.
+        if (ppv && riid == ICIMMemberList::iid && definition_)
+            return definition_->QueryInterface(riid, ppv);
         return PlatformObject::QueryInterface(riid, ppv);
     }
 

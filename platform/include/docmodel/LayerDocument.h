@@ -109,6 +109,16 @@ protected:
     ~ICIMMapContents() = default;
 };
 
+// The document-model paths of what a map or a map member holds, in order
+// (a member's layers, then its tables).
+struct ICIMMemberList : IUnknown {
+    static constexpr IID iid = MakeGuid("{AD8304B8-0B97-4C24-A623-AF574142FCD1}");
+    virtual HRESULT get_MemberURIs(IStringArray** paths) = 0;
+
+protected:
+    ~ICIMMemberList() = default;
+};
+
 // The data of a binary reference: the text the document holds.
 struct ICIMBinaryData : IUnknown {
     static constexpr IID iid = MakeGuid("{10C94FEE-744E-40EF-9E20-5D5D7F2E2522}");

@@ -27,6 +27,8 @@ inline constexpr CLSID CLSID_CIMRepository = MakeGuid("{16CBC455-B56B-4307-A90B-
 
 // The kinds of project items the repository lists.
 inline constexpr LONG kCIMItemKindMap = 26;
+// The definitions of the members directly in the project's maps.
+inline constexpr LONG kCIMItemKindMapMember = 27;
 inline constexpr LONG kCIMItemKindLayout = 31;
 inline constexpr LONG kCIMItemKindReport = 40;
 

@@ -23,6 +23,9 @@ namespace RasterUtil {
 // 1 for a NetCDF file: by its extension (".nc", ".nc4", ".cdf"), or a
 // local file that GDAL's netCDF driver identifies; else 0.
 int IsNetCDF(const wchar_t* path);
+// 1 for a local file that GDAL's NITF driver identifies, else 0; the two
+// objects (a context and a result) are not used here.
+int IsNITFDataset(const wchar_t* path, IUnknown* context, IUnknown* result);
 // A cloud raster format folder or file: the extension ".crf".
 bool IsCRF(const wchar_t* path);
 // A path into cloud storage: a cloud storage connection file (".acs")
