@@ -6,6 +6,7 @@
 #include "com/casefold.h"
 #include "com/com_ptr.h"
 #include "com/errors.h"
+#include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "storefound/IField.h"
 #include "storefound/INames.h"
@@ -58,27 +59,33 @@ constexpr Kind kKinds[] = {
 // folder and its name. Any other folder is a workspace of shapefiles.
 bool Classify(const std::wstring& path, const Kind*& kind, std::wstring& workspace, std::wstring& table)
 {
-    const std::filesystem::path whole(path);
+    // The parts are split as UTF-8 bytes: a wide path with letters beyond
+    // ASCII does not convert to a file system path in the C locale.
+    std::string bytes;
+    if (!Utf8FromWide(path, bytes))
+        return false;
+    const std::filesystem::path whole(bytes);
     std::filesystem::path prefix;
+    std::error_code error;
     for (auto part = whole.begin(); part != whole.end(); ++part) {
         prefix /= *part;
         for (const Kind& candidate : kKinds) {
-            if (!kavo::EqualsNoCase(part->extension().wstring(), candidate.extension))
+            if (!kavo::EqualsNoCase(WideFromUtf8(part->extension().string()), candidate.extension))
                 continue;
             kind = &candidate;
             if (candidate.container) {
-                workspace = prefix.wstring();
-                table = std::filesystem::relative(whole, prefix).wstring();
-                if (table == L".")
-                    table.clear();
+                workspace = WideFromUtf8(prefix.string());
+                const std::filesystem::path rest = std::filesystem::relative(whole, prefix, error);
+                if (error)
+                    return false;
+                table = rest == "." ? std::wstring() : WideFromUtf8(rest.string());
             } else {
-                workspace = whole.parent_path().empty() ? L"." : whole.parent_path().wstring();
-                table = whole.filename().wstring();
+                workspace = whole.parent_path().empty() ? L"." : WideFromUtf8(whole.parent_path().string());
+                table = WideFromUtf8(whole.filename().string());
             }
             return true;
         }
     }
-    std::error_code error;
     if (!std::filesystem::is_directory(whole, error))
         return false;
     kind = &kFolder;

@@ -4,7 +4,6 @@
 #include "com/utf8.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace host {
 namespace {
@@ -107,12 +106,8 @@ bool ReadTextSource(const std::string& path, std::string& bytes, std::string& pr
 
 bool WideOfWord(std::string_view word, std::wstring& text)
 {
-    try {
-        text = std::filesystem::path(std::string(word)).wstring();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    // Command-line words are UTF-8 bytes, whatever the locale says.
+    return WideFromUtf8(word, text);
 }
 
 } // namespace host

@@ -31,8 +31,8 @@ bool ReadTextSource(const std::string& path, std::string& bytes, std::string& pr
 // of the platform's file reader.
 std::string FileProblem(HRESULT hr);
 
-// The word of the command line as wide text, converted the way paths are;
-// false when it is no valid text in the locale.
+// The word of the command line (UTF-8) as wide text; false when it is no
+// valid UTF-8.
 bool WideOfWord(std::string_view word, std::wstring& text);
 
 // Reads the whole word as a number of the type: false for a word that is

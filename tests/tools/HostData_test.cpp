@@ -68,6 +68,18 @@ TEST_F(HostDataTest, EveryCommandReadsAPathByOneRule)
     EXPECT_NE(std::string::npos, run.output.find("table: wells.shp\n")) << run.output;
 }
 
+// Paths with letters beyond ASCII open like any other (the host ran in the
+// C locale, where such a wide path did not convert).
+TEST_F(HostDataTest, PathsWithLettersBeyondAsciiOpen)
+{
+    const std::vector<kavo::testing::LayerSpec> towns = {
+        {"st\u00e4dte", wkbPoint, {{"name", OFTString}}, {"POINT (1 2)"}}};
+    WriteLayers("GPKG", Path("orte \u00e4\u00f6.gpkg"), towns);
+    const HostRun run = Host("", {"table", Path("orte \u00e4\u00f6.gpkg") + "/st\u00e4dte"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("table: st\u00e4dte\n")) << run.output;
+}
+
 // A layer type makes its layer of the feature class the path names.
 TEST_F(HostDataTest, ALayerOfAPathHoldsItsFeatureClass)
 {
