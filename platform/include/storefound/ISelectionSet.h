@@ -10,7 +10,7 @@ struct IQueryFilter;
 struct ITable;
 
 struct ISelectionSet : IUnknown {
-    static constexpr IID iid = MakeGuid("{BB91156C-2BD0-5759-959A-4029509D6A40}");
+    static constexpr IID iid = MakeGuid("{F7AD47D1-D55E-11D1-8882-0000F877762D}");
     // The selected rows the filter selects (all of them without one); a
     // feature class's cursor also answers IFeatureCursor.
     virtual HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) = 0;
