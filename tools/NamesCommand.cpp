@@ -1,8 +1,9 @@
 #include "NamesCommand.h"
 
+#include "PathTypeArguments.h"
+
 #include "com/utf8.h"
 #include "elemfound/GPDataType.h"
-#include "elemfound/IGPDataTypeFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FileName.h"
@@ -64,34 +65,13 @@ void PrintNamesUsage(std::FILE* err)
 
 int RunNames(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {
-    std::wstring text, typeName;
-    const bool typed = args.size() == 3 && args[1] == "--type";
-    if ((args.size() != 1 && !typed) || !WideFromUtf8(args[0], text) || (typed && !WideFromUtf8(args[2], typeName))) {
-        std::fputs("error: names takes one path of valid text and, after --type, a data type's name\n", err);
-        return 2;
-    }
-    if (FAILED(StorefoundRegisterClasses())) {
-        std::fputs("error: the workspace factories cannot be registered\n", err);
-        return 1;
-    }
-    ComPtr<IDEUtilitiesImpl> utilities;
-    if (FAILED(OxCreateInstance(CLSID_DEUtilities, utilities)) || !utilities) {
-        std::fputs("error: the data element utilities cannot be had\n", err);
-        return 1;
-    }
-    ComPtr<IGPDataType> type;
-    if (typed) {
-        ComPtr<IGPDataTypeFactory> types;
-        if (FAILED(OxCreateInstance(CLSID_GPDataTypeFactory, types)) || !types ||
-            FAILED(types->GetDataType(BString(typeName).get(), type.put())) || !type) {
-            std::fprintf(err, "error: no data type is named '%s'\n", Utf8FromWide(typeName).c_str());
-            return 1;
-        }
-    }
-    BString path(text);
+    PathTypeArguments read;
+    if (const int code = ReadPathTypeArguments("names", args, err, read))
+        return code;
+    BString path(read.path);
     ComPtr<IName> workspace, named;
-    const HRESULT workspaceStatus = utilities->GetWorkspaceName(path.get(), workspace.put());
-    const HRESULT namedStatus = utilities->GetNameFromPathForType(path.get(), nullptr, type.get(), named.put());
+    const HRESULT workspaceStatus = read.utilities->GetWorkspaceName(path.get(), workspace.put());
+    const HRESULT namedStatus = read.utilities->GetNameFromPathForType(path.get(), nullptr, read.type.get(), named.put());
     PrintName("workspace", workspaceStatus, workspace.get(), out);
     PrintName("name", namedStatus, named.get(), out);
     return 0;
