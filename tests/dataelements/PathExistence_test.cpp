@@ -2,10 +2,10 @@
 // file with two maps and a group, and a cloud storage connection file over
 // a folder; and the map members of that project.
 #include "dataelements/DEUtilitiesFixture.h"
+#include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
 
-#include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
 #include "elemfound/GPDataType.h"
@@ -24,26 +24,6 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
-
-// A data type that only gives its name.
-class NamedType final : public platform::PlatformObject<IGPDataType> {
-public:
-    explicit NamedType(std::wstring name) : name_(std::move(name)) {}
-    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
-    HRESULT get_DisplayName(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_ControlCLSID(IUID**) override { return E_NOTIMPL; }
-    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
-    HRESULT get_HelpFile(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_HelpContext(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_MetadataFile(BSTR*) override { return E_NOTIMPL; }
-    HRESULT CreateValue(BSTR, IGPValue**) override { return E_NOTIMPL; }
-    HRESULT ValidateDataType(IGPDataType*, IGPMessage**) override { return E_NOTIMPL; }
-    HRESULT ValidateValue(IGPValue*, IGPDomain*, IGPMessage**) override { return E_NOTIMPL; }
-
-private:
-    ~NamedType() override = default;
-    std::wstring name_;
-};
 
 constexpr char kProject[] = R"({"maps": [
   {"name": "Town", "path": "CIMPATH=map/town.json", "layers": [
@@ -84,7 +64,7 @@ protected:
     {
         ComPtr<IGPDataType> named;
         if (type)
-            named = ComPtr<IGPDataType>::attach(new NamedType(type));
+            named = TypeNamed(type);
         VARIANT_BOOL exists = 7;
         const HRESULT status = impl_->CatalogPathExists(BString(path).get(), named.get(), &exists);
         return {status, exists};

@@ -270,15 +270,22 @@ std::vector<ComPtr<IUnknown>> Unknowns(std::initializer_list<ComPtr<IGPValue>> v
     return unknowns;
 }
 
-// A data type that has a display name and nothing else.
+// A data type that has a name or a display name (an empty one answers
+// E_NOTIMPL) and nothing else.
 class NamedTypeDouble final : public Unknown, public IGPDataType {
     KAVO_INTERFACES(NamedTypeDouble, IGPDataType)
 
 public:
-    explicit NamedTypeDouble(std::wstring name) : Unknown(nullptr), name_(std::move(name)) {}
+    NamedTypeDouble(std::wstring name, std::wstring displayName)
+        : Unknown(nullptr), name_(std::move(name)), displayName_(std::move(displayName))
+    {
+    }
 
-    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_DisplayName(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Name(BSTR* name) override { return name_.empty() ? E_NOTIMPL : CopyToBstr(name_, name); }
+    HRESULT get_DisplayName(BSTR* name) override
+    {
+        return displayName_.empty() ? E_NOTIMPL : CopyToBstr(displayName_, name);
+    }
     HRESULT get_ControlCLSID(IUID**) override { return E_NOTIMPL; }
     HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
     HRESULT get_HelpFile(BSTR*) override { return E_NOTIMPL; }
@@ -291,6 +298,7 @@ public:
 private:
     ~NamedTypeDouble() override = default;
     std::wstring name_;
+    std::wstring displayName_;
 };
 
 // A data type that answers marker interfaces besides its own.
@@ -341,8 +349,13 @@ private:
 IClassFactory* DataTypeNamed(const wchar_t* displayName)
 {
     return ScopedClass::Making([name = std::wstring(displayName)] {
-        return ComPtr<IGPDataType>::attach(new NamedTypeDouble(name));
+        return ComPtr<IGPDataType>::attach(new NamedTypeDouble(L"", name));
     });
+}
+
+ComPtr<IGPDataType> TypeNamed(const std::wstring& name)
+{
+    return ComPtr<IGPDataType>::attach(new NamedTypeDouble(name, L""));
 }
 
 ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers)

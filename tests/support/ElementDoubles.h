@@ -102,4 +102,7 @@ ComPtr<IGPDataType> TypeAnswering(std::vector<IID> markers);
 // a ScopedClass).
 IClassFactory* DataTypeNamed(const wchar_t* displayName);
 
+// A data type whose name is the text, with nothing else.
+ComPtr<IGPDataType> TypeNamed(const std::wstring& name);
+
 } // namespace kavo::testing
