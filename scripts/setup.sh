@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgdal-dev libproj-dev proj-data libsodium-dev libboost-json1.81-dev
     libcurl4-openssl-dev openssl libssl-dev
+    libarchive-dev libgsf-1-dev
     python3
 )
 
