@@ -14,7 +14,6 @@
 #include <ogr_srs_api.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace kavo::testing {
 namespace {

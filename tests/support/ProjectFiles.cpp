@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <fstream>
-#include <random>
 
 namespace kavo::testing {
 

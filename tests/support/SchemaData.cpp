@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <utility>
 #include <vector>
