@@ -16,6 +16,8 @@
 #include "storefound/WorkspaceConnections.h"
 #include "storefound/WorkspaceVersioning.h"
 #include "support/GdalLayers.h"
+#include "support/TemporaryFolders.h"
+#include "support/ScopedClass.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "viewfound/RepositorySync.h"
 
@@ -168,8 +170,7 @@ protected:
     void SetUp() override
     {
         UtilitiesObjectTest::SetUp();
-        folder_ = fs::temp_directory_path() / ("disconnect-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
+        folder_ = NewTemporaryFolder("disconnect-");
     }
     void TearDown() override
     {
@@ -322,6 +323,98 @@ TEST_F(DisconnectTest, NoPortalListsNoFederatedServer)
     ComPtr<IName> name;
     EXPECT_EQ(E_FAIL, Object()->GetFederatedServerName(name.put()));
     EXPECT_FALSE(name);
+}
+
+} // namespace
+
+namespace {
+
+// What the data-connection factory double saw: per opening, the thread and
+// the "DATABASE" text; refreshes and switches turned off.
+struct DataConnectionCalls {
+    std::mutex lock;
+    std::vector<std::pair<std::thread::id, std::wstring>> opened;
+    std::atomic<int> refreshes{0};
+    std::atomic<int> switchesOff{0};
+};
+
+class RefreshedWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceRefresh> {
+public:
+    explicit RefreshedWorkspace(DataConnectionCalls& calls) : calls_(calls) {}
+    HRESULT get_WorkspaceFactory(IUnknown** factory) override
+    {
+        *factory = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT Refresh() override
+    {
+        ++calls_.refreshes;
+        return S_OK;
+    }
+    HRESULT put_RefreshSwitch(VARIANT_BOOL on) override
+    {
+        if (!on)
+            ++calls_.switchesOff;
+        return S_OK;
+    }
+
+private:
+    DataConnectionCalls& calls_;
+};
+
+class DataConnectionFactory final : public platform::PlatformObject<IWorkspaceFactory, IWorkspaceFactoryLookup> {
+public:
+    explicit DataConnectionFactory(DataConnectionCalls& calls) : calls_(calls) {}
+    HRESULT OpenFromFile(BSTR, LONG, IWorkspace**) override { return E_NOTIMPL; }
+    HRESULT Create(BSTR, BSTR, IUnknown*, LONG, IWorkspaceName**) override { return E_NOTIMPL; }
+    HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT GetClassUID(IUID**) override { return E_NOTIMPL; }
+    HRESULT get_WorkspaceType(LONG*) override { return E_NOTIMPL; }
+    HRESULT OpenedWorkspace(IPropertySet* properties, LONG, IUnknown** workspace) override
+    {
+        Variant database;
+        BString key(L"DATABASE");
+        EXPECT_EQ(S_OK, properties->GetProperty(key.get(), database.put()));
+        {
+            std::lock_guard held(calls_.lock);
+            calls_.opened.emplace_back(std::this_thread::get_id(),
+                                       database.get().vt == VT_BSTR ? database.get().bstrVal : L"(not a text)");
+        }
+        *workspace = static_cast<IWorkspace*>(new RefreshedWorkspace(calls_));
+        return S_OK;
+    }
+
+private:
+    DataConnectionCalls& calls_;
+};
+
+TEST_F(DisconnectTest, ADataConnectionFileIsRefreshedHereAndOnEveryOtherDocumentModelThread)
+{
+    const std::wstring path = L"/d/connections/sales äö.bdc";
+    // Without the host's factory there is nothing to refresh.
+    EXPECT_EQ(S_OK, Object()->RefreshBDCWorkspace(BString(path).get()));
+
+    DataConnectionCalls calls;
+    ScopedClass factory(CLSID_DataConnectionWorkspaceFactory, ScopedClass::Making([&calls] {
+                            return ComPtr<IWorkspaceFactory>::attach(new DataConnectionFactory(calls));
+                        }));
+    ServingThreads threads;
+    EXPECT_EQ(S_OK, Object()->RefreshBDCWorkspace(BString(path).get()));
+    std::set<std::thread::id> openers;
+    for (const auto& [thread, database] : calls.opened) {
+        openers.insert(thread);
+        EXPECT_EQ(path, database);
+    }
+    // The caller and the three serving threads, each once.
+    EXPECT_EQ(4u, calls.opened.size());
+    EXPECT_EQ(4u, openers.size());
+    EXPECT_TRUE(openers.count(std::this_thread::get_id()));
+    EXPECT_EQ(4, calls.refreshes.load());
+    EXPECT_EQ(4, calls.switchesOff.load());
 }
 
 } // namespace

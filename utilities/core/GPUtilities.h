@@ -825,6 +825,9 @@ public:
     const KeptEditSession& KeptSession() const noexcept { return editSessions_.kept; }
 
     // Workspaces (Workspaces.cpp)
+    // Refreshes the workspace of a data-connection file on the calling
+    // thread and on every other document-model thread.
+    HRESULT RefreshBDCWorkspace(BSTR path) override;
     // Closes the workspace of a workspace name on every document-model
     // thread, the items of a dataset on the main thread, or the workspaces
     // of a list of connection files on every thread; S_OK for anything

@@ -32,6 +32,8 @@
 #include "veltraxis/IDEUtilities.h"
 #include "viewfound/StaticFunctions.h"
 
+#include <thread>
+
 namespace kavo {
 namespace {
 
@@ -182,7 +184,46 @@ void EndConnectionHere(IPropertySet* properties, IDEUtilitiesImpl* utilities)
         (void)utilities->RemoveHeldWorkspace(workspace.get());
 }
 
+// Refreshes, on the calling thread, the workspace of a data-connection
+// file, opened through the data-connection factory from its "DATABASE"
+// property, and turns its refresh switch off. Nothing without the factory;
+// E_FAIL when no property set can be made.
+HRESULT RefreshDataConnectionHere(BSTR path)
+{
+    ComPtr<IUnknown> factory;
+    if (FAILED(OxCreateInstance(CLSID_DataConnectionWorkspaceFactory, factory)) || !factory)
+        return S_OK;
+    const auto opening = factory.query<IWorkspaceFactory>();
+    const auto lookup = factory.query<IWorkspaceFactoryLookup>();
+    if (!opening || !lookup)
+        return S_OK;
+    ComPtr<IPropertySet> properties;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_PropertySet, properties)) || !properties);
+    BString key(kDatabaseProperty);
+    RETURN_IF_FAILED(properties->SetProperty(key.get(), Variant::FromString(BstrView(path)).get()));
+    ComPtr<IUnknown> opened;
+    (void)lookup->OpenedWorkspace(properties.get(), 0, opened.put());
+    if (auto refresh = opened.query<IWorkspaceRefresh>()) {
+        (void)refresh->Refresh();
+        (void)refresh->put_RefreshSwitch(VARIANT_FALSE);
+    }
+    return S_OK;
+}
+
 } // namespace
+
+HRESULT GPUtilities::RefreshBDCWorkspace(BSTR path)
+{
+    return Boundary([&]() -> HRESULT {
+        const std::thread::id caller = std::this_thread::get_id();
+        RETURN_IF_FAILED(RefreshDataConnectionHere(path));
+        // The text crosses threads; each thread opens its own workspace.
+        const BString copied(path);
+        return RepositorySync::ExecuteAll([caller, &copied]() -> HRESULT {
+            return std::this_thread::get_id() == caller ? S_OK : RefreshDataConnectionHere(copied.get());
+        });
+    });
+}
 
 HRESULT GPUtilities::DisconnectWorkspace(IUnknown* object)
 {

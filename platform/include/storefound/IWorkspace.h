@@ -80,6 +80,10 @@ inline constexpr CLSID CLSID_KmlWorkspaceFactory = MakeGuid("{BF47D6B8-D92D-415B
 inline constexpr CLSID CLSID_NetCDFWorkspaceFactory = MakeGuid("{DF61A9E1-B8E2-498F-BDE5-98DE42E801F9}");
 inline constexpr CLSID CLSID_NitfWorkspaceFactory = MakeGuid("{AE8E160A-E739-4999-8275-93532DEBAA50}");
 inline constexpr CLSID CLSID_ExcelWorkspaceFactory = MakeGuid("{30F6F271-852B-4EE8-BD2D-099F51D6B238}");
+// The factory of data-connection files (".bdc", ".mfc"): the host's; none
+// is registered here, so a workspace of one opens only where a test or a
+// host registers the class.
+inline constexpr CLSID CLSID_DataConnectionWorkspaceFactory = MakeGuid("{79A90AF6-5439-441E-98DA-036C846C12B3}");
 inline constexpr CLSID CLSID_GeodatabaseWorkspaceFactory = MakeGuid("{DEB394DD-6F72-4C2C-AB4D-4C4E04CBBF9F}");
 inline constexpr CLSID CLSID_ToolboxWorkspaceFactory = MakeGuid("{E9231B31-2A34-4729-8DE2-12CF39674B1B}");
 
