@@ -766,6 +766,12 @@ public:
     HRESULT AddToRowArray(IUnknown* object) override;
     HRESULT ClearRowArray() override;
 
+    // Toolboxes from function families (utilities/outputs/CategoryToolboxes.cpp):
+    // a ".tbx" toolbox of the family's functions in the folder, named as the
+    // caller asks (a plain file name, else E_INVALIDARG). E_FAIL when a file
+    // or toolbox of that name is there already; S_OK when no family matches.
+    HRESULT CreateToolboxFromCategory(BSTR familyName, BSTR folder, BSTR toolboxName) override;
+
     // Dataset copies (utilities/outputs/DatasetCopies.cpp)
     HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
     HRESULT put_MatchingFlag(VARIANT_BOOL flag) override;
