@@ -8,7 +8,11 @@
 #include "oxbase/BString.h"
 #include "oxbase/CancelTracker.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/Variant.h"
 #include "server/Unknown.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "support/UtilitiesObjectFixture.h"
 
 #include <gdal.h>
@@ -110,6 +114,44 @@ public:
 private:
     ~StopTracker() override = default;
 };
+
+// A table "name" of the fields OBJECTID, GlobalID (a global key) and
+// label, made through the geodatabase core so that the key is one, with
+// rows of (key, label).
+void WriteKeyedTable(const fs::path& geoPackage, const wchar_t* name,
+                     const std::vector<std::pair<std::wstring, std::wstring>>& rows)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
+    ComPtr<IWorkspace> workspace;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString(geoPackage.wstring()).get(), 0, workspace.put()));
+    ComPtr<IFieldsEdit> fields;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
+    const std::pair<const wchar_t*, LONG> specs[] = {{L"OBJECTID", 6}, {L"GlobalID", 11}, {L"label", 4}};
+    for (const auto& [fieldName, type] : specs) {
+        ComPtr<IFieldEdit> field;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Field, field));
+        field->put_Name(BString(fieldName).get());
+        field->put_Type(type);
+        field->put_Length(type == 4 ? 20 : 0);
+        fields->AddField(QueryAs<IField>(field.get()).get());
+    }
+    ComPtr<ITable> table;
+    ASSERT_EQ(S_OK, QueryAs<IFeatureWorkspace>(workspace.get())
+                        ->CreateTable(BString(name).get(), QueryAs<IFields>(fields.get()).get(), table.put()));
+    ComPtr<ICursor> insert;
+    ASSERT_EQ(S_OK, table->Insert(VARIANT_FALSE, insert.put()));
+    const auto keeping = QueryAs<ICursorAlternativeInsert>(insert.get());
+    for (const auto& [key, label] : rows) {
+        ComPtr<IRowBuffer> buffer;
+        ASSERT_EQ(S_OK, table->CreateRowBuffer(buffer.put()));
+        ASSERT_EQ(S_OK, buffer->put_Value(1, Variant::FromString(key).get()));
+        ASSERT_EQ(S_OK, buffer->put_Value(2, Variant::FromString(label).get()));
+        Variant id;
+        ASSERT_EQ(S_OK, keeping->InsertRowBuffer(buffer.get(), id.put()));
+    }
+    insert->Flush();
+}
 
 constexpr wchar_t kAllowKey[] = L"Software\\KAVO\\Veltraxis\\Consolidation";
 
@@ -275,6 +317,57 @@ TEST_F(ConsolidationTest, StopsBeforeAnythingWhenCancelledOrWithoutItsTables)
     LONG count = 0;
     messages->get_Count(&count);
     EXPECT_EQ(1, count);
+}
+
+TEST_F(ConsolidationTest, RowsWithAGlobalKeyAreMatchedByTheirKey)
+{
+    constexpr wchar_t kFirst[] = L"{11111111-0000-4000-8000-000000000001}";
+    constexpr wchar_t kSecond[] = L"{11111111-0000-4000-8000-000000000002}";
+    const std::string one = first_.string();
+    WriteGeoPackage(consolidated_,
+                    {{"GDB_DataChangesDatasets", wkbNone, {"ParentDB", "ParentOwner", "Name"}, {"Type"},
+                      {{1, {{"Name", "keyed_c"}}, ""}}},
+                     {"consolidationMapping_GDB", wkbNone, {"FromWkspPath", "FromName", "ToName"}, {},
+                      {{1, {{"FromWkspPath", one}, {"FromName", "keyed"}, {"ToName", "keyed_c"}}, ""}}},
+                     {"GDB_DataChangesDeltas", wkbNone, {}, {"RecordsetClassID", "ChangeType", "ChangeDatasetID"},
+                      {{1, {{"RecordsetClassID", "1"}, {"ChangeType", "1"}, {"ChangeDatasetID", "1"}}, ""}}},
+                     {"GDB_Items", wkbNone, {"Name"}, {}, {{1, {{"Name", "keyed_inserts"}}, ""}}}});
+    WriteKeyedTable(first_, L"keyed", {{kFirst, L"x"}});
+    // The changed rows' object ids differ from the target's: only the key
+    // matches the first; the second is new.
+    WriteKeyedTable(consolidated_, L"keyed_inserts", {{L"{00000000-0000-4000-8000-00000000000F}", L"pad"}});
+    // Rewritten with GDAL so that the rows carry chosen object ids.
+    GDALDatasetH dataset = GDALOpenEx(consolidated_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(dataset, "keyed_inserts");
+    ASSERT_NE(layer, nullptr);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        (void)OGR_L_DeleteFeature(layer, OGR_F_GetFID(feature));
+        OGR_F_Destroy(feature);
+    }
+    const std::pair<const wchar_t*, const char*> changed[] = {{kFirst, "x2"}, {kSecond, "y"}};
+    long long fid = 40;
+    for (const auto& [key, label] : changed) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFID(feature, fid++);
+        std::string text;
+        for (const wchar_t* c = key; *c; ++c)
+            text += static_cast<char>(*c);
+        OGR_F_SetFieldString(feature, OGR_F_GetFieldIndex(feature, "GlobalID"), text.c_str());
+        OGR_F_SetFieldString(feature, OGR_F_GetFieldIndex(feature, "label"), label);
+        ASSERT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+
+    Allow({first_});
+    ASSERT_EQ(S_OK, Apply());
+    const auto labels = Labels(first_, "keyed");
+    std::vector<std::string> values;
+    for (const auto& [id, label] : labels)
+        values.push_back(label);
+    EXPECT_EQ(values, (std::vector<std::string>{"x2", "y"}));
 }
 
 } // namespace
