@@ -8,6 +8,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "server/Unknown.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "support/Toolboxes.h"
 #include "support/ValueClasses.h"
 #include "support/ValueProbes.h"
 #include "toolrunner/GPFunctionFactory.h"
@@ -114,24 +115,6 @@ private:
 constexpr CLSID kFirstFamily = MakeGuid("{0A000071-7E57-4A5B-8C6D-1E2F3A4B5C6D}");
 constexpr CLSID kSecondFamily = MakeGuid("{0A000072-7E57-4A5B-8C6D-1E2F3A4B5C6D}");
 
-std::vector<std::wstring> ToolsOf(const fs::path& file)
-{
-    std::vector<std::wstring> names;
-    ComPtr<IGPToolbox> toolbox;
-    EXPECT_EQ(S_OK, GeoprocessingUtil::OpenToolbox(file.wstring(), toolbox.put()));
-    if (!toolbox)
-        return names;
-    ComPtr<IEnumGPTool> tools;
-    toolbox->get_Tools(tools.put());
-    ComPtr<IGPTool> tool;
-    while (tools->Next(tool.put()) == S_OK) {
-        BString name;
-        tool->get_Name(name.put());
-        names.emplace_back(name.view());
-    }
-    return names;
-}
-
 class CategoryToolboxesTest : public UtilitiesObjectTest {
 protected:
     void SetUp() override
@@ -171,7 +154,7 @@ protected:
 TEST_F(CategoryToolboxesTest, MakesOneToolPerFunctionFoundInTheFamilyOfThatName)
 {
     ASSERT_EQ(S_OK, Make(L"analysis", L"n"));
-    EXPECT_EQ(ToolsOf(folder_ / "n.tbx"), (std::vector<std::wstring>{L"Buffer", L"Clip"}));
+    EXPECT_EQ(ToolNamesOfFile(folder_ / "n.tbx"), (std::vector<std::wstring>{L"Buffer", L"Clip"}));
     ComPtr<IGPToolbox> toolbox;
     ASSERT_EQ(S_OK, GeoprocessingUtil::OpenToolbox((folder_ / "n.tbx").wstring(), toolbox.put()));
     BString alias;
@@ -202,7 +185,7 @@ TEST_F(CategoryToolboxesTest, StopsAtAnyFileOfTheNameBeforeMakingAnything)
     // A second family of the same name meets the toolbox the first made.
     FamilyDouble<2>::family.name = L"Analysis";
     EXPECT_EQ(E_FAIL, Make(L"Analysis", L"twice"));
-    EXPECT_EQ(ToolsOf(folder_ / "twice.tbx"), (std::vector<std::wstring>{L"Buffer", L"Clip"}));
+    EXPECT_EQ(ToolNamesOfFile(folder_ / "twice.tbx"), (std::vector<std::wstring>{L"Buffer", L"Clip"}));
 }
 
 TEST_F(CategoryToolboxesTest, RefusesNamesThatAreNoPlainFileName)
