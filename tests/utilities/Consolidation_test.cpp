@@ -343,7 +343,7 @@ TEST_F(ConsolidationTest, RowsWithAGlobalKeyAreMatchedByTheirKey)
     ASSERT_NE(layer, nullptr);
     OGR_L_ResetReading(layer);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        (void)OGR_L_DeleteFeature(layer, OGR_F_GetFID(feature));
+        EXPECT_EQ(OGRERR_NONE, OGR_L_DeleteFeature(layer, OGR_F_GetFID(feature)));
         OGR_F_Destroy(feature);
     }
     const std::pair<const wchar_t*, const char*> changed[] = {{kFirst, "x2"}, {kSecond, "y"}};
