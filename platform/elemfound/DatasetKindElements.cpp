@@ -1,5 +1,5 @@
-// The mosaic dataset, cadastral and parcel fabric, trace network and
-// utility network elements, with their data types: element values on the
+// The mosaic dataset, cadastral and parcel fabric, trace network, utility
+// network and probe elements, with their data types: element values on the
 // element base that answer their kind's marker.
 //
 // Stream form: the value base's part, a 16-bit version (1), the catalog
@@ -54,6 +54,9 @@ constexpr ElementKind kTraceNetwork{&CLSID_DETraceNetwork, L"DETraceNetwork", ID
 constexpr ElementKind kUtilityNetwork{&CLSID_DEUtilityNetwork, L"DEUtilityNetwork", IDEUtilityNetwork::iid,
                                       MakeGuid("{797A2F83-6E8F-47EF-A19B-A26B36C0D0C9}"), L"DEUtilityNetworkType",
                                       IDEUtilityNetworkType::iid, false};
+constexpr ElementKind kProbeElement{&CLSID_DEProbeElement, L"DEProbeElement", IDEProbeElement::iid,
+                                    MakeGuid("{E8F16B60-B91B-5171-9BCE-4EFEFF52462B}"), L"DEProbeElementType",
+                                    IDEProbeElementType::iid, false};
 
 HRESULT ReadXmlText(IXMLSerializeData* data, const wchar_t* name, String& text)
 {
@@ -252,7 +255,7 @@ bool Register() noexcept
 }
 
 const bool g_registered = Register<kMosaicDataset>() && Register<kCadastralFabric>() && Register<kParcelFabric>() &&
-                          Register<kTraceNetwork>() && Register<kUtilityNetwork>();
+                          Register<kTraceNetwork>() && Register<kUtilityNetwork>() && Register<kProbeElement>();
 
 } // namespace
 

@@ -29,6 +29,8 @@
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITableGenerations.h"
 #include "storefound/ITransactions.h"
+#include "storefound/EditProbes.h"
+#include "storefound/RowWriting.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <cpl_string.h>
@@ -363,7 +365,7 @@ constexpr IID kRowObjectIdentity = MakeGuid("{ED342716-67C8-5A1D-B6CD-A7F9187439
 class RowObject final
     : public platform::PlatformObject<IFeature, platform::AnswerAs<IRow, IFeature>,
                                       platform::AnswerAs<IRowBuffer, IFeature>, IFeatureBuffer, IRowValueStorage,
-                                      IRowShapeBytes> {
+                                      IRowShapeBytes, IRowDelete> {
 public:
     // Where the row's shape bytes came from: the WKB read from a feature
     // (its entry and shape object made of them as a read makes them; no
@@ -398,6 +400,10 @@ public:
         isNew_ = false;
     }
     void SetShape(ComPtr<IGeometry> shape) { shape_ = std::move(shape); }
+    // The object id a new row takes when it is stored.
+    void RequestFid(GIntBig fid) { requestedFid_ = fid; }
+    GIntBig fid() const noexcept { return fid_; }
+    bool isNew() const noexcept { return isNew_; }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -408,6 +414,7 @@ public:
     HRESULT get_HasOID(VARIANT_BOOL* hasOID) override;
     HRESULT Store() override;
     HRESULT get_Table(ITable** table) override;
+    HRESULT Delete() override;
     HRESULT get_Shape(IGeometry** shape) override;
     HRESULT putref_Shape(IGeometry* shape) override;
 
@@ -455,6 +462,7 @@ private:
     ComPtr<IGeometry> shape_;
     std::vector<ValueEntry> entries_;
     GIntBig fid_ = OGRNullFID;
+    GIntBig requestedFid_ = OGRNullFID;
     bool isNew_ = true;
     HeldShape heldShape_ = HeldShape::Made;
     bool entryHeld_ = false;
@@ -602,7 +610,7 @@ HRESULT SpatialReferenceOfText(const std::wstring& text, ComPtr<ISpatialReferenc
 
 class TableObject final
     : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
-                                      ITableGenerations> {
+                                      ITableGenerations, ITableWrite, ITableObjectIDRows, IDatasetModeFlag> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -820,11 +828,63 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid || riid == IFeatureClassLoad::iid)) {
+        if ((!hasShape_ && (riid == IFeatureClass::iid || riid == IGeoDataset::iid || riid == IFeatureClassLoad::iid)) ||
+            (source_.kind != WorkspaceKind::GeoPackage && (riid == ITableObjectIDRows::iid || riid == IDatasetModeFlag::iid))) {
             CLEAR_OUT_OR_RETURN(ppv);
             return E_NOINTERFACE;
         }
         return PlatformObject::QueryInterface(riid, ppv);
+    }
+
+    // ITableWrite
+    HRESULT WriteRow(IRow* row) override
+    {
+        const ComPtr<RowObject> own = OwnRow(row);
+        RETURN_HR_IF(E_INVALIDARG, !own);
+        return own->Store();
+    }
+    HRESULT DeleteRow(IRow* row) override
+    {
+        const ComPtr<RowObject> own = OwnRow(row);
+        RETURN_HR_IF(E_INVALIDARG, !own);
+        return own->Delete();
+    }
+    // The row as one of this table's own; null for any other object.
+    ComPtr<RowObject> OwnRow(IRow* row)
+    {
+        RowObject* found = nullptr;
+        if (!row || FAILED(row->QueryInterface(kRowObjectIdentity, reinterpret_cast<void**>(&found))))
+            return nullptr;
+        ComPtr<RowObject> held = ComPtr<RowObject>::attach(found);
+        return held->table() == this ? held : nullptr;
+    }
+    // Deletes the feature of the object id.
+    HRESULT DeleteFeature(GIntBig fid)
+    {
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        RETURN_IF_FAILED(Writable());
+        Disturbed();
+        const OGRErr deleted = OGR_L_DeleteFeature(layer_, fid);
+        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), deleted == OGRERR_NON_EXISTING_FEATURE);
+        return deleted == OGRERR_NONE ? S_OK : E_FAIL;
+    }
+    // ITableObjectIDRows
+    HRESULT CreateRowWithObjectID(LONG oid, IRow** row) override
+    {
+        CLEAR_OUT_OR_RETURN(row);
+        RETURN_HR_IF(E_INVALIDARG, oid < 1);
+        ComPtr<IRow> made;
+        RETURN_IF_FAILED(CreateRow(made.put()));
+        static_cast<RowObject*>(made.get())->RequestFid(oid);
+        *row = made.detach();
+        return S_OK;
+    }
+    // IDatasetModeFlag: a GeoPackage's rows may be given their object ids.
+    HRESULT get_Flag(VARIANT_BOOL* flag) override
+    {
+        RETURN_IF_NULL_OUT(flag);
+        *flag = VARIANT_TRUE;
+        return S_OK;
     }
 
     // ITable
@@ -1884,6 +1944,17 @@ HRESULT RowObject::Store()
     table_->Disturbed();
     OGRFeatureH feature = isNew_ ? OGR_F_Create(OGR_L_GetLayerDefn(layer)) : OGR_L_GetFeature(layer, fid_);
     RETURN_HR_IF(isNew_ ? E_OUTOFMEMORY : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), !feature);
+    if (isNew_ && requestedFid_ != OGRNullFID) {
+        // A given object id that a row holds already is refused, not
+        // replaced.
+        OGRFeatureH taken = OGR_L_GetFeature(layer, requestedFid_);
+        if (taken) {
+            OGR_F_Destroy(taken);
+            OGR_F_Destroy(feature);
+            return STOREFOUND_E_ALREADY_EXISTS;
+        }
+        OGR_F_SetFID(feature, requestedFid_);
+    }
     // The values are lent to the writer and moved back, so nothing is copied.
     std::vector<Variant> values(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -1901,6 +1972,15 @@ HRESULT RowObject::Store()
     }
     OGR_F_Destroy(feature);
     return stored;
+}
+
+HRESULT RowObject::Delete()
+{
+    RETURN_HR_IF(E_UNEXPECTED, isNew_ || fid_ == OGRNullFID);
+    RETURN_IF_FAILED(table_->DeleteFeature(fid_));
+    isNew_ = true;
+    fid_ = OGRNullFID;
+    return S_OK;
 }
 
 HRESULT RowObject::QueryInterface(REFIID riid, void** ppv)

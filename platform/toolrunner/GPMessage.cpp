@@ -22,6 +22,7 @@ struct NumberedText {
     const wchar_t* text;
 };
 constexpr NumberedText kNumberedTexts[] = {
+    {110, L"%1 cannot be opened."},
     {229, L"%1 is not the address of a network data service."},
     {309, L"The value is not a field."},
     {366, L"The scene layer is not of a layer type that the parameter accepts."},

@@ -60,13 +60,6 @@ HRESULT ErrnoStatus(int error)
     }
 }
 
-// Whether a path from outside is a local one: no URL, no GDAL prefix.
-bool IsLocalPath(std::wstring_view path)
-{
-    return !path.empty() && path.find(L"://") == std::wstring_view::npos &&
-           !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
-}
-
 std::wstring ToolName(const std::shared_ptr<ToolEntry>& entry) { return entry->name; }
 
 class ToolObject;
@@ -239,6 +232,12 @@ std::string SerializeToolbox(ToolboxFormat format, const std::wstring& alias,
 }
 
 } // namespace
+
+bool IsLocalPath(std::wstring_view path)
+{
+    return !path.empty() && path.find(L"://") == std::wstring_view::npos &&
+           !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
+}
 
 bool FormatOfPath(std::wstring_view path, ToolboxFormat& format)
 {

@@ -15,6 +15,10 @@ namespace toolrunner {
 
 enum class ToolboxFormat { Tbx, Quvt };
 
+// Whether a path from outside is a local one: no URL, no GDAL prefix, no
+// NUL.
+bool IsLocalPath(std::wstring_view path);
+
 // The format a path's extension names; false for another extension.
 bool FormatOfPath(std::wstring_view path, ToolboxFormat& format);
 

@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsLocalText(std::wstring_view path)
-{
-    return !path.empty() && path.find(L"://") == std::wstring_view::npos &&
-           !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
-}
-
 // The folder as the workspace keeps it: its own text without a trailing
 // separator.
 std::wstring FolderText(std::wstring_view path)
@@ -123,7 +117,7 @@ public:
     {
         CLEAR_OUT_OR_RETURN(workspace);
         const std::wstring_view text = BstrView(path);
-        RETURN_HR_IF(E_INVALIDARG, !IsLocalText(text));
+        RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(text));
         return kavo::Boundary([&]() -> HRESULT {
             std::error_code error;
             const fs::file_status status = fs::status(fs::path(platform::SystemPathFromWide(text)), error);

@@ -7,6 +7,7 @@
 #include "oxbase/StringArrayObject.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/StorefoundTypes.h"
+#include "support/Toolboxes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavo::testing::ToolNames;
 
 class NamedFunction final : public platform::PlatformObject<IGPFunction> {
 public:
@@ -44,20 +46,6 @@ std::string ReadText(const fs::path& path)
 }
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::wstring> ToolNames(IGPToolbox* toolbox)
-{
-    std::vector<std::wstring> names;
-    ComPtr<IEnumGPTool> tools;
-    EXPECT_EQ(S_OK, toolbox->get_Tools(tools.put()));
-    ComPtr<IGPTool> tool;
-    while (tools->Next(tool.put()) == S_OK) {
-        BString name;
-        tool->get_Name(name.put());
-        names.emplace_back(name.view());
-    }
-    return names;
-}
 
 class ToolboxTest : public ::testing::Test {
 protected:

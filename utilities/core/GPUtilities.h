@@ -784,6 +784,26 @@ public:
     HRESULT AddToRowArray(IUnknown* object) override;
     HRESULT ClearRowArray() override;
 
+    // Consolidation changes (utilities/outputs/Consolidation.cpp): the rows
+    // a consolidated geodatabase records as inserted, updated and deleted,
+    // written to their source datasets in workspaces the user allowed.
+    HRESULT ApplyConsolidationChanges(IDataElement* workspace, IGPMessages* messages,
+                                      IUnknown* cancelTracker) override;
+    // Which field of a table of changed rows feeds each field of a target.
+    struct DeltaFieldMap {
+        std::vector<LONG> entries; // per target field: the changed rows' field, or -1
+        std::wstring keyName;      // the target's global key field, or empty
+        LONG targetKeyIndex = -1;
+        LONG keyIndex = -1; // the changed rows' global key field, or -1
+    };
+    HRESULT MapDeltaFields(ITable* target, ITable* changes, DeltaFieldMap& map);
+
+    // Toolboxes from function families (utilities/outputs/CategoryToolboxes.cpp):
+    // a ".tbx" toolbox of the family's functions in the folder, named as the
+    // caller asks (a plain file name, else E_INVALIDARG). E_FAIL when a file
+    // or toolbox of that name is there already; S_OK when no family matches.
+    HRESULT CreateToolboxFromCategory(BSTR familyName, BSTR folder, BSTR toolboxName) override;
+
     // Dataset copies (utilities/outputs/DatasetCopies.cpp)
     HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
     HRESULT put_MatchingFlag(VARIANT_BOOL flag) override;

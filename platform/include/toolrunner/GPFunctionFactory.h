@@ -16,8 +16,20 @@ struct IGPFunctionFactory : IUnknown {
     static constexpr IID iid = MakeGuid("{669E0215-B827-4130-9014-DF1A53C68805}");
     // The factory's class identifier, as a new unique-identifier object.
     virtual HRESULT get_CLSID(IUID** clsid) = 0;
-    VELTRAXIS_RESERVED_SLOT(FunctionFactorySlot4)
-    VELTRAXIS_RESERVED_SLOT(FunctionFactorySlot5)
+    // The family's identifier text and its name text, as the family's
+    // toolbox is known; a factory without them answers E_NOTIMPL.
+    virtual HRESULT get_FamilyID(BSTR* identifier)
+    {
+        if (identifier)
+            *identifier = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT get_FamilyName(BSTR* name)
+    {
+        if (name)
+            *name = nullptr;
+        return E_NOTIMPL;
+    }
     // The function of that name, created anew.
     virtual HRESULT GetFunction(BSTR name, IUnknown** function) = 0;
     VELTRAXIS_RESERVED_SLOT(FunctionFactorySlot7)
