@@ -25,6 +25,7 @@
 struct ICIMLayerDocument;
 struct ICIMRepository;
 struct ICIMRepository2;
+struct ICloudStore;
 struct ICoverageName;
 struct ILocatorName;
 struct IServerObjectName;
@@ -299,6 +300,23 @@ public:
     HRESULT GetDataElementOfGPValue(IDataElement* element, IUnknown** object) override;
     HRESULT CheckDataElementPair(IGPValue* first, IGPValue* second) override;
     const std::wstring& lastNamePath() const noexcept { return lastNamePath_; }
+
+    // Deleting the data of a value (DataDeletion.cpp): through the
+    // platform's dataset, on disk, inside an ".acs" store, or as a locator
+    // of its locator workspace.
+    HRESULT DeleteDataElement(IGPValue* value) override;
+    HRESULT DeleteDataByName(IGPValue* value, IName* name);
+    HRESULT DeletePathOnDisk(const std::wstring& path);
+    HRESULT DeleteContainerEntry(const std::wstring& path, ICloudStore* folders, int depth = 0);
+    HRESULT GetLocatorWorkspace(IUnknown* locator, IUnknown** workspace);
+    // Renaming the data of a value (DataRenaming.cpp): the new name is the
+    // file part of the target's text.
+    HRESULT RenameDataElement(IGPValue* source, IGPValue* target) override;
+    HRESULT RenamePathOnDisk(const std::wstring& oldPath, const std::wstring& newName);
+    // The datasets held open are dropped before data is deleted or renamed
+    // unless the object runs only in the main thread with one repository
+    // thread.
+    void DropOpenDatasets(LONG code);
 
     // Whether the path mapper is held, made now when it is not.
     bool EnsurePathMapper();
