@@ -8,6 +8,7 @@
 #include <cpl_string.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -102,6 +103,16 @@ std::vector<std::wstring> FileTableMembers(std::wstring_view folder, std::wstrin
     }
     CSLDestroy(files);
     GDALClose(dataset);
+    // The metadata and index files GDAL does not list go along too.
+    std::error_code error;
+    for (fs::directory_iterator entry(fs::path(platform::SystemPathFromWide(folder)), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
+        const std::wstring wide = platform::WideFromSystem(name);
+        if (IsPart(name, baseBytes) && entry->symlink_status(error).type() == fs::file_type::regular &&
+            std::find(members.begin(), members.end(), wide) == members.end())
+            members.push_back(wide);
+    }
     return members;
 }
 
