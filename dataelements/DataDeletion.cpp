@@ -67,15 +67,6 @@ constexpr std::array<std::wstring_view, 3> kLasExtensions = {L".lasd", L".las", 
 // The deepest folder of an ".acs" store that a deletion walks into.
 constexpr int kMaxContainerDepth = 64;
 
-template <std::size_t N>
-bool OneOfNoCase(const std::array<std::wstring_view, N>& list, std::wstring_view text) noexcept
-{
-    for (std::wstring_view entry : list)
-        if (EqualsNoCase(entry, text))
-            return true;
-    return false;
-}
-
 fs::path SystemPath(std::wstring_view path) { return fs::path(platform::SystemPathFromWide(path)); }
 
 fs::file_type KindAt(const fs::path& path)
@@ -104,16 +95,6 @@ bool IsOneFileData(std::wstring_view path)
            !OneOfNoCase(kMultiFileTableExtensions, GPCatalogPath(path).GetExtension(true));
 }
 
-ComPtr<IName> FileNameOf(std::wstring_view path)
-{
-    ComPtr<IFileName> file;
-    if (FAILED(OxCreateInstance(CLSID_FileName, file)) || !file)
-        return {};
-    if (FAILED(file->put_Path(BString(path).get())))
-        return {};
-    return file.query<IName>();
-}
-
 // The element forgets its full name and keeps its parent's, so that a later
 // use builds it anew.
 void ForgetFullName(IDataElementImpl* impl)
@@ -127,6 +108,20 @@ void ForgetFullName(IDataElementImpl* impl)
 }
 
 } // namespace
+
+ComPtr<IName> FileNameOfPath(std::wstring_view path)
+{
+    ComPtr<IFileName> file;
+    if (FAILED(OxCreateInstance(CLSID_FileName, file)) || !file || FAILED(file->put_Path(BString(path).get())))
+        return {};
+    return file.query<IName>();
+}
+
+bool IsPlainFileName(std::wstring_view name) noexcept
+{
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(std::wstring_view(L"\\/\0", 3)) == std::wstring_view::npos;
+}
 
 bool IsFinalDeletionCode(HRESULT code) noexcept
 {
@@ -324,6 +319,56 @@ void DEUtilities::DropOpenDatasets(LONG code)
         (void)ClearDatasetCache(code);
 }
 
+HRESULT DEUtilities::NameOfValueData(IGPValue* value, std::wstring_view text, IGPDataType* type, IName** name)
+{
+    RETURN_HR_IF(E_POINTER, !value || !name);
+    *name = nullptr;
+    return Boundary([&]() -> HRESULT {
+        const BString path(text);
+        ComPtr<IName> found;
+        if (Answers(value, IDEFile::iid)) {
+            if (IsLasExtension(GPCatalogPath(text).GetExtension(true)))
+                (void)GetNameFromPath(path.get(), nullptr, found.put());
+            else
+                found = FileNameOfPath(text);
+        }
+        if (!found)
+            if (const auto element = QueryAs<IDataElement>(value))
+                if (FAILED(GetNameOfDataElement(element.get(), found.put())))
+                    found.reset();
+        if (!found && FAILED(GetNameFromPath(path.get(), type, found.put())))
+            found.reset();
+        if (!found && FAILED(GetNameFromPath(path.get(), nullptr, found.put())))
+            found.reset();
+        RETURN_HR_IF_NULL(E_FAIL, found);
+        *name = found.detach();
+        return S_OK;
+    });
+}
+
+HRESULT DEUtilities::WithLocatorWorkspace(IGPValue* value, VARIANT_BOOL forwardFlag, const LocatorAction& act)
+{
+    ComPtr<IUnknown> workspace;
+    if (FAILED(GetLocatorWorkspace(value, workspace.put())) || !workspace)
+        return E_FAIL;
+    const auto locators = workspace.query<ILocatorWorkspace>();
+    RETURN_HR_IF_NULL(E_FAIL, locators);
+    BString name;
+    if (const auto element = QueryAs<IDataElement>(value))
+        (void)element->get_Name(name.put());
+    // The host hears of the locator before and after the change.
+    ComPtr<IGPUtilitiesUI> ui;
+    if (IGPUtilitiesImpl* link = UtilitiesLink())
+        ui = QueryAs<IGPUtilitiesUI>(link);
+    ComPtr<IUnknown> token;
+    if (ui)
+        (void)ui->GetLocatorFromPath(workspace.get(), name.get(), token.put());
+    const HRESULT result = act(locators.get(), name.get());
+    if (ui)
+        (void)ui->ForwardLocatorList(QueryAs<IArray>(token.get()).get(), forwardFlag);
+    return result;
+}
+
 HRESULT DEUtilities::DeleteDataElement(IGPValue* value)
 {
     RETURN_HR_IF_NULL(E_POINTER, value);
@@ -339,43 +384,13 @@ HRESULT DEUtilities::DeleteDataElement(IGPValue* value)
         ComPtr<IGPDataType> type;
         (void)value->get_DataType(type.put());
 
-        if (Answers(value, IDELocator::iid)) {
-            ComPtr<IUnknown> workspace;
-            if (FAILED(GetLocatorWorkspace(value, workspace.put())) || !workspace)
-                return E_FAIL;
-            const auto locators = workspace.query<ILocatorWorkspace>();
-            RETURN_HR_IF_NULL(E_FAIL, locators);
-            BString name;
-            if (const auto element = QueryAs<IDataElement>(value))
-                (void)element->get_Name(name.put());
-            ComPtr<IGPUtilitiesUI> ui;
-            if (IGPUtilitiesImpl* link = UtilitiesLink())
-                ui = QueryAs<IGPUtilitiesUI>(link);
-            ComPtr<IUnknown> token;
-            if (ui)
-                (void)ui->GetLocatorFromPath(workspace.get(), name.get(), token.put());
-            const HRESULT result = locators->DeleteLocator(name.get());
-            if (ui)
-                (void)ui->ForwardLocatorList(QueryAs<IArray>(token.get()).get(), VARIANT_FALSE);
-            return result;
-        }
+        if (Answers(value, IDELocator::iid))
+            return WithLocatorWorkspace(value, VARIANT_FALSE, [](ILocatorWorkspace* locators, BSTR name) {
+                return locators->DeleteLocator(name);
+            });
 
         ComPtr<IName> name;
-        if (Answers(value, IDEFile::iid)) {
-            if (IsLasExtension(GPCatalogPath(text.view()).GetExtension(true)))
-                (void)GetNameFromPath(text.get(), nullptr, name.put());
-            else
-                name = FileNameOf(text.view());
-        }
-        if (!name) {
-            if (const auto element = QueryAs<IDataElement>(value))
-                if (FAILED(GetNameOfDataElement(element.get(), name.put())))
-                    name.reset();
-            if (!name && FAILED(GetNameFromPath(text.get(), type.get(), name.put())))
-                name.reset();
-            if (!name && FAILED(GetNameFromPath(text.get(), nullptr, name.put())))
-                name.reset();
-        }
+        (void)NameOfValueData(value, text.view(), type.get(), name.put());
         RemoveNamesOfPath(text.str());
         ForgetFullName(impl.get());
         RETURN_HR_IF_NULL(E_FAIL, name);
@@ -388,7 +403,7 @@ HRESULT DEUtilities::DeleteDataElement(IGPValue* value)
             if (SUCCEEDED(name->Open(opened.put())) && opened)
                 if (const auto refresh = opened.query<IWorkspaceRefresh>())
                     (void)refresh->CloseOpenFiles();
-            name = FileNameOf(text.view());
+            name = FileNameOfPath(text.view());
             RETURN_HR_IF_NULL(E_FAIL, name);
         }
 

@@ -4,6 +4,7 @@
 // deletion is tried again.
 #pragma once
 
+#include "com/casefold.h"
 #include "com/com_ptr.h"
 #include "com/types.h"
 #include "oxbase/ArrayObject.h"
@@ -13,6 +14,7 @@
 #include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 
+#include <array>
 #include <string_view>
 
 namespace kavo {
@@ -21,6 +23,16 @@ namespace kavo {
 // renamed.
 inline constexpr HRESULT kPartOfType22NotDeleted = static_cast<HRESULT>(0x80043130);
 inline constexpr HRESULT kPartOfType22NotRenamed = static_cast<HRESULT>(0x80040309);
+
+// Whether the text is one of the list's, letter case aside.
+template <std::size_t N>
+bool OneOfNoCase(const std::array<std::wstring_view, N>& list, std::wstring_view text) noexcept
+{
+    for (std::wstring_view entry : list)
+        if (EqualsNoCase(entry, text))
+            return true;
+    return false;
+}
 
 // The codes of the platform's dataset deletion that are final: no deletion
 // on disk is tried after them.
@@ -41,6 +53,13 @@ HRESULT DeleteSideFiles(std::wstring_view path);
 
 // Whether the dataset is a member of a dataset of type 22 in its workspace.
 bool IsPartOfType22Dataset(IDataset* dataset);
+
+// A file name object of the path; none when it cannot be made.
+ComPtr<IName> FileNameOfPath(std::wstring_view path);
+
+// Whether a new name is one plain part of a path: not empty, no separator,
+// no NUL, not "." or "..".
+bool IsPlainFileName(std::wstring_view name) noexcept;
 
 // Whether a path names a place that is never deleted or renamed as a whole:
 // empty, a root, or holding a ".." part.

@@ -38,23 +38,6 @@ constexpr LONG kToolboxWithTools = 3632;
 
 constexpr std::array<std::wstring_view, 4> kWorkspaceFileExtensions = {L".kml", L".kmz", L".bdc", L".mfc"};
 
-template <std::size_t N>
-bool OneOfNoCase(const std::array<std::wstring_view, N>& list, std::wstring_view text) noexcept
-{
-    for (std::wstring_view entry : list)
-        if (EqualsNoCase(entry, text))
-            return true;
-    return false;
-}
-
-// A new name is one plain part of a path: no separator, no NUL, not "." or
-// "..".
-bool IsPlainName(std::wstring_view name) noexcept
-{
-    return !name.empty() && name != L"." && name != L".." &&
-           name.find_first_of(std::wstring_view(L"\\/\0", 3)) == std::wstring_view::npos;
-}
-
 // The folder part of a path with "/" for every separator, for comparing.
 std::wstring FolderKey(std::wstring_view path)
 {
@@ -78,14 +61,6 @@ void ReportMessage(LONG code, BSTR text)
     ComPtr<IGPMessageManager> messages;
     if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, messages)) && messages)
         (void)messages->MessageRequest16(kErrorMessage, code, text);
-}
-
-ComPtr<IName> FileNameOf(std::wstring_view path)
-{
-    ComPtr<IFileName> file;
-    if (FAILED(OxCreateInstance(CLSID_FileName, file)) || !file || FAILED(file->put_Path(BString(path).get())))
-        return {};
-    return file.query<IName>();
 }
 
 // The part of the source's name after its owner and a ".", for a dataset of
@@ -139,7 +114,7 @@ HRESULT DEUtilities::RenameDataElement(IGPValue* source, IGPValue* target)
         std::wstring newName = GPCatalogPath(targetText.view()).GetFile();
         // The data keeps its folder: a new name is one plain name, and a
         // target that names a folder names the source's own.
-        RETURN_HR_IF(E_INVALIDARG, !IsPlainName(newName) || !NamesSameFolder(sourceText.view(), targetText.view()));
+        RETURN_HR_IF(E_INVALIDARG, !IsPlainFileName(newName) || !NamesSameFolder(sourceText.view(), targetText.view()));
         RemoveCacheByLocationAllThreads(sourceText.str(), true);
 
         const std::wstring sourceExtension = GPCatalogPath(sourceText.view()).GetExtension(true);
@@ -158,42 +133,14 @@ HRESULT DEUtilities::RenameDataElement(IGPValue* source, IGPValue* target)
         }
 
         if (Answers(source, IDELocator::iid)) {
-            ComPtr<IUnknown> workspace;
-            if (FAILED(GetLocatorWorkspace(source, workspace.put())) || !workspace)
-                return E_FAIL;
-            const auto locators = workspace.query<ILocatorWorkspace>();
-            RETURN_HR_IF_NULL(E_FAIL, locators);
-            BString oldName;
-            if (const auto element = QueryAs<IDataElement>(source))
-                (void)element->get_Name(oldName.put());
-            ComPtr<IGPUtilitiesUI> ui;
-            if (IGPUtilitiesImpl* link = UtilitiesLink())
-                ui = QueryAs<IGPUtilitiesUI>(link);
-            ComPtr<IUnknown> token;
-            if (ui)
-                (void)ui->GetLocatorFromPath(workspace.get(), oldName.get(), token.put());
-            const HRESULT result = locators->RenameLocator(oldName.get(), BString(newName).get());
-            if (ui)
-                (void)ui->ForwardLocatorList(QueryAs<IArray>(token.get()).get(), VARIANT_TRUE);
-            return result;
+            const BString renamed(newName);
+            return WithLocatorWorkspace(source, VARIANT_TRUE, [&](ILocatorWorkspace* locators, BSTR name) {
+                return locators->RenameLocator(name, renamed.get());
+            });
         }
 
         ComPtr<IName> name;
-        if (Answers(source, IDEFile::iid)) {
-            if (IsLasExtension(sourceExtension))
-                (void)GetNameFromPath(sourceText.get(), nullptr, name.put());
-            else
-                name = FileNameOf(sourceText.view());
-        }
-        if (!name) {
-            if (const auto element = QueryAs<IDataElement>(source))
-                if (FAILED(GetNameOfDataElement(element.get(), name.put())))
-                    name.reset();
-            if (!name && FAILED(GetNameFromPath(sourceText.get(), type.get(), name.put())))
-                name.reset();
-            if (!name && FAILED(GetNameFromPath(sourceText.get(), nullptr, name.put())))
-                name.reset();
-        }
+        (void)NameOfValueData(source, sourceText.view(), type.get(), name.put());
         RETURN_HR_IF_NULL(E_FAIL, name);
         BString path;
         (void)GetCatalogPathFromName(name.get(), path.put());
@@ -266,7 +213,7 @@ HRESULT DEUtilities::RenameDataElement(IGPValue* source, IGPValue* target)
 
 HRESULT DEUtilities::RenamePathOnDisk(const std::wstring& oldPath, const std::wstring& newName)
 {
-    RETURN_HR_IF(E_INVALIDARG, IsUnsafeDiskPath(oldPath) || !IsPlainName(newName));
+    RETURN_HR_IF(E_INVALIDARG, IsUnsafeDiskPath(oldPath) || !IsPlainFileName(newName));
     return Boundary([&]() -> HRESULT {
         DropOpenDatasets(-2001);
         const FileSystemPath old(oldPath);

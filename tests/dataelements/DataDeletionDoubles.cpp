@@ -9,6 +9,7 @@
 #include "storefound/IWorkspace.h"
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace kavo::testing {
@@ -191,28 +192,6 @@ private:
     std::shared_ptr<DatasetLog> log_;
 };
 
-class NameList final : public platform::PlatformObject<IEnumDatasetName> {
-public:
-    explicit NameList(std::vector<ComPtr<IDatasetName>> names) : names_(std::move(names)) {}
-    HRESULT Next(IDatasetName** name) override
-    {
-        *name = nullptr;
-        if (next_ >= names_.size())
-            return S_FALSE;
-        return names_[next_++].copy_to(name);
-    }
-    HRESULT Reset() override
-    {
-        next_ = 0;
-        return S_OK;
-    }
-
-private:
-    ~NameList() override = default;
-    std::vector<ComPtr<IDatasetName>> names_;
-    std::size_t next_ = 0;
-};
-
 // A type-22 group's name: its members are its subset names.
 class GroupName final : public platform::PlatformObject<IDatasetName, ICadastralFabricName> {
 public:
@@ -239,7 +218,7 @@ public:
             spec.name = member;
             list.push_back(DatasetNameOf(spec, std::make_shared<DatasetLog>()).query<IDatasetName>());
         }
-        *names = new NameList(std::move(list));
+        *names = DatasetNameList(std::move(list)).detach();
         return S_OK;
     }
     HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
@@ -270,7 +249,7 @@ public:
         std::vector<ComPtr<IDatasetName>> list;
         for (const auto& group : groups_)
             list.push_back(ComPtr<IDatasetName>::attach(new GroupName(group)));
-        *names = new NameList(std::move(list));
+        *names = DatasetNameList(std::move(list)).detach();
         return S_OK;
     }
     HRESULT get_Type(LONG* type) override
@@ -304,6 +283,38 @@ bool Listed(const std::vector<std::wstring>& list, BSTR path)
 }
 
 } // namespace
+
+void Touch(const std::filesystem::path& path, const char* text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+DataOperationsTest::DataOperationsTest()
+{
+    EXPECT_EQ(S_OK, StorefoundRegisterClasses());
+    impl_ = Fresh();
+    face_ = QueryAs<IDEUtilities>(impl_.get());
+    Recorded() = {};
+}
+
+DataOperationsTest::~DataOperationsTest() { StorefoundUnregisterClasses(); }
+
+ComPtr<IGPValue> DataOperationsTest::Element(const std::wstring& path)
+{
+    ComPtr<IDataElement> element;
+    EXPECT_EQ(S_OK, object()->MakeDataElement(BString(path).get(), nullptr, nullptr, element.put()))
+        << Utf8FromWide(path);
+    return element.query<IGPValue>();
+}
 
 ComPtr<IGPValue> ValueOf(ValueSpec spec)
 {

@@ -4,6 +4,9 @@
 // the deletion and the renaming make of it.
 #pragma once
 
+#include "dataelements/DEUtilitiesFixture.h"
+#include "support/GeoTiff.h"
+
 #include "com/PlatformObject.h"
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
@@ -15,8 +18,10 @@
 #include "storefound/ITable.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,11 +31,11 @@ namespace kavo::testing {
 // faces (IDEFile, IDESideFiles, IDELocator) listed, and hands out the full
 // name given (none: S_FALSE).
 struct ValueSpec {
-    std::wstring text;
-    std::wstring name;
-    std::wstring folder;
-    ComPtr<IName> fullName;
-    std::vector<IID> markers;
+    std::wstring text = {};
+    std::wstring name = {};
+    std::wstring folder = {};
+    ComPtr<IName> fullName = {};
+    std::vector<IID> markers = {};
     // Whether the value also answers IDataset (its name, its full name).
     bool dataset = false;
 };
@@ -40,15 +45,15 @@ ComPtr<IGPValue> ValueOf(ValueSpec spec);
 // (the last one again when they run out), each counted; it keeps the name a
 // rename gives unless told which name the platform chooses.
 struct DatasetSpec {
-    std::wstring name;
+    std::wstring name = {};
     LONG type = 5;
-    ComPtr<IWorkspace> workspace;
+    ComPtr<IWorkspace> workspace = {};
     std::vector<HRESULT> deletions = {S_OK};
     std::vector<HRESULT> renames = {S_OK};
-    std::wstring chosenName;
+    std::wstring chosenName = {};
     bool reportsRenames = false;
     // The dataset name's workspace name (none: E_NOTIMPL).
-    ComPtr<IWorkspaceName> workspaceName;
+    ComPtr<IWorkspaceName> workspaceName = {};
 };
 struct DatasetLog {
     int deletions = 0;
@@ -100,6 +105,29 @@ public:
 
 private:
     ~RecordingUtilities() override = default;
+};
+
+// A file of the text, its folders made first.
+void Touch(const std::filesystem::path& path, const char* text = "x");
+// The names in a folder (not below it).
+std::set<std::string> FilesIn(const std::filesystem::path& folder);
+
+// The data element utilities of a fresh object over the platform's
+// workspace factories, in a folder of the test's own, with the recorded
+// calls emptied.
+class DataOperationsTest : public DEUtilitiesTest {
+protected:
+    DataOperationsTest();
+    ~DataOperationsTest() override;
+
+    DEUtilities* object() const { return Object(impl_.get()); }
+    std::wstring In(const std::string& name) const { return (folder_.path() / name).wstring(); }
+    // The platform's element of a path, as a tool's value holds it.
+    ComPtr<IGPValue> Element(const std::wstring& path);
+
+    ScopedFolder folder_;
+    ComPtr<IDEUtilitiesImpl> impl_;
+    ComPtr<IDEUtilities> face_;
 };
 
 } // namespace kavo::testing

@@ -35,51 +35,12 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-void Touch(const fs::path& path, const char* text = "x")
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::set<std::string> FilesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 void WritePoints(const fs::path& path)
 {
     WriteLayers("ESRI Shapefile", path.string(), {{"points", wkbPoint, {{"name", OFTString}}, {"POINT (1 2)"}}});
 }
 
-class DataDeletionTest : public DEUtilitiesTest {
-protected:
-    DataDeletionTest()
-    {
-        EXPECT_EQ(S_OK, StorefoundRegisterClasses());
-        impl_ = Fresh();
-        face_ = QueryAs<IDEUtilities>(impl_.get());
-        Recorded() = {};
-    }
-    ~DataDeletionTest() override { StorefoundUnregisterClasses(); }
-
-    DEUtilities* object() const { return Object(impl_.get()); }
-    std::wstring In(const std::string& name) const { return (folder_.path() / name).wstring(); }
-    // The platform's element of a path, as a tool's value holds it.
-    ComPtr<IGPValue> Element(const std::wstring& path)
-    {
-        ComPtr<IDataElement> element;
-        EXPECT_EQ(S_OK, object()->MakeDataElement(BString(path).get(), nullptr, nullptr, element.put()))
-            << Utf8FromWide(path);
-        return element.query<IGPValue>();
-    }
-
-    ScopedFolder folder_;
-    ComPtr<IDEUtilitiesImpl> impl_;
-    ComPtr<IDEUtilities> face_;
-};
+using DataDeletionTest = DataOperationsTest;
 
 TEST_F(DataDeletionTest, DataOfEveryKindGoesWholeAndNothingBesideIt)
 {

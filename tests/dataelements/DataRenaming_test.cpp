@@ -28,54 +28,18 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-void Touch(const fs::path& path, const char* text = "x")
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 std::string Read(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> FilesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-class DataRenamingTest : public DEUtilitiesTest {
+class DataRenamingTest : public DataOperationsTest {
 protected:
-    DataRenamingTest()
-    {
-        EXPECT_EQ(S_OK, StorefoundRegisterClasses());
-        impl_ = Fresh();
-        face_ = QueryAs<IDEUtilities>(impl_.get());
-        Recorded() = {};
-    }
-    ~DataRenamingTest() override { StorefoundUnregisterClasses(); }
-
-    DEUtilities* object() const { return Object(impl_.get()); }
-    std::wstring In(const std::string& name) const { return (folder_.path() / name).wstring(); }
-    ComPtr<IGPValue> Element(const std::wstring& path)
-    {
-        ComPtr<IDataElement> element;
-        EXPECT_EQ(S_OK, object()->MakeDataElement(BString(path).get(), nullptr, nullptr, element.put()))
-            << Utf8FromWide(path);
-        return element.query<IGPValue>();
-    }
     HRESULT Rename(IGPValue* source, const std::wstring& target)
     {
         return face_->RenameDataElement(source, ValueOf({.text = target}).get());
     }
-
-    ScopedFolder folder_;
-    ComPtr<IDEUtilitiesImpl> impl_;
-    ComPtr<IDEUtilities> face_;
 };
 
 TEST_F(DataRenamingTest, AShapefileIsRenamedWithEveryMemberFile)
