@@ -48,14 +48,14 @@ void WriteShapefile(const char* path)
     FUZZ_CHECK(dataset != nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "points", nullptr, wkbPoint, nullptr);
     OGRFieldDefnH field = OGR_Fld_Create("name", OFTString);
-    OGR_L_CreateField(layer, field, TRUE);
+    FUZZ_CHECK(OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE);
     OGR_Fld_Destroy(field);
     OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
     OGR_F_SetFieldString(feature, 0, "a");
     OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
     OGR_G_SetPoint_2D(point, 0, 1, 2);
     OGR_F_SetGeometryDirectly(feature, point);
-    OGR_L_CreateFeature(layer, feature);
+    FUZZ_CHECK(OGR_L_CreateFeature(layer, feature) == OGRERR_NONE);
     OGR_F_Destroy(feature);
     GDALClose(dataset);
 }
