@@ -25,6 +25,8 @@
 struct ICIMLayerDocument;
 struct ICIMRepository;
 struct ICIMRepository2;
+struct ICloudStore;
+struct ILocatorWorkspace;
 struct ICoverageName;
 struct ILocatorName;
 struct IServerObjectName;
@@ -299,6 +301,32 @@ public:
     HRESULT GetDataElementOfGPValue(IDataElement* element, IUnknown** object) override;
     HRESULT CheckDataElementPair(IGPValue* first, IGPValue* second) override;
     const std::wstring& lastNamePath() const noexcept { return lastNamePath_; }
+
+    // Deleting the data of a value (DataDeletion.cpp): through the
+    // platform's dataset, on disk, inside an ".acs" store, or as a locator
+    // of its locator workspace.
+    HRESULT DeleteDataElement(IGPValue* value) override;
+    HRESULT DeleteDataByName(IGPValue* value, IName* name);
+    HRESULT DeletePathOnDisk(const std::wstring& path);
+    HRESULT DeleteContainerEntry(const std::wstring& path, ICloudStore* folders, int depth = 0);
+    HRESULT GetLocatorWorkspace(IUnknown* locator, IUnknown** workspace);
+    // The name object of a value's data: a file's own name (a LAS file's
+    // through the names search), else the element's, else the names search
+    // with the value's type and without one; E_FAIL when none is found.
+    HRESULT NameOfValueData(IGPValue* value, std::wstring_view text, IGPDataType* type, IName** name);
+    // Runs act on the value's locator workspace with the locator's name,
+    // the host told before and after (the flag goes with the second call);
+    // E_FAIL when the workspace is not found.
+    using LocatorAction = std::function<HRESULT(ILocatorWorkspace* locators, BSTR name)>;
+    HRESULT WithLocatorWorkspace(IGPValue* value, VARIANT_BOOL forwardFlag, const LocatorAction& act);
+    // Renaming the data of a value (DataRenaming.cpp): the new name is the
+    // file part of the target's text.
+    HRESULT RenameDataElement(IGPValue* source, IGPValue* target) override;
+    HRESULT RenamePathOnDisk(const std::wstring& oldPath, const std::wstring& newName);
+    // The datasets held open are dropped before data is deleted or renamed
+    // unless the object runs only in the main thread with one repository
+    // thread.
+    void DropOpenDatasets(LONG code);
 
     // Whether the path mapper is held, made now when it is not.
     bool EnsurePathMapper();

@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "TimestampCommand.h"
+#include "DeleteRenameCommands.h"
 #include "DisconnectCommand.h"
 #include "EditSessionCommand.h"
 #include "ExistsCommand.h"
@@ -98,6 +99,7 @@ void PrintUsage(std::FILE* err)
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
     host::PrintToolboxFromFamilyUsage(err);
+    host::PrintDeleteRenameUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -303,6 +305,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
                        : command == "exists"       ? host::RunExists(args, out, err)
                        : command == "toolbox-from-family" ? host::RunToolboxFromFamily(args, out, err)
+                       : command == "delete"       ? host::RunDelete(args, out, err)
+                       : command == "rename"       ? host::RunRename(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -365,7 +369,8 @@ int main(int argc, char** argv)
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
-                       command == "disconnect" || command == "exists" || command == "toolbox-from-family";
+                       command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
+                       command == "delete" || command == "rename";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

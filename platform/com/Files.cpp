@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +70,24 @@ BOOL SetCurrentDirectoryW(LPCWSTR path)
     } catch (...) {
         SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
         return FALSE;
+    }
+}
+
+int _wrename(const wchar_t* oldPath, const wchar_t* newPath)
+{
+    try {
+        if (!oldPath || !*oldPath || !newPath || !*newPath) {
+            errno = ENOENT;
+            return -1;
+        }
+        const std::string from = platform::SystemPathFromWide(oldPath);
+        const std::string to = platform::SystemPathFromWide(newPath);
+        // The kernel refuses an existing target in the same step as the
+        // rename, so nothing can slip in between a test and the move.
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : -1;
+    } catch (...) {
+        errno = ENOMEM;
+        return -1;
     }
 }
 

@@ -9,9 +9,13 @@
 #include "com/utf8.h"
 #include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
+#include "oxbase/StringArrayObject.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace storefound {
 
@@ -32,6 +36,8 @@ bool ItemPathBelow(std::wstring_view root, std::wstring_view item, std::wstring&
 }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The largest connection file read.
 constexpr std::size_t kMaxConnectionFileBytes = 64u << 10;
@@ -55,14 +61,92 @@ std::wstring RootOfConnectionText(std::wstring_view text)
 
 class CloudStore final : public platform::PlatformObject<ICloudStore> {
 public:
-    explicit CloudStore(std::wstring root) : root_(std::move(root)) {}
+    explicit CloudStore(std::wstring root) : root_(std::move(root)), current_(root_) {}
 
-    HRESULT get_Root(BSTR* root) override { return BString(root_).copy_to(root); }
+    HRESULT get_CurrentFolder(BSTR* folder) override { return BString(current_).copy_to(folder); }
     HRESULT FileExists(BSTR item, VARIANT_BOOL* exists) override { return Test(item, false, exists); }
     HRESULT FolderExists(BSTR item, VARIANT_BOOL* exists) override { return Test(item, true, exists); }
+    HRESULT DeleteItem(BSTR item) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring path;
+            RETURN_HR_IF(E_INVALIDARG, !Below(BstrView(item), path));
+            std::error_code error;
+            // fs::remove takes a link itself and refuses a folder that
+            // still holds entries.
+            RETURN_HR_IF(E_FAIL, !fs::remove(fs::path(platform::SystemPathFromWide(path)), error) || error);
+            return S_OK;
+        });
+    }
+    HRESULT put_CurrentFolder(BSTR folder) override
+    {
+        return kavo::Boundary([&]() -> HRESULT {
+            const std::wstring_view text = BstrView(folder);
+            std::wstring path;
+            if (text == root_ || IsBelowRoot(text))
+                path = std::wstring(text);
+            else
+                RETURN_HR_IF(E_INVALIDARG, !Below(text, path));
+            RETURN_HR_IF(E_FAIL, Kind(path) != fs::file_type::directory);
+            current_ = std::move(path);
+            return S_OK;
+        });
+    }
+    HRESULT ListFolder(BSTR item, IUnknown** names) override
+    {
+        CLEAR_OUT_OR_RETURN(names);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring path;
+            RETURN_HR_IF(E_INVALIDARG, !Below(BstrView(item), path));
+            RETURN_HR_IF(E_FAIL, Kind(path) != fs::file_type::directory);
+            std::vector<std::wstring> entries;
+            std::error_code error;
+            for (fs::directory_iterator entry(fs::path(platform::SystemPathFromWide(path)), error), end;
+                 !error && entry != end; entry.increment(error))
+                entries.push_back(platform::WideFromSystem(entry->path().filename().native()));
+            RETURN_HR_IF(E_FAIL, static_cast<bool>(error));
+            std::sort(entries.begin(), entries.end());
+            ComPtr<IStringArray> list;
+            RETURN_IF_FAILED(CoCreateInstance(CLSID_StringArrayObject, nullptr, CLSCTX_INPROC_SERVER, IStringArray::iid,
+                                              list.put_void()));
+            for (const std::wstring& entry : entries)
+                RETURN_IF_FAILED(list->Add(BString(entry).get()));
+            *names = list.detach();
+            return S_OK;
+        });
+    }
 
 private:
     ~CloudStore() override = default;
+
+    // The item's path below the current folder (which lies below the root),
+    // its folders reached through no link that leads out of the root.
+    bool Below(std::wstring_view item, std::wstring& path) const
+    {
+        if (!ItemPathBelow(current_, item, path))
+            return false;
+        std::error_code error;
+        const fs::path root = fs::canonical(fs::path(platform::SystemPathFromWide(root_)), error);
+        if (error)
+            return false;
+        const fs::path folder =
+            fs::weakly_canonical(fs::path(platform::SystemPathFromWide(path)).parent_path(), error);
+        if (error)
+            return false;
+        const auto [end, rest] = std::mismatch(root.begin(), root.end(), folder.begin(), folder.end());
+        return end == root.end();
+    }
+    bool IsBelowRoot(std::wstring_view path) const
+    {
+        return path.size() > root_.size() + 1 && path.substr(0, root_.size()) == root_ &&
+               (path[root_.size()] == L'\\' || path[root_.size()] == L'/') && path.find(L'\0') == std::wstring_view::npos &&
+               !HasParentStep(path.substr(root_.size()));
+    }
+    static fs::file_type Kind(const std::wstring& path)
+    {
+        std::error_code error;
+        return fs::symlink_status(fs::path(platform::SystemPathFromWide(path)), error).type();
+    }
 
     HRESULT Test(BSTR item, bool folder, VARIANT_BOOL* exists)
     {
@@ -70,15 +154,19 @@ private:
         *exists = VARIANT_FALSE;
         return kavo::Boundary([&]() -> HRESULT {
             std::wstring path;
-            if (!ItemPathBelow(root_, BstrView(item), path))
+            if (!Below(BstrView(item), path))
                 return E_INVALIDARG;
-            const FileSystemPath target(path);
-            *exists = (folder ? target.IsDirectory() : target.IsFile()) ? VARIANT_TRUE : VARIANT_FALSE;
+            const fs::file_type kind = Kind(path);
+            const bool found = folder ? kind == fs::file_type::directory
+                                      : kind != fs::file_type::not_found && kind != fs::file_type::none &&
+                                            kind != fs::file_type::directory;
+            *exists = found ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         });
     }
 
     std::wstring root_;
+    std::wstring current_;
 };
 
 class CloudStorageConnection final : public platform::PlatformObject<ICloudStorageConnection> {

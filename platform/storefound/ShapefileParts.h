@@ -4,7 +4,9 @@
 
 #include "com/types.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace storefound {
 
@@ -16,5 +18,21 @@ namespace storefound {
 // (E_INVALIDARG); a file that cannot be removed gives E_ACCESSDENIED after
 // the others are gone. S_OK also when the table had no files left.
 HRESULT DeleteShapefileParts(std::wstring_view folder, std::wstring_view file);
+
+// The files of a folder's table in their own folder: a shapefile's or
+// dBASE table's as GDAL's shapefile driver lists them, a text table's with
+// its ".csvt" (and ".prj") beside it; the main file first. Empty for a
+// file name that is not a plain name.
+std::vector<std::wstring> FileTableMembers(std::wstring_view folder, std::wstring_view file, bool shapefile);
+
+// Deletes the table's member files through GDAL's driver (a text table's
+// one by one); S_OK when none is left.
+HRESULT DeleteFileTable(std::wstring_view folder, std::wstring_view file, bool shapefile);
+
+// Gives every member file the new base name (each keeps its extension).
+// Nothing is replaced: when a file of a new name exists, nothing is renamed
+// and the answer is E_FAIL; a new name that is not a plain name is
+// E_INVALIDARG.
+HRESULT RenameFileTable(std::wstring_view folder, std::wstring_view file, std::wstring_view newBase, bool shapefile);
 
 } // namespace storefound

@@ -1154,23 +1154,21 @@ public:
     }
     HRESULT get_Workspace(IWorkspace** workspace) override { return source_.workspace.copy_to(workspace); }
     // Removing or renaming a layer is the database kinds' business. A
-    // shapefile or dBASE table goes with its side files, its own dataset
-    // closed first: the table is left without a layer, so its cursors and
-    // edits find nothing more. Text files stay as they are.
+    // shapefile or dBASE table goes with its member files, a text table
+    // with its ".csvt", its own dataset closed first: the table is left
+    // without a layer, so its cursors and edits find nothing more.
     HRESULT Delete() override
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        if (source_.kind == WorkspaceKind::Shapefile) {
+        if (!IsDatabase()) {
             BString folder;
             RETURN_IF_FAILED(source_.workspace->get_PathName(folder.put()));
             return kavo::Boundary([&]() -> HRESULT {
-                layer_ = nullptr;
-                source_.dataset = std::make_shared<Dataset>(nullptr, Access::Read);
-                generation_ = source_.dataset->generation();
-                return DeleteShapefileParts(folder.view(), source_.file);
+                const std::wstring file = FileName();
+                CloseLayer();
+                return DeleteFileTable(folder.view(), file, source_.kind == WorkspaceKind::Shapefile);
             });
         }
-        RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
         RETURN_IF_FAILED(Writable());
         const int count = GDALDatasetGetLayerCount(source_.dataset->handle());
         for (int i = 0; i < count; ++i)
@@ -1178,11 +1176,32 @@ public:
                 return GDALDatasetDeleteLayer(source_.dataset->handle(), i) == OGRERR_NONE ? S_OK : E_FAIL;
         return E_UNEXPECTED;
     }
+    // A file table takes the new name as its base name (an extension equal
+    // to its file's is dropped); none of its files replaces another.
     HRESULT Rename(BSTR name) override
     {
         RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
-        RETURN_HR_IF(E_NOTIMPL, !IsDatabase());
         const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
+        if (!IsDatabase()) {
+            BString folder;
+            RETURN_IF_FAILED(source_.workspace->get_PathName(folder.put()));
+            return kavo::Boundary([&]() -> HRESULT {
+                const std::wstring file = FileName();
+                const std::size_t dot = file.rfind(L'.');
+                const std::wstring_view extension =
+                    dot == std::wstring::npos ? std::wstring_view() : std::wstring_view(file).substr(dot);
+                std::wstring_view base = text;
+                if (!extension.empty() && kavo::EndsWithNoCase(base, extension))
+                    base.remove_suffix(extension.size());
+                RETURN_HR_IF(E_INVALIDARG, base.empty());
+                CloseLayer();
+                RETURN_IF_FAILED(RenameFileTable(folder.view(), file, base, source_.kind == WorkspaceKind::Shapefile));
+                name_ = base;
+                source_.file = std::wstring(base) + std::wstring(extension);
+                ++renames_;
+                return S_OK;
+            });
+        }
         RETURN_HR_IF(E_INVALIDARG, !IsIdentifier(text));
         return kavo::Boundary([&]() -> HRESULT {
             RETURN_IF_FAILED(Writable());
@@ -1195,6 +1214,14 @@ public:
 
 private:
     ~TableObject() override = default;
+
+    // Lets go of the layer and the dataset's handle on the table's files.
+    void CloseLayer()
+    {
+        layer_ = nullptr;
+        source_.dataset = std::make_shared<Dataset>(nullptr, Access::Read);
+        generation_ = source_.dataset->generation();
+    }
 
     bool IsDatabase() const { return source_.kind != WorkspaceKind::Shapefile && source_.kind != WorkspaceKind::TextFile; }
 

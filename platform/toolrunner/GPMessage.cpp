@@ -80,6 +80,8 @@ constexpr NumberedText kNumberedTexts[] = {
     {2983, L"The network data service cannot be opened: %1."},
     {3069, L"The travel mode's units are not among those the parameter accepts."},
     {3070, L"The value is not a travel mode."},
+    {3631, L"The Python toolbox %1 cannot be renamed to another format."},
+    {3632, L"The toolbox %1 holds tools and cannot be renamed to another format."},
     {3911, L"The field type is not one of %1."},
     {3913, L"The field is one of the excluded fields %1."},
     {3914, L"The feature class's spatial index does not meet the requirement of the parameter."},

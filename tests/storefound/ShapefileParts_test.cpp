@@ -81,7 +81,7 @@ TEST_F(ShapefilePartsTest, AShapefileGoesWithItsSideFilesOnly)
     EXPECT_FALSE(Table(L"roads2") == nullptr);
 }
 
-TEST_F(ShapefilePartsTest, ADbaseTableGoesAndTextFilesStay)
+TEST_F(ShapefilePartsTest, ADbaseTableGoesAndATextTableGoesWithItsTypes)
 {
     auto table = Table(L"notes");
     ASSERT_TRUE(table);
@@ -90,13 +90,17 @@ TEST_F(ShapefilePartsTest, ADbaseTableGoesAndTextFilesStay)
         EXPECT_NE(0u, name.rfind("notes.", 0)) << name;
     EXPECT_EQ(1u, Files().count("roads.dbf"));
 
-    // A text table is not deleted here.
+    // A text table goes with its ".csvt"; other files of its name stay.
     std::ofstream(folder_ / "points.csv") << "x,y\n1,2\n";
+    std::ofstream(folder_ / "points.csvt") << "\"Integer\",\"Integer\"\n";
+    std::ofstream(folder_ / "points.txt") << "x\n";
     auto texts = Open(CLSID_TextFileWorkspaceFactory, folder_.wstring());
     ComPtr<ITable> points;
     ASSERT_EQ(S_OK, texts.query<IFeatureWorkspace>()->OpenTable(BString(L"points.csv").get(), points.put()));
-    EXPECT_EQ(E_NOTIMPL, points.query<IDataset>()->Delete());
-    EXPECT_TRUE(fs::exists(folder_ / "points.csv"));
+    EXPECT_EQ(S_OK, points.query<IDataset>()->Delete());
+    EXPECT_FALSE(fs::exists(folder_ / "points.csv"));
+    EXPECT_FALSE(fs::exists(folder_ / "points.csvt"));
+    EXPECT_TRUE(fs::exists(folder_ / "points.txt"));
 }
 
 } // namespace

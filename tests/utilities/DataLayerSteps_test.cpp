@@ -8,7 +8,10 @@
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
 #include "layers/GPRasterLayer.h"
+#include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
+#include "storefound/ITable.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPCIMRepository.h"
@@ -32,6 +35,28 @@ TEST_F(UtilitiesObjectTest, RefreshingTheLayersOfOutputsClearsTheDataLayerOption
     ASSERT_TRUE(object->Options().dataLayerOption);
     EXPECT_EQ(S_OK, object->RefreshLayersOfOutputs(nullptr, 0, nullptr, nullptr));
     EXPECT_FALSE(object->Options().dataLayerOption);
+}
+
+// No map holds data layers: nothing is disconnected (the hint stays as
+// given, the lists are none), nothing is put back, and no standalone table
+// of a map is found.
+TEST_F(UtilitiesObjectTest, DataLayersOfNoMapAreNeitherDisconnectedNorFound)
+{
+    auto object = Object();
+    LONG hint = -1;
+    ComPtr<IArray> definitions;
+    ComPtr<IStringArray> paths;
+    EXPECT_EQ(S_OK, object->DisconnectDataLayerEx(nullptr, VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_TRUE,
+                                                  &hint, definitions.put(), paths.put()));
+    EXPECT_EQ(-1, hint);
+    EXPECT_FALSE(definitions);
+    EXPECT_FALSE(paths);
+    EXPECT_EQ(S_OK, object->ReleaseDataLayer(nullptr, VARIANT_TRUE, VARIANT_FALSE, -1, nullptr, nullptr));
+    ComPtr<IDataset> member;
+    ComPtr<IUnknown> view;
+    EXPECT_EQ(E_FAIL, object->GetTableDisplayInfo(BString(L"/d/t.csv").get(), member.put(), view.put()));
+    EXPECT_FALSE(member);
+    EXPECT_FALSE(view);
 }
 
 TEST_F(UtilitiesObjectTest, TheInternalMapIsMadeAgainAfterAReset)

@@ -667,6 +667,15 @@ public:
     // layers of outputs clears the data layer option.
     HRESULT CleanUpDataLayers(LONG code) override;
     HRESULT RefreshLayersOfOutputs(IUnknown* tool, LONG code, IArray* definitions, IStringArray* mapPaths) override;
+    // No map holds data layers here: the disconnection disconnects none
+    // (the count is a repository hint and stays as given), the release puts
+    // none back, and no standalone table of a map is found for a path.
+    HRESULT DisconnectDataLayerEx(IUnknown* data, VARIANT_BOOL dropCachedPaths, VARIANT_BOOL skipHostDisconnect,
+                                  VARIANT_BOOL matchRelated, VARIANT_BOOL keepRelationshipMatches,
+                                  LONG* repositoryHint, IArray** definitions, IStringArray** mapPaths) override;
+    HRESULT ReleaseDataLayer(IUnknown* data, VARIANT_BOOL dropCachedPath, VARIANT_BOOL skip, LONG code,
+                             IArray* releaseDefinitions, IStringArray* releaseMapPaths) override;
+    HRESULT GetTableDisplayInfo(BSTR name, IDataset** member, IUnknown** tableView) override;
     // The registered record whose path is that path (backslashes read as
     // slashes, letter case aside), the newest first; null and S_FALSE when
     // none is. The record stays the object's.

@@ -23,6 +23,11 @@ BOOL SetCurrentDirectoryW(LPCWSTR path);
 // alone, FALSE with ERROR_ACCESS_DENIED; a missing file is FALSE with
 // ERROR_FILE_NOT_FOUND.
 BOOL DeleteFileW(LPCWSTR path);
+// Gives a file or folder a new path, as the C runtime's _wrename does on
+// the platform the paths come from: never onto an existing file or folder
+// (the rename is refused, -1 with errno EEXIST, and both stay as they
+// were). 0 on success, -1 with errno set otherwise.
+int _wrename(const wchar_t* oldPath, const wchar_t* newPath);
 // Whether the text is an address: a scheme of letters followed by "://"
 // ("https://host/..."), or one starting "file:". FALSE for null.
 BOOL PathIsURLW(LPCWSTR path);

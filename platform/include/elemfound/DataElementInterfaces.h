@@ -39,6 +39,23 @@ protected:
     ~IDEFile() = default;
 };
 
+// Tells a data element whose data has side files (a metadata file, the
+// files that share its name) that go with it when it is deleted or renamed.
+struct IDESideFiles : IUnknown {
+    static constexpr IID iid = MakeGuid("{5348D943-C798-434A-9E72-AC97CA802A71}");
+
+protected:
+    ~IDESideFiles() = default;
+};
+
+// Tells a data element as one of an address locator.
+struct IDELocator : IUnknown {
+    static constexpr IID iid = MakeGuid("{ECD14972-5ECD-4A6F-B62F-B741DD429E3C}");
+
+protected:
+    ~IDELocator() = default;
+};
+
 // The metadata of a data element, as a property set: slot 3 reads it (null
 // and S_FALSE while it has none), slot 4 sets it (null drops it).
 struct IMetadata : IUnknown {

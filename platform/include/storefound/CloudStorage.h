@@ -8,8 +8,13 @@
 // an absolute part (a leading separator or a drive) or a NUL is refused
 // (E_INVALIDARG).
 //
+// Item paths are taken relative to the store's current folder, which starts
+// at the root. Folders and files are told without following links: a link
+// is a file of the store, whatever it points to.
+//
 // Slots (0-2 are IUnknown's): ICloudStorageConnection 3 Open (file, flags),
-// 11 get_Store; ICloudStore 3 get_Root, 6 FileExists, 7 FolderExists.
+// 11 get_Store; ICloudStore 3 get_CurrentFolder, 6 FileExists, 7
+// FolderExists, 8 DeleteItem, 9 put_CurrentFolder, 13 ListFolder.
 #pragma once
 
 #include "com/InterfaceMacros.h"
@@ -45,8 +50,8 @@ protected:
 
 struct ICloudStore : IUnknown {
     static constexpr IID iid = MakeGuid("{FF23F317-9916-4134-808F-D97C2374CD03}");
-    // The folder that is the store's root.
-    virtual HRESULT get_Root(BSTR* root) = 0;
+    // The current folder's path in the file system (the root at first).
+    virtual HRESULT get_CurrentFolder(BSTR* folder) = 0;
     VELTRAXIS_RESERVED_SLOT(StoreSlot4)
     VELTRAXIS_RESERVED_SLOT(StoreSlot5)
     // Whether the item is a file of the store; S_OK with the answer,
@@ -54,6 +59,16 @@ struct ICloudStore : IUnknown {
     virtual HRESULT FileExists(BSTR item, VARIANT_BOOL* exists) = 0;
     // Whether the item is a folder of the store, as FileExists answers.
     virtual HRESULT FolderExists(BSTR item, VARIANT_BOOL* exists) = 0;
+    // Removes a file (a link itself) or an empty folder; never the root.
+    virtual HRESULT DeleteItem(BSTR item) = 0;
+    // Makes a folder current: a path that get_CurrentFolder gave, or an
+    // item below the current folder.
+    virtual HRESULT put_CurrentFolder(BSTR folder) = 0;
+    VELTRAXIS_RESERVED_SLOT(StoreSlot10)
+    VELTRAXIS_RESERVED_SLOT(StoreSlot11)
+    VELTRAXIS_RESERVED_SLOT(StoreSlot12)
+    // The names of a folder's entries (IStringArray), in name order.
+    virtual HRESULT ListFolder(BSTR item, IUnknown** names) = 0;
 
 protected:
     ~ICloudStore() = default;

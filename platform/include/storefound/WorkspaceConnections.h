@@ -29,6 +29,9 @@ struct IWorkspaceRefresh : IUnknown {
     static constexpr IID iid = MakeGuid("{588E5A0F-D09B-11D1-AA7C-00C04FA33A15}");
     virtual HRESULT Refresh() = 0;
     virtual HRESULT put_RefreshSwitch(VARIANT_BOOL on) = 0;
+    // Lets go of the files the workspace holds open (a workbook's), so that
+    // they can be removed or given another name.
+    virtual HRESULT CloseOpenFiles() { return S_OK; }
 
 protected:
     ~IWorkspaceRefresh() = default;
