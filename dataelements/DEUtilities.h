@@ -26,6 +26,7 @@ struct ICIMLayerDocument;
 struct ICIMRepository;
 struct ICIMRepository2;
 struct ICoverageName;
+struct IFileName;
 struct ILocatorName;
 struct IServerObjectName;
 struct IStringArray;
@@ -272,6 +273,30 @@ public:
     // members (PathExistence.cpp).
     HRESULT CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists) override;
     HRESULT GetProjectMapMembers(BSTR projectPath, IArray** members, IArray** definitions) override;
+
+    // Name objects of datasets that a path names, which may not exist yet
+    // (DatasetNamesOfPath.cpp).
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override;
+    HRESULT CreateRasterDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateTableName(BSTR path, IName** name) override;
+    // The feature class, table or raster name of a "CIMDATA=" path; E_FAIL
+    // for any other path.
+    HRESULT GetNameFromDataConnectionPath(std::wstring_view path, IName** name);
+    // The file part of the path, or its base name without extension.
+    static std::wstring GetFileOrBaseName(std::wstring_view path, bool baseName);
+    // An INFO table's name in the folder the file name holds, its folder
+    // asked for an INFO workspace when none opens there.
+    HRESULT InfoTableName(IFileName* folder, std::wstring_view path, IName** name);
+    // The raster name of a path at a depth of function texts naming their
+    // rasters; the service address and function text roads, the first
+    // setting handled when the text is a function it can read.
+    HRESULT RasterNameOfPath(std::wstring_view text, int depth, IName** name);
+    HRESULT RasterNameOfServiceAddress(std::wstring_view address, IName** name);
+    HRESULT RasterNameOfFunctionText(std::wstring_view text, int depth, bool& handled, IName** name);
+    // The raster of an ordinary path: the name the path has, else a raster
+    // dataset name in its workspace.
+    HRESULT RasterNameOfStorePath(const std::wstring& path, IName** name);
 
     // Catalog paths of name objects (NameCatalogPaths.cpp).
     HRESULT GetCatalogPathFromName(IUnknown* name, BSTR* path) override;
