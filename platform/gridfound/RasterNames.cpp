@@ -160,6 +160,11 @@ public:
         return S_OK;
     }
     HRESULT get_Arguments(IUnknown** arguments) override { return arguments_.copy_to(arguments); }
+    HRESULT get_Properties(IPropertySet** properties) override
+    {
+        CLEAR_OUT_OR_RETURN(properties);
+        return E_NOTIMPL;
+    }
 
     HRESULT put_NameString(BSTR text) override
     {

@@ -12,11 +12,8 @@
 // | IRasterServiceArguments  | 3-5   | reserved                            |
 // |                          | 6     | put_ServiceURL                      |
 // |                          | 7     | get_ServiceURL                      |
-// | IFunctionRasterName      | 3-5   | reserved                            |
-// |                          | 6     | putref_RasterFunction               |
-// |                          | 7     | get_RasterFunction                  |
-// |                          | 8     | putref_Arguments                    |
-// |                          | 9     | get_Arguments                       |
+// | IFunctionRasterName      | 6-9   | the function and its arguments      |
+// |                          | 10    | get_Properties (none: E_NOTIMPL)    |
 // | IRasterFunction          | 3     | get_TemplateText                    |
 // | IRasterFunctionArguments | 3     | reserved                            |
 // |                          | 4     | PutValue (name, value)              |
@@ -26,6 +23,7 @@
 #include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 #include "com/variant.h"
+#include "storefound/ContainerNames.h"
 
 #include <string>
 #include <string_view>
@@ -84,19 +82,9 @@ protected:
     ~IRasterServiceArguments() = default;
 };
 
-struct IFunctionRasterName : IUnknown {
-    static constexpr IID iid = MakeGuid("{5769D656-8973-4D0C-81CB-ACF0AC035AC2}");
-    VELTRAXIS_RESERVED_SLOT(FunctionRasterName3)
-    VELTRAXIS_RESERVED_SLOT(FunctionRasterName4)
-    VELTRAXIS_RESERVED_SLOT(FunctionRasterName5)
-    virtual HRESULT putref_RasterFunction(IUnknown* function) = 0;
-    virtual HRESULT get_RasterFunction(IUnknown** function) = 0;
-    virtual HRESULT putref_Arguments(IUnknown* arguments) = 0;
-    virtual HRESULT get_Arguments(IUnknown** arguments) = 0;
-
-protected:
-    ~IFunctionRasterName() = default;
-};
+// A function raster name's face is the raster dataset name's properties
+// face, whose slots 6 to 9 hold the function and its arguments.
+using IFunctionRasterName = IRasterDatasetNameProperties;
 
 struct IRasterFunction : IUnknown {
     static constexpr IID iid = MakeGuid("{CF7B7F99-3698-4F1F-AFF8-E3430E106B1E}");
