@@ -389,6 +389,10 @@ public:
     // brought into the application repository and the live member handed
     // back (LayerFileMembers.cpp).
     HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    // Datasets of paths and elements through the opened-dataset cache
+    // (CachedDatasetOpening.cpp).
+    HRESULT OpenDatasetFromPathCached(BSTR path, IGPDataType* type, IDataset** dataset) override;
+    HRESULT OpenDatasetOfDataElement(IDataElement* element, IDataset** dataset) override;
     HRESULT ConvertLayerToMapMember(IUnknown* object, IDataset** member) override;
     HRESULT OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset);
     HRESULT OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset);

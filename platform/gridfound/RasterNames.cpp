@@ -1,5 +1,5 @@
-// Names of rasters beyond the plain files of a folder, and the address
-// tests beside them. Function templates are only kept: nothing runs them.
+// Names of rasters beyond the plain files of a folder, the address tests
+// beside them, and the web coverage raster, which never connects. Function templates are only kept: nothing runs them.
 #include "gridfound/RasterNames.h"
 
 #include "com/PlatformObject.h"
@@ -7,6 +7,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "gridfound/Raster.h"
+#include "gridfound/RasterCompression.h"
 #include "gridfound/RasterPaths.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
@@ -187,6 +188,17 @@ private:
     std::wstring nameString_;
 };
 
+// The web coverage raster: connecting is a download, which no stand-in
+// does on its own, so every coverage text is refused.
+class WCSRaster final : public platform::PlatformObject<IRasterCompression> {
+public:
+    HRESULT get_CompressionType(BSTR* type) override { return BString(L"NONE").copy_to(type); }
+    HRESULT ConnectCoverage(BSTR) override { return E_ACCESSDENIED; }
+
+private:
+    ~WCSRaster() override = default;
+};
+
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterPathName, &platform::CreatePlatformObject<RasterPathName>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterServiceArguments,
@@ -195,7 +207,8 @@ const bool g_registered =
                                          &platform::CreatePlatformObject<FunctionRasterName>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterFunction, &platform::CreatePlatformObject<RasterFunction>)) &&
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterFunctionArguments,
-                                         &platform::CreatePlatformObject<RasterFunctionArguments>));
+                                         &platform::CreatePlatformObject<RasterFunctionArguments>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_WCSRaster, &platform::CreatePlatformObject<WCSRaster>));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "com/errors.h"
 #include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
+#include "storefound/ITable.h"
 
 #include <cmath>
 
@@ -40,6 +41,15 @@ double SnapUp(double value, double origin, double size)
 }
 
 } // namespace
+
+HRESULT GEOUTIL_GetRasterDatasetFromRaster(IUnknown* raster, IUnknown** dataset, LONG)
+{
+    CLEAR_OUT_OR_RETURN(dataset);
+    RETURN_HR_IF_NULL(E_POINTER, raster);
+    ComPtr<IDataset> found = QueryAs<IDataset>(raster);
+    RETURN_HR_IF_NULL(E_NOINTERFACE, found);
+    return QueryTo<IUnknown>(found, dataset);
+}
 
 bool GEOUTIL_GetVariantUnknown(const VARIANT* value, IUnknown** object)
 {
