@@ -101,10 +101,12 @@ public:
     HRESULT put_CurrentWorkspace(BSTR path) override;
     HRESULT get_CurrentWorkspace(BSTR* path) override;
 
-    // The layer support's share (DatasetCatalogPaths.cpp): a TIN's
-    // properties into a TIN element, and the catalog path of an opened
-    // dataset.
+    // Elements synchronised with browse options, a TIN's properties copied
+    // into its element, element arrays compared, and the catalog path of an
+    // opened dataset (DataElementSync.cpp).
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
     HRESULT CopyDataElementProperties(IUnknown* source, IUnknown* target) override;
+    HRESULT CompareDataElementArrays(IArray* first, IArray* second, VARIANT_BOOL* equal) override;
     HRESULT GetCatalogPathFromDataset(IUnknown* object, BSTR* path) override;
     HRESULT PushCurrentWorkspace() override;
     HRESULT PopCurrentWorkspace() override;
