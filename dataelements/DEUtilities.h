@@ -108,6 +108,7 @@ public:
     HRESULT CopyDataElementProperties(IUnknown* source, IUnknown* target) override;
     HRESULT CompareDataElementArrays(IArray* first, IArray* second, VARIANT_BOOL* equal) override;
     HRESULT GetCatalogPathFromDataset(IUnknown* object, BSTR* path) override;
+    HRESULT PathOfUnnamedDataset(IDataset* dataset, BSTR* path);
     HRESULT PushCurrentWorkspace() override;
     HRESULT PopCurrentWorkspace() override;
     HRESULT put_FallbackWorkspaceA(BSTR path) override;

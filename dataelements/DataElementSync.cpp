@@ -14,6 +14,8 @@
 #include "oxbase/IGPValue.h"
 #include "storefound/IField.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/TableCapabilities.h"
 #include "storefound/TableKinds.h"
 
 namespace kavo {
@@ -199,9 +201,30 @@ HRESULT DEUtilities::GetCatalogPathFromDataset(IUnknown* object, BSTR* path)
         const ComPtr<IDataset> dataset = table ? table.query<IDataset>() : QueryAs<IDataset>(object);
         RETURN_HR_IF_NULL(E_FAIL, dataset);
         ComPtr<IName> name;
-        RETURN_HR_IF(E_FAIL, FAILED(dataset->get_FullName(name.put())) || !name);
-        return static_cast<IDEUtilitiesImpl*>(this)->GetCatalogPathFromName(name.get(), path);
+        if (SUCCEEDED(dataset->get_FullName(name.put())) && name)
+            return static_cast<IDEUtilitiesImpl*>(this)->GetCatalogPathFromName(name.get(), path);
+        return PathOfUnnamedDataset(dataset.get(), path);
     });
+}
+
+HRESULT DEUtilities::PathOfUnnamedDataset(IDataset* dataset, BSTR* path)
+{
+    // A dataset that gives no name object is named by its workspace's path
+    // and its own name; a file of a folder by its file, extension included,
+    // so that the path opens it again.
+    BString name;
+    RETURN_FAIL_IF_FAILED(dataset->get_Name(name.put()));
+    std::wstring last;
+    if (FAILED(storefound::FileNameOfTable(dataset, last)) || last.empty())
+        last = std::wstring(name.view());
+    ComPtr<IWorkspace> workspace;
+    BString folder;
+    if (SUCCEEDED(dataset->get_Workspace(workspace.put())) && workspace)
+        workspace->get_PathName(folder.put());
+    std::wstring text = folder.view().empty() ? last : std::wstring(folder.view()) + L"/" + last;
+    RETURN_HR_IF(E_FAIL, text.empty());
+    *path = BString(text).detach();
+    return S_OK;
 }
 
 } // namespace kavo

@@ -4,7 +4,6 @@
 #include "com/errors.h"
 #include "gridfound/RasterProperties.h"
 #include "geometry/Geometry.h"
-#include "storefound/ITable.h"
 
 #include <cmath>
 
@@ -46,9 +45,10 @@ HRESULT GEOUTIL_GetRasterDatasetFromRaster(IUnknown* raster, IUnknown** dataset,
 {
     CLEAR_OUT_OR_RETURN(dataset);
     RETURN_HR_IF_NULL(E_POINTER, raster);
-    ComPtr<IDataset> found = QueryAs<IDataset>(raster);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, found);
-    return QueryTo<IUnknown>(found, dataset);
+    // The dataset face of the geodatabase core, which this library does not
+    // include: asked for by its identifier.
+    constexpr IID kDatasetFace = MakeGuid("{2D04C042-7766-11D0-B77D-00805F7CED21}");
+    return raster->QueryInterface(kDatasetFace, reinterpret_cast<void**>(dataset));
 }
 
 bool GEOUTIL_GetVariantUnknown(const VARIANT* value, IUnknown** object)
