@@ -28,6 +28,7 @@ struct ICIMRepository2;
 struct ICloudStore;
 struct ILocatorWorkspace;
 struct ICoverageName;
+struct IFileName;
 struct ILocatorName;
 struct IServerObjectName;
 struct IStringArray;
@@ -102,11 +103,14 @@ public:
     HRESULT put_CurrentWorkspace(BSTR path) override;
     HRESULT get_CurrentWorkspace(BSTR* path) override;
 
-    // The layer support's share (DatasetCatalogPaths.cpp): a TIN's
-    // properties into a TIN element, and the catalog path of an opened
-    // dataset.
+    // Elements synchronised with browse options, a TIN's properties copied
+    // into its element, element arrays compared, and the catalog path of an
+    // opened dataset (DataElementSync.cpp).
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
     HRESULT CopyDataElementProperties(IUnknown* source, IUnknown* target) override;
+    HRESULT CompareDataElementArrays(IArray* first, IArray* second, VARIANT_BOOL* equal) override;
     HRESULT GetCatalogPathFromDataset(IUnknown* object, BSTR* path) override;
+    HRESULT PathOfUnnamedDataset(IDataset* dataset, BSTR* path);
     HRESULT PushCurrentWorkspace() override;
     HRESULT PopCurrentWorkspace() override;
     HRESULT put_FallbackWorkspaceA(BSTR path) override;
@@ -275,6 +279,30 @@ public:
     HRESULT CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists) override;
     HRESULT GetProjectMapMembers(BSTR projectPath, IArray** members, IArray** definitions) override;
 
+    // Name objects of datasets that a path names, which may not exist yet
+    // (DatasetNamesOfPath.cpp).
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override;
+    HRESULT CreateRasterDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateTableName(BSTR path, IName** name) override;
+    // The feature class, table or raster name of a "CIMDATA=" path; E_FAIL
+    // for any other path.
+    HRESULT GetNameFromDataConnectionPath(std::wstring_view path, IName** name);
+    // The file part of the path, or its base name without extension.
+    static std::wstring GetFileOrBaseName(std::wstring_view path, bool baseName);
+    // An INFO table's name in the folder the file name holds, its folder
+    // asked for an INFO workspace when none opens there.
+    HRESULT InfoTableName(IFileName* folder, std::wstring_view path, IName** name);
+    // The raster name of a path at a depth of function texts naming their
+    // rasters; the service address and function text roads, the first
+    // setting handled when the text is a function it can read.
+    HRESULT RasterNameOfPath(std::wstring_view text, int depth, IName** name);
+    HRESULT RasterNameOfServiceAddress(std::wstring_view address, IName** name);
+    HRESULT RasterNameOfFunctionText(std::wstring_view text, int depth, bool& handled, IName** name);
+    // The raster of an ordinary path: the name the path has, else a raster
+    // dataset name in its workspace.
+    HRESULT RasterNameOfStorePath(const std::wstring& path, IName** name);
+
     // Catalog paths of name objects (NameCatalogPaths.cpp).
     HRESULT GetCatalogPathFromName(IUnknown* name, BSTR* path) override;
     HRESULT GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path);
@@ -392,6 +420,10 @@ public:
     // brought into the application repository and the live member handed
     // back (LayerFileMembers.cpp).
     HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    // Datasets of paths and elements through the opened-dataset cache
+    // (CachedDatasetOpening.cpp).
+    HRESULT OpenDatasetFromPathCached(BSTR path, IGPDataType* type, IDataset** dataset) override;
+    HRESULT OpenDatasetOfDataElement(IDataElement* element, IDataset** dataset) override;
     HRESULT ConvertLayerToMapMember(IUnknown* object, IDataset** member) override;
     HRESULT OpenDatasetInLayerFile(const wchar_t* path, IDataset** dataset);
     HRESULT OpenDatasetOfDocument(const wchar_t* path, IDataset** dataset);

@@ -31,8 +31,6 @@
 namespace kavo {
 namespace {
 
-// The TIN face a TIN dataset answers; only asked for.
-constexpr IID kTinDatasetFace = MakeGuid("{73B80FBB-FF33-11D1-A549-0000F8774F0F}");
 // The element class of a dataset type code 9: the text file element.
 constexpr CLSID kCode9ElementClass = MakeGuid("{E98D0766-C13E-45CA-BA78-1DEF8B60CAB2}");
 constexpr DWORD kElementClassContext = 23;
@@ -650,7 +648,7 @@ HRESULT DEUtilities::FillDataElementForDatasetType(LONG datasetType, IUnknown* s
         case kTinCode: {
             ComPtr<IUnknown> tin;
             if (source)
-                source->QueryInterface(kTinDatasetFace, tin.put_void());
+                source->QueryInterface(ITinProperties::iid, tin.put_void());
             return CopyDataElementProperties(tin.get(), target);
         }
         case kDrawingCode: return CopyDrawing(source, target);

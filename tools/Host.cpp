@@ -15,6 +15,7 @@
 #include "DeleteRenameCommands.h"
 #include "DisconnectCommand.h"
 #include "EditSessionCommand.h"
+#include "DatasetNameCommand.h"
 #include "ExistsCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
@@ -81,6 +82,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
     host::PrintExistsUsage(err);
+    host::PrintDatasetNameUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -307,6 +309,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "toolbox-from-family" ? host::RunToolboxFromFamily(args, out, err)
                        : command == "delete"       ? host::RunDelete(args, out, err)
                        : command == "rename"       ? host::RunRename(args, out, err)
+                       : command == "dataset-name" ? host::RunDatasetName(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -370,7 +373,7 @@ int main(int argc, char** argv)
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
                        command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
-                       command == "delete" || command == "rename";
+                       command == "delete" || command == "rename" || command == "dataset-name";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

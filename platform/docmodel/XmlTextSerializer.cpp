@@ -90,10 +90,13 @@ struct ConnectionParts {
 };
 
 // The standard connection a data connection's source view hands out: its
-// connection text and dataset type, no factory code.
+// connection text, dataset name and dataset type, no factory code.
 class StandardConnectionView final : public platform::PlatformObject<IStandardDataConnection> {
 public:
-    StandardConnectionView(BString text, LONG datasetType) : text_(std::move(text)), datasetType_(datasetType) {}
+    StandardConnectionView(BString text, BString dataset, LONG datasetType)
+        : text_(std::move(text)), dataset_(std::move(dataset)), datasetType_(datasetType)
+    {
+    }
 
     HRESULT get_WorkspaceConnectionString(BSTR* text) override { return text_.copy_to(text); }
     HRESULT get_WorkspaceFactory(LONG* code) override
@@ -102,6 +105,7 @@ public:
         *code = -1;
         return S_OK;
     }
+    HRESULT get_DatasetName(BSTR* name) override { return dataset_.copy_to(name); }
     HRESULT get_DatasetType(LONG* type) override
     {
         RETURN_IF_NULL_OUT(type);
@@ -112,6 +116,7 @@ public:
 private:
     ~StandardConnectionView() override = default;
     BString text_;
+    BString dataset_;
     LONG datasetType_;
 };
 
@@ -175,7 +180,8 @@ public:
         return kavo::Boundary([&] {
             const Texts& texts = *texts_;
             const BString& text = texts.parts.connectionText.empty() ? texts.workspace : texts.parts.connectionText;
-            *connection = static_cast<IStandardDataConnection*>(new StandardConnectionView(text, texts.parts.datasetType));
+            *connection = static_cast<IStandardDataConnection*>(
+                new StandardConnectionView(text, texts.dataset, texts.parts.datasetType));
             return S_OK;
         });
     }

@@ -41,6 +41,16 @@ double SnapUp(double value, double origin, double size)
 
 } // namespace
 
+HRESULT GEOUTIL_GetRasterDatasetFromRaster(IUnknown* raster, IUnknown** dataset, LONG)
+{
+    CLEAR_OUT_OR_RETURN(dataset);
+    RETURN_HR_IF_NULL(E_POINTER, raster);
+    // The dataset face of the geodatabase core, which this library does not
+    // include: asked for by its identifier.
+    constexpr IID kDatasetFace = MakeGuid("{2D04C042-7766-11D0-B77D-00805F7CED21}");
+    return raster->QueryInterface(kDatasetFace, reinterpret_cast<void**>(dataset));
+}
+
 bool GEOUTIL_GetVariantUnknown(const VARIANT* value, IUnknown** object)
 {
     if (!object)

@@ -13,10 +13,12 @@
 #include "oxbase/PropertySet.h"
 #include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/UID.h"
 #include "oxbase/Variant.h"
 #include "storefound/StorefoundTypes.h"
 
 #include <string>
+#include <type_traits>
 
 namespace storefound {
 namespace {
@@ -52,11 +54,26 @@ HRESULT Identical(IClone* self, IClone* other, VARIANT_BOOL* identical)
     return S_OK;
 }
 
+// The kind of a factory object, by the class identifier it tells; null for
+// none or one of no known kind.
+const KindInfo* KindOfFactory(IWorkspaceFactory* factory)
+{
+    ComPtr<IUID> uid;
+    if (!factory || FAILED(factory->GetClassUID(uid.put())) || !uid)
+        return nullptr;
+    Variant value;
+    CLSID clsid{};
+    if (FAILED(uid->get_Value(value.put())) || value.get().vt != VT_BSTR ||
+        FAILED(CLSIDFromString(value.get().bstrVal, &clsid)))
+        return nullptr;
+    return FindKindByFactory(clsid);
+}
+
 // The workspace name: the path (an in-memory workspace's name), the
 // factory's registered name and the kind text.
 class WorkspaceName final
     : public platform::PersistentObject<
-          platform::PlatformObject<IWorkspaceName, IName, IClone, IPersistStream,
+          platform::PlatformObject<IWorkspaceName, IWorkspaceName2, IName, IClone, IPersistStream,
                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
           platform::FixedClass<CLSID_WorkspaceName>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
@@ -98,6 +115,18 @@ public:
     }
     HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(progId_).copy_to(progId); }
     HRESULT put_Category(BSTR category) override { return Store(category_, category); }
+
+    // IWorkspaceName2: a factory of a known kind gives its registered name;
+    // one of no known kind leaves the name's as it is.
+    HRESULT SetPathAndFactory(BSTR path, LONG, IWorkspaceFactory* factory) override
+    {
+        return kavo::Boundary([&] {
+            path_ = View(path);
+            if (const KindInfo* kind = KindOfFactory(factory))
+                progId_ = kind->progId;
+            return S_OK;
+        });
+    }
 
     // IName: the name string is the path.
     HRESULT put_NameString(BSTR text) override { return Store(path_, text); }
@@ -225,17 +254,33 @@ constexpr const CLSID& ClassOfDatasetName(LONG type)
                                          : CLSID_TableName;
 }
 
-// A table's, a feature class's or a raster's name in its workspace.
-template <LONG Type>
+// The feature dataset a feature class name lies in; not persisted.
+struct FeatureDatasetPart : IFeatureClassName {
+    HRESULT get_FeatureDatasetName(IDatasetName** name) override { return featureDataset.copy_to(name); }
+    HRESULT putref_FeatureDatasetName(IDatasetName* name) override
+    {
+        featureDataset = ComPtr<IDatasetName>(name);
+        return S_OK;
+    }
+    ComPtr<IDatasetName> featureDataset;
+
+protected:
+    ~FeatureDatasetPart() = default;
+};
+
+// A table's, a feature class's, a raster's or a generic dataset's name in
+// its workspace.
+template <LONG Type, const CLSID& Class = ClassOfDatasetName(Type), class... Extra>
 class DatasetName final
     : public platform::PersistentObject<
           platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
-                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
-          platform::FixedClass<ClassOfDatasetName(Type)>, platform::DirtyAnswer::Always,
-          platform::SizeAnswer::None> {
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, Extra...>,
+          platform::FixedClass<Class>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
     static constexpr bool FeatureClass = Type == kavoDTFeatureClass;
+    static constexpr bool Generic = &Class == &CLSID_GenericDatasetName;
     static constexpr const wchar_t* kXmlType = FeatureClass                   ? L"FeatureClassName"
+                                               : Generic                      ? L"GenericDatasetName"
                                                : Type == kavoDTRasterDataset ? L"RasterDatasetName"
                                                : Type == kavoDTRasterBand    ? L"RasterBandName"
                                                                               : L"TableName";
@@ -423,6 +468,8 @@ public:
         name_ = other.name_;
         category_ = other.category_;
         nameString_ = other.nameString_;
+        if constexpr (std::is_base_of_v<FeatureDatasetPart, DatasetName>)
+            this->featureDataset = other.featureDataset;
         return CopyOf(other.workspace_.get(), workspace_, CopyPolicy::Refuse);
     }
 
@@ -435,13 +482,16 @@ private:
     ComPtr<IWorkspaceName> workspace_;
 };
 
+using FeatureClassName = DatasetName<kavoDTFeatureClass, CLSID_FeatureClassName, FeatureDatasetPart>;
+using GenericDatasetName = DatasetName<kavoDTAny, CLSID_GenericDatasetName, IGenericDatasetName>;
+
 const bool g_registered = [] {
     bool all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_WorkspaceName, &platform::CreatePlatformObject<WorkspaceName>));
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_TableName,
                                                &platform::CreatePlatformObject<DatasetName<kavoDTTable>>)) &&
           all;
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_FeatureClassName,
-                                               &platform::CreatePlatformObject<DatasetName<kavoDTFeatureClass>>)) &&
+                                               &platform::CreatePlatformObject<FeatureClassName>)) &&
           all;
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterDatasetName,
                                                &platform::CreatePlatformObject<DatasetName<kavoDTRasterDataset>>)) &&
@@ -449,6 +499,10 @@ const bool g_registered = [] {
     all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_RasterBandName,
                                                &platform::CreatePlatformObject<DatasetName<kavoDTRasterBand>>)) &&
           all;
+    all = SUCCEEDED(CoRegisterPlatformFunction(CLSID_GenericDatasetName,
+                                               &platform::CreatePlatformObject<GenericDatasetName>)) &&
+          all;
+    all = SUCCEEDED(RegisterXmlType(L"GenericDatasetName", CLSID_GenericDatasetName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"RasterDatasetName", CLSID_RasterDatasetName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"RasterBandName", CLSID_RasterBandName)) && all;
     all = SUCCEEDED(RegisterXmlType(L"WorkspaceName", CLSID_WorkspaceName)) && all;

@@ -119,7 +119,8 @@ private:
 // A file geodatabase's feature dataset, by name: its classes are the
 // dataset names of the layers GDAL lists in the group of that name. It opens
 // as its workspace, which holds those classes.
-class FeatureDatasetName final : public platform::PlatformObject<IDatasetName, IName, IFeatureDatasetNames> {
+class FeatureDatasetName final
+    : public platform::PlatformObject<IDatasetName, IName, IFeatureDatasetNames, IFeatureDatasetName> {
 public:
     FeatureDatasetName(std::wstring name, ComPtr<IWorkspaceName> workspace, ComPtr<DatasetNames> classes)
         : name_(std::move(name)), workspace_(std::move(workspace)), classes_(std::move(classes))

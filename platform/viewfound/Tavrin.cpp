@@ -12,8 +12,11 @@
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/OxCreateInstance.h"
 
+#include "storefound/IDatasetLookup.h"
 #include "storefound/IField.h"
+#include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/StorefoundTypes.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceKinds.h"
 #include "storefound/WorkspaceVersioning.h"
@@ -88,15 +91,13 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
     });
 }
 
-HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table)
+HRESULT GetWorkspaceFromDataConn(ICIMDataConnection* connection, IUnknown** workspace)
 {
-    CLEAR_OUT_OR_RETURN(table);
+    CLEAR_OUT_OR_RETURN(workspace);
     RETURN_HR_IF_NULL(E_POINTER, connection);
     BString workspacePath;
-    BString dataset;
     RETURN_IF_FAILED(connection->get_WorkspacePath(workspacePath.put()));
-    RETURN_IF_FAILED(connection->get_Dataset(dataset.put()));
-    RETURN_HR_IF(E_INVALIDARG, workspacePath.empty() || !StaysInside(dataset.view()));
+    RETURN_HR_IF(E_INVALIDARG, workspacePath.empty());
     return kavo::Boundary([&]() -> HRESULT {
         // The first factory that takes the workspace path opens it.
         std::vector<const CLSID*> asked;
@@ -112,14 +113,43 @@ HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** tabl
             VARIANT_BOOL takes = VARIANT_FALSE;
             if (FAILED(factory->IsWorkspace(workspacePath.get(), nullptr, &takes)) || takes == VARIANT_FALSE)
                 continue;
-            ComPtr<IWorkspace> workspace;
-            RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.get(), 0, workspace.put()));
-            ComPtr<IFeatureWorkspace> tables = workspace.query<IFeatureWorkspace>();
-            RETURN_HR_IF(E_NOINTERFACE, !tables);
-            return tables->OpenTable(dataset.get(), table);
+            ComPtr<IWorkspace> opened;
+            RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.get(), 0, opened.put()));
+            return QueryTo<IUnknown>(opened, workspace);
         }
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     });
+}
+
+HRESULT GetFeatureDatasetFromDataConnection(ICIMDataConnection* connection, IDatasetName** featureDataset)
+{
+    CLEAR_OUT_OR_RETURN(featureDataset);
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    BString parent;
+    RETURN_IF_FAILED(GetParentDatasetNameFromDataConnection(connection, parent.put()));
+    if (parent.empty())
+        return S_FALSE;
+    ComPtr<IUnknown> workspace;
+    RETURN_IF_FAILED(GetWorkspaceFromDataConn(connection, workspace.put()));
+    const auto lookup = workspace.query<IDatasetLookup>();
+    RETURN_HR_IF_NULL(E_FAIL, lookup);
+    ComPtr<IUnknown> found;
+    RETURN_IF_FAILED(lookup->FindDatasetName(nullptr, parent.get(), kavoDTFeatureDataset, found.put()));
+    return QueryTo<IDatasetName>(found, featureDataset);
+}
+
+HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table)
+{
+    CLEAR_OUT_OR_RETURN(table);
+    RETURN_HR_IF_NULL(E_POINTER, connection);
+    BString dataset;
+    RETURN_IF_FAILED(connection->get_Dataset(dataset.put()));
+    RETURN_HR_IF(E_INVALIDARG, !StaysInside(dataset.view()));
+    ComPtr<IUnknown> workspace;
+    RETURN_IF_FAILED(GetWorkspaceFromDataConn(connection, workspace.put()));
+    const auto tables = workspace.query<IFeatureWorkspace>();
+    RETURN_HR_IF(E_NOINTERFACE, !tables);
+    return tables->OpenTable(dataset.get(), table);
 }
 
 HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** dataset)

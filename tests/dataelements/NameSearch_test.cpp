@@ -392,6 +392,27 @@ TEST_F(NameSearchTest, ParserExtensionsReachTheParsersOnlyAndTheirErrorsAreClear
     EXPECT_EQ(3u, calls_->parsed.size());
 }
 
+// Whether a path names data: a missing shapefile is vetoed by its extension
+// before any factory or parser is asked, while a missing path of no known
+// kind reaches them.
+TEST_F(NameSearchTest, ExistenceVetoesAMissingShapefileWithoutAskingAnyFactory)
+{
+    RegisterRecordingFactory();
+    RegisterParser(L".nothing");
+    auto impl = Fresh();
+    auto exists = [&](const std::wstring& path) {
+        VARIANT_BOOL answer = 7;
+        EXPECT_EQ(S_OK, impl->CatalogPathExists(BString(path).get(), nullptr, &answer));
+        return answer;
+    };
+    EXPECT_EQ(VARIANT_FALSE, exists(In("roads.shp")));
+    EXPECT_EQ(0, calls_->factoryQuestions);
+    EXPECT_TRUE(calls_->parsed.empty());
+    EXPECT_EQ(VARIANT_FALSE, exists(In("roads")));
+    EXPECT_GT(calls_->factoryQuestions + static_cast<int>(calls_->parsed.size()), 0);
+
+}
+
 TEST_F(NameSearchTest, AKnownDataPathNoFactoryTakesFailsOnceThenFromTheNoNameCache)
 {
     RegisterRecordingFactory();

@@ -175,6 +175,13 @@ HRESULT GPUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
     return utilities->OpenDatasetFromPath(path, dataset);
 }
 
+HRESULT GPUtilities::SyncDataElement(IDataElement* element, IDEBrowseOptions* options)
+{
+    ComPtr<IDEUtilities> utilities = DataElementUtilities();
+    RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
+    return utilities->SyncDataElement(element, options);
+}
+
 HRESULT GPUtilities::SetWorkspaceVersioningParameters(IUnknown* object)
 {
     ComPtr<IDEUtilitiesImpl> utilities = DataElementUtilitiesImpl();

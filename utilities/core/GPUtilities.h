@@ -469,6 +469,8 @@ public:
     HRESULT CloneStandaloneTablesToRepository(IUnknown* member, IUnknown* repository, BSTR mapPath,
                                               IDataset** clone) override;
     HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
+    // Forwarded to the thread's data element utilities.
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
     HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
     // Removes the pending definitions from the virtual repository and
     // empties their list.

@@ -61,7 +61,7 @@
     ROW(Tavrin_GetDatasetFromDataConnection, viewfound, Own, Tavrin, GetDatasetFromDataConnection, HRESULT,            \
         (ICIMDataConnection*, IUnknown**), Pass, (IUnknown * connection, IUnknown** dataset),                          \
         (Ask<ICIMDataConnection>(connection), dataset))                                                                \
-    ROW(Tavrin_GetWorkspaceFromDataConn, viewfound, Rec, Tavrin, GetWorkspaceFromDataConn, HRESULT,                    \
+    ROW(Tavrin_GetWorkspaceFromDataConn, viewfound, Own, Tavrin, GetWorkspaceFromDataConn, HRESULT,                    \
         (ICIMDataConnection*, IUnknown**), Pass, (IUnknown * connection, IUnknown** workspace),                        \
         (Ask<ICIMDataConnection>(connection), workspace))                                                              \
     ROW(Tavrin_GetDatasetNameFromDataConnection, viewfound, Own, Tavrin, GetDatasetNameFromDataConnection, HRESULT,    \

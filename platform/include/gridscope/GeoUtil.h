@@ -13,6 +13,12 @@ struct ISpatialReference;
 // reference), and the object with a reference added (null otherwise).
 bool GEOUTIL_GetVariantUnknown(const VARIANT* value, IUnknown** object);
 
+// The raster dataset of a raster (or of an object that is one): the object
+// itself asked for IDataset, with a reference added. E_POINTER for a null
+// out (set to null first) or raster, E_NOINTERFACE when it is no dataset.
+// The flag is not used.
+HRESULT GEOUTIL_GetRasterDatasetFromRaster(IUnknown* raster, IUnknown** dataset, LONG flag);
+
 // Whether an envelope can serve as an extent: not null, not empty, four
 // finite coordinates, no minimum above its maximum. The flag is not used.
 bool GEOUTIL_IsValidExtent(IEnvelope* envelope, bool flag);

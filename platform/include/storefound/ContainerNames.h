@@ -82,16 +82,28 @@ protected:
 };
 
 // The property set of a raster dataset's name: "CatalogPath", when it is a
-// text that is not empty, is the raster's catalog path.
+// text that is not empty, is the raster's catalog path. A function's raster
+// name (gridfound/RasterNames.h) also holds its function and arguments
+// here; other names answer those slots E_NOTIMPL.
 struct IRasterDatasetNameProperties : IUnknown {
     static constexpr IID iid = MakeGuid("{5769D656-8973-4D0C-81CB-ACF0AC035AC2}");
     VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties3)
     VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties4)
     VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties5)
-    VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties6)
-    VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties7)
-    VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties8)
-    VELTRAXIS_RESERVED_SLOT(RasterDatasetNameProperties9)
+    virtual HRESULT putref_RasterFunction(IUnknown*) { return E_NOTIMPL; } // 6
+    virtual HRESULT get_RasterFunction(IUnknown** function)                // 7
+    {
+        if (function)
+            *function = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT putref_Arguments(IUnknown*) { return E_NOTIMPL; } // 8
+    virtual HRESULT get_Arguments(IUnknown** arguments)               // 9
+    {
+        if (arguments)
+            *arguments = nullptr;
+        return E_NOTIMPL;
+    }
     virtual HRESULT get_Properties(struct IPropertySet** properties) = 0; // 10
 
 protected:

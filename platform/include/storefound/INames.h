@@ -49,6 +49,9 @@ inline constexpr CLSID CLSID_FeatureClassName = MakeGuid("{198846D0-CA42-11D1-AA
 inline constexpr CLSID CLSID_RasterDatasetName = MakeGuid("{75BCE6E2-8AF5-478E-8892-FA45CA50AF4D}");
 // A band of a memory workspace's raster, named by the raster, "\Band_" and
 // the band's number from 1 (XML type "RasterBandName").
+// A dataset of no particular kind, named within its workspace name's
+// workspace; it answers the generic mark beside IDatasetName.
+inline constexpr CLSID CLSID_GenericDatasetName = MakeGuid("{33FF62FC-D7D6-48E8-82D9-77C0AADBF5D1}");
 inline constexpr CLSID CLSID_RasterBandName = MakeGuid("{DC9A0699-EB27-5071-B722-A1EF4120A03E}");
 
 struct IWorkspaceName : IUnknown {
@@ -98,7 +101,25 @@ protected:
 struct IFeatureClassName : IUnknown {
     static constexpr IID iid = MakeGuid("{3C5BBE8F-C9C3-11D1-AA7C-00C04FA33A15}");
     virtual HRESULT get_FeatureDatasetName(IDatasetName** name) = 0;
+    VELTRAXIS_RESERVED_SLOT(FeatureClassName4)
+    VELTRAXIS_RESERVED_SLOT(FeatureClassName5)
+    virtual HRESULT putref_FeatureDatasetName(IDatasetName* name) = 0;
 
 protected:
     ~IFeatureClassName() = default;
+};
+
+// What a generic dataset name answers beside IDatasetName.
+VELTRAXIS_MARKER_INTERFACE(IGenericDatasetName, "{D1909A6F-8EDA-4F3D-B9D2-310FD621386A}")
+// What a feature dataset's name answers beside IDatasetName.
+VELTRAXIS_MARKER_INTERFACE(IFeatureDatasetName, "{89E7591A-C287-11D1-AA77-00C04FA33A15}")
+
+// A workspace name's second face: its path and the factory that opens it
+// set together (a null factory keeps the registered name the name has).
+struct IWorkspaceName2 : IUnknown {
+    static constexpr IID iid = MakeGuid("{5A35000F-E371-11D1-AA82-00C04FA33A15}");
+    virtual HRESULT SetPathAndFactory(BSTR path, LONG reserved, IWorkspaceFactory* factory) = 0;
+
+protected:
+    ~IWorkspaceName2() = default;
 };

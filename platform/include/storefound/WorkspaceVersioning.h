@@ -120,7 +120,14 @@ struct IStandardDataConnection : IUnknown {
     VELTRAXIS_RESERVED_SLOT(StandardDataConnection6)
     VELTRAXIS_RESERVED_SLOT(StandardDataConnection7)
     VELTRAXIS_RESERVED_SLOT(StandardDataConnection8)
-    VELTRAXIS_RESERVED_SLOT(StandardDataConnection9)
+    // The name of the dataset the connection names; a connection that does
+    // not tell answers E_NOTIMPL.
+    virtual HRESULT get_DatasetName(BSTR* name)
+    {
+        if (name)
+            *name = nullptr;
+        return E_NOTIMPL;
+    }
     VELTRAXIS_RESERVED_SLOT(StandardDataConnection10)
     // The type of the dataset the connection names; a connection that
     // does not tell answers E_NOTIMPL.

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct IDataset;
+struct IDatasetName;
 struct ICIMDataConnection;
 struct ICIMWorkspaceConnection;
 struct ICIMDefinition;
@@ -43,6 +44,18 @@ HRESULT GetRasterFromDataConnection(ICIMDataConnection* connection, IRaster** ra
 // dataset name that is empty, absolute or climbs out (".."); the file-not-
 // found status when no factory takes the path; else the opening's status.
 HRESULT GetTableFromDataConnection(ICIMDataConnection* connection, ITable** table);
+
+// The workspace of a data connection: opened by the first workspace factory
+// that takes its workspace path. E_POINTER for a null out (set to null
+// first) or connection; E_INVALIDARG for an empty workspace path; the
+// file-not-found status when no factory takes the path; else the opening's
+// status.
+HRESULT GetWorkspaceFromDataConn(ICIMDataConnection* connection, IUnknown** workspace);
+// The name of the feature dataset a data connection's dataset lies in (its
+// parent dataset, looked up in the connection's workspace): null and
+// S_FALSE for a connection that names no parent; E_FAIL when the workspace
+// holds no feature dataset of that name.
+HRESULT GetFeatureDatasetFromDataConnection(ICIMDataConnection* connection, IDatasetName** featureDataset);
 
 // The dataset of a data connection: the table GetTableFromDataConnection
 // opens, as an IDataset, with its statuses.
