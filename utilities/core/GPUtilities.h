@@ -88,6 +88,9 @@ struct UtilitiesState {
     static constexpr int kResetArrays = 9;
     static constexpr int kContextArrays = 4;
     static constexpr int kAddedDefinitions = 10;
+    // The graph tables: charts and their graph values, parallel by index.
+    static constexpr int kGraphObjectArray = 4;
+    static constexpr int kGraphValueArray = 5;
 
     ComPtr<IUnknown> virtualRepository;
     ComPtr<IUnknown> repositorySource;
@@ -682,12 +685,35 @@ public:
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
     // Nor does it name a standalone table: S_FALSE and none.
     HRESULT AddTableViewToDocument(BSTR path, IUnknown* second, IGPTableView** tableView) override;
-    // The graph service: the stored form of a chart in a VARIANT and back
-    // (utilities/core/GraphStore.h). No graph files are read yet, so no
-    // text makes a graph value: S_FALSE and none.
+    // Graphs (Graphs.cpp): graph values of charts, chart files and names,
+    // their data tables and stored forms (utilities/core/GraphStore.h), and
+    // the thread's graph tables.
     HRESULT CreateGraphFromFile(BSTR path, IGPGraph** graph) override;
+    HRESULT CreateGraphValue(IUnknown* graphObject, IGPGraph** graph) override;
+    HRESULT CopyGraphData(IUnknown* source, IGPGraphDataTable** table) override;
+    HRESULT WriteGraphData(IUnknown* source, VARIANT* serialized) override;
     HRESULT LoadGraph(VARIANT serialized, IUnknown** graphObject) override;
     HRESULT SaveGraph(IUnknown* graphObject, VARIANT* serialized) override;
+    HRESULT AddGraphTables(IUnknown* graphObject) override;
+    HRESULT AddGraphTablesEx(IUnknown* graphObject, IGPGraph* graph) override;
+    HRESULT RemoveGraphByName(BSTR name) override;
+    HRESULT RemoveGraph(IUnknown* graphObject) override;
+    HRESULT EnumGraphValues(VARIANT_BOOL hostOnly, IEnumGPValue** graphs) override;
+    HRESULT FindGraph(BSTR name, IUnknown** graphObject, IGPGraph** graph) override;
+    HRESULT MakeGraphOutputName(IUnknown* container, BSTR suffix, LONG maxLength, IGPValue* value, IGPValue* output,
+                                BSTR* name, IGPGraph** graph) override;
+    // The pair of the graph tables whose chart or graph value has the name
+    // (letter case aside; charts first): its index, its chart as the graph
+    // name face (null when the pair holds none) and, when asked, its value.
+    // S_FALSE and -1 when none has it.
+    HRESULT FindGraphInTables(std::wstring_view name, LONG* index, IUnknown** graphObject, IGPGraph** graph);
+    // The chart of a ".tee" or ".grf" data element, named after its path;
+    // none for another path.
+    HRESULT LoadGraphOfDataElement(IUnknown* element, IUnknown** graphObject);
+    // The chart file at the path, read by the first chart class or else the
+    // second.
+    HRESULT LoadGraphFile(BSTR path, IUnknown** graphObject);
+    HRESULT MakeGraphDataTable(IUnknown* graphObject, IGPGraphDataTable** table);
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
@@ -829,6 +855,13 @@ public:
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
 
 private:
+    // Graphs
+    IArray* GraphObjects() noexcept;
+    IArray* GraphValues() noexcept;
+    bool TablesHoldGraph(IUnknown* graphObject);
+    // Appends the graph value, or one made of the chart.
+    HRESULT AppendGraphValue(BaseArray<IGPValue*>& list, IGPGraph* graph, IUnknown* graphObject);
+
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
     HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);
