@@ -34,6 +34,7 @@
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
 #include "FeatureSolutionsCommand.h"
+#include "GraphNameCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -96,6 +97,7 @@ void PrintUsage(std::FILE* err)
     host::PrintEditSessionUsage(err);
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
+    host::PrintGraphNameUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -300,6 +302,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
                        : command == "exists"       ? host::RunExists(args, out, err)
+                       : command == "graph-name"   ? host::RunGraphName(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -362,7 +365,7 @@ int main(int argc, char** argv)
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
-                       command == "disconnect" || command == "exists";
+                       command == "disconnect" || command == "exists" || command == "graph-name";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
