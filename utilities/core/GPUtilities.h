@@ -715,6 +715,20 @@ public:
     // second.
     HRESULT LoadGraphFile(BSTR path, IUnknown** graphObject);
     HRESULT MakeGraphDataTable(IUnknown* graphObject, IGPGraphDataTable** table);
+    // Mosaic datasets and rasters (MosaicRaster.cpp): ready-made
+    // parameters (a member or value whose class cannot be made is left
+    // unset), a value's raster builder and an image service's size check.
+    HRESULT MakeMosaicDatasetParameter(IGPParameter** parameter) override;
+    HRESULT MakeTableOrRasterParameter(IGPParameter** parameter) override;
+    HRESULT MakeMosaicInputParameter(IGPParameter** parameter) override;
+    HRESULT MakeRasterInputParameter(IGPParameter** parameter) override;
+    HRESULT MakeRasterTypeParameter(IGPParameter** parameter) override;
+    HRESULT GetRasterBuilder(IUnknown* value, IUnknown** builder) override;
+    // E_INVALIDARG for a raster without an image service, an empty extent
+    // or a cell size that is 0 or less or not finite; a count of columns or
+    // rows above the service's limits fails through the raster error chain
+    // with the limits' text (and, in a server, as an error message).
+    HRESULT CheckRasterAnalysisEnvironment(IUnknown* raster, IGPEnvironmentManager* environments) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
