@@ -16,12 +16,11 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "support/TemporaryFolders.h"
 #include "support/ValueClasses.h"
 #include "values/GPString.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -227,10 +226,7 @@ class ChartFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("veltraxis-charts-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
+        folder_ = kavo::testing::NewTemporaryFolder("veltraxis-charts-");
     }
     void TearDown() override
     {

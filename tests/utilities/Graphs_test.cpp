@@ -15,6 +15,7 @@
 #include "oxbase/Variant.h"
 #include "oxbase/VariantBytes.h"
 #include "support/ScopedClassList.h"
+#include "support/TemporaryFolders.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
 #include "tables/GPGraph.h"
@@ -23,8 +24,6 @@
 #include "values/GPString.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPGraph.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -120,10 +119,7 @@ protected:
     void SetUp() override
     {
         UtilitiesObjectTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("veltraxis-graph-utilities-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
+        folder_ = NewTemporaryFolder("veltraxis-graph-utilities-");
     }
     void TearDown() override
     {
