@@ -6,6 +6,7 @@
 #include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/RasterElements.h"
@@ -185,9 +186,11 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOpti
             *element = raster.detach();
             return S_OK;
         }
-        // Neither: the given data type's element of the path (a file's).
+        // Neither: a file data type's element of the path. (Other types
+        // make their values of paths through this very method.)
         ComPtr<IGPValue> made;
-        if (!type || FAILED(type->CreateValue(path, made.put())) || !QueryAs<IDataElement>(made.get()))
+        if (!QueryAs<IDEFileType>(type) || FAILED(type->CreateValue(path, made.put())) ||
+            !QueryAs<IDataElement>(made.get()))
             return table;
         return QueryTo<IDataElement>(made, element);
     });

@@ -505,8 +505,8 @@ public:
     // need the data element utilities; a path that names no table gives the
     // failing status and no element.
     // A path that names no table and that GDAL opens as a raster gives its
-    // raster dataset element; a path of neither, the element the given data
-    // type creates of it.
+    // raster dataset element; a path of neither, the element a given file
+    // data type creates of it.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;
