@@ -1,6 +1,7 @@
 // The utilities object's mosaic and raster faces: the ready-made
 // parameters (also when a class of theirs cannot be made), a value's
 // raster builder, and the image service size check over service doubles.
+#include "cloudlink/DataStorePaths.h"
 #include "framework/GPCompositeDataType.h"
 #include "framework/GPParameter.h"
 #include "geometry/Geometry.h"
@@ -14,6 +15,8 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
+#include "storefound/ISelectionSet.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueClasses.h"
@@ -22,6 +25,7 @@
 #include "toolrunner/RasterSupport.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPMultiValue.h"
+#include "values/GPString.h"
 #include "veltraxis/IGPRasterBuilder.h"
 
 #include <cmath>
@@ -221,6 +225,65 @@ TEST_F(MosaicRasterTest, ABuilderComesOnlyFromARasterBuilderValueThatHoldsOne)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMosaicLayer, layer));
     EXPECT_EQ(E_FAIL, object->GetRasterBuilder(layer.get(), builder.put()));
     EXPECT_FALSE(builder);
+}
+
+// A server's data store resolver that knows one item.
+class StoreResolver final : public Unknown, public IDataStorePathResolver {
+    KAVO_INTERFACES(StoreResolver, IDataStorePathResolver)
+
+public:
+    StoreResolver() : Unknown(nullptr) {}
+    HRESULT ResolvePath(BSTR path, BSTR* resolved) override
+    {
+        ++calls;
+        if (BstrView(path) != L"/rasterStores/imagery/a.tif")
+            return S_FALSE;
+        return BString(L"/srv/stores/imagery/a.tif").copy_to(resolved);
+    }
+    static inline int calls = 0;
+
+private:
+    ~StoreResolver() override = default;
+};
+
+TEST_F(MosaicRasterTest, ARasterInputIsItsTextWithDataStoreItemsResolved)
+{
+    ScopedClass resolver(CLSID_DataStorePathResolver,
+                         ScopedClass::Making([] { return ComPtr<StoreResolver>::attach(new StoreResolver); }));
+    auto object = Object();
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;
+        int resolverCalls;
+    } cases[] = {
+        {L"/rasterStores/imagery/a.tif", L"/srv/stores/imagery/a.tif", 1},
+        {L"/RASTERSTORES/imagery/b.tif", L"/RASTERSTORES/imagery/b.tif", 1}, // the resolver knows it not
+        {L"/fileShares/imagery/a.tif", L"/fileShares/imagery/a.tif", 1},
+        {L"/data/rasterStores/imagery/a.tif", L"/data/rasterStores/imagery/a.tif", 0}, // only at the start
+    };
+    for (const Case& c : cases) {
+        StoreResolver::calls = 0;
+        ComPtr<IGPValue> value;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPString, value));
+        ComPtr<IGPMessage> message;
+        ASSERT_EQ(S_OK, value->SetAsText(BString(c.text).get(), message.put()));
+        Variant input;
+        ComPtr<ISelectionSet> selection;
+        ASSERT_EQ(S_OK, object->GetRasterInputOfValue(value.get(), input.put(), selection.put()));
+        ASSERT_EQ(VT_BSTR, input.get().vt) << c.text;
+        EXPECT_EQ(std::wstring(c.expected), BstrView(input.get().bstrVal));
+        EXPECT_EQ(c.resolverCalls, StoreResolver::calls) << c.text;
+        EXPECT_FALSE(selection);
+    }
+    // No value, or an empty one: nothing is written.
+    VARIANT untouched;
+    untouched.vt = VT_I4;
+    untouched.lVal = 7;
+    EXPECT_EQ(S_OK, object->GetRasterInputOfValue(nullptr, &untouched, nullptr));
+    ComPtr<IGPValue> empty;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPString, empty));
+    EXPECT_EQ(S_OK, object->GetRasterInputOfValue(empty.get(), &untouched, nullptr));
+    EXPECT_EQ(VT_I4, untouched.vt);
 }
 
 ComPtr<IEnvelope> Envelope(double xMin, double yMin, double xMax, double yMax)

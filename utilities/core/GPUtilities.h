@@ -724,6 +724,11 @@ public:
     HRESULT MakeRasterInputParameter(IGPParameter** parameter) override;
     HRESULT MakeRasterTypeParameter(IGPParameter** parameter) override;
     HRESULT GetRasterBuilder(IUnknown* value, IUnknown** builder) override;
+    // The input that stands for a raster value: its text (a server's data
+    // store item resolved), or the name object of a remote workspace's
+    // data, a raster dataset or catalog or a service, or a layer's dataset
+    // name with the layer's selection when it has a definition set.
+    HRESULT GetRasterInputOfValue(IUnknown* value, VARIANT* input, ISelectionSet** selection) override;
     // E_INVALIDARG for a raster without an image service, an empty extent
     // or a cell size that is 0 or less or not finite; a count of columns or
     // rows above the service's limits fails through the raster error chain

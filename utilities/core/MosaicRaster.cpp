@@ -4,6 +4,10 @@
 // service's size limits.
 #include "utilities/core/GPUtilities.h"
 
+#include "cloudlink/DataStorePaths.h"
+#include "cloudlink/ServerConnections.h"
+#include "cloudlink/WebServiceConnections.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/GPDataType.h"
 #include "geometry/Geometry.h"
@@ -14,10 +18,15 @@
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/UID.h"
+#include "oxbase/Variant.h"
 #include "server/StringTable.h"
+#include "storefound/INames.h"
+#include "storefound/ISelectionSet.h"
+#include "storefound/ITable.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/IGPParameter.h"
+#include "toolrunner/LayerConnections.h"
 #include "toolrunner/RasterSupport.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPMultiValue.h"
@@ -266,6 +275,76 @@ LONGLONG CellCount(double span, double cellSize)
 
 bool UsableCellSize(double cellSize) { return std::isfinite(cellSize) && cellSize > 0.0; }
 
+// The prefixes of a server's data store items; only at the start.
+constexpr std::wstring_view kDataStorePrefixes[] = {L"/rasterStores/", L"/fileShares/"};
+// Layer packages and layer files, which open as datasets of their own.
+constexpr std::wstring_view kLayerFileExtensions[] = {L".LPK", L".LYRX"};
+// The name kinds that stand for a raster input themselves.
+constexpr LONG kRemoteWorkspaceType = 2;
+constexpr LONG kLocalWorkspaceType = 1;
+constexpr LONG kRasterDatasetTypes[] = {20, 30};
+constexpr LONG kRasterCatalogDatasetType = 12;
+
+// A VARIANT holding a reference on the object.
+Variant ObjectVariant(IUnknown* object)
+{
+    VARIANT held;
+    VariantInit(&held);
+    held.vt = VT_UNKNOWN;
+    held.punkVal = object;
+    object->AddRef();
+    return Variant::attach(&held);
+}
+
+// The path a data store item stands for, or the text as it is.
+std::wstring ResolvedDataStorePath(const std::wstring& text)
+{
+    bool storeItem = false;
+    for (std::wstring_view prefix : kDataStorePrefixes)
+        storeItem = storeItem || StartsWithNoCase(text, prefix);
+    if (!storeItem)
+        return text;
+    auto resolver = Create<IDataStorePathResolver>(CLSID_DataStorePathResolver);
+    BString resolved;
+    if (!resolver || resolver->ResolvePath(BString(text).get(), resolved.put()) != S_OK)
+        return text;
+    return resolved.str();
+}
+
+bool HasLayerFileExtension(std::wstring_view text)
+{
+    for (std::wstring_view extension : kLayerFileExtensions)
+        if (EndsWithNoCase(text, extension))
+            return true;
+    return false;
+}
+
+// Whether a name object stands for the raster input itself: a name of a
+// remote workspace's data, of a raster dataset or catalog, or of a
+// service.
+bool NameStandsForInput(IName* name)
+{
+    auto dataset = QueryAs<IDatasetName>(name);
+    ComPtr<IWorkspaceName> workspace = QueryAs<IWorkspaceName>(name);
+    if (!workspace && dataset && FAILED(dataset->get_WorkspaceName(workspace.put())))
+        workspace.reset();
+    LONG workspaceType = -1;
+    if (workspace && FAILED(workspace->get_Type(&workspaceType)))
+        workspaceType = -1;
+    LONG datasetType = -1;
+    if (dataset && FAILED(dataset->get_Type(&datasetType)))
+        datasetType = -1;
+    if (workspaceType == kRemoteWorkspaceType)
+        return true;
+    for (LONG type : kRasterDatasetTypes)
+        if (datasetType == type)
+            return true;
+    if (datasetType == kRasterCatalogDatasetType && workspaceType == kLocalWorkspaceType)
+        return true;
+    return QueryAs<IServerObjectName>(name) || QueryAs<ICoverageName>(name) || QueryAs<IWMSConnectionName>(name) ||
+           QueryAs<IWMTSConnectionName>(name);
+}
+
 } // namespace
 
 HRESULT GPUtilities::MakeMosaicDatasetParameter(IGPParameter** parameter)
@@ -305,6 +384,58 @@ HRESULT GPUtilities::GetRasterBuilder(IUnknown* value, IUnknown** builder)
     if (FAILED(holder->get_RasterBuilder(content.put())) || !content)
         return E_FAIL;
     return QueryTo<IUnknown>(content, builder);
+}
+
+HRESULT GPUtilities::GetRasterInputOfValue(IUnknown* value, VARIANT* input, ISelectionSet** selection)
+{
+    auto plain = QueryAs<IGPValue>(value);
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (!plain || FAILED(plain->IsEmpty(&empty)) || empty)
+        return S_OK;
+    RETURN_IF_NULL_OUT(input);
+    if (selection)
+        *selection = nullptr;
+    return Boundary([&]() -> HRESULT {
+        BString valueText;
+        RETURN_IF_FAILED(plain->GetAsText(valueText.put()));
+        const BString text(ResolvedDataStorePath(valueText.str()));
+
+        ComPtr<IName> name;
+        if (FAILED(GetServerConnectionName(value, name.put())))
+            name.reset();
+        if (!name && FAILED(GetDataElementFromPath(text.get(), name.put())))
+            name.reset();
+        ComPtr<IGPValue> unpacked;
+        ComPtr<IUnknown> layer;
+        if (SUCCEEDED(UnpackGPValue(value, unpacked.put())) && unpacked &&
+            FAILED(GetDatasetOfLayerValue(unpacked.get(), layer.put())))
+            layer.reset();
+
+        Variant chosen = Variant::FromBSTR(text.get());
+        HRESULT result = S_OK;
+        if (!layer) {
+            ComPtr<IDataset> opened;
+            if (HasLayerFileExtension(text.view()) && SUCCEEDED(OpenDatasetFromPath(text.get(), opened.put())) &&
+                opened)
+                name.reset();
+            if (name && NameStandsForInput(name.get()))
+                chosen = ObjectVariant(name.get());
+        } else {
+            ComPtr<IName> layerName;
+            const HRESULT named = GeoprocessingUtil::GetDataLayerDatasetName(layer.get(), layerName.put());
+            if (FAILED(named))
+                result = named;
+            if (layerName)
+                chosen = ObjectVariant(layerName.get());
+            ComPtr<ISelectionSet> layerSelection;
+            VARIANT_BOOL hasDefinition = VARIANT_FALSE;
+            if (SUCCEEDED(GetSelectionSet(layer.get(), nullptr, layerSelection.put())) &&
+                SUCCEEDED(HasDefinitionSet(layer.get(), &hasDefinition)) && hasDefinition && selection)
+                *selection = layerSelection.detach();
+        }
+        RETURN_IF_FAILED(VariantCopy(input, &chosen.get()));
+        return result;
+    });
 }
 
 HRESULT GPUtilities::CheckRasterAnalysisEnvironment(IUnknown* raster, IGPEnvironmentManager* environments)
