@@ -10,6 +10,8 @@
 #include "veltraxis/IGPGraph.h"
 #include "veltraxis/IGPGraphUtilities.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -55,21 +57,23 @@ void WriteFile(const std::wstring& name, const std::uint8_t* data, std::size_t s
 
 } // namespace
 
-// Chart files of both classes.
+// Chart files of both classes. The seeds are written beside the run's
+// folder, which the seeds' own folder may not lie in.
 void fuzztarget::WriteSeeds(Seeds& seeds)
 {
     InstallClasses();
+    const std::filesystem::path seedFile =
+        std::filesystem::temp_directory_path() / ("ChartFile_fuzz-seed-" + std::to_string(::getpid()));
     std::uint8_t first = 0;
     for (const CLSID& clsid : {CLSID_GraphObject, CLSID_GraphObject, CLSID_SpmGraphObject}) {
         auto chart = SampleChart(clsid);
         VALUE_FUZZ_CHECK(chart->AddNote(nullptr) == S_OK);
-        const std::wstring path = Folder().Root().wstring() + L"/seed";
-        VALUE_FUZZ_CHECK(WriteChartFile(chart.get(), path.c_str()) == S_OK);
-        std::ifstream file(Folder().Root() / "seed", std::ios::binary);
+        VALUE_FUZZ_CHECK(WriteChartFile(chart.get(), seedFile.wstring().c_str()) == S_OK);
+        std::ifstream file(seedFile, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         seeds.Add(first++, bytes);
     }
-    std::remove((Folder().Root() / "seed").c_str());
+    std::remove(seedFile.c_str());
     seeds.Word(CLSID_GraphObject);
     seeds.Word(CLSID_SpmGraphObject);
     seeds.Word(CLSID_GraphElement);
