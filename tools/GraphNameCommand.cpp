@@ -66,8 +66,10 @@ int RunGraphName(std::span<const std::string_view> args, std::FILE* out, std::FI
         return 1;
     }
     std::string utf8;
-    if (!Utf8FromWide(name.view(), utf8))
-        utf8 = "?";
+    if (!Utf8FromWide(name.view(), utf8)) {
+        std::fputs("error: the name is no valid text\n", err);
+        return 1;
+    }
     std::fprintf(out, "%s\n", utf8.c_str());
     return 0;
 }
