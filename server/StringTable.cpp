@@ -17,6 +17,8 @@ constexpr ResourceString kStrings[] = {
     {4090, L"Address Locators"},
     {4091, L"Coordinate Systems"},
     {4092, L"GIS Servers"},
+    {4093, L"Mosaic Dataset"},
+    {4095, L"Input Data"},
     {4502, L"Data Type"},
     {4503, L"Boolean data type"},
     {4504, L"Boolean"},
@@ -38,6 +40,9 @@ constexpr ResourceString kStrings[] = {
     {4804, L"Data Type"},
     {4827, L"Distributed Worker Arguments"},
     {4828, L"Distributed Worker Result"},
+    {4857, L"Cannot process above the size limits of the image service: '%1'. The allowed maximum number of rows "
+           L"and columns is %2!ld! and %3!ld! respectively. Please adjust the output extent and/or cellsize to fit "
+           L"within the limits."},
     {4870, L"Data Type"},
     {4871, L"Key Value"},
     {4872, L"Key Value"},

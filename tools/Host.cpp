@@ -37,6 +37,7 @@
 #include "TilesCommand.h"
 #include "FeatureSolutionsCommand.h"
 #include "ToolboxFamilyCommand.h"
+#include "GraphNameCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -102,6 +103,7 @@ void PrintUsage(std::FILE* err)
     host::PrintDisplayPathUsage(err);
     host::PrintToolboxFromFamilyUsage(err);
     host::PrintDeleteRenameUsage(err);
+    host::PrintGraphNameUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -310,6 +312,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "delete"       ? host::RunDelete(args, out, err)
                        : command == "rename"       ? host::RunRename(args, out, err)
                        : command == "dataset-name" ? host::RunDatasetName(args, out, err)
+                       : command == "graph-name"   ? host::RunGraphName(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -373,7 +376,7 @@ int main(int argc, char** argv)
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
                        command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
-                       command == "delete" || command == "rename" || command == "dataset-name";
+                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -3,7 +3,11 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/bstr.h"
+#include "com/files.h"
+#include "com/readfile.h"
 #include "com/safearray.h"
+#include "com/stream.h"
+#include "com/utf8.h"
 #include "elemfound/IGPDataTypeFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
@@ -16,6 +20,8 @@
 #include "oxbase/String.h"
 #include "oxbase/Variant.h"
 
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -227,6 +233,18 @@ HRESULT HandOut(const ComPtr<IGraphElement>& element, IUnknown** out)
     return element ? element->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(out)) : S_OK;
 }
 
+// The bytes of the local regular file a chart path names.
+HRESULT ReadChartFile(BSTR path, std::string& bytes)
+{
+    const std::wstring_view text(path ? path : L"", SysStringLen(path));
+    RETURN_HR_IF(E_INVALIDARG, text.empty() || text.find(L'\0') != std::wstring_view::npos);
+    // Addresses and shares of other machines are not read.
+    RETURN_HR_IF(E_INVALIDARG, PathIsURLW(path) || text.starts_with(L"\\\\") || text.starts_with(L"//"));
+    return kavo::Boundary([&] {
+        return platform::ReadWholeFile(platform::SystemPathFromWide(text), kMaxChartFileBytes, bytes);
+    });
+}
+
 // A graph: the chart classes differ by class alone.
 template <const CLSID& Class>
 class Graph final
@@ -287,6 +305,8 @@ public:
         });
     }
 
+    HRESULT LoadTeeFile(BSTR path) override { return LoadFromFile(path); }
+
     // IGraphName
     HRESULT get_Name(BSTR* name) override
     {
@@ -299,6 +319,23 @@ public:
             name_ = String::FromBSTR(name);
             return S_OK;
         });
+    }
+
+    HRESULT LoadFromFile(BSTR path) override
+    {
+        std::string bytes;
+        RETURN_IF_FAILED(ReadChartFile(path, bytes));
+        RETURN_HR_IF(E_FAIL, bytes.size() > kMaxChartFileBytes);
+        ComPtr<IStream> stream;
+        RETURN_IF_FAILED(CreateMemoryStreamOnBytes(bytes.data(), static_cast<ULONG>(bytes.size()), stream.put()));
+        // Only a file of this class is read; the graph changes once it has
+        // read whole.
+        static constexpr CLSID kOwnClass[] = {Class};
+        ComPtr<IClone> read;
+        const HRESULT loaded = LoadObject(stream.get(), std::span<const CLSID>(kOwnClass), read);
+        RETURN_HR_IF(E_FAIL, loaded == E_ACCESSDENIED || (SUCCEEDED(loaded) && !read));
+        RETURN_IF_FAILED(loaded);
+        return Assign(read.get());
     }
 
     // IGraphSeriesData
@@ -547,6 +584,32 @@ private:
     ComPtr<IGraphElement> axes_;
     std::vector<ComPtr<IGraphElement>> notes_;
 };
+
+} // namespace
+
+HRESULT WriteChartFile(IUnknown* graph, const wchar_t* path)
+{
+    RETURN_HR_IF(E_INVALIDARG, !graph || !path || !*path);
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
+    RETURN_IF_FAILED(SaveObject(stream.get(), graph));
+    return kavo::Boundary([&]() -> HRESULT {
+        STATSTG stat{};
+        RETURN_IF_FAILED(stream->Stat(&stat, STATFLAG_NONAME));
+        std::vector<char> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+        RETURN_IF_FAILED(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr));
+        ULONG read = 0;
+        if (!bytes.empty())
+            RETURN_IF_FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read));
+        const std::string system = platform::SystemPathFromWide(path);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(system.c_str(), "wb"), &std::fclose);
+        RETURN_HR_IF(STG_E_ACCESSDENIED, !file);
+        RETURN_HR_IF(STG_E_WRITEFAULT, std::fwrite(bytes.data(), 1, read, file.get()) != read);
+        return S_OK;
+    });
+}
+
+namespace {
 
 // The chart classes and the element class are platform classes.
 const bool g_registered = [] {

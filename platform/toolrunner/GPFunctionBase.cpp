@@ -7,12 +7,17 @@
 #include "geometry/ISpatialReference.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
+#include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/IGPEnvironment.h"
 #include "veltraxis/UnitInterfaces.h"
 #include "veltraxis/ValueInterfaces.h"
+
+#include <cmath>
+#include <cwchar>
+#include <vector>
 
 namespace GPFunctionBase {
 
@@ -90,6 +95,62 @@ bool IsGeometryValid(IGeometry* geometry)
     auto validity = QueryAs<IGeometryValidity>(geometry);
     VARIANT_BOOL valid = VARIANT_FALSE;
     return validity && SUCCEEDED(validity->get_IsValid(&valid)) && valid != VARIANT_FALSE;
+}
+
+namespace {
+
+// The finite numbers of a text separated by blanks; false when anything
+// else stands in it.
+bool ReadNumbers(const std::wstring& text, std::vector<double>& numbers)
+{
+    numbers.clear();
+    const wchar_t* at = text.c_str();
+    for (;;) {
+        while (*at == L' ' || *at == L'\t')
+            ++at;
+        if (!*at)
+            return true;
+        wchar_t* end = nullptr;
+        const double number = std::wcstod(at, &end);
+        if (end == at || !std::isfinite(number))
+            return false;
+        numbers.push_back(number);
+        at = end;
+    }
+}
+
+} // namespace
+
+HRESULT GetAOI(IGPEnvironmentManager* environments, ISpatialReference*, IEnvelope** extent)
+{
+    CLEAR_OUT_OR_RETURN(extent);
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring text;
+        std::vector<double> numbers;
+        if (GetStringEnv(environments, L"extent", text) != S_OK || !ReadNumbers(text, numbers) ||
+            numbers.size() != 4 || numbers[2] < numbers[0] || numbers[3] < numbers[1])
+            return S_FALSE;
+        ComPtr<IEnvelope> made;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_Envelope, made)) || !made);
+        RETURN_IF_FAILED(made->PutCoords(numbers[0], numbers[1], numbers[2], numbers[3]));
+        *extent = made.detach();
+        return S_OK;
+    });
+}
+
+HRESULT GetCellsize(IGPEnvironmentManager* environments, ISpatialReference*, double* cellSize)
+{
+    RETURN_IF_NULL_OUT(cellSize);
+    *cellSize = 0.0;
+    return kavo::Boundary([&]() -> HRESULT {
+        std::wstring text;
+        std::vector<double> numbers;
+        if (GetStringEnv(environments, L"cellSize", text) != S_OK || !ReadNumbers(text, numbers) ||
+            numbers.size() != 1 || !(numbers[0] > 0.0))
+            return S_FALSE;
+        *cellSize = numbers[0];
+        return S_OK;
+    });
 }
 
 } // namespace GPFunctionBase

@@ -12,7 +12,9 @@
 
 namespace {
 thread_local bool t_inToolContext = false;
-}
+thread_local ComPtr<IUnknown> t_toolAOI;
+thread_local ComPtr<IUnknown> t_layerAnalysisProperties;
+} // namespace
 
 ScopedEnableInGPTContext::ScopedEnableInGPTContext() noexcept : previous_(t_inToolContext)
 {
@@ -27,6 +29,26 @@ ScopedEnableInGPTContext::~ScopedEnableInGPTContext()
 bool ScopedEnableInGPTContext::IsEnabled() noexcept
 {
     return t_inToolContext;
+}
+
+bool ScopedEnableInGPTContext::Suspend() noexcept
+{
+    const bool previous = t_inToolContext;
+    t_inToolContext = false;
+    return previous;
+}
+
+void ScopedEnableInGPTContext::Resume(bool previous) noexcept { t_inToolContext = previous; }
+
+ComPtr<IUnknown> ScopedEnableInGPTContext::GetToolAOIParam() { return t_toolAOI; }
+
+ComPtr<IUnknown> ScopedEnableInGPTContext::GetLyrAnalysisProps() { return t_layerAnalysisProperties; }
+
+void ScopedEnableInGPTContext::SetToolAOIParam(IUnknown* extent) noexcept { t_toolAOI = ComPtr<IUnknown>(extent); }
+
+void ScopedEnableInGPTContext::SetLyrAnalysisProps(IUnknown* properties) noexcept
+{
+    t_layerAnalysisProperties = ComPtr<IUnknown>(properties);
 }
 
 namespace GPCoreUtils {

@@ -1,10 +1,12 @@
 // The charting component's graphs: elements by role and position, the
 // series' data set aside and given back, the clearing command, and the
 // stored form, read back into a used graph and refused where it holds
-// another class, an element out of its role or a count past its bytes.
+// another class, an element out of its role or a count past its bytes; and
+// chart files, read whole by their own class only.
 #include "charting/GraphObjects.h"
 
 #include "TestStreams.h"
+#include "com/readfile.h"
 #include "com/bstr.h"
 #include "com/safearray.h"
 #include "oxbase/ArrayObject.h"
@@ -14,11 +16,13 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/Variant.h"
+#include "support/TemporaryFolders.h"
 #include "support/ValueClasses.h"
 #include "values/GPString.h"
 
 #include <gtest/gtest.h>
-
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
@@ -215,6 +219,92 @@ TEST(GraphObjectsTest, AStoredFormOfAnotherClassRoleOrCountIsRefused)
         graph->get_SeriesCount(&count);
         EXPECT_EQ(1, count);
     }
+}
+
+// A folder of chart files for one test, removed afterwards.
+class ChartFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = kavo::testing::NewTemporaryFolder("veltraxis-charts-");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    // Built by hand: the path's own conversions follow the locale.
+    std::wstring PathOf(const wchar_t* name) const { return folder_.wstring() + L"/" + name; }
+    // A chart of the class with one line series and a title, named.
+    static ComPtr<IGraphContent> SampleChart(REFCLSID clsid, const wchar_t* name)
+    {
+        auto graph = NewGraph(clsid);
+        AddSeries(graph.get(), L"line");
+        graph->SetTitle(nullptr);
+        QueryAs<IGraphName>(graph.get())->put_Name(BString(name).get());
+        return graph;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(ChartFileTest, AFileOfTheGraphsOwnClassLoadsThroughBothFaces)
+{
+    auto written = SampleChart(CLSID_GraphObject, L"Sales");
+    const std::wstring path = PathOf(L"Ums\u00e4tze & Co.tee");
+    ASSERT_EQ(S_OK, WriteChartFile(written.get(), path.c_str()));
+
+    auto byContent = NewGraph();
+    AddSeries(byContent.get(), L"bar");
+    AddSeries(byContent.get(), L"bar");
+    EXPECT_EQ(S_OK, byContent->LoadTeeFile(BString(path).get()));
+    EXPECT_TRUE(Equal(byContent.get(), written.get()));
+
+    auto byName = NewGraph();
+    EXPECT_EQ(S_OK, QueryAs<IGraphName>(byName.get())->LoadFromFile(BString(path).get()));
+    EXPECT_TRUE(Equal(byName.get(), written.get()));
+}
+
+TEST_F(ChartFileTest, AGraphThatCannotReadTheFileStaysAsItWas)
+{
+    const std::wstring other = PathOf(L"matrix.grf");
+    ASSERT_EQ(S_OK, WriteChartFile(SampleChart(CLSID_SpmGraphObject, L"Matrix").get(), other.c_str()));
+    const std::wstring truncated = PathOf(L"cut.tee");
+    {
+        const std::wstring whole = PathOf(L"whole.tee");
+        ASSERT_EQ(S_OK, WriteChartFile(SampleChart(CLSID_GraphObject, L"Cut").get(), whole.c_str()));
+        const auto size = std::filesystem::file_size(folder_ / "whole.tee");
+        std::filesystem::copy_file(whole, folder_ / "cut.tee");
+        std::filesystem::resize_file(folder_ / "cut.tee", size - 3);
+    }
+    const std::wstring large = PathOf(L"large.tee");
+    std::ofstream(folder_ / "large.tee").close();
+    std::filesystem::resize_file(folder_ / "large.tee", kMaxChartFileBytes + 1);
+
+    struct Case {
+        std::wstring path;
+        HRESULT expected;
+    } cases[] = {
+        {other, E_FAIL},                                     // the file of the other chart class
+        {truncated, E_FAIL},                                 // a file that ends early
+        {large, platform::PLATFORM_E_FILE_TOO_LARGE},        // past the size a chart file may have
+        {folder_.wstring(), platform::PLATFORM_E_NOT_A_FILE}, // a folder
+        {PathOf(L"missing.tee"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {L"", E_INVALIDARG},
+        {L"https://charts.example/sales.tee", E_INVALIDARG},
+        {L"\\\\server\\share\\sales.tee", E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        auto graph = SampleChart(CLSID_GraphObject, L"Kept");
+        auto before = NewGraph();
+        QueryAs<IClone>(before.get())->Assign(QueryAs<IClone>(graph.get()).get());
+        EXPECT_EQ(c.expected, QueryAs<IGraphName>(graph.get())->LoadFromFile(BString(c.path).get()))
+            << std::string(c.path.begin(), c.path.end());
+        EXPECT_TRUE(Equal(graph.get(), before.get()));
+    }
+    // The other class reads its own file.
+    auto matrix = NewGraph(CLSID_SpmGraphObject);
+    EXPECT_EQ(S_OK, QueryAs<IGraphName>(matrix.get())->LoadFromFile(BString(other).get()));
 }
 
 } // namespace

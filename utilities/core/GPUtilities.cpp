@@ -6,6 +6,7 @@
 #include "docmodel/ProjectRepository.h"
 #include "domains/WildcardPattern.h"
 #include "elemfound/DETableBase.h"
+#include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/GPValue.h"
 #include "elemfound/RasterElements.h"
@@ -161,7 +162,7 @@ HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG
     return type->CreateValue(path, value);
 }
 
-HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*, IDataElement** element)
+HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions*, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
@@ -181,10 +182,17 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
         if (SUCCEEDED(table))
             return table;
         ComPtr<IDataElement> raster;
-        if (FAILED(elemfound::CreateRasterElement(native, raster.put())))
+        if (SUCCEEDED(elemfound::CreateRasterElement(native, raster.put()))) {
+            *element = raster.detach();
+            return S_OK;
+        }
+        // Neither: a file data type's element of the path. (Other types
+        // make their values of paths through this very method.)
+        ComPtr<IGPValue> made;
+        if (!QueryAs<IDEFileType>(type) || FAILED(type->CreateValue(path, made.put())) ||
+            !QueryAs<IDataElement>(made.get()))
             return table;
-        *element = raster.detach();
-        return S_OK;
+        return QueryTo<IDataElement>(made, element);
     });
 }
 

@@ -88,6 +88,9 @@ struct UtilitiesState {
     static constexpr int kResetArrays = 9;
     static constexpr int kContextArrays = 4;
     static constexpr int kAddedDefinitions = 10;
+    // The graph tables: charts and their graph values, parallel by index.
+    static constexpr int kGraphObjectArray = 4;
+    static constexpr int kGraphValueArray = 5;
 
     ComPtr<IUnknown> virtualRepository;
     ComPtr<IUnknown> repositorySource;
@@ -504,7 +507,8 @@ public:
     // need the data element utilities; a path that names no table gives the
     // failing status and no element.
     // A path that names no table and that GDAL opens as a raster gives its
-    // raster dataset element.
+    // raster dataset element; a path of neither, the element a given file
+    // data type creates of it.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;
@@ -705,12 +709,54 @@ public:
     HRESULT QueryMapMemberFromPath(BSTR path, IUnknown* unused, IGPLayer** layer) override;
     // Nor does it name a standalone table: S_FALSE and none.
     HRESULT AddTableViewToDocument(BSTR path, IUnknown* second, IGPTableView** tableView) override;
-    // The graph service: the stored form of a chart in a VARIANT and back
-    // (utilities/core/GraphStore.h). No graph files are read yet, so no
-    // text makes a graph value: S_FALSE and none.
+    // Graphs (Graphs.cpp): graph values of charts, chart files and names,
+    // their data tables and stored forms (utilities/core/GraphStore.h), and
+    // the thread's graph tables.
     HRESULT CreateGraphFromFile(BSTR path, IGPGraph** graph) override;
+    HRESULT CreateGraphValue(IUnknown* graphObject, IGPGraph** graph) override;
+    HRESULT CopyGraphData(IUnknown* source, IGPGraphDataTable** table) override;
+    HRESULT WriteGraphData(IUnknown* source, VARIANT* serialized) override;
     HRESULT LoadGraph(VARIANT serialized, IUnknown** graphObject) override;
     HRESULT SaveGraph(IUnknown* graphObject, VARIANT* serialized) override;
+    HRESULT AddGraphTables(IUnknown* graphObject) override;
+    HRESULT AddGraphTablesEx(IUnknown* graphObject, IGPGraph* graph) override;
+    HRESULT RemoveGraphByName(BSTR name) override;
+    HRESULT RemoveGraph(IUnknown* graphObject) override;
+    HRESULT EnumGraphValues(VARIANT_BOOL hostOnly, IEnumGPValue** graphs) override;
+    HRESULT FindGraph(BSTR name, IUnknown** graphObject, IGPGraph** graph) override;
+    HRESULT MakeGraphOutputName(IUnknown* container, BSTR suffix, LONG maxLength, IGPValue* value, IGPValue* output,
+                                BSTR* name, IGPGraph** graph) override;
+    // The pair of the graph tables whose chart or graph value has the name
+    // (letter case aside; charts first): its index, its chart as the graph
+    // name face (null when the pair holds none) and, when asked, its value.
+    // S_FALSE and -1 when none has it.
+    HRESULT FindGraphInTables(std::wstring_view name, LONG* index, IUnknown** graphObject, IGPGraph** graph);
+    // The chart of a ".tee" or ".grf" data element, named after its path;
+    // none for another path.
+    HRESULT LoadGraphOfDataElement(IUnknown* element, IUnknown** graphObject);
+    // The chart file at the path, read by the first chart class or else the
+    // second.
+    HRESULT LoadGraphFile(BSTR path, IUnknown** graphObject);
+    HRESULT MakeGraphDataTable(IUnknown* graphObject, IGPGraphDataTable** table);
+    // Mosaic datasets and rasters (MosaicRaster.cpp): ready-made
+    // parameters (a member or value whose class cannot be made is left
+    // unset), a value's raster builder and an image service's size check.
+    HRESULT MakeMosaicDatasetParameter(IGPParameter** parameter) override;
+    HRESULT MakeTableOrRasterParameter(IGPParameter** parameter) override;
+    HRESULT MakeMosaicInputParameter(IGPParameter** parameter) override;
+    HRESULT MakeRasterInputParameter(IGPParameter** parameter) override;
+    HRESULT MakeRasterTypeParameter(IGPParameter** parameter) override;
+    HRESULT GetRasterBuilder(IUnknown* value, IUnknown** builder) override;
+    // The input that stands for a raster value: its text (a server's data
+    // store item resolved), or the name object of a remote workspace's
+    // data, a raster dataset or catalog or a service, or a layer's dataset
+    // name with the layer's selection when it has a definition set.
+    HRESULT GetRasterInputOfValue(IUnknown* value, VARIANT* input, ISelectionSet** selection) override;
+    // E_INVALIDARG for a raster without an image service, an empty extent
+    // or a cell size that is 0 or less or not finite; a count of columns or
+    // rows above the service's limits fails through the raster error chain
+    // with the limits' text (and, in a server, as an error message).
+    HRESULT CheckRasterAnalysisEnvironment(IUnknown* raster, IGPEnvironmentManager* environments) override;
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.
@@ -881,6 +927,13 @@ public:
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
 
 private:
+    // Graphs
+    IArray* GraphObjects() noexcept;
+    IArray* GraphValues() noexcept;
+    bool TablesHoldGraph(IUnknown* graphObject);
+    // Appends the graph value, or one made of the chart.
+    HRESULT AppendGraphValue(BaseArray<IGPValue*>& list, IGPGraph* graph, IUnknown* graphObject);
+
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
     HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);

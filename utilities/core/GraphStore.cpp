@@ -3,9 +3,10 @@
 #include "charting/GraphObjects.h"
 #include "com/errors.h"
 #include "oxbase/BString.h"
+#include "oxbase/MemoryBlob.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
 #include "oxbase/Variant.h"
-#include "oxbase/VariantBytes.h"
 #include "tables/CopyObjectThroughStream.h"
 
 #include <vector>
@@ -38,18 +39,23 @@ HRESULT SaveGraphObject(IUnknown* graph, VARIANT* stored)
             return FAILED(copied) ? copied : E_FAIL;
         if (auto copyData = QueryAs<IGraphSeriesData>(copy.get()))
             RETURN_IF_FAILED(copyData->ExecuteCommand(BString(kGraphClearDataCommand).get()));
-        ComPtr<IStream> stream;
-        RETURN_IF_FAILED(CreateMemoryStream(stream.put()));
+        ComPtr<IMemoryBlobVariant> blob;
+        RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_MemoryBlob, blob)) || !blob);
+        auto stream = QueryAs<IStream>(blob.get());
+        RETURN_HR_IF_NULL(E_FAIL, stream);
         RETURN_IF_FAILED(SaveObject(stream.get(), copy.get()));
-        return OxVariantFromStream(stream.get(), stored);
+        return blob->ExportToVariant(stored);
     });
 }
 
 HRESULT LoadGraphObject(const VARIANT& stored, IUnknown** graph)
 {
     CLEAR_OUT_OR_RETURN(graph);
-    ComPtr<IStream> stream;
-    RETURN_IF_FAILED(OxStreamOnVariant(stored, stream.put()));
+    ComPtr<IMemoryBlobVariant> blob;
+    RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_MemoryBlob, blob)) || !blob);
+    RETURN_IF_FAILED(blob->ImportFromVariant(stored));
+    auto stream = QueryAs<IStream>(blob.get());
+    RETURN_HR_IF_NULL(E_FAIL, stream);
     static constexpr CLSID kChartClasses[] = {CLSID_GraphObject, CLSID_SpmGraphObject};
     ComPtr<IGraphContent> content;
     RETURN_IF_FAILED(LoadObject(stream.get(), std::span<const CLSID>(kChartClasses), content));

@@ -13,10 +13,16 @@
 // element's stream form: a 16-bit version (1), its role and its tag value;
 // field values stay out of the stored form (they travel in the graph's data
 // table). Readers accept the element class only, and only in its role.
+//
+// A chart file holds one graph in the object form (its class identifier,
+// then its stream form). Graphs load only local regular files of at most
+// kMaxChartFileBytes, and only a file of their own class.
 #pragma once
 
 #include "com/unknown.h"
 #include "com/variant.h"
+
+#include <cstddef>
 
 struct IGPDataType;
 struct IGPValue;
@@ -28,6 +34,9 @@ inline constexpr CLSID CLSID_GraphElement = MakeGuid("{EBE229E6-90CB-5415-9038-F
 
 // The command that drops the field values of every element.
 inline constexpr wchar_t kGraphClearDataCommand[] = L"CLEAR_DATA";
+
+// The largest chart file a graph reads.
+inline constexpr std::size_t kMaxChartFileBytes = 16u << 20;
 
 // What a graph holds. Elements are handed out as IUnknown (they answer
 // IGraphElement); positions outside give null and S_OK.
@@ -47,6 +56,9 @@ struct IGraphContent : IUnknown {
     virtual HRESULT SetTitle(IUnknown** element) = 0;
     virtual HRESULT SetAxes(IUnknown** element) = 0;
     virtual HRESULT AddNote(IUnknown** element) = 0;
+    // Replaces the graph with the one a ".tee" chart file holds, as
+    // IGraphName::LoadFromFile does.
+    virtual HRESULT LoadTeeFile(BSTR path) = 0;
 
 protected:
     ~IGraphContent() = default;
@@ -57,6 +69,12 @@ struct IGraphName : IUnknown {
     static constexpr IID iid = MakeGuid("{37C4C49C-66CC-4B39-ADE8-15E2E270D8B1}");
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT put_Name(BSTR name) = 0;
+    // Replaces the graph with the one the chart file at the path holds:
+    // E_INVALIDARG for an empty path or one that names no local file, the
+    // file reader's failure (PLATFORM_E_FILE_TOO_LARGE past
+    // kMaxChartFileBytes), E_FAIL for a file of another class; a graph that
+    // fails to load is left as it was.
+    virtual HRESULT LoadFromFile(BSTR path) = 0;
 
 protected:
     ~IGraphName() = default;
@@ -96,6 +114,20 @@ struct IGraphElement : IUnknown {
 protected:
     ~IGraphElement() = default;
 };
+
+// The host application's own graphs, as its UI object lists them.
+struct IHostGraphList : IUnknown {
+    static constexpr IID iid = MakeGuid("{EFFF76B8-1004-48A8-857D-6E4A5578BDD4}");
+    virtual HRESULT get_GraphCount(LONG* count) = 0;
+    // The graph at an index, as IUnknown; null outside.
+    virtual HRESULT get_Graph(LONG index, IUnknown** graph) = 0;
+
+protected:
+    ~IHostGraphList() = default;
+};
+
+// Writes the graph as a chart file at the path, replacing what is there.
+HRESULT WriteChartFile(IUnknown* graph, const wchar_t* path);
 
 // The kind object of every field.
 struct IGraphFieldKind : IUnknown {

@@ -1,9 +1,12 @@
 // The foundation library's memory blob: a block of bytes it owns, or, when a
 // row fills it, a view of memory another object owns, kept alive by a
-// reference the blob holds on that object.
+// reference the blob holds on that object. The blob is also a stream over
+// its bytes (IStream, starting at the first byte when the blob is filled)
+// and takes and gives its bytes as a VARIANT.
 #pragma once
 
 #include "com/unknown.h"
+#include "com/variant.h"
 
 inline constexpr CLSID CLSID_MemoryBlob = MakeGuid("{BC929960-E736-11D0-9A93-080009EC734B}");
 
@@ -18,6 +21,19 @@ struct IMemoryBlob : IUnknown {
 
 protected:
     ~IMemoryBlob() = default;
+};
+
+// The blob's bytes as a byte array (VT_ARRAY | VT_UI1).
+struct IMemoryBlobVariant : IUnknown {
+    static constexpr IID iid = MakeGuid("{68F0AB65-E2B7-40D8-AA3B-3B7764607DD3}");
+    // Replaces the blob's bytes with the array's; E_INVALIDARG for a
+    // VARIANT that holds no byte array.
+    virtual HRESULT ImportFromVariant(VARIANT data) = 0;
+    // A new byte array of the blob's bytes in data (cleared first).
+    virtual HRESULT ExportToVariant(VARIANT* data) = 0;
+
+protected:
+    ~IMemoryBlobVariant() = default;
 };
 
 // How the platform's own objects hand a blob memory they own: the blob

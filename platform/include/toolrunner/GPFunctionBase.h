@@ -8,6 +8,7 @@
 #include <string>
 
 struct IDataset;
+struct IEnvelope;
 struct IFeatureDataset;
 struct IFeatureWorkspace;
 struct IStringArray;
@@ -64,5 +65,15 @@ HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, s
 // Whether the shape is one a tool can work on: not null, not empty, and
 // well formed as the geometry library judges it.
 bool IsGeometryValid(IGeometry* geometry);
+
+// The analysis extent, the "extent" environment's "XMIN YMIN XMAX YMAX",
+// as a new envelope: S_OK, or S_FALSE and none when the environment holds
+// no such four finite numbers (a keyword, an empty text). The spatial
+// reference may be null; the numbers are taken as they stand.
+HRESULT GetAOI(IGPEnvironmentManager* environments, ISpatialReference* spatialReference, IEnvelope** extent);
+
+// The analysis cell size, the "cellSize" environment's number: S_OK, or
+// S_FALSE and 0 when it holds no finite number above 0.
+HRESULT GetCellsize(IGPEnvironmentManager* environments, ISpatialReference* spatialReference, double* cellSize);
 
 } // namespace GPFunctionBase

@@ -22,6 +22,18 @@ public:
     ScopedEnableInGPTContext& operator=(const ScopedEnableInGPTContext&) = delete;
 
     static bool IsEnabled() noexcept;
+    // Leaves the tool's context for a while: the flag as it was, for
+    // Resume to put back.
+    static bool Suspend() noexcept;
+    static void Resume(bool previous) noexcept;
+
+    // What the running tool left for its raster analysis on the calling
+    // thread: its area of interest (an envelope) and the input layer's
+    // analysis properties (ILayerAnalysisProperties); none unless set.
+    static ComPtr<IUnknown> GetToolAOIParam();
+    static ComPtr<IUnknown> GetLyrAnalysisProps();
+    static void SetToolAOIParam(IUnknown* extent) noexcept;
+    static void SetLyrAnalysisProps(IUnknown* properties) noexcept;
 
 private:
     bool previous_;

@@ -23,3 +23,13 @@
     SLOT(15, MakeGraphOutputName, (IUnknown* container, BSTR suffix, LONG maxLength, IGPValue* value, IGPValue* output, BSTR* name, IGPGraph** graph))
 
 VELTRAXIS_FACE(IGPGraphUtilities, "{7507B8E3-CBD0-4D02-B5E1-96C314D0DEE1}", VELTRAXIS_IGPGRAPHUTILITIES_SLOTS);
+
+// The name test of the container a new graph output goes to: S_OK when the
+// container already holds an item of the name.
+struct IGPOutputNameTest : IUnknown {
+    static constexpr IID iid = MakeGuid("{6D214B1D-D469-4EE1-8837-6427C2FFEB14}");
+    virtual HRESULT TestName(BSTR name, LONG flags) = 0;
+
+protected:
+    ~IGPOutputNameTest() = default;
+};
