@@ -589,6 +589,13 @@ public:
                                                                                  : S_FALSE;
     }
 
+    HRESULT GetProject(IUnknown** project) override
+    {
+        CLEAR_OUT_OR_RETURN(project);
+        ComPtr<ICIMProject> made;
+        RETURN_IF_FAILED(get_Project(made.put()));
+        return QueryTo<IUnknown>(made, project);
+    }
     HRESULT get_Project(ICIMProject** project) override
     {
         CLEAR_OUT_OR_RETURN(project);

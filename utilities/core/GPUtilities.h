@@ -249,6 +249,13 @@ struct KeptEditSession {
     VARIANT_BOOL operationStarted = VARIANT_FALSE;
 };
 
+// The host UI bridge's own members: the repository workspace path.
+struct UtilitiesHostBridge {
+    String repositoryWorkspacePath;
+    // The history service's locator registration, found once.
+    ComPtr<IUnknown> locatorService;
+};
+
 // The repository and path the host keeps on the object.
 struct UtilitiesWorkspaces {
     ComPtr<ICIMRepository> repository;
@@ -317,6 +324,37 @@ public:
     // The host UI object, created on the first call only; true when one is
     // held afterwards.
     bool EnsureHostUI();
+
+    // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
+    // object, with their fixed answers without one.
+    HRESULT ForwardToHostUI20(IUnknown** object) override;
+    HRESULT HostUIRequest24(IUnknown* argument1, IUnknown* argument2, IUnknown* argument3, IUnknown* argument4,
+                            IUnknown* argument5, IUnknown* argument6, SHORT argument7) override;
+    HRESULT ForwardToHostUI29(IUnknown** object) override;
+    HRESULT ForwardToHostUI30(IUnknown** object) override;
+    HRESULT ForwardToHostUI31(IUnknown** object) override;
+    HRESULT ForwardToHostUI32() override;
+    HRESULT ForwardToHostUI33(IUnknown* object) override;
+    HRESULT ForwardToHostUI34() override;
+    HRESULT ForwardToHostUI35(LONGLONG argument) override;
+    HRESULT ForwardToHostUI36(LONGLONG argument) override;
+    HRESULT ForwardToHostUI39(LONGLONG argument) override;
+    HRESULT ForwardToHostUI40(LONGLONG argument) override;
+    HRESULT ForwardToHostUI41(LONG argument) override;
+    HRESULT ForwardToHostUI42(LONGLONG argument) override;
+    HRESULT ForwardToHostUI45(IUnknown** object) override;
+    // Keeps the service a provider hands in; E_NOTIMPL, letting the held
+    // one go, for anything else.
+    HRESULT QueryHostService(IUnknown* unused1, IUnknown* unused2, IUnknown* provider) override;
+    HRESULT CreateHostHelperObject(IUnknown* argument1, IUnknown* argument2, IUnknown* argument3,
+                                   IUnknown* argument4) override;
+    HRESULT put_RepositoryWorkspacePath(BSTR path) override;
+    // The workspace name of the repository workspace path, else of the
+    // current repository's project (S_OK and none when it has none).
+    HRESULT ResolveRepositoryWorkspace(IName** name) override;
+    // The locator service's locator of the trimmed path without ".loc".
+    HRESULT GetLocatorFromPath(IUnknown* container, BSTR path, IUnknown** locator) override;
+    HRESULT ForwardLocatorList(IArray* list, VARIANT_BOOL flag) override;
     // Obtains the application host when none is held; true only when this
     // call obtained it.
     bool EnsureAppHost();
@@ -877,6 +915,11 @@ private:
     // Services
     void FindFrameworkService(int kind);
 
+    // Host UI bridge: the request passed on as its row of the forwarding
+    // table says.
+    template <class Call>
+    HRESULT ForwardToHostUI(int slot, Call call);
+
     // Data layers
     HRESULT GetDatasetOfValueInMode(IUnknown* value, LONG mode, IDataset** dataset);
     // The value's selection, then a search (or update) cursor over it.
@@ -904,6 +947,7 @@ private:
     UtilitiesTimestamp timestamp_;
     UtilitiesEditSessions editSessions_;
     UtilitiesWorkspaces workspaces_;
+    UtilitiesHostBridge hostBridge_;
 };
 
 } // namespace kavo
