@@ -77,6 +77,33 @@ struct ThreadFacts {
     bool eventLogEnabled = false;
 };
 
+// The repository index tables' hash: FNV-1a over the index's four bytes,
+// lowest byte first.
+struct RepositoryIndexHash {
+    std::size_t operator()(LONG index) const noexcept;
+};
+
+// The path and repository (its ICIMRepository face, or null) registered for
+// an index.
+struct RepositoryPathEntry {
+    String path;
+    ComPtr<IUnknown> repository;
+};
+
+// A repository (its ICIMRepository face, or null) and a text kept together:
+// a copy holds its own reference and text.
+struct ObjectNamePair {
+    ComPtr<IUnknown> repository;
+    String name;
+};
+
+// A map registered for an index, as CollectMaps lists it.
+struct RepositoryMapRecord {
+    LONG index = -1;
+    ComPtr<IUnknown> repository;
+    BString name;
+};
+
 // What construction makes and the reset empties: repositories, kept
 // objects, lists and tables of the definition and map-member methods.
 struct UtilitiesState {
@@ -114,8 +141,12 @@ struct UtilitiesState {
     std::array<ComPtr<IUnknown>, 6> blockedTools;
     std::set<std::wstring> missingDataPaths;
     bool valueBasedExistence = true;
-    std::unordered_map<LONG, std::wstring> repositoryPaths;
-    std::unordered_map<DWORD, LONG> threadRepositories;
+    std::unordered_map<LONG, RepositoryPathEntry, RepositoryIndexHash> repositoryPaths;
+    std::unordered_map<LONG, ObjectNamePair, RepositoryIndexHash> threadRepositories;
+    // The highest index RegisterRepositoryPath has seen, and the index of
+    // the virtual repository's record (set by no operation here).
+    LONG highestRepositoryIndex = -1;
+    LONG virtualRepositoryIndex = -1;
     std::unordered_map<std::wstring, bool> recordCache;
     // Definitions added to the virtual repository for a while: the reset
     // removes them from it by their paths.
@@ -324,6 +355,25 @@ public:
     // The host UI object, created on the first call only; true when one is
     // held afterwards.
     bool EnsureHostUI();
+
+    // Repository threads (RepositoryThreads.cpp): which repository and path
+    // belong to which index, the maps registered per index, and the thread
+    // capsules run on every document-model thread.
+    HRESULT DoThreadCapsule(BSTR command, IUnknown* capsule) override;
+    HRESULT SetRepositoryByIndex(LONG index) override;
+    HRESULT RegisterRepositoryPath(LONG index, BSTR path, IUnknown* repository) override;
+    HRESULT GetRepositoryPathOfID(LONG index, BSTR* path, IUnknown** repository) override;
+    HRESULT RegisterThreadRepository(LONG index, IUnknown* repository, BSTR name) override;
+    HRESULT UnregisterThreadRepository(LONG index) override;
+    HRESULT GetRepositoryThreadNames(LONG index, ILongArray** numbers, IStringArray** names,
+                                     IArray** repositories) override;
+    // The records of the thread repository table of the index (-1: all),
+    // then the virtual repository's; true when the virtual repository's was
+    // added, else whether the table gave any.
+    bool CollectMaps(LONG index, std::vector<RepositoryMapRecord>& records);
+    LONG CurrentRepositoryIndex() const noexcept { return state_.currentRepositoryIndex; }
+    // The index this thread works on when no repository id is set (-1: none).
+    HRESULT get_CurrentRepositoryIndex(LONG* index) override;
 
     // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
     // object, with their fixed answers without one.

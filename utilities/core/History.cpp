@@ -1,0 +1,225 @@
+// The application repository set from a project path and reset, the nesting
+// count, the objects collected for the host, value table names, and the
+// time forms of the geoprocessing history: ticks, seconds and the display
+// date of a history entry.
+#include "utilities/core/GPUtilities.h"
+
+#include "com/bstr.h"
+#include "com/casefold.h"
+#include "com/errors.h"
+#include "dataelements/RepositorySync.h"
+#include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPLayer.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "toolrunner/GeoProcessorResult.h"
+#include "toolrunner/IGPTableView.h"
+#include "toolrunner/IGPValueTable.h"
+#include "utilities/core/History.h"
+#include "veltraxis/IGPCIMRepository.h"
+
+#include <cwchar>
+
+namespace kavo {
+
+LONGLONG HistoryTicksOfSeconds(LONGLONG seconds) noexcept { return (seconds + kHistoryEpochSeconds) * 10000000LL; }
+
+LONGLONG HistorySecondsOfTicks(LONGLONG ticks) noexcept
+{
+    return (ticks - kHistoryEpochSeconds * 10000000LL) / 10000000LL;
+}
+
+std::wstring HistoryDisplayDate(const std::tm& local)
+{
+    static constexpr const wchar_t* kDays[] = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+    static constexpr const wchar_t* kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                                 L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+    const int hour = local.tm_hour;
+    const wchar_t* marker = hour < 12 ? L"AM" : L"PM";
+    const int shown = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    const int day = local.tm_wday >= 0 && local.tm_wday < 7 ? local.tm_wday : 0;
+    const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+    // The fixed form of the C library's date text with a two-digit day,
+    // the marker after the seconds' blank, then a blank and the year.
+    wchar_t text[64] = {};
+    std::swprintf(text, std::size(text), L"%ls %ls %02d %02d:%02d:%02d %ls %d", kDays[day], kMonths[month],
+                  local.tm_mday, shown, local.tm_min, local.tm_sec, marker, local.tm_year + 1900);
+    return text;
+}
+
+HRESULT GPUtilities::EnterNesting(VARIANT_BOOL enter)
+{
+    history_.nestingLevel += enter ? 1 : -1;
+    return S_OK;
+}
+
+HRESULT GPUtilities::get_NestingLevel(LONG* level)
+{
+    RETURN_IF_NULL_OUT(level);
+    *level = history_.nestingLevel;
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetAppRepositorySourcePath(BSTR* path)
+{
+    RETURN_IF_NULL_OUT(path);
+    auto source = state_.repositorySource.query<IGPCIMRepository>();
+    return source ? source->GetSourceProjectPath(path) : S_OK;
+}
+
+HRESULT GPUtilities::SetAppRepositoryPath(BSTR projectPath)
+{
+    state_.appRepositorySet = true;
+    datasetCopies_.matchingFlag = 1;
+    auto source = state_.repositorySource.query<IGPCIMRepository>();
+    if (!source)
+        return S_OK;
+    state_.currentRepository = QueryAs<IUnknown>(source.get());
+    return source->InitFromPath(projectPath);
+}
+
+HRESULT GPUtilities::ResetAppRepositoryProperties()
+{
+    state_.appRepositorySet = false;
+    datasetCopies_.matchingFlag = 1;
+    state_.memberLookup.clear();
+    // The main thread's object is made there when it is not yet.
+    (void)RepositorySync::ExecuteMain([]() -> HRESULT {
+        ComPtr<IGPUtilitiesImpl> main;
+        if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, main)) && main)
+            (void)main->Reserved10();
+        return S_OK;
+    });
+    auto source = state_.repositorySource.query<IGPCIMRepository>();
+    if (!source)
+        return S_OK;
+    state_.currentRepository = nullptr;
+    return source->InitFromPath(BString(L"").get());
+}
+
+HRESULT GPUtilities::AddCollectedObject(IUnknown* object)
+{
+    RETURN_IF_NULL_OUT(object);
+    RETURN_IF_FAILED(CollectedObjects());
+    return history_.collected->Add(object);
+}
+
+HRESULT GPUtilities::get_CollectedObjects(IArray** objects)
+{
+    CLEAR_OUT_OR_RETURN(objects);
+    RETURN_IF_FAILED(CollectedObjects());
+    return QueryTo<IArray>(history_.collected, objects);
+}
+
+namespace {
+
+// The name of the process a result (or an object that answers as one) ran;
+// false when it has no process or the process no name face.
+bool ProcessName(IUnknown* object, BString& name)
+{
+    auto result = QueryAs<IGPResultProcess>(object);
+    ComPtr<IUnknown> process;
+    if (!result || FAILED(result->get_Process(process.put())) || !process)
+        return false;
+    auto details = process.query<IGPProcessDetails>();
+    if (!details)
+        return false;
+    (void)details->get_Name(name.put());
+    return true;
+}
+
+} // namespace
+
+HRESULT GPUtilities::RemoveCollectedObject(IUnknown* object)
+{
+    RETURN_IF_NULL_OUT(object);
+    auto identity = QueryAs<IUnknown>(object);
+    BString reference;
+    RETURN_HR_IF(E_FAIL, !ProcessName(object, reference));
+    RETURN_IF_FAILED(CollectedObjects());
+    LONG count = 0;
+    RETURN_IF_FAILED(history_.collected->get_Count(&count));
+    for (LONG index = count - 1; index >= 0; --index) {
+        ComPtr<IUnknown> entry;
+        if (FAILED(history_.collected->get_Element(index, entry.put())) || !entry)
+            continue;
+        BString name;
+        const bool same = entry.get() == identity.get() || QueryAs<IUnknown>(entry.get()).get() == identity.get() ||
+                          (ProcessName(entry.get(), name) && !name.view().empty() && !reference.view().empty() &&
+                           EqualsNoCase(name.view(), reference.view()));
+        if (same)
+            return history_.collected->Remove(index);
+    }
+    return S_FALSE;
+}
+
+HRESULT GPUtilities::MakeValueTableName(IUnknown* value, BSTR proposed, BSTR* name)
+{
+    RETURN_IF_NULL_OUT(name);
+    return Boundary([&]() -> HRESULT {
+        std::wstring made(BstrView(proposed));
+        if (made.empty() && QueryAs<IGPValueTable>(value))
+            made = L"ValueTable";
+        if (made.empty() || QueryAs<IGPLayer>(value) || QueryAs<IGPTableView>(value)) {
+            BString unqualified;
+            (void)static_cast<IGPUtilities4*>(this)->GetUnqualifiedName(QueryAs<IGPValue>(value).get(),
+                                                                        unqualified.put());
+            made = GPCatalogPath(unqualified.view()).GetBaseName();
+        }
+        return CopyToBstr(made, name);
+    });
+}
+
+HRESULT GPUtilities::GetResultByName(BSTR name, IGeoProcessorResult** result)
+{
+    CLEAR_OUT_OR_RETURN(result);
+    RETURN_HR_IF(S_FALSE, BstrView(name).empty());
+    return Boundary([&]() -> HRESULT {
+        // The history's entry of that name first, then the collected
+        // results.
+        BString wanted(BstrView(name));
+        ComPtr<IStringArray> names;
+        ComPtr<IStringArray> paths;
+        if (SUCCEEDED(static_cast<IGPUtilitiesImpl*>(this)->GetGPHistoryData(names.put(), paths.put())) && names &&
+            paths) {
+            LONG count = 0;
+            (void)names->get_Count(&count);
+            for (LONG index = 0; index < count; ++index) {
+                BString entry;
+                if (SUCCEEDED(names->get_Element(index, entry.put())) && EqualsNoCase(entry.view(), wanted.view())) {
+                    BString path;
+                    (void)paths->get_Element(index, path.put());
+                    wanted = std::move(path);
+                    break;
+                }
+            }
+        }
+        LONGLONG ticks = 0;
+        const HRESULT converted =
+            static_cast<IGPUtilitiesImpl*>(this)->ConvertGPHistoryToResult(wanted.get(), result, &ticks);
+        if (SUCCEEDED(converted))
+            return converted;
+        RETURN_IF_FAILED(CollectedObjects());
+        LONG count = 0;
+        (void)history_.collected->get_Count(&count);
+        for (LONG index = 0; index < count; ++index) {
+            ComPtr<IUnknown> entry;
+            if (FAILED(history_.collected->get_Element(index, entry.put())))
+                continue;
+            auto found = QueryAs<IGeoProcessorResult>(entry.get());
+            BString resultName;
+            if (found && SUCCEEDED(found->get_Name(resultName.put())) && EqualsNoCase(resultName.view(), BstrView(name)))
+                return QueryTo<IGeoProcessorResult>(found, result);
+        }
+        return converted;
+    });
+}
+
+HRESULT GPUtilities::CollectedObjects()
+{
+    if (!history_.collected)
+        (void)OxCreateInstance(CLSID_ArrayObject, history_.collected);
+    return history_.collected ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace kavo
