@@ -287,6 +287,12 @@ struct UtilitiesHostBridge {
     ComPtr<IUnknown> locatorService;
 };
 
+// The nesting count and the objects collected for the host.
+struct UtilitiesHistory {
+    LONG nestingLevel = 0;
+    ComPtr<IArray> collected;
+};
+
 // The repository and path the host keeps on the object.
 struct UtilitiesWorkspaces {
     ComPtr<ICIMRepository> repository;
@@ -374,6 +380,25 @@ public:
     LONG CurrentRepositoryIndex() const noexcept { return state_.currentRepositoryIndex; }
     // The index this thread works on when no repository id is set (-1: none).
     HRESULT get_CurrentRepositoryIndex(LONG* index) override;
+
+    // History, results and the application repository (History.cpp).
+    HRESULT EnterNesting(VARIANT_BOOL enter) override;
+    HRESULT get_NestingLevel(LONG* level) override;
+    HRESULT GetAppRepositorySourcePath(BSTR* path) override;
+    // The object's own repository opened from the project path becomes the
+    // current repository; the reset empties it again.
+    HRESULT SetAppRepositoryPath(BSTR projectPath) override;
+    HRESULT ResetAppRepositoryProperties() override;
+    HRESULT AddCollectedObject(IUnknown* object) override;
+    // The later entry that is the object or ran a process of its name; at
+    // most one. E_FAIL for an object without a named process.
+    HRESULT RemoveCollectedObject(IUnknown* object) override;
+    // The live array, not a copy.
+    HRESULT get_CollectedObjects(IArray** objects) override;
+    HRESULT MakeValueTableName(IUnknown* value, BSTR proposed, BSTR* name) override;
+    // The history entry of the name (letter case aside) converted, else the
+    // first collected result of that name.
+    HRESULT GetResultByName(BSTR name, IGeoProcessorResult** result) override;
 
     // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
     // object, with their fixed answers without one.
@@ -965,6 +990,9 @@ private:
     // Services
     void FindFrameworkService(int kind);
 
+    // The collected-objects array, made on first use.
+    HRESULT CollectedObjects();
+
     // Host UI bridge: the request passed on as its row of the forwarding
     // table says.
     template <class Call>
@@ -998,6 +1026,7 @@ private:
     UtilitiesEditSessions editSessions_;
     UtilitiesWorkspaces workspaces_;
     UtilitiesHostBridge hostBridge_;
+    UtilitiesHistory history_;
 };
 
 } // namespace kavo

@@ -10,8 +10,10 @@
 #include "dataelements/RepositorySync.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
+#include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "toolrunner/GeoProcessorResult.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
@@ -87,7 +89,7 @@ HRESULT GPUtilities::ResetAppRepositoryProperties()
     (void)RepositorySync::ExecuteMain([]() -> HRESULT {
         ComPtr<IGPUtilitiesImpl> main;
         if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, main)) && main)
-            (void)main->Reserved10();
+            (void)main->Reserved66();
         return S_OK;
     });
     auto source = state_.repositorySource.query<IGPCIMRepository>();

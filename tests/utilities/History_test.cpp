@@ -1,0 +1,233 @@
+// The application repository set from a project path and reset, the
+// nesting count, the collected objects, value table names, results found by
+// name, and the history's ticks and display dates.
+#include "com/PlatformObject.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "support/UtilitiesObjectFixture.h"
+#include "docmodel/ProjectItems.h"
+#include "support/ScopedClass.h"
+#include "tables/GPValueTable.h"
+#include "tables/TableKinds.h"
+#include "toolrunner/GeoProcessorResult.h"
+#include "utilities/core/GPCIMRepository.h"
+#include "utilities/core/GPUtilities.h"
+#include "utilities/core/History.h"
+#include "veltraxis/IGPCIMRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+TEST(HistoryTimes, TicksCountFromTheYearOne)
+{
+    EXPECT_EQ(621355968000000000LL, HistoryTicksOfSeconds(0));
+    EXPECT_EQ(0, HistorySecondsOfTicks(621355968000000000LL));
+    EXPECT_EQ(1546434300, HistorySecondsOfTicks(HistoryTicksOfSeconds(1546434300) + 9999999));
+    // Before 1970 the division rounds toward zero.
+    EXPECT_EQ(-1, HistorySecondsOfTicks(HistoryTicksOfSeconds(-1) - 5));
+}
+
+TEST(HistoryTimes, TheDisplayDateKeepsATwelveHourClockWithItsMarker)
+{
+    struct Case {
+        int hour;
+        int minute;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {12, 30, L"Wed Jan 02 12:30:00 PM 2019"},
+        {0, 30, L"Wed Jan 02 12:30:00 AM 2019"},
+        {13, 5, L"Wed Jan 02 01:05:00 PM 2019"},
+        {11, 59, L"Wed Jan 02 11:59:00 AM 2019"},
+    };
+    for (const Case& c : cases) {
+        std::tm local{};
+        local.tm_year = 119;
+        local.tm_mon = 0;
+        local.tm_mday = 2;
+        local.tm_wday = 3;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        EXPECT_EQ(c.expected, HistoryDisplayDate(local));
+    }
+}
+
+// A result double: its name and the process it ran.
+class Process final : public platform::PlatformObject<IGPProcessDetails> {
+public:
+    explicit Process(std::wstring name) : name_(std::move(name)) {}
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Processes(IArray** processes) override
+    {
+        *processes = nullptr;
+        return S_FALSE;
+    }
+
+private:
+    ~Process() override = default;
+    std::wstring name_;
+};
+
+class Result final : public platform::PlatformObject<IGeoProcessorResult, IGPResultProcess> {
+public:
+    Result(std::wstring name, bool hasProcess) : name_(std::move(name)), hasProcess_(hasProcess) {}
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Messages(IGPMessages** messages) override
+    {
+        *messages = nullptr;
+        return S_FALSE;
+    }
+    HRESULT get_Process(IUnknown** process) override
+    {
+        *process = nullptr;
+        if (!hasProcess_)
+            return S_FALSE;
+        *process = static_cast<IGPProcessDetails*>(new Process(name_));
+        return S_OK;
+    }
+
+private:
+    ~Result() override = default;
+    std::wstring name_;
+    bool hasProcess_;
+};
+
+ComPtr<IUnknown> NewResult(const wchar_t* name, bool hasProcess = true)
+{
+    return ComPtr<IUnknown>::attach(static_cast<IGeoProcessorResult*>(new Result(name, hasProcess)));
+}
+
+std::vector<IUnknown*> Collected(GPUtilities* object)
+{
+    ComPtr<IArray> array;
+    EXPECT_EQ(S_OK, object->get_CollectedObjects(array.put()));
+    std::vector<IUnknown*> entries;
+    LONG count = 0;
+    array->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IUnknown> entry;
+        array->get_Element(i, entry.put());
+        entries.push_back(entry.get());
+    }
+    return entries;
+}
+
+using HistoryTest = UtilitiesObjectTest;
+
+TEST_F(HistoryTest, RemovingACollectedObjectTakesTheLaterEntryOfItOrOfItsProcessName)
+{
+    auto object = Object();
+    auto buffer = NewResult(L"Buffer");
+    auto clip = NewResult(L"Clip");
+    auto otherBuffer = NewResult(L"BUFFER");
+    EXPECT_EQ(E_POINTER, object->AddCollectedObject(nullptr));
+    EXPECT_EQ(S_FALSE, object->RemoveCollectedObject(buffer.get()));
+    for (IUnknown* entry : {buffer.get(), clip.get(), buffer.get()})
+        EXPECT_EQ(S_OK, object->AddCollectedObject(entry));
+    EXPECT_EQ(S_OK, object->RemoveCollectedObject(buffer.get()));
+    EXPECT_EQ((std::vector<IUnknown*>{buffer.get(), clip.get()}), Collected(object.get()));
+    // Another result whose process has the same name, letter case aside.
+    EXPECT_EQ(S_OK, object->RemoveCollectedObject(otherBuffer.get()));
+    EXPECT_EQ(std::vector<IUnknown*>{clip.get()}, Collected(object.get()));
+    // No process: E_FAIL, the array untouched.
+    EXPECT_EQ(E_FAIL, object->RemoveCollectedObject(NewResult(L"Clip", false).get()));
+    EXPECT_EQ(std::vector<IUnknown*>{clip.get()}, Collected(object.get()));
+}
+
+TEST_F(HistoryTest, ResultsAreFoundByNameAmongTheCollectedObjects)
+{
+    auto object = Object();
+    ComPtr<IGeoProcessorResult> found;
+    EXPECT_EQ(E_POINTER, object->GetResultByName(BString(L"Clip").get(), nullptr));
+    EXPECT_EQ(S_FALSE, object->GetResultByName(BString(L"").get(), found.put()));
+    auto first = NewResult(L"Clip");
+    auto second = NewResult(L"clip");
+    object->AddCollectedObject(first.get());
+    object->AddCollectedObject(second.get());
+    EXPECT_EQ(S_OK, object->GetResultByName(BString(L"CLIP").get(), found.put()));
+    EXPECT_EQ(QueryAs<IGeoProcessorResult>(first.get()).get(), found.get());
+    EXPECT_TRUE(FAILED(object->GetResultByName(BString(L"Dissolve").get(), found.put())));
+    EXPECT_EQ(nullptr, found.get());
+}
+
+TEST_F(HistoryTest, TheNestingLevelIsAnOpenCount)
+{
+    auto object = Object();
+    LONG level = 7;
+    EXPECT_EQ(E_POINTER, object->get_NestingLevel(nullptr));
+    for (VARIANT_BOOL enter : {VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE})
+        EXPECT_EQ(S_OK, object->EnterNesting(enter));
+    EXPECT_EQ(S_OK, object->get_NestingLevel(&level));
+    EXPECT_EQ(-1, level);
+}
+
+// The path of the project the object's own repository holds.
+std::wstring ProjectPath(GPUtilities* object)
+{
+    auto repository = object->State().repositorySource.query<IGPCIMRepository>();
+    ComPtr<IUnknown> held;
+    if (!repository || FAILED(repository->GetProject(held.put())) || !held)
+        return L"<none>";
+    BString path;
+    if (auto project = held.query<ICIMProject>())
+        project->get_Path(path.put());
+    return std::wstring(path.view());
+}
+
+TEST_F(HistoryTest, TheAppRepositoryIsSetFromAProjectPathAndReset)
+{
+    ScopedClass wrapper(CLSID_GPCIMRepository, ScopedClass::Plain<GPCIMRepository>());
+    auto object = Object();
+    ASSERT_NE(nullptr, object->State().repositorySource.get());
+    EXPECT_EQ(S_OK, object->put_MatchingFlag(VARIANT_FALSE));
+    const HRESULT set = object->SetAppRepositoryPath(BString(L"/nowhere/city.vmnd").get());
+    EXPECT_TRUE(object->State().appRepositorySet);
+    VARIANT_BOOL matching = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, object->get_MatchingFlag(&matching));
+    EXPECT_EQ(VARIANT_TRUE, matching);
+    // The object's own repository is the current one, whatever the open
+    // made of the path.
+    EXPECT_EQ(QueryAs<IUnknown>(object->State().repositorySource.get()).get(), object->State().currentRepository.get());
+    EXPECT_EQ(S_OK, set);
+    EXPECT_EQ(L"/nowhere/city.vmnd", ProjectPath(object.get()));
+
+    EXPECT_EQ(S_OK, object->put_MatchingFlag(VARIANT_FALSE));
+    object->ResetAppRepositoryProperties();
+    EXPECT_FALSE(object->State().appRepositorySet);
+    EXPECT_EQ(nullptr, object->State().currentRepository.get());
+    EXPECT_EQ(S_OK, object->get_MatchingFlag(&matching));
+    EXPECT_EQ(VARIANT_TRUE, matching);
+    EXPECT_EQ(L"", ProjectPath(object.get()));
+}
+
+TEST_F(HistoryTest, ValueTableNamesComeFromTheProposalOrTheKind)
+{
+    ScopedClass tables(CLSID_GPValueTable, ScopedClass::Plain<GPValueTable>());
+    auto object = Object();
+    ComPtr<IUnknown> table;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPValueTable, table));
+    struct Case {
+        IUnknown* value;
+        const wchar_t* proposed;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {table.get(), L"", L"ValueTable"},
+        {table.get(), L"Rows", L"Rows"},
+        {nullptr, L"Rows", L"Rows"},
+    };
+    for (const Case& c : cases) {
+        BString name;
+        EXPECT_EQ(S_OK, object->MakeValueTableName(c.value, BString(c.proposed).get(), name.put()));
+        EXPECT_EQ(c.expected, name.view());
+    }
+}
+
+} // namespace
