@@ -11,6 +11,7 @@
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
+#include "HistoryCommand.h"
 #include "RepositoryIndexCommand.h"
 #include "TimestampCommand.h"
 #include "DisconnectCommand.h"
@@ -95,6 +96,7 @@ void PrintUsage(std::FILE* err)
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
     host::PrintRepositoryIndexUsage(err);
+    host::PrintHistoryUsage(err);
     host::PrintEditSessionUsage(err);
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
@@ -299,6 +301,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "repository-index" ? host::RunRepositoryIndex(args, out, err)
+                       : command == "history"      ? host::RunHistory(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
@@ -365,7 +368,8 @@ int main(int argc, char** argv)
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
-                       command == "disconnect" || command == "exists" || command == "repository-index";
+                       command == "disconnect" || command == "exists" || command == "repository-index" ||
+                       command == "history";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -7,7 +7,11 @@
 #include "oxbase/OxCreateInstance.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "docmodel/ProjectItems.h"
+#include "docmodel/ProjectRepository.h"
+#include "oxbase/StringArrayObject.h"
+#include "support/LocalTimeZone.h"
 #include "support/ScopedClass.h"
+#include "toolrunner/HistoryFile.h"
 #include "tables/GPValueTable.h"
 #include "tables/TableKinds.h"
 #include "toolrunner/GeoProcessorResult.h"
@@ -18,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -228,6 +235,124 @@ TEST_F(HistoryTest, ValueTableNamesComeFromTheProposalOrTheKind)
         EXPECT_EQ(S_OK, object->MakeValueTableName(c.value, BString(c.proposed).get(), name.put()));
         EXPECT_EQ(c.expected, name.view());
     }
+}
+
+// History files the test writes, and a project whose history items name
+// them (one names a missing file, one a file that is no history file).
+class HistoryFiles {
+public:
+    HistoryFiles()
+        : folder_(std::filesystem::temp_directory_path() / ("history-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(folder_ / "GP History");
+        Write("a.xml", "<GPHistory><ticks>636820290000000000</ticks></GPHistory>");
+        Write("b.xml", "<GPHistory><name>Clip</name><ticks>636819858000000000</ticks></GPHistory>");
+        Write("c.xml", "<GPHistory><ticks>636820311000000000</ticks></GPHistory>");
+        Write("doctype.xml", "<!DOCTYPE x [<!ENTITY e \"636820311000000000\">]><GPHistory><ticks>&e;</ticks></GPHistory>");
+    }
+    ~HistoryFiles() { std::filesystem::remove_all(folder_); }
+    std::wstring Path(const char* name) const { return (folder_ / "GP History" / name).wstring(); }
+    ComPtr<IVirtualCIMRepository> Project() const
+    {
+        std::wstring items;
+        const std::pair<const wchar_t*, const char*> entries[] = {
+            {L"Buffer", "a.xml"}, {L"Clip", "b.xml"}, {L"Gone", "none.xml"}, {L"Odd", "doctype.xml"}, {L"Dissolve", "c.xml"}};
+        for (const auto& [title, file] : entries)
+            items += std::wstring(items.empty() ? L"" : L", ") + L"{\"type\": \"GPHistory\", \"title\": \"" + title +
+                     L"\", \"path\": \"" + Path(file) + L"\"}";
+        items += L", {\"type\": \"Folder\", \"title\": \"F\", \"path\": \"" + Path("a.xml") + L"\"}";
+        ComPtr<IVirtualCIMRepository> project;
+        EXPECT_EQ(S_OK, docmodel::NewProjectFromText(L"{\"projectItems\": [" + items + L"]}", project.put()));
+        return project;
+    }
+
+private:
+    void Write(const char* name, const char* text) const { std::ofstream(folder_ / "GP History" / name) << text; }
+    std::filesystem::path folder_;
+};
+
+std::vector<std::wstring> Texts(IStringArray* array)
+{
+    std::vector<std::wstring> texts;
+    LONG count = 0;
+    if (array)
+        array->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        BString text;
+        array->get_Element(i, text.put());
+        texts.emplace_back(text.view());
+    }
+    return texts;
+}
+
+TEST_F(HistoryTest, TheHistoryListsReadableEntriesLastFirstWithTheirDisplayDates)
+{
+    LocalTimeZone zone("UTC0");
+    HistoryFiles files;
+    auto object = Object();
+    ComPtr<IStringArray> texts;
+    ComPtr<IStringArray> paths;
+    EXPECT_EQ(E_POINTER, object->GetGPHistoryData(texts.put(), nullptr));
+    // No repository: nothing to read.
+    EXPECT_EQ(S_FALSE, object->GetGPHistoryData(texts.put(), paths.put()));
+    EXPECT_EQ(nullptr, texts.get());
+
+    auto project = files.Project();
+    ASSERT_EQ(S_OK, object->SetRepository(project.get(), 0));
+    ASSERT_EQ(S_OK, object->GetGPHistoryData(texts.put(), paths.put()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Dissolve Wed Jan 02 01:05:00 PM 2019", L"Clip Wed Jan 02 12:30:00 AM 2019",
+                                         L"Buffer Wed Jan 02 12:30:00 PM 2019"}),
+              Texts(texts.get()));
+    EXPECT_EQ((std::vector<std::wstring>{files.Path("c.xml"), files.Path("b.xml"), files.Path("a.xml")}),
+              Texts(paths.get()));
+
+    // An item added to the project shows on the next read.
+    ComPtr<IUnknown> held;
+    ASSERT_EQ(S_OK, project->GetProject(held.put()));
+    ComPtr<IProjectItem> item;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ProjectItem, item));
+    item->put_Type(BString(L"GPHistory").get());
+    item->put_Title(BString(L"Late").get());
+    item->put_Path(BString(files.Path("a.xml")).get());
+    ASSERT_EQ(S_OK, held.query<ICIMProjectItemList>()->AddProjectItem(item.get()));
+    ASSERT_EQ(S_OK, object->GetGPHistoryData(texts.put(), paths.put()));
+    EXPECT_EQ(L"Late Wed Jan 02 12:30:00 PM 2019", Texts(texts.get()).front());
+}
+
+TEST(HistoryFileReader, ReadsTicksAndRefusesDeclarationsAndOtherFiles)
+{
+    HistoryFiles files;
+    ComPtr<IGPHistoryFileReader> reader;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPHistoryFileReader, reader));
+    struct Case {
+        std::wstring path;
+        VARIANT_BOOL opens;
+    };
+    const Case cases[] = {
+        {files.Path("b.xml"), VARIANT_TRUE},
+        {files.Path("doctype.xml"), VARIANT_FALSE},
+        {files.Path("none.xml"), VARIANT_FALSE},
+        {files.Path(""), VARIANT_FALSE},
+        {L"/vsicurl/http://localhost/a.xml", VARIANT_FALSE},
+    };
+    for (const Case& c : cases) {
+        VARIANT_BOOL opened = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, reader->Open(BString(c.path).get(), &opened));
+        EXPECT_EQ(c.opens, opened);
+    }
+    ASSERT_EQ(S_OK, reader->Open(BString(files.Path("b.xml")).get(), nullptr) == E_POINTER ? S_OK : E_FAIL);
+    VARIANT_BOOL opened = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, reader->Open(BString(files.Path("b.xml")).get(), &opened));
+    ComPtr<IGPHistoryContent> content;
+    ASSERT_EQ(S_OK, reader->get_Content(content.put()));
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(S_OK, content->GetValue(BString(L"ticks").get(), &value));
+    EXPECT_EQ(VT_BSTR, value.vt);
+    EXPECT_EQ(L"636819858000000000", BstrView(value.bstrVal));
+    VariantClear(&value);
+    EXPECT_EQ(S_FALSE, content->GetValue(BString(L"when").get(), &value));
+    EXPECT_EQ(VT_EMPTY, value.vt);
 }
 
 } // namespace

@@ -399,6 +399,9 @@ public:
     // The history entry of the name (letter case aside) converted, else the
     // first collected result of that name.
     HRESULT GetResultByName(BSTR name, IGeoProcessorResult** result) override;
+    // The project's history items, the last first: "<title> <display
+    // date>" and the trimmed path of each whose history file reads.
+    HRESULT GetGPHistoryData(IStringArray** displayTexts, IStringArray** paths) override;
 
     // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
     // object, with their fixed answers without one.

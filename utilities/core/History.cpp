@@ -11,16 +11,23 @@
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
+#include "docmodel/CIMRepository.h"
+#include "docmodel/ProjectItems.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/String.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "toolrunner/GeoProcessorResult.h"
+#include "toolrunner/HistoryFile.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "utilities/core/History.h"
 #include "veltraxis/IGPCIMRepository.h"
 
+#include <cerrno>
 #include <cwchar>
+#include <cwctype>
 
 namespace kavo {
 
@@ -47,6 +54,117 @@ std::wstring HistoryDisplayDate(const std::tm& local)
     std::swprintf(text, std::size(text), L"%ls %ls %02d %02d:%02d:%02d %ls %d", kDays[day], kMonths[month],
                   local.tm_mday, shown, local.tm_min, local.tm_sec, marker, local.tm_year + 1900);
     return text;
+}
+
+namespace {
+
+constexpr wchar_t kHistoryItemType[] = L"GPHistory";
+
+BString TextOf(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
+{
+    BString text;
+    (void)(item->*read)(text.put());
+    return text;
+}
+
+// The seconds since 1970 of the history file at the path; false when the
+// file does not read or has no whole number of ticks.
+bool HistorySecondsOfFile(BSTR path, LONGLONG& seconds)
+{
+    ComPtr<IGPHistoryFileReader> reader;
+    VARIANT_BOOL opened = VARIANT_FALSE;
+    if (FAILED(OxCreateInstance(CLSID_GPHistoryFileReader, reader)) || !reader ||
+        FAILED(reader->Open(path, &opened)) || opened != VARIANT_TRUE)
+        return false;
+    ComPtr<IGPHistoryContent> content;
+    if (FAILED(reader->get_Content(content.put())) || !content)
+        return false;
+    VARIANT value;
+    VariantInit(&value);
+    const bool read = SUCCEEDED(content->GetValue(BString(L"ticks").get(), &value)) && value.vt == VT_BSTR;
+    std::wstring text = read ? std::wstring(BstrView(value.bstrVal)) : std::wstring();
+    VariantClear(&value);
+    if (text.empty())
+        return false;
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long ticks = std::wcstoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || std::iswspace(text[0]))
+        return false;
+    seconds = HistorySecondsOfTicks(ticks);
+    return true;
+}
+
+// Fills the display texts and paths of the project's history items, the
+// last item first; S_FALSE without a project or item list.
+HRESULT FillHistoryData(IUnknown* repository, IStringArray* texts, IStringArray* paths)
+{
+    auto cim = QueryAs<ICIMRepository>(repository);
+    RETURN_HR_IF(S_FALSE, !cim);
+    ComPtr<IUnknown> held;
+    if (FAILED(cim->GetProject(held.put())) || !held)
+        return S_FALSE;
+    auto project = held.query<ICIMProjectItemList>();
+    ComPtr<IArray> items;
+    if (!project || FAILED(project->GetProjectItems(items.put())) || !items)
+        return S_FALSE;
+    LONG count = 0;
+    RETURN_IF_FAILED(items->get_Count(&count));
+    for (LONG index = count - 1; index >= 0; --index) {
+        ComPtr<IUnknown> element;
+        if (FAILED(items->get_Element(index, element.put())))
+            continue;
+        auto item = element.query<IProjectItem>();
+        if (!item || !EqualsNoCase(TextOf(item.get(), &IProjectItem::get_Type).view(), kHistoryItemType))
+            continue;
+        const BString title = TextOf(item.get(), &IProjectItem::get_Title);
+        const BString path = TextOf(item.get(), &IProjectItem::get_Path);
+        LONGLONG seconds = 0;
+        if (!HistorySecondsOfFile(path.get(), seconds))
+            continue;
+        const std::time_t when = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        if (!localtime_r(&when, &local))
+            continue;
+        const std::wstring display = std::wstring(title.view()) + L" " + HistoryDisplayDate(local);
+        String trimmed(path.view());
+        trimmed.TrimLeft();
+        trimmed.TrimRight();
+        RETURN_IF_FAILED(texts->Add(BString(display).get()));
+        RETURN_IF_FAILED(paths->Add(BString(trimmed.view()).get()));
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT GPUtilities::GetGPHistoryData(IStringArray** displayTexts, IStringArray** paths)
+{
+    RETURN_HR_IF(E_POINTER, !displayTexts || !paths);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IStringArray> texts;
+        ComPtr<IStringArray> files;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, texts));
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, files));
+        if (state_.currentRepository.query<IGPCIMRepository>() && state_.repositoryId >= 0) {
+            const LONG index = state_.repositoryId;
+            const HRESULT hr = RepositorySync::ExecuteMain([&, index]() -> HRESULT {
+                ComPtr<IUnknown> repository;
+                if (FAILED(RepositorySync::GetRepository(index, repository.put())) || !repository)
+                    return E_FAIL;
+                return FillHistoryData(repository.get(), texts.get(), files.get());
+            });
+            *displayTexts = texts.detach();
+            *paths = files.detach();
+            return hr;
+        }
+        const HRESULT filled = FillHistoryData(state_.currentRepository.get(), texts.get(), files.get());
+        if (filled != S_OK)
+            return filled;
+        *paths = files.detach();
+        *displayTexts = texts.detach();
+        return S_OK;
+    });
 }
 
 HRESULT GPUtilities::EnterNesting(VARIANT_BOOL enter)
