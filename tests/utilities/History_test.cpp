@@ -12,6 +12,9 @@
 #include "support/LocalTimeZone.h"
 #include "support/ScopedClass.h"
 #include "toolrunner/HistoryFile.h"
+#include "host/AppHost.h"
+#include "recordwork/FenwaCore.h"
+#include "recordwork/LocatorServices.h"
 #include "tables/GPValueTable.h"
 #include "tables/TableKinds.h"
 #include "toolrunner/GeoProcessorResult.h"
@@ -317,6 +320,114 @@ TEST_F(HistoryTest, TheHistoryListsReadableEntriesLastFirstWithTheirDisplayDates
     ASSERT_EQ(S_OK, held.query<ICIMProjectItemList>()->AddProjectItem(item.get()));
     ASSERT_EQ(S_OK, object->GetGPHistoryData(texts.put(), paths.put()));
     EXPECT_EQ(L"Late Wed Jan 02 12:30:00 PM 2019", Texts(texts.get()).front());
+}
+
+// The history service: writes nothing, names a path per result, and reads
+// a path back as the result it was given last.
+class HistoryService final : public platform::PlatformObject<IGPHistoryConversion> {
+public:
+    HRESULT HistoryToResult(BSTR path, IUnknown** result, LONGLONG* ticks) override
+    {
+        RETURN_HR_IF(E_FAIL, BstrView(path) != L"/p/GPHistory/1.xml" || !last_);
+        *ticks = ticks_;
+        return last_.copy_to(result);
+    }
+    HRESULT ResultToHistory(IUnknown* result, LONGLONG ticks, BSTR* path) override
+    {
+        last_ = ComPtr<IUnknown>(result);
+        ticks_ = ticks;
+        return CopyToBstr(L"/p/GPHistory/1.xml", path);
+    }
+    LONGLONG ticks_ = 0;
+
+private:
+    ~HistoryService() override = default;
+    ComPtr<IUnknown> last_;
+};
+
+// The project service: what AddProjectItem was told.
+class ProjectService final : public platform::PlatformObject<IGPProjectService> {
+public:
+    HRESULT NotifyAppRepository(LONG, BSTR, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT GetAddDataSettings(IPropertySet** settings) override
+    {
+        *settings = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT AddProjectItem(LONG index, BSTR type, BSTR key, BSTR title, BSTR path, SHORT flag) override
+    {
+        added.push_back({std::to_wstring(index), std::wstring(BstrView(type)), std::wstring(BstrView(key)),
+                         std::wstring(BstrView(title)), std::wstring(BstrView(path)), std::to_wstring(flag)});
+        return S_OK;
+    }
+    std::vector<std::vector<std::wstring>> added;
+
+private:
+    ~ProjectService() override = default;
+};
+
+class ScopedService {
+public:
+    ScopedService(REFGUID id, IUnknown* object) : id_(id) { FenwaCore::RegisterService(id, object); }
+    ~ScopedService() { FenwaCore::RegisterService(id_, nullptr); }
+
+private:
+    GUID id_;
+};
+
+TEST_F(HistoryTest, ResultsGoToTheHistoryAsItemsKeyedByTheirTime)
+{
+    auto object = Object();
+    auto result = NewResult(L"Buffer");
+    auto typed = QueryAs<IGeoProcessorResult>(result.get());
+    ComPtr<IUnknown> item;
+    EXPECT_EQ(E_POINTER, object->AddResultToGPHistory(nullptr, item.put()));
+    auto project = ComPtr<IUnknown>::attach(static_cast<IGPProjectService*>(new ProjectService()));
+    EXPECT_EQ(E_POINTER, object->AddResultToGPHistory(project.get(), item.put()));
+    // No current repository.
+    EXPECT_EQ(E_FAIL, object->AddResultToGPHistory(result.get(), item.put()));
+    // Without the history service the conversions fail and leave the outs.
+    LONGLONG ticks = 5;
+    ComPtr<IGeoProcessorResult> back;
+    EXPECT_EQ(E_FAIL, object->ConvertGPHistoryToResult(BString(L"/p/GPHistory/1.xml").get(), back.put(), &ticks));
+    EXPECT_EQ(5, ticks);
+
+    auto history = ComPtr<HistoryService>::attach(new HistoryService());
+    ScopedService historyService(kHistoryServiceId, static_cast<IGPHistoryConversion*>(history.get()));
+    auto service = ComPtr<ProjectService>::attach(new ProjectService());
+    ScopedService projectService(IGPProjectService::iid, static_cast<IGPProjectService*>(service.get()));
+    HistoryFiles files;
+    auto repository = files.Project();
+    ASSERT_EQ(S_OK, object->SetRepository(repository.get(), 0));
+
+    const LONGLONG before = static_cast<LONGLONG>(std::time(nullptr));
+    ASSERT_EQ(S_OK, object->AddResultToGPHistory(result.get(), item.put()));
+    const LONGLONG seconds = HistorySecondsOfTicks(history->ticks_);
+    EXPECT_LE(before, seconds);
+    auto made = item.query<IProjectItem>();
+    ASSERT_NE(nullptr, made.get());
+    BString text;
+    made->get_Key(text.put());
+    EXPECT_EQ(L"Foreground#0:" + std::to_wstring(seconds), text.view());
+    made->get_Type(text.put());
+    EXPECT_EQ(L"GPHistory", text.view());
+    made->get_Title(text.put());
+    EXPECT_EQ(L"Buffer", text.view());
+    made->get_Path(text.put());
+    EXPECT_EQ(L"/p/GPHistory/1.xml", text.view());
+    // The item form adds nothing to the project.
+    EXPECT_TRUE(service->added.empty());
+
+    ASSERT_EQ(S_OK, object->AddResultToGPHistory(result.get(), nullptr));
+    ASSERT_EQ(1u, service->added.size());
+    EXPECT_EQ((std::vector<std::wstring>{L"0", L"GPHistory", L"Foreground#0:" + std::to_wstring(seconds), L"Buffer",
+                                         L"/p/GPHistory/1.xml", L"0"}),
+              service->added[0]);
+
+    // The history's path converts back to the result, with its ticks.
+    EXPECT_EQ(S_OK, object->ConvertGPHistoryToResult(BString(L"/p/GPHistory/1.xml").get(), back.put(), &ticks));
+    EXPECT_EQ(typed.get(), back.get());
+    EXPECT_EQ(history->ticks_, ticks);
 }
 
 TEST(HistoryFileReader, ReadsTicksAndRefusesDeclarationsAndOtherFiles)

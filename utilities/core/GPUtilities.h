@@ -25,6 +25,7 @@
 #include <vector>
 
 struct IDataAccessService;
+struct IGPHistoryConversion;
 struct IDataset;
 struct ICIMDefinition;
 struct ICIMRepository;
@@ -402,6 +403,14 @@ public:
     // The project's history items, the last first: "<title> <display
     // date>" and the trimmed path of each whose history file reads.
     HRESULT GetGPHistoryData(IStringArray** displayTexts, IStringArray** paths) override;
+    // Through the history service: on the main thread in the host
+    // application, else on this one.
+    HRESULT ConvertGPHistoryToResult(BSTR historyPath, IGeoProcessorResult** result, LONGLONG* ticks) override;
+    HRESULT ConvertResultToGPHistory(IGeoProcessorResult* result, LONGLONG ticks, BSTR* historyPath) override;
+    // A history item of the result (keyed "Foreground#0:<seconds>"): handed
+    // out when asked for, else added to the project through the project
+    // service.
+    HRESULT AddResultToGPHistory(IUnknown* subject, IUnknown** item) override;
 
     // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
     // object, with their fixed answers without one.
@@ -995,6 +1004,8 @@ private:
 
     // The collected-objects array, made on first use.
     HRESULT CollectedObjects();
+    // The history service's conversion face, found on first use.
+    ComPtr<IGPHistoryConversion> HistoryConversion();
 
     // Host UI bridge: the request passed on as its row of the forwarding
     // table says.

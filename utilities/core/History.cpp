@@ -15,9 +15,15 @@
 #include "docmodel/ProjectItems.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/String.h"
+#include "recordwork/FenwaCore.h"
+#include "recordwork/LocatorServices.h"
+#include "host/AppHost.h"
+#include "utilities/core/CreateMember.h"
+#include "docmodel/ProjectRepository.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
+#include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/GeoProcessorResult.h"
 #include "toolrunner/HistoryFile.h"
 #include "toolrunner/IGPTableView.h"
@@ -59,6 +65,22 @@ std::wstring HistoryDisplayDate(const std::tm& local)
 namespace {
 
 constexpr wchar_t kHistoryItemType[] = L"GPHistory";
+
+// The name of the process a result (or an object that answers as one) ran;
+// false when it has no process or the process no name face.
+bool ProcessName(IUnknown* object, BString& name)
+{
+    auto result = QueryAs<IGPResultProcess>(object);
+    ComPtr<IUnknown> process;
+    if (!result || FAILED(result->get_Process(process.put())) || !process)
+        return false;
+    auto details = process.query<IGPProcessDetails>();
+    if (!details)
+        return false;
+    (void)details->get_Name(name.put());
+    return true;
+}
+
 
 BString TextOf(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
 {
@@ -167,6 +189,119 @@ HRESULT GPUtilities::GetGPHistoryData(IStringArray** displayTexts, IStringArray*
     });
 }
 
+namespace {
+
+ComPtr<IGPHistoryConversion> FoundHistoryConversion()
+{
+    auto service = ComPtr<IUnknown>::attach(FenwaCore::FindService(kHistoryServiceId));
+    return service ? service.query<IGPHistoryConversion>() : ComPtr<IGPHistoryConversion>();
+}
+
+constexpr int kHistoryServiceKind = 0;
+constexpr int kProjectServiceKind = 2;
+
+} // namespace
+
+ComPtr<IGPHistoryConversion> GPUtilities::HistoryConversion()
+{
+    FindFrameworkService(kHistoryServiceKind);
+    return services_.framework[kHistoryServiceKind].query<IGPHistoryConversion>();
+}
+
+HRESULT GPUtilities::ConvertGPHistoryToResult(BSTR historyPath, IGeoProcessorResult** result, LONGLONG* ticks)
+{
+    RETURN_HR_IF(E_POINTER, !result || !ticks);
+    ComPtr<IUnknown> produced;
+    LONGLONG read = 0;
+    bool called = false;
+    HRESULT hr = E_FAIL;
+    if (facts_.hostSide) {
+        hr = RepositorySync::ExecuteMain([&]() -> HRESULT {
+            auto conversion = FoundHistoryConversion();
+            RETURN_HR_IF(E_FAIL, !conversion);
+            produced = nullptr;
+            called = true;
+            return conversion->HistoryToResult(historyPath, produced.put(), &read);
+        });
+    } else {
+        auto conversion = HistoryConversion();
+        RETURN_HR_IF(E_FAIL, !conversion);
+        called = true;
+        hr = conversion->HistoryToResult(historyPath, produced.put(), &read);
+    }
+    // The outs are written only when the service was asked.
+    if (!called)
+        return hr;
+    if (produced)
+        (void)produced->QueryInterface(IGeoProcessorResult::iid, reinterpret_cast<void**>(result));
+    *ticks = read;
+    return hr;
+}
+
+HRESULT GPUtilities::ConvertResultToGPHistory(IGeoProcessorResult* result, LONGLONG ticks, BSTR* historyPath)
+{
+    RETURN_HR_IF(E_POINTER, !historyPath || !result);
+    ComPtr<IGeoProcessorResult> held(result);
+    BString path;
+    HRESULT hr = E_FAIL;
+    if (facts_.hostSide) {
+        hr = RepositorySync::ExecuteMain([&]() -> HRESULT {
+            auto conversion = FoundHistoryConversion();
+            RETURN_HR_IF(E_FAIL, !conversion);
+            return conversion->ResultToHistory(held.get(), ticks, path.put());
+        });
+    } else if (auto conversion = HistoryConversion()) {
+        hr = conversion->ResultToHistory(held.get(), ticks, path.put());
+    }
+    *historyPath = nullptr;
+    if (path.get())
+        RETURN_IF_FAILED(path.copy_to(historyPath));
+    return hr;
+}
+
+HRESULT GPUtilities::AddResultToGPHistory(IUnknown* subject, IUnknown** item)
+{
+    RETURN_IF_NULL_OUT(subject);
+    return Boundary([&]() -> HRESULT {
+        auto result = QueryAs<IGeoProcessorResult>(subject);
+        if (QueryAs<IGPToolNames>(subject)) {
+            // A process gets a new result of its own.
+            result = CreateMember<IGeoProcessorResult>(CLSID_GeoProcessorResult);
+        }
+        RETURN_HR_IF(E_POINTER, !result);
+        RETURN_HR_IF(E_FAIL, !state_.currentRepository.query<ICIMRepository>());
+        const LONGLONG seconds = static_cast<LONGLONG>(std::time(nullptr));
+        BString path;
+        (void)static_cast<IGPUtilitiesImpl*>(this)->ConvertResultToGPHistory(
+            result.get(), HistoryTicksOfSeconds(seconds), path.put());
+        BString title;
+        RETURN_HR_IF(E_FAIL, !ProcessName(result.get(), title));
+        const std::wstring key = L"Foreground#0:" + std::to_wstring(seconds);
+        if (item) {
+            *item = nullptr;
+            ComPtr<IProjectItem> made;
+            RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_ProjectItem, made)) || !made);
+            RETURN_IF_FAILED(made->put_Key(BString(key).get()));
+            RETURN_IF_FAILED(made->put_Type(BString(kHistoryItemType).get()));
+            RETURN_IF_FAILED(made->put_Title(title.get()));
+            RETURN_IF_FAILED(made->put_Path(path.get()));
+            return QueryTo<IUnknown>(made, item);
+        }
+        ComPtr<IUnknown> project;
+        ComPtr<IArray> items;
+        auto repository = state_.currentRepository.query<ICIMRepository>();
+        RETURN_HR_IF(E_FAIL, FAILED(repository->GetProject(project.put())) || !project);
+        auto list = project.query<ICIMProjectItemList>();
+        RETURN_HR_IF(E_FAIL, !list || FAILED(list->GetProjectItems(items.put())) || !items);
+        FindFrameworkService(kProjectServiceKind);
+        if (auto service = services_.framework[kProjectServiceKind].query<IGPProjectService>())
+            (void)service->AddProjectItem(state_.repositoryId, BString(kHistoryItemType).get(), BString(key).get(),
+                                          title.get(), path.get(), 0);
+        (void)RepositorySync::WaitForIdle(1000);
+        return S_OK;
+    });
+}
+
 HRESULT GPUtilities::EnterNesting(VARIANT_BOOL enter)
 {
     history_.nestingLevel += enter ? 1 : -1;
@@ -231,24 +366,6 @@ HRESULT GPUtilities::get_CollectedObjects(IArray** objects)
     return QueryTo<IArray>(history_.collected, objects);
 }
 
-namespace {
-
-// The name of the process a result (or an object that answers as one) ran;
-// false when it has no process or the process no name face.
-bool ProcessName(IUnknown* object, BString& name)
-{
-    auto result = QueryAs<IGPResultProcess>(object);
-    ComPtr<IUnknown> process;
-    if (!result || FAILED(result->get_Process(process.put())) || !process)
-        return false;
-    auto details = process.query<IGPProcessDetails>();
-    if (!details)
-        return false;
-    (void)details->get_Name(name.put());
-    return true;
-}
-
-} // namespace
 
 HRESULT GPUtilities::RemoveCollectedObject(IUnknown* object)
 {

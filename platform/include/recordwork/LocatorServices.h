@@ -1,6 +1,7 @@
-// The framework's locator services: the service that finds a locator by
-// its path and takes lists of locators, and the registration face of the
-// history service that adds a locator file for a repository.
+// The framework's locator and history services: the service that finds a
+// locator by its path and takes lists of locators, and the history
+// service's faces: the registration that adds a locator file for a
+// repository, and the conversion between results and history files.
 #pragma once
 
 #include "com/unknown.h"
@@ -29,4 +30,16 @@ struct ILocatorRegistration : IUnknown {
 
 protected:
     ~ILocatorRegistration() = default;
+};
+
+// Results to history files and back.
+struct IGPHistoryConversion : IUnknown {
+    static constexpr IID iid = MakeGuid("{F36A0689-A027-476B-848C-3FE4F1A0D437}");
+    // The result of the history file at the path and its ticks.
+    virtual HRESULT HistoryToResult(BSTR path, IUnknown** result, LONGLONG* ticks) = 0;
+    // A new history file of the result with the ticks; its path.
+    virtual HRESULT ResultToHistory(IUnknown* result, LONGLONG ticks, BSTR* path) = 0;
+
+protected:
+    ~IGPHistoryConversion() = default;
 };
