@@ -8,6 +8,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/LongArray.h"
 #include "oxbase/StringArrayObject.h"
+#include "support/ServingThreads.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/IThreadCapsule.h"
@@ -231,48 +232,6 @@ TEST_F(RepositoryThreadsTest, ThreadRepositoriesAreCollectedPerIndexWithTheVirtu
     EXPECT_EQ((std::vector<LONG>{2, -1}), std::get<1>(ThreadNames(object.get(), -1)));
 }
 
-// A main and two more document-model threads, serving until the scope ends.
-class ServingThreads {
-public:
-    ServingThreads()
-    {
-        for (RepositorySync::Role role :
-             {RepositorySync::Role::Main, RepositorySync::Role::DocumentModel, RepositorySync::Role::DocumentModel})
-            threads_.emplace_back([this, role] {
-                {
-                    RepositorySync::ServingScope scope(role);
-                    {
-                        std::lock_guard held(lock_);
-                        scopes_.push_back(&scope);
-                        ids_.push_back(std::this_thread::get_id());
-                        if (role == RepositorySync::Role::Main)
-                            main_ = std::this_thread::get_id();
-                    }
-                    started_.notify_all();
-                    scope.Serve();
-                }
-                ReleaseThreadUtilities();
-            });
-        std::unique_lock held(lock_);
-        started_.wait(held, [&] { return scopes_.size() == 3; });
-    }
-    ~ServingThreads()
-    {
-        for (RepositorySync::ServingScope* scope : scopes_)
-            scope->Stop();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    std::thread::id Main() const { return main_; }
-
-private:
-    std::mutex lock_;
-    std::condition_variable started_;
-    std::vector<RepositorySync::ServingScope*> scopes_;
-    std::vector<std::thread::id> ids_;
-    std::thread::id main_;
-    std::vector<std::thread> threads_;
-};
 
 // The (thread is main, repository, command) of each run, in order.
 struct Seen {
