@@ -11,6 +11,8 @@
 // library. It links none of the library's internals.
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
+#include "HistoryCommand.h"
+#include "RepositoryIndexCommand.h"
 #include "TimestampCommand.h"
 #include "DeleteRenameCommands.h"
 #include "DisconnectCommand.h"
@@ -98,6 +100,8 @@ void PrintUsage(std::FILE* err)
     host::PrintRowsUsage(err);
     host::PrintMissingPathUsage(err);
     host::PrintTimestampUsage(err);
+    host::PrintRepositoryIndexUsage(err);
+    host::PrintHistoryUsage(err);
     host::PrintEditSessionUsage(err);
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
@@ -304,6 +308,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "rows"         ? host::RunRows(args, out, err)
                        : command == "missing-path" ? host::RunMissingPath(args, out, err)
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
+                       : command == "repository-index" ? host::RunRepositoryIndex(args, out, err)
+                       : command == "history"      ? host::RunHistory(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
@@ -376,7 +382,7 @@ int main(int argc, char** argv)
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
                        command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
-                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name";
+                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name" || command == "repository-index" || command == "history";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

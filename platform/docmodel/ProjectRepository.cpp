@@ -119,10 +119,75 @@ private:
     std::shared_ptr<const ItemList> items_;
 };
 
-class CIMProject final : public platform::PlatformObject<ICIMProject> {
+// A project's own item: four texts.
+class ProjectItem final : public platform::PlatformObject<IProjectItem> {
 public:
-    CIMProject(std::shared_ptr<const ItemList> items, std::wstring path) : items_(std::move(items)), path_(std::move(path))
+    HRESULT get_Key(BSTR* key) override { return Read(key_, key); }
+    HRESULT put_Key(BSTR key) override { return Write(key_, key); }
+    HRESULT get_Type(BSTR* type) override { return Read(type_, type); }
+    HRESULT put_Type(BSTR type) override { return Write(type_, type); }
+    HRESULT get_Title(BSTR* title) override { return Read(title_, title); }
+    HRESULT put_Title(BSTR title) override { return Write(title_, title); }
+    HRESULT get_Path(BSTR* path) override { return Read(path_, path); }
+    HRESULT put_Path(BSTR path) override { return Write(path_, path); }
+
+private:
+    ~ProjectItem() override = default;
+    HRESULT Read(const std::wstring& text, BSTR* out)
     {
+        const std::lock_guard held(lock_);
+        return CopyToBstr(text, out);
+    }
+    HRESULT Write(std::wstring& text, BSTR value)
+    {
+        return kavo::Boundary([&] {
+            const std::lock_guard held(lock_);
+            text.assign(BstrView(value));
+            return S_OK;
+        });
+    }
+    std::mutex lock_;
+    std::wstring key_;
+    std::wstring type_;
+    std::wstring title_;
+    std::wstring path_;
+};
+
+// The own items of a project, shared by its repository and the project
+// objects it hands out.
+struct ProjectItemStore {
+    std::mutex lock;
+    std::vector<ComPtr<IProjectItem>> items;
+};
+
+class CIMProject final : public platform::PlatformObject<ICIMProject, ICIMProjectItemList> {
+public:
+    CIMProject(std::shared_ptr<const ItemList> items, std::wstring path, std::shared_ptr<ProjectItemStore> store)
+        : items_(std::move(items)), path_(std::move(path)), store_(std::move(store))
+    {
+    }
+
+    HRESULT GetProjectItems(IArray** items) override
+    {
+        CLEAR_OUT_OR_RETURN(items);
+        ComPtr<IArray> made;
+        RETURN_IF_FAILED(
+            CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid, made.put_void()));
+        const std::lock_guard held(store_->lock);
+        for (const auto& item : store_->items)
+            RETURN_IF_FAILED(made->Add(item.get()));
+        *items = made.detach();
+        return S_OK;
+    }
+    HRESULT AddProjectItem(IUnknown* item) override
+    {
+        auto projectItem = QueryAs<IProjectItem>(item);
+        RETURN_HR_IF(E_INVALIDARG, !projectItem);
+        return kavo::Boundary([&] {
+            const std::lock_guard held(store_->lock);
+            store_->items.push_back(std::move(projectItem));
+            return S_OK;
+        });
     }
 
     HRESULT get_Path(BSTR* path) override { return CopyToBstr(path_, path); }
@@ -147,6 +212,7 @@ private:
     ~CIMProject() override = default;
     std::shared_ptr<const ItemList> items_;
     std::wstring path_;
+    std::shared_ptr<ProjectItemStore> store_;
 };
 
 // --- Reading the project text ---------------------------------------------------------------
@@ -304,9 +370,48 @@ HRESULT ReadGroup(IJSONReader* reader, LONG kind, ItemList& items)
     return reader->SkipToken();
 }
 
+// A project's own item: its four texts, the type not empty.
+HRESULT ReadProjectItem(IJSONReader* reader, std::vector<ComPtr<IProjectItem>>& items)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONObject);
+    RETURN_IF_FAILED(reader->SkipToken());
+    std::wstring texts[4];
+    constexpr std::wstring_view kNames[] = {L"key", L"type", L"title", L"path"};
+    while (!Answer(&IJSONReader::IsObjectEnd, reader)) {
+        BString member;
+        RETURN_IF_FAILED(reader->ReadPropertyName(member.put()));
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            if (member.view() == kNames[i]) {
+                RETURN_IF_FAILED(ReadText(reader, texts[i]));
+                known = true;
+            }
+        if (!known)
+            RETURN_IF_FAILED(SkipValue(reader));
+    }
+    RETURN_IF_FAILED(reader->SkipToken());
+    RETURN_HR_IF(E_FAIL, texts[1].empty());
+    auto item = ComPtr<IProjectItem>::attach(new ProjectItem());
+    RETURN_IF_FAILED(item->put_Key(BString(texts[0]).get()));
+    RETURN_IF_FAILED(item->put_Type(BString(texts[1]).get()));
+    RETURN_IF_FAILED(item->put_Title(BString(texts[2]).get()));
+    RETURN_IF_FAILED(item->put_Path(BString(texts[3]).get()));
+    items.push_back(std::move(item));
+    return S_OK;
+}
+
+HRESULT ReadProjectItems(IJSONReader* reader, std::vector<ComPtr<IProjectItem>>& items)
+{
+    RETURN_HR_IF(E_FAIL, NextKind(reader) != kJSONArray);
+    RETURN_IF_FAILED(reader->SkipToken());
+    while (!Answer(&IJSONReader::IsArrayEnd, reader))
+        RETURN_IF_FAILED(ReadProjectItem(reader, items));
+    return reader->SkipToken();
+}
+
 // The items of a project text, maps first, then layouts, then reports, each
-// in the file's order.
-HRESULT ReadProjectText(std::wstring_view text, ItemList& items)
+// in the file's order; and the project's own items.
+HRESULT ReadProjectText(std::wstring_view text, ItemList& items, std::vector<ComPtr<IProjectItem>>& own)
 {
     ComPtr<IJSONReader> reader;
     RETURN_HR_IF(E_FAIL, FAILED(CoCreateInstance(CLSID_JSONReaderObject, nullptr, CLSCTX_INPROC_SERVER,
@@ -321,6 +426,10 @@ HRESULT ReadProjectText(std::wstring_view text, ItemList& items)
         BString member;
         RETURN_FAIL_IF_FAILED(reader->ReadPropertyName(member.put()));
         bool known = false;
+        if (member.view() == L"projectItems") {
+            RETURN_FAIL_IF_FAILED(ReadProjectItems(reader.get(), own));
+            known = true;
+        }
         for (std::size_t i = 0; i < std::size(kGroups); ++i) {
             if (member.view() == kGroups[i].member) {
                 RETURN_FAIL_IF_FAILED(ReadGroup(reader.get(), kGroups[i].kind, groups[i]));
@@ -345,7 +454,7 @@ bool IsLocalPath(std::wstring_view path) noexcept
            !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
 }
 
-HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
+HRESULT ReadProjectFile(std::wstring_view path, ItemList& items, std::vector<ComPtr<IProjectItem>>& own)
 {
     RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(path));
     std::string bytes;
@@ -355,7 +464,7 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items)
         body.remove_prefix(3);
     std::wstring text;
     RETURN_HR_IF(E_FAIL, !WideFromUtf8(body, text));
-    return ReadProjectText(text, items);
+    return ReadProjectText(text, items, own);
 }
 
 // A map or layout of the project: its name and path, and its top-level
@@ -524,9 +633,10 @@ public:
     {
         return kavo::Boundary([&]() -> HRESULT {
             ItemList read;
+            std::vector<ComPtr<IProjectItem>> own;
             const std::wstring_view asked(path ? path : L"", SysStringLen(path));
-            RETURN_IF_FAILED(ReadProjectFile(asked, read));
-            RETURN_IF_FAILED(Keep(std::move(read)));
+            RETURN_IF_FAILED(ReadProjectFile(asked, read, own));
+            RETURN_IF_FAILED(Keep(std::move(read), std::move(own)));
             path_.assign(asked);
             return S_OK;
         });
@@ -589,11 +699,18 @@ public:
                                                                                  : S_FALSE;
     }
 
+    HRESULT GetProject(IUnknown** project) override
+    {
+        CLEAR_OUT_OR_RETURN(project);
+        ComPtr<ICIMProject> made;
+        RETURN_IF_FAILED(get_Project(made.put()));
+        return QueryTo<IUnknown>(made, project);
+    }
     HRESULT get_Project(ICIMProject** project) override
     {
         CLEAR_OUT_OR_RETURN(project);
         return kavo::Boundary([&] {
-            *project = new CIMProject(items_, path_);
+            *project = new CIMProject(items_, path_, store_);
             return S_OK;
         });
     }
@@ -603,20 +720,24 @@ public:
     {
         return kavo::Boundary([&]() -> HRESULT {
             ItemList read;
-            RETURN_IF_FAILED(ReadProjectText(text, read));
-            return Keep(std::move(read));
+            std::vector<ComPtr<IProjectItem>> own;
+            RETURN_IF_FAILED(ReadProjectText(text, read, own));
+            return Keep(std::move(read), std::move(own));
         });
     }
 
 private:
     ~CIMRepository() override = default;
 
-    HRESULT Keep(ItemList read)
+    HRESULT Keep(ItemList read, std::vector<ComPtr<IProjectItem>> own)
     {
         auto contents = std::make_shared<ProjectContents>();
         RETURN_IF_FAILED(BuildContents(read, *contents));
+        auto store = std::make_shared<ProjectItemStore>();
+        store->items = std::move(own);
         items_ = std::make_shared<const ItemList>(std::move(read));
         contents_ = std::move(contents);
+        store_ = std::move(store);
         return S_OK;
     }
     HRESULT Enumerate(LONG kind, bool live, IEnumCIMObject** out)
@@ -636,6 +757,7 @@ private:
 
     std::shared_ptr<const ItemList> items_ = std::make_shared<const ItemList>();
     std::shared_ptr<const ProjectContents> contents_ = std::make_shared<const ProjectContents>();
+    std::shared_ptr<ProjectItemStore> store_ = std::make_shared<ProjectItemStore>();
     std::wstring path_;
 };
 
@@ -643,7 +765,8 @@ std::mutex g_hostMutex;
 ComPtr<IVirtualCIMRepository> g_hostProject;
 
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_CIMRepository, &platform::CreatePlatformObject<CIMRepository>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_CIMRepository, &platform::CreatePlatformObject<CIMRepository>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_ProjectItem, &platform::CreatePlatformObject<ProjectItem>));
 
 } // namespace
 

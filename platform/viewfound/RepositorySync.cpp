@@ -7,6 +7,8 @@
 #include "docmodel/ProjectRepository.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -41,7 +43,21 @@ struct Registry {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<Server*> servers;
+    // Items being run on a serving thread.
+    int running = 0;
 };
+
+// The repositories registered by index.
+struct Pool {
+    std::mutex lock;
+    std::map<LONG, ComPtr<IUnknown>> repositories;
+};
+
+Pool& ThePool()
+{
+    static Pool pool;
+    return pool;
+}
 
 Registry& TheRegistry()
 {
@@ -71,9 +87,11 @@ void RunNext(Registry& registry, Server& server, std::unique_lock<std::mutex>& h
 {
     Task* task = server.queue.front();
     server.queue.pop_front();
+    ++registry.running;
     held.unlock();
     RunTask(*task);
     held.lock();
+    --registry.running;
     task->done = true;
     registry.changed.notify_all();
 }
@@ -181,6 +199,12 @@ LONG GetCIMPoolSize()
 HRESULT GetRepository(LONG identifier, IUnknown** repository)
 {
     CLEAR_OUT_OR_RETURN(repository);
+    {
+        Pool& pool = ThePool();
+        std::lock_guard held(pool.lock);
+        if (auto found = pool.repositories.find(identifier); found != pool.repositories.end())
+            return found->second.copy_to(repository);
+    }
     // The one project of the host, opened on the main document-model thread,
     // or one the project opener holds.
     ComPtr<IVirtualCIMRepository> project;
@@ -188,6 +212,31 @@ HRESULT GetRepository(LONG identifier, IUnknown** repository)
                                                          : docmodel::GetOpenedProject(identifier, project.put());
     RETURN_HR_IF(E_FAIL, found != S_OK || !project);
     return QueryTo<IUnknown>(project, repository);
+}
+
+void RegisterRepository(LONG identifier, IUnknown* repository)
+{
+    ComPtr<IUnknown> dropped;
+    Pool& pool = ThePool();
+    std::lock_guard held(pool.lock);
+    auto found = pool.repositories.find(identifier);
+    if (found != pool.repositories.end()) {
+        dropped = std::move(found->second);
+        pool.repositories.erase(found);
+    }
+    if (repository)
+        pool.repositories.emplace(identifier, ComPtr<IUnknown>(repository));
+}
+
+bool WaitForIdle(DWORD milliseconds)
+{
+    Registry& registry = TheRegistry();
+    std::unique_lock held(registry.lock);
+    return registry.changed.wait_for(held, std::chrono::milliseconds(milliseconds), [&] {
+        return registry.running == 0 &&
+               std::all_of(registry.servers.begin(), registry.servers.end(),
+                           [](const Server* server) { return server->queue.empty(); });
+    });
 }
 
 ServingScope::ServingScope(Role role) : server_(new Server)

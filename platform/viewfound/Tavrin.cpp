@@ -163,6 +163,16 @@ HRESULT GetDatasetFromDataConnection(ICIMDataConnection* connection, IUnknown** 
     return S_OK;
 }
 
+HRESULT GetWorkspaceOfDataConnection(ICIMDataConnection* connection, IWorkspace** workspace)
+{
+    CLEAR_OUT_OR_RETURN(workspace);
+    ComPtr<IUnknown> opened;
+    RETURN_IF_FAILED(GetDatasetFromDataConnection(connection, opened.put()));
+    auto dataset = opened.query<IDataset>();
+    RETURN_HR_IF_NULL(E_NOINTERFACE, dataset);
+    return dataset->get_Workspace(workspace);
+}
+
 namespace {
 
 // The connection of a dataset's workspace path and name.

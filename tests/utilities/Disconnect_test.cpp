@@ -18,6 +18,7 @@
 #include "support/GdalLayers.h"
 #include "support/TemporaryFolders.h"
 #include "support/ScopedClass.h"
+#include "support/ServingThreads.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "viewfound/RepositorySync.h"
 
@@ -54,42 +55,6 @@ int OpenDescriptors(const fs::path& file)
     return count;
 }
 
-// A main and two more document-model threads, serving while the test runs.
-class ServingThreads {
-public:
-    ServingThreads()
-    {
-        for (RepositorySync::Role role :
-             {RepositorySync::Role::Main, RepositorySync::Role::DocumentModel, RepositorySync::Role::DocumentModel})
-            threads_.emplace_back([this, role] {
-                {
-                    RepositorySync::ServingScope scope(role);
-                    {
-                        std::lock_guard held(lock_);
-                        scopes_.push_back(&scope);
-                    }
-                    started_.notify_all();
-                    scope.Serve();
-                }
-                ReleaseThreadUtilities();
-            });
-        std::unique_lock held(lock_);
-        started_.wait(held, [&] { return scopes_.size() == 3; });
-    }
-    ~ServingThreads()
-    {
-        for (RepositorySync::ServingScope* scope : scopes_)
-            scope->Stop();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable started_;
-    std::vector<RepositorySync::ServingScope*> scopes_;
-    std::vector<std::thread> threads_;
-};
 
 // What the doubles saw: the threads that opened the name and refreshed.
 struct Seen {

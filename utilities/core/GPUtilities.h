@@ -25,6 +25,7 @@
 #include <vector>
 
 struct IDataAccessService;
+struct IGPHistoryConversion;
 struct IDataset;
 struct ICIMDefinition;
 struct ICIMRepository;
@@ -77,6 +78,33 @@ struct ThreadFacts {
     bool eventLogEnabled = false;
 };
 
+// The repository index tables' hash: FNV-1a over the index's four bytes,
+// lowest byte first.
+struct RepositoryIndexHash {
+    std::size_t operator()(LONG index) const noexcept;
+};
+
+// The path and repository (its ICIMRepository face, or null) registered for
+// an index.
+struct RepositoryPathEntry {
+    String path;
+    ComPtr<IUnknown> repository;
+};
+
+// A repository (its ICIMRepository face, or null) and a text kept together:
+// a copy holds its own reference and text.
+struct ObjectNamePair {
+    ComPtr<IUnknown> repository;
+    String name;
+};
+
+// A map registered for an index, as CollectMaps lists it.
+struct RepositoryMapRecord {
+    LONG index = -1;
+    ComPtr<IUnknown> repository;
+    BString name;
+};
+
 // What construction makes and the reset empties: repositories, kept
 // objects, lists and tables of the definition and map-member methods.
 struct UtilitiesState {
@@ -117,8 +145,12 @@ struct UtilitiesState {
     std::array<ComPtr<IUnknown>, 6> blockedTools;
     std::set<std::wstring> missingDataPaths;
     bool valueBasedExistence = true;
-    std::unordered_map<LONG, std::wstring> repositoryPaths;
-    std::unordered_map<DWORD, LONG> threadRepositories;
+    std::unordered_map<LONG, RepositoryPathEntry, RepositoryIndexHash> repositoryPaths;
+    std::unordered_map<LONG, ObjectNamePair, RepositoryIndexHash> threadRepositories;
+    // The highest index RegisterRepositoryPath has seen, and the index of
+    // the virtual repository's record (set by no operation here).
+    LONG highestRepositoryIndex = -1;
+    LONG virtualRepositoryIndex = -1;
     std::unordered_map<std::wstring, bool> recordCache;
     // Definitions added to the virtual repository for a while: the reset
     // removes them from it by their paths.
@@ -252,6 +284,19 @@ struct KeptEditSession {
     VARIANT_BOOL operationStarted = VARIANT_FALSE;
 };
 
+// The host UI bridge's own members: the repository workspace path.
+struct UtilitiesHostBridge {
+    String repositoryWorkspacePath;
+    // The history service's locator registration, found once.
+    ComPtr<IUnknown> locatorService;
+};
+
+// The nesting count and the objects collected for the host.
+struct UtilitiesHistory {
+    LONG nestingLevel = 0;
+    ComPtr<IArray> collected;
+};
+
 // The repository and path the host keeps on the object.
 struct UtilitiesWorkspaces {
     ComPtr<ICIMRepository> repository;
@@ -320,6 +365,86 @@ public:
     // The host UI object, created on the first call only; true when one is
     // held afterwards.
     bool EnsureHostUI();
+
+    // Repository threads (RepositoryThreads.cpp): which repository and path
+    // belong to which index, the maps registered per index, and the thread
+    // capsules run on every document-model thread.
+    HRESULT DoThreadCapsule(BSTR command, IUnknown* capsule) override;
+    HRESULT SetRepositoryByIndex(LONG index) override;
+    HRESULT RegisterRepositoryPath(LONG index, BSTR path, IUnknown* repository) override;
+    HRESULT GetRepositoryPathOfID(LONG index, BSTR* path, IUnknown** repository) override;
+    HRESULT RegisterThreadRepository(LONG index, IUnknown* repository, BSTR name) override;
+    HRESULT UnregisterThreadRepository(LONG index) override;
+    HRESULT GetRepositoryThreadNames(LONG index, ILongArray** numbers, IStringArray** names,
+                                     IArray** repositories) override;
+    // The records of the thread repository table of the index (-1: all),
+    // then the virtual repository's; true when the virtual repository's was
+    // added, else whether the table gave any.
+    bool CollectMaps(LONG index, std::vector<RepositoryMapRecord>& records);
+    LONG CurrentRepositoryIndex() const noexcept { return state_.currentRepositoryIndex; }
+    // The index this thread works on when no repository id is set (-1: none).
+    HRESULT get_CurrentRepositoryIndex(LONG* index) override;
+
+    // History, results and the application repository (History.cpp).
+    HRESULT EnterNesting(VARIANT_BOOL enter) override;
+    HRESULT get_NestingLevel(LONG* level) override;
+    HRESULT GetAppRepositorySourcePath(BSTR* path) override;
+    // The object's own repository opened from the project path becomes the
+    // current repository; the reset empties it again.
+    HRESULT SetAppRepositoryPath(BSTR projectPath) override;
+    HRESULT ResetAppRepositoryProperties() override;
+    HRESULT AddCollectedObject(IUnknown* object) override;
+    // The later entry that is the object or ran a process of its name; at
+    // most one. E_FAIL for an object without a named process.
+    HRESULT RemoveCollectedObject(IUnknown* object) override;
+    // The live array, not a copy.
+    HRESULT get_CollectedObjects(IArray** objects) override;
+    HRESULT MakeValueTableName(IUnknown* value, BSTR proposed, BSTR* name) override;
+    // The history entry of the name (letter case aside) converted, else the
+    // first collected result of that name.
+    HRESULT GetResultByName(BSTR name, IGeoProcessorResult** result) override;
+    // The project's history items, the last first: "<title> <display
+    // date>" and the trimmed path of each whose history file reads.
+    HRESULT GetGPHistoryData(IStringArray** displayTexts, IStringArray** paths) override;
+    // Through the history service: on the main thread in the host
+    // application, else on this one.
+    HRESULT ConvertGPHistoryToResult(BSTR historyPath, IGeoProcessorResult** result, LONGLONG* ticks) override;
+    HRESULT ConvertResultToGPHistory(IGeoProcessorResult* result, LONGLONG ticks, BSTR* historyPath) override;
+    // A history item of the result (keyed "Foreground#0:<seconds>"): handed
+    // out when asked for, else added to the project through the project
+    // service.
+    HRESULT AddResultToGPHistory(IUnknown* subject, IUnknown** item) override;
+
+    // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
+    // object, with their fixed answers without one.
+    HRESULT ForwardToHostUI20(IUnknown** object) override;
+    HRESULT HostUIRequest24(IUnknown* argument1, IUnknown* argument2, IUnknown* argument3, IUnknown* argument4,
+                            IUnknown* argument5, IUnknown* argument6, SHORT argument7) override;
+    HRESULT ForwardToHostUI29(IUnknown** object) override;
+    HRESULT ForwardToHostUI30(IUnknown** object) override;
+    HRESULT ForwardToHostUI31(IUnknown** object) override;
+    HRESULT ForwardToHostUI32() override;
+    HRESULT ForwardToHostUI33(IUnknown* object) override;
+    HRESULT ForwardToHostUI34() override;
+    HRESULT ForwardToHostUI35(LONGLONG argument) override;
+    HRESULT ForwardToHostUI36(LONGLONG argument) override;
+    HRESULT ForwardToHostUI39(LONGLONG argument) override;
+    HRESULT ForwardToHostUI40(LONGLONG argument) override;
+    HRESULT ForwardToHostUI41(LONG argument) override;
+    HRESULT ForwardToHostUI42(LONGLONG argument) override;
+    HRESULT ForwardToHostUI45(IUnknown** object) override;
+    // Keeps the service a provider hands in; E_NOTIMPL, letting the held
+    // one go, for anything else.
+    HRESULT QueryHostService(IUnknown* unused1, IUnknown* unused2, IUnknown* provider) override;
+    HRESULT CreateHostHelperObject(IUnknown* argument1, IUnknown* argument2, IUnknown* argument3,
+                                   IUnknown* argument4) override;
+    HRESULT put_RepositoryWorkspacePath(BSTR path) override;
+    // The workspace name of the repository workspace path, else of the
+    // current repository's project (S_OK and none when it has none).
+    HRESULT ResolveRepositoryWorkspace(IName** name) override;
+    // The locator service's locator of the trimmed path without ".loc".
+    HRESULT GetLocatorFromPath(IUnknown* container, BSTR path, IUnknown** locator) override;
+    HRESULT ForwardLocatorList(IArray* list, VARIANT_BOOL flag) override;
     // Obtains the application host when none is held; true only when this
     // call obtained it.
     bool EnsureAppHost();
@@ -982,6 +1107,16 @@ private:
     // Services
     void FindFrameworkService(int kind);
 
+    // The collected-objects array, made on first use.
+    HRESULT CollectedObjects();
+    // The history service's conversion face, found on first use.
+    ComPtr<IGPHistoryConversion> HistoryConversion();
+
+    // Host UI bridge: the request passed on as its row of the forwarding
+    // table says.
+    template <class Call>
+    HRESULT ForwardToHostUI(int slot, Call call);
+
     // Data layers
     HRESULT GetDatasetOfValueInMode(IUnknown* value, LONG mode, IDataset** dataset);
     // The value's selection, then a search (or update) cursor over it.
@@ -1009,6 +1144,8 @@ private:
     UtilitiesTimestamp timestamp_;
     UtilitiesEditSessions editSessions_;
     UtilitiesWorkspaces workspaces_;
+    UtilitiesHostBridge hostBridge_;
+    UtilitiesHistory history_;
 };
 
 } // namespace kavo

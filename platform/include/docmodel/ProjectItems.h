@@ -12,6 +12,8 @@
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
 
+struct IArray;
+
 // The kind under which the repository lists the catalog items.
 inline constexpr LONG kCIMItemKindCatalog = 1;
 
@@ -86,3 +88,40 @@ struct ICIMProjectHolder : IUnknown {
 protected:
     ~ICIMProjectHolder() = default;
 };
+
+// A project's own item (a history entry, a locators connection, ...): four
+// texts, each readable and writable. A project file lists them in its
+// "projectItems" group:
+//
+//   {"projectItems": [{"key": "Foreground#0:1546434300", "type": "GPHistory",
+//                      "title": "Buffer", "path": "/p/GPHistory/a.xml"}]}
+//
+// A missing text is the empty one; the type must not be empty.
+inline constexpr CLSID CLSID_ProjectItem = MakeGuid("{C97E9D1F-82F5-4B32-B232-54D6A0B89751}");
+struct IProjectItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{1A7A14CC-8E31-406B-B323-FA9025B99402}");
+    virtual HRESULT get_Key(BSTR* key) = 0;
+    virtual HRESULT put_Key(BSTR key) = 0;
+    virtual HRESULT get_Type(BSTR* type) = 0;
+    virtual HRESULT put_Type(BSTR type) = 0;
+    virtual HRESULT get_Title(BSTR* title) = 0;
+    virtual HRESULT put_Title(BSTR title) = 0;
+    virtual HRESULT get_Path(BSTR* path) = 0;
+    virtual HRESULT put_Path(BSTR path) = 0;
+
+protected:
+    ~IProjectItem() = default;
+};
+
+// The project object's own items, in the file's order, then those added.
+struct ICIMProjectItemList : IUnknown {
+    static constexpr IID iid = MakeGuid("{2303C55E-0AAC-5F2D-A7BB-EFFD340858B7}");
+    // A new array of the items (IProjectItem), the project's own objects.
+    virtual HRESULT GetProjectItems(IArray** items) = 0;
+    // Adds an item to the end; E_INVALIDARG for one that is no IProjectItem.
+    virtual HRESULT AddProjectItem(IUnknown* item) = 0;
+
+protected:
+    ~ICIMProjectItemList() = default;
+};
+

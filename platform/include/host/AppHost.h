@@ -62,7 +62,32 @@ struct IGPProjectService : IUnknown {
     // The settings object (a property set) the next data added to a map is
     // added with.
     virtual HRESULT GetAddDataSettings(IPropertySet** settings) = 0;
+    // Adds an item (type, key, title, path) to the project of the repository
+    // index; the flag is the host's.
+    virtual HRESULT AddProjectItem(LONG, BSTR, BSTR, BSTR, BSTR, SHORT) { return E_NOTIMPL; }
 
 protected:
     ~IGPProjectService() = default;
+};
+
+// What a host hands the utilities object to reach one of its services: the
+// first operation gives the service object.
+struct IHostServiceProvider : IUnknown {
+    static constexpr IID iid = MakeGuid("{ABE9DAF6-69DD-4B6A-848B-857369170187}");
+    virtual HRESULT GetService(IUnknown** service) = 0;
+
+protected:
+    ~IHostServiceProvider() = default;
+};
+
+// The host's auxiliary object: its first operation takes three arguments,
+// gives two objects and takes one more.
+inline constexpr CLSID CLSID_HostHelperObject = MakeGuid("{C7635AF8-3EFE-4AD7-B540-D06D216B7DEC}");
+struct IHostHelperObject : IUnknown {
+    static constexpr IID iid = MakeGuid("{AF546232-3A49-43CE-BD3B-7EA9118ECE1E}");
+    virtual HRESULT Run(IUnknown* first, IUnknown* second, IUnknown* third, IUnknown** out1, IUnknown** out2,
+                        IUnknown* fourth) = 0;
+
+protected:
+    ~IHostHelperObject() = default;
 };

@@ -22,6 +22,7 @@
     SLOT(13, GetDisplayTableWhereClause, (IUnknown* value, BSTR* whereClause)) \
     SLOT(14, UpdateExpressionFieldNames, (BSTR expression, IUnknown* oldDataset, IUnknown* newDataset, BSTR* result)) \
     NULL_OUT(15, GetStandaloneTables, (VARIANT_BOOL flag, IEnumGPValue** tables), tables) \
-    SLOT(16, get_CachingEnabled, (VARIANT_BOOL* enabled))
+    SLOT(16, get_CachingEnabled, (VARIANT_BOOL* enabled)) \
+    SLOT(17, get_CurrentRepositoryIndex, (LONG* index))
 
 VELTRAXIS_FACE(IGPUtilitiesExtra, "{864852E5-B2F4-5731-84CD-0BBAB7F63DA8}", VELTRAXIS_IGPUTILITIESEXTRA_SLOTS);

@@ -43,10 +43,17 @@ bool IsCIMThread();
 // The number of document-model threads: those that serve, at least 1 (the
 // main thread, which the caller stands in for while none serves).
 LONG GetCIMPoolSize();
-// The repository of a project by its identifier: the host's open project
-// for kMainCIMThreadID, else a project the project opener holds under it;
-// E_FAIL and none for any other (E_POINTER for a null out).
+// The repository of an index of the pool: one the host or a test
+// registered under it, else the host's open project for kMainCIMThreadID,
+// else a project the project opener holds under it; E_FAIL and none for
+// any other (E_POINTER for a null out).
 HRESULT GetRepository(LONG identifier, IUnknown** repository);
+// Registers a repository under an index of the pool, replacing an earlier
+// one; null removes the entry.
+void RegisterRepository(LONG identifier, IUnknown* repository);
+// Waits until no document-model thread has work waiting or running, at most
+// the milliseconds given; true when they became idle.
+bool WaitForIdle(DWORD milliseconds);
 
 enum class Role { Main, DocumentModel };
 

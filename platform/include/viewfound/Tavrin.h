@@ -139,6 +139,9 @@ HRESULT GetParentDatasetNameFromDataConnection(ICIMDataConnection* connection, B
 // The connection of the table a joined connection's rows come from. The
 // stand-in's connections join nothing: the connection itself.
 HRESULT GetBaseTableDataConnection(ICIMDataConnection* connection, ICIMDataConnection** base);
+// The workspace of the dataset a connection opens; the opening's failure
+// when it opens none.
+HRESULT GetWorkspaceOfDataConnection(ICIMDataConnection* connection, IWorkspace** workspace);
 // The table a network diagram connection keeps; E_NOINTERFACE for a
 // connection that is none.
 HRESULT GetTableNameFromNetworkDiagramConnection(ICIMDataConnection* connection, BSTR* name);

@@ -1,0 +1,300 @@
+// The host UI bridge: the forwarded requests without a host UI object and
+// with a recording one, the host service a provider hands in, the locator
+// service's requests and the repository workspace.
+#include "com/PlatformObject.h"
+#include "host/AppHost.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "recordwork/FenwaCore.h"
+#include "recordwork/LocatorServices.h"
+#include "storefound/INames.h"
+#include "support/DataFixtures.h"
+#include "support/ScopedClass.h"
+#include "support/UtilitiesObjectFixture.h"
+#include "utilities/core/GPUtilities.h"
+#include "veltraxis/GPUtilitiesDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+// What the recording host UI object was asked: the slot and the arguments
+// it saw, in order.
+struct HostCall {
+    int slot;
+    std::vector<const void*> arguments;
+    LONGLONG number = 0;
+};
+std::vector<HostCall> g_hostCalls;
+constexpr HRESULT kHostStatus = 0x00000007;
+
+class HostUI final : public Unknown, public IGPUtilitiesUIDefaults {
+    KAVO_INTERFACES(HostUI, IGPUtilitiesUI)
+public:
+    explicit HostUI(IUnknown* outer = nullptr) : Unknown(outer) {}
+    HRESULT Record(int slot, std::vector<const void*> arguments, LONGLONG number = 0)
+    {
+        g_hostCalls.push_back({slot, std::move(arguments), number});
+        return kHostStatus;
+    }
+    HRESULT Out(int slot, IUnknown** object)
+    {
+        *object = nullptr;
+        return Record(slot, {object});
+    }
+    HRESULT ForwardToHostUI20(IUnknown** o) override { return Out(20, o); }
+    HRESULT HostUIRequest24(IUnknown* a, IUnknown* b, IUnknown* c, IUnknown* d, IUnknown* e, IUnknown* f,
+                            SHORT g) override
+    {
+        return Record(24, {a, b, c, d, e, f}, g);
+    }
+    HRESULT ForwardToHostUI29(IUnknown** o) override { return Out(29, o); }
+    HRESULT ForwardToHostUI30(IUnknown** o) override { return Out(30, o); }
+    HRESULT ForwardToHostUI31(IUnknown** o) override { return Out(31, o); }
+    HRESULT ForwardToHostUI32() override { return Record(32, {}); }
+    HRESULT ForwardToHostUI33(IUnknown* o) override { return Record(33, {o}); }
+    HRESULT ForwardToHostUI34() override { return Record(34, {}); }
+    HRESULT ForwardToHostUI35(LONGLONG n) override { return Record(35, {}, n); }
+    HRESULT ForwardToHostUI36(LONGLONG n) override { return Record(36, {}, n); }
+    HRESULT ForwardToHostUI39(LONGLONG n) override { return Record(39, {}, n); }
+    HRESULT ForwardToHostUI40(LONGLONG n) override { return Record(40, {}, n); }
+    HRESULT ForwardToHostUI41(LONG n) override { return Record(41, {}, n); }
+    HRESULT ForwardToHostUI42(LONGLONG n) override { return Record(42, {}, n); }
+    HRESULT ForwardToHostUI45(IUnknown** o) override { return Out(45, o); }
+
+private:
+    ~HostUI() override = default;
+};
+
+// One forwarded request: the slot, the call, and what it answers without a
+// host UI object.
+struct Request {
+    int slot;
+    std::function<HRESULT(IGPUtilitiesUI*, IUnknown**)> call;
+    HRESULT withoutHost;
+    bool hasOut;
+    bool hostStatusPassed;
+};
+
+IUnknown* const kArgument = reinterpret_cast<IUnknown*>(0x2468);
+
+std::vector<Request> Requests()
+{
+    return {
+        {20, [](IGPUtilitiesUI* u, IUnknown** o) { return u->ForwardToHostUI20(o); }, S_FALSE, true, true},
+        {24, [](IGPUtilitiesUI* u, IUnknown**) { return u->HostUIRequest24(kArgument, nullptr, kArgument, nullptr, kArgument, nullptr, 9); }, S_FALSE, false, true},
+        {29, [](IGPUtilitiesUI* u, IUnknown** o) { return u->ForwardToHostUI29(o); }, S_OK, true, false},
+        {30, [](IGPUtilitiesUI* u, IUnknown** o) { return u->ForwardToHostUI30(o); }, S_OK, true, false},
+        {31, [](IGPUtilitiesUI* u, IUnknown** o) { return u->ForwardToHostUI31(o); }, S_OK, true, false},
+        {32, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI32(); }, S_OK, false, false},
+        {33, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI33(kArgument); }, S_OK, false, false},
+        {34, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI34(); }, S_FALSE, false, true},
+        {35, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI35(1LL << 40); }, S_OK, false, false},
+        {36, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI36(1LL << 40); }, S_OK, false, false},
+        {39, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI39(1LL << 40); }, S_OK, false, false},
+        {40, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI40(1LL << 40); }, S_OK, false, false},
+        {41, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI41(-5); }, S_OK, false, false},
+        {42, [](IGPUtilitiesUI* u, IUnknown**) { return u->ForwardToHostUI42(1LL << 40); }, S_OK, false, false},
+        {45, [](IGPUtilitiesUI* u, IUnknown** o) { return u->ForwardToHostUI45(o); }, S_OK, true, false},
+    };
+}
+
+class HostBridgeTest : public UtilitiesObjectTest {
+protected:
+    void SetUp() override
+    {
+        UtilitiesObjectTest::SetUp();
+        g_hostCalls.clear();
+    }
+};
+
+TEST_F(HostBridgeTest, WithoutAHostUIObjectTheRequestsAnswerTheirFixedStatus)
+{
+    ScopedClass none(CLSID_HostUI, ScopedClass::Refusing());
+    auto object = Object();
+    for (const Request& request : Requests()) {
+        SCOPED_TRACE(request.slot);
+        IUnknown* out = kArgument;
+        EXPECT_EQ(request.withoutHost, request.call(object.get(), &out));
+        if (request.hasOut) {
+            EXPECT_EQ(nullptr, out);
+            EXPECT_EQ(E_POINTER, request.call(object.get(), nullptr));
+        }
+    }
+    EXPECT_EQ(E_POINTER, object->ForwardToHostUI33(nullptr));
+}
+
+TEST_F(HostBridgeTest, WithAHostUIObjectTheSameArgumentsReachIt)
+{
+    ScopedClass host(CLSID_HostUI, ScopedClass::Making([] { return ComPtr<IUnknown>::attach(
+                                                              static_cast<IGPUtilitiesUI*>(new HostUI())); }));
+    auto object = Object();
+    for (const Request& request : Requests()) {
+        SCOPED_TRACE(request.slot);
+        g_hostCalls.clear();
+        IUnknown* out = kArgument;
+        EXPECT_EQ(request.hostStatusPassed ? kHostStatus : S_OK, request.call(object.get(), &out));
+        ASSERT_EQ(1u, g_hostCalls.size());
+        EXPECT_EQ(request.slot, g_hostCalls[0].slot);
+        if (request.hasOut)
+            EXPECT_EQ(std::vector<const void*>{&out}, g_hostCalls[0].arguments);
+    }
+    g_hostCalls.clear();
+    EXPECT_EQ(kHostStatus, object->HostUIRequest24(kArgument, nullptr, kArgument, nullptr, kArgument, nullptr, 9));
+    EXPECT_EQ((std::vector<const void*>{kArgument, nullptr, kArgument, nullptr, kArgument, nullptr}),
+              g_hostCalls[0].arguments);
+    EXPECT_EQ(9, g_hostCalls[0].number);
+    g_hostCalls.clear();
+    EXPECT_EQ(S_OK, object->ForwardToHostUI41(-5));
+    EXPECT_EQ(S_OK, object->ForwardToHostUI42(1LL << 40));
+    EXPECT_EQ(-5, g_hostCalls[0].number);
+    EXPECT_EQ(1LL << 40, g_hostCalls[1].number);
+}
+
+class Provider final : public Unknown, public IHostServiceProvider {
+    KAVO_INTERFACES(Provider, IHostServiceProvider)
+public:
+    explicit Provider(IUnknown* service) : Unknown(nullptr), service_(service) {}
+    HRESULT GetService(IUnknown** service) override { return service_.copy_to(service); }
+
+private:
+    ~Provider() override = default;
+    ComPtr<IUnknown> service_;
+};
+
+TEST_F(HostBridgeTest, QueryHostServiceKeepsOnlyAProvidersService)
+{
+    auto object = Object();
+    auto service = ComPtr<IUnknown>::attach(static_cast<IGPUtilitiesUI*>(new HostUI()));
+    auto provider = ComPtr<IUnknown>::attach(static_cast<IHostServiceProvider*>(new Provider(service.get())));
+    // References on the service beside the object's: the test's and the
+    // provider's.
+    const auto count = [&] {
+        const ULONG n = service->AddRef() - 1;
+        service->Release();
+        return n;
+    };
+    const ULONG outside = count();
+    EXPECT_EQ(S_OK, object->QueryHostService(nullptr, nullptr, provider.get()));
+    EXPECT_EQ(outside + 1, count());
+    // A provider with no service, a non-provider and null all let it go.
+    auto empty = ComPtr<IUnknown>::attach(static_cast<IHostServiceProvider*>(new Provider(nullptr)));
+    for (IUnknown* other : {empty.get(), service.get(), static_cast<IUnknown*>(nullptr)}) {
+        EXPECT_EQ(S_OK, object->QueryHostService(nullptr, nullptr, provider.get()));
+        EXPECT_EQ(E_NOTIMPL, object->QueryHostService(nullptr, nullptr, other));
+        EXPECT_EQ(outside, count());
+    }
+}
+
+// The locator service double: what it was asked and handed.
+class LocatorService final : public Unknown, public ILocatorService {
+    KAVO_INTERFACES(LocatorService, ILocatorService)
+public:
+    LocatorService() : Unknown(nullptr) {}
+    HRESULT GetLocator(IUnknown* container, BSTR path, IUnknown** locator) override
+    {
+        container_ = container;
+        asked_.emplace_back(BstrView(path));
+        return QueryInterface(IUnknown::iid, reinterpret_cast<void**>(locator));
+    }
+    HRESULT TakeLocatorList(IArray* list, LONG flag) override
+    {
+        lists_.push_back(list);
+        flags_.push_back(flag);
+        return kHostStatus;
+    }
+    IUnknown* container_ = nullptr;
+    std::vector<std::wstring> asked_;
+    std::vector<IArray*> lists_;
+    std::vector<LONG> flags_;
+
+private:
+    ~LocatorService() override = default;
+};
+
+class ScopedLocatorService {
+public:
+    ScopedLocatorService() : service_(ComPtr<LocatorService>::attach(new LocatorService()))
+    {
+        FenwaCore::RegisterService(kLocatorServiceId, service_->NonDelegatingUnknown());
+    }
+    ~ScopedLocatorService() { FenwaCore::RegisterService(kLocatorServiceId, nullptr); }
+    LocatorService* operator->() const { return service_.get(); }
+
+private:
+    ComPtr<LocatorService> service_;
+};
+
+TEST_F(HostBridgeTest, GetLocatorFromPathAsksForTheTrimmedPathWithoutItsExtension)
+{
+    auto object = Object();
+    auto container = ComPtr<IUnknown>::attach(static_cast<IGPUtilitiesUI*>(new HostUI()));
+    ComPtr<IUnknown> locator;
+    EXPECT_EQ(E_POINTER, object->GetLocatorFromPath(container.get(), nullptr, nullptr));
+    EXPECT_EQ(E_INVALIDARG, object->GetLocatorFromPath(nullptr, BString(L"a.loc").get(), locator.put()));
+    // No service: nothing, and S_OK.
+    EXPECT_EQ(S_OK, object->GetLocatorFromPath(container.get(), BString(L"a.loc").get(), locator.put()));
+    EXPECT_EQ(nullptr, locator.get());
+
+    ScopedLocatorService service;
+    for (const wchar_t* path : {L"  C:\\geo\\Streets.LOC \t", L"C:\\geo\\Streets", L"C:\\geo\\Streets.Loc"}) {
+        EXPECT_EQ(S_OK, object->GetLocatorFromPath(container.get(), BString(path).get(), locator.put()));
+        EXPECT_NE(nullptr, locator.get());
+    }
+    EXPECT_EQ((std::vector<std::wstring>(3, L"C:\\geo\\Streets")), service->asked_);
+    EXPECT_EQ(container.get(), service->container_);
+    // An empty path asks nothing.
+    EXPECT_EQ(S_OK, object->GetLocatorFromPath(container.get(), BString(L"").get(), locator.put()));
+    EXPECT_EQ(nullptr, locator.get());
+    EXPECT_EQ(3u, service->asked_.size());
+}
+
+TEST_F(HostBridgeTest, ForwardLocatorListHandsOnlyAListWithElementsWithItsFlag)
+{
+    auto object = Object();
+    ComPtr<IArray> list;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, list));
+    EXPECT_EQ(E_INVALIDARG, object->ForwardLocatorList(nullptr, VARIANT_TRUE));
+    ScopedLocatorService service;
+    EXPECT_EQ(S_OK, object->ForwardLocatorList(list.get(), VARIANT_TRUE));
+    EXPECT_TRUE(service->lists_.empty());
+    ASSERT_EQ(S_OK, list->Add(list.get()));
+    EXPECT_EQ(kHostStatus, object->ForwardLocatorList(list.get(), VARIANT_TRUE));
+    EXPECT_EQ(kHostStatus, object->ForwardLocatorList(list.get(), VARIANT_FALSE));
+    // Only VARIANT_TRUE counts as set.
+    EXPECT_EQ(kHostStatus, object->ForwardLocatorList(list.get(), 1));
+    EXPECT_EQ((std::vector<LONG>{1, 0, 0}), service->flags_);
+    EXPECT_EQ(list.get(), service->lists_[0]);
+    list->RemoveAll();
+}
+
+TEST_F(HostBridgeTest, ResolveRepositoryWorkspaceOpensTheFileGeodatabaseOfThePath)
+{
+    auto object = Object();
+    EXPECT_EQ(E_POINTER, object->ResolveRepositoryWorkspace(nullptr));
+    // No path and no repository: nothing, and S_OK.
+    ComPtr<IName> name;
+    EXPECT_EQ(S_OK, object->ResolveRepositoryWorkspace(name.put()));
+    EXPECT_EQ(nullptr, name.get());
+
+    EXPECT_EQ(S_OK, object->put_RepositoryWorkspacePath(BString(Samples().fileGdb).get()));
+    ASSERT_EQ(S_OK, object->ResolveRepositoryWorkspace(name.put()));
+    auto workspaceName = name.query<IWorkspaceName>();
+    ASSERT_NE(nullptr, workspaceName.get());
+    BString path;
+    ASSERT_EQ(S_OK, workspaceName->get_PathName(path.put()));
+    EXPECT_EQ(Samples().fileGdb, path.view());
+
+    EXPECT_EQ(S_OK, object->put_RepositoryWorkspacePath(BString(Samples().geoPackage).get()));
+    EXPECT_EQ(E_FAIL, object->ResolveRepositoryWorkspace(name.put()));
+}
+
+} // namespace
