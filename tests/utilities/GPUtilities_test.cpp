@@ -3,10 +3,12 @@
 // not denote data, and table elements of table paths.
 #include "tables/ListTestClasses.h"
 
+#include "dataelements/DEUtilities.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
 #include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
@@ -273,8 +275,10 @@ TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
     EXPECT_FALSE(connection);
 }
 
+// The data element utilities match: "*" any run, "^*" a star.
 TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
 {
+    ScopedClass elements(CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>());
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     VARIANT_BOOL matches = VARIANT_FALSE;
     EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"tif*").get(), BString(L"TIFF").get(), &matches));
@@ -282,6 +286,8 @@ TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
     EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
     EXPECT_FALSE(matches);
     EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
+    utilities.reset();
+    ReleaseThreadUtilities();
 }
 
 } // namespace

@@ -140,14 +140,6 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
-{
-    CLEAR_OUT_OR_RETURN(name);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetServerConnectionName(QueryAs<IDataElement>(element).get(), name);
-}
-
 HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
 {
     CLEAR_OUT_OR_RETURN(tableView);
@@ -161,7 +153,7 @@ HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG
     return type->CreateValue(path, value);
 }
 
-HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*, IDataElement** element)
+HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
@@ -186,26 +178,6 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType*, IDEBrowseOptions*,
         *element = raster.detach();
         return S_OK;
     });
-}
-
-// The element operations the landed ones above do not answer pass to the
-// thread's data element utilities, made for the call (the type and the
-// options change places).
-HRESULT GPUtilities::MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
-                                       IDataElement** element)
-{
-    CLEAR_OUT_OR_RETURN(element);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->MakeDataElementEx(path, options, type, flag, element);
-}
-
-HRESULT GPUtilities::GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements)
-{
-    CLEAR_OUT_OR_RETURN(elements);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetDataElementFromPathEx(path, options, elements);
 }
 
 HRESULT GPUtilities::GetReportDataSource(IUnknown* value, IUnknown** table)
@@ -268,23 +240,6 @@ HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member
 {
     CLEAR_OUT_OR_RETURN(layerValue);
     return GetMapMemberFromPathEx(path, IDataset::iid, member, layerValue);
-}
-
-HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
-{
-    return AnswerWildcardPattern(pattern, path, matches);
-}
-
-} // namespace kavo
-
-namespace kavo {
-
-HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
-{
-    CLEAR_OUT_OR_RETURN(element);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetDataElementFromName(name, element);
 }
 
 } // namespace kavo

@@ -484,6 +484,89 @@ public:
     HRESULT GetMemoryWorkspace(IWorkspace** workspace) override;
     HRESULT GetArrowTableWorkspace(IWorkspace** workspace) override;
 
+    // Data element forwarders (utilities/outputs/DataElementForwarders.cpp):
+    // each hands its call to the thread's data element utilities and
+    // answers that status; E_UNEXPECTED, calling nothing, when that object
+    // cannot be had.
+    HRESULT put_CurrentWorkspace(BSTR path) override;
+    HRESULT get_CurrentWorkspace(BSTR* path) override;
+    HRESULT get_IgnoredObject(IUnknown** object) override;
+    HRESULT get_IgnoredFlag(VARIANT_BOOL* flag) override;
+    HRESULT put_IgnoredFlag(VARIANT_BOOL flag) override;
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
+    // The table name of a path (the fourth of the name makers).
+    HRESULT OpenDatasetFromDataElement(BSTR path, IName** name) override;
+    HRESULT ReservedDataElementCall(IUnknown* argument) override;
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override;
+    // The name object of the data a path names, of the type when one is given.
+    HRESULT GetDataElementFromPath(BSTR path, IGPDataType* type, IName** name);
+    HRESULT GetDataElementTypeless(BSTR path, IUnknown** object) override;
+    HRESULT GetDataElementOfGPValue(IDataElement* element, IUnknown** object) override;
+    HRESULT UIRequestViaDEUtilities(IUnknown* argument, IUnknown** result) override;
+    HRESULT GetWorkspaceDataElement(BSTR path, IName** workspaceName) override;
+    HRESULT GetParentOfPath(BSTR path, BSTR* parent);
+    HRESULT OpenStandaloneTableFromLocation(BSTR location, IDataset** table) override;
+    HRESULT putref_DataElementCache(IUnknown* cache) override;
+    HRESULT get_DataElementCache(IUnknown** cache) override;
+    HRESULT ForwardToDataElementUtilitiesImpl37(BSTR projectPath, IArray** members, IArray** definitions) override;
+    // Whether data of the type (any, without one) is at the path; false
+    // when the data element utilities cannot be had.
+    void DataOfTypeExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists);
+    // The own property set emptied, then given the set's items; the set (or
+    // none) handed on. S_OK whatever the data element utilities answer.
+    HRESULT CopyDataElementUtilitiesProperties(IPropertySet* properties) override;
+    // Empties the data element utilities' dataset caches and refreshes its
+    // schema-lock setting; S_OK.
+    HRESULT ResetDataElementCaches() override;
+    // Keeps the flag and hands it on.
+    HRESULT put_RunGPOnlyInMainThread(VARIANT_BOOL flag) override;
+    // A cursor over the rows a value shows, with no geometry or field list.
+    HRESULT GetQueryFilterOfValue(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, ICursor** cursor) override;
+    HRESULT GetQueryFilterOfValue2(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment,
+                                   ICursor** cursor) override;
+    // The extent of a value: an extent value's kind and envelope, else kind
+    // 3 and a copy of the envelope of its geographic data element or of the
+    // geographic dataset behind it (none when there is none). S_OK.
+    HRESULT GetExtentOfValue(IUnknown* value, LONG* kind, IEnvelope** extent) override;
+
+    // Name objects of outputs (utilities/outputs/OutputNameMakers.cpp): the
+    // names the data element utilities and the raster name factory make of
+    // a path; a failure leaves message 873, with the path masked, as the
+    // thread's error information and answers the maker's status.
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override;
+    HRESULT CreateRasterDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateRasterCatalogName(BSTR path, IName** name) override;
+    // With the flag the raster name factory's raster name, else the table
+    // name of the path.
+    HRESULT CreateRasterName(BSTR path, VARIANT_BOOL flag, IName** name) override;
+
+    // Path forms (utilities/outputs/PathForms.cpp)
+    // The long-name form of a path that names something on disk, a
+    // separator at its end dropped (not a drive root's); with mode 1 only
+    // its folder is converted and unwanted spaces are removed. Network
+    // paths pass unchanged. An elevation surface source layer's path
+    // becomes its data's catalog path. S_OK.
+    HRESULT GetLongPathForm(std::wstring_view path, LONG mode, BSTR* form);
+    // The dataset of a data layer: its data source's, else the opened name
+    // of its dataset. S_OK and none for a null layer or a name of no data.
+    HRESULT GetDatasetOfDataLayer(IUnknown* layer, IDataset** dataset);
+    // The raster dataset of an element: its opened full name, else the
+    // raster its catalog path makes. E_INVALIDARG for a null element.
+    HRESULT GetRasterDatasetOfDataElement(IDataElement* element, IRasterDataset** raster);
+
+    // Data type tests (utilities/outputs/DataTypeTests.cpp): composites are
+    // searched member by member at any depth.
+    // A raster layer type, or a composite holding one.
+    static bool IsRasterLayerDataType(IGPDataType* type);
+    // A graph type, or a composite holding one.
+    static HRESULT ContainsGraphType(IGPDataType* type, VARIANT_BOOL* contains);
+    // A type of the multivalue kind {5CEA7586-...}, found also through a
+    // multivalue type's member type.
+    static HRESULT ContainsMultiValueType(IGPDataType* type, VARIANT_BOOL* contains);
+    // elements: some member is a data element type that is no record set
+    // type; layers: some member is a layer type that is no data element type.
+    static HRESULT ContainsLayerOrRecordSetType(IGPDataType* type, VARIANT_BOOL* elements, VARIANT_BOOL* layers);
+
     // Values and paths
     // The value that a variable, parameter or environment carries,
     // following chains of them; any other value is itself. A null element
@@ -496,17 +579,19 @@ public:
     // the data element utilities and give E_NOTIMPL.
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
 
-    // The table element of the table a catalog path names (a CSV or text
-    // file, a dBASE table, a GeoPackage or file geodatabase table); a
-    // relative path is taken from the current directory. Other kinds of data
-    // need the data element utilities; a path that names no table gives the
-    // failing status and no element.
-    // A path that names no table and that GDAL opens as a raster gives its
-    // raster dataset element.
+    // The element the data element utilities make of a path (MakeDataElementEx
+    // with the flag set); when they make none, the element of the table a
+    // local path names (a CSV or text file, a dBASE table, a GeoPackage or
+    // file geodatabase table, a relative path taken from the current
+    // directory), else of the raster GDAL opens there, else of a network
+    // folder.
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;
     HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
+    // The element of the table or raster at a local path; the failing
+    // status of the table's opening when neither opens.
+    HRESULT MakeLocalDataElement(BSTR path, IDataElement** element);
 
     // The fields behind a value: a table element's, the table element's of
     // a table view, or those of a layer's data element (a raster's
