@@ -219,32 +219,32 @@ TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
     EXPECT_TRUE(FAILED(utilities->MakeDataElementFromValue(bad.get(), Create<IGPDataType>(CLSID_GPLongType).get(), 0,
                                                           value.put())));
     EXPECT_FALSE(value);
-    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
+    // Without a type and with no data element utilities nothing makes it.
+    EXPECT_EQ(E_FAIL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
     // The same object on every request of the thread.
     EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
 }
 
 // The answer for a data type is kept on it, but not for a value table type,
 // which is asked about its first column: that can change between asks.
-TEST_F(UtilitiesTest, AsksAValueTableTypeAboutItsFirstColumnEveryTime)
+// A value table's text is made by the table type, whatever its columns
+// hold, unless it is the one data path of a join.
+TEST_F(UtilitiesTest, ValueTablesAreMadeByTheirTypes)
 {
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     auto longType = Create<IGPDataType>(CLSID_GPLongType);
-    // A table view's values are data.
     auto dataType = ComPtr<IGPDataType>::attach(new kavo::GPTableViewType(nullptr));
     BString text(L"12");
-    ComPtr<IGPValue> value;
-    for (int ask = 0; ask < 2; ++ask) {
-        EXPECT_EQ(S_OK, utilities->MakeDataElementFromValue(text.get(), longType.get(), 0, value.put()));
-        EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), dataType.get(), 0, value.put()));
+    for (const auto& column : {longType, dataType}) {
+        auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
+        ASSERT_EQ(S_OK, table->AddDataType(column.get(), nullptr, 0, nullptr));
+        auto tableType = table.query<IGPDataType>();
+        ComPtr<IGPValue> direct;
+        const HRESULT made = tableType->CreateValue(text.get(), direct.put());
+        ComPtr<IGPValue> value;
+        EXPECT_EQ(made, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
+        EXPECT_EQ(static_cast<bool>(direct), static_cast<bool>(value));
     }
-    auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
-    ASSERT_EQ(S_OK, table->AddDataType(longType.get(), nullptr, 0, nullptr));
-    auto tableType = table.query<IGPDataType>();
-    EXPECT_NE(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
-    ASSERT_EQ(S_OK, table->RemoveDataType(0));
-    ASSERT_EQ(S_OK, table->AddDataType(dataType.get(), nullptr, 0, nullptr));
-    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
 }
 
 TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)

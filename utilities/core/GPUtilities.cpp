@@ -57,40 +57,7 @@ bool Answers(IUnknown* object, REFIID iid)
     return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
 }
 
-// Whether the type answers the interface of a data kind (a record set type
-// is not one).
-bool AnswersDataKind(IGPDataType* type)
-{
-    if (Answers(type, kRecordSetType))
-        return false;
-    for (const IID& kind : kDataKinds)
-        if (Answers(type, kind))
-            return true;
-    return false;
-}
 
-// Whether the data type's values are data; a table type is asked about its
-// first column, which can change, so that only the answer for any other of
-// the library's own types is kept on it (a list reads every member through
-// here).
-bool DenotesData(IGPDataType* type)
-{
-    auto* own = dynamic_cast<GPDataType*>(type);
-    if (own)
-        if (const auto known = own->RememberedDataKind())
-            return *known;
-    ComPtr<IGPDataType> tested(type);
-    if (auto table = QueryAs<IGPValueTableType>(type)) {
-        own = nullptr;
-        ComPtr<IGPDataType> column;
-        if (SUCCEEDED(table->get_DataType(0, column.put())) && column)
-            tested = column;
-    }
-    const bool data = AnswersDataKind(tested.get());
-    if (own)
-        own->RememberDataKind(data);
-    return data;
-}
 
 // One step down a chain: the value an element carries, and whether the
 // element was a carrier at all.
@@ -146,12 +113,6 @@ HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tabl
     return S_FALSE;
 }
 
-HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
-{
-    CLEAR_OUT_OR_RETURN(value);
-    RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
-    return type->CreateValue(path, value);
-}
 
 HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IDataElement** element)
 {

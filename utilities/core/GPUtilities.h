@@ -573,11 +573,27 @@ public:
     // gives no value and S_OK; an element that is none of these, E_NOINTERFACE.
     HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override;
 
-    // A value of the data type made from the text by the type's
-    // CreateValue. Types that denote data (data elements, layers, table
-    // views, maps, layouts, value tables of them) and a missing type need
-    // the data element utilities and give E_NOTIMPL.
+    // Values from paths (utilities/outputs/ValuesFromPaths.cpp): the value
+    // a parameter's text stands for with its data type; mode 0 resolves an
+    // input, mode 1 makes an output (any other mode: the type makes it).
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
+    HRESULT MakeDataElementFromValueEx(BSTR path, IGPDataType* type, LONG mode, VARIANT_BOOL fallback,
+                                       IGPValue** value) override;
+    // A project item, a graph, a raster address with a token, else the data
+    // element of the path's long form; else the type's value of it.
+    HRESULT MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, VARIANT_BOOL fallback, IGPValue** value);
+    // An output's element made by the type in the workspace its parent (or
+    // the current workspace) names, with that workspace's element.
+    HRESULT MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, IDataElement** element,
+                                         IDataElement** workspaceElement);
+    // E_POINTER for a null out, as every operation here.
+    HRESULT MakeOutputDataElement(BSTR name, IGPDataType* type, BSTR workspacePath, IDataElement** element) override;
+    HRESULT MakeFeatureLayerValue(BSTR path, IGPValue** value) override;
+    HRESULT MakeRasterDataElement(BSTR path, IRasterDataset** raster) override;
+    HRESULT MakeDataElementOfType(BSTR path, IFeatureDataset** dataset) override;
+    HRESULT MakeTableDataElement(BSTR path, ITable** table) override;
+    HRESULT OpenDatasetOfKind1(BSTR path, IDataset** dataset) override;
+    HRESULT OpenDatasetOfKind2(BSTR path, IDataset** dataset) override;
 
     // The element the data element utilities make of a path (MakeDataElementEx
     // with the flag set); when they make none, the element of the table a
@@ -966,6 +982,10 @@ private:
     void CreateMembers();
     void BuildInternalMap();
     void ConnectDataElementUtilities();
+
+    // Values from paths: an output of a data element type, of the kind and
+    // extension its type and workspace call for.
+    HRESULT MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** value);
 
     // Reset
     void DeleteRecordsFrom(ULONG first);
