@@ -21,6 +21,7 @@
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "tables/GPReport.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPEnvironment.h"
@@ -51,11 +52,7 @@ constexpr IID kDataKinds[] = {
 };
 constexpr IID kRecordSetType = MakeGuid("{C3D97E1B-8397-476B-B51B-F20F4AF5F9D3}");
 
-bool Answers(IUnknown* object, REFIID iid)
-{
-    ComPtr<IUnknown> answer;
-    return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
-}
+bool Answers(IUnknown* object, REFIID iid) { return AnswersInterface(object, iid); }
 
 
 

@@ -986,6 +986,11 @@ private:
     // Values from paths: an output of a data element type, of the kind and
     // extension its type and workspace call for.
     HRESULT MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** value);
+    HRESULT OpenDatasetOfKind(BSTR path, REFIID kind, IDataset** dataset);
+    // Name objects of outputs: the maker's name of the path, its failure
+    // reported with the maker's name.
+    template <class Make>
+    HRESULT MakeOutputName(const wchar_t* maker, BSTR path, Make&& make);
 
     // Reset
     void DeleteRecordsFrom(ULONG first);

@@ -46,24 +46,27 @@ void ReportNameFailure(const wchar_t* maker, BSTR path) noexcept
 
 } // namespace
 
-HRESULT GPUtilities::CreateFeatureClassName(BSTR path, IName** name)
+template <class Make>
+HRESULT GPUtilities::MakeOutputName(const wchar_t* maker, BSTR path, Make&& make)
 {
     const auto utilities = DataElementUtilitiesImpl();
     RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
-    const HRESULT made = utilities->CreateFeatureClassName(path, name);
+    const HRESULT made = make(utilities.get());
     if (FAILED(made))
-        ReportNameFailure(L"CreateFeatureClassName", path);
+        ReportNameFailure(maker, path);
     return made;
+}
+
+HRESULT GPUtilities::CreateFeatureClassName(BSTR path, IName** name)
+{
+    return MakeOutputName(L"CreateFeatureClassName", path,
+                          [&](IDEUtilitiesImpl* de) { return de->CreateFeatureClassName(path, name); });
 }
 
 HRESULT GPUtilities::CreateRasterCatalogName(BSTR path, IName** name)
 {
-    const auto utilities = DataElementUtilitiesImpl();
-    RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
-    const HRESULT made = utilities->CreateDatasetName(path, name);
-    if (FAILED(made))
-        ReportNameFailure(L"CreateRasterCatalogName", path);
-    return made;
+    return MakeOutputName(L"CreateRasterCatalogName", path,
+                          [&](IDEUtilitiesImpl* de) { return de->CreateDatasetName(path, name); });
 }
 
 HRESULT GPUtilities::CreateRasterDatasetName(BSTR path, IName** name)

@@ -746,24 +746,25 @@ HRESULT GPUtilities::MakeTableDataElement(BSTR path, ITable** table)
                               [&](IUnknown* opened) { (void)SetWorkspaceVersioningParameters(opened); });
 }
 
-HRESULT GPUtilities::OpenDatasetOfKind1(BSTR path, IDataset** dataset)
+// The dataset a path opens when it is of the kind.
+HRESULT GPUtilities::OpenDatasetOfKind(BSTR path, REFIID kind, IDataset** dataset)
 {
     CLEAR_OUT_OR_RETURN(dataset);
     ComPtr<IDataset> opened;
     RETURN_IF_FAILED(OpenDatasetFromPath(path, opened.put()));
-    RETURN_HR_IF(E_FAIL, !Answers(opened.get(), kDatasetKind1));
+    RETURN_HR_IF(E_FAIL, !Answers(opened.get(), kind));
     *dataset = opened.detach();
     return S_OK;
 }
 
+HRESULT GPUtilities::OpenDatasetOfKind1(BSTR path, IDataset** dataset)
+{
+    return OpenDatasetOfKind(path, kDatasetKind1, dataset);
+}
+
 HRESULT GPUtilities::OpenDatasetOfKind2(BSTR path, IDataset** dataset)
 {
-    CLEAR_OUT_OR_RETURN(dataset);
-    ComPtr<IDataset> opened;
-    RETURN_IF_FAILED(OpenDatasetFromPath(path, opened.put()));
-    RETURN_HR_IF(E_FAIL, !Answers(opened.get(), kDatasetKind2));
-    *dataset = opened.detach();
-    return S_OK;
+    return OpenDatasetOfKind(path, kDatasetKind2, dataset);
 }
 
 } // namespace kavo
