@@ -595,12 +595,11 @@ public:
     HRESULT OpenDatasetOfKind1(BSTR path, IDataset** dataset) override;
     HRESULT OpenDatasetOfKind2(BSTR path, IDataset** dataset) override;
 
-    // The element the data element utilities make of a path (MakeDataElementEx
-    // with the flag set); when they make none, the element of the table a
-    // local path names (a CSV or text file, a dBASE table, a GeoPackage or
-    // file geodatabase table, a relative path taken from the current
-    // directory), else of the raster GDAL opens there, else of a network
-    // folder.
+    // The element of the table a local path names (a CSV or text file, a
+    // dBASE table, a GeoPackage or file geodatabase table, a relative path
+    // taken from the current directory), else of the raster GDAL opens
+    // there, else of a network folder; else the element the data element
+    // utilities make of the path (MakeDataElementEx with the flag set).
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;

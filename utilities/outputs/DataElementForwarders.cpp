@@ -60,10 +60,13 @@ HRESULT GPUtilities::put_IgnoredFlag(VARIANT_BOOL flag)
 
 HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element)
 {
+    // Tables, rasters and network folders on this machine first, as they
+    // have always been made; any other path is the data element utilities'.
+    const HRESULT local = MakeLocalDataElement(path, element);
+    if (SUCCEEDED(local) || local == E_POINTER)
+        return local;
     const HRESULT made = MakeDataElementEx(path, type, options, VARIANT_TRUE, element);
-    if (SUCCEEDED(made) || !element || made == E_POINTER)
-        return made;
-    return MakeLocalDataElement(path, element);
+    return made == E_UNEXPECTED ? local : made;
 }
 
 // This face takes the type before the options; the data element face the
