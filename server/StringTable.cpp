@@ -46,6 +46,8 @@ constexpr ResourceString kStrings[] = {
     {4870, L"Data Type"},
     {4871, L"Key Value"},
     {4872, L"Key Value"},
+    {4880, L"Join Features"},
+    {4881, L"Join Count Field Name"},
 };
 
 // The labels of the data type descriptor table (display name, description

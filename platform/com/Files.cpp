@@ -1,5 +1,6 @@
 #include "com/files.h"
 
+#include "com/bstr.h"
 #include "com/loader.h"
 
 #include "com/utf8.h"
@@ -117,6 +118,42 @@ BOOL DeleteFileW(LPCWSTR path)
         SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
         return FALSE;
     }
+}
+
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    try {
+        if (!path || !*path) {
+            SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        const std::wstring_view text(path);
+        if (text.starts_with(L"\\\\") || text.starts_with(L"//")) {
+            SetLastError(static_cast<DWORD>(ERROR_BAD_NETPATH));
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        const std::string system = platform::SystemPathFromWide(path);
+        struct stat info {};
+        if (::stat(system.c_str(), &info) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            attributes |= FILE_ATTRIBUTE_READONLY;
+        return attributes;
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+}
+
+BOOL OxConvertShort2LongNames(LPCWSTR path, BSTR* longForm)
+{
+    if (!path || !longForm)
+        return FALSE;
+    *longForm = SysAllocString(path);
+    return *longForm ? TRUE : FALSE;
 }
 
 BOOL PathIsURLW(LPCWSTR path)

@@ -9,6 +9,7 @@
 
 #include <gdal.h>
 
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,43 @@ int IsImageServiceURL(const wchar_t* url)
             return 1;
     }
     return 0;
+}
+
+int IsZarr(const wchar_t* path)
+{
+    std::wstring_view text = TextOf(path);
+    if (text.empty() || IsWebAddress(text))
+        return 0;
+    while (!text.empty() && (text.back() == L'\\' || text.back() == L'/'))
+        text.remove_suffix(1);
+    if (kavo::EndsWithNoCase(text, L".zarr"))
+        return 1;
+    return DriverIdentifies(text, "Zarr") ? 1 : 0;
+}
+
+int IsEMIT_NC(const wchar_t* path)
+{
+    const std::wstring_view text = TextOf(path);
+    if (IsWebAddress(text) || !kavo::EndsWithNoCase(text, L".nc"))
+        return 0;
+    const std::size_t separator = text.find_last_of(L"\\/");
+    const std::wstring_view name = separator == std::wstring_view::npos ? text : text.substr(separator + 1);
+    return kavo::StartsWithNoCase(name, L"EMIT_") ? 1 : 0;
+}
+
+int IsNDVRT(const wchar_t* path)
+{
+    const std::wstring_view text = TextOf(path);
+    if (IsWebAddress(text) || !kavo::EndsWithNoCase(text, L".vrt"))
+        return 0;
+    std::string utf8;
+    if (FAILED(storefound::LocalPath(text, utf8)) || FAILED(storefound::CheckEntry(utf8, false)))
+        return 0;
+    std::ifstream file(utf8, std::ios::binary);
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return head.find("<Group") != std::string::npos ? 1 : 0;
 }
 
 } // namespace RasterUtil

@@ -67,6 +67,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {837, L"The workspace is not of a type that the parameter accepts."},
     {838, L"The value is not a workspace."},
     {854, L"The value is out of the range from %1 to %2."},
+    {873, L"%1 could not make a name of %2."},
     {888, L"The value is not a valid %1."},
     {891, L"The value is not a number or a linear distance."},
     {892, L"The value is outside the limits of the parameter."},

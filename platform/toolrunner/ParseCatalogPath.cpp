@@ -168,6 +168,26 @@ bool IsSupportedTextExtension(std::wstring_view path) noexcept
 
 bool IsDataTypeDEType(IGPDataType* type) { return static_cast<bool>(QueryAs<IDataElementType>(type)); }
 
+std::wstring RemoveUnwatedSpaces(std::wstring_view path)
+{
+    std::wstring result;
+    result.reserve(path.size());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t separator = path.find_first_of(L"\\/", start);
+        std::wstring_view part = path.substr(start, separator == std::wstring_view::npos ? path.npos : separator - start);
+        while (!part.empty() && part.front() == L' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == L' ')
+            part.remove_suffix(1);
+        result += part;
+        if (separator == std::wstring_view::npos)
+            return result;
+        result += path[separator];
+        start = separator + 1;
+    }
+}
+
 std::wstring GetUniqueBaseName()
 {
     std::random_device device;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -71,6 +72,40 @@ TEST(IsValidURL, TellsAddressesByTheirText)
         EXPECT_EQ(c.status, IsValidURL(nullptr, c.text, 0)) << c.text;
     EXPECT_EQ(E_INVALIDARG, IsValidURL(nullptr, nullptr, 0));
     EXPECT_EQ(E_INVALIDARG, IsValidURL(nullptr, L"https://h", 1));
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileAttributesTest, TellFoldersFromFilesAndRefuseNetworkPaths)
+{
+    const fs::path folder = fs::temp_directory_path() / "attributes test";
+    fs::create_directories(folder);
+    { std::ofstream(folder / "a.csv") << "x\n"; }
+    struct Case {
+        std::wstring path;
+        DWORD attributes;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {folder.wstring(), FILE_ATTRIBUTE_DIRECTORY, 0},
+        {(folder / "a.csv").wstring(), FILE_ATTRIBUTE_NORMAL, 0},
+        {(folder / "missing.csv").wstring(), INVALID_FILE_ATTRIBUTES, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)},
+        {L"", INVALID_FILE_ATTRIBUTES, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)},
+        {L"\\\\server\\share\\a.csv", INVALID_FILE_ATTRIBUTES, static_cast<DWORD>(ERROR_BAD_NETPATH)},
+        {L"//server/share", INVALID_FILE_ATTRIBUTES, static_cast<DWORD>(ERROR_BAD_NETPATH)},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(c.attributes, GetFileAttributesW(c.path.c_str())) << fs::path(c.path);
+        if (c.error)
+            EXPECT_EQ(c.error, GetLastError()) << fs::path(c.path);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(nullptr));
+    fs::remove_all(folder);
 }
 
 } // namespace

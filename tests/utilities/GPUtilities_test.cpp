@@ -3,10 +3,12 @@
 // not denote data, and table elements of table paths.
 #include "tables/ListTestClasses.h"
 
+#include "dataelements/DEUtilities.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
 #include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
@@ -217,32 +219,32 @@ TEST_F(UtilitiesTest, MakesValuesOfTypesThatDoNotDenoteData)
     EXPECT_TRUE(FAILED(utilities->MakeDataElementFromValue(bad.get(), Create<IGPDataType>(CLSID_GPLongType).get(), 0,
                                                           value.put())));
     EXPECT_FALSE(value);
-    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
+    // Without a type and with no data element utilities nothing makes it.
+    EXPECT_EQ(E_FAIL, utilities->MakeDataElementFromValue(text.get(), nullptr, 0, value.put()));
     // The same object on every request of the thread.
     EXPECT_EQ(utilities.get(), Create<IGPUtilities4>(CLSID_GPUtilities).get());
 }
 
 // The answer for a data type is kept on it, but not for a value table type,
 // which is asked about its first column: that can change between asks.
-TEST_F(UtilitiesTest, AsksAValueTableTypeAboutItsFirstColumnEveryTime)
+// A value table's text is made by the table type, whatever its columns
+// hold, unless it is the one data path of a join.
+TEST_F(UtilitiesTest, ValueTablesAreMadeByTheirTypes)
 {
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     auto longType = Create<IGPDataType>(CLSID_GPLongType);
-    // A table view's values are data.
     auto dataType = ComPtr<IGPDataType>::attach(new kavo::GPTableViewType(nullptr));
     BString text(L"12");
-    ComPtr<IGPValue> value;
-    for (int ask = 0; ask < 2; ++ask) {
-        EXPECT_EQ(S_OK, utilities->MakeDataElementFromValue(text.get(), longType.get(), 0, value.put()));
-        EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), dataType.get(), 0, value.put()));
+    for (const auto& column : {longType, dataType}) {
+        auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
+        ASSERT_EQ(S_OK, table->AddDataType(column.get(), nullptr, 0, nullptr));
+        auto tableType = table.query<IGPDataType>();
+        ComPtr<IGPValue> direct;
+        const HRESULT made = tableType->CreateValue(text.get(), direct.put());
+        ComPtr<IGPValue> value;
+        EXPECT_EQ(made, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
+        EXPECT_EQ(static_cast<bool>(direct), static_cast<bool>(value));
     }
-    auto table = ComPtr<IGPValueTableType>::attach(new kavo::GPValueTableType(nullptr));
-    ASSERT_EQ(S_OK, table->AddDataType(longType.get(), nullptr, 0, nullptr));
-    auto tableType = table.query<IGPDataType>();
-    EXPECT_NE(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
-    ASSERT_EQ(S_OK, table->RemoveDataType(0));
-    ASSERT_EQ(S_OK, table->AddDataType(dataType.get(), nullptr, 0, nullptr));
-    EXPECT_EQ(E_NOTIMPL, utilities->MakeDataElementFromValue(text.get(), tableType.get(), 0, value.put()));
 }
 
 TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
@@ -273,8 +275,10 @@ TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
     EXPECT_FALSE(connection);
 }
 
+// The data element utilities match: "*" any run, "^*" a star.
 TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
 {
+    ScopedClass elements(CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>());
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     VARIANT_BOOL matches = VARIANT_FALSE;
     EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"tif*").get(), BString(L"TIFF").get(), &matches));
@@ -282,6 +286,8 @@ TEST_F(UtilitiesTest, MatchesPathsAgainstPatterns)
     EXPECT_EQ(S_FALSE, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"x").get(), &matches));
     EXPECT_FALSE(matches);
     EXPECT_EQ(S_OK, utilities->IsSamePathPrefix(BString(L"^*").get(), BString(L"*").get(), nullptr));
+    utilities.reset();
+    ReleaseThreadUtilities();
 }
 
 } // namespace

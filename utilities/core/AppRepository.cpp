@@ -165,27 +165,4 @@ HRESULT GPUtilities::CloneHeldTables(IUnknown* definition, IUnknown* member, IUn
     return listed->put_StandaloneTables(paths.get());
 }
 
-HRESULT GPUtilities::OpenDatasetFromPath(BSTR path, IDataset** dataset)
-{
-    ComPtr<IDEUtilities> utilities = DataElementUtilities();
-    if (!utilities) {
-        CLEAR_OUT_OR_RETURN(dataset);
-        return E_UNEXPECTED;
-    }
-    return utilities->OpenDatasetFromPath(path, dataset);
-}
-
-HRESULT GPUtilities::SyncDataElement(IDataElement* element, IDEBrowseOptions* options)
-{
-    ComPtr<IDEUtilities> utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_UNEXPECTED, utilities);
-    return utilities->SyncDataElement(element, options);
-}
-
-HRESULT GPUtilities::SetWorkspaceVersioningParameters(IUnknown* object)
-{
-    ComPtr<IDEUtilitiesImpl> utilities = DataElementUtilitiesImpl();
-    return utilities ? utilities->SetWorkspaceVersioningParameters(object) : E_UNEXPECTED;
-}
-
 } // namespace kavo

@@ -22,6 +22,7 @@
 #include "toolrunner/IGPParameter.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "tables/GPReport.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPEnvironment.h"
@@ -52,46 +53,9 @@ constexpr IID kDataKinds[] = {
 };
 constexpr IID kRecordSetType = MakeGuid("{C3D97E1B-8397-476B-B51B-F20F4AF5F9D3}");
 
-bool Answers(IUnknown* object, REFIID iid)
-{
-    ComPtr<IUnknown> answer;
-    return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
-}
+bool Answers(IUnknown* object, REFIID iid) { return AnswersInterface(object, iid); }
 
-// Whether the type answers the interface of a data kind (a record set type
-// is not one).
-bool AnswersDataKind(IGPDataType* type)
-{
-    if (Answers(type, kRecordSetType))
-        return false;
-    for (const IID& kind : kDataKinds)
-        if (Answers(type, kind))
-            return true;
-    return false;
-}
 
-// Whether the data type's values are data; a table type is asked about its
-// first column, which can change, so that only the answer for any other of
-// the library's own types is kept on it (a list reads every member through
-// here).
-bool DenotesData(IGPDataType* type)
-{
-    auto* own = dynamic_cast<GPDataType*>(type);
-    if (own)
-        if (const auto known = own->RememberedDataKind())
-            return *known;
-    ComPtr<IGPDataType> tested(type);
-    if (auto table = QueryAs<IGPValueTableType>(type)) {
-        own = nullptr;
-        ComPtr<IGPDataType> column;
-        if (SUCCEEDED(table->get_DataType(0, column.put())) && column)
-            tested = column;
-    }
-    const bool data = AnswersDataKind(tested.get());
-    if (own)
-        own->RememberDataKind(data);
-    return data;
-}
 
 // One step down a chain: the value an element carries, and whether the
 // element was a carrier at all.
@@ -141,28 +105,14 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
-{
-    CLEAR_OUT_OR_RETURN(name);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetServerConnectionName(QueryAs<IDataElement>(element).get(), name);
-}
-
 HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
 {
     CLEAR_OUT_OR_RETURN(tableView);
     return S_FALSE;
 }
 
-HRESULT GPUtilities::MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG, IGPValue** value)
-{
-    CLEAR_OUT_OR_RETURN(value);
-    RETURN_HR_IF(E_NOTIMPL, !type || DenotesData(type));
-    return type->CreateValue(path, value);
-}
 
-HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions*, IDataElement** element)
+HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IGPDataType* type, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
@@ -194,26 +144,6 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOpti
             return table;
         return QueryTo<IDataElement>(made, element);
     });
-}
-
-// The element operations the landed ones above do not answer pass to the
-// thread's data element utilities, made for the call (the type and the
-// options change places).
-HRESULT GPUtilities::MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
-                                       IDataElement** element)
-{
-    CLEAR_OUT_OR_RETURN(element);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->MakeDataElementEx(path, options, type, flag, element);
-}
-
-HRESULT GPUtilities::GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements)
-{
-    CLEAR_OUT_OR_RETURN(elements);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetDataElementFromPathEx(path, options, elements);
 }
 
 HRESULT GPUtilities::GetReportDataSource(IUnknown* value, IUnknown** table)
@@ -276,23 +206,6 @@ HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member
 {
     CLEAR_OUT_OR_RETURN(layerValue);
     return GetMapMemberFromPathEx(path, IDataset::iid, member, layerValue);
-}
-
-HRESULT GPUtilities::IsSamePathPrefix(BSTR pattern, BSTR path, VARIANT_BOOL* matches)
-{
-    return AnswerWildcardPattern(pattern, path, matches);
-}
-
-} // namespace kavo
-
-namespace kavo {
-
-HRESULT GPUtilities::GetDataElementFromName(IName* name, IDataElement** element)
-{
-    CLEAR_OUT_OR_RETURN(element);
-    const auto utilities = DataElementUtilities();
-    RETURN_HR_IF_NULL(E_FAIL, utilities);
-    return utilities->GetDataElementFromName(name, element);
 }
 
 } // namespace kavo

@@ -614,30 +614,131 @@ public:
     HRESULT GetMemoryWorkspace(IWorkspace** workspace) override;
     HRESULT GetArrowTableWorkspace(IWorkspace** workspace) override;
 
+    // Data element forwarders (utilities/outputs/DataElementForwarders.cpp):
+    // each hands its call to the thread's data element utilities and
+    // answers that status; E_UNEXPECTED, calling nothing, when that object
+    // cannot be had.
+    HRESULT put_CurrentWorkspace(BSTR path) override;
+    HRESULT get_CurrentWorkspace(BSTR* path) override;
+    HRESULT get_IgnoredObject(IUnknown** object) override;
+    HRESULT get_IgnoredFlag(VARIANT_BOOL* flag) override;
+    HRESULT put_IgnoredFlag(VARIANT_BOOL flag) override;
+    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
+    // The table name of a path (the fourth of the name makers).
+    HRESULT OpenDatasetFromDataElement(BSTR path, IName** name) override;
+    HRESULT ReservedDataElementCall(IUnknown* argument) override;
+    HRESULT GetDataElementFromPath(BSTR path, IName** name) override;
+    // The name object of the data a path names, of the type when one is given.
+    HRESULT GetDataElementFromPath(BSTR path, IGPDataType* type, IName** name);
+    HRESULT GetDataElementTypeless(BSTR path, IUnknown** object) override;
+    HRESULT GetDataElementOfGPValue(IDataElement* element, IUnknown** object) override;
+    HRESULT UIRequestViaDEUtilities(IUnknown* argument, IUnknown** result) override;
+    HRESULT GetWorkspaceDataElement(BSTR path, IName** workspaceName) override;
+    HRESULT GetParentOfPath(BSTR path, BSTR* parent);
+    HRESULT OpenStandaloneTableFromLocation(BSTR location, IDataset** table) override;
+    HRESULT putref_DataElementCache(IUnknown* cache) override;
+    HRESULT get_DataElementCache(IUnknown** cache) override;
+    HRESULT ForwardToDataElementUtilitiesImpl37(BSTR projectPath, IArray** members, IArray** definitions) override;
+    // Whether data of the type (any, without one) is at the path; false
+    // when the data element utilities cannot be had.
+    void DataOfTypeExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists);
+    // The own property set emptied, then given the set's items; the set (or
+    // none) handed on. S_OK whatever the data element utilities answer.
+    HRESULT CopyDataElementUtilitiesProperties(IPropertySet* properties) override;
+    // Empties the data element utilities' dataset caches and refreshes its
+    // schema-lock setting; S_OK.
+    HRESULT ResetDataElementCaches() override;
+    // Keeps the flag and hands it on.
+    HRESULT put_RunGPOnlyInMainThread(VARIANT_BOOL flag) override;
+    // A cursor over the rows a value shows, with no geometry or field list.
+    HRESULT GetQueryFilterOfValue(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment, ICursor** cursor) override;
+    HRESULT GetQueryFilterOfValue2(IUnknown* value, VARIANT_BOOL flag, IUnknown* environment,
+                                   ICursor** cursor) override;
+    // The extent of a value: an extent value's kind and envelope, else kind
+    // 3 and a copy of the envelope of its geographic data element or of the
+    // geographic dataset behind it (none when there is none). S_OK.
+    HRESULT GetExtentOfValue(IUnknown* value, LONG* kind, IEnvelope** extent) override;
+
+    // Name objects of outputs (utilities/outputs/OutputNameMakers.cpp): the
+    // names the data element utilities and the raster name factory make of
+    // a path; a failure leaves message 873, with the path masked, as the
+    // thread's error information and answers the maker's status.
+    HRESULT CreateFeatureClassName(BSTR path, IName** name) override;
+    HRESULT CreateRasterDatasetName(BSTR path, IName** name) override;
+    HRESULT CreateRasterCatalogName(BSTR path, IName** name) override;
+    // With the flag the raster name factory's raster name, else the table
+    // name of the path.
+    HRESULT CreateRasterName(BSTR path, VARIANT_BOOL flag, IName** name) override;
+
+    // Path forms (utilities/outputs/PathForms.cpp)
+    // The long-name form of a path that names something on disk, a
+    // separator at its end dropped (not a drive root's); with mode 1 only
+    // its folder is converted and unwanted spaces are removed. Network
+    // paths pass unchanged. An elevation surface source layer's path
+    // becomes its data's catalog path. S_OK.
+    HRESULT GetLongPathForm(std::wstring_view path, LONG mode, BSTR* form);
+    // The dataset of a data layer: its data source's, else the opened name
+    // of its dataset. S_OK and none for a null layer or a name of no data.
+    HRESULT GetDatasetOfDataLayer(IUnknown* layer, IDataset** dataset);
+    // The raster dataset of an element: its opened full name, else the
+    // raster its catalog path makes. E_INVALIDARG for a null element.
+    HRESULT GetRasterDatasetOfDataElement(IDataElement* element, IRasterDataset** raster);
+
+    // Data type tests (utilities/outputs/DataTypeTests.cpp): composites are
+    // searched member by member at any depth.
+    // A raster layer type, or a composite holding one.
+    static bool IsRasterLayerDataType(IGPDataType* type);
+    // A graph type, or a composite holding one.
+    static HRESULT ContainsGraphType(IGPDataType* type, VARIANT_BOOL* contains);
+    // A type of the multivalue kind {5CEA7586-...}, found also through a
+    // multivalue type's member type.
+    static HRESULT ContainsMultiValueType(IGPDataType* type, VARIANT_BOOL* contains);
+    // elements: some member is a data element type that is no record set
+    // type; layers: some member is a layer type that is no data element type.
+    static HRESULT ContainsLayerOrRecordSetType(IGPDataType* type, VARIANT_BOOL* elements, VARIANT_BOOL* layers);
+
     // Values and paths
     // The value that a variable, parameter or environment carries,
     // following chains of them; any other value is itself. A null element
     // gives no value and S_OK; an element that is none of these, E_NOINTERFACE.
     HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override;
 
-    // A value of the data type made from the text by the type's
-    // CreateValue. Types that denote data (data elements, layers, table
-    // views, maps, layouts, value tables of them) and a missing type need
-    // the data element utilities and give E_NOTIMPL.
+    // Values from paths (utilities/outputs/ValuesFromPaths.cpp): the value
+    // a parameter's text stands for with its data type; mode 0 resolves an
+    // input, mode 1 makes an output (any other mode: the type makes it).
     HRESULT MakeDataElementFromValue(BSTR path, IGPDataType* type, LONG mode, IGPValue** value) override;
+    HRESULT MakeDataElementFromValueEx(BSTR path, IGPDataType* type, LONG mode, VARIANT_BOOL fallback,
+                                       IGPValue** value) override;
+    // A project item, a graph, a raster address with a token, else the data
+    // element of the path's long form; else the type's value of it.
+    HRESULT MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, VARIANT_BOOL fallback, IGPValue** value);
+    // An output's element made by the type in the workspace its parent (or
+    // the current workspace) names, with that workspace's element.
+    HRESULT MakeOutputElementInWorkspace(BSTR path, IGPDataType* type, IDataElement** element,
+                                         IDataElement** workspaceElement);
+    // E_POINTER for a null out, as every operation here.
+    HRESULT MakeOutputDataElement(BSTR name, IGPDataType* type, BSTR workspacePath, IDataElement** element) override;
+    HRESULT MakeFeatureLayerValue(BSTR path, IGPValue** value) override;
+    HRESULT MakeRasterDataElement(BSTR path, IRasterDataset** raster) override;
+    HRESULT MakeDataElementOfType(BSTR path, IFeatureDataset** dataset) override;
+    HRESULT MakeTableDataElement(BSTR path, ITable** table) override;
+    HRESULT OpenDatasetOfKind1(BSTR path, IDataset** dataset) override;
+    HRESULT OpenDatasetOfKind2(BSTR path, IDataset** dataset) override;
 
-    // The table element of the table a catalog path names (a CSV or text
-    // file, a dBASE table, a GeoPackage or file geodatabase table); a
-    // relative path is taken from the current directory. Other kinds of data
-    // need the data element utilities; a path that names no table gives the
-    // failing status and no element.
-    // A path that names no table and that GDAL opens as a raster gives its
-    // raster dataset element; a path of neither, the element a given file
-    // data type creates of it.
+    // The element of the table a local path names (a CSV or text file, a
+    // dBASE table, a GeoPackage or file geodatabase table, a relative path
+    // taken from the current directory), else of the raster GDAL opens
+    // there, else of a network folder, else what a file data type makes of
+    // it; else the element the data element utilities make of the path
+    // (MakeDataElementEx with the flag set).
     HRESULT MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOptions* options, IDataElement** element) override;
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;
     HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
+    // The element of the table, raster or network folder at a local path,
+    // or the element a file data type makes of it; the failing status of
+    // the table's opening when none is made.
+    HRESULT MakeLocalDataElement(BSTR path, IGPDataType* type, IDataElement** element);
 
     // The fields behind a value: a table element's, the table element's of
     // a table view, or those of a layer's data element (a raster's
@@ -1097,6 +1198,15 @@ private:
     void CreateMembers();
     void BuildInternalMap();
     void ConnectDataElementUtilities();
+
+    // Values from paths: an output of a data element type, of the kind and
+    // extension its type and workspace call for.
+    HRESULT MakeOutputValue(BSTR path, IGPDataType* type, IGPValue** value);
+    HRESULT OpenDatasetOfKind(BSTR path, REFIID kind, IDataset** dataset);
+    // Name objects of outputs: the maker's name of the path, its failure
+    // reported with the maker's name.
+    template <class Make>
+    HRESULT MakeOutputName(const wchar_t* maker, BSTR path, Make&& make);
 
     // Reset
     void DeleteRecordsFrom(ULONG first);

@@ -152,4 +152,10 @@ void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, I
         (void)entries->DeliverEntriesB(id, firsts.array, seconds.array, members.array);
 }
 
+bool AnswersInterface(IUnknown* object, REFIID iid) noexcept
+{
+    ComPtr<IUnknown> answer;
+    return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
+}
+
 } // namespace kavo

@@ -46,6 +46,10 @@ struct ToolboxAliasEntry {
     LONG second;
 };
 
+// Whether the object answers the interface (false for a null object); for
+// interfaces known here by their identifier only.
+bool AnswersInterface(IUnknown* object, REFIID iid) noexcept;
+
 // The installation folder: the installation's own, or else the folder of
 // this library's file without its last four characters ("…/lib" gives the
 // root). Found on the first call only.

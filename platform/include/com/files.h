@@ -8,6 +8,11 @@
 
 struct IUnknown;
 
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1u;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10u;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
+
 extern "C" {
 
 // The process's current working directory. With room for it and its
@@ -28,6 +33,16 @@ BOOL DeleteFileW(LPCWSTR path);
 // (the rename is refused, -1 with errno EEXIST, and both stay as they
 // were). 0 on success, -1 with errno set otherwise.
 int _wrename(const wchar_t* oldPath, const wchar_t* newPath);
+// The attributes of what is at path: FILE_ATTRIBUTE_DIRECTORY for a
+// folder, FILE_ATTRIBUTE_NORMAL for anything else, read-only added when no
+// one may write it. INVALID_FILE_ATTRIBUTES with GetLastError set when
+// nothing is there (ERROR_FILE_NOT_FOUND), and for a network path
+// beginning with "\\" or "//", which this machine does not reach
+// (ERROR_BAD_NETPATH).
+DWORD GetFileAttributesW(LPCWSTR path);
+// The long-name form of a path. Names here have no short forms, so it is
+// the path itself; FALSE only for a null path.
+BOOL OxConvertShort2LongNames(LPCWSTR path, BSTR* longForm);
 // Whether the text is an address: a scheme of letters followed by "://"
 // ("https://host/..."), or one starting "file:". FALSE for null.
 BOOL PathIsURLW(LPCWSTR path);

@@ -34,6 +34,16 @@ bool IsCloudStorage(const wchar_t* path);
 // 1 for an "http:" or "https:" address with an "ImageServer" segment,
 // else 0.
 int IsImageServiceURL(const wchar_t* url);
+// A Zarr store: a path ending in ".zarr" (a separator at its end passed
+// over), or a local file or folder GDAL's Zarr driver identifies.
+int IsZarr(const wchar_t* path);
+// A netCDF file of the EMIT mission: a ".nc" file whose name begins with
+// "EMIT_", letter case aside.
+int IsEMIT_NC(const wchar_t* path);
+// A multidimensional virtual raster: a local ".vrt" file whose first 4,096
+// bytes hold a "<Group" element. The file is read as text, never opened as
+// a raster.
+int IsNDVRT(const wchar_t* path);
 
 } // namespace RasterUtil
 

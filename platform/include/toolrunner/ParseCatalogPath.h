@@ -80,6 +80,10 @@ void IsDEFileTypeOnly(IGPDataType* type, bool& fileOnly, bool& folder);
 // IDataElementType); false for none.
 bool IsDataTypeDEType(IGPDataType* type);
 
+// The path with the blanks at its ends and on either side of each "\" or
+// "/" removed; blanks inside a part stay.
+std::wstring RemoveUnwatedSpaces(std::wstring_view path);
+
 // A base name no file of the temporary folder has yet: "gp" followed by a
 // random hexadecimal text of 16 digits.
 std::wstring GetUniqueBaseName();

@@ -1,0 +1,182 @@
+// Values from paths through a recording data element utilities double that
+// makes elements of the paths it is given: which paths reach it, and the
+// kind and catalog path of the element made, for inputs and for outputs in
+// a folder workspace.
+#include "elemfound/DataElement.h"
+#include "elemfound/ElementTypes.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPValue.h"
+#include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
+#include "server/ClassFactory.h"
+#include "support/ScopedClass.h"
+#include "support/ScopedClassList.h"
+#include "support/UtilitiesObjectFixture.h"
+#include "utilities/core/GPUtilities.h"
+#include "values/GPLong.h"
+#include "values/ValueKinds.h"
+#include "veltraxis/DEUtilitiesDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+namespace fs = std::filesystem;
+
+std::vector<std::wstring>& Made()
+{
+    static std::vector<std::wstring> made;
+    return made;
+}
+
+// Makes a folder element of an existing folder and a feature class
+// element of anything else; records each path.
+class ElementMaker final : public Unknown, public IDEUtilitiesDefaults, public IDEUtilitiesImplDefaults {
+    KAVO_INTERFACES(ElementMaker, IDEUtilities, IDEUtilitiesImpl)
+
+public:
+    explicit ElementMaker(IUnknown* outer) : Unknown(outer) {}
+
+    HRESULT MakeDataElementEx(BSTR path, IDEBrowseOptions*, IGPDataType*, VARIANT_BOOL,
+                              IDataElement** element) override
+    {
+        const std::wstring text(BstrView(path));
+        Made().push_back(text);
+        std::error_code failed;
+        const bool folder = fs::is_directory(fs::path(text), failed);
+        ComPtr<IDataElement> made;
+        RETURN_IF_FAILED(OxCreateInstance(folder ? CLSID_DEFolder : CLSID_DEFeatureClass, made));
+        RETURN_IF_FAILED(made->put_CatalogPath(path));
+        *element = made.detach();
+        return S_OK;
+    }
+    HRESULT GetParentOfPath(BSTR path, BSTR* parent) override
+    {
+        const std::wstring text(BstrView(path));
+        const std::size_t at = text.find_last_of(L"\\/");
+        *parent = BString(at == std::wstring::npos ? L"" : text.substr(0, at)).detach();
+        return S_OK;
+    }
+    HRESULT GetFileOfPath(BSTR path, BSTR* file) override
+    {
+        const std::wstring text(BstrView(path));
+        *file = BString(text.substr(text.find_last_of(L"\\/") + 1)).detach();
+        return S_OK;
+    }
+    HRESULT get_CurrentWorkspace(BSTR* path) override { return BString(L"").copy_to(path); }
+    HRESULT put_CurrentWorkspace(BSTR) override { return S_OK; }
+    HRESULT get_IgnoredFlag(VARIANT_BOOL* flag) override
+    {
+        *flag = VARIANT_TRUE;
+        return S_OK;
+    }
+
+private:
+    ~ElementMaker() override = default;
+};
+
+const ListedClass kValueClasses[] = {Listed<GPLong>(false), Listed<GPLongType>(false)};
+
+class ValuesFromPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Made().clear();
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        ReleaseThreadUtilities();
+        fs::remove_all(folder_);
+    }
+    static ComPtr<GPUtilities> Object()
+    {
+        ComPtr<IGPUtilities4> face;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, face));
+        return ComPtr<GPUtilities>(dynamic_cast<GPUtilities*>(face.get()));
+    }
+    static ComPtr<IGPDataType> Type(const CLSID& type)
+    {
+        ComPtr<IGPDataType> made;
+        EXPECT_EQ(S_OK, OxCreateInstance(type, made));
+        return made;
+    }
+
+    const fs::path folder_ = fs::temp_directory_path() / "values from paths";
+    ScopedUtilitiesSettings settings_;
+    ScopedClassList classes_{kValueClasses};
+    ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
+    ScopedClass elements_{CLSID_DEUtilities, new SingletonClassFactory<ElementMaker>()};
+};
+
+TEST_F(ValuesFromPathsTest, EachPathGetsTheElementOfItsKindAndPlace)
+{
+    const std::wstring w = folder_.wstring();
+    struct Case {
+        const char* what;
+        const CLSID* type;
+        std::wstring path;
+        LONG mode;
+        CLSID elementClass;
+        std::wstring catalogPath;
+        std::vector<std::wstring> made;
+    };
+    const Case cases[] = {
+        {"a memory path is data at once", &CLSID_DEFeatureClassType, L"in_memory\\roads", 0, CLSID_DEFeatureClass,
+         L"in_memory\\roads", {L"in_memory\\roads"}},
+        {"an input feature class", &CLSID_DEFeatureClassType, w + L"/roads", 0, CLSID_DEFeatureClass, w + L"/roads",
+         {w + L"/roads"}},
+        {"an output in a folder is a shapefile", &CLSID_DEFeatureClassType, w + L"/out", 1, CLSID_DEShapeFile,
+         w + L"/out.shp", {w}},
+        {"a text table output keeps its extension", &CLSID_DETableType, w + L"/t1.csv", 1, CLSID_DETextFile,
+         w + L"/t1.csv", {w}},
+        {"a table output without one is a dBASE table", &CLSID_DETableType, w + L"/t1", 1, CLSID_DEDbaseTable,
+         w + L"/t1.dbf", {w}},
+        {"a \"%\" output is made by its type alone", &CLSID_DEFeatureClassType, L"%scratch%/out", 1,
+         CLSID_DEFeatureClass, L"%scratch%/out", {}},
+    };
+    auto object = Object();
+    for (const Case& c : cases) {
+        Made().clear();
+        ComPtr<IGPValue> value;
+        ASSERT_EQ(S_OK, object->MakeDataElementFromValue(BString(c.path).get(), Type(*c.type).get(), c.mode,
+                                                         value.put()))
+            << c.what;
+        auto element = QueryAs<IDataElement>(value.get());
+        ASSERT_TRUE(element) << c.what;
+        CLSID made{};
+        ASSERT_EQ(S_OK, QueryAs<IPersist>(value.get())->GetClassID(&made)) << c.what;
+        EXPECT_EQ(c.elementClass, made) << c.what;
+        BString catalogPath;
+        ASSERT_EQ(S_OK, element->get_CatalogPath(catalogPath.put()));
+        EXPECT_EQ(c.catalogPath, catalogPath.view()) << c.what;
+        EXPECT_EQ(c.made, Made()) << c.what;
+    }
+}
+
+TEST_F(ValuesFromPathsTest, TypesOfNoDataMakeTheirValuesThemselves)
+{
+    auto object = Object();
+    ComPtr<IGPValue> value;
+    ASSERT_EQ(S_OK, object->MakeDataElementFromValue(BString(L"42").get(), Type(CLSID_GPLongType).get(), 0,
+                                                     value.put()));
+    BString text;
+    ASSERT_EQ(S_OK, value->GetAsText(text.put()));
+    EXPECT_EQ(L"42", text.view());
+    EXPECT_TRUE(Made().empty());
+    // Without a type: nothing is made by the type, and the data element
+    // utilities decide.
+    ASSERT_EQ(S_OK, object->MakeDataElementFromValue(BString(L"in_memory").get(), nullptr, 0, value.put()));
+    EXPECT_EQ(std::vector<std::wstring>{L"in_memory"}, Made());
+    EXPECT_EQ(E_POINTER, object->MakeDataElementFromValue(BString(L"x").get(), nullptr, 0, nullptr));
+    EXPECT_EQ(E_POINTER, object->MakeOutputDataElement(BString(L"x").get(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(E_POINTER, object->MakeFeatureLayerValue(BString(L"x").get(), nullptr));
+}
+
+} // namespace
