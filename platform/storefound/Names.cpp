@@ -17,6 +17,7 @@
 #include "storefound/StorefoundTypes.h"
 
 #include <string>
+#include <type_traits>
 
 namespace storefound {
 namespace {
@@ -225,12 +226,28 @@ constexpr const CLSID& ClassOfDatasetName(LONG type)
                                          : CLSID_TableName;
 }
 
-// A table's, a feature class's or a raster's name in its workspace.
+// A feature class name's own face: it keeps no feature dataset, so the
+// name of one is none.
+struct FeatureClassNameFace : IFeatureClassName {
+    HRESULT get_FeatureDatasetName(IDatasetName** name) override
+    {
+        CLEAR_OUT_OR_RETURN(name);
+        return S_OK;
+    }
+
+protected:
+    ~FeatureClassNameFace() = default;
+};
+
+// A table's, a feature class's or a raster's name in its workspace; only a
+// feature class's answers IFeatureClassName.
 template <LONG Type>
 class DatasetName final
     : public platform::PersistentObject<
           platform::PlatformObject<IDatasetName, IName, IClone, IPersistStream,
-                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize>,
+                                   platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize,
+                                   std::conditional_t<Type == kavoDTFeatureClass, FeatureClassNameFace,
+                                                      platform::AnswerAs<IName, IName>>>,
           platform::FixedClass<ClassOfDatasetName(Type)>, platform::DirtyAnswer::Always,
           platform::SizeAnswer::None> {
 public:

@@ -786,6 +786,25 @@ public:
     // value of the copy; no copy (S_FALSE) for a value without text.
     HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
 
+    // Feature classes (utilities/outputs/FeatureClasses.cpp): created with
+    // the environment's output spatial reference (else the source's), the
+    // shape field's spatial index built anew, one feature class exported
+    // into another.
+    HRESULT CreateFeatureClass(BSTR outputPath, BSTR option, IEnvelope* extent, IUnknown* spatialReferenceSource,
+                               IGPEnvironmentManager* environments, IFields* fields,
+                               IFeatureClass** featureClass) override;
+    HRESULT RebuildSpatialIndex(IUnknown* value) override;
+    // The rebuild on a table (a joined table's source in its place): the
+    // index of the shape field alone is deleted and a new one added; an
+    // equal index that stays is no error. Nothing for a table without a
+    // workspace or a geometry shape field.
+    static HRESULT RebuildSpatialIndexOfTable(IUnknown* table);
+    HRESULT ExportFeatureClass(IDataElement* input, IDataElement* output) override;
+    // The export's output fields: the input name's fields, cloned, without
+    // the prefixes of joined and qualified inputs, checked for the output
+    // name's workspace. E_FAIL without either name or the input's table.
+    static HRESULT ExportOutputFields(IUnknown* inputName, IUnknown* outputName, IFields** fields);
+
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
                              IUnknown** workspaceEdit, VARIANT_BOOL* servicePath, VARIANT_BOOL* alreadyEditing,
