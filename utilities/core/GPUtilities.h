@@ -508,15 +508,6 @@ public:
                               IDataElement** element) override;
     HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
 
-    // The fields behind a value: a table element's, the table element's of
-    // a table view, or those of a layer's data element (a raster's
-    // attribute table for a raster). None, and S_OK, for a value without.
-    HRESULT GetFields(IUnknown* value, IFields** fields) override;
-    // The field of those whose name matches without regard to case; none
-    // (S_OK) when no field has that name.
-    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override;
-    using IGPUtilitiesImplDefaults::FindField;
-    using IGPUtilitiesImplDefaults::GetFields;
     // The table or dataset element behind a value: a data element itself,
     // a layer's data element, a table view's table element. None (S_OK)
     // for any other value.
@@ -804,6 +795,20 @@ public:
     // the prefixes of joined and qualified inputs, checked for the output
     // name's workspace. E_FAIL without either name or the input's table.
     static HRESULT ExportOutputFields(IUnknown* inputName, IUnknown* outputName, IFields** fields);
+
+    // Fields (utilities/outputs/Fields.cpp): the fields of whatever a value
+    // holds, its data source's (a raster's attribute table for a raster),
+    // else those of the value its text and data type make; S_FALSE when
+    // nothing has fields. A field by name: names first, then aliases
+    // (FindField), or either in one pass with unqualified names as a last
+    // try (FindFieldEx); S_FALSE when none matches.
+    HRESULT GetFields(IUnknown* value, IFields** fields) override;
+    HRESULT GetFields(IGPValue* value, IFields** fields) override;
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown** source) override;
+    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override;
+    HRESULT FindField(IGPValue* value, BSTR name, IField** field) override;
+    HRESULT FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field) override;
+    HRESULT HasField(IUnknown* value, IField* field, VARIANT_BOOL* hasField) override;
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
