@@ -3,12 +3,16 @@
 // its name or alias equals the name, or, asked for, its last part does.
 #include "FuzzTarget.h"
 
+#include "com/activation.h"
 #include "com/casefold.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IDETable.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "server/ClassFactory.h"
 #include "storefound/IField.h"
 #include "storefound/StorefoundTypes.h"
+#include "utilities/core/GPUtilities.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <cstdint>
@@ -33,10 +37,11 @@ struct Table {
     ComPtr<IFields> fields;
 };
 
-Table& TheTable()
+// Made once and kept for the process.
+const Table& TheTable()
 {
-    static Table table = [] {
-        Table made;
+    static const Table* table = [] {
+        auto* made = new Table;
         ComPtr<IFieldsEdit> edit;
         FUZZ_CHECK(OxCreateInstance(CLSID_Fields, edit) == S_OK);
         for (const Named& named : kFields) {
@@ -49,13 +54,13 @@ Table& TheTable()
         }
         ComPtr<IDETable> element;
         FUZZ_CHECK(OxCreateInstance(CLSID_DETable, element) == S_OK);
-        made.fields = QueryAs<IFields>(edit.get());
-        FUZZ_CHECK(element->putref_Fields(made.fields.get()) == S_OK);
-        made.value = QueryAs<IGPValue>(element.get());
-        FUZZ_CHECK(made.value);
+        made->fields = QueryAs<IFields>(edit.get());
+        FUZZ_CHECK(element->putref_Fields(made->fields.get()) == S_OK);
+        made->value = QueryAs<IGPValue>(element.get());
+        FUZZ_CHECK(made->value.get() != nullptr);
         return made;
     }();
-    return table;
+    return *table;
 }
 
 std::wstring LastPart(std::wstring_view name)
@@ -80,9 +85,14 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ComPtr<IGPUtilitiesImpl> utilities = [] {
-        ComPtr<IGPUtilitiesImpl> made;
-        FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, made) == S_OK);
+    // The utilities object, alive for the process.
+    static IGPUtilitiesImpl* utilities = [] {
+        IClassFactory* factory = new kavo::SingletonClassFactory<kavo::GPUtilities>();
+        CoRegisterPlatformClass(CLSID_GPUtilities, factory);
+        factory->Release();
+        IGPUtilitiesImpl* made = nullptr;
+        FUZZ_CHECK(CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilitiesImpl::iid,
+                                    reinterpret_cast<void**>(&made)) == S_OK);
         return made;
     }();
     const Table& table = TheTable();

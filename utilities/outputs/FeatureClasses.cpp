@@ -71,11 +71,26 @@ std::wstring WithoutPrefix(std::wstring_view name, std::wstring_view prefix)
     return std::wstring(name);
 }
 
-HRESULT Rename(IField* field, const std::wstring& name)
+// Gives each field the name that rename makes of its name; a name that
+// stays is not written.
+template <class Rename>
+HRESULT RenameFields(IFields* fields, Rename&& rename)
 {
-    auto edit = QueryAs<IFieldEdit>(field);
-    RETURN_HR_IF_NULL(E_NOINTERFACE, edit);
-    return edit->put_Name(BString(name).get());
+    LONG count = 0;
+    RETURN_IF_FAILED(fields->get_FieldCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        BString name;
+        RETURN_IF_FAILED(fields->get_Field(i, field.put()));
+        RETURN_IF_FAILED(field->get_Name(name.put()));
+        const std::wstring renamed = rename(name);
+        if (renamed == name.view())
+            continue;
+        auto edit = field.query<IFieldEdit>();
+        RETURN_HR_IF_NULL(E_NOINTERFACE, edit);
+        RETURN_IF_FAILED(edit->put_Name(BString(renamed).get()));
+    }
+    return S_OK;
 }
 
 // A joined table's field names lose the dataset name of the table that
@@ -86,28 +101,18 @@ HRESULT StripJoinedPrefixes(IUnknown* table, IFields* fields)
     const auto holders = QueryAs<IJoinedFieldTables>(table);
     if (!joined || !holders)
         return S_OK;
-    LONG count = 0;
-    RETURN_IF_FAILED(fields->get_FieldCount(&count));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IField> field;
-        BString name;
-        RETURN_IF_FAILED(fields->get_Field(i, field.put()));
-        RETURN_IF_FAILED(field->get_Name(name.put()));
+    return RenameFields(fields, [&](const BString& name) {
         ComPtr<IUnknown> holder;
         BString holderName;
         const auto dataset = SUCCEEDED(holders->TableOfField(name.get(), holder.put()))
                                  ? QueryAs<IDataset>(holder.get())
                                  : nullptr;
-        if (!dataset || FAILED(dataset->get_Name(holderName.put())))
-            continue;
         const std::wstring_view text = name.view();
+        if (!dataset || FAILED(dataset->get_Name(holderName.put())))
+            return std::wstring(text);
         std::wstring stripped = WithoutPrefix(text, holderName.str() + L".");
-        if (stripped == text)
-            stripped = WithoutPrefix(text, holderName.str() + L":");
-        if (stripped != text)
-            RETURN_IF_FAILED(Rename(field.get(), stripped));
-    }
-    return S_OK;
+        return stripped != text ? stripped : WithoutPrefix(text, holderName.str() + L":");
+    });
 }
 
 // A qualified input's field names lose its dataset name and ".".
@@ -121,18 +126,7 @@ HRESULT StripQualifiedPrefixes(IDataset* dataset, IFields* fields)
     if (point == std::wstring_view::npos || point == 0)
         return S_OK;
     const std::wstring prefix = std::wstring(text) + L".";
-    LONG count = 0;
-    RETURN_IF_FAILED(fields->get_FieldCount(&count));
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IField> field;
-        BString name;
-        RETURN_IF_FAILED(fields->get_Field(i, field.put()));
-        RETURN_IF_FAILED(field->get_Name(name.put()));
-        const std::wstring stripped = WithoutPrefix(name.view(), prefix);
-        if (stripped != name.view())
-            RETURN_IF_FAILED(Rename(field.get(), stripped));
-    }
-    return S_OK;
+    return RenameFields(fields, [&](const BString& name) { return WithoutPrefix(name.view(), prefix); });
 }
 
 template <class I>

@@ -53,6 +53,21 @@ ComPtr<IGPValue> ValueOfText(IGPValue* value)
     return made;
 }
 
+// The fields that fieldsOf finds for the value, and when they are none,
+// those it finds for the value the value's text makes; the status is that
+// of the last try.
+template <class FieldsOf>
+HRESULT FieldsOfValueOrText(IGPValue* value, FieldsOf&& fieldsOf, ComPtr<IFields>& found)
+{
+    HRESULT status = fieldsOf(value, found);
+    if (!HasFields(found.get()))
+        if (const auto made = ValueOfText(value)) {
+            found.reset();
+            status = fieldsOf(made.get(), found);
+        }
+    return status;
+}
+
 // The text after the later of a name's first "." and first ":".
 std::wstring_view UnqualifiedPart(std::wstring_view name)
 {
@@ -110,12 +125,7 @@ HRESULT GPUtilities::GetFields(IUnknown* value, IFields** fields)
             return source ? FieldsOfSource(source.get(), found) : S_OK;
         };
         ComPtr<IFields> found;
-        HRESULT status = fieldsOf(unpacked.get(), found);
-        if (!HasFields(found.get()))
-            if (const auto made = ValueOfText(unpacked.get())) {
-                found.reset();
-                status = fieldsOf(made.get(), found);
-            }
+        const HRESULT status = FieldsOfValueOrText(unpacked.get(), fieldsOf, found);
         RETURN_IF_FAILED(status);
         if (!found)
             return S_FALSE;
@@ -138,7 +148,8 @@ HRESULT GPUtilities::GetFieldsEx(IGPValue* value, IFields** fields, IUnknown** s
             return S_FALSE;
         // The fields of the dataset behind the value; a data element table
         // gives its own.
-        const auto fieldsOf = [&](IGPValue* of, ComPtr<IFields>& found, ComPtr<IUnknown>& dataset) -> HRESULT {
+        ComPtr<IUnknown> dataset;
+        const auto fieldsOf = [&](IGPValue* of, ComPtr<IFields>& found) -> HRESULT {
             const HRESULT status = GetLayerValueDataset(of, VARIANT_TRUE, dataset.put());
             if (FAILED(status) || !dataset)
                 return status;
@@ -149,14 +160,7 @@ HRESULT GPUtilities::GetFieldsEx(IGPValue* value, IFields** fields, IUnknown** s
             return status;
         };
         ComPtr<IFields> found;
-        ComPtr<IUnknown> dataset;
-        HRESULT status = fieldsOf(unpacked.get(), found, dataset);
-        if (!HasFields(found.get()))
-            if (const auto made = ValueOfText(unpacked.get())) {
-                found.reset();
-                dataset.reset();
-                status = fieldsOf(made.get(), found, dataset);
-            }
+        const HRESULT status = FieldsOfValueOrText(unpacked.get(), fieldsOf, found);
         RETURN_IF_FAILED(status);
         if (!found)
             return S_FALSE;
@@ -174,17 +178,19 @@ HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
     CLEAR_OUT_OR_RETURN(field);
     if (!value || SysStringLen(name) == 0)
         return S_FALSE;
-    ComPtr<IFields> fields;
-    RETURN_IF_FAILED(GetFields(value, fields.put()));
-    if (!fields)
-        return S_FALSE;
-    const std::wstring_view wanted = BstrView(name);
-    LONG found = FindBy(fields.get(), wanted, &IField::get_Name);
-    if (found < 0)
-        found = FindBy(fields.get(), wanted, &IField::get_AliasName);
-    if (found < 0)
-        return S_FALSE;
-    return fields->get_Field(found, field);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IFields> fields;
+        RETURN_IF_FAILED(GetFields(value, fields.put()));
+        if (!fields)
+            return S_FALSE;
+        const std::wstring_view wanted = BstrView(name);
+        LONG found = FindBy(fields.get(), wanted, &IField::get_Name);
+        if (found < 0)
+            found = FindBy(fields.get(), wanted, &IField::get_AliasName);
+        if (found < 0)
+            return S_FALSE;
+        return fields->get_Field(found, field);
+    });
 }
 
 HRESULT GPUtilities::FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field)

@@ -57,10 +57,10 @@ protected:
 // A table's indexes. Only the spatial index of a shape field is kept by the
 // tables of this core: a GeoPackage's feature class lists it when it has
 // one (named as its R-tree table) and drops and builds it; adding one while
-// it stands answers STOREFOUND_E_INDEX_EXISTS. Other kinds list theirs
-// (shapefiles: none) and refuse changes with E_NOTIMPL, as do attribute
-// indexes. E_INVALIDARG for an index whose fields name no shape field of
-// the table.
+// it stands answers STOREFOUND_E_INDEX_EXISTS, deleting one that is not
+// there ERROR_FILE_NOT_FOUND. Other kinds list the spatial index GDAL
+// reports for them and refuse changes with E_NOTIMPL. E_INVALIDARG for an
+// index that spans anything but the shape field alone.
 struct ITableIndexes : IUnknown {
     static constexpr IID iid = MakeGuid("{A8C5282F-03B0-5F0B-89F8-4DA7B605D305}");
     virtual HRESULT get_Indexes(IIndexes** indexes) = 0;
