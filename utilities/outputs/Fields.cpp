@@ -184,7 +184,9 @@ HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
         if (!fields)
             return S_FALSE;
         const std::wstring_view wanted = BstrView(name);
-        LONG found = FindBy(fields.get(), wanted, &IField::get_Name);
+        // The collection's own look-up is the name pass.
+        LONG found = -1;
+        RETURN_IF_FAILED(fields->FindField(name, &found));
         if (found < 0)
             found = FindBy(fields.get(), wanted, &IField::get_AliasName);
         if (found < 0)
