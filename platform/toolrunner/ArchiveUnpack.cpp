@@ -180,6 +180,22 @@ HRESULT SystemFolder(std::wstring_view wide, std::filesystem::path& folder)
     return !error && std::filesystem::is_directory(status) ? S_OK : E_INVALIDARG;
 }
 
+// Opens a new reader with open and unpacks what it reads into the folder.
+template <class Open>
+HRESULT Unpack(std::wstring_view folderPath, std::vector<std::wstring>& files, const Limits& limits, Open open) noexcept
+{
+    files.clear();
+    return kavo::Boundary([&]() -> HRESULT {
+        std::filesystem::path folder;
+        RETURN_IF_FAILED(SystemFolder(folderPath, folder));
+        const Reader reader = NewReader();
+        RETURN_HR_IF_NULL(E_OUTOFMEMORY, reader);
+        if (open(reader.get()) != ARCHIVE_OK)
+            return E_FAIL;
+        return UnpackOpened(reader.get(), folder, files, limits);
+    });
+}
+
 } // namespace
 
 PrivateFolder::~PrivateFolder()
@@ -229,32 +245,17 @@ void PrivateFolder::Remove() noexcept
 HRESULT UnpackFile(std::wstring_view archivePath, std::wstring_view folderPath, std::vector<std::wstring>& files,
                    const Limits& limits) noexcept
 {
-    files.clear();
-    return kavo::Boundary([&]() -> HRESULT {
-        std::filesystem::path folder;
-        RETURN_IF_FAILED(SystemFolder(folderPath, folder));
-        const Reader reader = NewReader();
-        RETURN_HR_IF_NULL(E_OUTOFMEMORY, reader);
+    return Unpack(folderPath, files, limits, [&](archive* reader) {
         const std::string archive = platform::SystemPathFromWide(archivePath);
-        if (archive_read_open_filename(reader.get(), archive.c_str(), kBlockSize) != ARCHIVE_OK)
-            return E_FAIL;
-        return UnpackOpened(reader.get(), folder, files, limits);
+        return archive_read_open_filename(reader, archive.c_str(), kBlockSize);
     });
 }
 
 HRESULT UnpackBytes(std::span<const std::byte> bytes, std::wstring_view folderPath, std::vector<std::wstring>& files,
                     const Limits& limits) noexcept
 {
-    files.clear();
-    return kavo::Boundary([&]() -> HRESULT {
-        std::filesystem::path folder;
-        RETURN_IF_FAILED(SystemFolder(folderPath, folder));
-        const Reader reader = NewReader();
-        RETURN_HR_IF_NULL(E_OUTOFMEMORY, reader);
-        if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-            return E_FAIL;
-        return UnpackOpened(reader.get(), folder, files, limits);
-    });
+    return Unpack(folderPath, files, limits,
+                  [&](archive* reader) { return archive_read_open_memory(reader, bytes.data(), bytes.size()); });
 }
 
 } // namespace ArchiveUnpack

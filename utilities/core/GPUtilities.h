@@ -548,6 +548,10 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // The definition at a "CIMPATH=" (or "cimpath=") path, backslashes read
+    // as slashes: the object's own repository's, else the open project's,
+    // as the repository holds it. E_FAIL when none knows the path.
+    HRESULT GetCIMDefFromCIMPathNoUpdate(BSTR path, IUnknown** definition) override;
     // Group layers added to the open map (utilities/cim/GroupLayers.cpp): a
     // new group definition of the name with the flag, its text added
     // through AddDataToMapEx under the group text at the position; the
