@@ -34,6 +34,7 @@ constexpr ResourceString kStrings[] = {
     {4752, L"Toolboxes"},
     {4753, L"System Toolboxes"},
     {4754, L"My Toolboxes"},
+    {4755, L"Warning:  Some records may not have been exported correctly.\n\n"},
     {4776, L"Database Servers"},
     {4778, L"Interoperability Connections"},
     {4797, L"Veltraxis Online"},

@@ -19,6 +19,7 @@
 #include "EditSessionCommand.h"
 #include "DatasetNameCommand.h"
 #include "ExistsCommand.h"
+#include "FieldsCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
@@ -86,6 +87,7 @@ void PrintUsage(std::FILE* err)
     host::PrintNamesUsage(err);
     host::PrintExistsUsage(err);
     host::PrintDatasetNameUsage(err);
+    host::PrintFieldsUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -319,6 +321,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "rename"       ? host::RunRename(args, out, err)
                        : command == "dataset-name" ? host::RunDatasetName(args, out, err)
                        : command == "graph-name"   ? host::RunGraphName(args, out, err)
+                       : command == "fields"       ? host::RunFields(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -382,7 +385,7 @@ int main(int argc, char** argv)
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
                        command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
-                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name" || command == "repository-index" || command == "history";
+                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name" || command == "repository-index" || command == "history" || command == "fields";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -48,6 +48,9 @@ class Field final
                                    platform::AnswerAs<IPersist, IPersistStream>, IXMLSerialize, IGPValue>,
           platform::FixedClass<CLSID_Field>, platform::DirtyAnswer::Always, platform::SizeAnswer::None> {
 public:
+    // The name, read without a copy by the collection's look-up.
+    const std::wstring& NameText() const noexcept { return name_; }
+
     // IField
     HRESULT get_Name(BSTR* name) override { return CopyText(name_, name); }
     // The alias is the name until one is set.
@@ -430,6 +433,17 @@ public:
         *index = -1;
         const std::wstring_view wanted(name ? name : L"", name ? SysStringLen(name) : 0);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
+            // The platform's own fields are read in place; others through
+            // their name.
+            if (const auto* own = dynamic_cast<const Field*>(fields_[i].get())) {
+                // Folding keeps lengths: other lengths differ at once.
+                const std::wstring& text = own->NameText();
+                if (text.size() == wanted.size() && kavo::EqualsNoCase(text, wanted)) {
+                    *index = static_cast<LONG>(i);
+                    break;
+                }
+                continue;
+            }
             BString fieldName;
             if (SUCCEEDED(fields_[i]->get_Name(fieldName.put())) && kavo::EqualsNoCase(fieldName.view(), wanted)) {
                 *index = static_cast<LONG>(i);

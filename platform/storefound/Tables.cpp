@@ -25,6 +25,7 @@
 #include "oxbase/MemoryBlob.h"
 #include "oxbase/Variant.h"
 #include "storefound/IFIDSet.h"
+#include "storefound/IIndexes.h"
 #include "storefound/IQueryFilter.h"
 #include "storefound/IRowValueStorage.h"
 #include "storefound/ITableGenerations.h"
@@ -610,7 +611,7 @@ HRESULT SpatialReferenceOfText(const std::wstring& text, ComPtr<ISpatialReferenc
 
 class TableObject final
     : public platform::PlatformObject<ITable, IDataset, IFeatureClass, IGeoDataset, IFeatureClassLoad,
-                                      ITableGenerations, ITableWrite, ITableObjectIDRows, IDatasetModeFlag> {
+                                      ITableGenerations, ITableWrite, ITableObjectIDRows, IDatasetModeFlag, ITableIndexes> {
 public:
     HRESULT Init(LayerSource source)
     {
@@ -1048,6 +1049,22 @@ public:
         return S_OK;
     }
     HRESULT FindField(BSTR name, LONG* index) override { return fields_->FindField(name, index); }
+
+    // ITableIndexes
+    HRESULT get_Indexes(IIndexes** indexes) override
+    {
+        CLEAR_OUT_OR_RETURN(indexes);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            Follow();
+            ComPtr<IIndex> spatial;
+            if (hasShape_ && OGR_L_TestCapability(layer_, OLCFastSpatialFilter))
+                RETURN_IF_FAILED(NewSpatialIndex(spatial));
+            return NewIndexList(&spatial, spatial ? 1 : 0, indexes);
+        });
+    }
+    HRESULT AddIndex(IIndex* index) override { return ChangeSpatialIndex(index, true); }
+    HRESULT DeleteIndex(IIndex* index) override { return ChangeSpatialIndex(index, false); }
 
     // IFeatureClass
     HRESULT get_ShapeType(LONG* type) override
@@ -1572,6 +1589,67 @@ private:
         RETURN_HR_IF(E_INVALIDARG, OGR_G_CreateFromWkb(bytes.data(), OGR_L_GetSpatialRef(layer_), &geometry,
                                                        static_cast<int>(bytes.size())) != OGRERR_NONE);
         return OGR_F_SetGeometryDirectly(feature, geometry) == OGRERR_NONE ? S_OK : E_FAIL;
+    }
+
+    // The spatial index of the shape field, named as a GeoPackage names its
+    // R-tree table.
+    HRESULT NewSpatialIndex(ComPtr<IIndex>& index)
+    {
+        ComPtr<IFieldsEdit> spanned;
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_Fields, nullptr, CLSCTX_INPROC_SERVER, IFieldsEdit::iid,
+                                          spanned.put_void()));
+        ComPtr<IField> shape;
+        RETURN_IF_FAILED(fields_->get_Field(1, shape.put()));
+        RETURN_IF_FAILED(spanned->AddField(shape.get()));
+        const std::wstring name = L"rtree_" + name_ + L"_" + columns_[1].name;
+        return NewIndex(name.c_str(), spanned.query<IFields>().get(), index.put());
+    }
+    // Whether the index spans exactly the shape field.
+    bool SpansShapeField(IIndex* index) const
+    {
+        ComPtr<IFields> spanned;
+        LONG count = 0;
+        ComPtr<IField> field;
+        BString name;
+        return hasShape_ && index && SUCCEEDED(index->get_Fields(spanned.put())) && spanned &&
+               SUCCEEDED(spanned->get_FieldCount(&count)) && count == 1 &&
+               SUCCEEDED(spanned->get_Field(0, field.put())) && field && SUCCEEDED(field->get_Name(name.put())) &&
+               kavo::EqualsNoCase(name.view(), columns_[1].name);
+    }
+    // Builds or drops a GeoPackage feature class's spatial index through
+    // the driver's own SQL functions; the names go in as quoted literals.
+    HRESULT ChangeSpatialIndex(IIndex* index, bool add)
+    {
+        RETURN_HR_IF_NULL(E_POINTER, index);
+        RETURN_HR_IF(STOREFOUND_E_WRONG_THREAD, !OnThread());
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_HR_IF(E_INVALIDARG, !SpansShapeField(index));
+            RETURN_HR_IF(E_NOTIMPL, source_.kind != WorkspaceKind::GeoPackage);
+            Follow();
+            const bool present = OGR_L_TestCapability(layer_, OLCFastSpatialFilter) != 0;
+            if (add && present)
+                return STOREFOUND_E_INDEX_EXISTS;
+            if (!add && !present)
+                return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+            RETURN_IF_FAILED(Writable());
+            const auto literal = [](const std::wstring& text) {
+                std::string quoted = "'";
+                for (const char c : Utf8FromWide(text)) {
+                    quoted += c;
+                    if (c == '\'')
+                        quoted += '\'';
+                }
+                return quoted + "'";
+            };
+            const std::string statement = std::string(add ? "SELECT CreateSpatialIndex(" : "SELECT DisableSpatialIndex(") +
+                                          literal(name_) + "," + literal(columns_[1].name) + ")";
+            CPLErrorReset();
+            OGRLayerH result = GDALDatasetExecuteSQL(source_.dataset->handle(), statement.c_str(), nullptr, nullptr);
+            if (result)
+                GDALDatasetReleaseResultSet(source_.dataset->handle(), result);
+            Disturbed();
+            return CPLGetLastErrorType() >= CE_Failure ? E_FAIL : S_OK;
+        });
     }
 
     LayerSource source_;

@@ -12,6 +12,7 @@
 #include "storefound/IWorkspace.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/SpatialReferenceInterfaces.h"
 #include "veltraxis/UnitInterfaces.h"
 #include "veltraxis/ValueInterfaces.h"
 
@@ -74,6 +75,34 @@ HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, s
         text = read.view();
         return text.empty() ? S_FALSE : S_OK;
     });
+}
+
+ISpatialReference* GetOutputSpatialRef(IUnknown* environments, SHORT* kind)
+{
+    if (kind)
+        *kind = 0;
+    const auto manager = QueryAs<IGPEnvironmentManager>(environments);
+    if (!manager)
+        return nullptr;
+    try {
+        ComPtr<IGPEnvironment> environment;
+        ComPtr<IGPValue> value;
+        VARIANT_BOOL empty = VARIANT_TRUE;
+        if (manager->FindEnvironment(BString(L"outputCoordinateSystem").get(), environment.put()) != S_OK ||
+            !environment || FAILED(environment->get_Value(value.put())) || !value ||
+            FAILED(value->IsEmpty(&empty)) || empty)
+            return nullptr;
+        ComPtr<ISpatialReference> found;
+        if (const auto system = QueryAs<IGPCoordinateSystem>(value.get()))
+            (void)system->get_SpatialReference(found.put());
+        else if (const auto reference = QueryAs<IGPSpatialReference>(value.get()))
+            (void)reference->get_SpatialReference(found.put());
+        if (found && kind)
+            *kind = 1;
+        return found.detach();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 HRESULT GetLeftMostWS(IDataset* dataset, IWorkspace** workspace)

@@ -165,43 +165,6 @@ HRESULT GPUtilities::GetReportDataSource(IUnknown* value, IUnknown** table)
     return S_OK;
 }
 
-HRESULT GPUtilities::GetFields(IUnknown* value, IFields** fields)
-{
-    CLEAR_OUT_OR_RETURN(fields);
-    ComPtr<IUnknown> source;
-    RETURN_IF_FAILED(GetReportDataSource(value, source.put()));
-    ComPtr<IDataElement> attributes;
-    RETURN_IF_FAILED(elemfound::AttributeTableOf(source.get(), attributes.put()));
-    if (attributes)
-        source = ComPtr<IUnknown>(attributes.get());
-    auto table = QueryAs<IDETable>(source.get());
-    if (!table)
-        return S_OK;
-    return table->get_Fields(fields);
-}
-
-HRESULT GPUtilities::FindField(IUnknown* value, BSTR name, IField** field)
-{
-    CLEAR_OUT_OR_RETURN(field);
-    ComPtr<IFields> fields;
-    RETURN_IF_FAILED(GetFields(value, fields.put()));
-    LONG count = 0;
-    if (!fields || FAILED(fields->get_FieldCount(&count)))
-        return S_OK;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IField> candidate;
-        BString candidateName;
-        if (FAILED(fields->get_Field(i, candidate.put())) || !candidate ||
-            FAILED(candidate->get_Name(candidateName.put())))
-            continue;
-        if (EqualsNoCase(candidateName.view(), BstrView(name))) {
-            *field = candidate.detach();
-            return S_OK;
-        }
-    }
-    return S_OK;
-}
-
 HRESULT GPUtilities::GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue)
 {
     CLEAR_OUT_OR_RETURN(layerValue);

@@ -597,8 +597,6 @@ public:
     HRESULT CloneStandaloneTablesToRepository(IUnknown* member, IUnknown* repository, BSTR mapPath,
                                               IDataset** clone) override;
     HRESULT OpenDatasetFromPath(BSTR path, IDataset** dataset) override;
-    // Forwarded to the thread's data element utilities.
-    HRESULT SyncDataElement(IDataElement* element, IDEBrowseOptions* options) override;
     HRESULT SetWorkspaceVersioningParameters(IUnknown* object) override;
     // Removes the pending definitions from the virtual repository and
     // empties their list.
@@ -740,15 +738,6 @@ public:
     // the table's opening when none is made.
     HRESULT MakeLocalDataElement(BSTR path, IGPDataType* type, IDataElement** element);
 
-    // The fields behind a value: a table element's, the table element's of
-    // a table view, or those of a layer's data element (a raster's
-    // attribute table for a raster). None, and S_OK, for a value without.
-    HRESULT GetFields(IUnknown* value, IFields** fields) override;
-    // The field of those whose name matches without regard to case; none
-    // (S_OK) when no field has that name.
-    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override;
-    using IGPUtilitiesImplDefaults::FindField;
-    using IGPUtilitiesImplDefaults::GetFields;
     // The table or dataset element behind a value: a data element itself,
     // a layer's data element, a table view's table element. None (S_OK)
     // for any other value.
@@ -1106,6 +1095,39 @@ public:
     // The value's data copied under a free name into the workspace, and a
     // value of the copy; no copy (S_FALSE) for a value without text.
     HRESULT CopyValueToWorkspace(IGPValue* value, BSTR workspacePath, IGPValue** copy);
+
+    // Feature classes (utilities/outputs/FeatureClasses.cpp): created with
+    // the environment's output spatial reference (else the source's), the
+    // shape field's spatial index built anew, one feature class exported
+    // into another.
+    HRESULT CreateFeatureClass(BSTR outputPath, BSTR option, IEnvelope* extent, IUnknown* spatialReferenceSource,
+                               IGPEnvironmentManager* environments, IFields* fields,
+                               IFeatureClass** featureClass) override;
+    HRESULT RebuildSpatialIndex(IUnknown* value) override;
+    // The rebuild on a table (a joined table's source in its place): the
+    // index of the shape field alone is deleted and a new one added; an
+    // equal index that stays is no error. Nothing for a table without a
+    // workspace or a geometry shape field.
+    static HRESULT RebuildSpatialIndexOfTable(IUnknown* table);
+    HRESULT ExportFeatureClass(IDataElement* input, IDataElement* output) override;
+    // The export's output fields: the input name's fields, cloned, without
+    // the prefixes of joined and qualified inputs, checked for the output
+    // name's workspace. E_FAIL without either name or the input's table.
+    static HRESULT ExportOutputFields(IUnknown* inputName, IUnknown* outputName, IFields** fields);
+
+    // Fields (utilities/outputs/Fields.cpp): the fields of whatever a value
+    // holds, its data source's (a raster's attribute table for a raster),
+    // else those of the value its text and data type make; S_FALSE when
+    // nothing has fields. A field by name: names first, then aliases
+    // (FindField), or either in one pass with unqualified names as a last
+    // try (FindFieldEx); S_FALSE when none matches.
+    HRESULT GetFields(IUnknown* value, IFields** fields) override;
+    HRESULT GetFields(IGPValue* value, IFields** fields) override;
+    HRESULT GetFieldsEx(IGPValue* value, IFields** fields, IUnknown** source) override;
+    HRESULT FindField(IUnknown* value, BSTR name, IField** field) override;
+    HRESULT FindField(IGPValue* value, BSTR name, IField** field) override;
+    HRESULT FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field) override;
+    HRESULT HasField(IUnknown* value, IField* field, VARIANT_BOOL* hasField) override;
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,

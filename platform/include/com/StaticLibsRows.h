@@ -256,7 +256,7 @@
         (IUnknown*, SHORT, IUnknown*, IUnknown*), Pass,                                                                \
         (IUnknown * element, SHORT kind, IUnknown* utilities, IUnknown* messages),                                     \
         (element, kind, utilities, messages))                                                                          \
-    ROW(GPFunctionBase_GetOutputSpatialRef, toolrunner, Rec, GPFunctionBase, GetOutputSpatialRef, ISpatialReference*,  \
+    ROW(GPFunctionBase_GetOutputSpatialRef, toolrunner, Own, GPFunctionBase, GetOutputSpatialRef, ISpatialReference*,  \
         (IUnknown*, SHORT*), ObjectResultReleasing,                                                                    \
         (IUnknown * environments, SHORT* kind, ISpatialReference** spatialReference),                                  \
         (spatialReference, environments, kind))                                                                        \

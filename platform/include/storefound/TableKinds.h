@@ -13,6 +13,25 @@ protected:
     ~IJoinedTable() = default;
 };
 
+// A table joined in memory from others: the table its rows come from.
+struct IJoinedMemoryTable : IUnknown {
+    static constexpr IID iid = MakeGuid("{CCE71A6D-6135-46CD-BBED-616A74831B30}");
+    virtual HRESULT get_SourceTable(IUnknown** table) = 0;
+
+protected:
+    ~IJoinedMemoryTable() = default;
+};
+
+// The tables of a join: the one that holds the field of a (qualified)
+// name; S_FALSE and none when no table of the join holds it.
+struct IJoinedFieldTables : IUnknown {
+    static constexpr IID iid = MakeGuid("{D5A1B5BC-9A9F-4A40-BF34-69800D27EBE3}");
+    virtual HRESULT TableOfField(BSTR name, IUnknown** table) = 0;
+
+protected:
+    ~IJoinedFieldTables() = default;
+};
+
 // Marker of the feature classes made from route events; only asked for.
 struct IRouteEventSource : IUnknown {
     static constexpr IID iid = MakeGuid("{641755F0-B7DE-11D3-9F7C-00C04F6BDF06}");

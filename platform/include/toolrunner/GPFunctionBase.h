@@ -62,6 +62,12 @@ double GetLinearDistanceFromSR(IGPValue* value, ISpatialReference* spatialRefere
 // and an empty text when the environment or its value is missing or empty.
 HRESULT GetStringEnv(IGPEnvironmentManager* environments, const wchar_t* name, std::wstring& text);
 
+// The spatial reference of the output coordinate system environment (a
+// coordinate system or spatial reference value), as a new reference; null
+// when the manager, the environment or its value is missing or empty. The
+// kind, when asked, is 1 with a spatial reference and 0 without.
+ISpatialReference* GetOutputSpatialRef(IUnknown* environments, SHORT* kind);
+
 // Whether the shape is one a tool can work on: not null, not empty, and
 // well formed as the geometry library judges it.
 bool IsGeometryValid(IGeometry* geometry);

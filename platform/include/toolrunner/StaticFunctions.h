@@ -66,6 +66,14 @@ IGpEnumObject* NewGpEnumObject();
 
 } // namespace toolrunner
 
+namespace GPFunctionBase {
+
+// The output coordinate system environment's spatial reference
+// (toolrunner/GPFunctionBase.h, the same declaration).
+ISpatialReference* GetOutputSpatialRef(IUnknown* environments, SHORT* kind);
+
+} // namespace GPFunctionBase
+
 namespace GeoprocessingUtil {
 
 // Makes one folder at a local path, never replacing what stands there:
