@@ -11,6 +11,7 @@
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/TableElement.h"
 #include "gridfound/StaticFunctions.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -18,6 +19,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "storefound/CloudStorage.h"
+#include "storefound/ITable.h"
 #include "toolrunner/GPValueResolver.h"
 
 #include <string>
@@ -310,6 +312,9 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
         // only in-memory paths go on to the name search.
         if (!IsInMemoryText(resolved) && (IsKnownDataPath(resolved) || IsParserExtension(resolved)))
             return answer(false);
+        // A table inside a GeoPackage or a file geodatabase.
+        if (ComPtr<ITable> table; SUCCEEDED(OpenTableOfPath(resolved.c_str(), table.put())) && table)
+            return answer(true);
         BString text(resolved);
         ComPtr<IName> name;
         const HRESULT found = GetNameFromPath(text.get(), type, name.put());

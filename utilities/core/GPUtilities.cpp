@@ -129,17 +129,6 @@ HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
     return S_OK;
 }
 
-HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
-{
-    RETURN_IF_NULL_OUT(isData);
-    bool data = Answers(object, kRecordSetType) || Answers(object, IGPValueTableType::iid) ||
-                Answers(object, IGPValueTable::iid);
-    for (const IID& kind : kDataKinds)
-        data = data || Answers(object, kind);
-    *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-
 HRESULT GPUtilities::GetServerConnectionName(IUnknown* element, IName** name)
 {
     CLEAR_OUT_OR_RETURN(name);

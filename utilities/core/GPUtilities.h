@@ -26,6 +26,7 @@
 
 struct IDataAccessService;
 struct IDataset;
+struct IGPValueTable;
 struct ICIMDefinition;
 struct ICIMRepository;
 struct IDEUtilitiesImpl;
@@ -672,9 +673,18 @@ public:
     // GetMapMemberFromPathEx for any member, with its layer value.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
-    // Whether a data type or value denotes data: value tables, record sets,
-    // data elements, maps, layouts, layers and table views.
+    // Data tests and copies (utilities/outputs/DataTests.cpp).
+    // Whether a data type or value denotes data: data elements, maps,
+    // layouts, layers and table views, a composite by its first member, a
+    // value table by its first column; record sets are no data.
     HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // Whether the data behind a value exists, inside one dataset cache
+    // nesting; S_FALSE when nothing unpacks.
+    HRESULT ValueDataExists(IGPValue* value, VARIANT_BOOL check, VARIANT_BOOL* exists) override;
+    HRESULT ValueDataExistsNoCache(IGPValue* value, VARIANT_BOOL* exists) override;
+    // The source's data copied to the output's path (a local path that
+    // holds nothing yet).
+    HRESULT CopyValueToOutput(IGPValue* source, IGPValue* output) override;
     // No server connections are known yet: none, and S_OK.
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
     // The layer value of the map member that GetMapMemberFromPath finds;
@@ -829,6 +839,11 @@ public:
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
 
 private:
+    // Data tests
+    bool AcceptsAsData(IUnknown* object);
+    HRESULT CellsExist(IGPValueTable* table, VARIANT_BOOL check, VARIANT_BOOL* exists);
+    HRESULT KindDataExists(ComPtr<IGPValue>& value, BString& text, VARIANT_BOOL* exists);
+
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);
     HRESULT CopyTableDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath);
