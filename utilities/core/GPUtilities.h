@@ -30,6 +30,7 @@ struct IGPValueTable;
 struct ICIMDefinition;
 struct ICIMRepository;
 struct IDEUtilitiesImpl;
+struct IWorkspace;
 struct IWorkspaceFactory;
 
 namespace kavo {
@@ -775,6 +776,27 @@ public:
     HRESULT get_RowArray(IArray** rows) override;
     HRESULT AddToRowArray(IUnknown* object) override;
     HRESULT ClearRowArray() override;
+
+    // Enterprise paths (utilities/outputs/EnterprisePaths.cpp).
+    // The last component of a path through a connection file qualified
+    // with the connection's database and user by the workspace's SQL
+    // syntax; any other path, or one whose workspace cannot be had, comes
+    // back as it is (S_OK).
+    HRESULT QualifyCatalogPath(BSTR path, BSTR* qualified) override;
+    HRESULT QualifyDataElementPath(IGPValue* value) override;
+    // The value's path with its last component reduced to the bare table
+    // name; a value that unpacks to nothing gives an empty text and S_OK.
+    HRESULT GetUnqualifiedName(IGPValue* value, BSTR* name) override;
+    // Whether the per-user "ParseDBCONN" setting is on, read afresh: on
+    // unless it is a number other than 1.
+    static bool IsParseDBCONNEnabled();
+    // Whether tools can take the value's data: it needs no newer
+    // geodatabase release than theirs, or lies in memory or scratch space;
+    // a value table when every cell can.
+    static bool IsGeodatabaseReleaseSupported(IGPUtilities4* utilities, IGPValue* value);
+    // The workspace of a path's workspace name, or a feature dataset's
+    // workspace; null when there is none.
+    ComPtr<IWorkspace> WorkspaceOfPath(BSTR path);
 
     // Dataset copies (utilities/outputs/DatasetCopies.cpp)
     HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
