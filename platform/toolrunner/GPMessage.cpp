@@ -22,9 +22,16 @@ struct NumberedText {
     const wchar_t* text;
 };
 constexpr NumberedText kNumberedTexts[] = {
+    {110, L"%1 cannot be opened."},
     {229, L"%1 is not the address of a network data service."},
     {309, L"The value is not a field."},
+    {354, L"The name contains characters that are not allowed."},
     {366, L"The scene layer is not of a layer type that the parameter accepts."},
+    {447, L"The name %1 may not begin with a number or, outside a file geodatabase, an underscore."},
+    {725, L"%1: the dataset %2 already exists."},
+    {726, L"The coverage name %1 is longer than 13 characters."},
+    {731, L"The name %1 is longer than %2 characters, the longest its database allows."},
+    {734, L"%1: the path of a coverage or INFO table may not hold a space."},
     {770, L"The scene layer's state is not one that the parameter accepts."},
     {793, L"The data element is not of a type that the parameter accepts."},
     {794, L"The value is not a data element."},
@@ -75,6 +82,8 @@ constexpr NumberedText kNumberedTexts[] = {
     {1666, L"The time unit is not known."},
     {1689, L"The value is not a map."},
     {1690, L"The map is not of a type or viewing mode that the parameter accepts."},
+    {2589, L"%1 is a reserved word."},
+    {2852, L"%1: the dataset %2 already exists in the same geodatabase as %3."},
     {2982, L"The address %1 is not that of a network data service."},
     {2983, L"The network data service cannot be opened: %1."},
     {3069, L"The travel mode's units are not among those the parameter accepts."},
@@ -86,6 +95,7 @@ constexpr NumberedText kNumberedTexts[] = {
     {3916, L"The feature class's Z values do not meet the requirement of the parameter."},
     {3917, L"The geometry type is not one of %1."},
     {3918, L"The feature type is not one of %1."},
+    {10382, L"The name begins with a character that the geodatabase does not allow."},
     {160946, L"The dataset cannot be edited in this workspace outside an edit session the workspace allows."},
 };
 

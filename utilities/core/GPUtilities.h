@@ -32,8 +32,11 @@ struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspace;
 struct IWorkspaceFactory;
+class GPCatalogPath;
 
 namespace kavo {
+
+struct OutputNameCheck;
 
 // The utilities object's outgoing interface.
 inline constexpr IID IID_GPUtilitiesEvents = MakeGuid("{B7D4EF49-8FDD-4A67-88CD-B497E42D5969}");
@@ -798,6 +801,16 @@ public:
     // workspace; null when there is none.
     ComPtr<IWorkspace> WorkspaceOfPath(BSTR path);
 
+    // Output names (utilities/outputs/OutputNames.cpp): S_OK with the
+    // message filled for a naming problem, S_FALSE when the name passes
+    // (the message then tells whether and where the output exists).
+    HRESULT ValidateOutputName(IGPParameter* parameter, IGPValue* value, IGPMessage* message, IUnknown* environments,
+                               VARIANT_BOOL* exists) override;
+    // Whether the dataset a value names exists in its geodatabase, and its
+    // full path there, with a feature dataset the path leaves out
+    // (utilities/outputs/DatasetNameOfPath.cpp).
+    HRESULT GetDatasetNameOfPath(IGPValue* value, VARIANT_BOOL* exists, BSTR* path) override;
+
     // Dataset copies (utilities/outputs/DatasetCopies.cpp)
     HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
     HRESULT put_MatchingFlag(VARIANT_BOOL flag) override;
@@ -865,6 +878,12 @@ private:
     bool AcceptsAsData(IUnknown* object);
     HRESULT CellsExist(IGPValueTable* table, VARIANT_BOOL check, VARIANT_BOOL* exists);
     HRESULT KindDataExists(ComPtr<IGPValue>& value, BString& text, VARIANT_BOOL* exists);
+
+    // Output names
+    HRESULT CheckGeodatabaseName(OutputNameCheck& check, IGPValue* copy);
+    HRESULT CheckDatabaseName(OutputNameCheck& check, const GPCatalogPath& catalogPath);
+    HRESULT CheckVariableName(OutputNameCheck& check, std::wstring& name);
+    void CheckOutputExists(OutputNameCheck& check, IGPValue* value, VARIANT_BOOL* exists);
 
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);

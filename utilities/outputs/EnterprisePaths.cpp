@@ -12,6 +12,7 @@
 #include "elemfound/DETableBase.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
+#include "elemfound/TableElement.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
@@ -88,15 +89,41 @@ HRESULT ParsedTable(ISQLSyntax* syntax, std::wstring_view name, std::wstring& da
 
 ComPtr<IWorkspace> GPUtilities::WorkspaceOfPath(BSTR path)
 {
+    // The thread's dataset cache holds workspaces by their paths: one
+    // opened before is taken from there, one opened here is kept there.
+    const auto elements = DataElementUtilitiesImpl();
+    GeoprocessingUtil::CatalogPathParts parts;
+    BString workspacePath;
+    if (GeoprocessingUtil::ParseCatalogPath(BstrView(path), parts) == 0 && !parts.workspacePath.empty())
+        workspacePath = BString(parts.workspacePath);
+    if (elements && workspacePath.get()) {
+        ComPtr<IUnknown> cached;
+        if (SUCCEEDED(elements->FindCachedDataset(workspacePath.get(), cached.put())) && cached)
+            if (auto workspace = QueryAs<IWorkspace>(cached.get()))
+                return workspace;
+    }
     ComPtr<IName> name;
     HRESULT found = GetWorkspaceDataElement(path, name.put());
-    if (found == E_NOTIMPL)
-        if (const auto elements = DataElementUtilitiesImpl())
-            found = elements->GetWorkspaceName(path, name.put());
+    if (found == E_NOTIMPL && elements)
+        found = elements->GetWorkspaceName(path, name.put());
     ComPtr<IUnknown> opened;
-    if (FAILED(found) || !name || FAILED(name->Open(opened.put())) || !opened)
-        return {};
-    return WorkspaceOfOpened(opened.get());
+    if (FAILED(found) || !name || FAILED(name->Open(opened.put())))
+        opened.reset();
+    ComPtr<IWorkspace> workspace = WorkspaceOfOpened(opened.get());
+    // A name that does not open itself: the workspace GDAL opens for the
+    // geodatabase or GeoPackage the path lies in.
+    if (!workspace && !parts.workspacePath.empty() && !parts.datasetName.empty()) {
+        BString table;
+        GPCatalogPath inWorkspace(parts.workspacePath);
+        inWorkspace.AppendFile(parts.datasetName);
+        if (FAILED(OpenWorkspaceOfPath(inWorkspace.str().c_str(), workspace.put(), table.put())))
+            workspace.reset();
+        else if (workspace)
+            opened = ComPtr<IUnknown>(workspace.get());
+    }
+    if (workspace && elements && workspacePath.get() && QueryAs<IWorkspace>(opened.get()))
+        (void)elements->AddDatasetToCache(workspacePath.get(), workspace.get());
+    return workspace;
 }
 
 HRESULT GPUtilities::QualifyCatalogPath(BSTR path, BSTR* qualified)
