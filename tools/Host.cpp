@@ -15,6 +15,7 @@
 #include "DisconnectCommand.h"
 #include "EditSessionCommand.h"
 #include "ExistsCommand.h"
+#include "OutputNameCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
@@ -79,6 +80,7 @@ void PrintUsage(std::FILE* err)
     host::PrintCatalogRootUsage(err);
     host::PrintNamesUsage(err);
     host::PrintExistsUsage(err);
+    host::PrintOutputNameUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -300,6 +302,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
                        : command == "exists"       ? host::RunExists(args, out, err)
+                       : command == "output-name"  ? host::RunOutputName(args, out, err)
+                       : command == "qualify"      ? host::RunQualify(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -362,7 +366,8 @@ int main(int argc, char** argv)
                        command == "transformations" || command == "layers" || command == "rows" ||
                        command == "missing-path" || command == "timestamp" || command == "parse" ||
                        command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
-                       command == "disconnect" || command == "exists";
+                       command == "disconnect" || command == "exists" || command == "output-name" ||
+                       command == "qualify";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
