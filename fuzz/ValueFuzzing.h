@@ -676,6 +676,12 @@ inline bool SameValue(IGPValue* a, IGPValue* b)
     return equal != VARIANT_FALSE && IsEmptyValue(a) == IsEmptyValue(b);
 }
 
+// False for a value that holds a not-a-number somewhere (a layer's extent or
+// area of interest, a geometry's coordinates), as NaN equals nothing: such a
+// value is not equal even to itself and its copies are compared by what
+// they store.
+inline bool EqualsItself(IGPValue* value) { return SameValue(value, value); }
+
 // An infinity, which the double's text form writes as not-a-number.
 inline bool IsInfiniteDouble(IGPValue* value)
 {

@@ -9,6 +9,7 @@
 #include "com/stream.h"
 
 #include <cstdint>
+#include <limits>
 
 // Each kind's stored forms: new, starting and read from its sample texts.
 void fuzztarget::WriteSeeds(Seeds& seeds)
@@ -20,6 +21,14 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
             seeds.Add(static_cast<std::uint8_t>(k + (i % 2) * kKindCount), SavedBytes(values[i].get()));
     }
     AddStoredWords(seeds);
+    // A layer whose extent holds a NaN, read into a layer that held one.
+    const Kind layer = static_cast<Kind>(kPlainKindCount);
+    const auto value = NewStartingValue(layer);
+    ComPtr<IEnvelope> extent;
+    VALUE_FUZZ_CHECK(OxCreateInstance(CLSID_Envelope, extent) == S_OK &&
+                     extent->PutCoords(std::numeric_limits<double>::quiet_NaN(), 0, 100, 50) == S_OK &&
+                     QueryAs<IDEGeoDataset>(value.get())->putref_Extent(extent.get()) == S_OK);
+    seeds.Add(static_cast<std::uint8_t>(static_cast<int>(layer) + kKindCount), SavedBytes(value.get()));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -84,10 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VALUE_FUZZ_CHECK(saved->Stat(&first, STATFLAG_NONAME) == S_OK);
             VALUE_FUZZ_CHECK(resaved->Stat(&second, STATFLAG_NONAME) == S_OK);
             VALUE_FUZZ_CHECK(first.cbSize.QuadPart == second.cbSize.QuadPart);
-        } else if (IsWorker(kind) || KeepsWhatItDoesNotWrite(kind)) {
-            // A set's objects need not compare equal to their copies, and the
-            // LAS layer's kept element is not stored: these must store the
-            // same bytes again.
+        } else if (IsWorker(kind) || KeepsWhatItDoesNotWrite(kind) || !EqualsItself(value.get())) {
+            // A set's objects need not compare equal to their copies, the LAS
+            // layer's kept element is not stored, and a value holding a NaN
+            // (a layer's extent) equals nothing: these must store the same
+            // bytes again.
             VALUE_FUZZ_CHECK(SavedBytes(value.get()) == SavedBytes(again.get()));
         } else if (!IsSpatialReference(kind) && !(IsUnit(kind) && HoldsNonFiniteNumber(value.get()))) {
             VALUE_FUZZ_CHECK(SameValue(value.get(), again.get()));

@@ -102,14 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A spatial reference is compared by its definition's equivalence,
         // which a round trip of an odd definition through WKT need not keep.
-        // Coordinates may be NaN, which equals nothing, dates are written to
+        // Coordinates (a geometry's, a layer's extent) may be NaN, which
+        // equals nothing, dates are written to
         // the second, and a worker set's objects need not equal their copies:
         // these must write the same XML again instead.
         // A pairwise weights table's text form keeps its numbers to so many
         // digits and its variables from two on; the LAS layer's kept element
         // is not written.
         if (IsGeometry(kind) || kind == Kind::Date || kind == Kind::Variant || IsWorker(kind) ||
-            kind == Kind::PairwiseWeightsTable || KeepsWhatItDoesNotWrite(kind)) {
+            kind == Kind::PairwiseWeightsTable || KeepsWhatItDoesNotWrite(kind) || !EqualsItself(value.get())) {
             BString rewritten;
             VALUE_FUZZ_CHECK(XmlSerializeObject(again.get(), L"Item", rewritten.put()) == S_OK);
             VALUE_FUZZ_CHECK(rewritten.view() == written.view());

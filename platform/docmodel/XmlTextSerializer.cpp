@@ -11,6 +11,7 @@
 #include "com/PlatformObject.h"
 #include "com/activation.h"
 #include "com/errors.h"
+#include "docmodel/CIMGroupLayerDefinition.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/WorkspaceConnection.h"
 #include "elemfound/XmlSerialize.h"
@@ -377,6 +378,16 @@ bool RootIsNamed(std::wstring_view text, std::wstring_view name)
     return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\r' || after == L'\n';
 }
 
+// The document-model definitions the reader knows by their type name.
+struct DefinitionType {
+    const wchar_t* type;
+    const CLSID* clsid;
+};
+constexpr DefinitionType kDefinitionTypes[] = {
+    {kCIMLayerDefinitionXmlType, &CLSID_CIMLayerDefinition},
+    {kCIMGroupLayerDefinitionXmlType, &CLSID_CIMGroupLayerDefinition},
+};
+
 class XmlTextSerializer final : public platform::PlatformObject<IXmlTextSerializer> {
 public:
     HRESULT ReadFromText(BSTR text, LONG, LONG, IUnknown** object) override
@@ -387,8 +398,10 @@ public:
             ComPtr<IXMLSerializeData> data;
             RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
             BString type;
-            if (SUCCEEDED(data->GetTypeName(type.put())) && type.view() == kCIMLayerDefinitionXmlType)
-                return ReadLayerDefinition(data.get(), object);
+            if (SUCCEEDED(data->GetTypeName(type.put())))
+                for (const DefinitionType& definition : kDefinitionTypes)
+                    if (type.view() == definition.type)
+                        return ReadDefinition(data.get(), *definition.clsid, object);
             if (type.view() == kCIMWorkspaceConnectionXmlType || RootIsNamed(BstrView(text), kCIMWorkspaceConnectionXmlType))
                 return ReadWorkspaceConnection(data.get(), object);
             const auto made = ComPtr<DataConnection>::attach(new DataConnection());
@@ -418,10 +431,10 @@ private:
         return S_OK;
     }
 
-    static HRESULT ReadLayerDefinition(IXMLSerializeData* data, IUnknown** object)
+    static HRESULT ReadDefinition(IXMLSerializeData* data, REFCLSID clsid, IUnknown** object)
     {
         ComPtr<IXMLSerialize> definition;
-        RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMLayerDefinition, definition));
+        RETURN_IF_FAILED(OxCreateInstance(clsid, definition));
         RETURN_HR_IF(E_INVALIDARG, FAILED(definition->Deserialize(data)));
         auto cim = definition.query<ICIMObject>();
         RETURN_HR_IF_NULL(E_FAIL, cim);

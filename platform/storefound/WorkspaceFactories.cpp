@@ -266,13 +266,7 @@ private:
     // when given, receives the open dataset of the database kinds.
     static HRESULT Locate(std::wstring_view text, std::wstring& normal, DatasetRef* dataset)
     {
-        if constexpr (Kind == WorkspaceKind::Toolbox) {
-            // Toolbox workspaces are not opened by this factory.
-            (void)text;
-            (void)normal;
-            (void)dataset;
-            return E_NOTIMPL;
-        } else if constexpr (IsMemoryKind(Kind)) {
+        if constexpr (IsMemoryKind(Kind)) {
             RETURN_HR_IF(E_INVALIDARG, !IsPlainName(text));
             DatasetRef found;
             RETURN_IF_FAILED(FindMemoryDataset(Kind, text, found));
@@ -384,12 +378,10 @@ const bool g_registered = [] {
     all = SUCCEEDED(CoRegisterPlatformFunction(
               CLSID_ExcelWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Excel>>)) &&
           all;
-    all = SUCCEEDED(CoRegisterPlatformFunction(
-              CLSID_GeodatabaseWorkspaceFactory,
-              &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Geodatabase>>)) &&
-          all;
+    // The toolbox factory is the geoprocessing tool library's own.
     return SUCCEEDED(CoRegisterPlatformFunction(
-               CLSID_ToolboxWorkspaceFactory, &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Toolbox>>)) &&
+               CLSID_GeodatabaseWorkspaceFactory,
+               &platform::CreatePlatformObject<WorkspaceFactory<WorkspaceKind::Geodatabase>>)) &&
            all;
 }();
 

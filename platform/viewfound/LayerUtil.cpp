@@ -6,9 +6,11 @@
 #include "com/activation.h"
 #include "com/casefold.h"
 #include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMGroupLayerDefinition.h"
 #include "docmodel/LayerDocument.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/ITable.h"
@@ -156,6 +158,20 @@ HRESULT ReplaceSublayerAndSubtablePath(IUnknown* definition, BSTR oldPath, BSTR 
             definition, &ICIMStandaloneTableContainer::get_StandaloneTables,
             &ICIMStandaloneTableContainer::put_StandaloneTables, old, newPath);
         return layers || tables ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT CreateGroupLayer(BSTR name, BSTR, LONG, ICIMGroupLayerDefinition** group)
+{
+    CLEAR_OUT_OR_RETURN(group);
+    return kavo::Boundary([&]() -> HRESULT {
+        ComPtr<ICIMGroupLayerDefinition> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_CIMGroupLayerDefinition, made));
+        const auto layer = made.query<ICIMLayerDefinition>();
+        RETURN_HR_IF_NULL(E_FAIL, layer);
+        RETURN_IF_FAILED(layer->put_Name(name));
+        *group = made.detach();
+        return S_OK;
     });
 }
 

@@ -164,6 +164,23 @@ TEST_F(MapValues, TheUtilitiesObjectAnswersNoneForAnEmptyOrUnknownNameOrNoProjec
     EXPECT_EQ(S_OK, layout->get_CIMThreadID(&thread));
     EXPECT_EQ(kMainCIMThreadID, thread);
 
+    // The forms with a first out leave it null whatever they find, and want
+    // both outs.
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(S_OK, utilities->GetMapCIMDefEx(BString(L"city").get(), 3, BString(L"/x.vmnd").get(), object.put(),
+                                              map.put()));
+    EXPECT_FALSE(object);
+    EXPECT_EQ(L"City", FieldsOf(map.get()).name);
+    ASSERT_EQ(S_OK, utilities->GetMapCIMDef(BString(L"City").get(), object.put(), map.put()));
+    EXPECT_FALSE(object);
+    EXPECT_EQ(S_FALSE, utilities->GetMapCIMDef(BString(L"Poster").get(), object.put(), map.put()));
+    EXPECT_FALSE(map);
+    EXPECT_EQ(E_POINTER, utilities->GetMapCIMDef(BString(L"City").get(), nullptr, map.put()));
+    EXPECT_EQ(E_POINTER, utilities->GetMapCIMDefEx(BString(L"City").get(), -1, nullptr, object.put(), nullptr));
+    ASSERT_EQ(S_OK, utilities->GetLayoutCIMDefEx(BString(L"poster").get(), object.put(), layout.put()));
+    EXPECT_FALSE(object);
+    EXPECT_EQ(E_POINTER, utilities->GetLayoutCIMDefEx(BString(L"Poster").get(), nullptr, layout.put()));
+
     docmodel::CloseHostProject();
     EXPECT_EQ(S_FALSE, utilities->GetMapCIMDefByName(BString(L"City").get(), nullptr, map.put()));
     EXPECT_FALSE(map);

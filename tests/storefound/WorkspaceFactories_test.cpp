@@ -235,7 +235,8 @@ TEST_F(WorkspaceFactoriesTest, TheNewKindsRegisterInTheCategoryAndTheToolboxFact
     EXPECT_EQ(S_OK, toolbox->get_WorkspaceType(&type));
     EXPECT_EQ(0, type);
     ComPtr<IWorkspace> workspace;
-    EXPECT_EQ(E_NOTIMPL, toolbox->OpenFromFile(BString(Path(L"a.tbx")).get(), 0, workspace.put()));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+              toolbox->OpenFromFile(BString(Path(L"a.tbx")).get(), 0, workspace.put()));
     ComPtr<IWorkspaceName> name;
     EXPECT_EQ(E_NOTIMPL, toolbox->Create(BString(Path()).get(), BString(L"a").get(), nullptr, 0, name.put()));
 }

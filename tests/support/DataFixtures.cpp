@@ -1,4 +1,5 @@
 #include "support/DataFixtures.h"
+#include "support/TemporaryFolders.h"
 #include "support/GdalLayers.h"
 
 #include "com/activation.h"
@@ -13,7 +14,6 @@
 #include <ogr_srs_api.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace kavo::testing {
 namespace {
@@ -30,7 +30,7 @@ struct WrittenSamples {
     SampleData data;
     WrittenSamples()
     {
-        data.folder = std::filesystem::temp_directory_path() / ("dataelements-" + std::to_string(getpid()));
+        data.folder = NewTemporaryFolder("dataelements-");
         std::filesystem::create_directories(data.folder / "shapes");
         const char* const noIndex[] = {"SPATIAL_INDEX=NO", nullptr};
         WriteLayers("GPKG", (data.folder / "data.gpkg").string(),

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <unistd.h>
 
 namespace kavo::testing {
 
@@ -30,20 +28,6 @@ void WriteGeoTiff(const std::filesystem::path& path, const GeoTiffGrid& grid)
     CPLFree(wkt);
     OSRDestroySpatialReference(srs);
     GDALClose(dataset);
-}
-
-ScopedFolder::ScopedFolder()
-{
-    static std::atomic<int> next{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("veltraxis-test-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
-    std::filesystem::create_directories(path_);
-}
-
-ScopedFolder::~ScopedFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string CompressionOf(const std::filesystem::path& path)

@@ -3,6 +3,8 @@
 // rectangular cells, in an EPSG coordinate system.
 #pragma once
 
+#include "support/TemporaryFolders.h"
+
 #include <filesystem>
 #include <string>
 
@@ -26,20 +28,5 @@ void WriteGeoTiff(const std::filesystem::path& path, const GeoTiffGrid& grid);
 // when it names none; "<unreadable>", and a failure, when GDAL cannot open
 // it).
 std::string CompressionOf(const std::filesystem::path& path);
-
-// A folder of its own under the system's temporary folder, removed with
-// everything in it at the end of its scope.
-class ScopedFolder {
-public:
-    ScopedFolder();
-    ~ScopedFolder();
-    ScopedFolder(const ScopedFolder&) = delete;
-    ScopedFolder& operator=(const ScopedFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace kavo::testing

@@ -1,4 +1,5 @@
 #include "support/NetworkFixtures.h"
+#include "support/TemporaryFolders.h"
 
 #include "com/utf8.h"
 
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace kavo::testing {
 
@@ -18,8 +18,7 @@ struct FolderOwner {
     std::string path;
     FolderOwner()
     {
-        path = (std::filesystem::temp_directory_path() / ("networks-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(path);
+        path = NewTemporaryFolder("networks-").string();
     }
     ~FolderOwner()
     {

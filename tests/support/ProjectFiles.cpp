@@ -1,4 +1,5 @@
 #include "support/ProjectFiles.h"
+#include "support/TemporaryFolders.h"
 
 #include "com/utf8.h"
 #include "docmodel/MapTypes.h"
@@ -6,19 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <fstream>
-#include <random>
 
 namespace kavo::testing {
 
 ScopedProjectFolder::ScopedProjectFolder()
 {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("veltraxis projects " + std::to_string(getpid()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(folder_);
+    folder_ = NewTemporaryFolder("veltraxis projects ");
 }
 
 ScopedProjectFolder::~ScopedProjectFolder()

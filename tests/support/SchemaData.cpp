@@ -1,4 +1,5 @@
 #include "support/SchemaData.h"
+#include "support/TemporaryFolders.h"
 
 #include "com/activation.h"
 #include "elemfound/DataElement.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -31,7 +31,7 @@ struct WrittenSchemaSamples {
     SchemaSamples data;
     WrittenSchemaSamples()
     {
-        data.folder = std::filesystem::temp_directory_path() / ("schemas-" + std::to_string(getpid()));
+        data.folder = NewTemporaryFolder("schemas-");
         std::filesystem::create_directories(data.folder / "shapes");
         WriteLayers("GPKG", (data.folder / "data.gpkg").string(),
                      {{"parcels",

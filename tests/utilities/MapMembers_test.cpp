@@ -3,9 +3,11 @@
 // and full path of its definition, definitions registered and let go, a
 // value's selection handed to the record of its member, and members by
 // document-model path and inside a layer file.
+#include "com/utf8.h"
 #include "dataelements/DEUtilities.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/LayerDocument.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IDETable.h"
@@ -13,6 +15,7 @@
 #include "layers/GPFeatureLayers.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/ITable.h"
 #include "support/GdalLayers.h"
@@ -25,6 +28,8 @@
 #include "tables/GPTableView.h"
 #include "toolrunner/IGPTableView.h"
 #include "utilities/core/GPCIMRepository.h"
+#include "utilities/core/UtilitiesHelpers.h"
+#include "viewfound/LayerUtil.h"
 #include "viewfound/MapEngine.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +238,67 @@ TEST_F(MapMembersTest, MembersAreFoundByDocumentModelPathAndInLayerFiles)
     EXPECT_TRUE(FAILED(object->GetMapMemberFromPathEx(BString(Folder() + L"/none.lyrx/Roads").get(), IMELayer::iid,
                                                       member.put(), nullptr)));
     EXPECT_EQ(nullptr, member.get());
+}
+
+} // namespace
+
+namespace {
+
+// Definitions by document-model path as the repositories hold them, and
+// the paths of the members below a definition.
+TEST_F(MapMembersTest, DefinitionsAreFoundByDocumentModelPathWithTheirMembersBelow)
+{
+    auto object = Object();
+    ComPtr<ICIMDefinition> owners;
+    ASSERT_EQ(S_OK, GetMapMemberDefinition(Owners(object.get()).get(), owners.put()));
+    BString path;
+    ASSERT_EQ(S_OK, owners->get_URI(path.put()));
+    std::wstring backslashed = path.str();
+    for (wchar_t& c : backslashed)
+        if (c == L'/')
+            c = L'\\';
+    struct Case {
+        std::wstring path;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {path.str(), S_OK},
+        {backslashed, S_OK},
+        {L"CimPath=" + path.str().substr(8), E_FAIL},
+        {path.str().substr(8), E_FAIL},
+        {L"CIMPATH=map/none.json", E_FAIL},
+        {L"", E_FAIL},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IUnknown> found;
+        EXPECT_EQ(c.expected, object->GetCIMDefFromCIMPathNoUpdate(BString(c.path).get(), found.put()))
+            << Utf8FromWide(c.path);
+        EXPECT_EQ(c.expected == S_OK, found != nullptr) << Utf8FromWide(c.path);
+        if (found) {
+            EXPECT_TRUE(QueryAs<ICIMDefinition>(found.get()));
+        }
+    }
+    EXPECT_EQ(E_POINTER, object->GetCIMDefFromCIMPathNoUpdate(path.get(), nullptr));
+
+    // A group lists its layers; a table has none below it.
+    ComPtr<ICIMGroupLayerDefinition> group;
+    ASSERT_EQ(S_OK, LayerUtil::CreateGroupLayer(BString(L"Transport").get(), nullptr, 0, group.put()));
+    ComPtr<IStringArray> layers;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_StringArrayObject, layers));
+    ASSERT_EQ(S_OK, layers->Add(BString(L"CIMPATH=map/roads.json").get()));
+    ASSERT_EQ(S_OK, group->put_Layers(layers.get()));
+    ComPtr<IStringArray> below;
+    ASSERT_EQ(S_OK, DataSourcesMatch(nullptr, group.get(), below.put()));
+    ASSERT_TRUE(below);
+    LONG count = 0;
+    EXPECT_EQ(S_OK, below->get_Count(&count));
+    EXPECT_EQ(1, count);
+    ASSERT_EQ(S_OK, LayerUtil::CreateGroupLayer(BString(L"Empty").get(), nullptr, 0, group.put()));
+    EXPECT_EQ(S_OK, DataSourcesMatch(nullptr, group.get(), below.put()));
+    EXPECT_FALSE(below);
+    EXPECT_EQ(S_OK, DataSourcesMatch(nullptr, owners.get(), below.put()));
+    EXPECT_FALSE(below);
+    EXPECT_EQ(E_POINTER, DataSourcesMatch(nullptr, owners.get(), nullptr));
 }
 
 } // namespace

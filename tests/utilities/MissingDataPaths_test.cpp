@@ -2,6 +2,9 @@
 // utilities object and reached from every thread, and data added to the
 // open map through the document service with its insertion record.
 #include "dataelements/RepositorySync.h"
+#include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/DataConnection.h"
+#include "docmodel/LayerDocument.h"
 #include "host/AppHost.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -300,3 +303,44 @@ TEST_F(MissingDataPathsTest, DataAddedFromAWorkerReachesTheDocumentServiceWithIt
 }
 
 } // namespace
+
+TEST_F(MissingDataPathsTest, GroupLayersReachTheDocumentServiceAsDefinitionTexts)
+{
+    auto* document = new DocumentService;
+    ASSERT_TRUE(FenwaCore::RegisterService(IGPDocumentService::iid, document->NonDelegatingUnknown()));
+    ComPtr<IXmlTextSerializer> serializer;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_XmlTextSerializer, serializer));
+    const auto groupAdded = [&](const wchar_t* name, VARIANT_BOOL flag) {
+        ComPtr<IUnknown> read;
+        EXPECT_EQ(S_OK, serializer->ReadFromText(BString(document->addedPath).get(), 0, 0, read.put()));
+        const auto layer = QueryAs<ICIMLayerDefinition>(read.get());
+        if (!layer || !QueryAs<ICIMGroupLayerDefinition>(read.get()))
+            return false;
+        BString readName;
+        VARIANT_BOOL readFlag = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, layer->get_Name(readName.put()));
+        EXPECT_EQ(S_OK, layer->get_LayerFlag(&readFlag));
+        return readName.view() == name && readFlag == flag;
+    };
+
+    OnWorker([](IGPUtilitiesImpl* worker) {
+        BString added;
+        EXPECT_EQ(S_OK, worker->CreateGroupLayer(BString(L"Results ä").get(), added.put()));
+        EXPECT_EQ(L"Roads", added.view());
+        EXPECT_EQ(E_POINTER, worker->CreateGroupLayer(BString(L"x").get(), nullptr));
+    });
+    EXPECT_TRUE(groupAdded(L"Results ä", VARIANT_FALSE));
+    EXPECT_EQ(-1, document->position);
+    EXPECT_EQ(L"(null)", document->group);
+
+    OnWorker([](IGPUtilitiesImpl* worker) {
+        BString added;
+        EXPECT_EQ(S_OK, worker->CreateGroupLayerEx(BString(L"Inputs").get(), VARIANT_TRUE, 4, added.put()));
+    });
+    EXPECT_TRUE(groupAdded(L"Inputs", VARIANT_TRUE));
+    EXPECT_EQ(4, document->position);
+
+    EXPECT_TRUE(FenwaCore::RegisterService(IGPDocumentService::iid, nullptr));
+    document->Release();
+    OnMain([](GPUtilities* main) { (void)main->ClearMemoryWorkspaces(0); });
+}

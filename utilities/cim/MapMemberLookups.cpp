@@ -1,12 +1,14 @@
 // The layers and definitions of the host's open project, found by name,
 // path or definition.
 #include "utilities/core/GPUtilities.h"
+#include "utilities/core/UtilitiesHelpers.h"
 
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMLayerDefinition.h"
 #include "docmodel/DataConnection.h"
+#include "docmodel/LayerDocument.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPLayer.h"
@@ -289,6 +291,32 @@ HRESULT GPUtilities::GetCIMDefFromNameString(BSTR name, LONG mapIndex, LONG, SHO
     });
 }
 
+HRESULT GPUtilities::GetCIMDefFromCIMPathNoUpdate(BSTR path, IUnknown** definition)
+{
+    CLEAR_OUT_OR_RETURN(definition);
+    const std::wstring_view text(path ? path : L"", SysStringLen(path));
+    // Only the two spellings of the prefix are document-model paths.
+    if (!text.starts_with(L"CIMPATH=") && !text.starts_with(L"cimpath="))
+        return E_FAIL;
+    return Boundary([&]() -> HRESULT {
+        const BString slashed(WithSlashes(text));
+        ComPtr<IVirtualCIMRepository> project;
+        (void)docmodel::GetHostProject(project.put());
+        // The object's own repository first, then the open project; a
+        // repository counts only when it answers S_OK with a definition.
+        for (ICIMRepository* repository : {QueryAs<ICIMRepository>(state_.virtualRepository.get()).get(),
+                                           static_cast<ICIMRepository*>(project.get())}) {
+            ComPtr<IUnknown> held;
+            if (repository && repository->GetDefinition(slashed.get(), held.put()) == S_OK && held &&
+                QueryAs<ICIMDefinition>(held.get())) {
+                *definition = held.detach();
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    });
+}
+
 HRESULT GPUtilities::GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member)
 {
     RETURN_HR_IF(E_POINTER, !definition || !member);
@@ -307,6 +335,22 @@ HRESULT GPUtilities::GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member)
             }
         }
         return E_FAIL;
+    });
+}
+
+HRESULT DataSourcesMatch(IGPUtilities4*, IUnknown* definition, IStringArray** paths)
+{
+    CLEAR_OUT_OR_RETURN(paths);
+    return Boundary([&]() -> HRESULT {
+        ComPtr<IStringArray> listed;
+        if (auto members = QueryAs<ICIMMemberList>(definition))
+            (void)members->get_MemberURIs(listed.put());
+        else if (auto group = QueryAs<ICIMGroupLayerDefinition>(definition))
+            (void)group->get_Layers(listed.put());
+        LONG count = 0;
+        if (listed && SUCCEEDED(listed->get_Count(&count)) && count > 0)
+            *paths = listed.detach();
+        return S_OK;
     });
 }
 

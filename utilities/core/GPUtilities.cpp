@@ -329,8 +329,11 @@ HRESULT NewProjectItemValue(REFCLSID valueClass, LONG kind, BSTR name, Face** va
 
 } // namespace
 
-HRESULT GPUtilities::GetMapCIMDefByName(BSTR name, IUnknown*, IGPMap** map)
+HRESULT GPUtilities::GetMapCIMDefEx(BSTR name, LONG, BSTR, IUnknown** object, IGPMap** map)
 {
+    RETURN_HR_IF(E_POINTER, !object || !map);
+    // The first out stays null: callers take the item from the value.
+    *object = nullptr;
     return NewProjectItemValue(CLSID_GPMap, kCIMItemKindMap, name, map, [](ICIMProjectItem* item, IGPMap* made) {
         LONG code = -1;
         LONG type = 0;
@@ -344,10 +347,31 @@ HRESULT GPUtilities::GetMapCIMDefByName(BSTR name, IUnknown*, IGPMap** map)
     });
 }
 
+HRESULT GPUtilities::GetMapCIMDef(BSTR name, IUnknown** object, IGPMap** map)
+{
+    return GetMapCIMDefEx(name, -1, nullptr, object, map);
+}
+
+HRESULT GPUtilities::GetMapCIMDefByName(BSTR name, IUnknown*, IGPMap** map)
+{
+    CLEAR_OUT_OR_RETURN(map);
+    ComPtr<IUnknown> object;
+    return GetMapCIMDef(name, object.put(), map);
+}
+
+HRESULT GPUtilities::GetLayoutCIMDefEx(BSTR name, IUnknown** object, IGPLayout** layout)
+{
+    RETURN_HR_IF(E_POINTER, !object || !layout);
+    *object = nullptr;
+    return NewProjectItemValue(CLSID_GPLayout, kCIMItemKindLayout, name, layout,
+                               [](ICIMProjectItem*, IGPLayout*) { return S_OK; });
+}
+
 HRESULT GPUtilities::GetLayoutCIMDef(BSTR name, IUnknown*, IGPLayout** layout)
 {
-    return NewProjectItemValue(CLSID_GPLayout, kCIMItemKindLayout, name, layout,
-                            [](ICIMProjectItem*, IGPLayout*) { return S_OK; });
+    CLEAR_OUT_OR_RETURN(layout);
+    ComPtr<IUnknown> object;
+    return GetLayoutCIMDefEx(name, object.put(), layout);
 }
 
 HRESULT GPUtilities::GetReportCIMDef(BSTR name, IUnknown*, IGPReport** report)

@@ -562,6 +562,18 @@ public:
     // The map member a definition describes: the same definition, or one of
     // the same name over an equal data connection. E_FAIL when none does.
     HRESULT GetCIMDefsOfMaps(IUnknown* definition, IUnknown** member) override;
+    // The definition at a "CIMPATH=" (or "cimpath=") path, backslashes read
+    // as slashes: the object's own repository's, else the open project's,
+    // as the repository holds it. E_FAIL when none knows the path.
+    HRESULT GetCIMDefFromCIMPathNoUpdate(BSTR path, IUnknown** definition) override;
+    // Group layers added to the open map (utilities/cim/GroupLayers.cpp): a
+    // new group definition of the name with the flag, its text added
+    // through AddDataToMapEx under the group text at the position; the
+    // added group's reference text goes out. E_FAIL when no group can be
+    // made.
+    HRESULT CreateGroupLayerDefinition(BSTR name, BSTR group, VARIANT_BOOL flag, LONG position, BSTR* text);
+    HRESULT CreateGroupLayer(BSTR name, BSTR* text) override;
+    HRESULT CreateGroupLayerEx(BSTR name, VARIANT_BOOL flag, LONG count, BSTR* text) override;
     // Standalone tables and map-member records (MapMembers.cpp).
     // The standalone table a path names: a registered one by its name or
     // path, a table of the open project by its name or "map\table", a table
@@ -716,8 +728,14 @@ public:
     // host's open project, as a new value with its name, path, the main
     // document-model thread and, for a map, its definition code, type and
     // viewing mode. S_FALSE and none for an empty name, a name the project
-    // does not hold, or no open project.
+    // does not hold, or no open project. The first out of the forms that
+    // have one always stays null; the repository index and path are not
+    // used (there is one open project).
+    HRESULT GetMapCIMDefEx(BSTR name, LONG repositoryIndex, BSTR repositoryPath, IUnknown** object,
+                           IGPMap** map) override;
+    HRESULT GetMapCIMDef(BSTR name, IUnknown** object, IGPMap** map) override;
     HRESULT GetMapCIMDefByName(BSTR name, IUnknown* unused, IGPMap** map) override;
+    HRESULT GetLayoutCIMDefEx(BSTR name, IUnknown** object, IGPLayout** layout) override;
     HRESULT GetLayoutCIMDef(BSTR name, IUnknown* unused, IGPLayout** layout) override;
     HRESULT GetReportCIMDef(BSTR name, IUnknown* unused, IGPReport** report) override;
 

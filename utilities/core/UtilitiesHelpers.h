@@ -9,9 +9,16 @@
 #include "oxbase/String.h"
 
 struct IDataLayerProject;
+struct IGPUtilities4;
+struct IStringArray;
 struct IGPUtilitiesImpl;
 
 namespace kavo {
+
+// The document-model paths of the members directly below a definition (a
+// map member's list, else a group's layers), by which a repository finds
+// their definitions; the out stays null when there are none.
+HRESULT DataSourcesMatch(IGPUtilities4* utilities, IUnknown* definition, IStringArray** paths);
 
 // Clears the thread's utilities object's script analysis flag for the
 // life of the guard and puts the saved value back afterwards. Without a

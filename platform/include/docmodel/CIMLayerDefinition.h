@@ -28,6 +28,15 @@ struct ICIMLayerDefinition : IUnknown {
     // Null when the layer names no data.
     virtual HRESULT get_DataConnection(ICIMDataConnection** connection) = 0;
     virtual HRESULT putref_DataConnection(ICIMDataConnection* connection) = 0;
+    // The layer's flag, whose meaning is the host's; a definition that
+    // keeps none answers E_NOTIMPL.
+    virtual HRESULT get_LayerFlag(VARIANT_BOOL* flag)
+    {
+        if (flag)
+            *flag = VARIANT_FALSE;
+        return E_NOTIMPL;
+    }
+    virtual HRESULT put_LayerFlag(VARIANT_BOOL) { return E_NOTIMPL; }
 
 protected:
     ~ICIMLayerDefinition() = default;

@@ -6,6 +6,7 @@
 #include "com/unknown.h"
 
 struct IArray;
+struct ICIMGroupLayerDefinition;
 struct ICIMLayerDocument;
 struct ICIMRepository;
 struct IDataset;
@@ -43,6 +44,10 @@ HRESULT FindTableDefinition(BSTR path, IEnumCIMDefinition* definitions, IUnknown
 // (letter case aside) names newPath afterwards. S_FALSE when it held none;
 // E_POINTER for a null definition.
 HRESULT ReplaceSublayerAndSubtablePath(IUnknown* definition, BSTR oldPath, BSTR newPath);
+// A new group layer definition (docmodel/CIMGroupLayerDefinition.h) with
+// the name, its flag off and no layers. The second name and the map layer
+// type are the host's and not used here. E_POINTER for a null out.
+HRESULT CreateGroupLayer(BSTR name, BSTR secondName, LONG layerType, ICIMGroupLayerDefinition** group);
 
 } // namespace LayerUtil
 
