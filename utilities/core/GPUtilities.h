@@ -694,6 +694,9 @@ public:
     // layouts, layers and table views, a composite by its first member, a
     // value table by its first column; record sets are no data.
     HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // Whether the object itself answers the face of a data kind (a record
+    // set or its type is none).
+    static bool AnswersDataKind(IUnknown* object);
     // Whether the data behind a value exists, inside one dataset cache
     // nesting; S_FALSE when nothing unpacks.
     HRESULT ValueDataExists(IGPValue* value, VARIANT_BOOL check, VARIANT_BOOL* exists) override;

@@ -91,14 +91,19 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     RETURN_IF_NULL_OUT(isData);
     *isData = VARIANT_FALSE;
     const ComPtr<IUnknown> tested = TestedKind(object);
-    if (!tested || Answers(tested.get(), IGPRecordSetType::iid) || Answers(tested.get(), IGPRecordSet2::iid))
-        return S_OK;
-    for (const IID& kind : kDataKinds)
-        if (Answers(tested.get(), kind)) {
-            *isData = VARIANT_TRUE;
-            break;
-        }
+    if (AnswersDataKind(tested.get()))
+        *isData = VARIANT_TRUE;
     return S_OK;
+}
+
+bool GPUtilities::AnswersDataKind(IUnknown* object)
+{
+    if (!object || Answers(object, IGPRecordSetType::iid) || Answers(object, IGPRecordSet2::iid))
+        return false;
+    for (const IID& kind : kDataKinds)
+        if (Answers(object, kind))
+            return true;
+    return false;
 }
 
 bool GPUtilities::AcceptsAsData(IUnknown* object)
