@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(EnterprisePathsTest, TheParseDBCONNSettingIsOnUnlessANumberOtherThanOne)
 TEST_F(EnterprisePathsTest, DataOfTheNewestFieldTypesPassesOnlyInMemoryOrScratchSpace)
 {
     GDALAllRegister();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "enterprise-release-test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("enterprise-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string gpkg = (folder / "fields.gpkg").string();

@@ -113,7 +113,8 @@ protected:
     void SetUp() override
     {
         GDALAllRegister();
-        folder_ = std::filesystem::temp_directory_path() / "output-names-test";
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("output-names-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         // x.gdb with transport\roads, a GeoPackage with one table.
