@@ -277,6 +277,9 @@ public:
     // Whether a catalog path names existing data, and a project file's map
     // members (PathExistence.cpp).
     HRESULT CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists) override;
+    // ValueDataExistence.cpp: an element with a full name exists; anything
+    // else by its text and data type. Always S_OK for a given out.
+    HRESULT ValueDataExists(IGPValue* value, VARIANT_BOOL* exists) override;
     HRESULT GetProjectMapMembers(BSTR projectPath, IArray** members, IArray** definitions) override;
 
     // Name objects of datasets that a path names, which may not exist yet

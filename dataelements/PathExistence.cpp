@@ -11,6 +11,7 @@
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/TableElement.h"
 #include "gridfound/StaticFunctions.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -18,7 +19,9 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "storefound/CloudStorage.h"
+#include "storefound/ITable.h"
 #include "toolrunner/GPValueResolver.h"
+#include "toolrunner/ParseCatalogPath.h"
 
 #include <string>
 #include <string_view>
@@ -310,6 +313,19 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
         // only in-memory paths go on to the name search.
         if (!IsInMemoryText(resolved) && (IsKnownDataPath(resolved) || IsParserExtension(resolved)))
             return answer(false);
+        // A table inside a GeoPackage or a file geodatabase, also one in a
+        // feature dataset (GDAL lists a file geodatabase's tables as one
+        // list, whatever feature dataset holds them).
+        if (ComPtr<ITable> table; SUCCEEDED(OpenTableOfPath(resolved.c_str(), table.put())) && table)
+            return answer(true);
+        if (GeoprocessingUtil::CatalogPathParts parts;
+            GeoprocessingUtil::ParseCatalogPath(resolved, parts) == 0 && !parts.fourth.empty()) {
+            GPCatalogPath inWorkspace(parts.workspacePath);
+            inWorkspace.AppendFile(parts.datasetName);
+            if (ComPtr<ITable> table;
+                SUCCEEDED(OpenTableOfPath(inWorkspace.str().c_str(), table.put())) && table)
+                return answer(true);
+        }
         BString text(resolved);
         ComPtr<IName> name;
         const HRESULT found = GetNameFromPath(text.get(), type, name.put());

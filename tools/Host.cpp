@@ -20,6 +20,7 @@
 #include "DatasetNameCommand.h"
 #include "ExistsCommand.h"
 #include "FieldsCommand.h"
+#include "OutputNameCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
@@ -88,6 +89,7 @@ void PrintUsage(std::FILE* err)
     host::PrintExistsUsage(err);
     host::PrintDatasetNameUsage(err);
     host::PrintFieldsUsage(err);
+    host::PrintOutputNameUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -322,6 +324,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "dataset-name" ? host::RunDatasetName(args, out, err)
                        : command == "graph-name"   ? host::RunGraphName(args, out, err)
                        : command == "fields"       ? host::RunFields(args, out, err)
+                       : command == "output-name"  ? host::RunOutputName(args, out, err)
+                       : command == "qualify"      ? host::RunQualify(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -378,14 +382,17 @@ int main(int argc, char** argv)
     if (command == "factories")
         return host::RunFactories(args, stdout, stderr);
     const bool known = command == "classes" || command == "registry" || command == "types" || command == "value" ||
-                       command == "de-cache" || command == "catalog-root" || command == "names" || command == "element" ||
-                       command == "utilities" || command == "repository" || command == "tiles" || command == "facade" ||
-                       command == "open" || command == "open-table" || command == "output-sr" ||
-                       command == "transformations" || command == "layers" || command == "rows" ||
-                       command == "missing-path" || command == "timestamp" || command == "parse" ||
-                       command == "edit-session" || command == "display-path" || command == "feature-solutions" ||
-                       command == "disconnect" || command == "exists" || command == "toolbox-from-family" ||
-                       command == "delete" || command == "rename" || command == "dataset-name" || command == "graph-name" || command == "repository-index" || command == "history" || command == "fields";
+                       command == "de-cache" || command == "catalog-root" || command == "names" ||
+                       command == "element" || command == "utilities" || command == "repository" ||
+                       command == "tiles" || command == "facade" || command == "open" || command == "open-table" ||
+                       command == "output-sr" || command == "transformations" || command == "layers" ||
+                       command == "rows" || command == "missing-path" || command == "timestamp" ||
+                       command == "parse" || command == "edit-session" || command == "display-path" ||
+                       command == "feature-solutions" || command == "disconnect" || command == "exists" ||
+                       command == "toolbox-from-family" || command == "delete" || command == "rename" ||
+                       command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
+                       command == "history" || command == "fields" || command == "output-name" ||
+                       command == "qualify";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -165,6 +165,9 @@ BOOL PathIsURLW(LPCWSTR path)
     if (text.size() >= 5 && std::equal(text.begin(), text.begin() + 5, L"file:",
                                        [](wchar_t a, wchar_t b) { return (a | 0x20) == b; }))
         return TRUE;
+    if (text.size() >= 4 && std::equal(text.begin(), text.begin() + 4, L"www.",
+                                       [](wchar_t a, wchar_t b) { return (a | 0x20) == b; }))
+        return TRUE;
     std::size_t letters = 0;
     while (letters < text.size() && isLetter(text[letters]))
         ++letters;

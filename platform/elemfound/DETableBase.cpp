@@ -2,6 +2,8 @@
 // the plain table element the utilities object hands out for a table's name.
 #include "elemfound/DETableBase.h"
 
+#include "storefound/StorefoundTypes.h"
+
 #include "com/errors.h"
 #include "com/sync.h"
 #include "elemfound/ElementBase.h"
@@ -179,6 +181,28 @@ HRESULT DETableBase::Describe(BSTR name, VARIANT* value)
         return S_OK;
     }
     return DEDataset::Describe(name, value);
+}
+
+LONG RequiredGeodatabaseVersionOf(IFields* fields) noexcept
+{
+    LONG count = 0;
+    if (!fields || FAILED(fields->get_FieldCount(&count)))
+        return kavoGeodatabaseVersionBase;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IField> field;
+        LONG type = 0;
+        if (SUCCEEDED(fields->get_Field(i, field.put())) && field && SUCCEEDED(field->get_Type(&type)) &&
+            type >= kavoFieldTypeBigInteger && type <= kavoFieldTypeTimestampOffset)
+            return kavoGeodatabaseVersionNewest;
+    }
+    return kavoGeodatabaseVersionBase;
+}
+
+HRESULT DETableBase::get_RequiredGeodatabaseVersion(LONG* version)
+{
+    RETURN_IF_NULL_OUT(version);
+    *version = RequiredGeodatabaseVersionOf(fields_.get());
+    return S_OK;
 }
 
 HRESULT DETableBase::AssignElement(IDataElement* other)

@@ -188,7 +188,7 @@ class ElementObject
                                    IMetadata, IDEFeatureClass, IDEGdbFeatureClass, IDEDataset4, IDEGeoDataset, IDEWorkspace,
                                    IDELayer, IDETable, IDEShapefileFeatureClass, IDEDbaseTable, IDELightTable, IDETin,
                                    IDETerrain, IDELasDataset, IDETopology, DrawingPart, PointCollectionPart,
-                                   BuildingPart> {
+                                   BuildingPart, IGeodatabaseVersionSupportImpl> {
 public:
     explicit ElementObject(const ElementKind& kind)
         : ElementBase(*kind.clsid, *kind.dataType), kind_(kind)
@@ -332,6 +332,13 @@ public:
         });
     }
     HRESULT get_Fields(IFields** fields) override { return OutObject(fields_.tableFields, fields); }
+    // IGeodatabaseVersionSupportImpl: what the table's fields need.
+    HRESULT get_RequiredGeodatabaseVersion(LONG* version) override
+    {
+        RETURN_IF_NULL_OUT(version);
+        *version = RequiredGeodatabaseVersionOf(fields_.tableFields.get());
+        return S_OK;
+    }
     HRESULT putref_Fields(IFields* fields) override
     {
         fields_.tableFields = ComPtr<IFields>(fields);
@@ -545,6 +552,7 @@ private:
             {IDETable::iid, kTableFace, &Part<IDETable>},
             // The data element table marker, only ever asked for.
             {IDETableIdentifier::iid, kTableFace, &Part<IDETable>},
+            {IGeodatabaseVersionSupportImpl::iid, kTableFace, &Part<IGeodatabaseVersionSupportImpl>},
             {IDEShapefileFeatureClass::iid, kShapefileFace, &Part<IDEShapefileFeatureClass>},
             {IDEDbaseTable::iid, kDbaseFace, &Part<IDEDbaseTable>},
             {IDELightTable::iid, kLightFace, &Part<IDELightTable>},

@@ -212,7 +212,36 @@ public:
         });
     }
 
+    HRESULT CheckTableName(BSTR name, BSTR* fixedName, LONG* problem) override
+    {
+        RETURN_IF_NULL_OUT(problem);
+        *problem = kTableNameFine;
+        const HRESULT status = ValidateTableName(name, fixedName);
+        RETURN_IF_FAILED(status);
+        const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
+        if (IsReservedWord(workspace_.get(), text)) {
+            *problem = kTableNameReserved;
+            return S_OK;
+        }
+        if (status == S_OK)
+            return S_OK;
+        const bool identifiers = kind_ != WorkspaceKind::Shapefile && kind_ != WorkspaceKind::TextFile;
+        if (text.empty())
+            *problem = kavoEmptyFieldName;
+        else if (identifiers && !IsNameLetter(text.front()))
+            *problem = kTableNameBadStart;
+        else if (std::any_of(text.begin(), text.end(), [&](wchar_t c) { return !IsNameCharacter(c, identifiers); }))
+            *problem = kavoInvalidCharacter;
+        else
+            *problem = kavoInvalidFieldNameLength;
+        return S_OK;
+    }
+
 private:
+    static constexpr LONG kTableNameFine = 0;
+    static constexpr LONG kTableNameReserved = 1;
+    static constexpr LONG kTableNameBadStart = 8;
+
     ~FieldChecker() override = default;
 
     // The rules of the validate workspace's kind; a file geodatabase's when

@@ -13,6 +13,7 @@
 #include "storefound/RasterWorkspace.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ HRESULT MakeDatasetName(LONG type, std::wstring_view name, IWorkspaceName* works
 // The kind of an object of this core (E_INVALIDARG for any other object):
 // a workspace's, or the kind behind a table's workspace.
 HRESULT KindOfWorkspace(IWorkspace* workspace, WorkspaceKind& kind);
+// The words the SQL of the workspace's kind reserves (a file geodatabase's
+// for any other workspace), and whether a name is one of them, letter case
+// aside (SqlSyntax.cpp).
+std::span<const std::wstring_view> ReservedWordsOf(IWorkspace* workspace);
+bool IsReservedWord(IWorkspace* workspace, std::wstring_view name);
 
 // The calling thread's memory workspace datasets of a memory kind, by name
 // (without regard to case). Find gives ERROR_FILE_NOT_FOUND as an HRESULT;

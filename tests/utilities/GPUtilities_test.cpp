@@ -252,8 +252,6 @@ TEST_F(UtilitiesTest, TellsDataKindsAndFindsNoLayerFilesOrConnectionsYet)
     auto utilities = Create<IGPUtilities4>(CLSID_GPUtilities);
     const std::pair<const char*, ComPtr<IUnknown>> cases[] = {
         {"a data element", NewProbe<IDataElement>()},
-        {"a value table", NewProbe<IGPValueTable>()},
-        {"a value table type", NewProbe<IGPValueTableType>()},
     };
     VARIANT_BOOL isData = VARIANT_FALSE;
     for (const auto& [what, object] : cases) {

@@ -38,25 +38,6 @@ namespace {
 // before a chain counts as endless.
 constexpr int kMaxUnpackSteps = 1000000;
 
-// The kinds whose values are data: data element, map, layout, layer and
-// table view types, and the data values themselves.
-constexpr IID kDataKinds[] = {
-    MakeGuid("{4926A958-7885-484C-811B-2C8B12B0C1A2}"), // IDataElementType
-    MakeGuid("{A0F78717-152B-4410-AC03-DA780D945454}"), // IGPMapType
-    MakeGuid("{FC47BFB3-33F2-40B0-8748-4D9D900C72B6}"), // IGPLayoutType
-    MakeGuid("{8547FF12-E020-4C17-893B-BDA0176F0C3B}"), // IGPLayerType
-    MakeGuid("{8210D3A5-AB1D-4038-A5EC-4B8EC02DEFD3}"), // IGPTableViewType
-    MakeGuid("{E2C87DF0-33D9-4A47-9B67-FA54B2FD7966}"), // IDataElement
-    MakeGuid("{EA30B18D-2D75-4593-BF44-B3620F41D8DB}"), // IGPLayer
-    MakeGuid("{54B87A95-1BD1-42B6-ADDF-6DAB68BA8F56}"), // IGPTableView
-    MakeGuid("{EE1EC477-26C6-449D-9A95-C5F7CEF61BA6}"), // IGPType
-};
-constexpr IID kRecordSetType = MakeGuid("{C3D97E1B-8397-476B-B51B-F20F4AF5F9D3}");
-
-bool Answers(IUnknown* object, REFIID iid) { return AnswersInterface(object, iid); }
-
-
-
 // One step down a chain: the value an element carries, and whether the
 // element was a carrier at all.
 HRESULT CarriedValue(IUnknown* element, ComPtr<IGPValue>& value, bool& carrier)
@@ -91,17 +72,6 @@ HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
         }
         current = ComPtr<IUnknown>(carried.get());
     }
-    return S_OK;
-}
-
-HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
-{
-    RETURN_IF_NULL_OUT(isData);
-    bool data = Answers(object, kRecordSetType) || Answers(object, IGPValueTableType::iid) ||
-                Answers(object, IGPValueTable::iid);
-    for (const IID& kind : kDataKinds)
-        data = data || Answers(object, kind);
-    *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -27,12 +27,17 @@
 struct IDataAccessService;
 struct IGPHistoryConversion;
 struct IDataset;
+struct IGPValueTable;
 struct ICIMDefinition;
 struct ICIMRepository;
 struct IDEUtilitiesImpl;
+struct IWorkspace;
 struct IWorkspaceFactory;
+class GPCatalogPath;
 
 namespace kavo {
+
+struct OutputNameCheck;
 
 // The utilities object's outgoing interface.
 inline constexpr IID IID_GPUtilitiesEvents = MakeGuid("{B7D4EF49-8FDD-4A67-88CD-B497E42D5969}");
@@ -914,9 +919,21 @@ public:
     // GetMapMemberFromPathEx for any member, with its layer value.
     HRESULT GetMapMemberAndDatasetFromPath(BSTR path, IDataset** member, IGPValue** layerValue) override;
 
-    // Whether a data type or value denotes data: value tables, record sets,
-    // data elements, maps, layouts, layers and table views.
+    // Data tests and copies (utilities/outputs/DataTests.cpp).
+    // Whether a data type or value denotes data: data elements, maps,
+    // layouts, layers and table views, a composite by its first member, a
+    // value table by its first column; record sets are no data.
     HRESULT IsDataValue(IUnknown* object, VARIANT_BOOL* isData) override;
+    // Whether the object itself answers the face of a data kind (a record
+    // set or its type is none).
+    static bool AnswersDataKind(IUnknown* object);
+    // Whether the data behind a value exists, inside one dataset cache
+    // nesting; S_FALSE when nothing unpacks.
+    HRESULT ValueDataExists(IGPValue* value, VARIANT_BOOL check, VARIANT_BOOL* exists) override;
+    HRESULT ValueDataExistsNoCache(IGPValue* value, VARIANT_BOOL* exists) override;
+    // The source's data copied to the output's path (a local path that
+    // holds nothing yet).
+    HRESULT CopyValueToOutput(IGPValue* source, IGPValue* output) override;
     // No server connections are known yet: none, and S_OK.
     HRESULT GetServerConnectionName(IUnknown* element, IName** name) override;
     // The layer value of the map member that GetMapMemberFromPath finds;
@@ -1075,6 +1092,36 @@ public:
     // caller asks (a plain file name, else E_INVALIDARG). E_FAIL when a file
     // or toolbox of that name is there already; S_OK when no family matches.
     HRESULT CreateToolboxFromCategory(BSTR familyName, BSTR folder, BSTR toolboxName) override;
+    // Enterprise paths (utilities/outputs/EnterprisePaths.cpp).
+    // The last component of a path through a connection file qualified
+    // with the connection's database and user by the workspace's SQL
+    // syntax; any other path, or one whose workspace cannot be had, comes
+    // back as it is (S_OK).
+    HRESULT QualifyCatalogPath(BSTR path, BSTR* qualified) override;
+    HRESULT QualifyDataElementPath(IGPValue* value) override;
+    // The value's path with its last component reduced to the bare table
+    // name; a value that unpacks to nothing gives an empty text and S_OK.
+    HRESULT GetUnqualifiedName(IGPValue* value, BSTR* name) override;
+    // Whether the per-user "ParseDBCONN" setting is on, read afresh: on
+    // unless it is a number other than 1.
+    static bool IsParseDBCONNEnabled();
+    // Whether tools can take the value's data: it needs no newer
+    // geodatabase release than theirs, or lies in memory or scratch space;
+    // a value table when every cell can.
+    static bool IsGeodatabaseReleaseSupported(IGPUtilities4* utilities, IGPValue* value);
+    // The workspace of a path's workspace name, or a feature dataset's
+    // workspace; null when there is none.
+    ComPtr<IWorkspace> WorkspaceOfPath(BSTR path);
+
+    // Output names (utilities/outputs/OutputNames.cpp): S_OK with the
+    // message filled for a naming problem, S_FALSE when the name passes
+    // (the message then tells whether and where the output exists).
+    HRESULT ValidateOutputName(IGPParameter* parameter, IGPValue* value, IGPMessage* message, IUnknown* environments,
+                               VARIANT_BOOL* exists) override;
+    // Whether the dataset a value names exists in its geodatabase, and its
+    // full path there, with a feature dataset the path leaves out
+    // (utilities/outputs/DatasetNameOfPath.cpp).
+    HRESULT GetDatasetNameOfPath(IGPValue* value, VARIANT_BOOL* exists, BSTR* path) override;
 
     // Dataset copies (utilities/outputs/DatasetCopies.cpp)
     HRESULT CopyDataset(IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath) override;
@@ -1181,6 +1228,16 @@ private:
     bool TablesHoldGraph(IUnknown* graphObject);
     // Appends the graph value, or one made of the chart.
     HRESULT AppendGraphValue(BaseArray<IGPValue*>& list, IGPGraph* graph, IUnknown* graphObject);
+    // Data tests
+    bool AcceptsAsData(IUnknown* object);
+    HRESULT CellsExist(IGPValueTable* table, VARIANT_BOOL check, VARIANT_BOOL* exists);
+    HRESULT KindDataExists(ComPtr<IGPValue>& value, BString& text, VARIANT_BOOL* exists);
+
+    // Output names
+    HRESULT CheckGeodatabaseName(OutputNameCheck& check, IGPValue* copy);
+    HRESULT CheckDatabaseName(OutputNameCheck& check, const GPCatalogPath& catalogPath);
+    HRESULT CheckVariableName(OutputNameCheck& check, std::wstring& name);
+    void CheckOutputExists(OutputNameCheck& check, IGPValue* value, VARIANT_BOOL* exists);
 
     // Dataset copies
     HRESULT CopyRasterDataset(IGPValue* source, BSTR targetPath);

@@ -8,8 +8,7 @@
 // The dataset face, IDEDataset4, is declared in DataElement.h, the table
 // element's face, IDEGdbTable7, in IDETable.h and the metadata face,
 // IMetadata, in DataElementInterfaces.h, each with its slots.
-// IGeodatabaseVersionSupportImpl and the three element type faces are only
-// asked for here.
+// The three element type faces are only asked for here.
 #pragma once
 
 #include "com/com_ptr.h"
@@ -31,8 +30,11 @@ struct IDEDataset2Identifier {
     static constexpr IID iid = MakeGuid("{90532B92-762B-4D10-B2A7-C420852991AD}");
 };
 
+// The geodatabase version that a table's data needs
+// (toolrunner/GeodatabaseNames.h numbers the versions).
 struct IGeodatabaseVersionSupportImpl : IUnknown {
     static constexpr IID iid = MakeGuid("{43D4528B-764A-422B-B893-37590DFF6CEE}");
+    virtual HRESULT get_RequiredGeodatabaseVersion(LONG* version) = 0;
 
 protected:
     ~IGeodatabaseVersionSupportImpl() = default;
@@ -146,6 +148,11 @@ private:
     LONG datasetType_;
 };
 
+// The geodatabase version a table of these fields needs: the newest for a
+// field of a type only it holds (big integers, dates only, times only,
+// timestamps with offset), the base version otherwise.
+LONG RequiredGeodatabaseVersionOf(IFields* fields) noexcept;
+
 // The table element: fields and the object-id field.
 class DETableBase : public DEDataset,
                     public IGeodatabaseVersionSupportImpl,
@@ -169,6 +176,9 @@ public:
 
     // IGPDescribe: "OIDFieldName" and "HasOID" besides the element's names.
     HRESULT Describe(BSTR name, VARIANT* value) override;
+
+    // IGeodatabaseVersionSupportImpl: RequiredGeodatabaseVersionOf its fields.
+    HRESULT get_RequiredGeodatabaseVersion(LONG* version) override;
 
 protected:
     DETableBase(REFCLSID valueClass, REFCLSID dataTypeClass) noexcept

@@ -69,6 +69,10 @@ struct IFieldChecker : IUnknown {
     virtual HRESULT Validate(IFields* fields, IEnumFieldError** errors, IFields** fixedFields) = 0;
     // The table name made valid by the same rules; S_FALSE when it changed.
     virtual HRESULT ValidateTableName(BSTR name, BSTR* fixedName) = 0;
+    // The same, with the kind of the first problem found: 0 none, 1 a word
+    // the workspace's SQL reserves, 8 a bad first character, 2 a bad
+    // character, 3 too long, 5 empty. S_OK.
+    virtual HRESULT CheckTableName(BSTR name, BSTR* fixedName, LONG* problem) = 0;
 
 protected:
     ~IFieldChecker() = default;

@@ -28,6 +28,12 @@ enum kavoFieldType : LONG {
     kavoFieldTypeTimestampOffset = 16 // VT_DATE
 };
 
+// Geodatabase versions, numbered by the release that brought them: the base
+// version holds every field type but the four newest (13 to 16), which need
+// the newest version.
+inline constexpr LONG kavoGeodatabaseVersionBase = 100;
+inline constexpr LONG kavoGeodatabaseVersionNewest = 380;
+
 // Workspace type codes (a workspace's and a factory's): a folder of files,
 // a database in one local file or folder, a remote database.
 enum kavoWorkspaceType : LONG {

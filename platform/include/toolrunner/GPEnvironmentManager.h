@@ -24,6 +24,15 @@ protected:
 // thread shares that thread's environments.
 inline constexpr CLSID CLSID_GeoProcessor = MakeGuid("{4E18A7BB-51CF-487A-AFC8-0844CFCFB104}");
 
+// Whether the environments let a tool replace an existing output.
+struct IGPEnvironmentOverwrite : IUnknown {
+    static constexpr IID iid = MakeGuid("{E6A5B1C0-C8BE-4F8A-93F7-EA90324B5B33}");
+    virtual HRESULT get_OverwriteOutput(VARIANT_BOOL* overwrite) = 0;
+
+protected:
+    ~IGPEnvironmentOverwrite() = default;
+};
+
 struct IGeoProcessor : IUnknown {
     static constexpr IID iid = MakeGuid("{5FA38ABE-DE9A-45CD-B26A-528DEE7C6EB9}");
     virtual HRESULT GetEnvironments(IGPEnvironmentManager** environments) = 0;

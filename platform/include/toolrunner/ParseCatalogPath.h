@@ -12,6 +12,7 @@
 // | "in_memory"                            | "in_memory"    | "in_memory"    | yes  |         |           |        |
 // | "C:\d\x.gdb\fds\fc"                    | "C:\d\x.gdb"   | "C:\d\x.gdb"   | no   | "fc"    |           | "fds"  |
 // | "C:\d\x.gpkg\t"                        | "C:\d\x.gpkg"  | "C:\d\x.gpkg"  | no   | "t"     |           |        |
+// | "C:\c\db.zor\o.t" (also ".wex")         | "C:\c\db.zor"  | "C:\c\db.zor"  | no   | "o.t"   |           |        |
 // | "C:\d\x.gdb"                           | "C:\d\x.gdb"   | "C:\d\x.gdb"   | yes  |         |           |        |
 // | "C:\d\b.xlsx\Sheet1$"                  | "C:\d\b.xlsx"  | "C:\d\b.xlsx"  | no   | "Sheet1$" | "b.xlsx" |       |
 // | "C:\d\roads.shp"                       | "C:\d\roads.shp" | "C:\d"       | no   | "roads.shp" |       |        |
@@ -39,9 +40,9 @@ struct IGPDataType;
 
 namespace GeoprocessingUtil {
 
-inline constexpr std::array<std::wstring_view, 12> kContainerExtensions = {
-    L".gdb", L".geodatabase", L".gpkg", L".sqlite", L".xls", L".xlsx",
-    L".kml", L".kmz",         L".nc",   L".dxf",    L".dgn", L".mdb",
+inline constexpr std::array<std::wstring_view, 14> kContainerExtensions = {
+    L".gdb", L".geodatabase", L".gpkg", L".sqlite", L".xls", L".xlsx", L".kml",
+    L".kmz", L".nc",          L".dxf",  L".dgn",    L".mdb", L".zor",  L".wex",
 };
 inline constexpr std::array<std::wstring_view, 2> kWorkbookExtensions = {L".xls", L".xlsx"};
 inline constexpr std::array<std::wstring_view, 3> kMemoryKeywords = {L"in_memory", L"memory", L"arrow_table"};

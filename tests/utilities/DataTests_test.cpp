@@ -1,0 +1,320 @@
+// Whether values denote data and whether their data exists, over tables GDAL
+// writes (a CSV, a GeoPackage and a file geodatabase with awkward names),
+// and copies of a value's data to an output path.
+#include "com/errors.h"
+#include "com/utf8.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/ElementTypes.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/IGPMessage.h"
+#include "elemfound/ServiceElements.h"
+#include "elemfound/TableElement.h"
+#include "framework/DataTypeClassIds.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
+#include "oxbase/OxCreateInstance.h"
+#include "server/Unknown.h"
+#include "dataelements/DEUtilities.h"
+#include "framework/GPCompositeDataType.h"
+#include "server/ClassFactory.h"
+#include "support/UtilitiesObjectFixture.h"
+#include "layers/GPFeatureLayers.h"
+#include "support/GdalLayers.h"
+#include "support/ScopedClassList.h"
+#include "tables/GPRecordSet.h"
+#include "tables/GPValueTable.h"
+#include "values/GPLong.h"
+#include "values/GPString.h"
+#include "tables/TableKinds.h"
+#include "toolrunner/IGPValueTable.h"
+#include "utilities/core/GPUtilities.h"
+#include "values/ValueKinds.h"
+#include "veltraxis/IDEUtilities.h"
+#include "veltraxis/IGPCompositeDataType.h"
+#include "veltraxis/IGPUtilities.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavo;
+using namespace kavo::testing;
+
+const ListedClass kDataClasses[] = {
+    Listed<GPString>(),          Listed<GPStringType>(false),        Listed<GPLong>(),
+    Listed<GPLongType>(false),   Listed<GPFeatureLayerType>(false), Listed<GPRecordSet>(),
+    Listed<GPRecordSetType>(false), Listed<GPCompositeDataType>(false), Listed<GPValueTable>(),
+    Listed<GPValueTableType>(false),
+};
+
+template <class I>
+ComPtr<I> Create(REFCLSID clsid)
+{
+    ComPtr<I> object;
+    EXPECT_EQ(S_OK, OxCreateInstance(clsid, object));
+    return object;
+}
+
+ComPtr<IGPValue> Text(const std::wstring& text)
+{
+    auto value = Create<IGPValue>(CLSID_GPString);
+    ComPtr<IGPMessage> message;
+    EXPECT_EQ(S_OK, value->SetAsText(BString(text).get(), message.put()));
+    return value;
+}
+
+// A value that names a service by its address, or a value whose text
+// cannot be read and that notes the data element utilities' option C
+// while it is asked.
+class AddressValue final : public Unknown, public IGPValue, public IDEServiceAddress {
+    KAVO_INTERFACES(AddressValue, IGPValue, IDEServiceAddress)
+
+public:
+    AddressValue(std::wstring url, bool failText) : Unknown(nullptr), url_(std::move(url)), failText_(failText) {}
+    VARIANT_BOOL optionCSeen = VARIANT_TRUE;
+
+    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
+    HRESULT IsEmpty(VARIANT_BOOL* empty) override
+    {
+        *empty = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT Empty() override { return S_OK; }
+    HRESULT GetAsText(BSTR* text) override
+    {
+        if (failText_) {
+            ComPtr<IDEUtilitiesImpl> elements;
+            if (SUCCEEDED(OxCreateInstance(CLSID_DEUtilities, elements)))
+                (void)elements->get_OptionC(&optionCSeen);
+            return E_FAIL;
+        }
+        return CopyToBstr(L"service", text);
+    }
+    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
+    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
+    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_ServiceURL(BSTR* url) override { return CopyToBstr(url_, url); }
+
+private:
+    ~AddressValue() override = default;
+    std::wstring url_;
+    bool failText_;
+};
+
+class DataTestsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GDALAllRegister();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("data-tests-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        // A CSV with a space and a letter beyond ASCII in its name, and a
+        // GeoPackage table of no rows.
+        csv_ = folder_ / "städte liste.csv";
+        std::FILE* file = std::fopen(csv_.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("name,count\nA,1\nB,2\n", file);
+        std::fclose(file);
+        gpkg_ = folder_ / "data.gpkg";
+        GDALDatasetH dataset =
+            GDALCreate(GDALGetDriverByName("GPKG"), gpkg_.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "empty_table", nullptr, wkbNone, nullptr);
+        OGRFieldDefnH field = OGR_Fld_Create("label", OFTString);
+        OGR_L_CreateField(layer, field, TRUE);
+        OGR_Fld_Destroy(field);
+        GDALClose(dataset);
+        utilities_ = Create<IGPUtilities4>(CLSID_GPUtilities);
+    }
+    void TearDown() override
+    {
+        utilities_.reset();
+        ReleaseThreadUtilities();
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::wstring At(const std::filesystem::path& path) const { return platform::WideFromSystem(path.native()); }
+
+    // A value table of one column of the type, a row per text (null: an
+    // empty cell of the type's value).
+    ComPtr<IGPValue> Table(REFCLSID columnType, const std::vector<const wchar_t*>& cells)
+    {
+        auto table = Create<IGPValueTable>(CLSID_GPValueTable);
+        auto type = Create<IGPDataType>(columnType);
+        EXPECT_EQ(S_OK, table->AddDataType(type.get()));
+        for (const wchar_t* cell : cells) {
+            ComPtr<IGPValue> value;
+            EXPECT_EQ(S_OK, type->CreateValue(BString(cell ? cell : L"").get(), value.put()));
+            if (!value)
+                value = Text(cell ? cell : L"");
+            auto record = Create<IArray>(CLSID_ArrayObject);
+            EXPECT_EQ(S_OK, record->Add(value.get()));
+            EXPECT_EQ(S_OK, table->AddRecord(record.get()));
+        }
+        return QueryAs<IGPValue>(table.get());
+    }
+
+    VARIANT_BOOL Exists(IGPValue* value, HRESULT expected = S_OK)
+    {
+        VARIANT_BOOL exists = VARIANT_TRUE;
+        EXPECT_EQ(expected, utilities_->ValueDataExists(value, VARIANT_FALSE, &exists));
+        return exists;
+    }
+
+    ScopedClassList classes_{kDataClasses};
+    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<DEUtilities>()};
+    ScopedClass object_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
+    std::filesystem::path folder_, csv_, gpkg_;
+    ComPtr<IGPUtilities4> utilities_;
+};
+
+TEST_F(DataTestsTest, TellsWhichKindsDenoteData)
+{
+    auto composite = [](std::initializer_list<CLSID> members) {
+        auto type = Create<IGPCompositeDataType>(CLSID_GPCompositeDataType);
+        for (const CLSID& member : members)
+            EXPECT_EQ(S_OK, type->AddDataType(Create<IGPDataType>(member).get()));
+        return ComPtr<IUnknown>(type.get());
+    };
+    auto tableType = [](const CLSID& column) {
+        auto type = Create<IGPValueTableType>(CLSID_GPValueTableType);
+        EXPECT_EQ(S_OK, type->AddDataType(Create<IGPDataType>(column).get(), nullptr, 0, nullptr));
+        return ComPtr<IUnknown>(type.get());
+    };
+    const struct {
+        const char* what;
+        ComPtr<IUnknown> object;
+        VARIANT_BOOL data;
+    } cases[] = {
+        {"a table element type", Create<IUnknown>(CLSID_DETableType), VARIANT_TRUE},
+        {"a feature layer type", Create<IUnknown>(CLSID_GPFeatureLayerType), VARIANT_TRUE},
+        {"a table element", Create<IUnknown>(CLSID_DETable), VARIANT_TRUE},
+        {"a number type", Create<IUnknown>(CLSID_GPLongType), VARIANT_FALSE},
+        {"a record set type", Create<IUnknown>(CLSID_GPRecordSetType), VARIANT_FALSE},
+        {"a record set", Create<IUnknown>(CLSID_GPRecordSet), VARIANT_FALSE},
+        {"a composite led by a record set type", composite({CLSID_GPRecordSetType, CLSID_GPFeatureLayerType}),
+         VARIANT_FALSE},
+        {"a composite led by a layer type", composite({CLSID_GPFeatureLayerType, CLSID_GPLongType}), VARIANT_TRUE},
+        {"a table type of layers", tableType(CLSID_GPFeatureLayerType), VARIANT_TRUE},
+        {"a table type of numbers", tableType(CLSID_GPLongType), VARIANT_FALSE},
+        {"a table of table elements", ComPtr<IUnknown>(Table(CLSID_DETableType, {}).get()), VARIANT_TRUE},
+        {"a table of no columns", Create<IUnknown>(CLSID_GPValueTable), VARIANT_FALSE},
+        {"nothing", ComPtr<IUnknown>(), VARIANT_FALSE},
+    };
+    for (const auto& c : cases) {
+        VARIANT_BOOL data = VARIANT_FALSE == c.data ? VARIANT_TRUE : VARIANT_FALSE;
+        EXPECT_EQ(S_OK, utilities_->IsDataValue(c.object.get(), &data)) << c.what;
+        EXPECT_EQ(c.data, data) << c.what;
+    }
+    EXPECT_EQ(E_POINTER, utilities_->IsDataValue(nullptr, nullptr));
+}
+
+TEST_F(DataTestsTest, TellsWhetherTheDataOfAValueExists)
+{
+    const std::wstring csv = At(csv_);
+    const std::wstring missing = At(folder_ / "missing.csv");
+    ComPtr<IDataElement> element;
+    ASSERT_EQ(S_OK, CreateTableElement(At(gpkg_ / "empty_table").c_str(), element.put()));
+    const struct {
+        const char* what;
+        ComPtr<IGPValue> value;
+        VARIANT_BOOL exists;
+    } cases[] = {
+        {"a path of a CSV", Text(csv), VARIANT_TRUE},
+        {"a path of nothing", Text(missing), VARIANT_FALSE},
+        {"a table element of a GeoPackage table", QueryAs<IGPValue>(element.get()), VARIANT_TRUE},
+        {"a record set", Create<IGPValue>(CLSID_GPRecordSet), VARIANT_TRUE},
+        {"a table of existing tables", Table(CLSID_DETableType, {csv.c_str(), csv.c_str()}), VARIANT_TRUE},
+        {"a table with one missing table", Table(CLSID_DETableType, {csv.c_str(), missing.c_str()}), VARIANT_FALSE},
+        {"a table with one empty cell", Table(CLSID_DETableType, {csv.c_str(), nullptr}), VARIANT_FALSE},
+        {"a table of no data column", Table(CLSID_GPLongType, {L"1", L"2"}), VARIANT_FALSE},
+        {"a table of no rows", Table(CLSID_DETableType, {}), VARIANT_FALSE},
+        {"an address text", Text(L"https://example.invalid/a.csv"), VARIANT_FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.exists, Exists(c.value.get())) << c.what;
+
+    // Whether a value is tested as a value or by its text as a path, the
+    // answer for a path is the same.
+    auto* object = dynamic_cast<GPUtilities*>(utilities_.get());
+    ASSERT_TRUE(object);
+    object->State().valueBasedExistence = false;
+    EXPECT_EQ(VARIANT_TRUE, Exists(Text(csv).get()));
+    EXPECT_EQ(VARIANT_FALSE, Exists(Text(missing).get()));
+    object->State().valueBasedExistence = true;
+
+    // A service given by its address exists as it stands, one given by
+    // anything else does not.
+    auto address = ComPtr<IGPValue>::attach(new AddressValue(L"https://example.invalid/service", false));
+    auto notAddress = ComPtr<IGPValue>::attach(new AddressValue(L"item-7", false));
+    EXPECT_EQ(VARIANT_TRUE, Exists(address.get()));
+    EXPECT_EQ(VARIANT_FALSE, Exists(notAddress.get()));
+
+    // Nothing to unpack: S_FALSE and false.
+    EXPECT_EQ(VARIANT_FALSE, Exists(nullptr, S_FALSE));
+    EXPECT_EQ(E_POINTER, utilities_->ValueDataExists(Text(csv).get(), VARIANT_FALSE, nullptr));
+}
+
+TEST_F(DataTestsTest, TheTestWithoutCacheSwitchesOptionCOffAndPutsItBack)
+{
+    ComPtr<IDEUtilitiesImpl> elements;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEUtilities, elements));
+    ASSERT_EQ(S_OK, elements->put_OptionC(VARIANT_TRUE));
+    auto* probe = new AddressValue(L"", true);
+    auto failing = ComPtr<IGPValue>::attach(probe);
+    VARIANT_BOOL exists = VARIANT_TRUE;
+    (void)utilities_->ValueDataExistsNoCache(failing.get(), &exists);
+    EXPECT_EQ(VARIANT_FALSE, probe->optionCSeen);
+    EXPECT_EQ(VARIANT_FALSE, exists);
+    VARIANT_BOOL option = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, elements->get_OptionC(&option));
+    EXPECT_EQ(VARIANT_TRUE, option);
+    ASSERT_EQ(S_OK, elements->put_OptionC(VARIANT_FALSE));
+
+    ASSERT_EQ(S_OK, utilities_->ValueDataExistsNoCache(Text(At(csv_)).get(), &exists));
+    EXPECT_EQ(VARIANT_TRUE, exists);
+    EXPECT_EQ(E_POINTER, utilities_->ValueDataExistsNoCache(failing.get(), nullptr));
+}
+
+TEST_F(DataTestsTest, CopiesTheDataOfAValueToAnOutputPathAndNeverOverAnExistingOne)
+{
+    ComPtr<IDataElement> csv;
+    ASSERT_EQ(S_OK, CreateTableElement(At(csv_).c_str(), csv.put()));
+    const std::wstring target = At(gpkg_ / "copied");
+    ASSERT_EQ(S_OK, utilities_->CopyValueToOutput(QueryAs<IGPValue>(csv.get()).get(), Text(target).get()));
+    EXPECT_EQ(VARIANT_TRUE, Exists(Text(target).get()));
+    // The copy has the CSV's rows.
+    GDALDatasetH dataset = GDALOpenEx(gpkg_.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(dataset, "copied");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(2, OGR_L_GetFeatureCount(layer, TRUE));
+    GDALClose(dataset);
+
+    // A GeoPackage table into a folder, as a dBASE table.
+    ComPtr<IDataElement> table;
+    ASSERT_EQ(S_OK, CreateTableElement(At(gpkg_ / "empty_table").c_str(), table.put()));
+    const std::wstring dbase = At(folder_ / "from gpkg.dbf");
+    EXPECT_EQ(S_OK, utilities_->CopyValueToOutput(QueryAs<IGPValue>(table.get()).get(), Text(dbase).get()));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "from gpkg.dbf"));
+
+    // Existing data, addresses and GDAL's prefixes are not written to.
+    auto source = QueryAs<IGPValue>(csv.get());
+    EXPECT_TRUE(FAILED(utilities_->CopyValueToOutput(source.get(), Text(target).get())));
+    for (const wchar_t* refused : {L"https://example.invalid/out.csv", L"/vsimem/out.csv", L"GPKG:x.gpkg:t"})
+        EXPECT_TRUE(FAILED(utilities_->CopyValueToOutput(source.get(), Text(refused).get()))) << refused;
+    EXPECT_EQ(E_POINTER, utilities_->CopyValueToOutput(nullptr, Text(target).get()));
+    EXPECT_EQ(E_POINTER, utilities_->CopyValueToOutput(source.get(), nullptr));
+}
+
+} // namespace
