@@ -1,4 +1,4 @@
-// The raster core library's error chain and server flag.
+// The raster core library's server flag.
 #include "gridfound/ImageService.h"
 
 #include <atomic>
@@ -6,24 +6,9 @@
 namespace RasterUtil {
 namespace {
 
-thread_local std::vector<ChainedError> t_chain;
 std::atomic<bool> g_server{false};
 
 } // namespace
-
-void ClearErrors() noexcept { t_chain.clear(); }
-
-HRESULT ChainError(HRESULT status, REFGUID source, const wchar_t* text)
-{
-    try {
-        t_chain.push_back({status, source, text ? text : L""});
-    } catch (...) {
-        // A link that cannot be kept still answers its status.
-    }
-    return status;
-}
-
-std::vector<ChainedError> ChainedErrors() { return t_chain; }
 
 bool RunningInServerEnvironment() noexcept { return g_server.load(); }
 

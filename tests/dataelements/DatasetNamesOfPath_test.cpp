@@ -181,8 +181,9 @@ TEST_F(DatasetNamesOfPathTest, NamesFeatureClassesTablesAndDatasetsOfEachKindOfP
         EXPECT_EQ(c.expected.name, got.name);
         EXPECT_EQ(c.expected.category, got.category);
         EXPECT_EQ(c.expected.workspace, got.workspace);
-        if (*c.expected.factory.c_str())
+        if (*c.expected.factory.c_str()) {
             EXPECT_EQ(c.expected.factory, got.factory);
+        }
         EXPECT_EQ(c.expected.featureDataset, got.featureDataset);
     }
 }
@@ -258,10 +259,12 @@ TEST_F(DatasetNamesOfPathTest, NamesRastersOfEachKindOfText)
         const Made made = Make(&IDEUtilitiesImpl::CreateRasterDatasetName, c.text);
         EXPECT_EQ(c.status, made.status);
         EXPECT_EQ(c.kind != None, static_cast<bool>(made.name));
-        if (c.kind == Dataset)
+        if (c.kind == Dataset) {
             EXPECT_TRUE(made.name.query<IDatasetName>() || made.name.query<IRasterPathName>());
-        if (c.kind == Function)
+        }
+        if (c.kind == Function) {
             EXPECT_TRUE(made.name.query<IFunctionRasterName>());
+        }
     }
     const Made slope = Make(&IDEUtilitiesImpl::CreateRasterDatasetName, In(L"tables/slope.tif"));
     const Described described = Describe(slope.name.get());
@@ -292,14 +295,14 @@ TEST_F(DatasetNamesOfPathTest, FunctionTextsKeepTheirTemplateAndNestOnlySoDeep)
 
     // Each level names its raster by the text of the next, escaped again.
     auto nested = [&](int levels) {
-        std::string text = Utf8FromWide(dem);
+        std::string inner = Utf8FromWide(dem);
         for (int level = 0; level < levels; ++level) {
             std::string quoted;
-            for (char c : text)
+            for (char c : inner)
                 quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-            text = "{\"function\": {\"name\": \"F\"}, \"uri\": \"" + quoted + "\"}";
+            inner = "{\"function\": {\"name\": \"F\"}, \"uri\": \"" + quoted + "\"}";
         }
-        return WideFromUtf8(text);
+        return WideFromUtf8(inner);
     };
     EXPECT_EQ(S_OK, Make(&IDEUtilitiesImpl::CreateRasterDatasetName, nested(8)).status);
     const Made deep = Make(&IDEUtilitiesImpl::CreateRasterDatasetName, nested(10));

@@ -101,8 +101,9 @@ TEST(FileAttributesTest, TellFoldersFromFilesAndRefuseNetworkPaths)
     for (const Case& c : cases) {
         SetLastError(0);
         EXPECT_EQ(c.attributes, GetFileAttributesW(c.path.c_str())) << fs::path(c.path);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(c.error, GetLastError()) << fs::path(c.path);
+        }
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(nullptr));
     fs::remove_all(folder);

@@ -144,8 +144,9 @@ TEST_F(HostBridgeTest, WithAHostUIObjectTheSameArgumentsReachIt)
         EXPECT_EQ(request.hostStatusPassed ? kHostStatus : S_OK, request.call(object.get(), &out));
         ASSERT_EQ(1u, g_hostCalls.size());
         EXPECT_EQ(request.slot, g_hostCalls[0].slot);
-        if (request.hasOut)
+        if (request.hasOut) {
             EXPECT_EQ(std::vector<const void*>{&out}, g_hostCalls[0].arguments);
+        }
     }
     g_hostCalls.clear();
     EXPECT_EQ(kHostStatus, object->HostUIRequest24(kArgument, nullptr, kArgument, nullptr, kArgument, nullptr, 9));

@@ -233,8 +233,9 @@ TEST_F(OutputNamesTest, ReportsEachNamingProblemAndExistingOutputs)
         const Outcome got = Validate(c.value.get(), c.environments);
         EXPECT_EQ(c.expected.status, got.status) << c.what;
         EXPECT_EQ(c.expected.code, got.code) << c.what;
-        if (c.expected.code != 0)
+        if (c.expected.code != 0) {
             EXPECT_EQ(c.expected.type, got.type) << c.what;
+        }
         EXPECT_EQ(c.expected.exists, got.exists) << c.what;
         EXPECT_NE(std::wstring::npos, got.text.find(c.expected.text)) << c.what << ": " << Utf8FromWide(got.text);
         EXPECT_EQ(std::wstring::npos, got.text.find(L"SECRET")) << c.what;

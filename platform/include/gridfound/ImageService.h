@@ -2,11 +2,12 @@
 // stands for one hands out the service, which tells its extent, its own
 // cell size and the most rows and columns it processes. GDAL reaches no
 // image service, so the platform makes none; a host hands them in.
-// The raster core library also keeps the thread's chain of raster errors
-// and knows whether the process serves as a server.
+// The raster core library also knows whether the process serves as a
+// server; its thread's error chain is in gridfound/RasterErrors.h.
 #pragma once
 
 #include "com/unknown.h"
+#include "gridfound/RasterErrors.h"
 
 #include <string>
 #include <vector>
@@ -49,20 +50,6 @@ protected:
 };
 
 namespace RasterUtil {
-
-// One link of the thread's raster error chain.
-struct ChainedError {
-    HRESULT status;
-    GUID source;
-    std::wstring text;
-};
-
-// Empties the calling thread's chain.
-void ClearErrors() noexcept;
-// Adds a link to the calling thread's chain and answers its status.
-HRESULT ChainError(HRESULT status, REFGUID source, const wchar_t* text);
-// The calling thread's chain, oldest first.
-std::vector<ChainedError> ChainedErrors();
 
 // Whether the process serves as a server, as its host declared it; not
 // unless told.
