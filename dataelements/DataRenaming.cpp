@@ -74,7 +74,7 @@ void DropOwnerQualifier(IDataset* dataset, IUnknown* datasetName, std::wstring_v
         if (const auto asFactory = QueryAs<IWorkspaceFactory>(factory.get()))
             if (FactoryHasClass(asFactory.get(), CLSID_CadWorkspaceFactory))
                 return;
-    if (!Answers(datasetName, IDatabaseTableName::iid) && !Answers(datasetName, IFeatureClassName::iid) &&
+    if (!Answers(datasetName, IFeatureDatasetName::iid) && !Answers(datasetName, IFeatureClassName::iid) &&
         !Answers(datasetName, IDatabaseObjectName::iid))
         return;
     ComPtr<ITableNameParser> parser;

@@ -82,7 +82,7 @@ HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tabl
 }
 
 
-HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IGPDataType* type, IDataElement** element)
+HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IDataElement** element)
 {
     CLEAR_OUT_OR_RETURN(element);
     RETURN_HR_IF(E_INVALIDARG, SysStringLen(path) == 0);
@@ -106,12 +106,20 @@ HRESULT GPUtilities::MakeLocalDataElement(BSTR path, IGPDataType* type, IDataEle
             *element = raster.detach();
             return S_OK;
         }
-        // Neither: a file data type's element of the path. (Other types
-        // make their values of paths through this very method.)
+        return table;
+    });
+}
+
+HRESULT GPUtilities::MakeFileTypeElement(BSTR path, IGPDataType* type, IDataElement** element)
+{
+    CLEAR_OUT_OR_RETURN(element);
+    // Only a file data type: other types make their values of paths through
+    // MakeDataElement itself.
+    RETURN_HR_IF(E_NOINTERFACE, !QueryAs<IDEFileType>(type));
+    return Boundary([&]() -> HRESULT {
         ComPtr<IGPValue> made;
-        if (!QueryAs<IDEFileType>(type) || FAILED(type->CreateValue(path, made.put())) ||
-            !QueryAs<IDataElement>(made.get()))
-            return table;
+        RETURN_IF_FAILED(type->CreateValue(path, made.put()));
+        RETURN_HR_IF(E_NOINTERFACE, !QueryAs<IDataElement>(made.get()));
         return QueryTo<IDataElement>(made, element);
     });
 }

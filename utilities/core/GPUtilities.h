@@ -738,10 +738,12 @@ public:
     HRESULT MakeDataElementEx(BSTR path, IGPDataType* type, IDEBrowseOptions* options, VARIANT_BOOL flag,
                               IDataElement** element) override;
     HRESULT GetDataElementFromPathEx(BSTR path, IDEBrowseOptions* options, IArray** elements) override;
-    // The element of the table, raster or network folder at a local path,
-    // or the element a file data type makes of it; the failing status of
-    // the table's opening when none is made.
-    HRESULT MakeLocalDataElement(BSTR path, IGPDataType* type, IDataElement** element);
+    // The element of the table, raster or network folder at a local path;
+    // the failing status of the table's opening when none is made.
+    HRESULT MakeLocalDataElement(BSTR path, IDataElement** element);
+    // The element a file data type makes of a path; E_NOINTERFACE for a
+    // type of another kind.
+    HRESULT MakeFileTypeElement(BSTR path, IGPDataType* type, IDataElement** element);
 
     // The table or dataset element behind a value: a data element itself,
     // a layer's data element, a table view's table element. None (S_OK)

@@ -62,11 +62,17 @@ HRESULT GPUtilities::MakeDataElement(BSTR path, IGPDataType* type, IDEBrowseOpti
 {
     // Tables, rasters and network folders on this machine first, as they
     // have always been made; any other path is the data element utilities'.
-    const HRESULT local = MakeLocalDataElement(path, type, element);
+    const HRESULT local = MakeLocalDataElement(path, element);
     if (SUCCEEDED(local) || local == E_POINTER)
         return local;
     const HRESULT made = MakeDataElementEx(path, type, options, VARIANT_TRUE, element);
-    return made == E_UNEXPECTED ? local : made;
+    if (SUCCEEDED(made))
+        return made;
+    if (made == E_UNEXPECTED)
+        return local;
+    // Neither made it: what a file data type makes of the path (a chart
+    // file, a document).
+    return SUCCEEDED(MakeFileTypeElement(path, type, element)) ? S_OK : made;
 }
 
 // This face takes the type before the options; the data element face the

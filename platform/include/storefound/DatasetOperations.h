@@ -11,8 +11,9 @@
 // | IDatasetAlias           | 6    | put_AliasName                            |
 // | ITableNameParser        | 9    | ParseTableName ("db.owner.t" in three    |
 // |                         |      | parts)                                   |
-// | IDatabaseTableName and  | -    | markers of the dataset names of database |
-// | IDatabaseObjectName     |      | kinds                                    |
+// | IDatabaseObjectName     | -    | the marker of database object names (a   |
+// |                         |      | feature dataset's name answers its own   |
+// |                         |      | mark, storefound/INames.h)               |
 #pragma once
 
 #include "com/InterfaceMacros.h"
@@ -40,7 +41,6 @@ protected:
 };
 
 VELTRAXIS_MARKER_INTERFACE(IDatasetRenamed, "{73B65B1D-3314-444D-A1E1-64BAE578DF7A}")
-VELTRAXIS_MARKER_INTERFACE(IDatabaseTableName, "{89E7591A-C287-11D1-AA77-00C04FA33A15}")
 VELTRAXIS_MARKER_INTERFACE(IDatabaseObjectName, "{62EE07D6-09C4-11D4-A05E-00C04F6BDD84}")
 
 struct IDatasetAlias : IUnknown {
