@@ -8,6 +8,7 @@
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/files.h"
+#include "com/utf8.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/DataElementInterfaces.h"
 #include "elemfound/GPCatalogPath.h"
@@ -22,11 +23,14 @@
 #include "storefound/INames.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/LocatorManager.h"
+#include "toolrunner/Toolbox.h"
 #include "veltraxis/IGPMessageManager.h"
 #include "veltraxis/IGPUtilitiesUI.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace kavo {
 namespace {
@@ -91,13 +95,31 @@ void DropOwnerQualifier(IDataset* dataset, IUnknown* datasetName, std::wstring_v
         newName = newName.substr(at + qualifier.size());
 }
 
-// Whether a toolbox holds tools. No toolbox reader is on this platform yet,
-// so every toolbox counts as holding some and keeps its format.
-bool ToolboxHoldsTools(const std::wstring&) { return true; }
+// Whether a toolbox holds tools: anything but a toolbox file without tools
+// counts as holding some, so it keeps its format.
+bool ToolboxHoldsTools(const std::wstring& path)
+{
+    return !GeoprocessingUtil::IsToolboxEmpty(path);
+}
 
-// A toolbox in the other format: only the toolbox workspace writes one, and
-// none is on this platform yet.
-HRESULT ConvertToolbox(const std::wstring&, const std::wstring&) { return E_FAIL; }
+// The toolbox written in the other format at the new path, then the old
+// file (and its side file) gone. Nothing that exists at the new path, a
+// link included, is ever replaced.
+HRESULT ConvertToolbox(const std::wstring& oldPath, const std::wstring& newPath)
+{
+    std::error_code missing;
+    (void)std::filesystem::symlink_status(platform::SystemPathFromWide(newPath), missing);
+    RETURN_HR_IF(E_FAIL, !missing);
+    ComPtr<IGPToolbox> toolbox;
+    RETURN_IF_FAILED(GeoprocessingUtil::OpenToolbox(oldPath, toolbox.put()));
+    const auto file = toolbox.query<IGPToolboxFile>();
+    RETURN_HR_IF_NULL(E_FAIL, file);
+    RETURN_IF_FAILED(file->SaveToPath(BString(newPath).get()));
+    toolbox = nullptr;
+    RETURN_HR_IF(E_FAIL, !DeleteFileW(oldPath.c_str()));
+    (void)_wrename((oldPath + L".xml").c_str(), (newPath + L".xml").c_str());
+    return S_OK;
+}
 
 } // namespace
 

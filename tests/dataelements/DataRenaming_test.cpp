@@ -15,6 +15,7 @@
 #include "elemfound/DataElementInterfaces.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
+#include "toolrunner/Toolbox.h"
 
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,34 @@ TEST_F(DataRenamingTest, ToolboxesKeepTheirFormatWithANumberedMessage)
     // Within its format a toolbox is renamed as a file.
     EXPECT_EQ(S_OK, Rename(file("tools.tbx").get(), L"other.tbx"));
     EXPECT_EQ((std::set<std::string>{"other.tbx", "x.pyt"}), FilesIn(folder_.path()));
+}
+
+TEST_F(DataRenamingTest, AnEmptyToolboxMovesToTheOtherFormatAndAFullOneKeepsItsOwn)
+{
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder_.path() / name, std::ios::binary) << text;
+    };
+    write("empty.tbx", R"({"format": "tbx", "alias": "E", "tools": []})");
+    write("empty.tbx.xml", "<metadata/>");
+    write("full.tbx", R"({"format": "tbx", "alias": "F", "tools": [{"name": "Buffer", "function": "Buffer"}]})");
+    write("spare.quvt", R"({"format": "quvt", "alias": "S", "tools": []})");
+    write("taken.tbx", "kept");
+    ScopedClass utilities(CLSID_GPUtilities, ScopedClass::Plain<RecordingUtilities>());
+    const auto file = [&](const char* name) { return ValueOf({.text = In(name), .markers = {IDEFile::iid}}); };
+
+    EXPECT_EQ(S_OK, Rename(file("empty.tbx").get(), L"moved.quvt"));
+    EXPECT_TRUE(GeoprocessingUtil::IsToolboxEmpty(In("moved.quvt")));
+    EXPECT_NE(std::string::npos, Read(folder_.path() / "moved.quvt").find("\"quvt\""));
+    EXPECT_EQ("<metadata/>", Read(folder_.path() / "moved.quvt.xml"));
+
+    EXPECT_EQ(E_FAIL, Rename(file("full.tbx").get(), L"full.quvt"));
+    EXPECT_EQ((std::vector<std::string>{"MessageRequest16 100 3632 " + Utf8FromWide(In("full.tbx"))}),
+              Recorded().calls);
+    // A conversion never replaces what is there.
+    EXPECT_EQ(E_FAIL, Rename(file("spare.quvt").get(), L"taken.tbx"));
+    EXPECT_EQ("kept", Read(folder_.path() / "taken.tbx"));
+    EXPECT_EQ((std::set<std::string>{"full.tbx", "moved.quvt", "moved.quvt.xml", "spare.quvt", "taken.tbx"}),
+              FilesIn(folder_.path()));
 }
 
 } // namespace
