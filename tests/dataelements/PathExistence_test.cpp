@@ -1,22 +1,35 @@
 // Whether catalog paths name existing data, on files GDAL writes, a project
-// file with two maps and a group, and a cloud storage connection file over
-// a folder; and the map members of that project.
+// file with two maps and a group, a cloud storage connection file over a
+// folder and tables of the thread's memory workspaces; and the map members
+// of that project.
 #include "dataelements/DEUtilitiesFixture.h"
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/GeoTiff.h"
+#include "library/LibraryClasses.h"
+#include "server/ClassFactory.h"
+#include "support/ScopedClass.h"
+#include "support/UtilitiesObjectFixture.h"
+#include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
 #include "docmodel/CIMDefinitions.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/IParseNameString.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/CloudStorage.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "veltraxis/IGPUtilities.h"
+#include "veltraxis/IGPUtilitiesImpl.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +134,89 @@ TEST_F(PathExistenceTest, AnswersForEveryKindOfPathCheapestTestFirst)
     VARIANT_BOOL unused = VARIANT_FALSE;
     EXPECT_EQ(E_POINTER, impl_->CatalogPathExists(BString(In(L"shapes")).get(), nullptr, nullptr));
     EXPECT_EQ(VARIANT_FALSE, unused);
+}
+
+// Makes an empty table in a workspace.
+void MakeTable(IWorkspace* workspace, const wchar_t* name)
+{
+    ComPtr<IFields> fields;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
+    auto tables = QueryAs<IFeatureWorkspace>(workspace);
+    ASSERT_TRUE(tables);
+    ComPtr<ITable> table;
+    ASSERT_EQ(S_OK, tables->CreateTable(BString(name).get(), fields.get(), table.put()));
+}
+
+// A table made in the thread's in-memory or memory workspace exists under
+// that workspace's keyword, also when the path was asked before the table
+// was made, and through the library's own list of catalog path parsers;
+// the other keyword's workspace, a name not made and another thread's table
+// do not hold it.
+TEST_F(PathExistenceTest, TablesOfTheThreadsMemoryWorkspacesExistOnceMade)
+{
+    ScopedClass utilitiesClass(CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>());
+    ScopedCategoryClasses parsers(MakeGuid("{00000000-3C5E-4D81-A2F7-6B0E9D14C853}"));
+    for (const CoclassDescription& row : LibraryClassDescriptions())
+        for (const CATID* category : row.categories)
+            if (category && *category == CATID_CatalogPathParsers)
+                parsers.Register(CATID_CatalogPathParsers, [make = row.makeFactory] {
+                    auto factory = ComPtr<IClassFactory>::attach(make());
+                    ComPtr<IUnknown> parser;
+                    EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IUnknown::iid, parser.put_void()));
+                    return parser;
+                });
+
+    ComPtr<IGPUtilitiesImpl> utilities;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities));
+    ComPtr<IWorkspace> inMemory, memory;
+    ASSERT_EQ(S_OK, utilities.query<IGPUtilities4>()->GetInMemoryWorkspace(inMemory.put()));
+    ASSERT_EQ(S_OK, utilities->GetMemoryWorkspace(memory.put()));
+    EXPECT_EQ(VARIANT_FALSE, Exists(L"memory\\t").exists) << "not made yet";
+    MakeTable(inMemory.get(), L"points");
+    MakeTable(memory.get(), L"t");
+
+    std::thread([&] {
+        ComPtr<IGPUtilitiesImpl> own;
+        ComPtr<IWorkspace> workspace;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, own));
+        ASSERT_EQ(S_OK, own->GetMemoryWorkspace(workspace.put()));
+        MakeTable(workspace.get(), L"w");
+        VARIANT_BOOL exists = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, Impl()->CatalogPathExists(BString(L"memory\\w").get(), nullptr, &exists));
+        EXPECT_EQ(VARIANT_TRUE, exists) << "the worker's own table";
+        EXPECT_EQ(S_OK, Impl()->CatalogPathExists(BString(L"memory\\t").get(), nullptr, &exists));
+        EXPECT_EQ(VARIANT_FALSE, exists) << "the other thread's table";
+        workspace.reset();
+        own.reset();
+        factory_->ReleaseInstance();
+        ReleaseThreadUtilities();
+    }).join();
+
+    const struct {
+        const wchar_t* path;
+        VARIANT_BOOL exists;
+    } cases[] = {
+        {L"memory\\t", VARIANT_TRUE},
+        {L"MEMORY/t", VARIANT_TRUE},
+        {L"in_memory\\points", VARIANT_TRUE},
+        {L"In_Memory/POINTS", VARIANT_TRUE},
+        {L"memory", VARIANT_TRUE},
+        {L"in_memory", VARIANT_TRUE},
+        {L"in_memory\\t", VARIANT_FALSE},
+        {L"memory\\points", VARIANT_FALSE},
+        {L"memory\\nothing", VARIANT_FALSE},
+        {L"memory\\w", VARIANT_FALSE},
+        {L"memoryt", VARIANT_FALSE},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = Exists(c.path);
+        EXPECT_EQ(S_OK, answer.status) << std::wstring(c.path).c_str();
+        EXPECT_EQ(c.exists, answer.exists) << std::wstring(c.path).c_str();
+    }
+    inMemory.reset();
+    memory.reset();
+    utilities.reset();
+    ReleaseThreadUtilities();
 }
 
 TEST_F(PathExistenceTest, TheStoreKeepsEveryItemBelowItsRoot)
