@@ -2,7 +2,6 @@
 
 #include "com/com_ptr.h"
 #include "com/errors.h"
-#include "storefound/DatasetOperations.h"
 #include "storefound/ITable.h"
 #include "viewfound/LayerKindFaces.h"
 
@@ -48,7 +47,7 @@ HRESULT GetTopologyDatasetFromDataConnection(IUnknown* connection, IUnknown** da
 
 HRESULT GetMosaicFromDataConnection(IUnknown* connection, IUnknown** mosaic)
 {
-    return CarriedDataset(connection, IMosaicDataset::iid, mosaic);
+    return CarriedDataset(connection, IDataset::iid, mosaic);
 }
 
 HRESULT GetCadastralDatasetFromDataConnection(IUnknown* connection, IUnknown** dataset)
