@@ -190,7 +190,7 @@ HRESULT DEUtilities::RenameDataElement(IGPValue* source, IGPValue* target)
             HRESULT result = dataset->Rename(BString(newName).get());
             if (SUCCEEDED(result)) {
                 const auto element = QueryAs<IDataElement>(target);
-                if (Answers(dataset.get(), IDatasetRenamed::iid) && element) {
+                if (Answers(dataset.get(), IMosaicDataset::iid) && element) {
                     BString actual;
                     (void)dataset->get_Name(actual.put());
                     if (!(!newName.empty() && !actual.empty() && EqualsNoCase(newName, actual.view()))) {

@@ -105,14 +105,14 @@ private:
     ValueSpec spec_;
 };
 
-class DatasetDouble final : public platform::PlatformObject<IDataset, IDatasetRenamed> {
+class DatasetDouble final : public platform::PlatformObject<IDataset, IMosaicDataset> {
 public:
     DatasetDouble(DatasetSpec spec, std::shared_ptr<DatasetLog> log) : spec_(std::move(spec)), log_(std::move(log)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
         *ppv = nullptr;
-        if (riid == IDatasetRenamed::iid && !spec_.reportsRenames)
+        if (riid == IMosaicDataset::iid && !spec_.reportsRenames)
             return E_NOINTERFACE;
         return PlatformObject::QueryInterface(riid, ppv);
     }

@@ -16,6 +16,7 @@
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/ISelectionSet.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
@@ -225,6 +226,68 @@ TEST_F(MosaicRasterTest, ABuilderComesOnlyFromARasterBuilderValueThatHoldsOne)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMosaicLayer, layer));
     EXPECT_EQ(E_FAIL, object->GetRasterBuilder(layer.get(), builder.put()));
     EXPECT_FALSE(builder);
+}
+
+// The mosaic routes check their arguments before they look at the value,
+// and a value behind which no mosaic dataset is found leaves the out null
+// with a failure, whichever route asks.
+TEST_F(MosaicRasterTest, MosaicRoutesCheckTheirArgumentsAndFindNoneBehindAPlainValue)
+{
+    auto object = Object();
+    ComPtr<IGPValue> text;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPString, text));
+    ComPtr<IGPMessage> message;
+    ASSERT_EQ(S_OK, text->SetAsText(BString(L"C:\\data\\city.gdb\\md").get(), message.put()));
+    ComPtr<IUnknown> sentinel;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPString, sentinel));
+
+    enum class Route { QueryFilter, Selection };
+    struct Case {
+        const char* what;
+        Route route;
+        bool withValue;
+        bool withMosaicOut;
+        bool withSecondOut;
+        HRESULT expected;
+    } cases[] = {
+        {"query filter: a null mosaic out comes before the value", Route::QueryFilter, false, false, true, E_POINTER},
+        {"query filter: a null value", Route::QueryFilter, false, true, true, E_INVALIDARG},
+        {"selection: a null value", Route::Selection, false, true, true, E_INVALIDARG},
+        {"selection: a null value without a mosaic out", Route::Selection, false, false, false, E_INVALIDARG},
+        {"selection: a null mosaic out", Route::Selection, true, false, true, E_POINTER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IUnknown* mosaic = sentinel.get();
+        IUnknown** mosaicOut = c.withMosaicOut ? &mosaic : nullptr;
+        IUnknown* value = c.withValue ? text.get() : nullptr;
+        HRESULT result = S_OK;
+        if (c.route == Route::QueryFilter) {
+            IQueryFilter* filter = nullptr;
+            result = object->GetMosaicQueryFilter(value, mosaicOut, c.withSecondOut ? &filter : nullptr);
+            EXPECT_EQ(nullptr, filter);
+        } else {
+            ISelectionSet* selection = nullptr;
+            result = object->GetMosaicSelectionFIDSet(value, mosaicOut, c.withSecondOut ? &selection : nullptr);
+            EXPECT_EQ(nullptr, selection);
+        }
+        EXPECT_EQ(c.expected, result);
+    }
+
+    // A text value stands for no map member and opens no mosaic dataset.
+    for (bool withSecondOut : {false, true}) {
+        SCOPED_TRACE(withSecondOut ? "with the second out" : "without the second out");
+        ComPtr<IUnknown> mosaic;
+        ComPtr<IQueryFilter> filter;
+        EXPECT_TRUE(FAILED(object->GetMosaicQueryFilter(text.get(), mosaic.put(), withSecondOut ? filter.put() : nullptr)));
+        EXPECT_FALSE(mosaic);
+        EXPECT_FALSE(filter);
+        ComPtr<ISelectionSet> selection;
+        EXPECT_TRUE(FAILED(
+            object->GetMosaicSelectionFIDSet(text.get(), mosaic.put(), withSecondOut ? selection.put() : nullptr)));
+        EXPECT_FALSE(mosaic);
+        EXPECT_FALSE(selection);
+    }
 }
 
 // A server's data store resolver that knows one item.

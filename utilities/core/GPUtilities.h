@@ -981,6 +981,11 @@ public:
     HRESULT MakeRasterInputParameter(IGPParameter** parameter) override;
     HRESULT MakeRasterTypeParameter(IGPParameter** parameter) override;
     HRESULT GetRasterBuilder(IUnknown* value, IUnknown** builder) override;
+    // The mosaic dataset behind a value (its map member's, or its data's),
+    // with the catalog rows or the query filter of the member's selection
+    // when the member has a definition set. E_FAIL without one.
+    HRESULT GetMosaicSelectionFIDSet(IUnknown* value, IUnknown** mosaicDataset, ISelectionSet** selection) override;
+    HRESULT GetMosaicQueryFilter(IUnknown* value, IUnknown** mosaicDataset, IQueryFilter** filter) override;
     // The input that stands for a raster value: its text (a server's data
     // store item resolved), or the name object of a remote workspace's
     // data, a raster dataset or catalog or a service, or a layer's dataset
@@ -991,6 +996,9 @@ public:
     // rows above the service's limits fails through the raster error chain
     // with the limits' text (and, in a server, as an error message).
     HRESULT CheckRasterAnalysisEnvironment(IUnknown* raster, IGPEnvironmentManager* environments) override;
+    enum class MosaicFilterKind { None, Selection, QueryFilter };
+    struct MosaicLookup;
+    HRESULT FindMosaicOfValue(IUnknown* value, MosaicFilterKind filterKind, MosaicLookup& found);
     // Whether the text matches the pattern as the data element utilities
     // match it: "*" any run, "^*" a star, without regard to case. S_OK and
     // true, or S_FALSE and false; a null out is allowed.

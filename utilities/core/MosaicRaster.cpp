@@ -1,17 +1,21 @@
 // The utilities object's mosaic dataset and raster faces: ready-made
-// parameters of raster and mosaic tools, the raster builder of a value,
-// and the check that an analysis of an image service stays within the
+// parameters of raster and mosaic tools, the mosaic dataset behind a value
+// with its selection or query filter, the raster builder of a value, and
+// the check that an analysis of an image service stays within the
 // service's size limits.
 #include "utilities/core/GPUtilities.h"
 
 #include "cloudlink/DataStorePaths.h"
+#include "cloudlink/RasterServiceInfo.h"
 #include "cloudlink/ServerConnections.h"
 #include "cloudlink/WebServiceConnections.h"
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "docmodel/CIMDefinitions.h"
 #include "elemfound/GPDataType.h"
 #include "geometry/Geometry.h"
 #include "gridfound/ImageService.h"
+#include "gridfound/MosaicDatasets.h"
 #include "gridfound/RasterBuilder.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
@@ -20,9 +24,13 @@
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
 #include "server/StringTable.h"
+#include "storefound/DatasetOperations.h"
+#include "storefound/IFIDSet.h"
 #include "storefound/INames.h"
+#include "storefound/IQueryFilter.h"
 #include "storefound/ISelectionSet.h"
 #include "storefound/ITable.h"
+#include "toolrunner/GPCoreUtility.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/IGPParameter.h"
@@ -31,6 +39,9 @@
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPMultiValue.h"
 #include "veltraxis/IGPRasterBuilder.h"
+#include "viewfound/DatasetOpeners.h"
+#include "viewfound/LayerKindFaces.h"
+#include "viewfound/MapEngine.h"
 
 #include <cmath>
 #include <limits>
@@ -345,7 +356,182 @@ bool NameStandsForInput(IName* name)
            QueryAs<IWMTSConnectionName>(name);
 }
 
+// The first layer a list member holds whose name is the given one, without
+// regard to case; none without one.
+ComPtr<IDataset> ListedLayerNamed(IUnknown* member, std::wstring_view name)
+{
+    auto list = QueryAs<IMELayerContainer>(member);
+    LONG count = 0;
+    if (!list || FAILED(list->get_LayerCount(&count)))
+        return nullptr;
+    for (LONG index = 0; index < count; ++index) {
+        ComPtr<IUnknown> layer;
+        if (FAILED(list->get_Layer(index, layer.put())))
+            continue;
+        auto dataset = QueryAs<IDataset>(layer.get());
+        BString layerName;
+        if (dataset && SUCCEEDED(dataset->get_Name(layerName.put())) && EqualsNoCase(layerName.view(), name))
+            return dataset;
+    }
+    return nullptr;
+}
+
+// The name a mosaic or trajectory definition gives itself.
+BString DefinitionName(IUnknown* member)
+{
+    BString name;
+    auto definition = QueryAs<ICIMDefinition>(member);
+    if (!definition || FAILED(definition->get_Name(name.put())))
+        return {};
+    return name;
+}
+
 } // namespace
+
+// What the lookup of a value's mosaic dataset found: the dataset, and the
+// query filter of the map member's selection when one was asked for.
+struct GPUtilities::MosaicLookup {
+    ComPtr<IUnknown> mosaic;
+    ComPtr<IQueryFilter> filter;
+};
+
+HRESULT GPUtilities::FindMosaicOfValue(IUnknown* value, MosaicFilterKind filterKind, MosaicLookup& found)
+{
+    ComPtr<IDataset> member;
+    if (FAILED(GetDatasetFromValue(value, member.put())))
+        member.reset();
+
+    if (!member) {
+        ComPtr<IDataset> serviceData;
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(GetServiceDataPath(value, serviceData.put())) && serviceData) {
+            object = QueryAs<IUnknown>(serviceData.get());
+        } else {
+            ComPtr<IUnknown> data;
+            RETURN_IF_FAILED(GetDatasetOfDataElement(QueryAs<IGPValue>(value).get(), data.put()));
+            if (auto source = QueryAs<IImageServiceInfoSource>(data.get())) {
+                ComPtr<IUnknown> inner;
+                if (SUCCEEDED(source->get_InfoSource(inner.put())))
+                    object = QueryAs<IUnknown>(QueryAs<IDataset>(inner.get()).get());
+            }
+        }
+        if (QueryAs<IMosaicDataset>(object.get())) {
+            found.mosaic = object;
+        } else if (QueryAs<IMosaicMember>(object.get())) {
+            auto lookup = Create<IGPCoreUtility>(CLSID_GPCoreUtility);
+            ComPtr<IUnknown> mosaic;
+            if (lookup && SUCCEEDED(lookup->GetMosaicDatasetOfObject(object.get(), mosaic.put())) &&
+                QueryAs<IMosaicDataset>(mosaic.get()))
+                found.mosaic = mosaic;
+        }
+        return found.mosaic ? S_OK : E_FAIL;
+    }
+
+    bool filtered = false;
+    if (QueryAs<IImageServiceLayerInfo>(member.get())) {
+        ComPtr<IName> name;
+        ComPtr<IUnknown> opened;
+        if (SUCCEEDED(GeoprocessingUtil::GetDataLayerDatasetName(member.get(), name.put())) && name &&
+            SUCCEEDED(name->Open(opened.put())))
+            found.mosaic = QueryAs<IUnknown>(QueryAs<IMosaicDataset>(opened.get()).get());
+        RETURN_HR_IF_NULL(E_FAIL, found.mosaic);
+        filtered = true;
+    } else if (QueryAs<ICIMMosaicLayer>(member.get()) || QueryAs<ICIMTrajectoryLayer>(member.get())) {
+        const bool mosaicLayer = QueryAs<ICIMMosaicLayer>(member.get()) != nullptr;
+        const BString name = DefinitionName(member.get());
+        ComPtr<IUnknown> definition = QueryAs<IUnknown>(member.get());
+        if (auto listed = ListedLayerNamed(member.get(), name.view()))
+            member = listed;
+        ComPtr<IUnknown> connection;
+        HRESULT got = E_FAIL;
+        if (mosaicLayer) {
+            if (auto face = QueryAs<ICIMMosaicLayer>(definition.get()))
+                got = face->get_DataConnection(connection.put());
+        } else if (auto face = QueryAs<ICIMTrajectoryLayer>(definition.get())) {
+            got = face->get_DataConnection(connection.put());
+        }
+        RETURN_HR_IF(E_FAIL, FAILED(got) || !connection);
+        ComPtr<IUnknown> mosaic;
+        RETURN_IF_FAILED(Tavrin::GetMosaicFromDataConnection(connection.get(), mosaic.put()));
+        RETURN_HR_IF_NULL(E_FAIL, mosaic);
+        found.mosaic = mosaic;
+        filtered = mosaicLayer;
+    } else {
+        return E_FAIL;
+    }
+
+    if (filterKind == MosaicFilterKind::None || !filtered)
+        return S_OK;
+    // The member's selection, as a query filter when it has a definition set.
+    ComPtr<ISelectionSet> selection;
+    if (FAILED(GetSelectionSet(member.get(), nullptr, selection.put())))
+        selection.reset();
+    VARIANT_BOOL hasDefinition = VARIANT_FALSE;
+    if (FAILED(HasDefinitionSet(member.get(), &hasDefinition)))
+        hasDefinition = VARIANT_FALSE;
+    if (hasDefinition)
+        found.filter = Create<IQueryFilter>(CLSID_QueryFilter);
+    if (!found.filter || !selection)
+        return S_OK;
+    if (filterKind == MosaicFilterKind::Selection) {
+        LONG count = 0;
+        ComPtr<IFIDSet> ids;
+        if (SUCCEEDED(selection->get_Count(&count)) && count > 0 && (ids = Create<IFIDSet>(CLSID_FIDSet)) &&
+            SUCCEEDED(storefound::AddSelectionSetToFIDSet(selection.get(), ids.get())))
+            if (auto restricted = QueryAs<IFIDQueryFilter>(found.filter.get()))
+                (void)restricted->putref_FIDSet(ids.get());
+    } else {
+        GetFIDSetFromSelection(found.filter.get(), selection.get());
+    }
+    return S_OK;
+}
+
+HRESULT GPUtilities::GetMosaicSelectionFIDSet(IUnknown* value, IUnknown** mosaicDataset, ISelectionSet** selection)
+{
+    RETURN_HR_IF(E_INVALIDARG, !value);
+    RETURN_IF_NULL_OUT(mosaicDataset);
+    if (selection)
+        *selection = nullptr;
+    return Boundary([&]() -> HRESULT {
+        MosaicLookup found;
+        const HRESULT lookup =
+            FindMosaicOfValue(value, selection ? MosaicFilterKind::Selection : MosaicFilterKind::None, found);
+        if (!found.mosaic) {
+            (void)SetWorkspaceVersioningParameters(nullptr);
+            return FAILED(lookup) ? lookup : E_FAIL;
+        }
+        if (selection && found.filter) {
+            ComPtr<ITable> catalog;
+            auto mosaic = QueryAs<IMosaicDataset>(found.mosaic.get());
+            auto selecting = Create<IMosaicSelection>(CLSID_MosaicSelection);
+            if (mosaic && selecting && SUCCEEDED(mosaic->get_Catalog(catalog.put())) && catalog &&
+                selecting->Select(catalog.get(), found.filter.get(), 1) == S_OK)
+                (void)QueryTo<ISelectionSet>(selecting, selection);
+        }
+        *mosaicDataset = found.mosaic.detach();
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::GetMosaicQueryFilter(IUnknown* value, IUnknown** mosaicDataset, IQueryFilter** filter)
+{
+    RETURN_IF_NULL_OUT(mosaicDataset);
+    RETURN_HR_IF(E_INVALIDARG, !value);
+    if (filter)
+        *filter = nullptr;
+    return Boundary([&]() -> HRESULT {
+        MosaicLookup found;
+        const HRESULT lookup =
+            FindMosaicOfValue(value, filter ? MosaicFilterKind::QueryFilter : MosaicFilterKind::None, found);
+        if (!found.mosaic)
+            return FAILED(lookup) ? lookup : E_FAIL;
+        (void)SetWorkspaceVersioningParameters(found.mosaic.get());
+        if (filter)
+            *filter = found.filter.detach();
+        *mosaicDataset = found.mosaic.detach();
+        return S_OK;
+    });
+}
 
 HRESULT GPUtilities::MakeMosaicDatasetParameter(IGPParameter** parameter)
 {

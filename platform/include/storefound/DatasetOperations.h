@@ -6,8 +6,9 @@
 // | IDatasetHandles         | 4    | CloseHandles (what the platform holds    |
 // |                         |      | open on the dataset's files)             |
 // | IWorkspaceDatasetDelete | 3    | DeleteByName (a dataset name)            |
-// | IDatasetRenamed         | -    | marker: the dataset may take another     |
-// |                         |      | name than the one asked for              |
+// | IMosaicDataset          | 3    | get_Catalog (the catalog table); a       |
+// |                         |      | mosaic dataset may take another name     |
+// |                         |      | than the one asked for                   |
 // | IDatasetAlias           | 6    | put_AliasName                            |
 // | ITableNameParser        | 9    | ParseTableName ("db.owner.t" in three    |
 // |                         |      | parts)                                   |
@@ -20,6 +21,7 @@
 #include "com/unknown.h"
 
 struct IDatasetName;
+struct ITable;
 
 struct IDatasetHandles : IUnknown {
     static constexpr IID iid = MakeGuid("{CEB04628-FE3E-4244-AD06-FBB0754E0016}");
@@ -40,7 +42,19 @@ protected:
     ~IWorkspaceDatasetDelete() = default;
 };
 
-VELTRAXIS_MARKER_INTERFACE(IDatasetRenamed, "{73B65B1D-3314-444D-A1E1-64BAE578DF7A}")
+// A mosaic dataset: GDAL has none, so only doubles answer it.
+struct IMosaicDataset : IUnknown {
+    static constexpr IID iid = MakeGuid("{73B65B1D-3314-444D-A1E1-64BAE578DF7A}");
+    virtual HRESULT get_Catalog(ITable** catalog) // 3
+    {
+        if (catalog)
+            *catalog = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~IMosaicDataset() = default;
+};
 VELTRAXIS_MARKER_INTERFACE(IDatabaseObjectName, "{62EE07D6-09C4-11D4-A05E-00C04F6BDD84}")
 
 struct IDatasetAlias : IUnknown {

@@ -16,16 +16,23 @@ inline constexpr const CLSID& CLSID_RasterService = CLSID_GPCoreUtility;
 
 // Slots are counted with IUnknown's three. GetCellSize, GetExtentOfObject,
 // MakeInvalidValueMessage and ResolveName are known only by their order
-// around MakeDomainMessage; they stand next to it. The object also finds
-// the mosaic dataset of a raster object and gives the temporary folder,
-// at places not known yet (among the reserved slots).
+// around MakeDomainMessage; they stand next to it. The object also gives
+// the temporary folder, at a place not known yet (among the reserved
+// slots).
 struct IGPCoreUtility : IUnknown {
     static constexpr IID iid = MakeGuid("{21607D20-7084-4D37-8EC9-F9033C796F48}");
 
     // Slot 3: whether a data element (IDEGeoDataset, or null) may stand
     // behind a raster layer.
     virtual HRESULT IsRasterDataset(IUnknown* geoDataset, VARIANT_BOOL* isRaster) = 0;
-    VELTRAXIS_RESERVED_SLOT(Slot4)
+    // Slot 4: the mosaic dataset an object of one belongs to. GDAL has no
+    // mosaic datasets, so the platform's object finds none.
+    virtual HRESULT GetMosaicDatasetOfObject(IUnknown* /*object*/, IUnknown** mosaic)
+    {
+        if (mosaic)
+            *mosaic = nullptr;
+        return E_FAIL;
+    }
     VELTRAXIS_RESERVED_SLOT(Slot5)
     VELTRAXIS_RESERVED_SLOT(Slot6)
     VELTRAXIS_RESERVED_SLOT(Slot7)

@@ -10,7 +10,7 @@
     SLOT(3, MakeMosaicDatasetParameter, (IGPParameter** parameter)) \
     SLOT(4, MakeTableOrRasterParameter, (IGPParameter** parameter)) \
     SLOT(5, MakeMosaicInputParameter, (IGPParameter** parameter)) \
-    SLOT(6, GetMosaicSelectionFIDSet, (IUnknown* value, IUnknown** mosaicDataset, IFIDSet** selection)) \
+    SLOT(6, GetMosaicSelectionFIDSet, (IUnknown* value, IUnknown** mosaicDataset, ISelectionSet** selection)) \
     SLOT(7, MakeRasterInputParameter, (IGPParameter** parameter)) \
     SLOT(8, GetRasterInputOfValue, (IUnknown* value, VARIANT* input, ISelectionSet** selection)) \
     SLOT(9, MakeRasterTypeParameter, (IGPParameter** parameter)) \
