@@ -244,28 +244,28 @@ namespace {
 
 class WorkspaceNameDouble final : public platform::PlatformObject<IWorkspaceName, IName> {
 public:
-    explicit WorkspaceNameDouble(WorkspaceNameSpec spec) : spec_(std::move(spec)) {}
-    HRESULT get_PathName(BSTR* path) override { return BString(spec_.path).copy_to(path); }
+    explicit WorkspaceNameDouble(WorkspaceNameParts parts) : parts_(std::move(parts)) {}
+    HRESULT get_PathName(BSTR* path) override { return BString(parts_.path).copy_to(path); }
     HRESULT put_PathName(BSTR) override { return E_NOTIMPL; }
     HRESULT put_WorkspaceFactoryProgID(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Category(BSTR* kind) override { return BString(spec_.kind).copy_to(kind); }
+    HRESULT get_Category(BSTR* kind) override { return BString(parts_.kind).copy_to(kind); }
     HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override
     {
-        *factory = spec_.factory == GUID_NULL ? nullptr : new FactoryOfClass(spec_.factory);
+        *factory = parts_.factory == GUID_NULL ? nullptr : new FactoryOfClass(parts_.factory);
         return *factory ? S_OK : REGDB_E_CLASSNOTREG;
     }
     HRESULT get_ConnectionProperties(IPropertySet** properties) override
     {
         ComPtr<IPropertySet> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, made));
-        for (const auto& [key, value] : spec_.properties)
+        for (const auto& [key, value] : parts_.properties)
             made->SetProperty(BString(key).get(), value.get());
         *properties = made.detach();
         return S_OK;
     }
     HRESULT get_Type(LONG* type) override
     {
-        *type = spec_.type;
+        *type = parts_.type;
         return S_OK;
     }
     HRESULT get_WorkspaceFactoryProgID(BSTR* progId) override { return BString(L"").copy_to(progId); }
@@ -274,13 +274,13 @@ public:
     HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
     HRESULT Open(IUnknown** object) override
     {
-        *object = spec_.open ? spec_.open() : nullptr;
+        *object = parts_.open ? parts_.open() : nullptr;
         return *object ? S_OK : E_NOTIMPL;
     }
 
 private:
     ~WorkspaceNameDouble() override = default;
-    WorkspaceNameSpec spec_;
+    WorkspaceNameParts parts_;
 };
 
 std::wstring GuidText(const GUID& guid)
@@ -292,9 +292,9 @@ std::wstring GuidText(const GUID& guid)
 
 } // namespace
 
-ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameSpec spec)
+ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameParts parts)
 {
-    return ComPtr<IWorkspaceName>::attach(new WorkspaceNameDouble(std::move(spec)));
+    return ComPtr<IWorkspaceName>::attach(new WorkspaceNameDouble(std::move(parts)));
 }
 
 void ScopedCategoryClasses::Add(const CATID& category, IClassFactory* factory)

@@ -142,10 +142,10 @@ private:
 // factory of a class identifier (none: no factory), connection properties
 // (an empty set when none are given) and what opening it gives (none:
 // E_NOTIMPL).
-struct WorkspaceNameSpec {
+struct WorkspaceNameParts {
     using Properties = std::vector<std::pair<const wchar_t*, Variant>>;
     using Opener = std::function<IUnknown*()>;
-    WorkspaceNameSpec(std::wstring path, std::wstring kind, LONG type, GUID factory = GUID_NULL,
+    WorkspaceNameParts(std::wstring path, std::wstring kind, LONG type, GUID factory = GUID_NULL,
                       Properties properties = {}, Opener open = {})
         : path(std::move(path)), kind(std::move(kind)), type(type), factory(factory),
           properties(std::move(properties)), open(std::move(open))
@@ -158,7 +158,7 @@ struct WorkspaceNameSpec {
     Properties properties;
     Opener open;
 };
-ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameSpec spec);
+ComPtr<IWorkspaceName> WorkspaceNamed(WorkspaceNameParts parts);
 
 // Classes registered in component categories for the life of the scope,
 // after those registered before them, each under an identifier of its own

@@ -20,15 +20,15 @@ std::string Narrow(BSTR text) { return Utf8FromWide(BstrView(text)); }
 class ValueDouble final : public platform::PlatformObject<IGPValue, IDataElement, IDataElementImpl, IDEFile,
                                                           IDESideFiles, IDELocator, IDataset> {
 public:
-    explicit ValueDouble(ValueSpec spec) : spec_(std::move(spec)) {}
+    explicit ValueDouble(ValueParts parts) : parts_(std::move(parts)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
         *ppv = nullptr;
         const bool marker = riid == IDEFile::iid || riid == IDESideFiles::iid || riid == IDELocator::iid;
-        if (marker && std::find(spec_.markers.begin(), spec_.markers.end(), riid) == spec_.markers.end())
+        if (marker && std::find(parts_.markers.begin(), parts_.markers.end(), riid) == parts_.markers.end())
             return E_NOINTERFACE;
-        if (riid == IDataset::iid && !spec_.dataset)
+        if (riid == IDataset::iid && !parts_.dataset)
             return E_NOINTERFACE;
         return PlatformObject::QueryInterface(riid, ppv);
     }
@@ -39,25 +39,25 @@ public:
     }
     HRESULT IsEmpty(VARIANT_BOOL* empty) override
     {
-        *empty = spec_.text.empty() ? VARIANT_TRUE : VARIANT_FALSE;
+        *empty = parts_.text.empty() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT Empty() override { return S_OK; }
-    HRESULT GetAsText(BSTR* text) override { return BString(spec_.text).copy_to(text); }
+    HRESULT GetAsText(BSTR* text) override { return BString(parts_.text).copy_to(text); }
     HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
     HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
     HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
     HRESULT get_Type(BSTR* type) override { return BString(L"double").copy_to(type); }
-    HRESULT get_Name(BSTR* name) override { return BString(spec_.name).copy_to(name); }
+    HRESULT get_Name(BSTR* name) override { return BString(parts_.name).copy_to(name); }
     HRESULT put_Name(BSTR name) override
     {
-        spec_.name = BstrView(name);
+        parts_.name = BstrView(name);
         return S_OK;
     }
-    HRESULT get_CatalogPath(BSTR* path) override { return BString(spec_.text).copy_to(path); }
+    HRESULT get_CatalogPath(BSTR* path) override { return BString(parts_.text).copy_to(path); }
     HRESULT put_CatalogPath(BSTR path) override
     {
-        spec_.text = BstrView(path);
+        parts_.text = BstrView(path);
         return S_OK;
     }
     HRESULT get_Children(IArray** children) override
@@ -66,18 +66,18 @@ public:
         return S_FALSE;
     }
     HRESULT putref_Children(IArray*) override { return S_OK; }
-    HRESULT GetPath(BSTR* path) override { return BString(spec_.folder).copy_to(path); }
+    HRESULT GetPath(BSTR* path) override { return BString(parts_.folder).copy_to(path); }
     HRESULT GetExtension(BSTR* extension) override { return BString(L"").copy_to(extension); }
     HRESULT get_FullName(IName** name) override
     {
         *name = nullptr;
-        if (!spec_.fullName)
+        if (!parts_.fullName)
             return S_FALSE;
-        return spec_.fullName.copy_to(name);
+        return parts_.fullName.copy_to(name);
     }
     HRESULT putref_FullName(IName* name) override
     {
-        spec_.fullName = ComPtr<IName>(name);
+        parts_.fullName = ComPtr<IName>(name);
         return S_OK;
     }
     HRESULT get_FullParentName(IName** name) override
@@ -102,21 +102,21 @@ public:
 
 private:
     ~ValueDouble() override = default;
-    ValueSpec spec_;
+    ValueParts parts_;
 };
 
 class DatasetDouble final : public platform::PlatformObject<IDataset, IMosaicDataset> {
 public:
-    DatasetDouble(DatasetSpec spec, std::shared_ptr<DatasetLog> log) : spec_(std::move(spec)), log_(std::move(log)) {}
+    DatasetDouble(DatasetParts parts, std::shared_ptr<DatasetLog> log) : parts_(std::move(parts)), log_(std::move(log)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         RETURN_IF_NULL_OUT(ppv);
         *ppv = nullptr;
-        if (riid == IMosaicDataset::iid && !spec_.reportsRenames)
+        if (riid == IMosaicDataset::iid && !parts_.reportsRenames)
             return E_NOINTERFACE;
         return PlatformObject::QueryInterface(riid, ppv);
     }
-    HRESULT get_Name(BSTR* name) override { return BString(spec_.name).copy_to(name); }
+    HRESULT get_Name(BSTR* name) override { return BString(parts_.name).copy_to(name); }
     HRESULT get_FullName(IName** name) override
     {
         *name = nullptr;
@@ -125,17 +125,17 @@ public:
     HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
     HRESULT get_Type(LONG* type) override
     {
-        *type = spec_.type;
+        *type = parts_.type;
         return S_OK;
     }
-    HRESULT get_Workspace(IWorkspace** workspace) override { return spec_.workspace.copy_to(workspace); }
-    HRESULT Delete() override { return Next(spec_.deletions, log_->deletions++); }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return parts_.workspace.copy_to(workspace); }
+    HRESULT Delete() override { return Next(parts_.deletions, log_->deletions++); }
     HRESULT Rename(BSTR name) override
     {
-        const HRESULT status = Next(spec_.renames, static_cast<int>(log_->renames.size()));
+        const HRESULT status = Next(parts_.renames, static_cast<int>(log_->renames.size()));
         log_->renames.emplace_back(BstrView(name));
         if (SUCCEEDED(status))
-            spec_.name = spec_.chosenName.empty() ? std::wstring(BstrView(name)) : spec_.chosenName;
+            parts_.name = parts_.chosenName.empty() ? std::wstring(BstrView(name)) : parts_.chosenName;
         return status;
     }
 
@@ -145,38 +145,38 @@ private:
     {
         return list.empty() ? S_OK : list[std::min<std::size_t>(static_cast<std::size_t>(index), list.size() - 1)];
     }
-    DatasetSpec spec_;
+    DatasetParts parts_;
     std::shared_ptr<DatasetLog> log_;
 };
 
 class DatasetNameDouble final : public platform::PlatformObject<IName, IDatasetName> {
 public:
-    DatasetNameDouble(DatasetSpec spec, std::shared_ptr<DatasetLog> log) : spec_(std::move(spec)), log_(std::move(log))
+    DatasetNameDouble(DatasetParts parts, std::shared_ptr<DatasetLog> log) : parts_(std::move(parts)), log_(std::move(log))
     {
     }
     HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
     HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
     HRESULT Open(IUnknown** object) override
     {
-        *object = static_cast<IDataset*>(new DatasetDouble(spec_, log_));
+        *object = static_cast<IDataset*>(new DatasetDouble(parts_, log_));
         return S_OK;
     }
-    HRESULT get_Name(BSTR* name) override { return BString(spec_.name).copy_to(name); }
+    HRESULT get_Name(BSTR* name) override { return BString(parts_.name).copy_to(name); }
     HRESULT put_Name(BSTR name) override
     {
-        spec_.name = BstrView(name);
+        parts_.name = BstrView(name);
         return S_OK;
     }
     HRESULT get_Type(LONG* type) override
     {
-        *type = spec_.type;
+        *type = parts_.type;
         return S_OK;
     }
     HRESULT put_Category(BSTR) override { return S_OK; }
     HRESULT get_WorkspaceName(IWorkspaceName** name) override
     {
         *name = nullptr;
-        return spec_.workspaceName ? spec_.workspaceName.copy_to(name) : E_NOTIMPL;
+        return parts_.workspaceName ? parts_.workspaceName.copy_to(name) : E_NOTIMPL;
     }
     HRESULT putref_WorkspaceName(IWorkspaceName*) override { return S_OK; }
     HRESULT get_SubsetNames(IEnumDatasetName** names) override
@@ -188,7 +188,7 @@ public:
 
 private:
     ~DatasetNameDouble() override = default;
-    DatasetSpec spec_;
+    DatasetParts parts_;
     std::shared_ptr<DatasetLog> log_;
 };
 
@@ -214,9 +214,9 @@ public:
     {
         std::vector<ComPtr<IDatasetName>> list;
         for (const std::wstring& member : members_) {
-            DatasetSpec spec;
-            spec.name = member;
-            list.push_back(DatasetNameOf(spec, std::make_shared<DatasetLog>()).query<IDatasetName>());
+            DatasetParts parts;
+            parts.name = member;
+            list.push_back(DatasetNameOf(parts, std::make_shared<DatasetLog>()).query<IDatasetName>());
         }
         *names = DatasetNameList(std::move(list)).detach();
         return S_OK;
@@ -316,14 +316,14 @@ ComPtr<IGPValue> DataOperationsTest::Element(const std::wstring& path)
     return element.query<IGPValue>();
 }
 
-ComPtr<IGPValue> ValueOf(ValueSpec spec)
+ComPtr<IGPValue> ValueOf(ValueParts parts)
 {
-    return ComPtr<IGPValue>::attach(new ValueDouble(std::move(spec)));
+    return ComPtr<IGPValue>::attach(new ValueDouble(std::move(parts)));
 }
 
-ComPtr<IName> DatasetNameOf(DatasetSpec spec, std::shared_ptr<DatasetLog> log)
+ComPtr<IName> DatasetNameOf(DatasetParts parts, std::shared_ptr<DatasetLog> log)
 {
-    return ComPtr<IName>::attach(new DatasetNameDouble(std::move(spec), std::move(log)));
+    return ComPtr<IName>::attach(new DatasetNameDouble(std::move(parts), std::move(log)));
 }
 
 ComPtr<IWorkspace> WorkspaceWithGroups(std::vector<std::vector<std::wstring>> groups)

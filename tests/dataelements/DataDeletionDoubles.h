@@ -30,7 +30,7 @@ namespace kavo::testing {
 // A value whose text, name and folder are given; it answers the marker
 // faces (IDEFile, IDESideFiles, IDELocator) listed, and hands out the full
 // name given (none: S_FALSE).
-struct ValueSpec {
+struct ValueParts {
     std::wstring text = {};
     std::wstring name = {};
     std::wstring folder = {};
@@ -39,12 +39,12 @@ struct ValueSpec {
     // Whether the value also answers IDataset (its name, its full name).
     bool dataset = false;
 };
-ComPtr<IGPValue> ValueOf(ValueSpec spec);
+ComPtr<IGPValue> ValueOf(ValueParts parts);
 
 // A dataset whose deletions and renames answer the statuses given in turn
 // (the last one again when they run out), each counted; it keeps the name a
 // rename gives unless told which name the platform chooses.
-struct DatasetSpec {
+struct DatasetParts {
     std::wstring name = {};
     LONG type = 5;
     ComPtr<IWorkspace> workspace = {};
@@ -59,9 +59,9 @@ struct DatasetLog {
     int deletions = 0;
     std::vector<std::wstring> renames;
 };
-// A dataset name (IName, IDatasetName) that opens the dataset of the spec;
+// A dataset name (IName, IDatasetName) that opens a dataset of those parts;
 // the log tells what was done to it.
-ComPtr<IName> DatasetNameOf(DatasetSpec spec, std::shared_ptr<DatasetLog> log);
+ComPtr<IName> DatasetNameOf(DatasetParts parts, std::shared_ptr<DatasetLog> log);
 
 // A workspace whose dataset names of type 22 are groups, each holding
 // datasets of the names given.

@@ -211,8 +211,8 @@ TEST_F(DataDeletionTest, TheDiskFallsInOnlyForOneFileAfterAnOrdinaryFailure)
     ScopedClass utilities(CLSID_GPUtilities, ScopedClass::Plain<RecordingUtilities>());
     for (const auto& row : cases) {
         auto log = std::make_shared<DatasetLog>();
-        DatasetSpec spec{.name = L"t", .deletions = {row.platform}};
-        const auto value = ValueOf({.text = In(row.file), .fullName = DatasetNameOf(spec, log)});
+        DatasetParts parts{.name = L"t", .deletions = {row.platform}};
+        const auto value = ValueOf({.text = In(row.file), .fullName = DatasetNameOf(parts, log)});
         EXPECT_EQ(row.status, face_->DeleteDataElement(value.get())) << row.file;
         EXPECT_EQ(!row.gone, fs::exists(folder_.path() / row.file)) << row.file;
     }
@@ -223,13 +223,13 @@ TEST_F(DataDeletionTest, TheDiskFallsInOnlyForOneFileAfterAnOrdinaryFailure)
 TEST_F(DataDeletionTest, MembersOfType22DatasetsAreNotDeleted)
 {
     auto log = std::make_shared<DatasetLog>();
-    DatasetSpec spec{.name = L"Parcels", .workspace = WorkspaceWithGroups({{L"other"}, {L"lines", L"PARCELS"}})};
-    const auto value = ValueOf({.text = In("fabric/Parcels"), .fullName = DatasetNameOf(spec, log)});
+    DatasetParts parts{.name = L"Parcels", .workspace = WorkspaceWithGroups({{L"other"}, {L"lines", L"PARCELS"}})};
+    const auto value = ValueOf({.text = In("fabric/Parcels"), .fullName = DatasetNameOf(parts, log)});
     ScopedClass utilities(CLSID_GPUtilities, ScopedClass::Plain<RecordingUtilities>());
     EXPECT_EQ(static_cast<HRESULT>(0x80043130), face_->DeleteDataElement(value.get()));
     EXPECT_EQ(0, log->deletions);
 
-    DatasetSpec outsider{.name = L"roads", .workspace = WorkspaceWithGroups({{L"lines"}})};
+    DatasetParts outsider{.name = L"roads", .workspace = WorkspaceWithGroups({{L"lines"}})};
     ComPtr<IUnknown> opened;
     DatasetNameOf(outsider, log)->Open(opened.put());
     EXPECT_FALSE(IsPartOfType22Dataset(opened.query<IDataset>().get()));
@@ -261,8 +261,8 @@ TEST_F(DataDeletionTest, ASecondAttemptRunsWithTheDataLayersDisconnectedAroundIt
         Recorded().editSession = row.editSession;
         Recorded().disconnectedLayers = row.layers;
         auto log = std::make_shared<DatasetLog>();
-        DatasetSpec spec{.name = L"t", .deletions = row.deletions};
-        const auto value = ValueOf({.text = In("gone/t"), .fullName = DatasetNameOf(spec, log)});
+        DatasetParts parts{.name = L"t", .deletions = row.deletions};
+        const auto value = ValueOf({.text = In("gone/t"), .fullName = DatasetNameOf(parts, log)});
         EXPECT_EQ(row.status, face_->DeleteDataElement(value.get()));
         EXPECT_EQ(2, log->deletions);
         std::vector<std::string> calls;
@@ -279,9 +279,9 @@ TEST_F(DataDeletionTest, ARasterAttributeTableLeadsToTheLayersOfItsRaster)
     fs::create_directories(folder_.path() / "r.gdb");
     const auto workspaceName = WorkspaceNamed({In("r.gdb"), L"File Geodatabase", 2});
     const auto tableOf = [&](const wchar_t* name) {
-        DatasetSpec spec{.name = name, .workspaceName = workspaceName};
+        DatasetParts parts{.name = name, .workspaceName = workspaceName};
         return ValueOf({.text = In("r.gdb/") + name, .name = name,
-                        .fullName = DatasetNameOf(spec, std::make_shared<DatasetLog>()), .dataset = true});
+                        .fullName = DatasetNameOf(parts, std::make_shared<DatasetLog>()), .dataset = true});
     };
     const auto nameOf = [](IUnknown* source) {
         BString name;

@@ -131,9 +131,9 @@ TEST_F(DataRenamingTest, DatasetsTakeTheNameThePlatformGivesThem)
     };
     for (const auto& row : cases) {
         auto log = std::make_shared<DatasetLog>();
-        DatasetSpec spec{.name = L"roads", .renames = row.renames, .chosenName = row.chosen,
+        DatasetParts parts{.name = L"roads", .renames = row.renames, .chosenName = row.chosen,
                          .reportsRenames = row.reports};
-        const auto source = ValueOf({.text = In("g.gdb/roads"), .fullName = DatasetNameOf(spec, log)});
+        const auto source = ValueOf({.text = In("g.gdb/roads"), .fullName = DatasetNameOf(parts, log)});
         const auto target = ValueOf({.text = row.target});
         EXPECT_EQ(row.status, face_->RenameDataElement(source.get(), target.get())) << Utf8FromWide(row.target);
         EXPECT_EQ(std::vector<std::wstring>{row.asked}, log->renames);
@@ -143,7 +143,7 @@ TEST_F(DataRenamingTest, DatasetsTakeTheNameThePlatformGivesThem)
     }
     // A member of a type-22 dataset keeps its name.
     auto log = std::make_shared<DatasetLog>();
-    DatasetSpec member{.name = L"roads", .workspace = WorkspaceWithGroups({{L"ROADS"}})};
+    DatasetParts member{.name = L"roads", .workspace = WorkspaceWithGroups({{L"ROADS"}})};
     const auto source = ValueOf({.text = In("g.gdb/roads"), .fullName = DatasetNameOf(member, log)});
     EXPECT_EQ(static_cast<HRESULT>(0x80040309), Rename(source.get(), L"streets"));
     EXPECT_TRUE(log->renames.empty());

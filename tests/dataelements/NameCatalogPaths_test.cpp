@@ -63,7 +63,7 @@ TEST_F(NameCatalogPathsTest, WorkspaceNamesByKindPathTypeAndConnection)
 {
     struct Row {
         const char* what;
-        WorkspaceNameSpec spec;
+        WorkspaceNameParts parts;
         std::wstring expected;
     };
     const Row rows[] = {
@@ -89,7 +89,7 @@ TEST_F(NameCatalogPathsTest, WorkspaceNamesByKindPathTypeAndConnection)
         {"a folder without path", {L"", L"", 0}, L""},
     };
     for (const Row& row : rows) {
-        const auto name = WorkspaceNamed(row.spec);
+        const auto name = WorkspaceNamed(row.parts);
         const auto [status, path] = PathOf(name.get());
         EXPECT_EQ(S_OK, status) << row.what;
         EXPECT_EQ(row.expected, path) << row.what;

@@ -52,20 +52,20 @@ void WriteGeoPackage(const fs::path& path, const std::vector<Layer>& layers)
     GDALDriverH driver = GDALGetDriverByName("GPKG");
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     ASSERT_NE(dataset, nullptr);
-    for (const Layer& spec : layers) {
-        OGRLayerH layer = GDALDatasetCreateLayer(dataset, spec.name.c_str(), nullptr, spec.geometry, nullptr);
-        ASSERT_NE(layer, nullptr) << spec.name;
-        for (const std::string& name : spec.textFields) {
+    for (const Layer& wanted : layers) {
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, wanted.name.c_str(), nullptr, wanted.geometry, nullptr);
+        ASSERT_NE(layer, nullptr) << wanted.name;
+        for (const std::string& name : wanted.textFields) {
             OGRFieldDefnH field = OGR_Fld_Create(name.c_str(), OFTString);
             OGR_L_CreateField(layer, field, TRUE);
             OGR_Fld_Destroy(field);
         }
-        for (const std::string& name : spec.numberFields) {
+        for (const std::string& name : wanted.numberFields) {
             OGRFieldDefnH field = OGR_Fld_Create(name.c_str(), OFTInteger);
             OGR_L_CreateField(layer, field, TRUE);
             OGR_Fld_Destroy(field);
         }
-        for (const Row& row : spec.rows) {
+        for (const Row& row : wanted.rows) {
             OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
             OGR_F_SetFID(feature, row.fid);
             for (const auto& [name, value] : row.values)
