@@ -91,8 +91,20 @@ HRESULT GPUtilities::IsDataValue(IUnknown* object, VARIANT_BOOL* isData)
     RETURN_IF_NULL_OUT(isData);
     *isData = VARIANT_FALSE;
     const ComPtr<IUnknown> tested = TestedKind(object);
-    if (AnswersDataKind(tested.get()))
-        *isData = VARIANT_TRUE;
+    // A plain type of the library's own (neither a composite nor a table,
+    // whose first member or column can change) keeps the answer: every value
+    // made from a path asks it again.
+    const bool plain = !Answers(object, IGPCompositeDataType::iid) && !Answers(object, IGPValueTableType::iid);
+    auto* own = plain ? dynamic_cast<GPDataType*>(QueryAs<IGPDataType>(object).get()) : nullptr;
+    if (own)
+        if (const auto known = own->RememberedDataKind()) {
+            *isData = *known ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        }
+    const bool data = AnswersDataKind(tested.get());
+    if (own)
+        own->RememberDataKind(data);
+    *isData = data ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
