@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang libclang-rt-14-dev
+    cmake ninja-build g++ clang libclang-rt-14-dev lld
     libboost1.81-dev libicu-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgdal-dev libproj-dev proj-data libsodium-dev libboost-json1.81-dev
