@@ -236,6 +236,16 @@ inline std::wstring ElementContent(std::wstring_view xml)
 
 } // namespace fuzztarget
 
+namespace fuzztarget {
+
+// Work a target does once before its first input, so that a slow first
+// use (a database read into a table, say) counts against no input's time
+// limit. Only a target that needs it defines it; elsewhere the name stays
+// unresolved and is not called.
+__attribute__((weak)) void Prepare();
+
+} // namespace fuzztarget
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     constexpr std::string_view flag = "--seeds=";
@@ -252,5 +262,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         }
         std::exit(0);
     }
+    if (fuzztarget::Prepare)
+        fuzztarget::Prepare();
     return 0;
 }

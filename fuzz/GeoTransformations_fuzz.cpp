@@ -60,6 +60,18 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Words(Text::Characters, {L"NAD27 to WGS 84 (4)", L"NAD83 to WGS 84 (1)", L"+"});
 }
 
+// The platform reads its list of predefined transformations on first use
+// of any of them; one is made here so that the read is done before the
+// first input.
+void fuzztarget::Prepare()
+{
+    osrfuzzing::InstallClasses();
+    ComPtr<ISpatialReferenceFactory> factory;
+    ComPtr<IGeoTransformation> transformation;
+    if (SUCCEEDED(OxCreateInstance(CLSID_SpatialReferenceFactory, factory)))
+        (void)factory->CreateGeoTransformation(1173, transformation.put());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
