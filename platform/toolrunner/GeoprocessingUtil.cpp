@@ -23,7 +23,9 @@ bool BuildCatalogPath(std::wstring_view workspace, std::wstring_view name, std::
                       std::wstring& path)
 {
     path.clear();
-    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/") != std::wstring_view::npos)
+    constexpr std::wstring_view kSeparators = L"\\/";
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(kSeparators) != std::wstring_view::npos ||
+        extension.find_first_of(kSeparators) != std::wstring_view::npos)
         return false;
     std::wstring file(name);
     if (!extension.empty())

@@ -596,9 +596,12 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
         }
     }
 
-    // The base cleaned for the workspace.
+    // The base cleaned for the workspace; the suffix too, so that no
+    // character the workspace refuses comes in with it.
+    const std::wstring_view removed = plainFolder ? kRemovedInFolder : kRemovedElsewhere;
+    const std::wstring suffix = Without(request.suffix, removed);
     if (base != L"RC") {
-        base = Without(base, plainFolder ? kRemovedInFolder : kRemovedElsewhere);
+        base = Without(base, removed);
         if (!AnswersAny(outputType, kUndottedKinds)) {
             base = base.substr(0, base.find(L'.'));
             if (base.empty())
@@ -624,7 +627,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     if (longest <= 0)
         longest = LongestNameIn(workspace);
     const bool rasterName = longest == kRasterNameLength;
-    std::wstring name = NameWithSuffix(base, request.suffix, longest);
+    std::wstring name = NameWithSuffix(base, suffix, longest);
     if (rasterName) {
         name = FoldedText(name);
         if (StartsWithDigit(name))
@@ -635,7 +638,7 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     ComPtr<IDataset> opened;
     (void)GetWorkspaceFromPath(BString(workspace).get(), opened.put());
     const auto existence = QueryAs<IDatasetExistence>(opened.get());
-    const bool suffixed = !request.suffix.empty();
+    const bool suffixed = !suffix.empty();
     std::wstring chosenPath;
     for (LONG number = 0; number <= kLastNumber && chosenPath.empty(); ++number) {
         std::wstring candidate;

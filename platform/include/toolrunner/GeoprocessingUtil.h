@@ -23,7 +23,8 @@ bool Is3DObjectFeatureDataset(IUnknown* element) noexcept;
 // The catalog path of a dataset of the name (and extension, without its
 // dot; empty for none) directly inside the workspace, joined by the
 // workspace path's own separator. False, with the path left empty, for a
-// name that could lead elsewhere: empty, ".", "..", or holding a separator.
+// name that could lead elsewhere: empty, ".", "..", or a name or extension
+// holding a separator.
 bool BuildCatalogPath(std::wstring_view workspace, std::wstring_view name, std::wstring_view extension,
                       std::wstring& path);
 
