@@ -797,12 +797,21 @@ public:
         return datasetName->Open(dataset);
     }
 
-    // IDatasetExistence
+    // IDatasetExistence: in a folder a name with its extension is a file,
+    // which the file system finds as it names it.
     HRESULT DatasetExists(LONG type, BSTR name, VARIANT_BOOL* exists) override
     {
         RETURN_IF_NULL_OUT(exists);
         *exists = VARIANT_FALSE;
         return kavo::Boundary([&]() -> HRESULT {
+            const std::wstring_view file = View(name);
+            if (IsFolder() && !ExtensionOf(file).empty()) {
+                std::error_code error;
+                if (file.find(L'\0') == std::wstring_view::npos &&
+                    fs::exists(fs::path(utf8Path_) / Utf8FromWide(file), error))
+                    *exists = VARIANT_TRUE;
+                return S_OK;
+            }
             ComPtr<DatasetNames> matches;
             RETURN_IF_FAILED(NamesCalled(L"", View(name), type, matches));
             *exists = matches->names().empty() ? VARIANT_FALSE : VARIANT_TRUE;

@@ -221,7 +221,10 @@ TEST_F(DefaultOutputsTest, OutputsOfCoveragesKeepTwelveLowerCaseCharactersWithTh
 {
     SetEnvironment(L"workspace", At("out"));
     const auto raster = [&](const std::string& input) {
-        const auto coverage = MakeElement({.faces = kDataElementFace | kCoverageFace, .catalogPath = At(input)});
+        ElementSpec spec;
+        spec.faces = kDataElementFace | kCoverageFace;
+        spec.catalogPath = At(input);
+        const auto coverage = MakeElement(std::move(spec));
         const Outcome outcome = Default(Output(CLSID_DERasterDatasetType).get(), coverage.get());
         EXPECT_EQ(S_OK, outcome.status) << input;
         return outcome.path;
