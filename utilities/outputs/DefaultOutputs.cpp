@@ -570,15 +570,18 @@ HRESULT GPUtilities::BuildDefaultOutput(const DefaultOutputRequest& request, IGP
     // Datasets are made in databases and folders: a file that is no
     // database gives its folder.
     const std::wstring_view asked = request.extension ? BstrView(request.extension) : std::wstring_view();
-    if (!HoldsAny(workspace, kDatasetWorkspaces) && !IsPlainFolder(workspace))
+    bool plainFolder = IsPlainFolder(workspace);
+    if (!plainFolder && !HoldsAny(workspace, kDatasetWorkspaces)) {
         workspace = ParentOf(workspace);
-    if (kind == kRasterKind && (EqualsNoCase(asked, L"crf") || EqualsNoCase(asked, L"tif")) &&
-        !IsPlainFolder(workspace))
+        plainFolder = IsPlainFolder(workspace);
+    }
+    if (kind == kRasterKind && (EqualsNoCase(asked, L"crf") || EqualsNoCase(asked, L"tif")) && !plainFolder) {
         workspace = ParentOf(workspace);
+        plainFolder = IsPlainFolder(workspace);
+    }
     RETURN_HR_IF(E_FAIL, workspace.empty());
-    const bool plainFolder = IsPlainFolder(workspace);
     if (!request.extension || !asked.empty()) {
-        if (FileSystemPath(workspace).IsDirectory() && !ContainsNoCase(workspace, L".gdb")) {
+        if (plainFolder || (!ContainsNoCase(workspace, L".gdb") && FileSystemPath(workspace).IsDirectory())) {
             if (!asked.empty())
                 extension = asked;
             else if (AnswersAny(outputType, kExtensionlessKinds))
