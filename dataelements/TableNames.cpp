@@ -274,11 +274,11 @@ HRESULT DEUtilities::ResolveTablePath(IWorkspace* workspace, ULONG datasetType, 
         } else {
             types.push_back(static_cast<LONG>(datasetType));
         }
-        const auto check = ComPtr<IWorkspace>(workspace).query<IContainerTypeCheck>();
+        const auto check = ComPtr<IWorkspace>(workspace).query<IDatasetExistence>();
         for (LONG type : types) {
             VARIANT_BOOL holds = VARIANT_TRUE;
             if (check)
-                check->HoldsContainerType(type, boxText.get(), &holds);
+                check->DatasetExists(type, boxText.get(), &holds);
             if (holds == VARIANT_FALSE)
                 continue;
             ComPtr<IEnumDatasetName> ofType;

@@ -20,10 +20,13 @@ struct PathTypeArguments {
     ComPtr<IDEUtilitiesImpl> utilities;
 };
 
-// Reads the words into read: the path, the type (the library's data type of
-// that name, else the platform's data element type "DEFile", "DEFolder" or
-// "DEWorkspace") and the utilities, over the registered workspace
-// factories. 0 when all is ready; else the exit code, having said why.
+// The library's data type of that name, else the platform's data element
+// type "DEFile", "DEFolder", "DEWorkspace", "DEFeatureClass", "DETable" or
+// "DERasterDataset"; E_FAIL for none.
+HRESULT DataTypeOfName(const std::wstring& name, ComPtr<IGPDataType>& type);
+
+// Reads the words into read: the path, the type (DataTypeOfName) and the
+// utilities, over the registered workspace factories. 0 when all is ready; else the exit code, having said why.
 int ReadPathTypeArguments(const char* command, std::span<const std::string_view> args, std::FILE* err,
                           PathTypeArguments& read);
 

@@ -42,11 +42,20 @@ std::wstring FoldedText(std::wstring_view text)
 
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view part) noexcept
 {
+    if (part.empty())
+        return 0;
     if (part.size() > text.size())
         return std::wstring_view::npos;
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (CompareNoCase(text.substr(at, part.size()), part) == 0)
+    // Only places whose first unit folds as the part's first unit are
+    // compared further.
+    const wchar_t first = part.front();
+    const wchar_t foldedFirst = FoldCase(first);
+    const std::wstring_view rest = part.substr(1);
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        const wchar_t c = text[at];
+        if ((c == first || FoldCase(c) == foldedFirst) && CompareNoCase(text.substr(at + 1, rest.size()), rest) == 0)
             return at;
+    }
     return std::wstring_view::npos;
 }
 

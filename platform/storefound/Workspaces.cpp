@@ -334,11 +334,11 @@ private:
 
 class WorkspaceObject final
     : public platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
-                                      IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
+                                      IDatasetExistence, ITableNameQualifier, IWorkspaceVersioningParameters,
                                       IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
                                       IWorkspaceConnectionEnd, IWorkspaceRegistrations> {
     using Base = platform::PlatformObject<WorkspaceFace, IFeatureWorkspace, WorkspaceDataset, IDatasetLookup,
-                                          IContainerTypeCheck, ITableNameQualifier, IWorkspaceVersioningParameters,
+                                          IDatasetExistence, ITableNameQualifier, IWorkspaceVersioningParameters,
                                           IWorkspaceEditState, IRasterWorkspace, IWorkspaceRefresh,
                                           IWorkspaceConnectionEnd, IWorkspaceRegistrations>;
 
@@ -797,13 +797,26 @@ public:
         return datasetName->Open(dataset);
     }
 
-    // IContainerTypeCheck: feature datasets are the only containers, and
-    // only a file geodatabase holds them.
-    HRESULT HoldsContainerType(LONG type, BSTR, VARIANT_BOOL* holds) override
+    // IDatasetExistence: in a folder a name with its extension is a file,
+    // which the file system finds as it names it.
+    HRESULT DatasetExists(LONG type, BSTR name, VARIANT_BOOL* exists) override
     {
-        RETURN_IF_NULL_OUT(holds);
-        *holds = kind_ == WorkspaceKind::FileGdb && type == kavoDTFeatureDataset ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        RETURN_IF_NULL_OUT(exists);
+        *exists = VARIANT_FALSE;
+        return kavo::Boundary([&]() -> HRESULT {
+            const std::wstring_view file = View(name);
+            if (IsFolder() && !ExtensionOf(file).empty()) {
+                std::error_code error;
+                if (file.find(L'\0') == std::wstring_view::npos &&
+                    fs::exists(fs::path(utf8Path_) / Utf8FromWide(file), error))
+                    *exists = VARIANT_TRUE;
+                return S_OK;
+            }
+            ComPtr<DatasetNames> matches;
+            RETURN_IF_FAILED(NamesCalled(L"", View(name), type, matches));
+            *exists = matches->names().empty() ? VARIANT_FALSE : VARIANT_TRUE;
+            return S_OK;
+        });
     }
 
     // ITableNameQualifier

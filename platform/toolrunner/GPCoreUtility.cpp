@@ -1,7 +1,7 @@
 // The support object as a platform class. It makes messages, gives the
 // cell sizes and extents of rasters and geographic datasets, tells raster
-// data elements, opens rasters named by text and hands out a raster layer's
-// attribute table; the other services answer E_NOTIMPL until the callers
+// data elements, opens rasters named by text, hands out a raster layer's
+// attribute table and names the temporary workspace; the other services answer E_NOTIMPL until the callers
 // that need them arrive.
 #include "toolrunner/GPCoreUtility.h"
 
@@ -18,6 +18,7 @@
 #include "geometry/IGeoDataset.h"
 #include "gridscope/GeoUtil.h"
 #include "oxbase/BString.h"
+#include "oxbase/KavoOSDir.h"
 #include "oxbase/OxCreateInstance.h"
 #include "elemfound/GPLayer.h"
 #include "toolrunner/GPMessage.h"
@@ -101,6 +102,13 @@ public:
             RETURN_IF_FAILED(layer->putref_DataElement(element.get()));
         RETURN_IF_FAILED(MakeDomainMessage(S_OK, 0, message));
         return opened ? S_OK : S_FALSE;
+    }
+    HRESULT GetTemporaryWorkspacePath(BSTR* path) override
+    {
+        CLEAR_OUT_OR_RETURN(path);
+        std::wstring folder;
+        RETURN_IF_FAILED(KavoOSDir::GetTempPathW(folder));
+        return kavo::Boundary([&] { return BString(folder).copy_to(path); });
     }
     // The platform here knows no layers or datasets by name: nothing is
     // named (S_FALSE and a null object).

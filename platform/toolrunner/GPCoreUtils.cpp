@@ -247,4 +247,10 @@ HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL)
     return S_OK;
 }
 
+HRESULT ExpandMappedDrivePath(BSTR path, BSTR* expanded)
+{
+    CLEAR_OUT_OR_RETURN(expanded);
+    return kavo::Boundary([&] { return BString(BstrView(path)).copy_to(expanded); });
+}
+
 } // namespace GPCoreUtils

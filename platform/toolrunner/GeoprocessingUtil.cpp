@@ -3,6 +3,7 @@
 #include "com/com_ptr.h"
 #include "elemfound/DataElement.h"
 #include "geometry/Geometry.h"
+#include "oxbase/FileSystemPath.h"
 
 namespace GeoprocessingUtil {
 
@@ -16,6 +17,26 @@ constexpr std::wstring_view kQuotedCharacters = L" \t\n\v\f\r;\"'()";
 bool NeedsQuote(std::wstring_view text) noexcept
 {
     return text.find_first_of(kQuotedCharacters) != std::wstring_view::npos;
+}
+
+bool BuildCatalogPath(std::wstring_view workspace, std::wstring_view name, std::wstring_view extension,
+                      std::wstring& path)
+{
+    path.clear();
+    constexpr std::wstring_view kSeparators = L"\\/";
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(kSeparators) != std::wstring_view::npos ||
+        extension.find_first_of(kSeparators) != std::wstring_view::npos)
+        return false;
+    std::wstring file(name);
+    if (!extension.empty())
+        file.append(L".").append(extension);
+    return FileSystemPath(workspace).JoinBelow(file, path);
+}
+
+std::wstring_view SplitTableName(std::wstring_view name) noexcept
+{
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring_view::npos || dot == 0 ? name : name.substr(dot + 1);
 }
 
 } // namespace GeoprocessingUtil

@@ -77,6 +77,8 @@ TEST(CaseFoldTest, FindsAPartWithoutRegardToCase)
         {L"abc", L"", 0},
         {L"ab", L"abc", std::wstring_view::npos},
         {L"abc", L"x", std::wstring_view::npos},
+        {L"xx\u212Aelvin", L"KEL", 2},
+        {L"kkkx", L"KKX", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.at, kavo::FindNoCase(c.text, c.part)) << std::wstring(c.part).size();

@@ -374,10 +374,10 @@ TEST_F(WorkspaceFactoriesTest, AFileGeodatabaseListsItsFeatureDatasetsWithTheirC
     const auto shapes = Open(CLSID_ShapefileWorkspaceFactory, Path());
     for (const Case& c : {Case{gdb, 4, VARIANT_TRUE}, Case{gdb, 16, VARIANT_FALSE}, Case{gdb, 5, VARIANT_FALSE},
                           Case{shapes, 4, VARIANT_FALSE}}) {
-        const auto check = c.workspace.query<IContainerTypeCheck>();
+        const auto check = c.workspace.query<IDatasetExistence>();
         ASSERT_TRUE(check);
         VARIANT_BOOL holds = VARIANT_TRUE;
-        EXPECT_EQ(S_OK, check->HoldsContainerType(c.type, BString(L"water").get(), &holds));
+        EXPECT_EQ(S_OK, check->DatasetExists(c.type, BString(L"water").get(), &holds));
         EXPECT_EQ(c.holds, holds) << c.type;
     }
     ComPtr<IEnumDatasetName> none;

@@ -101,6 +101,7 @@ public:
     HRESULT MakeInvalidValueMessage(IGPValue*, IGPMessage**) override { return E_NOTIMPL; }
     HRESULT SetValueFromText(IGPValue*, IGPMessage**) override { return E_NOTIMPL; }
     HRESULT DataElementFromText(BSTR, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetTemporaryWorkspacePath(BSTR*) override { return E_NOTIMPL; }
     HRESULT ResolveName(BSTR, IUnknown** object) override
     {
         ++g_resolved;

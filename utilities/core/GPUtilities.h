@@ -34,10 +34,13 @@ struct IDEUtilitiesImpl;
 struct IWorkspace;
 struct IWorkspaceFactory;
 class GPCatalogPath;
+struct IGPOutputService;
+struct IGPVariableManager;
 
 namespace kavo {
 
 struct OutputNameCheck;
+struct DefaultOutputRequest;
 
 // The utilities object's outgoing interface.
 inline constexpr IID IID_GPUtilitiesEvents = MakeGuid("{B7D4EF49-8FDD-4A67-88CD-B497E42D5969}");
@@ -686,6 +689,26 @@ public:
     // The raster dataset of an element: its opened full name, else the
     // raster its catalog path makes. E_INVALIDARG for a null element.
     HRESULT GetRasterDatasetOfDataElement(IDataElement* element, IRasterDataset** raster);
+
+    // Default outputs (utilities/outputs/DefaultOutputs.cpp)
+    // Whether the message (index -1), or the message of a list at the
+    // index, is an error: VARIANT_FALSE for a type below 100.
+    HRESULT IsErrorMessage(IUnknown* messages, LONG index, VARIANT_BOOL* isError) override;
+    // The default value of an output parameter that was not altered: a free
+    // path named after the input (S_OK with the value), the output's own
+    // value when it is kept, its value emptied for an empty input.
+    HRESULT CreateDefaultOutputValue(IUnknown* environments, BSTR suffix, IGPParameter3* output, IGPValue* input,
+                                     BSTR extension, LONG maxNameLength, IGPValue** value) override;
+    // The database kind of a path: 1 local geodatabases, 2 enterprise and
+    // service databases, 0 anything else.
+    static LONG WorkspaceKindOfPath(std::wstring_view path);
+    // The input a variable resolution stands for, with the output type it
+    // then asks for.
+    void ResolveDefaultOutputInput(IGPOutputService* service, IGPVariableManager* variables, ComPtr<IGPValue>& input,
+                                   ComPtr<IGPDataType>& outputType);
+    // The name builder: S_OK with the new value, S_FALSE when the current
+    // output stays, E_FAIL when no free name can be had.
+    HRESULT BuildDefaultOutput(const DefaultOutputRequest& request, IGPValue** value);
 
     // Data type tests (utilities/outputs/DataTypeTests.cpp): composites are
     // searched member by member at any depth.

@@ -9,7 +9,7 @@
 // | IDatasetLookup        | 3    | FindDatasetName (container, name, type, out)    |
 // |                       | 4    | FindTableNames (container, name, out names)     |
 // |                       | 5    | OpenDatasetOfType (container, name, type, out)  |
-// | IContainerTypeCheck   | 3    | HoldsContainerType (type, container, out flag)  |
+// | IDatasetExistence     | 3    | DatasetExists (type, name, out flag)            |
 // | ITableNameQualifier   | 3    | reserved                                        |
 // |                       | 4    | QualifyTableName (name, out qualified)          |
 // | IFeatureDatasetNames  | 3-6  | reserved                                        |
@@ -42,13 +42,14 @@ protected:
     ~IDatasetLookup() = default;
 };
 
-struct IContainerTypeCheck : IUnknown {
+struct IDatasetExistence : IUnknown {
     static constexpr IID iid = MakeGuid("{4B21005E-01DF-4945-9038-ADCBD17A0F2E}");
-    // Whether the workspace can hold a container of that type.
-    virtual HRESULT HoldsContainerType(LONG type, BSTR container, VARIANT_BOOL* holds) = 0;
+    // Whether the workspace holds a dataset of that type (1: any) and name,
+    // as FindDatasetName finds one in the workspace itself.
+    virtual HRESULT DatasetExists(LONG type, BSTR name, VARIANT_BOOL* exists) = 0;
 
 protected:
-    ~IContainerTypeCheck() = default;
+    ~IDatasetExistence() = default;
 };
 
 struct ITableNameQualifier : IUnknown {

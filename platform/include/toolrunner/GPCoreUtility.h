@@ -16,9 +16,8 @@ inline constexpr const CLSID& CLSID_RasterService = CLSID_GPCoreUtility;
 
 // Slots are counted with IUnknown's three. GetCellSize, GetExtentOfObject,
 // MakeInvalidValueMessage and ResolveName are known only by their order
-// around MakeDomainMessage; they stand next to it. The object also gives
-// the temporary folder, at a place not known yet (among the reserved
-// slots).
+// around MakeDomainMessage; they stand next to it. The temporary
+// workspace's place among them is this platform's own choice.
 struct IGPCoreUtility : IUnknown {
     static constexpr IID iid = MakeGuid("{21607D20-7084-4D37-8EC9-F9033C796F48}");
 
@@ -74,7 +73,9 @@ struct IGPCoreUtility : IUnknown {
     virtual HRESULT SetValueFromText(IGPValue* value, IGPMessage** message) = 0;
     // Slot 31: the object that a text names (a layer, a dataset), or none.
     virtual HRESULT ResolveName(BSTR text, IUnknown** object) = 0;
-    VELTRAXIS_RESERVED_SLOT(Slot32)
+    // Slot 32: the workspace for outputs that have no workspace of their
+    // own: the user's private temporary folder (KavoOSDir::GetTempPathW).
+    virtual HRESULT GetTemporaryWorkspacePath(BSTR* path) = 0;
     VELTRAXIS_RESERVED_SLOT(Slot33)
     VELTRAXIS_RESERVED_SLOT(Slot34)
     VELTRAXIS_RESERVED_SLOT(Slot35)

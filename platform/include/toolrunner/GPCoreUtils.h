@@ -62,4 +62,9 @@ HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL bulk);
 // oxbase/PropertySet.h).
 HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into);
 
+// The path with a mapped network drive replaced by the share it stands
+// for. This platform maps no drives: a copy of the path. E_POINTER for a
+// null out.
+HRESULT ExpandMappedDrivePath(BSTR path, BSTR* expanded);
+
 } // namespace GPCoreUtils
