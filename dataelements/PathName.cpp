@@ -251,10 +251,13 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
 
         // A name of the knowledge graph or general search: a shapefile
         // folder's dataset keeps the extension of its data in the path
-        // recorded for it.
+        // recorded for it, unless the path mapper maps that path.
         const auto record = [&](ComPtr<IName>& found, HRESULT status) {
             std::wstring working(text);
-            if (const auto dataset = found.query<IDatasetName>()) {
+            VARIANT_BOOL mapped = VARIANT_FALSE;
+            if (EnsurePathMapper() && pathMapperFace())
+                (void)pathMapperFace()->IsMappedPath(BString(working).get(), dataElementCache_.get(), &mapped);
+            if (const auto dataset = found.query<IDatasetName>(); dataset && mapped != VARIANT_TRUE) {
                 ComPtr<IWorkspaceName> workspaceName;
                 ComPtr<IWorkspaceFactory> factory;
                 LONG workspaceType = -1, datasetType = -1;
