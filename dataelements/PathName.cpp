@@ -367,9 +367,14 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
             status = GetNameFromPathForType(BString(*base + L"\\" + std::wstring(text)).get(), nullptr, type,
                                             found.put());
         }
-        if (!found && !RasterUtil::IsCloudStorage(resolved.c_str())) {
+        // Raster stores: a cloud or enterprise database store's data path
+        // names its raster; any other store path that differs from the
+        // path is searched, outside cloud storage.
+        if (!found) {
             const std::wstring store = RasterUtil::GetRasterStoreDataPath(text);
-            if (!store.empty() && !EqualsNoCase(store, text))
+            if (StartsWithNoCase(store, L"/cloudStores/") || StartsWithNoCase(store, L"/enterpriseDatabases/"))
+                status = CreateRasterDatasetName(BString(store).get(), found.put());
+            else if (!RasterUtil::IsCloudStorage(resolved.c_str()) && !store.empty() && !EqualsNoCase(store, text))
                 status = GetNameFromPathForType(BString(store).get(), nullptr, type, found.put());
         }
         if (!found)

@@ -216,8 +216,9 @@ ComPtr<IUnknown> ServerConnectionFromText(const wchar_t* text)
 {
     ComPtr<IRudServerConnectionName2> connection;
     EXPECT_EQ(S_OK, OxCreateInstance(CLSID_RudServerConnectionName, connection));
-    if (*text)
+    if (*text) {
         EXPECT_EQ(S_OK, connection->put_ConnectionString(BString(text).get()));
+    }
     return ComPtr<IUnknown>(connection.get());
 }
 

@@ -1,5 +1,5 @@
-// The names of service addresses and parquet files through doubles of the
-// objects that would connect: feature, image, map and knowledge graph
+// The names of service addresses and parquet files, through doubles of
+// the objects that would connect: feature, image, map and knowledge graph
 // services and the parquet reader. Each double records the text it was
 // asked to open and opens the city GeoPackage GDAL wrote in its place.
 #include "dataelements/DEUtilitiesFixture.h"
@@ -129,6 +129,9 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
         {site + L"Roads/FeatureServer/0", nullptr, L"", false},
         {site + L"Roads/FeatureServer", tableType.get(), L"features " + site + L"Roads/FeatureServer", false},
         {site + L"Elev/ImageServer", nullptr, L"image " + site + L"Elev/ImageServer", true},
+        // A longer image service address of a web map service is that
+        // service's connection, whatever the data type asks.
+        {site + L"Elev/ImageServer/WMSServer", tableType.get(), L"", true},
         {site + L"Base/MapServer", nullptr, L"map " + site + L"Base/MapServer (Map Service)", true},
         {site + L"Hosted/g/KnowledgeGraphServer", nullptr, L"graph " + site + L"Hosted/g/KnowledgeGraphServer", true},
         // An item after the service's own separator is a dataset inside
@@ -153,10 +156,11 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
         EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
         EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
         EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
-        if (row.named)
+        if (row.named) {
             EXPECT_EQ(S_OK, status);
-        else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos)
+        } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
             EXPECT_TRUE(FAILED(status));
+        }
     }
 }
 

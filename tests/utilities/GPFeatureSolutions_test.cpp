@@ -356,9 +356,10 @@ ComPtr<IFeatureClass> OpenKeyed(const fs::path& path)
     ComPtr<IWorkspace> workspace;
     EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path.wstring()).get(), 0, workspace.put()));
     ComPtr<IFeatureClass> featureClass;
-    if (workspace)
+    if (workspace) {
         EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"keyed").get(),
                                                                                 featureClass.put()));
+    }
     return featureClass;
 }
 
