@@ -41,18 +41,43 @@ struct Feature {
     const char* name;
 };
 
+// A new GeoPackage of one layer of that name and shape in a metric
+// system; null when GDAL cannot write it.
+GDALDatasetH NewGeoPackage(const fs::path& path, const char* name, OGRwkbGeometryType shape, OGRLayerH& layer)
+{
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!dataset)
+        return nullptr;
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 3857);
+    layer = GDALDatasetCreateLayer(dataset, name, srs, shape, nullptr);
+    OSRRelease(srs);
+    return dataset;
+}
+
+// The feature class of that name in a GeoPackage.
+ComPtr<IFeatureClass> OpenFeatureClass(const fs::path& path, const wchar_t* name)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
+    ComPtr<IWorkspace> workspace;
+    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path.wstring()).get(), 0, workspace.put()));
+    ComPtr<IFeatureClass> featureClass;
+    if (workspace) {
+        EXPECT_EQ(S_OK,
+                  workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(name).get(), featureClass.put()));
+    }
+    return featureClass;
+}
+
 // A GeoPackage layer "lines" in a metric system: an integer "code" and a
 // text "name" of 4 characters.
 void WriteLines(const fs::path& path, const std::vector<Feature>& features)
 {
-    GDALAllRegister();
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
-    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = NewGeoPackage(path, "lines", wkbLineString, layer);
     ASSERT_NE(dataset, nullptr);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 3857);
-    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "lines", srs, wkbLineString, nullptr);
-    OSRRelease(srs);
     OGRFieldDefnH code = OGR_Fld_Create("code", OFTInteger);
     OGR_L_CreateField(layer, code, TRUE);
     OGR_Fld_Destroy(code);
@@ -141,14 +166,7 @@ protected:
     ComPtr<IFeatureClass> Open(const char* file, const std::vector<Feature>& features)
     {
         WriteLines(folder_ / file, features);
-        ComPtr<IWorkspaceFactory> factory;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
-        ComPtr<IWorkspace> workspace;
-        EXPECT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / file).wstring()).get(), 0, workspace.put()));
-        ComPtr<IFeatureClass> featureClass;
-        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"lines").get(),
-                                                                               featureClass.put()));
-        return featureClass;
+        return OpenFeatureClass(folder_ / file, L"lines");
     }
     ComPtr<IArray> Keys(IFeatureClass* featureClass, std::vector<const wchar_t*> names)
     {
@@ -315,13 +333,9 @@ struct KeyedFeature {
 void WriteKeyed(const fs::path& path, OGRwkbGeometryType shape, OGRFieldType type, OGRFieldSubType subtype,
                 const std::vector<KeyedFeature>& features)
 {
-    GDALAllRegister();
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = NewGeoPackage(path, "keyed", shape, layer);
     ASSERT_NE(dataset, nullptr);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 3857);
-    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "keyed", srs, shape, nullptr);
-    OSRRelease(srs);
     OGRFieldDefnH field = OGR_Fld_Create("k", type);
     OGR_Fld_SetSubType(field, subtype);
     if (type == OFTString)
@@ -347,20 +361,6 @@ void WriteKeyed(const fs::path& path, OGRwkbGeometryType shape, OGRFieldType typ
         OGR_F_Destroy(feature);
     }
     GDALClose(dataset);
-}
-
-ComPtr<IFeatureClass> OpenKeyed(const fs::path& path)
-{
-    ComPtr<IWorkspaceFactory> factory;
-    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
-    ComPtr<IWorkspace> workspace;
-    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path.wstring()).get(), 0, workspace.put()));
-    ComPtr<IFeatureClass> featureClass;
-    if (workspace) {
-        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"keyed").get(),
-                                                                                featureClass.put()));
-    }
-    return featureClass;
 }
 
 // Of two lines meeting alone with equal keys and two with differing ones,
@@ -393,7 +393,7 @@ TEST_F(FeatureSolutionsTest, KeysOfEveryValueTypeTellPairsApart)
                     {"LINESTRING (10 0, 20 0)", row.same},
                     {"LINESTRING (100 0, 110 0)", row.same},
                     {"LINESTRING (110 0, 120 0)", row.other}});
-        const auto keyed = OpenKeyed(path);
+        const auto keyed = OpenFeatureClass(path, L"keyed");
         ASSERT_TRUE(keyed) << row.what;
         ComPtr<IArray> results;
         ASSERT_EQ(S_OK, solutions_->FindEndpointPairs(keyed.get(), nullptr, Keys(keyed.get(), {L"k"}).get(), nullptr,
@@ -417,7 +417,7 @@ TEST_F(FeatureSolutionsTest, UntouchedPolygons)
                 {"POLYGON ((20 10, 30 10, 30 20, 20 20, 20 10))", "1"},
                 {"POLYGON ((5 5, 8 5, 8 8, 5 8, 5 5))", "1"},
                 {"POLYGON ((50 50, 60 50, 60 60, 50 60, 50 50))", "1"}});
-    const auto polygons = OpenKeyed(path);
+    const auto polygons = OpenFeatureClass(path, L"keyed");
     ASSERT_TRUE(polygons);
     ComPtr<IArray> results;
     ASSERT_EQ(S_OK, solutions_->FindUntouchedFeatures(polygons.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
