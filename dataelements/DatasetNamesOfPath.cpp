@@ -39,7 +39,6 @@
 namespace kavo {
 namespace {
 
-constexpr CLSID kParquetWorkspaceFactory = MakeGuid("{295418F8-0CAE-4F52-99ED-A9B9E8C2EADF}");
 constexpr CLSID kDramiqWorkspaceFactory = MakeGuid("{1D887452-D9F2-11D1-AA81-00C04FA33A15}");
 
 constexpr std::wstring_view kShapefileFactory = L"kavoDataSourcesFile.ShapefileWorkspaceFactory";
@@ -94,7 +93,7 @@ HRESULT MakeParquetWorkspaceName(std::wstring_view path, ComPtr<IWorkspaceName>&
 {
     RETURN_IF_FAILED(Create(CLSID_WorkspaceName, name));
     ComPtr<IWorkspaceFactory> factory;
-    (void)OxCreateInstance(kParquetWorkspaceFactory, factory);
+    (void)OxCreateInstance(CLSID_ParquetWorkspaceFactory, factory);
     const auto second = name.query<IWorkspaceName2>();
     RETURN_HR_IF_NULL(E_FAIL, second);
     const BString text(path);

@@ -27,8 +27,6 @@
 namespace kavo {
 namespace {
 
-// The feature service workspace factory.
-constexpr CLSID kFeatureServiceFactory = MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}");
 constexpr LONG kRemoteDatabaseWorkspace = 2;
 constexpr LONG kLocalDatabaseWorkspace = 1;
 constexpr LONG kFileSystemWorkspace = 0;
@@ -264,7 +262,7 @@ HRESULT DEUtilities::GetCatalogPathOfDatasetName(IDatasetName* name, BSTR* path)
         ComPtr<IWorkspaceFactory> factory;
         if (FAILED(workspaceName->get_WorkspaceFactory(factory.put())))
             factory.reset();
-        const bool featureService = factory && FactoryHasClass(factory.get(), kFeatureServiceFactory);
+        const bool featureService = factory && FactoryHasClass(factory.get(), CLSID_FeatureServiceWorkspaceFactory);
         LONG workspaceType = -1, datasetType = -1;
         if (FAILED(workspaceName->get_Type(&workspaceType)))
             workspaceType = -1;

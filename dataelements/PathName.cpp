@@ -13,6 +13,7 @@
 #include "com/files.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPCatalogPath.h"
+#include "elemfound/DataElement.h"
 #include "elemfound/GPDataType.h"
 #include "elemfound/ServiceElements.h"
 #include "gridfound/RasterPaths.h"
@@ -25,10 +26,12 @@
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "toolrunner/GPServerUtil.h"
 #include "toolrunner/ParseCatalogPath.h"
 #include "viewfound/Tavrin.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kavo {
@@ -74,18 +77,158 @@ HRESULT WebServiceNameOfAddress(const CLSID& clsid, std::wstring_view address, I
     return QueryTo<IName>(made, name);
 }
 
-// The web map or tile service connection name of a service address whose
-// type is one of those protocols; none for any other address.
-HRESULT WebServiceNameOfServiceAddress(std::wstring_view address, IName** name)
+// The service type of a service address; empty when the address does not
+// split into service, type and server.
+std::wstring ServiceTypeOf(std::wstring_view address)
 {
     BString service, type, server;
     if (FAILED(GPServerUtil::GetInfoFromServiceURL(BString(address).get(), service.put(), type.put(), server.put())))
-        return S_FALSE;
-    if (StartsWithNoCase(type.view(), L"WMTS"))
-        return WebServiceNameOfAddress<IWMTSConnectionName>(CLSID_WMTSConnectionName, address, name);
-    if (StartsWithNoCase(type.view(), L"WMSServer"))
-        return WebServiceNameOfAddress<IWMSConnectionName>(CLSID_WMSConnectionName, address, name);
+        return {};
+    return type.str();
+}
+
+// The full name of a dataset object.
+HRESULT FullNameOf(IUnknown* object, ComPtr<IName>& name)
+{
+    const auto dataset = QueryAs<IDataset>(object);
+    RETURN_HR_IF_NULL(E_FAIL, dataset);
+    RETURN_IF_FAILED(dataset->get_FullName(name.put()));
+    RETURN_HR_IF_NULL(E_FAIL, name);
+    return S_OK;
+}
+
+// The full name of the workspace a factory of that class opens at the
+// text, or of the item inside it when one is named.
+HRESULT NameInOpenedWorkspace(const CLSID& factoryClass, std::wstring_view text, std::wstring_view item,
+                              ComPtr<IName>& name)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    RETURN_IF_FAILED(OxCreateInstance(factoryClass, factory));
+    RETURN_HR_IF_NULL(E_FAIL, factory);
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(factory->OpenFromFile(BString(text).get(), 0, workspace.put()));
+    RETURN_HR_IF_NULL(E_FAIL, workspace);
+    if (item.empty())
+        return FullNameOf(workspace.get(), name);
+    const auto datasets = workspace.query<IFeatureWorkspace>();
+    RETURN_HR_IF_NULL(E_FAIL, datasets);
+    ComPtr<ITable> found;
+    RETURN_IF_FAILED(datasets->OpenTable(BString(item).get(), found.put()));
+    return FullNameOf(found.get(), name);
+}
+
+// The first dataset name of a parquet file, read in the factory's plug-in
+// mode.
+HRESULT FirstNameOfParquetFile(std::wstring_view path, ComPtr<IName>& name)
+{
+    ComPtr<IUnknown> made;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ParquetWorkspaceFactory, made));
+    const auto factory = made.query<IWorkspaceFactory>();
+    RETURN_HR_IF_NULL(E_FAIL, factory);
+    if (const auto options = made.query<IParquetFactoryOptions>())
+        (void)options->put_Mode(BString(L"usePluginMode").get());
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(factory->OpenFromFile(BString(path).get(), 0, workspace.put()));
+    RETURN_HR_IF_NULL(E_FAIL, workspace);
+    ComPtr<IEnumDatasetName> names;
+    RETURN_IF_FAILED(workspace->get_DatasetNames(1, names.put()));
+    RETURN_HR_IF_NULL(E_FAIL, names);
+    RETURN_IF_FAILED(names->Reset());
+    ComPtr<IDatasetName> first;
+    RETURN_HR_IF(E_FAIL, names->Next(first.put()) != S_OK || !first);
+    return QueryTo<IName>(first, name.put());
+}
+
+// The full name of the image service object of an image service address.
+HRESULT NameOfImageService(std::wstring_view address, ComPtr<IName>& name)
+{
+    ComPtr<IImageServiceOpener> opener;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ImageServiceOpener, opener));
+    RETURN_HR_IF_NULL(E_FAIL, opener);
+    ComPtr<IUnknown> service;
+    RETURN_IF_FAILED(opener->OpenImageService(BString(address).get(), service.put()));
+    const auto element = QueryAs<IDataElementImpl>(service.get());
+    RETURN_HR_IF_NULL(E_FAIL, element);
+    RETURN_IF_FAILED(element->get_FullName(name.put()));
+    RETURN_HR_IF_NULL(E_FAIL, name);
+    return S_OK;
+}
+
+// The full name of the map service object of a map service address.
+HRESULT NameOfMapService(std::wstring_view address, ComPtr<IName>& name)
+{
+    ComPtr<IMapServiceRasterOpener> opener;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_RasterServiceOpener, opener));
+    RETURN_HR_IF_NULL(E_FAIL, opener);
+    ComPtr<IUnknown> service;
+    RETURN_IF_FAILED(
+        opener->OpenServerObject(BString(address).get(), BString(L"Map Service").get(), 0, service.put()));
+    return FullNameOf(service.get(), name);
+}
+
+// The name a web service address stands for: a feature service's
+// workspace, an image service, a web map or tile service connection, or a
+// map service. The data type decides on the feature, image and map
+// services' names; the web map and tile connections are taken as they
+// are. S_FALSE with no name for any other address.
+template <class Accepts>
+HRESULT NameOfServiceAddress(std::wstring_view address, Accepts accepts, ComPtr<IName>& name)
+{
+    if (EndsWithNoCase(address, L"/FeatureServer")) {
+        if (SUCCEEDED(NameInOpenedWorkspace(CLSID_FeatureServiceWorkspaceFactory, address, {}, name)) &&
+            accepts(name.get()))
+            return S_OK;
+        name.reset();
+    }
+    if (ContainsNoCase(address, L"/ImageServer")) {
+        if (EndsWithNoCase(address, L"/ImageServer")) {
+            if (SUCCEEDED(NameOfImageService(address, name)) && accepts(name.get()))
+                return S_OK;
+            name.reset();
+        } else if (StartsWithNoCase(ServiceTypeOf(address), L"WMSServer") &&
+                   SUCCEEDED(WebServiceNameOfAddress<IWMSConnectionName>(CLSID_WMSConnectionName, address,
+                                                                          name.put())) &&
+                   name) {
+            return S_OK;
+        }
+    }
+    const std::wstring type = ServiceTypeOf(address);
+    if (StartsWithNoCase(type, L"WMTS"))
+        return WebServiceNameOfAddress<IWMTSConnectionName>(CLSID_WMTSConnectionName, address, name.put());
+    if (StartsWithNoCase(type, L"WMSServer"))
+        return WebServiceNameOfAddress<IWMSConnectionName>(CLSID_WMSConnectionName, address, name.put());
+    if (StartsWithNoCase(type, L"MapServer")) {
+        if (SUCCEEDED(NameOfMapService(address, name)) && accepts(name.get()))
+            return S_OK;
+        name.reset();
+    }
     return S_FALSE;
+}
+
+constexpr std::wstring_view kKnowledgeGraphService = L"/KnowledgeGraphServer";
+constexpr std::wstring_view kKnowledgeGraphServiceBackslash = L"\\KnowledgeGraphServer";
+
+// The workspace text and the item of a knowledge graph address: the
+// address itself when the service ends it; else the item is what follows
+// the service's own separator, when that is the path's last one. False
+// when anything else lies between the service and the last separator.
+bool SplitKnowledgeGraphAddress(std::wstring_view path, std::wstring_view resolved, std::size_t at,
+                                std::wstring& workspace, std::wstring& item)
+{
+    const std::size_t end = at + kKnowledgeGraphService.size();
+    if (end == path.size()) {
+        workspace = std::wstring(resolved);
+    } else {
+        std::size_t last = path.rfind(L'\\');
+        if (last == std::wstring_view::npos)
+            last = path.rfind(L'/');
+        if (last != end)
+            return false;
+        item = std::wstring(path.substr(end + 1));
+        workspace = std::wstring(path.substr(0, end));
+    }
+    std::replace(workspace.begin(), workspace.end(), L'\\', L'/');
+    return true;
 }
 
 } // namespace
@@ -100,17 +243,44 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
     return Boundary([&]() -> HRESULT {
         const ComPtr<IGPDataType> heldType(type);
         const std::wstring resolved = ResolveCatalogPath(std::wstring(text));
+        const auto accepts = [&](IName* candidate) {
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            return candidate && SUCCEEDED(DataTypeAcceptsName(candidate, type, &accepted)) &&
+                   accepted == VARIANT_TRUE;
+        };
+
+        // A name of the knowledge graph or general search: a shapefile
+        // folder's dataset keeps the extension of its data in the path
+        // recorded for it, unless the path mapper maps that path.
+        const auto record = [&](ComPtr<IName>& found, HRESULT status) {
+            std::wstring working(text);
+            VARIANT_BOOL mapped = VARIANT_FALSE;
+            if (EnsurePathMapper() && pathMapperFace())
+                (void)pathMapperFace()->IsMappedPath(BString(working).get(), dataElementCache_.get(), &mapped);
+            if (const auto dataset = found.query<IDatasetName>(); dataset && mapped != VARIANT_TRUE) {
+                ComPtr<IWorkspaceName> workspaceName;
+                ComPtr<IWorkspaceFactory> factory;
+                LONG workspaceType = -1, datasetType = -1;
+                if (SUCCEEDED(dataset->get_WorkspaceName(workspaceName.put())) && workspaceName &&
+                    SUCCEEDED(workspaceName->get_Type(&workspaceType)) && workspaceType == 0 &&
+                    SUCCEEDED(workspaceName->get_WorkspaceFactory(factory.put())) && factory &&
+                    FactoryHasClass(factory.get(), CLSID_ShapefileWorkspaceFactory) &&
+                    SUCCEEDED(dataset->get_Type(&datasetType)))
+                    working = WithShapefileExtension(working, datasetType);
+            }
+            lastNamePath_ = std::move(working);
+            *name = found.detach();
+            return SUCCEEDED(status) ? status : S_OK;
+        };
 
         // A document-model workspace connection names its workspace when
         // the data type accepts it; the path recorded for it holds no
         // secret of the connection.
         if (const std::size_t at = resolved.find(kWorkspaceConnectionPrefix); at != std::wstring::npos) {
             ComPtr<IName> connected;
-            VARIANT_BOOL accepted = VARIANT_FALSE;
             if (SUCCEEDED(NameOfWorkspaceConnectionText(
                     std::wstring_view(resolved).substr(at + kWorkspaceConnectionPrefix.size()), connected.put())) &&
-                connected && SUCCEEDED(DataTypeAcceptsName(connected.get(), type, &accepted)) &&
-                accepted == VARIANT_TRUE) {
+                accepts(connected.get())) {
                 lastNamePath_ = WorkspaceConnectionPathWithoutSecrets(text);
                 *name = connected.detach();
                 return S_OK;
@@ -130,26 +300,48 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
             }
         }
 
-        // A web map or tile service address is a connection name of its
-        // own, whatever the data type asks; the feature, image and map
-        // services' objects, which would connect, are not on this platform.
+        // A parquet file names its first dataset, unless the data type
+        // asks for a file as such.
+        bool fileOnly = false, folderOnly = false;
+        GeoprocessingUtil::IsDEFileTypeOnly(type, fileOnly, folderOnly);
+        if (!fileOnly && ContainsNoCase(resolved, L".parquet")) {
+            ComPtr<IName> first;
+            if (SUCCEEDED(FirstNameOfParquetFile(resolved, first))) {
+                lastNamePath_ = std::wstring(text);
+                *name = first.detach();
+                return S_OK;
+            }
+        }
+
+        // Service addresses name their services; the objects of feature,
+        // image and map services would connect, so only a host or a test
+        // that provides their classes finds those.
         if (StartsWithNoCase(resolved, L"http://") || StartsWithNoCase(resolved, L"https://")) {
             ComPtr<IName> service;
-            if (WebServiceNameOfServiceAddress(resolved, service.put()) == S_OK && service) {
+            if (NameOfServiceAddress(resolved, accepts, service) == S_OK && service) {
                 lastNamePath_ = std::wstring(text);
                 *name = service.detach();
                 return S_OK;
             }
         }
 
-        // A knowledge graph address is opened through its own factory, which
-        // this platform does not have: it names nothing, and nothing else is
-        // tried for it.
-        if (StartsWithNoCase(text, L"http:") || StartsWithNoCase(text, L"https:"))
-            if (ContainsNoCase(text, L"/KnowledgeGraphServer") || ContainsNoCase(text, L"\\KnowledgeGraphServer"))
-                return E_FAIL;
-
+        // A knowledge graph address names its workspace or an item in it,
+        // or nothing; nothing else is tried for it.
         ComPtr<IName> found;
+        if (StartsWithNoCase(text, L"http:") || StartsWithNoCase(text, L"https:")) {
+            std::size_t at = FindNoCase(text, kKnowledgeGraphService);
+            if (at == std::wstring_view::npos)
+                at = FindNoCase(text, kKnowledgeGraphServiceBackslash);
+            if (at != std::wstring_view::npos) {
+                std::wstring workspace, item;
+                RETURN_HR_IF(E_FAIL, !SplitKnowledgeGraphAddress(text, resolved, at, workspace, item));
+                RETURN_HR_IF(E_FAIL, FAILED(NameInOpenedWorkspace(CLSID_KnowledgeGraphWorkspaceFactory, workspace,
+                                                                  item, found)) ||
+                                         !accepts(found.get()));
+                return record(found, S_OK);
+            }
+        }
+
         BString in(text);
         HRESULT status = GetNameFromPathForType(in.get(), nullptr, type, found.put());
         if (!found) {
@@ -175,31 +367,19 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
             status = GetNameFromPathForType(BString(*base + L"\\" + std::wstring(text)).get(), nullptr, type,
                                             found.put());
         }
-        if (!found && !RasterUtil::IsCloudStorage(resolved.c_str())) {
+        // Raster stores: a cloud or enterprise database store's data path
+        // names its raster; any other store path that differs from the
+        // path is searched, outside cloud storage.
+        if (!found) {
             const std::wstring store = RasterUtil::GetRasterStoreDataPath(text);
-            if (!store.empty() && !EqualsNoCase(store, text))
+            if (StartsWithNoCase(store, L"/cloudStores/") || StartsWithNoCase(store, L"/enterpriseDatabases/"))
+                status = CreateRasterDatasetName(BString(store).get(), found.put());
+            else if (!RasterUtil::IsCloudStorage(resolved.c_str()) && !store.empty() && !EqualsNoCase(store, text))
                 status = GetNameFromPathForType(BString(store).get(), nullptr, type, found.put());
         }
         if (!found)
             return status;
-
-        // A shapefile folder's dataset keeps the extension of its data in
-        // the path recorded for it.
-        std::wstring working(text);
-        if (const auto dataset = found.query<IDatasetName>()) {
-            ComPtr<IWorkspaceName> workspaceName;
-            ComPtr<IWorkspaceFactory> factory;
-            LONG workspaceType = -1, datasetType = -1;
-            if (SUCCEEDED(dataset->get_WorkspaceName(workspaceName.put())) && workspaceName &&
-                SUCCEEDED(workspaceName->get_Type(&workspaceType)) && workspaceType == 0 &&
-                SUCCEEDED(workspaceName->get_WorkspaceFactory(factory.put())) && factory &&
-                FactoryHasClass(factory.get(), CLSID_ShapefileWorkspaceFactory) &&
-                SUCCEEDED(dataset->get_Type(&datasetType)))
-                working = WithShapefileExtension(working, datasetType);
-        }
-        lastNamePath_ = working;
-        *name = found.detach();
-        return SUCCEEDED(status) ? status : S_OK;
+        return record(found, status);
     });
 }
 

@@ -2,9 +2,11 @@
 // catalog's locators, or a server's geocoding task), of web coverages
 // (their connection file found by address, then the coverage) and of
 // service layers (their connection path and layer name).
+#include "dataelements/ConnectionTexts.h"
 #include "dataelements/DEUtilities.h"
 #include "server/StringTable.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "cloudlink/WebServiceConnections.h"
 #include "com/casefold.h"
 #include "com/errors.h"
@@ -71,8 +73,16 @@ HRESULT DEUtilities::GetCatalogPathOfLocatorName(ILocatorName* name, BSTR* path)
             ComPtr<IUnknown> connection;
             RETURN_IF_FAILED(served->get_ServerConnectionName(connection.put()));
             RETURN_HR_IF(E_FAIL, !connection);
+            // A connection without a catalog path of its own is known by
+            // its connection text, which a path holds without its secrets.
             BString connectionPath;
-            RETURN_IF_FAILED(GetCatalogPathOfServerConnectionName(connection.get(), connectionPath.put()));
+            if (FAILED(GetCatalogPathOfServerConnectionName(connection.get(), connectionPath.put()))) {
+                const auto texts = QueryAs<IRudServerConnectionName2>(connection.get());
+                RETURN_HR_IF_NULL(E_FAIL, texts);
+                BString address;
+                RETURN_HR_IF(E_FAIL, FAILED(texts->get_ConnectionString(address.put())) || address.empty());
+                connectionPath = BString(WithoutSecrets(address.view()));
+            }
             base = connectionPath.str() + L";SERVICETASK=GeocodeServer";
             appendName = false;
         }

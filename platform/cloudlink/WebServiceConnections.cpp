@@ -574,6 +574,12 @@ public:
     {
         return OpenDescribed(name, raster);
     }
+    // A map service's own object is had only from its server.
+    HRESULT OpenServerObject(BSTR, BSTR, LONG, IUnknown** object) override
+    {
+        CLEAR_OUT_OR_RETURN(object);
+        return E_FAIL;
+    }
 
 private:
     ~RasterServiceOpener() override = default;

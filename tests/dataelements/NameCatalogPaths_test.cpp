@@ -210,10 +210,24 @@ ComPtr<IUnknown> ServerConnectionFromFile(const wchar_t* file)
     return ComPtr<IUnknown>(connection.get());
 }
 
+// A server connection of a connection text alone, which names no server
+// that has a catalog path.
+ComPtr<IUnknown> ServerConnectionFromText(const wchar_t* text)
+{
+    ComPtr<IRudServerConnectionName2> connection;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_RudServerConnectionName, connection));
+    if (*text) {
+        EXPECT_EQ(S_OK, connection->put_ConnectionString(BString(text).get()));
+    }
+    return ComPtr<IUnknown>(connection.get());
+}
+
 TEST_F(NameCatalogPathsTest, LocatorsLieWhereTheirWorkspaceKindPutsThem)
 {
     const auto geodatabase = WorkspaceNamed({L"C:\\d\\x.gdb", L"", 1});
     const auto server = ServerConnectionFromFile(L"C:\\conns\\geo.rud");
+    const auto textOnly = ServerConnectionFromText(L"URL=https://geo.test/s;USER=me;PASSWORD=pw;TOKEN=t");
+    const auto nothing = ServerConnectionFromText(L"");
     struct Row {
         const char* what;
         ComPtr<IUnknown> locator;
@@ -228,6 +242,9 @@ TEST_F(NameCatalogPathsTest, LocatorsLieWhereTheirWorkspaceKindPutsThem)
         {"a path wins over the kind", Locator(L"Parcels", 2, L"D:\\kept", geodatabase), S_OK, L"D:\\kept\\Parcels"},
         {"a server's geocoding task", Locator(L"Geo", 4, L"", {}, server, true), S_OK,
          L"C:\\conns/geo;SERVICETASK=GeocodeServer"},
+        {"a server known by its connection text", Locator(L"Geo", 4, L"", {}, textOnly, true), S_OK,
+         L"URL=https://geo.test/s;USER=me;SERVICETASK=GeocodeServer"},
+        {"a server of neither path nor text", Locator(L"Geo", 4, L"", {}, nothing, true), E_FAIL, L""},
         {"a server kind without a server", Locator(L"Lone", 4, L""), S_OK, L"Lone"},
         {"a server face without a connection", Locator(L"Lone", 4, L"", {}, {}, true), E_FAIL, L""},
         {"an unknown kind", Locator(L"Odd", 3, L""), E_FAIL, L""},

@@ -1,7 +1,8 @@
 // The host over service paths through the connection files the tests
 // write: a server connection file, the task services root over the portal's
 // servers, a geodata service file naming a GeoPackage GDAL writes, and a web
-// coverage file. Nothing connects: every address is a test name.
+// coverage file and its coverage's element. Nothing connects: every address
+// is a test name.
 #include "HostRun.h"
 
 #include "support/GdalLayers.h"
@@ -117,6 +118,17 @@ TEST_F(HostServicePathsTest, AWebCoveragePathNamesItsCoverage)
     const HostRun other = Host("", {"parse", Path("elev.wcs") + "/Terrain/Slope"});
     EXPECT_NE(std::string::npos, other.output.find("WCSCatalogPathParser: CanParse yes\n  Parse 0x80004005\n"))
         << other.output;
+}
+
+// The element of a coverage is the coverage service's, kept under the
+// coverage's path; a coverage the file does not list has none.
+TEST_F(HostServicePathsTest, AWebCoveragePathBecomesItsServicesElement)
+{
+    ExpectOutput(Host("", {"element", Path("elev.wcs") + "/Terrain/DEM", "--expand", "1"}),
+                 "^DEWCSServer\t[^\t]*\t[^\n]*elev.wcs/Terrain/DEM\t\\[expanded\\]\n$");
+    const HostRun missing = Host("", {"element", Path("elev.wcs") + "/Terrain/Slope"});
+    EXPECT_EQ(1, missing.code) << missing.output;
+    EXPECT_NE(std::string::npos, missing.output.find("no element")) << missing.output;
 }
 
 } // namespace

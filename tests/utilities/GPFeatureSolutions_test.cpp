@@ -1,4 +1,5 @@
-// The feature solutions over GeoPackage line layers written with GDAL.
+// The feature solutions over GeoPackage line and polygon layers written
+// with GDAL.
 #include "utilities/core/GPFeatureSolutions.h"
 
 #include "geometry/Geometry.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,18 +41,43 @@ struct Feature {
     const char* name;
 };
 
+// A new GeoPackage of one layer of that name and shape in a metric
+// system; null when GDAL cannot write it.
+GDALDatasetH NewGeoPackage(const fs::path& path, const char* name, OGRwkbGeometryType shape, OGRLayerH& layer)
+{
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!dataset)
+        return nullptr;
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 3857);
+    layer = GDALDatasetCreateLayer(dataset, name, srs, shape, nullptr);
+    OSRRelease(srs);
+    return dataset;
+}
+
+// The feature class of that name in a GeoPackage.
+ComPtr<IFeatureClass> OpenFeatureClass(const fs::path& path, const wchar_t* name)
+{
+    ComPtr<IWorkspaceFactory> factory;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
+    ComPtr<IWorkspace> workspace;
+    EXPECT_EQ(S_OK, factory->OpenFromFile(BString(path.wstring()).get(), 0, workspace.put()));
+    ComPtr<IFeatureClass> featureClass;
+    if (workspace) {
+        EXPECT_EQ(S_OK,
+                  workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(name).get(), featureClass.put()));
+    }
+    return featureClass;
+}
+
 // A GeoPackage layer "lines" in a metric system: an integer "code" and a
 // text "name" of 4 characters.
 void WriteLines(const fs::path& path, const std::vector<Feature>& features)
 {
-    GDALAllRegister();
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
-    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = NewGeoPackage(path, "lines", wkbLineString, layer);
     ASSERT_NE(dataset, nullptr);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 3857);
-    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "lines", srs, wkbLineString, nullptr);
-    OSRRelease(srs);
     OGRFieldDefnH code = OGR_Fld_Create("code", OFTInteger);
     OGR_L_CreateField(layer, code, TRUE);
     OGR_Fld_Destroy(code);
@@ -139,14 +166,7 @@ protected:
     ComPtr<IFeatureClass> Open(const char* file, const std::vector<Feature>& features)
     {
         WriteLines(folder_ / file, features);
-        ComPtr<IWorkspaceFactory> factory;
-        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_SqlWorkspaceFactory, factory));
-        ComPtr<IWorkspace> workspace;
-        EXPECT_EQ(S_OK, factory->OpenFromFile(BString((folder_ / file).wstring()).get(), 0, workspace.put()));
-        ComPtr<IFeatureClass> featureClass;
-        EXPECT_EQ(S_OK, workspace.query<IFeatureWorkspace>()->OpenFeatureClass(BString(L"lines").get(),
-                                                                               featureClass.put()));
-        return featureClass;
+        return OpenFeatureClass(folder_ / file, L"lines");
     }
     ComPtr<IArray> Keys(IFeatureClass* featureClass, std::vector<const wchar_t*> names)
     {
@@ -300,6 +320,109 @@ TEST_F(FeatureSolutionsTest, CancelAndWideIdsEndTheScan)
         EXPECT_FALSE(results);
     }
     EXPECT_EQ(E_POINTER, solutions_->FindEndpointPairs(nullptr, nullptr, nullptr, nullptr, nullptr, results.put()));
+}
+
+// A layer "keyed" of one key field "k" of that type (a text of 8
+// characters) whose features take the texts given (null for a null value),
+// in fid order from 1.
+struct KeyedFeature {
+    const char* wkt;
+    const char* key;
+};
+
+void WriteKeyed(const fs::path& path, OGRwkbGeometryType shape, OGRFieldType type, OGRFieldSubType subtype,
+                const std::vector<KeyedFeature>& features)
+{
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = NewGeoPackage(path, "keyed", shape, layer);
+    ASSERT_NE(dataset, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("k", type);
+    OGR_Fld_SetSubType(field, subtype);
+    if (type == OFTString)
+        OGR_Fld_SetWidth(field, 8);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    GIntBig fid = 1;
+    for (const KeyedFeature& f : features) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFID(feature, fid++);
+        OGRGeometryH geometry = nullptr;
+        char* text = const_cast<char*>(f.wkt);
+        OGR_G_CreateFromWkt(&text, nullptr, &geometry);
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        if (!f.key)
+            OGR_F_SetFieldNull(feature, 0);
+        else if (type == OFTBinary)
+            OGR_F_SetFieldBinary(feature, 0, static_cast<int>(std::strlen(f.key)),
+                                 reinterpret_cast<const GByte*>(f.key));
+        else
+            OGR_F_SetFieldString(feature, 0, f.key);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+}
+
+// Of two lines meeting alone with equal keys and two with differing ones,
+// only the first pair for every key type; a key type without a comparison
+// (a blob) never tells features apart.
+TEST_F(FeatureSolutionsTest, KeysOfEveryValueTypeTellPairsApart)
+{
+    struct Row {
+        const char* what;
+        OGRFieldType type;
+        OGRFieldSubType subtype;
+        const char* same;
+        const char* other;
+        std::size_t pairs;
+    };
+    const Row rows[] = {
+        {"int16", OFTInteger, OFSTInt16, "7", "8", 1},
+        {"int32", OFTInteger, OFSTNone, "70000", "70001", 1},
+        {"int64", OFTInteger64, OFSTNone, "5000000000", "5000000001", 1},
+        {"float32", OFTReal, OFSTFloat32, "1.5", "2.5", 1},
+        {"double", OFTReal, OFSTNone, "0.1", "0.2", 1},
+        {"date", OFTDate, OFSTNone, "2024/01/02", "2024/01/03", 1},
+        {"text", OFTString, OFSTNone, "ab", "ac", 1},
+        {"blob", OFTBinary, OFSTNone, "ab", "ac", 2},
+    };
+    for (const Row& row : rows) {
+        const fs::path path = folder_ / (std::string(row.what) + ".gpkg");
+        WriteKeyed(path, wkbLineString, row.type, row.subtype,
+                   {{"LINESTRING (0 0, 10 0)", row.same},
+                    {"LINESTRING (10 0, 20 0)", row.same},
+                    {"LINESTRING (100 0, 110 0)", row.same},
+                    {"LINESTRING (110 0, 120 0)", row.other}});
+        const auto keyed = OpenFeatureClass(path, L"keyed");
+        ASSERT_TRUE(keyed) << row.what;
+        ComPtr<IArray> results;
+        ASSERT_EQ(S_OK, solutions_->FindEndpointPairs(keyed.get(), nullptr, Keys(keyed.get(), {L"k"}).get(), nullptr,
+                                                      nullptr, results.put()))
+            << row.what;
+        const Found found = Read(results.get());
+        ASSERT_EQ(row.pairs, found.size()) << row.what;
+        EXPECT_EQ((std::tuple<LONG, LONG, double, double>{1, 2, 10, 0}), found.front()) << row.what;
+    }
+}
+
+// Polygons touch where their rings meet, along an edge or at a corner; one
+// apart from all, or inside another without meeting its ring, is
+// untouched.
+TEST_F(FeatureSolutionsTest, UntouchedPolygons)
+{
+    const fs::path path = folder_ / "polygons.gpkg";
+    WriteKeyed(path, wkbPolygon, OFTInteger, OFSTNone,
+               {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", "1"},
+                {"POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))", "1"},
+                {"POLYGON ((20 10, 30 10, 30 20, 20 20, 20 10))", "1"},
+                {"POLYGON ((5 5, 8 5, 8 8, 5 8, 5 5))", "1"},
+                {"POLYGON ((50 50, 60 50, 60 60, 50 60, 50 50))", "1"}});
+    const auto polygons = OpenFeatureClass(path, L"keyed");
+    ASSERT_TRUE(polygons);
+    ComPtr<IArray> results;
+    ASSERT_EQ(S_OK, solutions_->FindUntouchedFeatures(polygons.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      results.put()));
+    EXPECT_EQ((Found{{4, -1, -1, -1}, {5, -1, -1, -1}}), Read(results.get()));
 }
 
 TEST(FeatureSolutionsResultTest, StartsWithoutPointAndIds)

@@ -40,7 +40,9 @@
 // | ITileLayerEntry          | 3-4  | get_Identifier, get_Title                  |
 // | IRasterServiceOpener     | 3    | OpenCoverage (name, out)                   |
 // | IMapServiceRasterOpener  | 5    | OpenMapService (name, flags, props, out)   |
+// | IMapServiceRasterOpener  | 6    | OpenServerObject (address, kind, 0, out)   |
 // | ITileServiceRasterOpener | 8    | OpenTileService (name, flags, flags, out)  |
+// | IImageServiceOpener      | 5    | OpenImageService (address, out)            |
 #pragma once
 
 #include "com/InterfaceMacros.h"
@@ -216,6 +218,9 @@ struct IMapServiceRasterOpener : IUnknown {
     VELTRAXIS_RESERVED_SLOT(MapServiceRasterOpener3)
     VELTRAXIS_RESERVED_SLOT(MapServiceRasterOpener4)
     virtual HRESULT OpenMapService(IName* name, LONG flags, IPropertySet* size, IUnknown** raster) = 0; // 5
+    // The service object of a map service address, of a kind ("Map
+    // Service"): it would connect, so the platform's opener refuses it.
+    virtual HRESULT OpenServerObject(BSTR address, BSTR kind, LONG flags, IUnknown** object) = 0; // 6
 
 protected:
     ~IMapServiceRasterOpener() = default;
@@ -228,6 +233,21 @@ struct ITileServiceRasterOpener : IUnknown {
 
 protected:
     ~ITileServiceRasterOpener() = default;
+};
+
+// The image service object of an image service address; it answers
+// IDataElementImpl. It would connect: no class is registered for it, so
+// only a test's double opens one.
+inline constexpr CLSID CLSID_ImageServiceOpener = MakeGuid("{B54D5E59-E188-4269-9CC8-CF1A2CB002C4}");
+
+struct IImageServiceOpener : IUnknown {
+    static constexpr IID iid = MakeGuid("{1DB808E0-A7DD-4001-A509-3A1681EFF7FF}");
+    VELTRAXIS_RESERVED_SLOT(ImageServiceOpener3)
+    VELTRAXIS_RESERVED_SLOT(ImageServiceOpener4)
+    virtual HRESULT OpenImageService(BSTR address, IUnknown** object) = 0; // 5
+
+protected:
+    ~IImageServiceOpener() = default;
 };
 
 namespace cloudlink {

@@ -86,6 +86,13 @@ inline constexpr CLSID CLSID_ExcelWorkspaceFactory = MakeGuid("{30F6F271-852B-4E
 inline constexpr CLSID CLSID_DataConnectionWorkspaceFactory = MakeGuid("{79A90AF6-5439-441E-98DA-036C846C12B3}");
 inline constexpr CLSID CLSID_GeodatabaseWorkspaceFactory = MakeGuid("{DEB394DD-6F72-4C2C-AB4D-4C4E04CBBF9F}");
 inline constexpr CLSID CLSID_ToolboxWorkspaceFactory = MakeGuid("{E9231B31-2A34-4729-8DE2-12CF39674B1B}");
+// The factories of feature services, knowledge graph services and parquet
+// files: their workspaces would connect or need a reader this platform
+// lacks, so none is registered and they open only where a test registers
+// the class.
+inline constexpr CLSID CLSID_FeatureServiceWorkspaceFactory = MakeGuid("{2057FE25-E199-4F2A-934F-063DAE799BDB}");
+inline constexpr CLSID CLSID_KnowledgeGraphWorkspaceFactory = MakeGuid("{10BE8ACD-4B84-4958-9231-A9A8B92C2709}");
+inline constexpr CLSID CLSID_ParquetWorkspaceFactory = MakeGuid("{295418F8-0CAE-4F52-99ED-A9B9E8C2EADF}");
 
 // The two workspace kinds a field check may be asked for without a real
 // workspace: a file-system workspace (answers IWorkspace; its rules are
@@ -185,6 +192,16 @@ struct IWorkspaceFactory : IUnknown {
 
 protected:
     ~IWorkspaceFactory() = default;
+};
+
+// The parquet factory's options: the mode it reads its files in.
+struct IParquetFactoryOptions : IUnknown {
+    static constexpr IID iid = MakeGuid("{A4765AF7-9B9F-418C-94E6-E49E46455FC6}");
+    VELTRAXIS_RESERVED_SLOT(ParquetFactoryOptions3)
+    virtual HRESULT put_Mode(BSTR mode) = 0; // 4
+
+protected:
+    ~IParquetFactoryOptions() = default;
 };
 
 // The face some factories answer to be switched on and off as a whole.
