@@ -10,6 +10,7 @@
 #include "docmodel/LayerDocument.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 #include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/GeoProcessorResult.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-class MdProcess final : public platform::PlatformObject<IGPToolNames, IGPProcessDetails, IMdProcessText> {
+class MdProcess final
+    : public platform::PlatformObject<IGPToolNames, IGPProcessDetails, IMdProcessText, IPersistStream> {
 public:
     // IGPToolNames
     HRESULT get_NameObject(IStringArray** names) override
@@ -72,6 +74,38 @@ public:
         BString copy(BstrView(text));
         RETURN_HR_IF(E_OUTOFMEMORY, text && !copy.get());
         text_ = std::move(copy);
+        return S_OK;
+    }
+
+    // IPersistStream: the tool's name in the stream text form. A run read
+    // from a stream has no tool of its own.
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = CLSID_MdProcess;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring name;
+            RETURN_IF_FAILED(OxStreamReadText(stream, name));
+            RETURN_HR_IF(E_FAIL, name.empty() || name.find(L'\0') != std::wstring::npos);
+            SetName(name);
+            return S_OK;
+        });
+    }
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        return OxStreamWriteText(stream, name_.view());
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
+    {
+        RETURN_IF_NULL_OUT(size);
+        size->QuadPart = kOxStreamLeastTextBytes + 2 * static_cast<ULONGLONG>(name_.view().size());
         return S_OK;
     }
 

@@ -660,6 +660,13 @@ void GPUtilities::AddStoredProcesses(IStorage* storage, const std::wstring& fold
     BString asked(toolboxPath);
     (void)static_cast<IGPUtilities4*>(this)->GetWorkspaceFromPath(asked.get(), dataset.put());
     auto toolbox = QueryAs<IGPToolbox>(dataset.get());
+    // Where the workspaces of paths do not reach toolbox files, the toolbox
+    // factory opens the file itself.
+    ComPtr<IWorkspaceFactory> factory;
+    ComPtr<IWorkspace> opened;
+    if (!toolbox && SUCCEEDED(OxCreateInstance(CLSID_ToolboxWorkspaceFactory, factory)) && factory &&
+        SUCCEEDED(factory->OpenFromFile(asked.get(), 0, opened.put())))
+        toolbox = QueryAs<IGPToolbox>(opened.get());
     ComPtr<IEnumGPTool> tools;
     if (!toolbox || FAILED(toolbox->get_Tools(tools.put())) || !tools)
         return;
