@@ -215,7 +215,8 @@ HRESULT TextsOf(const Objects& items, SafeArrayPtr& texts)
         BString text;
         RETURN_IF_FAILED(DefinitionText(DefinitionOf(items[i].get()).get(), text));
         const LONG index = static_cast<LONG>(i);
-        RETURN_IF_FAILED(SafeArrayPutElement(texts.get(), &index, text.get()));
+        const BSTR element = text.get();
+        RETURN_IF_FAILED(SafeArrayPutElement(texts.get(), &index, &element));
     }
     return S_OK;
 }
