@@ -1108,8 +1108,6 @@ public:
     // level 0 or the object's end.
     HRESULT OpenResultPackageEx(const wchar_t* path, LONG* resultCount, LONG* layerCount, LONG* tableCount) override;
     HRESULT OpenResultPackage(const wchar_t* path) override;
-    // Data added to the open map as AddDataToMapEx adds it, at the end.
-    HRESULT AddDataToMap(BSTR path, BSTR name, BSTR* result) override;
     // One stored layer on the map under the group (null: the map itself),
     // a stored group as a new group with its layers in order.
     HRESULT AddPackageLayer(IUnknown* layer, BSTR group);
@@ -1130,6 +1128,9 @@ public:
     HRESULT AddCompositeToMap(IGPDocumentService* service, IUnknown* composite, BSTR group);
     HRESULT OpenPackageResult(const wchar_t* path, std::wstring_view extension, std::wstring& resultPath);
     HRESULT AddResultOfProcess(IUnknown* process);
+    // A member's definition text added to the open map at the end, under
+    // the group.
+    HRESULT AddResultMemberToMap(BSTR text, BSTR group);
     bool AddStoredLayersAndTables(IStorage* storage);
     void AddStoredProcesses(IStorage* storage, const std::wstring& folder);
 

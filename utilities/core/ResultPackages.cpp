@@ -347,9 +347,10 @@ HRESULT OpenStream(IStorage* storage, const wchar_t* name, ComPtr<IStream>& stre
 
 } // namespace
 
-HRESULT GPUtilities::AddDataToMap(BSTR path, BSTR name, BSTR* result)
+HRESULT GPUtilities::AddResultMemberToMap(BSTR text, BSTR group)
 {
-    return AddDataToMapEx(path, name, -1, nullptr, result);
+    BString added;
+    return AddDataToMapEx(text, group, -1, nullptr, added.put());
 }
 
 HRESULT GPUtilities::AddPackageLayer(IUnknown* layer, BSTR group)
@@ -378,9 +379,9 @@ HRESULT GPUtilities::AddPackageLayer(IUnknown* layer, BSTR group)
         RETURN_IF_FAILED(utilities->ConvertLayerToMapMember(layer, member.put()));
         if (!QueryAs<IMELayer>(member.get()))
             return S_OK;
-        BString text, added;
+        BString text;
         RETURN_IF_FAILED(DefinitionText(DefinitionOf(member.get()).get(), text));
-        (void)AddDataToMap(text.get(), group, added.put());
+        (void)AddResultMemberToMap(text.get(), group);
         return S_OK;
     });
 }
@@ -563,9 +564,9 @@ HRESULT GPUtilities::OpenResultPackageEx(const wchar_t* path, LONG* resultCount,
             for (const ComPtr<IUnknown>& member : *members) {
                 const bool fits = members == &leftLayers ? static_cast<bool>(QueryAs<IMELayer>(member.get()))
                                                          : static_cast<bool>(QueryAs<IMEStandaloneTable>(member.get()));
-                BString text, added;
+                BString text;
                 if (fits && SUCCEEDED(DefinitionText(DefinitionOf(member.get()).get(), text)))
-                    (void)AddDataToMap(text.get(), group.get(), added.put());
+                    (void)AddResultMemberToMap(text.get(), group.get());
             }
 
         if (resultCount)
@@ -623,9 +624,9 @@ bool GPUtilities::AddStoredLayersAndTables(IStorage* storage)
         ComPtr<IDataset> member;
         if (!utilities || FAILED(utilities->ConvertLayerToMapMember(table.get(), member.put())))
             break;
-        BString text, added;
+        BString text;
         if (QueryAs<IMEStandaloneTable>(member.get()) && SUCCEEDED(DefinitionText(DefinitionOf(member.get()).get(), text)))
-            (void)AddDataToMap(text.get(), nullptr, added.put());
+            (void)AddResultMemberToMap(text.get(), nullptr);
     }
     return true;
 }
