@@ -85,8 +85,9 @@ TEST(CompoundStorageTest, OpensFilesLibgsfWritesAndHandsOutTheirStreams)
     for (const StreamCase& c : streams) {
         ComPtr<IStream> stream;
         EXPECT_EQ(c.expected, storage->OpenStream(c.name, nullptr, c.mode, 0, stream.put())) << c.name;
-        if (stream)
+        if (stream) {
             EXPECT_EQ(c.bytes, ReadAll(stream.get())) << c.name;
+        }
     }
     // A stream read twice starts at its beginning each time.
     ComPtr<IStream> again;
