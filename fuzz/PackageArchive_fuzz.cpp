@@ -89,40 +89,28 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzztarget::ResultScratch& scratch = TheScratch();
     if (size < 1)
         return 0;
-    try {
-        const bool older = data[0] % 2 == 0;
-        const std::filesystem::path file = scratch.Folder() / (older ? "p.gpk" : "p.gpkx");
-        scratch.Write(file, data + 1, size - 1);
-        const auto before = scratch.Listing();
-        const auto privateBefore = fuzztarget::ResultScratch::ListingOf(PrivateRoot());
-        {
-            auto utilities = fuzztarget::ResultScratch::Utilities();
-            const std::wstring path = platform::WideFromSystem(file.native());
-            if (older) {
-                (void)utilities->OpenResultPackage(path.c_str());
-            } else {
-                LONG results = -1;
-                (void)utilities->OpenResultPackageEx(path.c_str(), &results, nullptr, nullptr);
-                FUZZ_CHECK(results >= 0);
-            }
-            // Whatever was unpacked lies in one private folder of mode 0700.
-            for (const auto& entry : fuzztarget::ResultScratch::ListingOf(PrivateRoot()))
-                if (!privateBefore.contains(entry) && entry.parent_path() == PrivateRoot()) {
-                    struct stat info {};
-                    FUZZ_CHECK(::lstat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                               (info.st_mode & 0777) == 0700);
-                }
-            FUZZ_CHECK(utilities->ClearMemoryWorkspaces(0) == S_OK);
-            FUZZ_CHECK(fuzztarget::ResultScratch::ListingOf(PrivateRoot()) == privateBefore);
-        }
-        fuzztarget::ResultScratch::ReleaseSingletons();
-        FUZZ_CHECK(scratch.Listing() == before);
-        std::filesystem::remove(file);
-    } catch (...) {
-        FUZZ_CHECK(!"an exception escaped");
-    }
+    const bool older = data[0] % 2 == 0;
+    const auto privateBefore = fuzztarget::ResultScratch::ListingOf(PrivateRoot());
+    TheScratch().Run(older ? "p.gpk" : "p.gpkx", data + 1, size - 1,
+                     [&](kavo::GPUtilities* utilities, const std::wstring& path) {
+                         if (older) {
+                             (void)utilities->OpenResultPackage(path.c_str());
+                         } else {
+                             LONG results = -1;
+                             (void)utilities->OpenResultPackageEx(path.c_str(), &results, nullptr, nullptr);
+                             FUZZ_CHECK(results >= 0);
+                         }
+                         // Whatever was unpacked lies in one private folder of mode 0700.
+                         for (const auto& entry : fuzztarget::ResultScratch::ListingOf(PrivateRoot()))
+                             if (!privateBefore.contains(entry) && entry.parent_path() == PrivateRoot()) {
+                                 struct stat info {};
+                                 FUZZ_CHECK(::lstat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                                            (info.st_mode & 0777) == 0700);
+                             }
+                         FUZZ_CHECK(utilities->ClearMemoryWorkspaces(0) == S_OK);
+                         FUZZ_CHECK(fuzztarget::ResultScratch::ListingOf(PrivateRoot()) == privateBefore);
+                     });
     return 0;
 }

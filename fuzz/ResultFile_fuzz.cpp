@@ -111,31 +111,19 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzztarget::ResultScratch& scratch = TheScratch();
     if (size < 1)
         return 0;
-    try {
-        const bool older = data[0] % 2 == 0;
-        const std::filesystem::path file = scratch.Folder() / (older ? "r.rlt" : "r.rltx");
-        scratch.Write(file, data + 1, size - 1);
-        const auto before = scratch.Listing();
-        {
-            auto utilities = fuzztarget::ResultScratch::Utilities();
-            const std::wstring path = platform::WideFromSystem(file.native());
-            if (older) {
-                (void)utilities->OpenResultPackage(path.c_str());
-            } else {
-                LONG results = -1, layers = -1, tables = -1;
-                const HRESULT hr = utilities->OpenResultPackageEx(path.c_str(), &results, &layers, &tables);
-                FUZZ_CHECK(results >= 0 && layers >= 0 && tables >= 0);
-                FUZZ_CHECK(SUCCEEDED(hr) || results + layers + tables == 0);
-            }
-        }
-        fuzztarget::ResultScratch::ReleaseSingletons();
-        FUZZ_CHECK(scratch.Listing() == before);
-        std::filesystem::remove(file);
-    } catch (...) {
-        FUZZ_CHECK(!"an exception escaped");
-    }
+    const bool older = data[0] % 2 == 0;
+    TheScratch().Run(older ? "r.rlt" : "r.rltx", data + 1, size - 1,
+                     [older](kavo::GPUtilities* utilities, const std::wstring& path) {
+                         if (older) {
+                             (void)utilities->OpenResultPackage(path.c_str());
+                             return;
+                         }
+                         LONG results = -1, layers = -1, tables = -1;
+                         const HRESULT hr = utilities->OpenResultPackageEx(path.c_str(), &results, &layers, &tables);
+                         FUZZ_CHECK(results >= 0 && layers >= 0 && tables >= 0);
+                         FUZZ_CHECK(SUCCEEDED(hr) || results + layers + tables == 0);
+                     });
     return 0;
 }

@@ -81,6 +81,28 @@ public:
         FUZZ_CHECK(out.good());
     }
 
+    // One run: the bytes as the result's file of that name, opened by
+    // open(utilities, path); then nothing may have been written in the
+    // scratch folder and no exception may have escaped.
+    template <class Open>
+    void Run(const char* name, const std::uint8_t* data, std::size_t size, Open open) const
+    {
+        try {
+            const std::filesystem::path file = folder_ / name;
+            Write(file, data, size);
+            const auto before = Listing();
+            {
+                auto utilities = Utilities();
+                open(utilities.get(), platform::WideFromSystem(file.native()));
+            }
+            ReleaseSingletons();
+            FUZZ_CHECK(Listing() == before);
+            std::filesystem::remove(file);
+        } catch (...) {
+            FUZZ_CHECK(!"an exception escaped");
+        }
+    }
+
 private:
     static void Install(REFCLSID clsid, IClassFactory* made)
     {

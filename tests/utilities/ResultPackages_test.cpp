@@ -17,13 +17,13 @@
 #include "oxbase/IXMLSerialize.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
-#include "recordwork/FenwaCore.h"
 #include "server/Unknown.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "support/Archives.h"
 #include "support/CompoundFiles.h"
 #include "support/DataFixtures.h"
+#include "support/ScopedService.h"
 #include "support/TemporaryFolders.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "toolrunner/ResultFile.h"
@@ -164,17 +164,6 @@ public:
 
 private:
     ~StoredMemberConverter() override = default;
-};
-
-class ScopedService {
-public:
-    ScopedService(REFGUID id, IUnknown* object) : id_(id) { FenwaCore::RegisterService(id, object); }
-    ~ScopedService() { FenwaCore::RegisterService(id_, nullptr); }
-    ScopedService(const ScopedService&) = delete;
-    ScopedService& operator=(const ScopedService&) = delete;
-
-private:
-    GUID id_;
 };
 
 ComPtr<IUnknown> LiveMember(const std::wstring& text, bool table = false)

@@ -142,35 +142,32 @@ HRESULT DefinitionText(IUnknown* definition, BString& text)
     return writer->WriteToText(serialized.get(), nullptr, nullptr, text.put());
 }
 
-// The items of a composite's layer list and of its table list.
-Objects SublayersOf(IUnknown* composite)
+// The items of a composite's layer list or of its table list, in order.
+template <class List>
+Objects ItemsOf(IUnknown* composite, HRESULT (List::*count)(LONG*), HRESULT (List::*item)(LONG, IUnknown**))
 {
     Objects items;
-    auto list = QueryAs<IMELayerContainer>(composite);
-    LONG count = 0;
-    if (!list || FAILED(list->get_LayerCount(&count)))
+    auto list = QueryAs<List>(composite);
+    LONG n = 0;
+    if (!list || FAILED((list.get()->*count)(&n)))
         return items;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IUnknown> item;
-        if (SUCCEEDED(list->get_Layer(i, item.put())) && item)
-            items.push_back(std::move(item));
+    for (LONG i = 0; i < n; ++i) {
+        ComPtr<IUnknown> held;
+        if (SUCCEEDED((list.get()->*item)(i, held.put())) && held)
+            items.push_back(std::move(held));
     }
     return items;
 }
 
+Objects SublayersOf(IUnknown* composite)
+{
+    return ItemsOf(composite, &IMELayerContainer::get_LayerCount, &IMELayerContainer::get_Layer);
+}
+
 Objects SubtablesOf(IUnknown* composite)
 {
-    Objects items;
-    auto list = QueryAs<IMEStandaloneTableContainer>(composite);
-    LONG count = 0;
-    if (!list || FAILED(list->get_StandaloneTableCount(&count)))
-        return items;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IUnknown> item;
-        if (SUCCEEDED(list->get_StandaloneTable(i, item.put())) && item)
-            items.push_back(std::move(item));
-    }
-    return items;
+    return ItemsOf(composite, &IMEStandaloneTableContainer::get_StandaloneTableCount,
+                   &IMEStandaloneTableContainer::get_StandaloneTable);
 }
 
 // Whether the composite's layer list finds the layer by its name.
