@@ -13,6 +13,7 @@
 #include "docmodel/CIMRepository.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 
@@ -203,8 +204,10 @@ private:
 // the stored layer and table classes and loaded from a stream: one text in
 // the stream text form holding the member's nested form.
 class LegacyMapMember final
-    : public platform::PlatformObject<ILegacyMapMember, ILegacyLayer, ILegacyStandaloneTable, IPersistStream,
-                                      IStoredGroupLayer, IStoredGroupChildren> {
+    : public platform::PersistentObject<
+          platform::PlatformObject<ILegacyMapMember, ILegacyLayer, ILegacyStandaloneTable, IPersistStream,
+                                   IStoredGroupLayer, IStoredGroupChildren>,
+          platform::LeafClass, platform::DirtyAnswer::Never, platform::SizeAnswer::Measured> {
 public:
     explicit LegacyMapMember(const MemberSpec& spec) { Take(spec); }
     explicit LegacyMapMember(bool storedTable) : kind_(storedTable ? CIMMemberKind::Table : CIMMemberKind::Layer) {}
@@ -269,7 +272,6 @@ public:
         *clsid = kind_ == CIMMemberKind::Table ? CLSID_StoredTable : CLSID_StoredLayer;
         return S_OK;
     }
-    HRESULT IsDirty() override { return S_FALSE; }
     // Loads once, into an empty member of the class's kind: a layer class
     // takes a layer or group, the table class a table.
     HRESULT Load(IStream* stream) override
@@ -297,12 +299,6 @@ public:
         RETURN_IF_NULL_OUT(stream);
         RETURN_HR_IF(E_FAIL, text_.empty());
         return OxStreamWriteText(stream, text_);
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = kOxStreamLeastTextBytes + 2 * static_cast<ULONGLONG>(text_.size());
-        return S_OK;
     }
 
 private:

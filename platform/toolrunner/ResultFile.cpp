@@ -10,6 +10,7 @@
 #include "docmodel/LayerDocument.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
 #include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
 #include "toolrunner/GPFunctionBase.h"
@@ -23,7 +24,9 @@
 namespace {
 
 class MdProcess final
-    : public platform::PlatformObject<IGPToolNames, IGPProcessDetails, IMdProcessText, IPersistStream> {
+    : public platform::PersistentObject<
+          platform::PlatformObject<IGPToolNames, IGPProcessDetails, IMdProcessText, IPersistStream>,
+          platform::FixedClass<CLSID_MdProcess>, platform::DirtyAnswer::Never, platform::SizeAnswer::Measured> {
 public:
     // IGPToolNames
     HRESULT get_NameObject(IStringArray** names) override
@@ -79,13 +82,6 @@ public:
 
     // IPersistStream: the tool's name in the stream text form. A run read
     // from a stream has no tool of its own.
-    HRESULT GetClassID(CLSID* clsid) override
-    {
-        RETURN_IF_NULL_OUT(clsid);
-        *clsid = CLSID_MdProcess;
-        return S_OK;
-    }
-    HRESULT IsDirty() override { return S_FALSE; }
     HRESULT Load(IStream* stream) override
     {
         RETURN_IF_NULL_OUT(stream);
@@ -101,12 +97,6 @@ public:
     {
         RETURN_IF_NULL_OUT(stream);
         return OxStreamWriteText(stream, name_.view());
-    }
-    HRESULT GetSizeMax(ULARGE_INTEGER* size) override
-    {
-        RETURN_IF_NULL_OUT(size);
-        size->QuadPart = kOxStreamLeastTextBytes + 2 * static_cast<ULONGLONG>(name_.view().size());
-        return S_OK;
     }
 
     void SetName(std::wstring_view name) { name_ = BString(name); }
