@@ -41,6 +41,7 @@
 #include "UtilitiesCommand.h"
 #include "TilesCommand.h"
 #include "FeatureSolutionsCommand.h"
+#include "ResultCommands.h"
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
 
@@ -113,6 +114,7 @@ void PrintUsage(std::FILE* err)
     host::PrintDisplayPathUsage(err);
     host::PrintToolboxFromFamilyUsage(err);
     host::PrintDeleteRenameUsage(err);
+    host::PrintResultUsage(err);
     host::PrintGraphNameUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
@@ -329,6 +331,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "output-name"  ? host::RunOutputName(args, out, err)
                        : command == "qualify"      ? host::RunQualify(args, out, err)
                        : command == "default-output" ? host::RunDefaultOutput(args, out, err)
+                       : command == "open-result"  ? host::RunOpenResult(args, out, err)
+                       : command == "consolidate"  ? host::RunConsolidate(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -395,7 +399,8 @@ int main(int argc, char** argv)
                        command == "toolbox-from-family" || command == "delete" || command == "rename" ||
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
-                       command == "qualify" || command == "default-output";
+                       command == "qualify" || command == "default-output" || command == "open-result" ||
+                       command == "consolidate";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -51,7 +51,7 @@ int RunToolboxFromFamily(std::span<const std::string_view> args, std::FILE* out,
         while (tools->Next(tool.put()) == S_OK) {
             BString name;
             tool->get_Name(name.put());
-            Print(out, "tool", name.view());
+            Print(out, "tool: ", name.view());
             ++count;
         }
     }

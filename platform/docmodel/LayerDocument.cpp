@@ -13,7 +13,11 @@
 #include "docmodel/CIMRepository.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/PersistentObject.h"
+#include "oxbase/StreamHelpers.h"
 #include "oxbase/StringArrayObject.h"
+
+#include <new>
 
 #include <string>
 #include <vector>
@@ -196,21 +200,24 @@ private:
 };
 
 // A member of the older object model: a layer (or group) or a standalone
-// table, with its children.
-class LegacyMapMember final : public platform::PlatformObject<ILegacyMapMember, ILegacyLayer, ILegacyStandaloneTable> {
+// table, with its children. Made from an older layer file, or made empty by
+// the stored layer and table classes and loaded from a stream: one text in
+// the stream text form holding the member's nested form.
+class LegacyMapMember final
+    : public platform::PersistentObject<
+          platform::PlatformObject<ILegacyMapMember, ILegacyLayer, ILegacyStandaloneTable, IPersistStream,
+                                   IStoredGroupLayer, IStoredGroupChildren>,
+          platform::LeafClass, platform::DirtyAnswer::Never, platform::SizeAnswer::Measured> {
 public:
-    explicit LegacyMapMember(const MemberSpec& spec) : kind_(spec.kind), name_(spec.name), connection_(spec.connection)
-    {
-        for (const MemberSpec& child : spec.layers)
-            children_.push_back(ComPtr<ILegacyMapMember>::attach(new LegacyMapMember(child)));
-        for (const MemberSpec& child : spec.tables)
-            children_.push_back(ComPtr<ILegacyMapMember>::attach(new LegacyMapMember(child)));
-    }
+    explicit LegacyMapMember(const MemberSpec& spec) { Take(spec); }
+    explicit LegacyMapMember(bool storedTable) : kind_(storedTable ? CIMMemberKind::Table : CIMMemberKind::Layer) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (ppv && ((riid == ILegacyLayer::iid && kind_ == CIMMemberKind::Table) ||
-                    (riid == ILegacyStandaloneTable::iid && kind_ != CIMMemberKind::Table))) {
+        const bool table = kind_ == CIMMemberKind::Table;
+        if (ppv && ((riid == ILegacyLayer::iid && table) || (riid == ILegacyStandaloneTable::iid && !table) ||
+                    ((riid == IStoredGroupLayer::iid || riid == IStoredGroupChildren::iid) &&
+                     kind_ != CIMMemberKind::Group))) {
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
@@ -242,13 +249,98 @@ public:
         return children_[static_cast<std::size_t>(index)].copy_to(child);
     }
 
+    // IStoredGroupChildren: a stored group holds layers only.
+    HRESULT get_Count(LONG* count) override
+    {
+        RETURN_IF_NULL_OUT(count);
+        *count = static_cast<LONG>(layerCount_);
+        return S_OK;
+    }
+    HRESULT get_Layer(LONG index, IUnknown** layer) override
+    {
+        CLEAR_OUT_OR_RETURN(layer);
+        RETURN_HR_IF(E_INVALIDARG, index < 0 || static_cast<std::size_t>(index) >= layerCount_);
+        ComPtr<IUnknown> child(children_[static_cast<std::size_t>(index)].get());
+        *layer = child.detach();
+        return S_OK;
+    }
+
+    // IPersistStream
+    HRESULT GetClassID(CLSID* clsid) override
+    {
+        RETURN_IF_NULL_OUT(clsid);
+        *clsid = kind_ == CIMMemberKind::Table ? CLSID_StoredTable : CLSID_StoredLayer;
+        return S_OK;
+    }
+    // Loads once, into an empty member of the class's kind: a layer class
+    // takes a layer or group, the table class a table.
+    HRESULT Load(IStream* stream) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        RETURN_HR_IF(E_UNEXPECTED, !text_.empty() || !name_.empty());
+        return kavo::Boundary([&]() -> HRESULT {
+            std::wstring text;
+            RETURN_IF_FAILED(OxStreamReadText(stream, text));
+            JsonNode root;
+            RETURN_IF_FAILED(ReadJsonTree(text, root));
+            const bool table = kind_ == CIMMemberKind::Table;
+            MemberSpec spec;
+            RETURN_IF_FAILED(ReadMemberSpec(root, table, spec));
+            RETURN_HR_IF(E_FAIL, (spec.kind == CIMMemberKind::Table) != table);
+            Take(spec);
+            text_ = std::move(text);
+            return S_OK;
+        });
+    }
+    // Writes back the text it was loaded from; a member of a layer file
+    // has none (E_FAIL).
+    HRESULT Save(IStream* stream, BOOL) override
+    {
+        RETURN_IF_NULL_OUT(stream);
+        RETURN_HR_IF(E_FAIL, text_.empty());
+        return OxStreamWriteText(stream, text_);
+    }
+
 private:
     ~LegacyMapMember() override = default;
-    CIMMemberKind kind_;
+
+    void Take(const MemberSpec& spec)
+    {
+        kind_ = spec.kind;
+        name_ = spec.name;
+        connection_ = spec.connection;
+        for (const MemberSpec& child : spec.layers)
+            children_.push_back(ComPtr<ILegacyMapMember>::attach(new LegacyMapMember(child)));
+        layerCount_ = children_.size();
+        for (const MemberSpec& child : spec.tables)
+            children_.push_back(ComPtr<ILegacyMapMember>::attach(new LegacyMapMember(child)));
+    }
+
+    CIMMemberKind kind_ = CIMMemberKind::Layer;
     std::wstring name_;
     ComPtr<ICIMDataConnection> connection_;
     std::vector<ComPtr<ILegacyMapMember>> children_;
+    std::size_t layerCount_ = 0;
+    std::wstring text_;
 };
+
+HRESULT CreateStoredLayer(IUnknown* outer, REFIID riid, void** object)
+{
+    CLEAR_OUT_OR_RETURN(object);
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    ComPtr<ILegacyMapMember> made = ComPtr<ILegacyMapMember>::attach(new (std::nothrow) LegacyMapMember(false));
+    RETURN_HR_IF(E_OUTOFMEMORY, !made);
+    return made->QueryInterface(riid, object);
+}
+
+HRESULT CreateStoredTable(IUnknown* outer, REFIID riid, void** object)
+{
+    CLEAR_OUT_OR_RETURN(object);
+    RETURN_HR_IF(CLASS_E_NOAGGREGATION, outer != nullptr);
+    ComPtr<ILegacyMapMember> made = ComPtr<ILegacyMapMember>::attach(new (std::nothrow) LegacyMapMember(true));
+    RETURN_HR_IF(E_OUTOFMEMORY, !made);
+    return made->QueryInterface(riid, object);
+}
 
 // The file of a path into an older layer file: what stands before the
 // separator after its first ".lyr"; the whole path when there is none. The
@@ -388,7 +480,9 @@ private:
 
 const bool g_registered =
     SUCCEEDED(CoRegisterPlatformFunction(CLSID_LayerFileReader, &platform::CreatePlatformObject<LayerFileReader>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_LayerConverter, &platform::CreatePlatformObject<LayerConverter>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_LayerConverter, &platform::CreatePlatformObject<LayerConverter>)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_StoredLayer, &CreateStoredLayer)) &&
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_StoredTable, &CreateStoredTable));
 
 } // namespace
 
@@ -485,6 +579,41 @@ HRESULT ReadOlderLayerText(std::wstring_view text, IUnknown** layer)
         RETURN_IF_FAILED(ReadMemberSpec(asLayer ? *asLayer : *asTable, asTable != nullptr, spec));
         *layer = static_cast<ILegacyMapMember*>(new LegacyMapMember(spec));
         return S_OK;
+    });
+}
+
+namespace {
+
+HRESULT NewLiveMember(const MemberSpec& spec, IUnknown** member)
+{
+    ComPtr<IUnknown> definition;
+    RETURN_IF_FAILED(NewMemberDefinition(spec.kind, spec.name, L"", spec.connection.get(), definition.put()));
+    ComPtr<IArray> children;
+    if (!spec.layers.empty() || !spec.tables.empty()) {
+        RETURN_IF_FAILED(
+            CoCreateInstance(CLSID_ArrayObject, nullptr, CLSCTX_INPROC_SERVER, IArray::iid, children.put_void()));
+        for (const auto* list : {&spec.layers, &spec.tables})
+            for (const MemberSpec& child : *list) {
+                ComPtr<IUnknown> made;
+                RETURN_IF_FAILED(NewLiveMember(child, made.put()));
+                RETURN_IF_FAILED(children->Add(made.get()));
+            }
+    }
+    return NewLiveObject(CLSID_MapEngineMember, definition.get(), children.get(), nullptr, member);
+}
+
+} // namespace
+
+HRESULT NewLiveMemberFromText(std::wstring_view text, bool inTableList, IUnknown** member)
+{
+    CLEAR_OUT_OR_RETURN(member);
+    return kavo::Boundary([&]() -> HRESULT {
+        JsonNode root;
+        RETURN_IF_FAILED(ReadJsonTree(text, root));
+        MemberSpec spec;
+        RETURN_IF_FAILED(ReadMemberSpec(root, inTableList, spec));
+        RETURN_HR_IF(E_FAIL, (spec.kind == CIMMemberKind::Table) != inTableList);
+        return NewLiveMember(spec, member);
     });
 }
 

@@ -14,6 +14,8 @@
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/Clone.h"
+#include "oxbase/IXMLSerialize.h"
+#include "elemfound/XmlConstants.h"
 #include "oxbase/StringArrayObject.h"
 
 #include <string>
@@ -22,6 +24,9 @@
 namespace {
 
 using PathList = std::vector<std::wstring>;
+
+// The XML type of a member definition's text, by its kind.
+constexpr const wchar_t* kMemberXmlTypes[] = {L"CIMFeatureLayer", L"CIMGroupLayer", L"CIMStandaloneTable"};
 
 HRESULT StoreText(std::wstring& member, BSTR text)
 {
@@ -91,7 +96,7 @@ private:
 class CIMMemberDefinition final
     : public platform::PlatformObject<ICIMDefinition, ICIMSourcedDefinition, ICIMObject, ICIMGroupLayerDefinition,
                                       ICIMStandaloneTableDefinition, ICIMStandaloneTableContainer,
-                                      ICIMDisplayTableDefinition, ICIMMemberList, IClone> {
+                                      ICIMDisplayTableDefinition, ICIMMemberList, IClone, IXMLSerialize> {
 public:
     CIMMemberDefinition(CIMMemberKind kind, std::wstring name, std::wstring path, ComPtr<CIMDataSource> source)
         : kind_(kind), name_(std::move(name)), path_(std::move(path)), source_(std::move(source))
@@ -138,6 +143,7 @@ public:
         });
     }
     HRESULT put_StandaloneTables(IStringArray* paths) override { return ArrayToList(paths, tables_); }
+    HRESULT put_TableURIs(IStringArray* paths) override { return ArrayToList(paths, tables_); }
 
     HRESULT get_FieldDescriptions(IArray** descriptions) override { return descriptions_.copy_to(descriptions); }
     HRESULT putref_FieldDescriptions(IArray* descriptions) override
@@ -183,6 +189,24 @@ public:
         *identical = Of(other) == this ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
+
+    // IXMLSerialize: the member's kind, name, path and connection, as the
+    // map functions take a definition's text.
+    HRESULT Serialize(IXMLSerializeData* data) override
+    {
+        RETURN_HR_IF_NULL(E_POINTER, data);
+        return kavo::Boundary([&]() -> HRESULT {
+            RETURN_IF_FAILED(data->SetTypeName(BString(kMemberXmlTypes[static_cast<std::size_t>(kind_)]).get()));
+            RETURN_IF_FAILED(data->SetTypeNamespace(BString(c_xml_ns_kavo).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"Name").get(), BString(name_).get()));
+            RETURN_IF_FAILED(data->AddText(BString(L"URI").get(), BString(path_).get()));
+            if (!source_ || !source_->connection())
+                return S_OK;
+            return data->AddObject(BString(L"DataConnection").get(), source_->connection().get());
+        });
+    }
+    // The text form is written for the map; it is not read back.
+    HRESULT Deserialize(IXMLSerializeData*) override { return E_NOTIMPL; }
 
     void SetChildren(PathList layers, PathList tables)
     {

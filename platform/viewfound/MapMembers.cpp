@@ -49,6 +49,19 @@ HRESULT HandChild(const ObjectList& list, LONG index, IUnknown** child)
     return list[static_cast<std::size_t>(index)].copy_to(child);
 }
 
+// The first child of the list whose definition has that name, ignoring case.
+HRESULT FindChild(const ObjectList& list, BSTR name, IUnknown** child)
+{
+    CLEAR_OUT_OR_RETURN(child);
+    for (const ComPtr<IUnknown>& held : list) {
+        auto named = QueryAs<ICIMDefinition>(held.get());
+        BString own;
+        if (named && SUCCEEDED(named->get_Name(own.put())) && kavo::EqualsNoCase(own.view(), BstrView(name)))
+            return held.copy_to(child);
+    }
+    return S_FALSE;
+}
+
 HRESULT HandCount(const ObjectList& list, LONG* count)
 {
     RETURN_IF_NULL_OUT(count);
@@ -159,6 +172,7 @@ public:
 
     HRESULT get_LayerCount(LONG* count) override { return HandCount(layers_, count); }
     HRESULT get_Layer(LONG index, IUnknown** layer) override { return HandChild(layers_, index, layer); }
+    HRESULT FindLayer(BSTR name, LONG, IUnknown** layer) override { return FindChild(layers_, name, layer); }
     HRESULT get_StandaloneTableCount(LONG* count) override { return HandCount(tables_, count); }
     HRESULT get_StandaloneTable(LONG index, IUnknown** table) override { return HandChild(tables_, index, table); }
 

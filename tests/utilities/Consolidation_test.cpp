@@ -260,6 +260,32 @@ TEST_F(ConsolidationTest, WritesInsertsUpdatesAndDeletionsBackToTheirSources)
     EXPECT_EQ(Labels(first_, "notes"), (std::map<long long, std::string>{{1, "new"}, {7, "seven"}}));
 }
 
+TEST_F(ConsolidationTest, EachPassTellsTheMessageSinkHowManyRowsItApplied)
+{
+    WriteConsolidated();
+    Allow({first_, second_});
+    ComPtr<IGPMessages> sink;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageListObject, sink));
+    ASSERT_EQ(S_OK, Object()->putref_MessageSink(sink.get()));
+    ASSERT_EQ(S_OK, Apply());
+    (void)Object()->putref_MessageSink(nullptr);
+    std::vector<std::wstring> lines;
+    LONG count = 0;
+    ASSERT_EQ(S_OK, sink->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IGPMessage> message;
+        BString text;
+        ASSERT_EQ(S_OK, sink->GetMessage(i, message.put()));
+        ASSERT_EQ(S_OK, message->get_Description(text.put()));
+        lines.emplace_back(text.view());
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"DEBUG: consolidation pass 1: 3 rows applied",
+                                         L"DEBUG: consolidation pass 2: 0 rows applied",
+                                         L"DEBUG: consolidation pass 3: 1 rows applied",
+                                         L"DEBUG: consolidation pass 4: 2 rows applied"}),
+              lines);
+}
+
 TEST_F(ConsolidationTest, PointsAreWrittenBeforePolygonsWhateverTheTableOrder)
 {
     // The polygons' changes name an item that is not there: their pass

@@ -33,6 +33,8 @@ struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspace;
 struct IWorkspaceFactory;
+struct IGPDocumentService;
+struct IStorage;
 class GPCatalogPath;
 struct IGPOutputService;
 struct IGPVariableManager;
@@ -1120,6 +1122,41 @@ public:
     };
     HRESULT MapDeltaFields(ITable* target, ITable* changes, DeltaFieldMap& map);
 
+    // Result files and geoprocessing packages opened into the history and
+    // the open map (utilities/core/ResultPackages.cpp): each tool run of the
+    // result a result, each layer and table on the map under a group named
+    // after the result. Paths inside the result are taken against the
+    // result file's folder; the current directory is left alone. A
+    // package is unpacked into a private folder kept until a reset of
+    // level 0 or the object's end.
+    HRESULT OpenResultPackageEx(const wchar_t* path, LONG* resultCount, LONG* layerCount, LONG* tableCount) override;
+    HRESULT OpenResultPackage(const wchar_t* path) override;
+    // One stored layer on the map under the group (null: the map itself),
+    // a stored group as a new group with its layers in order.
+    HRESULT AddPackageLayer(IUnknown* layer, BSTR group);
+    // The composites of a result added with their members as a whole
+    // through the document service: kind-S layers and composite tables, or
+    // kind-G layers. What no composite holds is left in the arrays for the
+    // caller to add on its own. S_FALSE when there is no composite of the
+    // kinds, E_UNEXPECTED without the document service.
+    HRESULT AddCompositeMembersOfResult(IArray* layers, IArray* tables, BSTR group);
+    HRESULT AddGroupMembersOfResult(IArray* layers, IArray* tables, BSTR group);
+    // Their steps: the members' definition texts as the document service
+    // converts them, a composite added through it, a package's result file
+    // (the package path when it holds none), a result of a tool run added
+    // to the history, and the streams of an older result file (false when
+    // the layers and tables end in a failure).
+    HRESULT ConvertMemberTexts(IGPDocumentService* service, const std::vector<ComPtr<IUnknown>>& members,
+                               std::vector<BString>& converted);
+    HRESULT AddCompositeToMap(IGPDocumentService* service, IUnknown* composite, BSTR group);
+    HRESULT OpenPackageResult(const wchar_t* path, std::wstring_view extension, std::wstring& resultPath);
+    HRESULT AddResultOfProcess(IUnknown* process);
+    // A member's definition text added to the open map at the end, under
+    // the group.
+    HRESULT AddResultMemberToMap(BSTR text, BSTR group);
+    bool AddStoredLayersAndTables(IStorage* storage);
+    void AddStoredProcesses(IStorage* storage, const std::wstring& folder);
+
     // Toolboxes from function families (utilities/outputs/CategoryToolboxes.cpp):
     // a ".tbx" toolbox of the family's functions in the folder, named as the
     // caller asks (a plain file name, else E_INVALIDARG). E_FAIL when a file
@@ -1368,6 +1405,9 @@ private:
     UtilitiesWorkspaces workspaces_;
     UtilitiesHostBridge hostBridge_;
     UtilitiesHistory history_;
+    // The package object of the last package opened, whose private folder
+    // holds what it unpacked.
+    ComPtr<IUnknown> openedPackage_;
 };
 
 } // namespace kavo

@@ -92,6 +92,7 @@ void GPUtilities::ReleaseLevelZeroMembers()
     for (DataLayerTextPair* pair : state_.dataLayerPairs)
         delete pair;
     state_.dataLayerPairs.RemoveAll();
+    openedPackage_ = nullptr;
 }
 
 void GPUtilities::ResetContext()

@@ -342,6 +342,8 @@ HRESULT GPUtilities::ApplyConsolidationChanges(IDataElement* workspace, IGPMessa
         const std::vector<fs::path> allowed = AllowedWorkspaces();
 
         for (int pass = 1; pass <= 4; ++pass) {
+            // Rows written or deleted in the pass, told to the message sink.
+            LONG applied = 0;
             std::optional<LONG> current;
             ComPtr<ITable> target;
             bool editing = false;
@@ -475,12 +477,16 @@ HRESULT GPUtilities::ApplyConsolidationChanges(IDataElement* workspace, IGPMessa
                     }
                     if (FAILED(done))
                         return fail(done);
+                    ++applied;
                 }
             }
             if (editing) {
                 editing = false;
                 RETURN_IF_FAILED(FinishEditSession(VARIANT_FALSE));
             }
+            (void)WriteDebugMessage(BString(L"consolidation pass " + std::to_wstring(pass) + L": " +
+                                            std::to_wstring(applied) + L" rows applied")
+                                        .get());
         }
         return S_OK;
     });

@@ -234,7 +234,7 @@
         (tool, Ask<IGeoProcessorImpl>(geoprocessor), toolboxes, name, OutSlot()))                                      \
     ROW(GeoprocessingUtil_SaveMetadataFile, toolrunner, Rec, GeoprocessingUtil, SaveMetadataFile, HRESULT,             \
         (const wchar_t*, IPropertySet*), Pass, (BSTR path, IPropertySet* metadata), (path, metadata))                  \
-    ROW(GeoprocessingUtil_UnpackGeoprocessingResult, toolrunner, Rec, GeoprocessingUtil, UnpackGeoprocessingResult,    \
+    ROW(GeoprocessingUtil_UnpackGeoprocessingResult, toolrunner, Own, GeoprocessingUtil, UnpackGeoprocessingResult,    \
         HRESULT, (const wchar_t*, IArray**, IArray**, IArray**), Pass,                                                 \
         (BSTR path, IArray** first, IArray** second, IArray** third), (path, first, second, third))                    \
     ROW(GeoprocessingUtil_IsVisibleTool, toolrunner, Rec, GeoprocessingUtil, IsVisibleTool, bool, (IUnknown*), YesNo,  \

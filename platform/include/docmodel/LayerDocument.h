@@ -104,6 +104,8 @@ protected:
 struct ICIMMapContents : IUnknown {
     static constexpr IID iid = MakeGuid("{DED859E3-F560-4A6E-8CE1-FDC84D82FCBE}");
     virtual HRESULT get_MemberURIs(IStringArray** paths) = 0;
+    // Sets the member's table list; a list that keeps none answers E_NOTIMPL.
+    virtual HRESULT put_TableURIs(IStringArray*) { return E_NOTIMPL; }
 
 protected:
     ~ICIMMapContents() = default;
@@ -114,6 +116,8 @@ protected:
 struct ICIMMemberList : IUnknown {
     static constexpr IID iid = MakeGuid("{AD8304B8-0B97-4C24-A623-AF574142FCD1}");
     virtual HRESULT get_MemberURIs(IStringArray** paths) = 0;
+    // Sets the member's table list; a list that keeps none answers E_NOTIMPL.
+    virtual HRESULT put_TableURIs(IStringArray*) { return E_NOTIMPL; }
 
 protected:
     ~ICIMMemberList() = default;
@@ -181,6 +185,24 @@ protected:
 // Only asked for: which of the two a legacy member is.
 VELTRAXIS_MARKER_INTERFACE(ILegacyLayer, "{34C20002-4D3C-11D0-92D8-00805F7C28B0}")
 VELTRAXIS_MARKER_INTERFACE(ILegacyStandaloneTable, "{FFC6B179-E3EC-11D3-A096-00C04F6BC626}")
+
+// The stored layer and table classes: an older-model member as a stream
+// holds it, loaded through IPersistStream from one text in the stream text
+// form (oxbase/StreamHelpers.h) that holds the member's nested form. The
+// layer class takes a layer or group, the table class a table; a stored
+// group also answers the two faces below.
+inline constexpr CLSID CLSID_StoredLayer = MakeGuid("{34C20002-4D3C-11D0-92D8-00805F7C28B0}");
+inline constexpr CLSID CLSID_StoredTable = MakeGuid("{FFC6B179-E3EC-11D3-A096-00C04F6BC626}");
+VELTRAXIS_MARKER_INTERFACE(IStoredGroupLayer, "{EDAD6644-1810-11D1-86AE-0000F8751720}")
+// A stored group's layers, in order.
+struct IStoredGroupChildren : IUnknown {
+    static constexpr IID iid = MakeGuid("{BA119BC4-939A-11D2-A2F4-080009B6F22B}");
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT get_Layer(LONG index, IUnknown** layer) = 0;
+
+protected:
+    ~IStoredGroupChildren() = default;
+};
 
 // The reader of older layer files.
 inline constexpr CLSID CLSID_LayerFileReader = MakeGuid("{DDC2346D-62D0-4EA3-AB42-64A9557157C6}");
@@ -272,6 +294,12 @@ HRESULT NewMemberDefinition(CIMMemberKind kind, std::wstring_view name, std::wst
 HRESULT ReadLayerDocumentText(std::wstring_view text, ICIMLayerDocument** document);
 // An older layer file's member from its text.
 HRESULT ReadOlderLayerText(std::wstring_view text, IUnknown** layer);
+// A live map member (CLSID_MapEngineMember) over a new definition of a
+// member in the nested form given as text: a layer or group (with its
+// layers and tables as live members too) or, read from a table list, a
+// table. The definition's path is empty. E_FAIL for a text that breaks the
+// form.
+HRESULT NewLiveMemberFromText(std::wstring_view text, bool inTableList, IUnknown** member);
 
 // The UTF-8 file at a local path, at most limit bytes, as wide text.
 HRESULT ReadDocumentFile(std::wstring_view path, std::size_t limit, std::wstring& text);

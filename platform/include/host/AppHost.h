@@ -8,6 +8,7 @@
 #include <cstddef>
 
 struct IPropertySet;
+struct SAFEARRAY;
 
 // The host UI object, which answers the utilities object's UI face.
 inline constexpr CLSID CLSID_HostUI = MakeGuid("{51C0A408-7F26-4C55-9721-963A6C89CFF6}");
@@ -49,6 +50,15 @@ struct IGPDocumentService : IUnknown {
     // Adds the data at path to the open map as the record says; result
     // receives what the service names the added data.
     virtual HRESULT AddToMap(const MapInsertionRecord* record, BSTR path, BSTR* result) = 0;
+    // The member texts of a composite's members as the map of the
+    // repository and context takes them: a SAFEARRAY of BSTR in, one out.
+    // A service that converts none answers E_NOTIMPL.
+    virtual HRESULT ConvertMemberTexts(LONG, BSTR, SAFEARRAY*, SAFEARRAY** converted)
+    {
+        if (converted)
+            *converted = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IGPDocumentService() = default;

@@ -34,6 +34,10 @@ protected:
 struct IGPToolNames : IUnknown {
     static constexpr IID iid = MakeGuid("{890D0DD1-0F70-4235-9D01-09DE87EC949C}");
     virtual HRESULT get_NameObject(IStringArray** names) = 0;
+    // A tool run (toolrunner/ResultFile.h): the tool it runs and the object
+    // its values come from. Tools that only tell their name have neither.
+    virtual HRESULT putref_Tool(IUnknown*) { return E_NOTIMPL; }
+    virtual HRESULT putref_ValueObject(IUnknown*) { return E_NOTIMPL; }
 
 protected:
     ~IGPToolNames() = default;

@@ -80,6 +80,8 @@ VELTRAXIS_MARKER_INTERFACE(ICIMTopologyLayer, "{FFEBC1E5-AE7B-482E-87EB-736F640C
 VELTRAXIS_MARKER_INTERFACE(ICIMRasterCatalogLayer, "{AE23CD3A-0FAB-4F12-A71D-66198863F744}")
 VELTRAXIS_MARKER_INTERFACE(ICIM3DTilesLayer, "{E6AACF00-A002-4DBB-9040-826E8284074D}")
 VELTRAXIS_MARKER_INTERFACE(IMEUnsupportedLayer, "{981EF40E-754D-44FC-B7FB-952A8801FA6B}")
+// A standalone table that holds tables of its own as a whole.
+VELTRAXIS_MARKER_INTERFACE(IMECompositeTable, "{48AAD3D9-D457-418A-A891-BAF93DD5F843}")
 VELTRAXIS_MARKER_INTERFACE(ICIMDiagramLayer, "{DAEE3DED-0C79-49F4-81B5-0891993008E9}")
 VELTRAXIS_MARKER_INTERFACE(ICIMGroupLayer, "{3948215D-70AC-4725-AF8A-52861C585CF8}")
 VELTRAXIS_MARKER_INTERFACE(IMEMapServerLayer, "{086DE767-1216-4EF6-813F-2D01AE4D9360}")
@@ -135,6 +137,9 @@ protected:
 struct ICIMSubtypeGroupLayer : IUnknown {
     static constexpr IID iid = MakeGuid("{E89262E5-BAAF-4CEB-8009-6F01B7CE8BC0}");
     virtual HRESULT get_SublayerPaths(IStringArray** paths) = 0;
+    // Sets the member texts of its sublayers; a layer that keeps none
+    // answers E_NOTIMPL.
+    virtual HRESULT put_SublayerPaths(IStringArray*) { return E_NOTIMPL; }
 
 protected:
     ~ICIMSubtypeGroupLayer() = default;

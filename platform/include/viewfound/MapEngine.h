@@ -60,6 +60,14 @@ struct IMELayerContainer : IUnknown {
     static constexpr IID iid = MakeGuid("{DD9D66F4-7395-4ED8-976A-F8FEF0E48817}");
     virtual HRESULT get_LayerCount(LONG* count) = 0;
     virtual HRESULT get_Layer(LONG index, IUnknown** layer) = 0;
+    // The layer of that name (case-insensitive), S_FALSE and null for none;
+    // the number is not used. A container that finds none answers E_NOTIMPL.
+    virtual HRESULT FindLayer(BSTR, LONG, IUnknown** layer)
+    {
+        if (layer)
+            *layer = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IMELayerContainer() = default;
