@@ -3,13 +3,15 @@
 // data connection, which writes itself back in that form and persists,
 // copies and compares itself. The XML goes
 // through the platform's element reader, which refuses document type
-// declarations and entities.
+// declarations and entities. A text that is no XML is a connection text,
+// "NAME=VALUE;NAME=VALUE", and becomes a property set.
 #include "docmodel/DataConnection.h"
 
 #include "WriteToText.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMGroupLayerDefinition.h"
 #include "docmodel/CIMLayerDefinition.h"
@@ -19,7 +21,9 @@
 #include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PersistentObject.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/Variant.h"
 #include "storefound/WorkspaceVersioning.h"
 
 #include <memory>
@@ -384,6 +388,57 @@ bool RootIsNamed(std::wstring_view text, std::wstring_view name)
     return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\r' || after == L'\n';
 }
 
+bool IsBlank(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring_view Trimmed(std::wstring_view text) noexcept
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Whether the text is XML, by its first character after blanks.
+bool LooksLikeXml(std::wstring_view text) noexcept
+{
+    text = Trimmed(text);
+    return !text.empty() && text.front() == L'<';
+}
+
+// A connection text as a property set: its "NAME=VALUE" parts apart at
+// ";", names and values trimmed, "TRUE" and "FALSE" (any letter case) as
+// VT_BOOL and every other value as its text. Empty parts are skipped; a
+// part without "=" or with an empty name, or a text of no part, refuses the
+// text (E_INVALIDARG).
+HRESULT ReadConnectionText(std::wstring_view text, IUnknown** object)
+{
+    ComPtr<IPropertySet> properties;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
+    RETURN_HR_IF_NULL(E_FAIL, properties);
+    bool any = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find(L';');
+        const std::wstring_view part = Trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
+        if (part.empty())
+            continue;
+        const std::size_t equals = part.find(L'=');
+        RETURN_HR_IF(E_INVALIDARG, equals == std::wstring_view::npos);
+        const std::wstring_view name = Trimmed(part.substr(0, equals));
+        const std::wstring_view value = Trimmed(part.substr(equals + 1));
+        RETURN_HR_IF(E_INVALIDARG, name.empty());
+        const bool isTrue = kavo::EqualsNoCase(value, L"TRUE");
+        const Variant held = isTrue || kavo::EqualsNoCase(value, L"FALSE") ? Variant::FromBool(isTrue)
+                                                                           : Variant::FromString(value);
+        RETURN_IF_FAILED(properties->SetProperty(BString(name).get(), held.get()));
+        any = true;
+    }
+    RETURN_HR_IF(E_INVALIDARG, !any);
+    *object = properties.detach();
+    return S_OK;
+}
+
 // The document-model definitions the reader knows by their type name.
 struct DefinitionType {
     const wchar_t* type;
@@ -401,6 +456,8 @@ public:
         CLEAR_OUT_OR_RETURN(object);
         RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
         return kavo::Boundary([&]() -> HRESULT {
+            if (!LooksLikeXml(BstrView(text)))
+                return ReadConnectionText(BstrView(text), object);
             ComPtr<IXMLSerializeData> data;
             RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
             BString type;

@@ -2,22 +2,32 @@
 // with a recording one, the host service a provider hands in, the locator
 // service's requests and the repository workspace.
 #include "com/PlatformObject.h"
+#include "docmodel/ProjectRepository.h"
+#include "docmodel/Repository.h"
+#include "elemfound/DataElement.h"
+#include "geometry/GeoTransformations.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "host/AppHost.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "recordwork/FenwaCore.h"
 #include "recordwork/LocatorServices.h"
 #include "storefound/INames.h"
 #include "support/DataFixtures.h"
 #include "support/ScopedClass.h"
+#include "support/SpatialReferences.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPUtilities.h"
+#include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -296,6 +306,155 @@ TEST_F(HostBridgeTest, ResolveRepositoryWorkspaceOpensTheFileGeodatabaseOfThePat
 
     EXPECT_EQ(S_OK, object->put_RepositoryWorkspacePath(BString(Samples().geoPackage).get()));
     EXPECT_EQ(E_FAIL, object->ResolveRepositoryWorkspace(name.put()));
+}
+
+// The project's locators connections: each item's key, title and the
+// connection text its path holds.
+ComPtr<IVirtualCIMRepository> LocatorsProject(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items)
+{
+    std::wstring listed;
+    int number = 0;
+    for (const auto& [key, connection] : items) {
+        const wchar_t* type = number % 2 ? L"locatorsconnection" : L"LocatorsConnection";
+        listed += std::wstring(listed.empty() ? L"" : L", ") + L"{\"type\": \"" + type + L"\", \"key\": \"" + key +
+                  L"\", \"title\": \"T" + std::to_wstring(number) + L"\", \"path\": \"" + connection + L"\"}";
+        ++number;
+    }
+    listed += L", {\"type\": \"GPHistory\", \"key\": \"/h/x.loc\", \"title\": \"H\", "
+              L"\"path\": \"ISVALID=TRUE;ALLOW_BATCH=TRUE\"}";
+    ComPtr<IVirtualCIMRepository> project;
+    EXPECT_EQ(S_OK, docmodel::NewProjectFromText(L"{\"projectItems\": [" + listed + L"]}", project.put()));
+    return project;
+}
+
+TEST_F(HostBridgeTest, TheLocatorsConnectionHoldsValidBatchLocatorsOncePerKey)
+{
+    auto object = Object();
+    ComPtr<IEnumGPValue> locators;
+    EXPECT_EQ(E_POINTER, object->GetLocatorsConnection(nullptr));
+    // No repository: S_OK and nothing.
+    EXPECT_EQ(S_OK, object->GetLocatorsConnection(locators.put()));
+    EXPECT_EQ(nullptr, locators.get());
+
+    auto project = LocatorsProject({
+        {L"/geo/Streets.loc", L"ISVALID=TRUE;ALLOW_BATCH=TRUE"},
+        {L"/geo/invalid.loc", L"ISVALID=FALSE;ALLOW_BATCH=TRUE"},
+        {L"/geo/single.loc", L"ISVALID=TRUE"},
+        {L"/geo/texts.loc", L"ISVALID=yes;ALLOW_BATCH=TRUE"},
+        {L"/geo/K.loc", L" ALLOW_BATCH = true ; ISVALID=True;"},
+        {L"/geo/k.loc", L"ISVALID=TRUE;ALLOW_BATCH=TRUE"},
+        {L"/geo/none.loc", L""},
+    });
+    ASSERT_EQ(S_OK, object->SetRepository(project.get(), 0));
+    ASSERT_EQ(S_OK, object->GetLocatorsConnection(locators.put()));
+    ASSERT_NE(nullptr, locators.get());
+    // In the order of the lower-case keys; of "K" and "k" the first item.
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    ComPtr<IGPValue> value;
+    while (locators->Next(value.put()) == S_OK) {
+        BString text;
+        BString name;
+        EXPECT_EQ(S_OK, value->GetAsText(text.put()));
+        auto element = value.query<IDataElement>();
+        ASSERT_NE(nullptr, element.get());
+        EXPECT_EQ(S_OK, element->get_Name(name.put()));
+        found.emplace_back(text.view(), name.view());
+    }
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{L"/geo/K.loc", L"T4"}, {L"/geo/Streets.loc", L"T0"}}),
+              found);
+}
+
+TEST_F(HostBridgeTest, AddingALocatorNeedsAFileSystemLocatorValue)
+{
+    auto object = Object();
+    auto notALocator = ComPtr<IUnknown>::attach(static_cast<IGPUtilitiesUI*>(new HostUI()));
+    for (IUnknown* value : {static_cast<IUnknown*>(nullptr), notALocator.get()}) {
+        EXPECT_EQ(S_FALSE, object->AddLocatorFile(value, BString(L"Streets").get()));
+        EXPECT_EQ(S_FALSE, object->AddLocatorsConnectionItem(value, BString(L"Streets").get()));
+    }
+}
+
+// A map whose definition holds geographic transformations, in a repository
+// that gives it for its path.
+class TransformingMap final : public platform::PlatformObject<ICIMMapDefinition> {
+public:
+    explicit TransformingMap(ComPtr<IGeoTransformationOperationSet> set) : set_(std::move(set)) {}
+    HRESULT get_SpatialReference(ISpatialReference** sr) override { return *sr = nullptr, S_OK; }
+    HRESULT get_GeoTransformations(IGeoTransformationOperationSet** set) override { return set_.copy_to(set); }
+
+private:
+    ~TransformingMap() override = default;
+    ComPtr<IGeoTransformationOperationSet> set_;
+};
+
+class MapRepository final : public platform::PlatformObject<ICIMRepository> {
+public:
+    explicit MapRepository(ComPtr<IUnknown> map) : map_(std::move(map)) {}
+    HRESULT GetDefinitionSet(BSTR path, IUnknown** definition) override
+    {
+        *definition = nullptr;
+        asked.emplace_back(BstrView(path));
+        return BstrView(path) == L"CIMPATH=map/map.json" ? map_.copy_to(definition) : S_FALSE;
+    }
+    std::vector<std::wstring> asked;
+
+private:
+    ~MapRepository() override = default;
+    ComPtr<IUnknown> map_;
+};
+
+TEST_F(HostBridgeTest, TheApplicationsTransformationsAreTheContextMapsTurnedRound)
+{
+    ComPtr<IGeoTransformation> first;
+    ComPtr<IGeoTransformation> second;
+    ComPtr<IGeoTransformationOperationSet> mapSet;
+    ASSERT_EQ(S_OK, SpatialReferenceFactory()->CreateGeoTransformation(1241, first.put()));
+    ASSERT_EQ(S_OK, SpatialReferenceFactory()->CreateGeoTransformation(1188, second.put()));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GeoTransformationOperationSet, mapSet));
+    ASSERT_EQ(S_OK, mapSet->Set(0, first.get()));
+    ASSERT_EQ(S_OK, mapSet->Set(1, second.get()));
+    auto map = ComPtr<IUnknown>::attach(static_cast<ICIMMapDefinition*>(new TransformingMap(mapSet)));
+    auto repository = ComPtr<MapRepository>::attach(new MapRepository(map));
+    constexpr LONG kIndex = 3;
+    // The edition and the pool as they were, whatever the test's end.
+    struct Restore {
+        bool desktop = FenwaCore::IsRunningInVyn();
+        ~Restore()
+        {
+            FenwaCore::SetRunningInVynForTests(desktop);
+            RepositorySync::RegisterRepository(kIndex, nullptr);
+        }
+    } restore;
+    RepositorySync::RegisterRepository(kIndex, static_cast<ICIMRepository*>(repository.get()));
+
+    // Outside the desktop edition: S_OK and no set, nothing asked.
+    FenwaCore::SetRunningInVynForTests(false);
+    ComPtr<IGeoTransformationOperationSet> set;
+    EXPECT_EQ(E_POINTER, Object()->GetAppGTSet(nullptr));
+    EXPECT_EQ(S_OK, Object()->GetAppGTSet(set.put()));
+    EXPECT_EQ(nullptr, set.get());
+    ReleaseThreadUtilities();
+
+    FenwaCore::SetRunningInVynForTests(true);
+    auto object = Object();
+    ASSERT_EQ(S_OK, object->SetRepository(static_cast<ICIMRepository*>(repository.get()), kIndex));
+    ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"CIMPATH=map/map.json").get()));
+    ASSERT_EQ(S_OK, object->GetAppGTSet(set.put()));
+    ASSERT_NE(nullptr, set.get());
+    EXPECT_NE(mapSet.get(), set.get());
+    std::vector<std::pair<LONG, IGeoTransformation*>> pairs;
+    LONG direction = -1;
+    ComPtr<IGeoTransformation> transformation;
+    ASSERT_EQ(S_OK, set->Reset());
+    while (set->Next(&direction, transformation.put()) == S_OK && transformation)
+        pairs.emplace_back(direction, transformation.get());
+    EXPECT_EQ((std::vector<std::pair<LONG, IGeoTransformation*>>{{1, first.get()}, {0, second.get()}}), pairs);
+
+    // A context path the repository has no map for fails the job.
+    ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"CIMPATH=map/other.json").get()));
+    EXPECT_EQ(E_FAIL, object->GetAppGTSet(set.put()));
+    EXPECT_EQ(nullptr, set.get());
+    EXPECT_EQ((std::vector<std::wstring>{L"CIMPATH=map/map.json", L"CIMPATH=map/other.json"}), repository->asked);
 }
 
 } // namespace

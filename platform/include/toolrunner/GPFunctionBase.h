@@ -11,7 +11,6 @@ struct IDataset;
 struct IEnvelope;
 struct IFeatureDataset;
 struct IFeatureWorkspace;
-struct IStringArray;
 struct IWorkspace;
 struct IGPEnvironmentManager;
 struct IGeometry;
@@ -27,16 +26,6 @@ struct IWorkspaceDomainPrecision : IUnknown {
 
 protected:
     ~IWorkspaceDomainPrecision() = default;
-};
-
-// A tool, as the engine runs it: its name object, whose first text is the
-// tool's name.
-struct IGPToolNames : IUnknown {
-    static constexpr IID iid = MakeGuid("{890D0DD1-0F70-4235-9D01-09DE87EC949C}");
-    virtual HRESULT get_NameObject(IStringArray** names) = 0;
-
-protected:
-    ~IGPToolNames() = default;
 };
 
 namespace GPFunctionBase {
