@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::wstring text(BstrView(value.bstrVal));
             wchar_t* end = nullptr;
             const long long ticks = std::wcstoll(text.c_str(), &end, 10);
-            // Ticks of the years 1 to 9999 come back from their seconds.
+            // Ticks of the years 1 to 9999 come back from their seconds to
+            // within the second they were rounded in.
             if (!text.empty() && end == text.c_str() + text.size() && ticks >= 0 && ticks <= 3155378975999999999LL) {
-                const LONGLONG seconds = kavo::HistorySecondsOfTicks(ticks);
-                FUZZ_CHECK(kavo::HistoryTicksOfSeconds(seconds) <= ticks &&
-                           ticks - kavo::HistoryTicksOfSeconds(seconds) < 10000000);
+                const LONGLONG back = kavo::HistoryTicksOfSeconds(kavo::HistorySecondsOfTicks(ticks));
+                FUZZ_CHECK(back - ticks < 10000000 && ticks - back < 10000000);
             }
         }
         VariantClear(&value);

@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "HistoryCommand.h"
+#include "LocatorsCommand.h"
 #include "RepositoryIndexCommand.h"
 #include "TimestampCommand.h"
 #include "DeleteRenameCommands.h"
@@ -106,6 +107,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTimestampUsage(err);
     host::PrintRepositoryIndexUsage(err);
     host::PrintHistoryUsage(err);
+    host::PrintLocatorsUsage(err);
     host::PrintEditSessionUsage(err);
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
@@ -314,6 +316,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "repository-index" ? host::RunRepositoryIndex(args, out, err)
                        : command == "history"      ? host::RunHistory(args, out, err)
+                       : command == "locators"     ? host::RunLocators(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
@@ -392,7 +395,7 @@ int main(int argc, char** argv)
                        command == "toolbox-from-family" || command == "delete" || command == "rename" ||
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
-                       command == "qualify";
+                       command == "qualify" || command == "locators";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -23,6 +23,7 @@
 #include "oxbase/PersistentObject.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
 #include "oxbase/Variant.h"
 #include "storefound/WorkspaceVersioning.h"
 
@@ -388,22 +389,20 @@ bool RootIsNamed(std::wstring_view text, std::wstring_view name)
     return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\r' || after == L'\n';
 }
 
-bool IsBlank(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring_view Trimmed(std::wstring_view text) noexcept
+// The text without white space at either end.
+std::wstring Trimmed(std::wstring_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    String trimmed(text);
+    trimmed.TrimLeft();
+    trimmed.TrimRight();
+    return std::wstring(trimmed.view());
 }
 
 // Whether the text is XML, by its first character after blanks.
 bool LooksLikeXml(std::wstring_view text) noexcept
 {
-    text = Trimmed(text);
-    return !text.empty() && text.front() == L'<';
+    const std::size_t first = text.find_first_not_of(L" \t\r\n");
+    return first != std::wstring_view::npos && text[first] == L'<';
 }
 
 // A connection text as a property set: its "NAME=VALUE" parts apart at
@@ -419,14 +418,14 @@ HRESULT ReadConnectionText(std::wstring_view text, IUnknown** object)
     bool any = false;
     while (!text.empty()) {
         const std::size_t end = text.find(L';');
-        const std::wstring_view part = Trimmed(text.substr(0, end));
+        const std::wstring part = Trimmed(text.substr(0, end));
         text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
         if (part.empty())
             continue;
         const std::size_t equals = part.find(L'=');
-        RETURN_HR_IF(E_INVALIDARG, equals == std::wstring_view::npos);
-        const std::wstring_view name = Trimmed(part.substr(0, equals));
-        const std::wstring_view value = Trimmed(part.substr(equals + 1));
+        RETURN_HR_IF(E_INVALIDARG, equals == std::wstring::npos);
+        const std::wstring name = Trimmed(std::wstring_view(part).substr(0, equals));
+        const std::wstring value = Trimmed(std::wstring_view(part).substr(equals + 1));
         RETURN_HR_IF(E_INVALIDARG, name.empty());
         const bool isTrue = kavo::EqualsNoCase(value, L"TRUE");
         const Variant held = isTrue || kavo::EqualsNoCase(value, L"FALSE") ? Variant::FromBool(isTrue)
