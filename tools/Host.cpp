@@ -50,6 +50,7 @@
 #include "com/utf8.h"
 #include "docmodel/ProjectRepository.h"
 #include "oxbase/KAVOLocale.h"
+#include "toolrunner/HistoryServices.h"
 
 #include <clocale>
 #include <cstdio>
@@ -372,6 +373,12 @@ int main(int argc, char** argv)
     struct ProjectCloser {
         ~ProjectCloser() { docmodel::CloseHostProject(); }
     } closer;
+    // The framework's services of the open project: history, locators and
+    // project items.
+    toolrunner::RegisterProjectServices();
+    struct ServicesCloser {
+        ~ServicesCloser() { toolrunner::UnregisterProjectServices(); }
+    } servicesCloser;
     const std::string_view command = words.empty() ? std::string_view("classes") : words[0];
     const std::span<const std::string_view> args =
         words.empty() ? std::span<const std::string_view>() : std::span<const std::string_view>(words).subspan(1);
