@@ -464,7 +464,6 @@ public:
     // History, results and the application repository (History.cpp).
     HRESULT NotifyAppRepository(IUnknown* argument) override;
     HRESULT GetResultOfGPHistoryItem(BSTR title, IGeoProcessorResult** result) override;
-    HRESULT AddDataToMap(BSTR path, BSTR name, BSTR* result) override;
     // The map members of the matching definitions that have one, with their
     // names; the outs untouched when none has.
     HRESULT CollectMatchingCIMDefs(IUnknown* object, VARIANT_BOOL second, IArray** definitions,

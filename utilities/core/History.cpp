@@ -400,11 +400,6 @@ HRESULT GPUtilities::NotifyAppRepository(IUnknown* argument)
     return repository->UpdateDefinition(argument);
 }
 
-HRESULT GPUtilities::AddDataToMap(BSTR path, BSTR name, BSTR* result)
-{
-    return static_cast<IGPUtilitiesImpl*>(this)->AddDataToMapEx(path, name, -1, nullptr, result);
-}
-
 HRESULT GPUtilities::CollectMatchingCIMDefs(IUnknown* object, VARIANT_BOOL second, IArray** definitions,
                                             IStringArray** names)
 {
