@@ -15,6 +15,9 @@
 #include "recordwork/FenwaCore.h"
 #include "recordwork/LocatorServices.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/LocatorNames.h"
 #include "support/DataFixtures.h"
 #include "support/ScopedClass.h"
 #include "support/SpatialReferences.h"
@@ -364,7 +367,65 @@ TEST_F(HostBridgeTest, TheLocatorsConnectionHoldsValidBatchLocatorsOncePerKey)
               found);
 }
 
-TEST_F(HostBridgeTest, AddingALocatorNeedsAFileSystemLocatorValue)
+// A locator workspace over a real workspace: its name opens that
+// workspace, its folder is the one given.
+class LocatorWorkspace final : public platform::PlatformObject<IDataset, ILocatorWorkspaceServerName> {
+public:
+    LocatorWorkspace(ComPtr<IDataset> workspace, std::wstring folder)
+        : workspace_(std::move(workspace)), folder_(std::move(folder))
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return workspace_->get_Name(name); }
+    HRESULT get_FullName(IName** name) override { return workspace_->get_FullName(name); }
+    HRESULT get_BrowseName(BSTR* name) override { return workspace_->get_BrowseName(name); }
+    HRESULT get_Type(LONG* type) override { return workspace_->get_Type(type); }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_->get_Workspace(workspace); }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Folder(BSTR* folder) override { return CopyToBstr(folder_, folder); }
+    HRESULT get_ServerConnectionName(IUnknown** name) override { return *name = nullptr, S_FALSE; }
+
+private:
+    ~LocatorWorkspace() override = default;
+    ComPtr<IDataset> workspace_;
+    std::wstring folder_;
+};
+
+class LocatorValue final : public platform::PlatformObject<IGPLocatorValue> {
+public:
+    explicit LocatorValue(ComPtr<IUnknown> workspace) : workspace_(std::move(workspace)) {}
+    HRESULT get_LocatorWorkspace(IUnknown** workspace) override { return workspace_.copy_to(workspace); }
+
+private:
+    ~LocatorValue() override = default;
+    ComPtr<IUnknown> workspace_;
+};
+
+// The history service's locator registration and the project service's
+// items, as they were told.
+class LocatorFiles final : public platform::PlatformObject<ILocatorRegistration, IGPProjectService> {
+public:
+    HRESULT AddLocatorFile(LONG id, BSTR path) override
+    {
+        told.push_back(std::to_wstring(id) + L" " + std::wstring(BstrView(path)));
+        return S_OK;
+    }
+    HRESULT NotifyAppRepository(LONG, BSTR, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT GetAddDataSettings(IPropertySet** settings) override { return *settings = nullptr, E_NOTIMPL; }
+    HRESULT AddProjectItem(LONG id, BSTR type, BSTR key, BSTR title, BSTR path, SHORT flag) override
+    {
+        told.push_back(std::to_wstring(id) + L" " + std::wstring(BstrView(type)) + L" " + std::wstring(BstrView(key)) +
+                       L" " + std::wstring(BstrView(title)) + L" [" + std::wstring(BstrView(path)) + L"] " +
+                       std::to_wstring(flag));
+        return S_OK;
+    }
+    std::vector<std::wstring> told;
+
+private:
+    ~LocatorFiles() override = default;
+};
+
+TEST_F(HostBridgeTest, ALocatorFileOfAFolderIsRegisteredOrAddedToTheProject)
 {
     auto object = Object();
     auto notALocator = ComPtr<IUnknown>::attach(static_cast<IGPUtilitiesUI*>(new HostUI()));
@@ -372,6 +433,34 @@ TEST_F(HostBridgeTest, AddingALocatorNeedsAFileSystemLocatorValue)
         EXPECT_EQ(S_FALSE, object->AddLocatorFile(value, BString(L"Streets").get()));
         EXPECT_EQ(S_FALSE, object->AddLocatorsConnectionItem(value, BString(L"Streets").get()));
     }
+
+    ComPtr<IWorkspaceFactory> factory;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ShapefileWorkspaceFactory, factory));
+    ComPtr<IWorkspace> shapes;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString(Samples().shapeFolder).get(), 0, shapes.put()));
+    const auto valueOf = [&](const std::wstring& folder) {
+        auto workspace = ComPtr<IUnknown>::attach(
+            static_cast<IDataset*>(new LocatorWorkspace(shapes.query<IDataset>(), folder)));
+        return ComPtr<IUnknown>::attach(static_cast<IGPLocatorValue*>(new LocatorValue(workspace)));
+    };
+    auto value = valueOf(L"/geo/locators");
+    // No services yet.
+    EXPECT_EQ(S_FALSE, object->AddLocatorFile(value.get(), BString(L"Streets").get()));
+    EXPECT_EQ(S_FALSE, object->AddLocatorsConnectionItem(value.get(), BString(L"Streets").get()));
+
+    auto files = ComPtr<LocatorFiles>::attach(new LocatorFiles());
+    FenwaCore::RegisterService(kHistoryServiceId, static_cast<ILocatorRegistration*>(files.get()));
+    FenwaCore::RegisterService(IGPProjectService::iid, static_cast<IGPProjectService*>(files.get()));
+    ASSERT_EQ(S_OK, object->SetRepository(nullptr, 4));
+    EXPECT_EQ(S_OK, object->AddLocatorFile(value.get(), BString(L"Streets").get()));
+    EXPECT_EQ(S_OK, object->AddLocatorsConnectionItem(value.get(), BString(L"Streets").get()));
+    // A workspace without a folder gives no file.
+    EXPECT_EQ(S_FALSE, object->AddLocatorFile(valueOf(L"").get(), BString(L"Streets").get()));
+    FenwaCore::RegisterService(kHistoryServiceId, nullptr);
+    FenwaCore::RegisterService(IGPProjectService::iid, nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"4 /geo/locators/Streets.loc",
+                                         L"4 LocatorsConnection /geo/locators/Streets.loc Streets [] 0"}),
+              files->told);
 }
 
 // A map whose definition holds geographic transformations, in a repository

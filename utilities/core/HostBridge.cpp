@@ -417,8 +417,8 @@ HRESULT GPUtilities::GetLocatorsConnection(IEnumGPValue** locators)
             ComPtr<IGPValue> value;
             if (FAILED(type->CreateValue(key.get(), value.put())) || !value)
                 continue;
-            if (auto element = value.query<IDataElement>())
-                (void)element->put_Name(title.get());
+            if (auto named = value.query<IDataElement>())
+                (void)named->put_Name(title.get());
             found.emplace(std::move(lowered), std::move(value));
         }
         if (found.empty())
