@@ -32,6 +32,7 @@
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "utilities/core/History.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/IGPCIMRepository.h"
 
 #include <cerrno>
@@ -124,12 +125,6 @@ LONGLONG LastStartTime(IGeoProcessorResult* result, LONGLONG fallback)
     return seconds;
 }
 
-BString TextOf(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
-{
-    BString text;
-    (void)(item->*read)(text.put());
-    return text;
-}
 
 // The seconds since 1970 of the history file at the path; false when the
 // file does not read or has no whole number of ticks.
@@ -163,26 +158,13 @@ bool HistorySecondsOfFile(BSTR path, LONGLONG& seconds)
 // last item first; S_FALSE without a project or item list.
 HRESULT FillHistoryData(IUnknown* repository, IStringArray* texts, IStringArray* paths)
 {
-    auto cim = QueryAs<ICIMRepository>(repository);
-    RETURN_HR_IF(S_FALSE, !cim);
-    ComPtr<IUnknown> held;
-    if (FAILED(cim->GetProject(held.put())) || !held)
-        return S_FALSE;
-    auto project = held.query<ICIMProjectItemList>();
-    ComPtr<IArray> items;
-    if (!project || FAILED(project->GetProjectItems(items.put())) || !items)
-        return S_FALSE;
-    LONG count = 0;
-    RETURN_IF_FAILED(items->get_Count(&count));
-    for (LONG index = count - 1; index >= 0; --index) {
-        ComPtr<IUnknown> element;
-        if (FAILED(items->get_Element(index, element.put())))
-            continue;
-        auto item = element.query<IProjectItem>();
-        if (!item || !EqualsNoCase(TextOf(item.get(), &IProjectItem::get_Type).view(), kHistoryItemType))
-            continue;
-        const BString title = TextOf(item.get(), &IProjectItem::get_Title);
-        const BString path = TextOf(item.get(), &IProjectItem::get_Path);
+    std::vector<ComPtr<IProjectItem>> items;
+    const HRESULT listed = ProjectItemsOfType(repository, kHistoryItemType, items);
+    if (listed != S_OK)
+        return listed;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const BString title = ProjectItemText(item->get(), &IProjectItem::get_Title);
+        const BString path = ProjectItemText(item->get(), &IProjectItem::get_Path);
         LONGLONG seconds = 0;
         if (!HistorySecondsOfFile(path.get(), seconds))
             continue;
@@ -365,27 +347,15 @@ HRESULT GPUtilities::AddResultToGPHistory(IUnknown* subject, IUnknown** item)
 
 HRESULT GPUtilities::GetResultOfGPHistoryItem(BSTR title, IGeoProcessorResult** result)
 {
-    auto repository = state_.currentRepository.query<ICIMRepository>();
-    RETURN_HR_IF(S_FALSE, !repository);
     return Boundary([&]() -> HRESULT {
-        ComPtr<IUnknown> held;
-        RETURN_HR_IF(S_FALSE, FAILED(repository->GetProject(held.put())) || !held);
-        auto project = held.query<ICIMProjectItemList>();
-        ComPtr<IArray> items;
-        RETURN_HR_IF(S_FALSE, !project || FAILED(project->GetProjectItems(items.put())) || !items);
-        LONG count = 0;
-        RETURN_HR_IF(S_FALSE, FAILED(items->get_Count(&count)));
-        for (LONG index = 0; index < count; ++index) {
-            ComPtr<IUnknown> element;
-            if (FAILED(items->get_Element(index, element.put())))
-                continue;
-            auto item = element.query<IProjectItem>();
-            if (!item || !EqualsNoCase(TextOf(item.get(), &IProjectItem::get_Type).view(), kHistoryItemType))
-                continue;
-            const BString itemTitle = TextOf(item.get(), &IProjectItem::get_Title);
+        std::vector<ComPtr<IProjectItem>> items;
+        const HRESULT listed = ProjectItemsOfType(state_.currentRepository.get(), kHistoryItemType, items);
+        RETURN_HR_IF(S_FALSE, listed != S_OK);
+        for (const ComPtr<IProjectItem>& item : items) {
+            const BString itemTitle = ProjectItemText(item.get(), &IProjectItem::get_Title);
             if (itemTitle.view().empty() || BstrView(title).empty() || !EqualsNoCase(itemTitle.view(), BstrView(title)))
                 continue;
-            const BString path = TextOf(item.get(), &IProjectItem::get_Path);
+            const BString path = ProjectItemText(item.get(), &IProjectItem::get_Path);
             LONGLONG ticks = 0;
             return static_cast<IGPUtilitiesImpl*>(this)->ConvertGPHistoryToResult(path.get(), result, &ticks);
         }

@@ -31,6 +31,7 @@
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "utilities/core/CreateMember.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/EnumInterfaces.h"
 
 #include <algorithm>
@@ -124,15 +125,6 @@ bool LocatorFilePath(IUnknown* value, BSTR locatorName, std::wstring& path)
     file.SetExtension(L".loc");
     path = file.str();
     return true;
-}
-
-// The text of a project item's property.
-BString ItemText(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
-{
-    BString text;
-    if (FAILED((item->*read)(text.put())))
-        text = BString();
-    return text;
 }
 
 // Whether a connection property is a VT_BOOL that is true.
@@ -386,30 +378,17 @@ HRESULT GPUtilities::GetLocatorsConnection(IEnumGPValue** locators)
     if (!repository)
         return S_OK;
     return Boundary([&]() -> HRESULT {
-        ComPtr<IUnknown> held;
-        if (FAILED(repository->GetProject(held.put())) || !held)
-            return S_OK;
-        auto project = held.query<ICIMProjectItemList>();
-        ComPtr<IArray> items;
-        if (!project || FAILED(project->GetProjectItems(items.put())) || !items)
+        std::vector<ComPtr<IProjectItem>> items;
+        if (ProjectItemsOfType(repository.get(), kLocatorsConnectionType, items) != S_OK)
             return S_OK;
         // One value per key, letter case aside; the first item of a key
         // stays.
         std::map<std::wstring, ComPtr<IGPValue>> found;
-        LONG count = 0;
-        if (FAILED(items->get_Count(&count)))
-            count = 0;
-        for (LONG index = 0; index < count; ++index) {
-            ComPtr<IUnknown> element;
-            if (FAILED(items->get_Element(index, element.put())))
-                continue;
-            auto item = element.query<IProjectItem>();
-            if (!item || !EqualsNoCase(ItemText(item.get(), &IProjectItem::get_Type).view(), kLocatorsConnectionType))
-                continue;
-            const BString key = ItemText(item.get(), &IProjectItem::get_Key);
-            const BString title = ItemText(item.get(), &IProjectItem::get_Title);
+        for (const ComPtr<IProjectItem>& item : items) {
+            const BString key = ProjectItemText(item.get(), &IProjectItem::get_Key);
+            const BString title = ProjectItemText(item.get(), &IProjectItem::get_Title);
             auto type = CreateMember<IGPDataType>(CLSID_DELocatorType);
-            if (!type || !ConnectionAllowsLocator(ItemText(item.get(), &IProjectItem::get_Path)))
+            if (!type || !ConnectionAllowsLocator(ProjectItemText(item.get(), &IProjectItem::get_Path)))
                 continue;
             std::wstring lowered = FoldedText(key.view());
             if (found.contains(lowered))
