@@ -18,6 +18,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/PropertySet.h"
 #include "viewfound/Tavrin.h"
 
 #include <cstdint>
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(hr == S_OK || hr == E_INVALIDARG || hr == E_OUTOFMEMORY);
         FUZZ_CHECK((hr == S_OK) == bool(object));
         auto connection = QueryAs<ICIMDataConnection>(object.get());
-        FUZZ_CHECK((hr == S_OK) == (connection || QueryAs<ICIMLayerDefinition>(object.get())));
+        FUZZ_CHECK((hr == S_OK) == (connection || QueryAs<ICIMLayerDefinition>(object.get()) ||
+                                    QueryAs<IPropertySet>(object.get())));
         if (!connection)
             return 0;
         const std::wstring path = L"CIMDATA=" + text;

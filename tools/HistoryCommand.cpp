@@ -1,12 +1,10 @@
 #include "HistoryCommand.h"
 
 #include "MainJob.h"
+#include "ProjectUtilities.h"
 
-#include "docmodel/ProjectRepository.h"
 #include "oxbase/BString.h"
-#include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
-#include "veltraxis/IGPUtilities.h"
 #include "veltraxis/IGPUtilitiesImpl.h"
 
 namespace host {
@@ -24,17 +22,9 @@ int RunHistory(std::span<const std::string_view> args, std::FILE* out, std::FILE
         PrintHistoryUsage(err);
         return 2;
     }
-    ComPtr<IVirtualCIMRepository> project;
-    if (docmodel::GetHostProject(project.put()) != S_OK || !project) {
-        std::fputs("error: history needs a project (--project)\n", err);
+    ComPtr<IGPUtilitiesImpl> utilities = ProjectUtilities("history", err);
+    if (!utilities)
         return 1;
-    }
-    ComPtr<IGPUtilitiesImpl> utilities;
-    if (FAILED(OxCreateInstance(CLSID_GPUtilities, utilities)) || !utilities) {
-        std::fputs("error: the utilities object cannot be had\n", err);
-        return 1;
-    }
-    (void)utilities->SetRepository(project.get(), kMainCIMThreadID);
     ComPtr<IStringArray> texts;
     ComPtr<IStringArray> paths;
     const HRESULT hr = utilities->GetGPHistoryData(texts.put(), paths.put());

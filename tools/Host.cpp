@@ -12,6 +12,7 @@
 #include "CacheCommand.h"
 #include "MissingPathCommand.h"
 #include "HistoryCommand.h"
+#include "LocatorsCommand.h"
 #include "RepositoryIndexCommand.h"
 #include "TimestampCommand.h"
 #include "DeleteRenameCommands.h"
@@ -51,6 +52,7 @@
 #include "com/utf8.h"
 #include "docmodel/ProjectRepository.h"
 #include "oxbase/KAVOLocale.h"
+#include "toolrunner/HistoryServices.h"
 
 #include <clocale>
 #include <cstdio>
@@ -109,6 +111,7 @@ void PrintUsage(std::FILE* err)
     host::PrintTimestampUsage(err);
     host::PrintRepositoryIndexUsage(err);
     host::PrintHistoryUsage(err);
+    host::PrintLocatorsUsage(err);
     host::PrintEditSessionUsage(err);
     host::PrintDisconnectUsage(err);
     host::PrintDisplayPathUsage(err);
@@ -318,6 +321,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "timestamp"    ? host::RunTimestamp(args, out, err)
                        : command == "repository-index" ? host::RunRepositoryIndex(args, out, err)
                        : command == "history"      ? host::RunHistory(args, out, err)
+                       : command == "locators"     ? host::RunLocators(args, out, err)
                        : command == "edit-session" ? host::RunEditSession(args, out, err)
                        : command == "disconnect"   ? host::RunDisconnect(args, out, err)
                        : command == "display-path" ? host::RunDisplayPath(args, out, err)
@@ -376,6 +380,12 @@ int main(int argc, char** argv)
     struct ProjectCloser {
         ~ProjectCloser() { docmodel::CloseHostProject(); }
     } closer;
+    // The framework's services of the open project: history, locators and
+    // project items.
+    toolrunner::RegisterProjectServices();
+    struct ServicesCloser {
+        ~ServicesCloser() { toolrunner::UnregisterProjectServices(); }
+    } servicesCloser;
     const std::string_view command = words.empty() ? std::string_view("classes") : words[0];
     const std::span<const std::string_view> args =
         words.empty() ? std::span<const std::string_view>() : std::span<const std::string_view>(words).subspan(1);
@@ -400,7 +410,7 @@ int main(int argc, char** argv)
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
                        command == "qualify" || command == "default-output" || command == "open-result" ||
-                       command == "consolidate";
+                       command == "consolidate" || command == "locators";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

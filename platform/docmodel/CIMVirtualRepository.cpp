@@ -62,6 +62,11 @@ public:
         *spatialReference = nullptr;
         return S_OK;
     }
+    HRESULT get_GeoTransformations(IGeoTransformationOperationSet** transformations) override
+    {
+        CLEAR_OUT_OR_RETURN(transformations);
+        return S_OK;
+    }
 
 private:
     ~CIMMapDefinition() override = default;

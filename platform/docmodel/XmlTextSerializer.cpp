@@ -3,13 +3,15 @@
 // data connection, which writes itself back in that form and persists,
 // copies and compares itself. The XML goes
 // through the platform's element reader, which refuses document type
-// declarations and entities.
+// declarations and entities. A text that is no XML is a connection text,
+// "NAME=VALUE;NAME=VALUE", and becomes a property set.
 #include "docmodel/DataConnection.h"
 
 #include "WriteToText.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "docmodel/CIMGroupLayerDefinition.h"
 #include "docmodel/CIMLayerDefinition.h"
@@ -19,7 +21,10 @@
 #include "oxbase/Clone.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/PersistentObject.h"
+#include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
+#include "oxbase/Variant.h"
 #include "storefound/WorkspaceVersioning.h"
 
 #include <memory>
@@ -384,6 +389,55 @@ bool RootIsNamed(std::wstring_view text, std::wstring_view name)
     return after == L'>' || after == L'/' || after == L' ' || after == L'\t' || after == L'\r' || after == L'\n';
 }
 
+// The text without white space at either end.
+std::wstring Trimmed(std::wstring_view text)
+{
+    String trimmed(text);
+    trimmed.TrimLeft();
+    trimmed.TrimRight();
+    return std::wstring(trimmed.view());
+}
+
+// Whether the text is XML, by its first character after blanks.
+bool LooksLikeXml(std::wstring_view text) noexcept
+{
+    const std::size_t first = text.find_first_not_of(L" \t\r\n");
+    return first != std::wstring_view::npos && text[first] == L'<';
+}
+
+// A connection text as a property set: its "NAME=VALUE" parts apart at
+// ";", names and values trimmed, "TRUE" and "FALSE" (any letter case) as
+// VT_BOOL and every other value as its text. Empty parts are skipped; a
+// part without "=" or with an empty name, or a text of no part, refuses the
+// text (E_INVALIDARG).
+HRESULT ReadConnectionText(std::wstring_view text, IUnknown** object)
+{
+    ComPtr<IPropertySet> properties;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_PropertySet, properties));
+    RETURN_HR_IF_NULL(E_FAIL, properties);
+    bool any = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find(L';');
+        const std::wstring part = Trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
+        if (part.empty())
+            continue;
+        const std::size_t equals = part.find(L'=');
+        RETURN_HR_IF(E_INVALIDARG, equals == std::wstring::npos);
+        const std::wstring name = Trimmed(std::wstring_view(part).substr(0, equals));
+        const std::wstring value = Trimmed(std::wstring_view(part).substr(equals + 1));
+        RETURN_HR_IF(E_INVALIDARG, name.empty());
+        const bool isTrue = kavo::EqualsNoCase(value, L"TRUE");
+        const Variant held = isTrue || kavo::EqualsNoCase(value, L"FALSE") ? Variant::FromBool(isTrue)
+                                                                           : Variant::FromString(value);
+        RETURN_IF_FAILED(properties->SetProperty(BString(name).get(), held.get()));
+        any = true;
+    }
+    RETURN_HR_IF(E_INVALIDARG, !any);
+    *object = properties.detach();
+    return S_OK;
+}
+
 // The document-model definitions the reader knows by their type name.
 struct DefinitionType {
     const wchar_t* type;
@@ -401,6 +455,8 @@ public:
         CLEAR_OUT_OR_RETURN(object);
         RETURN_HR_IF(E_INVALIDARG, SysStringLen(text) == 0);
         return kavo::Boundary([&]() -> HRESULT {
+            if (!LooksLikeXml(BstrView(text)))
+                return ReadConnectionText(BstrView(text), object);
             ComPtr<IXMLSerializeData> data;
             RETURN_HR_IF(E_INVALIDARG, FAILED(CreateXmlReader(text, data.put())));
             BString type;

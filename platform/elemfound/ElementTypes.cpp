@@ -1,5 +1,5 @@
 // The data types of the platform's elements as platform classes, one record
-// each: the file, text file, folder and workspace types, which the elements
+// each: the file, text file, locator, folder and workspace types, which the elements
 // of those kinds name as their type, the dataset types of
 // elemfound/ElementTypes.h, and the data type that accepts nothing. Each
 // decides by kind: a data type that answers its kind's marker, a value that
@@ -49,6 +49,7 @@ constexpr TypeRecord kElementTypes[] = {
     {&CLSID_DEFileType, L"DEFile", IDEFileType::iid, IDEFile::iid, CLSID_DEFile, {IDEFileType::iid}, false},
     {&CLSID_DETextFileType, L"DETextFile", IDEFileType::iid, IDEFile::iid, CLSID_DETextFile, {IDEFileType::iid},
      false},
+    {&CLSID_DELocatorType, L"DELocator", IDEFileType::iid, IDEFile::iid, CLSID_DEFile, {IDEFileType::iid}, false},
     {&CLSID_DEFolderType, L"DEFolder", IDEFolderType::iid, IDEFolder::iid, CLSID_DEFolder,
      {IDEFolderType::iid, IDEContainerType::iid}, false},
     {&CLSID_DEWorkspaceType, L"DEWorkspace", IDEContainerType::iid, IDEWorkspace::iid, CLSID_DEWorkspace,

@@ -25,10 +25,10 @@ namespace {
 
 class MdProcess final
     : public platform::PersistentObject<
-          platform::PlatformObject<IGPToolNames, IGPProcessDetails, IMdProcessText, IPersistStream>,
+          platform::PlatformObject<IMdProcess, IGPProcessDetails, IMdProcessText, IPersistStream>,
           platform::FixedClass<CLSID_MdProcess>, platform::DirtyAnswer::Never, platform::SizeAnswer::Measured> {
 public:
-    // IGPToolNames
+    // IMdProcess
     HRESULT get_NameObject(IStringArray** names) override
     {
         CLEAR_OUT_OR_RETURN(names);
@@ -110,39 +110,8 @@ private:
     ComPtr<IUnknown> values_;
 };
 
-class GeoProcessorResult final : public platform::PlatformObject<IGeoProcessorResult, IGPResultProcess, IGPResultSetup> {
-public:
-    HRESULT get_Name(BSTR* name) override
-    {
-        CLEAR_OUT_OR_RETURN(name);
-        auto details = QueryAs<IGPProcessDetails>(process_.get());
-        return details ? details->get_Name(name) : S_FALSE;
-    }
-    HRESULT get_Messages(IGPMessages** messages) override
-    {
-        CLEAR_OUT_OR_RETURN(messages);
-        return S_FALSE;
-    }
-    HRESULT get_Process(IUnknown** process) override
-    {
-        CLEAR_OUT_OR_RETURN(process);
-        return process_ ? process_.copy_to(process) : S_FALSE;
-    }
-    HRESULT putref_Process(IUnknown* process) override
-    {
-        process_ = ComPtr<IUnknown>(process);
-        return S_OK;
-    }
-
-private:
-    ~GeoProcessorResult() override = default;
-
-    ComPtr<IUnknown> process_;
-};
-
 const bool g_registered =
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_MdProcess, &platform::CreatePlatformObject<MdProcess>)) &&
-    SUCCEEDED(CoRegisterPlatformFunction(CLSID_GeoProcessorResult, &platform::CreatePlatformObject<GeoProcessorResult>));
+    SUCCEEDED(CoRegisterPlatformFunction(CLSID_MdProcess, &platform::CreatePlatformObject<MdProcess>));
 
 HRESULT NewArray(ComPtr<IArray>& array)
 {
@@ -182,7 +151,7 @@ HRESULT ReadRuns(const boost::json::object& file, IArray* into)
                                  name.find(L'\0') != std::wstring::npos);
         auto process = ComPtr<MdProcess>::attach(new MdProcess());
         process->SetName(name);
-        RETURN_IF_FAILED(into->Add(static_cast<IGPToolNames*>(process.get())));
+        RETURN_IF_FAILED(into->Add(static_cast<IMdProcess*>(process.get())));
     }
     return S_OK;
 }
@@ -235,13 +204,6 @@ HRESULT UnpackGeoprocessingResult(const wchar_t* path, IArray** runs, IArray** l
         RETURN_IF_FAILED(platform::ReadWholeFile(platform::SystemPathFromWide(text), kMaxResultFileBytes, bytes));
         return UnpackGeoprocessingResultBytes(bytes, runs, layers, tables);
     });
-}
-
-HRESULT PopulateGPResult(IGPUtilities4*, IGeoProcessorResult* result, IUnknown* process, LONG)
-{
-    auto setup = QueryAs<IGPResultSetup>(result);
-    RETURN_HR_IF(E_INVALIDARG, !setup || !QueryAs<IGPToolNames>(process));
-    return setup->putref_Process(process);
 }
 
 } // namespace GeoprocessingUtil

@@ -166,6 +166,7 @@ public:
         return S_OK;
     }
     HRESULT get_ServerConnectionName(IUnknown** name) override { return server_.copy_to(name); }
+    HRESULT get_Folder(BSTR* folder) override { return BString(path_).copy_to(folder); }
 
 private:
     ~LocatorWorkspaceDouble() override = default;

@@ -135,7 +135,7 @@ TEST(ObjectStreamTest, CreatesOnlyTheAcceptedClassesAndLoadsStoredMembers)
     EXPECT_FALSE(QueryAs<IStoredGroupLayer>(child.get()));
     EXPECT_EQ(E_INVALIDARG, children->get_Layer(2, child.put()));
     // The next object is of a class not accepted: refused before it is made.
-    EXPECT_EQ(E_ACCESSDENIED, objects->LoadObject(IGPToolNames::iid, nullptr, loaded.put()));
+    EXPECT_EQ(E_ACCESSDENIED, objects->LoadObject(IMdProcess::iid, nullptr, loaded.put()));
 
     // A stored class takes its own kind only; a table is loaded as one.
     struct Case {
@@ -182,7 +182,7 @@ TEST(ResultFileTest, ReadsTheRunsLayersAndTablesOfANewerResultFile)
     ComPtr<IUnknown> run;
     ASSERT_EQ(S_OK, runs->get_Element(1, run.put()));
     auto details = QueryAs<IGPProcessDetails>(run.get());
-    ASSERT_TRUE(details && QueryAs<IGPToolNames>(run.get()));
+    ASSERT_TRUE(details && QueryAs<IMdProcess>(run.get()));
     BString name;
     ASSERT_EQ(S_OK, details->get_Name(name.put()));
     EXPECT_EQ(L"Clip", name.view());
@@ -207,8 +207,9 @@ TEST(ResultFileTest, ReadsTheRunsLayersAndTablesOfANewerResultFile)
     ComPtr<IGeoProcessorResult> result;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_GeoProcessorResult, nullptr, CLSCTX_INPROC_SERVER,
                                      IGeoProcessorResult::iid, result.put_void()));
-    EXPECT_EQ(E_INVALIDARG, GeoprocessingUtil::PopulateGPResult(nullptr, result.get(), layer.get(), 0));
-    ASSERT_EQ(S_OK, GeoprocessingUtil::PopulateGPResult(nullptr, result.get(), run.get(), 0));
+    EXPECT_FALSE(QueryAs<IMdProcess>(layer.get()));
+    ASSERT_EQ(S_OK, GeoprocessingUtil::PopulateGPResult(nullptr, result.get(), QueryAs<IMdProcess>(run.get()).get(),
+                                                        S_OK));
     ASSERT_EQ(S_OK, result->get_Name(name.put()));
     EXPECT_EQ(L"Clip", name.view());
 

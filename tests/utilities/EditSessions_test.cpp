@@ -21,7 +21,7 @@
 #include "storefound/WorkspaceVersioning.h"
 #include "support/EditFixtures.h"
 #include "support/UtilitiesObjectFixture.h"
-#include "toolrunner/GPFunctionBase.h"
+#include "toolrunner/GeoProcessorResult.h"
 #include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
@@ -718,7 +718,7 @@ TEST_F(EditSessionsTest, FinishingServiceEditingWithoutTheServiceUsesTheEditFace
     EXPECT_EQ(E_FAIL, object->StartServiceEditing(nullptr, 0, VARIANT_FALSE, L"tool"));
 }
 
-class NamedTool final : public platform::PlatformObject<IGPToolNames> {
+class NamedTool final : public platform::PlatformObject<IMdProcess> {
 public:
     explicit NamedTool(const wchar_t* name) : name_(name) {}
     HRESULT get_NameObject(IStringArray** names) override
@@ -759,7 +759,7 @@ TEST_F(EditSessionsTest, SchemaLockPolicyToolsByNameWithoutCase)
     for (const Row& row : rows) {
         auto tool = ComPtr<NamedTool>::attach(new NamedTool(row.name));
         VARIANT_BOOL answer = 7;
-        EXPECT_EQ(row.status, object->IsSchemaLockPolicyTool(static_cast<IGPToolNames*>(tool.get()), &answer));
+        EXPECT_EQ(row.status, object->IsSchemaLockPolicyTool(static_cast<IMdProcess*>(tool.get()), &answer));
         EXPECT_EQ(row.answer, answer);
     }
     VARIANT_BOOL answer = VARIANT_FALSE;

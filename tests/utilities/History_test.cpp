@@ -2,6 +2,8 @@
 // nesting count, the collected objects, value table names, results found by
 // name, and the history's ticks and display dates.
 #include "com/PlatformObject.h"
+#include "docmodel/CIMRepository.h"
+#include "elemfound/IGPMessage.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -17,6 +19,7 @@
 #include "recordwork/LocatorServices.h"
 #include "tables/GPValueTable.h"
 #include "tables/TableKinds.h"
+#include "toolrunner/GPMessage.h"
 #include "toolrunner/GeoProcessorResult.h"
 #include "utilities/core/GPCIMRepository.h"
 #include "utilities/core/GPUtilities.h"
@@ -328,6 +331,7 @@ class HistoryService final : public platform::PlatformObject<IGPHistoryConversio
 public:
     HRESULT HistoryToResult(BSTR path, IUnknown** result, LONGLONG* ticks) override
     {
+        asked_.emplace_back(BstrView(path));
         RETURN_HR_IF(E_FAIL, BstrView(path) != L"/p/GPHistory/1.xml" || !last_);
         *ticks = ticks_;
         return last_.copy_to(result);
@@ -339,6 +343,8 @@ public:
         return CopyToBstr(L"/p/GPHistory/1.xml", path);
     }
     LONGLONG ticks_ = 0;
+    std::vector<std::wstring> asked_;
+    IUnknown* Last() const { return last_.get(); }
 
 private:
     ~HistoryService() override = default;
@@ -464,6 +470,169 @@ TEST(HistoryFileReader, ReadsTicksAndRefusesDeclarationsAndOtherFiles)
     VariantClear(&value);
     EXPECT_EQ(S_FALSE, content->GetValue(BString(L"when").get(), &value));
     EXPECT_EQ(VT_EMPTY, value.vt);
+}
+
+// A process the engine ran: its name, the processes it holds and the
+// messages of its run.
+class RunProcess final : public platform::PlatformObject<IMdProcess, IGPProcessDetails, IGPMessages> {
+public:
+    RunProcess(std::wstring name, LONG heldCount) : name_(std::move(name)), heldCount_(heldCount)
+    {
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageListObject, messages_));
+    }
+    void AddMessage(LONG type, const wchar_t* text)
+    {
+        ComPtr<IGPMessage> message;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageObject, message));
+        message->put_Type(type);
+        message->put_Description(BString(text).get());
+        messages_->Add(message.get());
+    }
+    HRESULT get_NameObject(IStringArray** names) override { return *names = nullptr, E_NOTIMPL; }
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+    HRESULT get_Processes(IArray** processes) override
+    {
+        ComPtr<IArray> held;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, held));
+        for (LONG i = 0; i < heldCount_; ++i)
+            held->Add(static_cast<IMdProcess*>(this));
+        return held.copy_to(processes);
+    }
+    HRESULT get_Count(LONG* count) override { return messages_->get_Count(count); }
+    HRESULT GetMessage(LONG index, IGPMessage** message) override { return messages_->GetMessage(index, message); }
+    HRESULT Add(IGPMessage* message) override { return messages_->Add(message); }
+    HRESULT AddMessage(BSTR text) override { return messages_->AddMessage(text); }
+    HRESULT AddWarning(BSTR text) override { return messages_->AddWarning(text); }
+    HRESULT AddError(LONG code, BSTR text) override { return messages_->AddError(code, text); }
+    HRESULT Replace(LONG index, IGPMessage* message) override { return messages_->Replace(index, message); }
+    HRESULT Remove(LONG index) override { return messages_->Remove(index); }
+    HRESULT RemoveAll() override { return messages_->RemoveAll(); }
+
+private:
+    ~RunProcess() override = default;
+    std::wstring name_;
+    LONG heldCount_;
+    ComPtr<IGPMessages> messages_;
+};
+
+// The services and the project a history test adds results to.
+struct HistoryScope {
+    explicit HistoryScope(GPUtilities* object)
+    {
+        EXPECT_EQ(S_OK, object->SetRepository(repository.get(), 0));
+    }
+    ComPtr<HistoryService> history = ComPtr<HistoryService>::attach(new HistoryService());
+    ScopedService historyService{kHistoryServiceId, static_cast<IGPHistoryConversion*>(history.get())};
+    ComPtr<ProjectService> projects = ComPtr<ProjectService>::attach(new ProjectService());
+    ScopedService projectService{IGPProjectService::iid, static_cast<IGPProjectService*>(projects.get())};
+    HistoryFiles files;
+    ComPtr<IVirtualCIMRepository> repository = files.Project();
+};
+
+TEST_F(HistoryTest, AProcessIsAddedAsANewResultTimedByItsLastStartMessage)
+{
+    LocalTimeZone zone("UTC0");
+    auto object = Object();
+    HistoryScope scope(object.get());
+    auto run = ComPtr<RunProcess>::attach(new RunProcess(L"Dissolve", 2));
+    run->AddMessage(3, L"Start Time: Wed Jan 02 12:30:00 2019");
+    run->AddMessage(0, L"Start Time: Thu Jan 03 09:00:00 2019");
+    run->AddMessage(3, L"Start Time: Wed Jan 02 13:05:00 2019");
+    run->AddMessage(3, L"Start Time: Thu Feb 30 10:00:00 2019");
+    run->AddMessage(3, L"Finished");
+
+    ComPtr<IUnknown> item;
+    ASSERT_EQ(S_OK, object->AddResultToGPHistory(static_cast<IMdProcess*>(run.get()), item.put()));
+    auto made = item.query<IProjectItem>();
+    ASSERT_NE(nullptr, made.get());
+    BString text;
+    made->get_Key(text.put());
+    EXPECT_EQ(L"Foreground#0:1546434300", text.view());
+    made->get_Title(text.put());
+    EXPECT_EQ(L"Dissolve", text.view());
+    EXPECT_EQ(HistoryTicksOfSeconds(1546434300), scope.history->ticks_);
+
+    // The history got a new result of the process, failed for a process
+    // that holds more than one, with the run's messages.
+    auto result = QueryAs<IGeoProcessorResult>(scope.history->Last());
+    ASSERT_NE(nullptr, result.get());
+    EXPECT_NE(static_cast<IUnknown*>(static_cast<IMdProcess*>(run.get())), QueryAs<IUnknown>(result.get()).get());
+    HRESULT status = S_OK;
+    ASSERT_EQ(S_OK, QueryAs<IGPResultSetup>(result.get())->get_Status(&status));
+    EXPECT_EQ(E_FAIL, status);
+    ComPtr<IGPMessages> messages;
+    ASSERT_EQ(S_OK, result->get_Messages(messages.put()));
+    LONG count = 0;
+    messages->get_Count(&count);
+    EXPECT_EQ(5, count);
+
+    // The same result handed in as a result keeps the current time.
+    const LONGLONG before = static_cast<LONGLONG>(std::time(nullptr));
+    ASSERT_EQ(S_OK, object->AddResultToGPHistory(result.get(), nullptr));
+    ASSERT_EQ(1u, scope.projects->added.size());
+    EXPECT_LE(before, HistorySecondsOfTicks(scope.history->ticks_));
+    EXPECT_EQ(L"Dissolve", scope.projects->added[0][3]);
+}
+
+TEST_F(HistoryTest, AHistoryItemsResultIsFoundByItsTitle)
+{
+    auto object = Object();
+    ComPtr<IGeoProcessorResult> result;
+    EXPECT_EQ(S_FALSE, object->GetResultOfGPHistoryItem(BString(L"Clip").get(), result.put()));
+    HistoryScope scope(object.get());
+    for (const wchar_t* title : {L"", L"Folder", L"F", L"Merge"})
+        EXPECT_EQ(S_FALSE, object->GetResultOfGPHistoryItem(BString(title).get(), result.put())) << title;
+    EXPECT_TRUE(scope.history->asked_.empty());
+    // The first history item of the title, letter case aside, converted by
+    // the history service (which knows none of the test's files).
+    EXPECT_EQ(E_FAIL, object->GetResultOfGPHistoryItem(BString(L"CLIP").get(), result.put()));
+    EXPECT_EQ(std::vector<std::wstring>{scope.files.Path("b.xml")}, scope.history->asked_);
+}
+
+// The application repository: records what it is told to update.
+class UpdatedRepository final : public platform::PlatformObject<ICIMRepository> {
+public:
+    HRESULT UpdateDefinition(IUnknown* definition) override
+    {
+        updated.push_back(definition);
+        return 0x00000003;
+    }
+    std::vector<IUnknown*> updated;
+
+private:
+    ~UpdatedRepository() override = default;
+};
+
+TEST_F(HistoryTest, NotifyAppRepositoryPassesItsArgumentToTheAppRepository)
+{
+    auto repository = ComPtr<UpdatedRepository>::attach(new UpdatedRepository());
+    {
+        ScopedClass none(CLSID_GPCIMRepository, ScopedClass::Refusing());
+        EXPECT_EQ(S_FALSE, Object()->NotifyAppRepository(nullptr));
+        ReleaseThreadUtilities();
+    }
+    ScopedClass wrapper(CLSID_GPCIMRepository, ScopedClass::Making([&] {
+                            return ComPtr<IUnknown>(static_cast<ICIMRepository*>(repository.get()));
+                        }));
+    auto object = Object();
+    auto argument = NewResult(L"Buffer");
+    EXPECT_EQ(0x00000003, object->NotifyAppRepository(argument.get()));
+    EXPECT_EQ(std::vector<IUnknown*>{argument.get()}, repository->updated);
+}
+
+TEST_F(HistoryTest, CollectingMatchingDefinitionsWithoutMatchesLeavesTheOuts)
+{
+    auto object = Object();
+    auto subject = NewResult(L"Buffer");
+    ComPtr<IArray> definitions;
+    ComPtr<IStringArray> names;
+    EXPECT_EQ(E_POINTER, object->CollectMatchingCIMDefs(nullptr, VARIANT_TRUE, definitions.put(), names.put()));
+    EXPECT_EQ(E_POINTER, object->CollectMatchingCIMDefs(subject.get(), VARIANT_TRUE, nullptr, names.put()));
+    IArray* const untouched = reinterpret_cast<IArray*>(0x10);
+    IArray* out = untouched;
+    const HRESULT hr = object->CollectMatchingCIMDefs(subject.get(), VARIANT_TRUE, &out, nullptr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(untouched, out);
 }
 
 } // namespace

@@ -2,22 +2,35 @@
 // with a recording one, the host service a provider hands in, the locator
 // service's requests and the repository workspace.
 #include "com/PlatformObject.h"
+#include "docmodel/ProjectRepository.h"
+#include "docmodel/Repository.h"
+#include "elemfound/DataElement.h"
+#include "geometry/GeoTransformations.h"
+#include "geometry/SpatialReferenceFactory.h"
 #include "host/AppHost.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "recordwork/FenwaCore.h"
 #include "recordwork/LocatorServices.h"
 #include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/LocatorNames.h"
 #include "support/DataFixtures.h"
 #include "support/ScopedClass.h"
+#include "support/SpatialReferences.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPUtilities.h"
+#include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
+#include "viewfound/RepositorySync.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -296,6 +309,241 @@ TEST_F(HostBridgeTest, ResolveRepositoryWorkspaceOpensTheFileGeodatabaseOfThePat
 
     EXPECT_EQ(S_OK, object->put_RepositoryWorkspacePath(BString(Samples().geoPackage).get()));
     EXPECT_EQ(E_FAIL, object->ResolveRepositoryWorkspace(name.put()));
+}
+
+// The project's locators connections: each item's key, title and the
+// connection text its path holds.
+ComPtr<IVirtualCIMRepository> LocatorsProject(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items)
+{
+    std::wstring listed;
+    int number = 0;
+    for (const auto& [key, connection] : items) {
+        const wchar_t* type = number % 2 ? L"locatorsconnection" : L"LocatorsConnection";
+        listed += std::wstring(listed.empty() ? L"" : L", ") + L"{\"type\": \"" + type + L"\", \"key\": \"" + key +
+                  L"\", \"title\": \"T" + std::to_wstring(number) + L"\", \"path\": \"" + connection + L"\"}";
+        ++number;
+    }
+    listed += L", {\"type\": \"GPHistory\", \"key\": \"/h/x.loc\", \"title\": \"H\", "
+              L"\"path\": \"ISVALID=TRUE;ALLOW_BATCH=TRUE\"}";
+    ComPtr<IVirtualCIMRepository> project;
+    EXPECT_EQ(S_OK, docmodel::NewProjectFromText(L"{\"projectItems\": [" + listed + L"]}", project.put()));
+    return project;
+}
+
+TEST_F(HostBridgeTest, TheLocatorsConnectionHoldsValidBatchLocatorsOncePerKey)
+{
+    auto object = Object();
+    ComPtr<IEnumGPValue> locators;
+    EXPECT_EQ(E_POINTER, object->GetLocatorsConnection(nullptr));
+    // No repository: S_OK and nothing.
+    EXPECT_EQ(S_OK, object->GetLocatorsConnection(locators.put()));
+    EXPECT_EQ(nullptr, locators.get());
+
+    auto project = LocatorsProject({
+        {L"/geo/Streets.loc", L"ISVALID=TRUE;ALLOW_BATCH=TRUE"},
+        {L"/geo/invalid.loc", L"ISVALID=FALSE;ALLOW_BATCH=TRUE"},
+        {L"/geo/single.loc", L"ISVALID=TRUE"},
+        {L"/geo/texts.loc", L"ISVALID=yes;ALLOW_BATCH=TRUE"},
+        {L"/geo/K.loc", L" ALLOW_BATCH = true ; ISVALID=True;"},
+        {L"/geo/k.loc", L"ISVALID=TRUE;ALLOW_BATCH=TRUE"},
+        {L"/geo/none.loc", L""},
+    });
+    ASSERT_EQ(S_OK, object->SetRepository(project.get(), 0));
+    ASSERT_EQ(S_OK, object->GetLocatorsConnection(locators.put()));
+    ASSERT_NE(nullptr, locators.get());
+    // In the order of the lower-case keys; of "K" and "k" the first item.
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    ComPtr<IGPValue> value;
+    while (locators->Next(value.put()) == S_OK) {
+        BString text;
+        BString name;
+        EXPECT_EQ(S_OK, value->GetAsText(text.put()));
+        auto element = value.query<IDataElement>();
+        ASSERT_NE(nullptr, element.get());
+        EXPECT_EQ(S_OK, element->get_Name(name.put()));
+        found.emplace_back(text.view(), name.view());
+    }
+    EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{L"/geo/K.loc", L"T4"}, {L"/geo/Streets.loc", L"T0"}}),
+              found);
+}
+
+// A locator workspace over a real workspace: its name opens that
+// workspace, its folder is the one given.
+class LocatorWorkspace final : public platform::PlatformObject<IDataset, ILocatorWorkspaceServerName> {
+public:
+    LocatorWorkspace(ComPtr<IDataset> workspace, std::wstring folder)
+        : workspace_(std::move(workspace)), folder_(std::move(folder))
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return workspace_->get_Name(name); }
+    HRESULT get_FullName(IName** name) override { return workspace_->get_FullName(name); }
+    HRESULT get_BrowseName(BSTR* name) override { return workspace_->get_BrowseName(name); }
+    HRESULT get_Type(LONG* type) override { return workspace_->get_Type(type); }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_->get_Workspace(workspace); }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Folder(BSTR* folder) override { return CopyToBstr(folder_, folder); }
+    HRESULT get_ServerConnectionName(IUnknown** name) override { return *name = nullptr, S_FALSE; }
+
+private:
+    ~LocatorWorkspace() override = default;
+    ComPtr<IDataset> workspace_;
+    std::wstring folder_;
+};
+
+class LocatorValue final : public platform::PlatformObject<IGPLocatorValue> {
+public:
+    explicit LocatorValue(ComPtr<IUnknown> workspace) : workspace_(std::move(workspace)) {}
+    HRESULT get_LocatorWorkspace(IUnknown** workspace) override { return workspace_.copy_to(workspace); }
+
+private:
+    ~LocatorValue() override = default;
+    ComPtr<IUnknown> workspace_;
+};
+
+// The history service's locator registration and the project service's
+// items, as they were told.
+class LocatorFiles final : public platform::PlatformObject<ILocatorRegistration, IGPProjectService> {
+public:
+    HRESULT AddLocatorFile(LONG id, BSTR path) override
+    {
+        told.push_back(std::to_wstring(id) + L" " + std::wstring(BstrView(path)));
+        return S_OK;
+    }
+    HRESULT NotifyAppRepository(LONG, BSTR, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT GetAddDataSettings(IPropertySet** settings) override { return *settings = nullptr, E_NOTIMPL; }
+    HRESULT AddProjectItem(LONG id, BSTR type, BSTR key, BSTR title, BSTR path, SHORT flag) override
+    {
+        told.push_back(std::to_wstring(id) + L" " + std::wstring(BstrView(type)) + L" " + std::wstring(BstrView(key)) +
+                       L" " + std::wstring(BstrView(title)) + L" [" + std::wstring(BstrView(path)) + L"] " +
+                       std::to_wstring(flag));
+        return S_OK;
+    }
+    std::vector<std::wstring> told;
+
+private:
+    ~LocatorFiles() override = default;
+};
+
+TEST_F(HostBridgeTest, ALocatorFileOfAFolderIsRegisteredOrAddedToTheProject)
+{
+    auto object = Object();
+    auto notALocator = ComPtr<IUnknown>::attach(static_cast<IGPUtilitiesUI*>(new HostUI()));
+    for (IUnknown* value : {static_cast<IUnknown*>(nullptr), notALocator.get()}) {
+        EXPECT_EQ(S_FALSE, object->AddLocatorFile(value, BString(L"Streets").get()));
+        EXPECT_EQ(S_FALSE, object->AddLocatorsConnectionItem(value, BString(L"Streets").get()));
+    }
+
+    ComPtr<IWorkspaceFactory> factory;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ShapefileWorkspaceFactory, factory));
+    ComPtr<IWorkspace> shapes;
+    ASSERT_EQ(S_OK, factory->OpenFromFile(BString(Samples().shapeFolder).get(), 0, shapes.put()));
+    const auto valueOf = [&](const std::wstring& folder) {
+        auto workspace = ComPtr<IUnknown>::attach(
+            static_cast<IDataset*>(new LocatorWorkspace(shapes.query<IDataset>(), folder)));
+        return ComPtr<IUnknown>::attach(static_cast<IGPLocatorValue*>(new LocatorValue(workspace)));
+    };
+    auto value = valueOf(L"/geo/locators");
+    // No services yet.
+    EXPECT_EQ(S_FALSE, object->AddLocatorFile(value.get(), BString(L"Streets").get()));
+    EXPECT_EQ(S_FALSE, object->AddLocatorsConnectionItem(value.get(), BString(L"Streets").get()));
+
+    auto files = ComPtr<LocatorFiles>::attach(new LocatorFiles());
+    FenwaCore::RegisterService(kHistoryServiceId, static_cast<ILocatorRegistration*>(files.get()));
+    FenwaCore::RegisterService(IGPProjectService::iid, static_cast<IGPProjectService*>(files.get()));
+    ASSERT_EQ(S_OK, object->SetRepository(nullptr, 4));
+    EXPECT_EQ(S_OK, object->AddLocatorFile(value.get(), BString(L"Streets").get()));
+    EXPECT_EQ(S_OK, object->AddLocatorsConnectionItem(value.get(), BString(L"Streets").get()));
+    // A workspace without a folder gives no file.
+    EXPECT_EQ(S_FALSE, object->AddLocatorFile(valueOf(L"").get(), BString(L"Streets").get()));
+    FenwaCore::RegisterService(kHistoryServiceId, nullptr);
+    FenwaCore::RegisterService(IGPProjectService::iid, nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"4 /geo/locators/Streets.loc",
+                                         L"4 LocatorsConnection /geo/locators/Streets.loc Streets [] 0"}),
+              files->told);
+}
+
+// A map whose definition holds geographic transformations, in a repository
+// that gives it for its path.
+class TransformingMap final : public platform::PlatformObject<ICIMMapDefinition> {
+public:
+    explicit TransformingMap(ComPtr<IGeoTransformationOperationSet> set) : set_(std::move(set)) {}
+    HRESULT get_SpatialReference(ISpatialReference** sr) override { return *sr = nullptr, S_OK; }
+    HRESULT get_GeoTransformations(IGeoTransformationOperationSet** set) override { return set_.copy_to(set); }
+
+private:
+    ~TransformingMap() override = default;
+    ComPtr<IGeoTransformationOperationSet> set_;
+};
+
+class MapRepository final : public platform::PlatformObject<ICIMRepository> {
+public:
+    explicit MapRepository(ComPtr<IUnknown> map) : map_(std::move(map)) {}
+    HRESULT GetDefinitionSet(BSTR path, IUnknown** definition) override
+    {
+        *definition = nullptr;
+        asked.emplace_back(BstrView(path));
+        return BstrView(path) == L"CIMPATH=map/map.json" ? map_.copy_to(definition) : S_FALSE;
+    }
+    std::vector<std::wstring> asked;
+
+private:
+    ~MapRepository() override = default;
+    ComPtr<IUnknown> map_;
+};
+
+TEST_F(HostBridgeTest, TheApplicationsTransformationsAreTheContextMapsTurnedRound)
+{
+    ComPtr<IGeoTransformation> first;
+    ComPtr<IGeoTransformation> second;
+    ComPtr<IGeoTransformationOperationSet> mapSet;
+    ASSERT_EQ(S_OK, SpatialReferenceFactory()->CreateGeoTransformation(1241, first.put()));
+    ASSERT_EQ(S_OK, SpatialReferenceFactory()->CreateGeoTransformation(1188, second.put()));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GeoTransformationOperationSet, mapSet));
+    ASSERT_EQ(S_OK, mapSet->Set(0, first.get()));
+    ASSERT_EQ(S_OK, mapSet->Set(1, second.get()));
+    auto map = ComPtr<IUnknown>::attach(static_cast<ICIMMapDefinition*>(new TransformingMap(mapSet)));
+    auto repository = ComPtr<MapRepository>::attach(new MapRepository(map));
+    constexpr LONG kIndex = 3;
+    // The edition and the pool as they were, whatever the test's end.
+    struct Restore {
+        bool desktop = FenwaCore::IsRunningInVyn();
+        ~Restore()
+        {
+            FenwaCore::SetRunningInVynForTests(desktop);
+            RepositorySync::RegisterRepository(kIndex, nullptr);
+        }
+    } restore;
+    RepositorySync::RegisterRepository(kIndex, static_cast<ICIMRepository*>(repository.get()));
+
+    // Outside the desktop edition: S_OK and no set, nothing asked.
+    FenwaCore::SetRunningInVynForTests(false);
+    ComPtr<IGeoTransformationOperationSet> set;
+    EXPECT_EQ(E_POINTER, Object()->GetAppGTSet(nullptr));
+    EXPECT_EQ(S_OK, Object()->GetAppGTSet(set.put()));
+    EXPECT_EQ(nullptr, set.get());
+    ReleaseThreadUtilities();
+
+    FenwaCore::SetRunningInVynForTests(true);
+    auto object = Object();
+    ASSERT_EQ(S_OK, object->SetRepository(static_cast<ICIMRepository*>(repository.get()), kIndex));
+    ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"CIMPATH=map/map.json").get()));
+    ASSERT_EQ(S_OK, object->GetAppGTSet(set.put()));
+    ASSERT_NE(nullptr, set.get());
+    EXPECT_NE(mapSet.get(), set.get());
+    std::vector<std::pair<LONG, IGeoTransformation*>> pairs;
+    LONG direction = -1;
+    ComPtr<IGeoTransformation> transformation;
+    ASSERT_EQ(S_OK, set->Reset());
+    while (set->Next(&direction, transformation.put()) == S_OK && transformation)
+        pairs.emplace_back(direction, transformation.get());
+    EXPECT_EQ((std::vector<std::pair<LONG, IGeoTransformation*>>{{1, first.get()}, {0, second.get()}}), pairs);
+
+    // A context path the repository has no map for fails the job.
+    ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"CIMPATH=map/other.json").get()));
+    EXPECT_EQ(E_FAIL, object->GetAppGTSet(set.put()));
+    EXPECT_EQ(nullptr, set.get());
+    EXPECT_EQ((std::vector<std::wstring>{L"CIMPATH=map/map.json", L"CIMPATH=map/other.json"}), repository->asked);
 }
 
 } // namespace

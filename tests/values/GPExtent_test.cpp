@@ -105,6 +105,7 @@ class MapDefinition final : public platform::PlatformObject<ICIMMapDefinition> {
 public:
     explicit MapDefinition(ISpatialReference* sr) : sr_(sr) {}
     HRESULT get_SpatialReference(ISpatialReference** sr) override { return sr_.copy_to(sr); }
+    HRESULT get_GeoTransformations(IGeoTransformationOperationSet** set) override { return *set = nullptr, S_OK; }
 
 private:
     ~MapDefinition() override = default;

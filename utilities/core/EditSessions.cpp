@@ -22,6 +22,7 @@
 #include "storefound/TableKinds.h"
 #include "storefound/WorkspaceVersioning.h"
 #include "toolrunner/GPFunctionBase.h"
+#include "toolrunner/GeoProcessorResult.h"
 #include "toolrunner/LayerConnections.h"
 #include "viewfound/StaticFunctions.h"
 #include "viewfound/Tavrin.h"
@@ -403,7 +404,7 @@ HRESULT GPUtilities::IsSchemaLockPolicyTool(IUnknown* tool, VARIANT_BOOL* answer
         return S_OK;
     }
     *answer = VARIANT_FALSE;
-    auto named = QueryAs<IGPToolNames>(tool);
+    auto named = QueryAs<IMdProcess>(tool);
     RETURN_HR_IF(E_FAIL, !named);
     ComPtr<IStringArray> names;
     RETURN_HR_IF(E_FAIL, FAILED(named->get_NameObject(names.put())) || !names);

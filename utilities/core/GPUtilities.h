@@ -26,6 +26,7 @@
 
 struct IDataAccessService;
 struct IGPHistoryConversion;
+struct IGPProjectService;
 struct IDataset;
 struct IGPValueTable;
 struct ICIMDefinition;
@@ -455,6 +456,23 @@ public:
     // The locator service's locator of the trimmed path without ".loc".
     HRESULT GetLocatorFromPath(IUnknown* container, BSTR path, IUnknown** locator) override;
     HRESULT ForwardLocatorList(IArray* list, VARIANT_BOOL flag) override;
+    // The locator file of a file-system locator value, registered with the
+    // history service or added to the project as a locators connection;
+    // S_FALSE when anything on the way is missing.
+    HRESULT AddLocatorFile(IUnknown* value, BSTR locatorName) override;
+    HRESULT AddLocatorsConnectionItem(IUnknown* value, BSTR locatorName) override;
+    // The project's valid batch locators, one per key (letter case aside).
+    HRESULT GetLocatorsConnection(IEnumGPValue** locators) override;
+    // The context map's transformations, each the other way round; S_OK and
+    // none outside the desktop edition.
+    HRESULT GetAppGTSet(IGeoTransformationOperationSet** set) override;
+    // History, results and the application repository (History.cpp).
+    HRESULT NotifyAppRepository(IUnknown* argument) override;
+    HRESULT GetResultOfGPHistoryItem(BSTR title, IGeoProcessorResult** result) override;
+    // The map members of the matching definitions that have one, with their
+    // names; the outs untouched when none has.
+    HRESULT CollectMatchingCIMDefs(IUnknown* object, VARIANT_BOOL second, IArray** definitions,
+                                   IStringArray** names) override;
     // Obtains the application host when none is held; true only when this
     // call obtained it.
     bool EnsureAppHost();
@@ -1370,6 +1388,8 @@ private:
     HRESULT CollectedObjects();
     // The history service's conversion face, found on first use.
     ComPtr<IGPHistoryConversion> HistoryConversion();
+    // The project service (kind 3), found on first use.
+    ComPtr<IGPProjectService> ProjectService();
 
     // Host UI bridge: the request passed on as its row of the forwarding
     // table says.

@@ -7,10 +7,13 @@
 #include "com/bstr.h"
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "com/locale.h"
+#include "com/variant_convert.h"
 #include "dataelements/RepositorySync.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
+#include "elemfound/IGPMessage.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/ProjectItems.h"
 #include "oxbase/ArrayObject.h"
@@ -29,6 +32,7 @@
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "utilities/core/History.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/IGPCIMRepository.h"
 
 #include <cerrno>
@@ -81,13 +85,46 @@ bool ProcessName(IUnknown* object, BString& name)
     return true;
 }
 
-
-BString TextOf(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
+// The result time of a process's run: the last type-3 message whose start
+// time reads as a calendar date, taken as local time; the fallback without
+// one.
+LONGLONG LastStartTime(IGeoProcessorResult* result, LONGLONG fallback)
 {
-    BString text;
-    (void)(item->*read)(text.put());
-    return text;
+    ComPtr<IGPMessages> messages;
+    if (FAILED(result->get_Messages(messages.put())) || !messages)
+        return fallback;
+    LONG count = 0;
+    if (FAILED(messages->get_Count(&count)))
+        return fallback;
+    LONGLONG seconds = fallback;
+    for (LONG index = 0; index < count; ++index) {
+        ComPtr<IGPMessage> message;
+        LONG type = 0;
+        if (FAILED(messages->GetMessage(index, message.put())) || !message || FAILED(message->get_Type(&type)) ||
+            type != 3)
+            continue;
+        BString text;
+        DATE date = 0;
+        SYSTEMTIME calendar{};
+        if (FAILED(message->get_Description(text.put())) ||
+            GeoprocessingUtil::ExtractMessageTime(text.get(), false, &date) != S_OK ||
+            !VariantTimeToSystemTime(date, &calendar))
+            continue;
+        std::tm local{};
+        local.tm_year = calendar.wYear - 1900;
+        local.tm_mon = calendar.wMonth - 1;
+        local.tm_mday = calendar.wDay;
+        local.tm_hour = calendar.wHour;
+        local.tm_min = calendar.wMinute;
+        local.tm_sec = calendar.wSecond;
+        local.tm_isdst = -1;
+        const std::time_t when = std::mktime(&local);
+        if (when != static_cast<std::time_t>(-1))
+            seconds = static_cast<LONGLONG>(when);
+    }
+    return seconds;
 }
+
 
 // The seconds since 1970 of the history file at the path; false when the
 // file does not read or has no whole number of ticks.
@@ -121,26 +158,13 @@ bool HistorySecondsOfFile(BSTR path, LONGLONG& seconds)
 // last item first; S_FALSE without a project or item list.
 HRESULT FillHistoryData(IUnknown* repository, IStringArray* texts, IStringArray* paths)
 {
-    auto cim = QueryAs<ICIMRepository>(repository);
-    RETURN_HR_IF(S_FALSE, !cim);
-    ComPtr<IUnknown> held;
-    if (FAILED(cim->GetProject(held.put())) || !held)
-        return S_FALSE;
-    auto project = held.query<ICIMProjectItemList>();
-    ComPtr<IArray> items;
-    if (!project || FAILED(project->GetProjectItems(items.put())) || !items)
-        return S_FALSE;
-    LONG count = 0;
-    RETURN_IF_FAILED(items->get_Count(&count));
-    for (LONG index = count - 1; index >= 0; --index) {
-        ComPtr<IUnknown> element;
-        if (FAILED(items->get_Element(index, element.put())))
-            continue;
-        auto item = element.query<IProjectItem>();
-        if (!item || !EqualsNoCase(TextOf(item.get(), &IProjectItem::get_Type).view(), kHistoryItemType))
-            continue;
-        const BString title = TextOf(item.get(), &IProjectItem::get_Title);
-        const BString path = TextOf(item.get(), &IProjectItem::get_Path);
+    std::vector<ComPtr<IProjectItem>> items;
+    const HRESULT listed = ProjectItemsOfType(repository, kHistoryItemType, items);
+    if (listed != S_OK)
+        return listed;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const BString title = ProjectItemText(item->get(), &IProjectItem::get_Title);
+        const BString path = ProjectItemText(item->get(), &IProjectItem::get_Path);
         LONGLONG seconds = 0;
         if (!HistorySecondsOfFile(path.get(), seconds))
             continue;
@@ -208,6 +232,12 @@ ComPtr<IGPHistoryConversion> GPUtilities::HistoryConversion()
     return services_.framework[kHistoryServiceKind].query<IGPHistoryConversion>();
 }
 
+ComPtr<IGPProjectService> GPUtilities::ProjectService()
+{
+    FindFrameworkService(kProjectServiceKind);
+    return services_.framework[kProjectServiceKind].query<IGPProjectService>();
+}
+
 HRESULT GPUtilities::ConvertGPHistoryToResult(BSTR historyPath, IGeoProcessorResult** result, LONGLONG* ticks)
 {
     RETURN_HR_IF(E_POINTER, !result || !ticks);
@@ -264,13 +294,27 @@ HRESULT GPUtilities::AddResultToGPHistory(IUnknown* subject, IUnknown** item)
     RETURN_IF_NULL_OUT(subject);
     return Boundary([&]() -> HRESULT {
         auto result = QueryAs<IGeoProcessorResult>(subject);
-        if (QueryAs<IGPToolNames>(subject)) {
-            // A process gets a new result of its own.
+        const auto process = QueryAs<IMdProcess>(subject);
+        if (process) {
+            // A process gets a new result of its own; a process holding more
+            // than one process is a run that did not succeed.
+            HRESULT status = S_OK;
+            ComPtr<IArray> held;
+            LONG heldCount = 0;
+            if (auto details = process.query<IGPProcessDetails>();
+                details && SUCCEEDED(details->get_Processes(held.put())) && held &&
+                SUCCEEDED(held->get_Count(&heldCount)) && heldCount > 1)
+                status = E_FAIL;
             result = CreateMember<IGeoProcessorResult>(CLSID_GeoProcessorResult);
+            if (result)
+                (void)GeoprocessingUtil::PopulateGPResult(static_cast<IGPUtilities4*>(this), result.get(),
+                                                          process.get(), status);
         }
         RETURN_HR_IF(E_POINTER, !result);
         RETURN_HR_IF(E_FAIL, !state_.currentRepository.query<ICIMRepository>());
-        const LONGLONG seconds = static_cast<LONGLONG>(std::time(nullptr));
+        LONGLONG seconds = static_cast<LONGLONG>(std::time(nullptr));
+        if (process)
+            seconds = LastStartTime(result.get(), seconds);
         BString path;
         (void)static_cast<IGPUtilitiesImpl*>(this)->ConvertResultToGPHistory(
             result.get(), HistoryTicksOfSeconds(seconds), path.put());
@@ -293,11 +337,74 @@ HRESULT GPUtilities::AddResultToGPHistory(IUnknown* subject, IUnknown** item)
         RETURN_HR_IF(E_FAIL, FAILED(repository->GetProject(project.put())) || !project);
         auto list = project.query<ICIMProjectItemList>();
         RETURN_HR_IF(E_FAIL, !list || FAILED(list->GetProjectItems(items.put())) || !items);
-        FindFrameworkService(kProjectServiceKind);
-        if (auto service = services_.framework[kProjectServiceKind].query<IGPProjectService>())
+        if (auto service = ProjectService())
             (void)service->AddProjectItem(state_.repositoryId, BString(kHistoryItemType).get(), BString(key).get(),
                                           title.get(), path.get(), 0);
         (void)RepositorySync::WaitForIdle(1000);
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::GetResultOfGPHistoryItem(BSTR title, IGeoProcessorResult** result)
+{
+    return Boundary([&]() -> HRESULT {
+        std::vector<ComPtr<IProjectItem>> items;
+        const HRESULT listed = ProjectItemsOfType(state_.currentRepository.get(), kHistoryItemType, items);
+        RETURN_HR_IF(S_FALSE, listed != S_OK);
+        for (const ComPtr<IProjectItem>& item : items) {
+            const BString itemTitle = ProjectItemText(item.get(), &IProjectItem::get_Title);
+            if (itemTitle.view().empty() || BstrView(title).empty() || !EqualsNoCase(itemTitle.view(), BstrView(title)))
+                continue;
+            const BString path = ProjectItemText(item.get(), &IProjectItem::get_Path);
+            LONGLONG ticks = 0;
+            return static_cast<IGPUtilitiesImpl*>(this)->ConvertGPHistoryToResult(path.get(), result, &ticks);
+        }
+        return S_FALSE;
+    });
+}
+
+HRESULT GPUtilities::NotifyAppRepository(IUnknown* argument)
+{
+    auto repository = QueryAs<ICIMRepository>(state_.virtualRepository.get());
+    RETURN_HR_IF(S_FALSE, !repository);
+    return repository->UpdateDefinition(argument);
+}
+
+HRESULT GPUtilities::CollectMatchingCIMDefs(IUnknown* object, VARIANT_BOOL second, IArray** definitions,
+                                            IStringArray** names)
+{
+    RETURN_HR_IF(E_POINTER, !object || !definitions);
+    return Boundary([&]() -> HRESULT {
+        auto* self = static_cast<IGPUtilitiesImpl*>(this);
+        ComPtr<IArray> matches;
+        ComPtr<IStringArray> matchNames;
+        RETURN_IF_FAILED(self->FindMatchingCIMDefs(object, second, matches.put(), matchNames.put()));
+        RETURN_HR_IF(E_FAIL, !matches);
+        auto members = CreateMember<IArray>(CLSID_ArrayObject);
+        auto memberNames = CreateMember<IStringArray>(CLSID_StringArrayObject);
+        RETURN_HR_IF(E_OUTOFMEMORY, !members || !memberNames);
+        LONG count = 0;
+        RETURN_IF_FAILED(matches->get_Count(&count));
+        for (LONG index = 0; index < count; ++index) {
+            ComPtr<IUnknown> match;
+            if (FAILED(matches->get_Element(index, match.put())) || !match)
+                continue;
+            ComPtr<IUnknown> member;
+            if (FAILED(self->GetCIMDefsOfMaps(match.get(), member.put())) || !member)
+                continue;
+            BString name;
+            if (matchNames)
+                (void)matchNames->get_Element(index, name.put());
+            RETURN_IF_FAILED(members->Add(member.get()));
+            RETURN_IF_FAILED(memberNames->Add(name.get() ? name.get() : BString(L"").get()));
+        }
+        LONG found = 0;
+        RETURN_IF_FAILED(members->get_Count(&found));
+        if (found == 0)
+            return S_OK;
+        *definitions = members.detach();
+        if (names)
+            *names = memberNames.detach();
         return S_OK;
     });
 }

@@ -1,26 +1,43 @@
 // The host user-interface bridge: the UI requests passed to the host UI
 // object when the host registered one (fixed answers without it), the host
 // service a provider hands in, the host's auxiliary object, the repository
-// workspace, and the locators of the framework's locator service.
+// workspace, the locators of the framework's locator service and of the
+// project, and the application's geographic transformations.
 #include "utilities/core/GPUtilities.h"
 
 #include "com/bstr.h"
 #include "com/casefold.h"
 #include "com/errors.h"
+#include "dataelements/RepositorySync.h"
 #include "docmodel/CIMRepository.h"
+#include "docmodel/DataConnection.h"
 #include "docmodel/ProjectItems.h"
+#include "docmodel/Repository.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPDataType.h"
+#include "geometry/GeoTransformations.h"
 #include "host/AppHost.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
+#include "oxbase/PropertySet.h"
+#include "oxbase/Variant.h"
 #include "recordwork/FenwaCore.h"
 #include "recordwork/LocatorServices.h"
+#include "server/Enumerators.h"
+#include "storefound/LocatorNames.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "utilities/core/CreateMember.h"
+#include "utilities/core/UtilitiesHelpers.h"
+#include "veltraxis/EnumInterfaces.h"
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <string>
 
 namespace kavo {
 namespace {
@@ -75,6 +92,62 @@ ComPtr<ILocatorService> FindLocatorService()
 {
     auto service = ComPtr<IUnknown>::attach(FenwaCore::FindService(kLocatorServiceId));
     return service ? service.query<ILocatorService>() : ComPtr<ILocatorService>();
+}
+
+constexpr wchar_t kLocatorsConnectionType[] = L"LocatorsConnection";
+
+// The locator file a locator value and a locator name stand for: the folder
+// of the value's file-system locator workspace, the name, ".loc". False
+// when the value has no such workspace or the workspace no folder.
+bool LocatorFilePath(IUnknown* value, BSTR locatorName, std::wstring& path)
+{
+    auto locator = QueryAs<IGPLocatorValue>(value);
+    ComPtr<IUnknown> workspaceObject;
+    if (!locator || FAILED(locator->get_LocatorWorkspace(workspaceObject.put())) || !workspaceObject)
+        return false;
+    auto dataset = QueryAs<IDataset>(workspaceObject.get());
+    ComPtr<IName> name;
+    if (!dataset || FAILED(dataset->get_FullName(name.put())) || !name)
+        return false;
+    ComPtr<IUnknown> opened;
+    if (FAILED(name->Open(opened.put())) || !opened)
+        return false;
+    auto workspace = opened.query<IWorkspace>();
+    LONG type = -1;
+    if (!workspace || FAILED(workspace->get_Type(&type)) || type != 0)
+        return false;
+    auto folderFace = QueryAs<ILocatorWorkspaceServerName>(workspaceObject.get());
+    BString folder;
+    if (!folderFace || FAILED(folderFace->get_Folder(folder.put())) || folder.view().empty())
+        return false;
+    GPCatalogPath file(folder.view());
+    file.AppendFile(BstrView(locatorName));
+    file.SetExtension(L".loc");
+    path = file.str();
+    return true;
+}
+
+// Whether a connection property is a VT_BOOL that is true.
+bool IsTrueProperty(IPropertySet* properties, const wchar_t* name)
+{
+    Variant value;
+    return SUCCEEDED(properties->GetProperty(BString(name).get(), value.put())) && value.get().vt == VT_BOOL &&
+           value.get().boolVal != VARIANT_FALSE;
+}
+
+// Whether a locators connection's text allows its locator: valid and for
+// batch work.
+bool ConnectionAllowsLocator(const BString& connectionText)
+{
+    if (connectionText.view().empty())
+        return false;
+    auto parser = CreateMember<IXmlTextSerializer>(CLSID_XmlTextSerializer);
+    ComPtr<IUnknown> parsed;
+    if (!parser || FAILED(parser->ReadFromText(connectionText.get(), 0, 0, parsed.put())) || !parsed)
+        return false;
+    auto properties = parsed.query<IPropertySet>();
+    return properties && IsTrueProperty(properties.get(), L"ISVALID") &&
+           IsTrueProperty(properties.get(), L"ALLOW_BATCH");
 }
 
 } // namespace
@@ -267,6 +340,119 @@ HRESULT GPUtilities::ForwardLocatorList(IArray* list, VARIANT_BOOL flag)
     if (!service)
         return S_OK;
     return service->TakeLocatorList(list, flag == VARIANT_TRUE ? 1 : 0);
+}
+
+HRESULT GPUtilities::AddLocatorFile(IUnknown* value, BSTR locatorName)
+{
+    return Boundary([&]() -> HRESULT {
+        std::wstring path;
+        if (!LocatorFilePath(value, locatorName, path))
+            return S_FALSE;
+        if (!hostBridge_.locatorService)
+            hostBridge_.locatorService = ComPtr<IUnknown>::attach(FenwaCore::FindService(kHistoryServiceId));
+        auto registration = hostBridge_.locatorService.query<ILocatorRegistration>();
+        if (!registration || FAILED(registration->AddLocatorFile(state_.repositoryId, BString(path).get())))
+            return S_FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::AddLocatorsConnectionItem(IUnknown* value, BSTR locatorName)
+{
+    return Boundary([&]() -> HRESULT {
+        std::wstring path;
+        if (!LocatorFilePath(value, locatorName, path))
+            return S_FALSE;
+        auto service = ProjectService();
+        if (!service || FAILED(service->AddProjectItem(state_.repositoryId, BString(kLocatorsConnectionType).get(),
+                                                       BString(path).get(), locatorName, BString(L"").get(), 0)))
+            return S_FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::GetLocatorsConnection(IEnumGPValue** locators)
+{
+    CLEAR_OUT_OR_RETURN(locators);
+    auto repository = state_.currentRepository.query<ICIMRepository>();
+    if (!repository)
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        std::vector<ComPtr<IProjectItem>> items;
+        if (ProjectItemsOfType(repository.get(), kLocatorsConnectionType, items) != S_OK)
+            return S_OK;
+        // One value per key, letter case aside; the first item of a key
+        // stays.
+        std::map<std::wstring, ComPtr<IGPValue>> found;
+        for (const ComPtr<IProjectItem>& item : items) {
+            const BString key = ProjectItemText(item.get(), &IProjectItem::get_Key);
+            const BString title = ProjectItemText(item.get(), &IProjectItem::get_Title);
+            auto type = CreateMember<IGPDataType>(CLSID_DELocatorType);
+            if (!type || !ConnectionAllowsLocator(ProjectItemText(item.get(), &IProjectItem::get_Path)))
+                continue;
+            std::wstring lowered = FoldedText(key.view());
+            if (found.contains(lowered))
+                continue;
+            ComPtr<IGPValue> value;
+            if (FAILED(type->CreateValue(key.get(), value.put())) || !value)
+                continue;
+            if (auto named = value.query<IDataElement>())
+                (void)named->put_Name(title.get());
+            found.emplace(std::move(lowered), std::move(value));
+        }
+        if (found.empty())
+            return S_OK;
+        BaseArray<IGPValue*> values;
+        for (const auto& [key, value] : found)
+            RETURN_HR_IF(E_OUTOFMEMORY, !values.Add(value.get()));
+        return SimpleEnumerator<IEnumGPValue, IGPValue*>::Create(values, locators);
+    });
+}
+
+HRESULT GPUtilities::GetAppGTSet(IGeoTransformationOperationSet** set)
+{
+    CLEAR_OUT_OR_RETURN(set);
+    if (!facts_.desktopEdition)
+        return S_OK;
+    return Boundary([&]() -> HRESULT {
+        const LONG index = state_.repositoryId;
+        const String contextPath = options_.contextPath;
+        ComPtr<IGeoTransformationOperationSet> mapSet;
+        // The map of the context path, on the main document-model thread.
+        const HRESULT hr = RepositorySync::ExecuteMain([index, contextPath, &mapSet]() -> HRESULT {
+            ComPtr<IUnknown> repository;
+            if (FAILED(RepositorySync::GetRepository(index, repository.put())) || !repository)
+                return E_FAIL;
+            auto cim = repository.query<ICIMRepository>();
+            ComPtr<IUnknown> definition;
+            BString path(contextPath.view());
+            if (!cim || FAILED(cim->GetDefinitionSet(path.get(), definition.put())) || !definition)
+                return E_FAIL;
+            auto map = definition.query<ICIMMapDefinition>();
+            RETURN_HR_IF(E_FAIL, !map);
+            mapSet = nullptr;
+            (void)map->get_GeoTransformations(mapSet.put());
+            return S_OK;
+        });
+        // The application's set holds each of the map's transformations in
+        // the opposite direction: 1 for a direction of 0, else 0.
+        ComPtr<IGeoTransformationOperationSet> made;
+        if (mapSet) {
+            RETURN_IF_FAILED(mapSet->Reset());
+            LONG direction = 0;
+            ComPtr<IGeoTransformation> transformation;
+            while (mapSet->Next(&direction, transformation.put()) == S_OK && transformation) {
+                if (!made)
+                    made = CreateMember<IGeoTransformationOperationSet>(CLSID_GeoTransformationOperationSet);
+                if (made)
+                    (void)made->Set(static_cast<SHORT>(direction) == 0 ? 1 : 0, transformation.get());
+                transformation = nullptr;
+            }
+        }
+        if (SUCCEEDED(hr) && made)
+            (void)made->QueryInterface(IGeoTransformationOperationSet::iid, reinterpret_cast<void**>(set));
+        return hr;
+    });
 }
 
 } // namespace kavo

@@ -520,7 +520,8 @@ HRESULT GPUtilities::AddResultOfProcess(IUnknown* process)
 {
     auto result = CreateMember<IGeoProcessorResult>(CLSID_GeoProcessorResult);
     RETURN_HR_IF(E_FAIL, !result);
-    (void)GeoprocessingUtil::PopulateGPResult(static_cast<IGPUtilities4*>(this), result.get(), process, 0);
+    (void)GeoprocessingUtil::PopulateGPResult(static_cast<IGPUtilities4*>(this), result.get(),
+                                              QueryAs<IMdProcess>(process).get(), S_OK);
     return AddResultToGPHistory(result.get(), nullptr);
 }
 
@@ -542,7 +543,7 @@ HRESULT GPUtilities::OpenResultPackageEx(const wchar_t* path, LONG* resultCount,
 
         const Objects processes = ElementsOf(runs.get());
         for (const ComPtr<IUnknown>& run : processes)
-            if (QueryAs<IGPToolNames>(run.get()))
+            if (QueryAs<IMdProcess>(run.get()))
                 (void)AddResultOfProcess(run.get());
 
         BString group(L"");
@@ -642,7 +643,7 @@ void GPUtilities::AddStoredProcesses(IStorage* storage, const std::wstring& fold
             return;
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IUnknown> process;
-            if (FAILED(objects->LoadObject(IGPToolNames::iid, nullptr, process.put())) || !process)
+            if (FAILED(objects->LoadObject(IMdProcess::iid, nullptr, process.put())) || !process)
                 return;
             (void)AddResultOfProcess(process.get());
         }
@@ -672,7 +673,7 @@ void GPUtilities::AddStoredProcesses(IStorage* storage, const std::wstring& fold
     (void)tools->Reset();
     ComPtr<IGPTool> tool;
     while (tools->Next(tool.put()) == S_OK && tool) {
-        auto process = CreateMember<IGPToolNames>(CLSID_MdProcess);
+        auto process = CreateMember<IMdProcess>(CLSID_MdProcess);
         if (!process)
             return;
         (void)process->putref_Tool(tool.get());

@@ -1,13 +1,17 @@
 #include "utilities/core/UtilitiesHelpers.h"
 
 #include "com/activation.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "com/locale.h"
 #include "com/safearray.h"
 #include "com/variant_convert.h"
 #include "docmodel/CIMLayerDefinition.h"
+#include "docmodel/CIMRepository.h"
 #include "docmodel/LayerDocument.h"
+#include "docmodel/ProjectItems.h"
 #include "host/DataLayerEntries.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/KAVOSxS.h"
 #include "oxbase/OxCreateInstance.h"
@@ -156,6 +160,40 @@ bool AnswersInterface(IUnknown* object, REFIID iid) noexcept
 {
     ComPtr<IUnknown> answer;
     return object && SUCCEEDED(object->QueryInterface(iid, answer.put_void())) && answer;
+}
+
+HRESULT ProjectItemsOfType(IUnknown* repository, std::wstring_view type, std::vector<ComPtr<IProjectItem>>& items)
+{
+    items.clear();
+    auto cim = QueryAs<ICIMRepository>(repository);
+    ComPtr<IUnknown> held;
+    if (!cim || FAILED(cim->GetProject(held.put())) || !held)
+        return S_FALSE;
+    auto project = held.query<ICIMProjectItemList>();
+    ComPtr<IArray> listed;
+    if (!project || FAILED(project->GetProjectItems(listed.put())) || !listed)
+        return S_FALSE;
+    LONG count = 0;
+    RETURN_IF_FAILED(listed->get_Count(&count));
+    return Boundary([&] {
+        for (LONG index = 0; index < count; ++index) {
+            ComPtr<IUnknown> element;
+            if (FAILED(listed->get_Element(index, element.put())))
+                continue;
+            auto item = element.query<IProjectItem>();
+            if (item && EqualsNoCase(ProjectItemText(item.get(), &IProjectItem::get_Type).view(), type))
+                items.push_back(std::move(item));
+        }
+        return S_OK;
+    });
+}
+
+BString ProjectItemText(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*))
+{
+    BString text;
+    if (FAILED((item->*read)(text.put())))
+        text = BString();
+    return text;
 }
 
 } // namespace kavo

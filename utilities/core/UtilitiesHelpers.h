@@ -5,13 +5,18 @@
 
 #include "com/com_ptr.h"
 #include "com/variant.h"
+#include "oxbase/BString.h"
 #include "oxbase/FileSystemPath.h"
 #include "oxbase/String.h"
+
+#include <string_view>
+#include <vector>
 
 struct IDataLayerProject;
 struct IGPUtilities4;
 struct IStringArray;
 struct IGPUtilitiesImpl;
+struct IProjectItem;
 
 namespace kavo {
 
@@ -67,5 +72,12 @@ HRESULT VariantDateToText(VARIANT* text, const VARIANT* value);
 // kind A, the flag VARIANT_TRUE. A null target gets nothing.
 void DeliverDataLayerEntry(LONG id, IUnknown* object, BSTR first, BSTR second, IUnknown* target,
                            IDataLayerProject* project);
+
+// The items of the repository's project whose type is the given one
+// (letter case aside), in the project's order, with the text of a property
+// of an item (empty when it cannot be read). S_FALSE and no items when the
+// repository has no project or the project no item list.
+HRESULT ProjectItemsOfType(IUnknown* repository, std::wstring_view type, std::vector<ComPtr<IProjectItem>>& items);
+BString ProjectItemText(IProjectItem* item, HRESULT (IProjectItem::*read)(BSTR*));
 
 } // namespace kavo

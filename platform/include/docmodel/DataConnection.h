@@ -117,8 +117,10 @@ HRESULT CreateDataConnection(BSTR workspacePath, BSTR dataset, ICIMDataConnectio
 struct IXmlTextSerializer : IUnknown {
     static constexpr IID iid = MakeGuid("{DEA199D0-371C-4955-844C-B67705E1EDB2}");
     // The document-model object the text describes (the two numbers are
-    // not used; callers pass 0). E_INVALIDARG for a text that is no such
-    // object; the result is null then.
+    // not used; callers pass 0). A text that is no XML is a connection
+    // text, "NAME=VALUE;...", and gives a property set ("TRUE" and "FALSE"
+    // as VT_BOOL). E_INVALIDARG for a text that is no such object; the
+    // result is null then.
     virtual HRESULT ReadFromText(BSTR text, LONG reserved1, LONG reserved2, IUnknown** object) = 0;
     // The object's XML form as one element named after the XML type the
     // object writes, without an XML declaration (the environment and the

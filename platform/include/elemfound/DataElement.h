@@ -239,6 +239,9 @@ inline constexpr CLSID CLSID_DEMapDocument = MakeGuid("{C0BED5D9-13E2-469B-A7D8-
 // IDEPrjFile, holding the file's spatial reference.
 inline constexpr CLSID CLSID_DEPrjFile = MakeGuid("{7E704BB0-CFBE-11D5-933D-0080C71A3226}");
 inline constexpr CLSID CLSID_DEFileType = MakeGuid("{7EDB7FA3-0731-54FE-87A2-DEECC0E01FE8}");
+// The locator data type: its values are file elements of a locator file
+// (a ".loc" path), as a project's locator connections name them.
+inline constexpr CLSID CLSID_DELocatorType = MakeGuid("{8A88D12F-6515-4B30-BF46-E1092EF83FF1}");
 // The text file element (a file of a text table extension) and the folder
 // element: file elements of their own classes and types; the folder element
 // also answers IDEFolder. Both keep the retrieval marks and the full name

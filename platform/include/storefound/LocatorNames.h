@@ -13,7 +13,9 @@
 // |                             | 7    | get_Kind (0 the catalog's locators,  |
 // |                             |      | 1 a path or address, 2 a workspace,  |
 // |                             |      | 4 a server's)                        |
-// | ILocatorWorkspaceServerName | 8    | get_ServerConnectionName             |
+// | ILocatorWorkspaceServerName | 3    | get_Folder (text)                    |
+// |                             | 8    | get_ServerConnectionName             |
+// | IGPLocatorValue             | 3    | get_LocatorWorkspace                 |
 #pragma once
 
 #include "com/InterfaceMacros.h"
@@ -62,10 +64,11 @@ protected:
     ~ILocatorWorkspaceName() = default;
 };
 
-// A locator workspace that a server holds.
+// A locator workspace's own face: the folder that holds its locator files
+// and, for one that a server holds, the server's connection name.
 struct ILocatorWorkspaceServerName : IUnknown {
     static constexpr IID iid = MakeGuid("{F47BB961-8885-4CDC-9C85-00BE5DD6D903}");
-    VELTRAXIS_RESERVED_SLOT(LocatorWorkspaceServerName3)
+    virtual HRESULT get_Folder(BSTR* folder) = 0; // 3
     VELTRAXIS_RESERVED_SLOT(LocatorWorkspaceServerName4)
     VELTRAXIS_RESERVED_SLOT(LocatorWorkspaceServerName5)
     VELTRAXIS_RESERVED_SLOT(LocatorWorkspaceServerName6)
@@ -74,4 +77,15 @@ struct ILocatorWorkspaceServerName : IUnknown {
 
 protected:
     ~ILocatorWorkspaceServerName() = default;
+};
+
+// A value that stands for a locator workspace: its first method gives the
+// workspace object, which answers IDataset (its name opens the workspace)
+// and ILocatorWorkspaceServerName (its folder).
+struct IGPLocatorValue : IUnknown {
+    static constexpr IID iid = MakeGuid("{37B54A58-8C8E-512A-AA0B-32AF76BE5645}");
+    virtual HRESULT get_LocatorWorkspace(IUnknown** workspace) = 0; // 3
+
+protected:
+    ~IGPLocatorValue() = default;
 };

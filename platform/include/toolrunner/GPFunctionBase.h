@@ -11,7 +11,6 @@ struct IDataset;
 struct IEnvelope;
 struct IFeatureDataset;
 struct IFeatureWorkspace;
-struct IStringArray;
 struct IWorkspace;
 struct IGPEnvironmentManager;
 struct IGeometry;
@@ -27,20 +26,6 @@ struct IWorkspaceDomainPrecision : IUnknown {
 
 protected:
     ~IWorkspaceDomainPrecision() = default;
-};
-
-// A tool, as the engine runs it: its name object, whose first text is the
-// tool's name.
-struct IGPToolNames : IUnknown {
-    static constexpr IID iid = MakeGuid("{890D0DD1-0F70-4235-9D01-09DE87EC949C}");
-    virtual HRESULT get_NameObject(IStringArray** names) = 0;
-    // A tool run (toolrunner/ResultFile.h): the tool it runs and the object
-    // its values come from. Tools that only tell their name have neither.
-    virtual HRESULT putref_Tool(IUnknown*) { return E_NOTIMPL; }
-    virtual HRESULT putref_ValueObject(IUnknown*) { return E_NOTIMPL; }
-
-protected:
-    ~IGPToolNames() = default;
 };
 
 namespace GPFunctionBase {

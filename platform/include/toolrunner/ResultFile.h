@@ -28,7 +28,7 @@ struct IGPUtilities4;
 
 inline constexpr std::size_t kMaxResultFileBytes = 64u << 20;
 
-// A new tool run: IGPToolNames (its name object holds the tool's name),
+// A new tool run: IMdProcess (its name object holds the tool's name),
 // IGPProcessDetails (the name) and IMdProcessText. Setting a tool takes the
 // tool's name (IGPTool) as the run's name.
 inline constexpr CLSID CLSID_MdProcess = MakeGuid("{3ADA678C-034D-497C-B893-7ED9E40CA9D0}");
@@ -43,16 +43,6 @@ protected:
     ~IMdProcessText() = default;
 };
 
-// Fills a result object of the platform (CLSID_GeoProcessorResult) with
-// the process it ran.
-struct IGPResultSetup : IUnknown {
-    static constexpr IID iid = MakeGuid("{5A67D8A5-FCCA-569F-87CD-EB0904AF308D}");
-    virtual HRESULT putref_Process(IUnknown* process) = 0;
-
-protected:
-    ~IGPResultSetup() = default;
-};
-
 namespace GeoprocessingUtil {
 
 // Reads the ".rltx" file at a local path into new arrays of its tool runs,
@@ -63,10 +53,5 @@ namespace GeoprocessingUtil {
 HRESULT UnpackGeoprocessingResult(const wchar_t* path, IArray** runs, IArray** layers, IArray** tables);
 // The same over the file's bytes.
 HRESULT UnpackGeoprocessingResultBytes(std::string_view bytes, IArray** runs, IArray** layers, IArray** tables);
-
-// Gives the result the run as its process (IGPResultSetup). The utilities
-// object and the flag are not used. E_INVALIDARG for a result without the
-// face or a run that is no tool run.
-HRESULT PopulateGPResult(IGPUtilities4* utilities, IGeoProcessorResult* result, IUnknown* process, LONG flag);
 
 } // namespace GeoprocessingUtil

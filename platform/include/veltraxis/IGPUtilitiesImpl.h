@@ -8,7 +8,7 @@
 #include "veltraxis/UtilitiesTypes.h"
 
 #define VELTRAXIS_IGPUTILITIESIMPL_SLOTS(SLOT, ANSWER, NULL_OUT) \
-    SLOT(3, CollectMatchingCIMDefs, (IUnknown* object, IUnknown* second, IArray** definitions, IStringArray** names)) \
+    SLOT(3, CollectMatchingCIMDefs, (IUnknown* object, VARIANT_BOOL second, IArray** definitions, IStringArray** names)) \
     SLOT(4, CopyDataset, (IGPValue* source, VARIANT_BOOL applyOutputEnvironments, BSTR targetPath)) \
     SLOT(5, put_MatchingFlag, (VARIANT_BOOL flag)) \
     SLOT(6, get_MatchingFlag, (VARIANT_BOOL* flag)) \
