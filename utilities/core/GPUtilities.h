@@ -33,6 +33,8 @@ struct ICIMRepository;
 struct IDEUtilitiesImpl;
 struct IWorkspace;
 struct IWorkspaceFactory;
+struct IField;
+struct IGPDomain;
 class GPCatalogPath;
 
 namespace kavo {
@@ -315,6 +317,14 @@ struct UtilitiesEditSessions {
     ComPtr<IUnknown> editingService;
     bool schemaLockRead = false;
     bool schemaLockBlocked = false;
+};
+
+// The validation members: the dependencies of the parameter being
+// validated (set only while it is), and the data type names by display
+// name, compared as plain text, filled on first need.
+struct UtilitiesValidation {
+    ComPtr<IArray> currentDependencies;
+    std::multimap<std::wstring, std::wstring> dataTypeNames;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -1231,7 +1241,37 @@ public:
     // none does.
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
 
+    // Validation (utilities/outputs/Validation.cpp): a tool's parameters,
+    // one message per parameter, and one parameter's value.
+    HRESULT ValidateParameters(IArray* parameters, IArray* values, VARIANT_BOOL updateValues,
+                               VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessages** messages) override;
+    HRESULT ValidateParameter(IGPParameter3* parameter, IUnknown* element, VARIANT_BOOL updateValues,
+                              VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessage* message) override;
+    // The dependencies the parameter being validated has; null otherwise.
+    IArray* CurrentDependencies() const noexcept { return validation_.currentDependencies.get(); }
+    // Field checks (utilities/outputs/FieldChecks.cpp): a field-name value
+    // looked up in the table its parameter depends on (index: the column
+    // of a value table or member of a composite, -1 for none), and the
+    // labels of a field picker.
+    HRESULT CheckFieldValue(IGPParameter3* definition, IUnknown* element, IGPValue* value, bool derived,
+                            IArray* parameters, IArray* values, IGPMessage* message, LONG index,
+                            IGPValue* dependencyValue);
+    HRESULT FormatFieldList(IUnknown* list, IStringArray** labels) override;
+
 private:
+    // Validation
+    HRESULT CheckExistenceAndOutput(IGPValue* value, IGPParameter3* definition, IGPMessage* message,
+                                    VARIANT_BOOL acceptDerived, bool derived, VARIANT_BOOL updateValues,
+                                    IUnknown* environments);
+    bool ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomain* domain);
+    bool FieldFromName(IGPValue* value, IGPDataType* type, IGPDomain* domain, ComPtr<IGPValue>& converted);
+    bool RefreshField(IGPValue* value, IGPValue* dependencyValue);
+    // The field of the dependency's table (the first current dependency,
+    // else the given value's) that the name finds; null for none.
+    ComPtr<IField> DependencyField(IGPValue* dependencyValue, BSTR name);
+    bool DataTypeNameAccepted(const std::wstring& text, IGPDomain* domain);
+
+
     // Graphs
     IArray* GraphObjects() noexcept;
     IArray* GraphValues() noexcept;
@@ -1345,6 +1385,7 @@ private:
     UtilitiesWorkspaces workspaces_;
     UtilitiesHostBridge hostBridge_;
     UtilitiesHistory history_;
+    UtilitiesValidation validation_;
 };
 
 } // namespace kavo

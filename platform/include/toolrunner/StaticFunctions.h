@@ -15,6 +15,7 @@
 #include "oxbase/StandIn.h"
 #include "oxbase/String.h"
 #include "oxbase/StringArrayObject.h"
+#include "toolrunner/ParameterDataTypes.h"
 #include "toolrunner/StandardizeCatalogPath.h"
 #include "veltraxis/IGPRecordSet.h"
 

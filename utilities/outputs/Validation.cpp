@@ -1,0 +1,1047 @@
+// The validation of a tool's parameters: environment defaults, the rules
+// that follow from dependencies (an output equal to an input, an emptied
+// derived output, units taken from an input), the check of each value by
+// its data type and domain with the existence and name tests of inputs and
+// outputs, and the field checks; one message per parameter. Texts of values
+// shown in messages have their secrets masked.
+#include "utilities/core/GPUtilities.h"
+
+#include "com/casefold.h"
+#include "com/errors.h"
+#include "com/stream.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/DataElementInterfaces.h"
+#include "elemfound/ElementTypes.h"
+#include "geometry/ISpatialReference.h"
+#include "elemfound/GPCatalogPath.h"
+#include "elemfound/GPDataType.h"
+#include "elemfound/GPLayer.h"
+#include "elemfound/GPName.h"
+#include "elemfound/IDETable.h"
+#include "elemfound/IGPDomain.h"
+#include "elemfound/IGPMessage.h"
+#include "oxbase/ArrayObject.h"
+#include "oxbase/BString.h"
+#include "oxbase/Clone.h"
+#include "oxbase/IGPValue.h"
+#include "oxbase/ObjectStream.h"
+#include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
+#include "storefound/IField.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceConnections.h"
+#include "toolrunner/GPAppHost.h"
+#include "toolrunner/GPEnvironmentManager.h"
+#include "toolrunner/GPFunctionBase.h"
+#include "toolrunner/GPValueResolver.h"
+#include "toolrunner/GeoprocessingDependencies.h"
+#include "toolrunner/IGPParameter.h"
+#include "toolrunner/IGPTableView.h"
+#include "toolrunner/IGPValueExpression.h"
+#include "toolrunner/IGPValueTable.h"
+#include "toolrunner/ParameterDataTypes.h"
+#include "toolrunner/RasterSupport.h"
+#include "utilities/core/MaskSecrets.h"
+#include "utilities/core/UtilitiesHelpers.h"
+#include "values/ValueKinds.h"
+#include "host/AppHost.h"
+#include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/IGPCompositeDataType.h"
+#include "veltraxis/IGPCompositeDomain.h"
+#include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/IGPFileDomain.h"
+#include "veltraxis/IGPGraph.h"
+#include "veltraxis/IGPMultiValue.h"
+#include "veltraxis/IGPRecordSet.h"
+#include "veltraxis/SpatialReferenceInterfaces.h"
+#include "veltraxis/UnitInterfaces.h"
+#include "veltraxis/ValueInterfaces.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace kavo {
+namespace {
+
+constexpr LONG kError = 100;
+constexpr LONG kWarning = 50;
+// Errors that count as errors only where they are not softened.
+constexpr LONG kSoftError = 102;
+
+constexpr LONG kRequired = 0;
+constexpr LONG kDerived = 2;
+constexpr LONG kInput = 0;
+constexpr LONG kOutput = 1;
+
+constexpr LONG kMissingDatabaseConnection = 373;
+constexpr LONG kNotInList = 800;
+constexpr LONG kDataMissing = 732;
+constexpr LONG kSameAsInput = 733;
+constexpr LONG kValueRequired = 735;
+constexpr LONG kConnectionBroken = 3220;
+constexpr LONG kNewerRelease = 160627;
+
+// The codes after which a parameter's field values are still checked.
+constexpr LONG kFieldCheckedCodes[] = {308, 3911, 3912, 3913};
+
+constexpr HRESULT kConnectionFailed = static_cast<HRESULT>(0x80040227);
+
+constexpr wchar_t kOutputCoordinateSystem[] = L"outputCoordinateSystem";
+constexpr wchar_t kDataTypeParameter[] = L"data_type";
+
+// Kinds known by their identifiers only: field-like data types, and the
+// text-like member type a string may be turned into a field for.
+constexpr IID kFieldLikeType = MakeGuid("{82C365F0-7956-47EC-86F3-B8D628837712}");
+constexpr IID kTextLikeType = MakeGuid("{A60642F3-A6CC-472C-AAED-1BD5C0248E1F}");
+// The INFO item value.
+constexpr IID kInfoItemValue = MakeGuid("{C95B22E0-A3C3-11D5-931C-0080C71A3226}");
+
+// The texts that stand for an empty value: one double quote, two single or
+// two double quotes.
+constexpr std::wstring_view kEmptyTexts[] = {L"\"", L"''", L"\"\""};
+
+// The output and environment settings of Z and M values.
+struct ZMSetting {
+    const wchar_t* environment;
+    HRESULT (IDEGdbFeatureClass3::*put)(VARIANT_BOOL);
+};
+constexpr ZMSetting kZMSettings[] = {
+    {L"outputZFlag", &IDEGdbFeatureClass3::put_HasZ},
+    {L"outputMFlag", &IDEGdbFeatureClass3::put_HasM},
+};
+
+// The source data kinds whose broken connection gets its own message.
+constexpr std::wstring_view kConnectionExtensions[] = {L".bdc", L".mfc"};
+
+template <class I>
+ComPtr<I> ElementAt(IArray* array, LONG index)
+{
+    ComPtr<IUnknown> element;
+    if (!array || FAILED(array->get_Element(index, element.put())))
+        return {};
+    return QueryAs<I>(element.get());
+}
+
+LONG CountOf(IArray* array)
+{
+    LONG count = 0;
+    if (!array || FAILED(array->get_Count(&count)))
+        return 0;
+    return count;
+}
+
+std::wstring TextOf(IGPValue* value)
+{
+    BString text;
+    if (!value || FAILED(value->GetAsText(text.put())))
+        return {};
+    return std::wstring(text.view());
+}
+
+std::wstring Backslashed(std::wstring text)
+{
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    return text;
+}
+
+bool IsEmptyValue(IGPValue* value)
+{
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    return !value || FAILED(value->IsEmpty(&empty)) || empty != VARIANT_FALSE;
+}
+
+bool IsRecordSet(IUnknown* value) { return AnswersInterface(value, IGPRecordSet::iid); }
+
+LONG ParameterTypeOf(IGPParameter* parameter)
+{
+    kavoGPParameterType type = kavoGPParameterTypeRequired;
+    (void)parameter->get_ParameterType(&type);
+    return static_cast<LONG>(type);
+}
+
+LONG DirectionOf(IGPParameter* parameter)
+{
+    kavoGPParameterDirection direction = kavoGPParameterDirectionInput;
+    (void)parameter->get_Direction(&direction);
+    return static_cast<LONG>(direction);
+}
+
+bool IsAltered(IGPParameter3* parameter)
+{
+    VARIANT_BOOL altered = VARIANT_FALSE;
+    return SUCCEEDED(parameter->get_Altered(&altered)) && altered != VARIANT_FALSE;
+}
+
+BString DisplayNameOf(IGPParameter* parameter)
+{
+    BString name;
+    if (parameter)
+        (void)parameter->get_DisplayName(name.put());
+    return name;
+}
+
+bool IsError(IGPMessage* message)
+{
+    VARIANT_BOOL error = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsError(&error)) && error != VARIANT_FALSE;
+}
+
+bool IsInformational(IGPMessage* message)
+{
+    VARIANT_BOOL informational = VARIANT_FALSE;
+    return message && SUCCEEDED(message->IsInformational(&informational)) && informational != VARIANT_FALSE;
+}
+
+LONG CodeOf(IGPMessage* message)
+{
+    LONG code = 0;
+    if (message)
+        (void)message->get_ErrorCode(&code);
+    return code;
+}
+
+// Sets the message's type and code with up to two arguments; the message
+// may be missing.
+void SetMessage(IGPMessage* message, LONG type, LONG code, const wchar_t* first = nullptr,
+                const wchar_t* second = nullptr)
+{
+    auto coded = QueryAs<IGPMessageCode>(message);
+    if (!coded)
+        return;
+    BString one(first ? first : L"");
+    BString two(second ? second : L"");
+    if (second)
+        (void)coded->SetCodeWithArguments(type, code, one.get(), two.get());
+    else if (first)
+        (void)coded->SetCodeWithArgument(type, code, one.get());
+    else
+        (void)coded->SetCode(type, code);
+}
+
+// Copies a message's type (an error softened to a warning when asked),
+// code and description into another.
+void CopyMessage(IGPMessage* from, IGPMessage* to, bool soften)
+{
+    if (!from || !to)
+        return;
+    LONG type = 0;
+    LONG code = 0;
+    BString description;
+    (void)from->get_Type(&type);
+    (void)from->get_ErrorCode(&code);
+    (void)from->get_Description(description.put());
+    if (soften && (type == kError || type == kSoftError))
+        type = kWarning;
+    (void)to->put_Type(type);
+    (void)to->put_ErrorCode(code);
+    (void)to->put_Description(description.get());
+}
+
+// Whether a value's text names inline variables ("%name%"), as the output
+// service reads them.
+bool HoldsInlineVariables(IUnknown* service, IGPValue* value)
+{
+    auto output = QueryAs<IGPOutputService>(service);
+    BString text;
+    ComPtr<IStringArray> names;
+    LONG count = 0;
+    return output && value && SUCCEEDED(value->GetAsText(text.put())) &&
+           SUCCEEDED(output->GetInlineVariableNames(text.get(), names.put())) && names &&
+           SUCCEEDED(names->get_Count(&count)) && count > 0;
+}
+
+// The member data type of a multivalue type, else the type itself.
+ComPtr<IGPDataType> MemberTypeOf(IGPDataType* type)
+{
+    ComPtr<IGPDataType> member;
+    if (auto multi = QueryAs<IGPMultiValueType>(type); multi && SUCCEEDED(multi->get_MemberDataType(member.put())) &&
+                                                       member)
+        return member;
+    return ComPtr<IGPDataType>(type);
+}
+
+bool IsFieldLike(IGPDataType* type)
+{
+    return GeoprocessingUtil::IsFieldDataType(type) || AnswersInterface(type, kFieldLikeType);
+}
+
+// The spatial reference of a geographic dataset value.
+ComPtr<ISpatialReference> SpatialReferenceOf(IUnknown* value)
+{
+    auto dataset = QueryAs<IDEGeoDataset>(value);
+    ComPtr<ISpatialReference> spatialReference;
+    if (dataset)
+        (void)dataset->get_SpatialReference(spatialReference.put());
+    return spatialReference;
+}
+
+} // namespace
+
+HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARIANT_BOOL updateValues,
+                                        VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessages** messages)
+{
+    CLEAR_OUT_OR_RETURN(messages);
+    (void)EnsureAppHost();
+    RETURN_HR_IF(E_UNEXPECTED, !parameters || !values);
+    return Boundary([&]() -> HRESULT {
+        const ScopedEnableInGPTContext context(true, environments);
+        const LONG count = CountOf(parameters);
+
+        ComPtr<IGPMessages> list;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageListObject, list));
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IGPMessage> message;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, message));
+            RETURN_IF_FAILED(list->Add(message.get()));
+        }
+
+        if (auto check = services_.appHost.query<IGPAppHostParameterCheck>())
+            (void)check->CheckParameters(parameters, values, environments, list.get(), updateValues, VARIANT_TRUE);
+
+        auto manager = QueryAs<IGPEnvironmentManager>(environments);
+        auto variables = QueryAs<IGPVariableManager>(environments);
+        auto service = QueryAs<IGPOutputService>(state_.outputService.get());
+
+        // The value a field cell or member stands for: the value behind it,
+        // then the output service's resolution of that when it gives one.
+        const auto resolved = [&](IGPValue* value) {
+            ComPtr<IGPValue> behind;
+            if (FAILED(UnpackGPValue(value, behind.put())) || !behind)
+                behind = ComPtr<IGPValue>(value);
+            ComPtr<IGPValue> replaced;
+            if (service && SUCCEEDED(service->ResolveOutputValue(behind.get(), variables.get(), replaced.put())) &&
+                replaced)
+                return replaced;
+            return behind;
+        };
+
+        bool hasOutput = false;
+        for (LONG i = 0; i < count; ++i) {
+            auto definition = ElementAt<IGPParameter3>(parameters, i);
+            ComPtr<IUnknown> element;
+            (void)values->get_Element(i, element.put());
+            if (!definition)
+                continue;
+            auto own = QueryAs<IGPParameter3>(element.get());
+            IGPParameter3* face = own ? own.get() : definition.get();
+            if (DirectionOf(definition.get()) == kOutput && ParameterTypeOf(definition.get()) != kDerived)
+                hasOutput = true;
+
+            // Environment default.
+            BString environmentName;
+            if (manager && SUCCEEDED(face->get_DefaultEnvironmentName(environmentName.put())) &&
+                !environmentName.empty() && !IsAltered(face)) {
+                ComPtr<IGPValue> current;
+                ComPtr<IGPEnvironment> environment;
+                ComPtr<IGPValue> setting;
+                if (SUCCEEDED(UnpackGPValue(element.get(), current.put())) && current && IsEmptyValue(current.get()) &&
+                    manager->FindEnvironment(environmentName.get(), environment.put()) == S_OK && environment &&
+                    SUCCEEDED(environment->get_Value(setting.put())) && setting) {
+                    ComPtr<IGPDataType> type;
+                    (void)definition->get_DataType(type.put());
+                    if (EqualsNoCase(environmentName.view(), kOutputCoordinateSystem) &&
+                        QueryAs<IGPSpatialReferenceType>(type.get())) {
+                        ComPtr<ISpatialReference> spatialReference;
+                        ComPtr<IGPSpatialReference> made;
+                        if (SUCCEEDED(GetOutputCoordinateSystem(manager.get(), nullptr, nullptr, -1.0, -1.0, -1.0,
+                                                                -1.0, nullptr, spatialReference.put())) &&
+                            SUCCEEDED(OxCreateInstance(CLSID_GPSpatialReference, made)) &&
+                            SUCCEEDED(made->putref_SpatialReference(spatialReference.get())))
+                            setting = made.query<IGPValue>();
+                    }
+                    if (setting)
+                        (void)SetValueOfElement(setting.get(), element.get());
+                }
+            }
+
+            ComPtr<IGPMessage> message;
+            (void)list->GetMessage(i, message.put());
+            ComPtr<IArray> dependencies;
+            (void)GeoprocessingUtil::GetDependentParameters(values, definition.get(), dependencies.put());
+            const LONG dependencyCount = CountOf(dependencies.get());
+
+            if (own && dependencies && dependencyCount > 0 && ParameterTypeOf(face) != kDerived &&
+                DirectionOf(face) == kOutput) {
+                // An output that names one of its own inputs.
+                ComPtr<IGPValue> output;
+                if (SUCCEEDED(UnpackGPValue(element.get(), output.put())) && output && !IsRecordSet(output.get())) {
+                    const std::wstring path = Backslashed(TextOf(output.get()));
+                    for (LONG k = 0; k < dependencyCount; ++k) {
+                        auto dependency = ElementAt<IGPParameter>(dependencies.get(), k);
+                        ComPtr<IGPValue> input;
+                        if (!dependency || FAILED(UnpackGPValue(dependency.get(), input.put())) || !input)
+                            continue;
+                        std::vector<std::wstring> texts;
+                        if (auto table = QueryAs<IGPValueTable>(input.get())) {
+                            LONG rows = 0;
+                            (void)table->get_RecordCount(&rows);
+                            for (LONG r = 0; r < rows; ++r) {
+                                ComPtr<IGPValue> cell;
+                                if (SUCCEEDED(table->GetValue(r, 0, cell.put())) && cell)
+                                    texts.push_back(TextOf(cell.get()));
+                            }
+                        } else {
+                            texts.push_back(TextOf(input.get()));
+                        }
+                        const bool same = std::any_of(texts.begin(), texts.end(), [&](const std::wstring& text) {
+                            return EqualsNoCase(Backslashed(text), path);
+                        });
+                        if (same) {
+                            const BString inputName = DisplayNameOf(dependency.get());
+                            SetMessage(message.get(), kError, kSameAsInput,
+                                       MaskSecrets(DisplayNameOf(face).view()).c_str(),
+                                       MaskSecrets(inputName.view()).c_str());
+                            break;
+                        }
+                    }
+                }
+            }
+            if (own && dependencies && dependencyCount > 0 && ParameterTypeOf(face) == kDerived &&
+                DirectionOf(face) == kOutput) {
+                // A derived output follows its inputs: empty when one is.
+                ComPtr<IGPValue> output;
+                if (SUCCEEDED(UnpackGPValue(element.get(), output.put())) && output && !IsRecordSet(output.get())) {
+                    for (LONG k = 0; k < dependencyCount; ++k) {
+                        ComPtr<IUnknown> dependency;
+                        ComPtr<IGPValue> input;
+                        if (SUCCEEDED(dependencies->get_Element(k, dependency.put())) &&
+                            SUCCEEDED(UnpackGPValue(dependency.get(), input.put())) && IsEmptyValue(input.get())) {
+                            (void)output->Empty();
+                            break;
+                        }
+                    }
+                }
+            }
+
+            validation_.currentDependencies = dependencies;
+            (void)ValidateParameter(definition.get(), element.get(), updateValues, acceptDerived, environments,
+                                    message.get());
+            validation_.currentDependencies = nullptr;
+
+            // Field values, unless the message already tells of another error.
+            ComPtr<IGPValue> value;
+            (void)UnpackGPValue(element.get(), value.put());
+            const LONG code = CodeOf(message.get());
+            const bool fieldChecked =
+                !IsError(message.get()) || std::find(std::begin(kFieldCheckedCodes), std::end(kFieldCheckedCodes),
+                                                     code) != std::end(kFieldCheckedCodes);
+            const auto derivedFlag = [&] {
+                VARIANT_BOOL derived = VARIANT_FALSE;
+                return SUCCEEDED(IsElementValueDerived(element.get(), &derived)) && derived != VARIANT_FALSE;
+            };
+            if (value && fieldChecked) {
+                if (auto table = QueryAs<IGPValueTable>(value.get())) {
+                    const bool derived = derivedFlag();
+                    LONG columns = 0;
+                    LONG rows = 0;
+                    (void)table->get_DataTypeCount(&columns);
+                    (void)table->get_RecordCount(&rows);
+                    for (LONG c = 0; c < columns; ++c) {
+                        ComPtr<IGPDataType> columnType;
+                        if (FAILED(table->get_DataType(c, columnType.put())) || !IsFieldLike(columnType.get()))
+                            continue;
+                        for (LONG r = 0; r < rows; ++r) {
+                            ComPtr<IGPValue> cell;
+                            if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
+                                continue;
+                            auto field = resolved(cell.get());
+                            if (field.get() != cell.get())
+                                (void)table->SetValue(r, c, field.get());
+                            if (GeoprocessingUtil::IsStringDataType(columnType.get()))
+                                continue;
+                            ComPtr<IGPValue> first;
+                            if (SUCCEEDED(table->GetValue(r, 0, first.put())) && first)
+                                first = resolved(first.get());
+                            (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters,
+                                                  values, message.get(), c, first.get());
+                        }
+                    }
+                } else if (auto multi = QueryAs<IGPMultiValue>(value.get())) {
+                    const bool derived = derivedFlag();
+                    ComPtr<IGPDataType> memberType;
+                    (void)multi->get_MemberDataType(memberType.put());
+                    LONG members = 0;
+                    (void)multi->get_Count(&members);
+                    if (IsFieldLike(memberType.get())) {
+                        for (LONG k = 0; k < members; ++k) {
+                            ComPtr<IGPValue> member;
+                            if (FAILED(multi->get_Value(k, member.put())) || !member)
+                                continue;
+                            auto field = resolved(member.get());
+                            if (!GeoprocessingUtil::IsStringDataType(memberType.get()))
+                                (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived,
+                                                      parameters, values, message.get(), -1, nullptr);
+                        }
+                    }
+                } else if (QueryAs<IField>(value.get()) || AnswersInterface(value.get(), kInfoItemValue)) {
+                    const bool derived = derivedFlag();
+                    ComPtr<IGPValue> field = value;
+                    ComPtr<IGPValue> replaced;
+                    if (service && SUCCEEDED(service->ResolveOutputValue(value.get(), variables.get(),
+                                                                         replaced.put())) &&
+                        replaced)
+                        field = replaced;
+                    (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters, values,
+                                          message.get(), -1, nullptr);
+                }
+            }
+
+            if (message)
+                (void)list->Replace(i, message.get());
+
+            // Units from an input's coordinate system.
+            if (updateValues != VARIANT_FALSE && dependencies && dependencyCount > 0 && !IsAltered(definition.get()) &&
+                value) {
+                auto linear = QueryAs<IGPLinearUnit>(value.get());
+                auto areal = QueryAs<IGPArealUnit>(value.get());
+                LONG units = -1;
+                if (linear)
+                    (void)linear->get_Units(&units);
+                else if (areal)
+                    (void)areal->get_Units(&units);
+                if (units == 0) {
+                    ComPtr<IUnknown> first;
+                    ComPtr<IGPValue> input;
+                    (void)dependencies->get_Element(0, first.put());
+                    (void)UnpackGPValue(first.get(), input.put());
+                    auto spatialReference = SpatialReferenceOf(input.get());
+                    if (!spatialReference) {
+                        ComPtr<IGPValue> cell;
+                        if (auto table = QueryAs<IGPValueTable>(input.get());
+                            table && SUCCEEDED(table->GetValue(0, 0, cell.put())) && cell) {
+                            ComPtr<IGPValue> behind;
+                            if (SUCCEEDED(UnpackGPValue(cell.get(), behind.put())) && behind)
+                                spatialReference = SpatialReferenceOf(behind.get());
+                        }
+                    }
+                    if (spatialReference) {
+                        const LONG linearUnits = GetSpatialReferenceUnits(spatialReference.get());
+                        if (linear)
+                            (void)linear->put_Units(linearUnits);
+                        else
+                            (void)areal->put_Units(GeoprocessingUtil::GetEquivalentUnits(linearUnits));
+                    }
+                }
+            }
+        }
+
+        // Outputs that would overwrite one of the tool's inputs, unless a
+        // message tells of an error already.
+        auto whole = list.query<IGPMessage>();
+        if (!IsError(whole.get()) && hasOutput) {
+            ComPtr<IArray> inputs;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, inputs));
+            const auto isData = [&](IUnknown* object) {
+                VARIANT_BOOL data = VARIANT_FALSE;
+                return object && SUCCEEDED(IsDataValue(object, &data)) && data != VARIANT_FALSE;
+            };
+            const auto addSource = [&](IUnknown* value) {
+                ComPtr<IUnknown> source;
+                if (SUCCEEDED(GetReportDataSource(value, source.put())) && source)
+                    (void)inputs->Add(source.get());
+            };
+            for (LONG i = 0; i < count; ++i) {
+                auto definition = ElementAt<IGPParameter3>(parameters, i);
+                ComPtr<IUnknown> element;
+                ComPtr<IGPValue> value;
+                if (!definition || DirectionOf(definition.get()) != kInput ||
+                    FAILED(values->get_Element(i, element.put())) ||
+                    FAILED(UnpackGPValue(element.get(), value.put())) || !value)
+                    continue;
+                if (auto table = QueryAs<IGPValueTable>(value.get())) {
+                    LONG columns = 0;
+                    LONG rows = 0;
+                    (void)table->get_DataTypeCount(&columns);
+                    (void)table->get_RecordCount(&rows);
+                    for (LONG c = 0; c < columns; ++c) {
+                        ComPtr<IGPDataType> columnType;
+                        if (FAILED(table->get_DataType(c, columnType.put())) || !isData(columnType.get()))
+                            continue;
+                        for (LONG r = 0; r < rows; ++r) {
+                            ComPtr<IGPValue> cell;
+                            if (SUCCEEDED(table->GetValue(r, c, cell.put())) && cell)
+                                addSource(cell.get());
+                        }
+                    }
+                    continue;
+                }
+                ComPtr<IGPDataType> type;
+                (void)definition->get_DataType(type.put());
+                if (isData(type.get()) && isData(value.get()))
+                    addSource(value.get());
+            }
+
+            const LONG inputCount = CountOf(inputs.get());
+            for (LONG i = 0; inputCount > 0 && i < count; ++i) {
+                auto definition = ElementAt<IGPParameter3>(parameters, i);
+                ComPtr<IUnknown> element;
+                ComPtr<IGPValue> value;
+                if (!definition || DirectionOf(definition.get()) != kOutput ||
+                    ParameterTypeOf(definition.get()) == kDerived || FAILED(values->get_Element(i, element.put())) ||
+                    FAILED(UnpackGPValue(element.get(), value.put())) || !value)
+                    continue;
+                if (QueryAs<IGPLayer>(value.get()) || QueryAs<IGPTableView>(value.get()))
+                    continue;
+                const std::wstring extension = GPCatalogPath(TextOf(value.get())).GetExtension(true);
+                if (EqualsNoCase(extension, L".lyr") || EqualsNoCase(extension, L".lyrx"))
+                    continue;
+                ComPtr<IUnknown> source;
+                BString sourcePath;
+                auto dataElement = SUCCEEDED(GetReportDataSource(value.get(), source.put()))
+                                       ? QueryAs<IDataElement>(source.get())
+                                       : ComPtr<IDataElement>();
+                if (!dataElement || FAILED(dataElement->get_CatalogPath(sourcePath.put())))
+                    continue;
+                const std::wstring path = Backslashed(std::wstring(sourcePath.view()));
+                if (path.empty())
+                    continue;
+                for (LONG k = 0; k < inputCount; ++k) {
+                    auto input = ElementAt<IDataElement>(inputs.get(), k);
+                    BString inputPath;
+                    if (!input || FAILED(input->get_CatalogPath(inputPath.put())) ||
+                        !EqualsNoCase(Backslashed(std::wstring(inputPath.view())), path))
+                        continue;
+                    ComPtr<IGPMessage> overwrite;
+                    if (FAILED(OxCreateInstance(CLSID_GPMessageObject, overwrite)))
+                        continue;
+                    SetMessage(overwrite.get(), kError, kSameAsInput, DisplayNameOf(definition.get()).c_str(),
+                               MaskSecrets(path).c_str());
+                    (void)list->Replace(i, overwrite.get());
+                }
+            }
+        }
+        return QueryTo<IGPMessages>(list, messages);
+    });
+}
+
+HRESULT GPUtilities::ValidateParameter(IGPParameter3* parameter, IUnknown* element, VARIANT_BOOL updateValues,
+                                       VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessage* message)
+{
+    RETURN_HR_IF(E_UNEXPECTED, !parameter || !element);
+    return Boundary([&]() -> HRESULT {
+        auto own = QueryAs<IGPParameter3>(element);
+        IGPParameter3* face = own ? own.get() : parameter;
+
+        ComPtr<IGPValue> value;
+        (void)UnpackGPValue(element, value.put());
+        if (updateValues != VARIANT_FALSE && (QueryAs<IGPLayer>(value.get()) || QueryAs<IGPTableView>(value.get()))) {
+            // Brings the layer's or view's data element up to date.
+            BString text;
+            ComPtr<IGPDataType> type;
+            ComPtr<IGPValue> made;
+            (void)value->GetAsText(text.put());
+            (void)value->get_DataType(type.put());
+            (void)MakeDataElementFromValue(text.get(), type.get(), 0, made.put());
+        }
+        if (ParameterTypeOf(parameter) == kDerived)
+            return S_OK;
+
+        if (IsEmptyValue(value.get()) && ParameterTypeOf(parameter) == kRequired) {
+            SetMessage(message, kError, kValueRequired, DisplayNameOf(parameter).c_str());
+            return S_OK;
+        }
+        if (!value)
+            return S_OK;
+
+        ComPtr<IGPDataType> type;
+        if (FAILED(parameter->get_DataType(type.put())) || !type)
+            return E_UNEXPECTED;
+        ComPtr<IGPDomain> domain;
+        if (!IsEmptyValue(value.get()))
+            (void)face->get_Domain(domain.put());
+
+        // Field names of parameters that depend on a table.
+        const bool fieldRule = (updateValues != VARIANT_FALSE || !facts_.hostSide) &&
+                               GeoprocessingUtil::IsFieldDataType(type.get()) &&
+                               (validation_.currentDependencies || QueryAs<IGPValueTableType>(type.get()));
+        if (fieldRule) {
+            VARIANT_BOOL validated = VARIANT_FALSE;
+            if ((FAILED(face->get_HasBeenValidated(&validated)) || validated == VARIANT_FALSE) &&
+                RefreshField(value.get(), nullptr) && !facts_.desktopEdition) {
+                if (auto edit = QueryAs<IGPParameterEdit3>(face))
+                    (void)edit->put_HasBeenValidated(VARIANT_TRUE);
+            }
+
+            value = nullptr;
+            (void)UnpackGPValue(element, value.put());
+            ComPtr<IGPDataType> ownType;
+            (void)parameter->get_DataType(ownType.put());
+            auto memberType = MemberTypeOf(ownType.get());
+            auto composite = QueryAs<IGPCompositeDataType>(memberType.get());
+            ComPtr<IGPDomain> faceDomain;
+            (void)face->get_Domain(faceDomain.put());
+            auto domains = QueryAs<IGPCompositeDomain>(faceDomain.get());
+            if (composite && value && GeoprocessingUtil::IsFieldDataType(memberType.get()) &&
+                GeoprocessingUtil::IsStringDataType(memberType.get()) && domains) {
+                LONG members = 0;
+                (void)composite->get_Count(&members);
+                bool refused = false;
+                ComPtr<IGPDataType> lastType;
+                ComPtr<IGPDomain> lastDomain;
+                for (LONG k = 0; k < members; ++k) {
+                    lastType = nullptr;
+                    lastDomain = nullptr;
+                    (void)composite->get_DataType(k, lastType.put());
+                    (void)domains->get_Domain(k, lastDomain.put());
+                    if (!ValueFitsDataType(value.get(), lastType.get(), lastDomain.get()))
+                        refused = true;
+                }
+                if (refused && QueryAs<IGPValueTable>(value.get())) {
+                    ComPtr<IGPValue> converted;
+                    if (FieldFromName(value.get(), lastType.get(), lastDomain.get(), converted) &&
+                        SUCCEEDED(SetValueOfElement(converted.get(), element))) {
+                        value = nullptr;
+                        (void)UnpackGPValue(element, value.put());
+                    }
+                } else if (refused && AnswersInterface(lastType.get(), kTextLikeType) &&
+                           QueryAs<IGPString>(value.get())) {
+                    BString text;
+                    (void)value->GetAsText(text.put());
+                    if (auto field = DependencyField(nullptr, text.get());
+                        field && SUCCEEDED(SetValueOfElement(field.get(), element))) {
+                        value = nullptr;
+                        (void)UnpackGPValue(element, value.put());
+                    }
+                }
+            }
+        }
+        if (!value)
+            return S_OK;
+
+        // A file without an extension takes the first its domain lists.
+        if (auto files = QueryAs<IGPFileDomain>(domain.get()); files && QueryAs<IDEFile>(value.get())) {
+            GPCatalogPath path(TextOf(value.get()));
+            LONG extensions = 0;
+            BString first;
+            if (path.GetExtension(true).empty() && SUCCEEDED(files->get_ExtensionCount(&extensions)) &&
+                extensions > 0 && SUCCEEDED(files->get_Extension(0, first.put()))) {
+                path.SetExtension(first.view());
+                ComPtr<IGPMessage> dropped;
+                (void)value->SetAsText(BString(path.str()).get(), dropped.put());
+            }
+        }
+
+        BString name;
+        (void)parameter->get_Name(name.put());
+        ComPtr<IGPMessage> result;
+        const HRESULT validated = type->ValidateValue(value.get(), domain.get(), result.put());
+
+        // A data type given by its display name where its name is expected.
+        if (validated == S_FALSE && result && CodeOf(result.get()) == kNotInList &&
+            EqualsNoCase(name.view(), kDataTypeParameter) && DataTypeNameAccepted(TextOf(value.get()), domain.get()))
+            result = nullptr;
+
+        bool soften = false;
+        VARIANT_BOOL derived = VARIANT_FALSE;
+        if (SUCCEEDED(IsElementValueDerived(element, &derived)) && derived != VARIANT_FALSE && environments) {
+            ComPtr<IUnknown> property;
+            if (auto provider = QueryAs<IHostServiceProvider>(environments);
+                provider && SUCCEEDED(provider->GetService(property.put())) && property)
+                soften = true;
+        }
+
+        if (result && !IsInformational(result.get())) {
+            CopyMessage(result.get(), message, soften);
+            return S_OK;
+        }
+        if (IsEmptyValue(value.get()))
+            return S_OK;
+        const bool derivedFlag = derived != VARIANT_FALSE;
+        if (auto table = QueryAs<IGPValueTable>(value.get())) {
+            LONG rows = 0;
+            LONG columns = 0;
+            (void)table->get_RecordCount(&rows);
+            (void)table->get_DataTypeCount(&columns);
+            for (LONG r = 0; r < rows; ++r) {
+                for (LONG c = 0; c < columns; ++c) {
+                    ComPtr<IGPValue> cell;
+                    if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
+                        continue;
+                    RETURN_IF_FAILED(CheckExistenceAndOutput(cell.get(), parameter, message, acceptDerived,
+                                                             derivedFlag, updateValues, environments));
+                }
+            }
+            return S_OK;
+        }
+        return CheckExistenceAndOutput(value.get(), parameter, message, acceptDerived, derivedFlag, updateValues,
+                                       environments);
+    });
+}
+
+bool GPUtilities::ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomain* domain)
+{
+    if (!value || !type)
+        return true;
+    if (auto table = QueryAs<IGPValueTable>(value)) {
+        LONG rows = 0;
+        LONG columns = 0;
+        (void)table->get_RecordCount(&rows);
+        (void)table->get_DataTypeCount(&columns);
+        for (LONG r = 0; r < rows; ++r)
+            for (LONG c = 0; c < columns; ++c) {
+                ComPtr<IGPValue> cell;
+                if (SUCCEEDED(table->GetValue(r, c, cell.put())) && ValueFitsDataType(cell.get(), type, domain))
+                    return true;
+            }
+        return false;
+    }
+    ComPtr<IGPMessage> message;
+    return SUCCEEDED(type->ValidateValue(value, domain, message.put())) && IsInformational(message.get());
+}
+
+bool GPUtilities::FieldFromName(IGPValue* value, IGPDataType* type, IGPDomain* domain, ComPtr<IGPValue>& converted)
+{
+    if (!value || !type || !domain)
+        return false;
+    if (auto table = QueryAs<IGPValueTable>(value)) {
+        auto clone = QueryAs<IClone>(value);
+        ComPtr<IClone> copied;
+        if (!clone || FAILED(clone->Clone(copied.put())))
+            return false;
+        auto copy = QueryAs<IGPValueTable>(copied.get());
+        if (!copy)
+            return false;
+        LONG rows = 0;
+        LONG columns = 0;
+        (void)copy->get_RecordCount(&rows);
+        (void)copy->get_DataTypeCount(&columns);
+        bool changed = false;
+        for (LONG r = 0; r < rows; ++r)
+            for (LONG c = 0; c < columns; ++c) {
+                ComPtr<IGPValue> cell;
+                ComPtr<IGPValue> field;
+                if (SUCCEEDED(copy->GetValue(r, c, cell.put())) && FieldFromName(cell.get(), type, domain, field) &&
+                    SUCCEEDED(copy->SetValue(r, c, field.get())))
+                    changed = true;
+            }
+        if (changed)
+            converted = QueryAs<IGPValue>(copy.get());
+        return changed && converted;
+    }
+    if (!AnswersInterface(type, kTextLikeType) || !QueryAs<IGPString>(value))
+        return false;
+    BString text;
+    (void)value->GetAsText(text.put());
+    auto field = DependencyField(nullptr, text.get());
+    converted = QueryAs<IGPValue>(field.get());
+    return static_cast<bool>(converted);
+}
+
+ComPtr<IField> GPUtilities::DependencyField(IGPValue* dependencyValue, BSTR name)
+{
+    ComPtr<IUnknown> dependency;
+    if (validation_.currentDependencies) {
+        (void)validation_.currentDependencies->get_Element(0, dependency.put());
+    } else if (dependencyValue) {
+        dependency = ComPtr<IUnknown>(dependencyValue);
+    }
+    ComPtr<IGPValue> behind;
+    ComPtr<IUnknown> table;
+    if (!dependency || FAILED(UnpackGPValue(dependency.get(), behind.put())) || !behind ||
+        FAILED(GetReportDataSource(behind.get(), table.put())) || !table)
+        return {};
+    ComPtr<IFields> fields;
+    LONG index = -1;
+    ComPtr<IField> field;
+    if (auto element = QueryAs<IDETable>(table.get()); !element || FAILED(element->get_Fields(fields.put())) ||
+                                                        !fields || FAILED(fields->FindField(name, &index)) ||
+                                                        index < 0 || FAILED(fields->get_Field(index, field.put())))
+        return {};
+    return field;
+}
+
+bool GPUtilities::RefreshField(IGPValue* value, IGPValue* dependencyValue)
+{
+    if (!value)
+        return false;
+    if (auto table = QueryAs<IGPValueTable>(value)) {
+        LONG rows = 0;
+        LONG columns = 0;
+        (void)table->get_RecordCount(&rows);
+        (void)table->get_DataTypeCount(&columns);
+        bool any = false;
+        for (LONG r = 0; r < rows; ++r) {
+            ComPtr<IGPValue> first;
+            (void)table->GetValue(r, 0, first.put());
+            for (LONG c = 0; c < columns; ++c) {
+                ComPtr<IGPValue> cell;
+                if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
+                    continue;
+                if (RefreshField(cell.get(), first.get()))
+                    any = true;
+                (void)table->SetValue(r, c, cell.get());
+            }
+        }
+        return any;
+    }
+    if (!QueryAs<IField>(value) || !dependencyValue)
+        return false;
+    BString text;
+    (void)value->GetAsText(text.put());
+    auto field = DependencyField(dependencyValue, text.get());
+    if (!field)
+        return false;
+    if (FAILED(SetValueOfElement(field.get(), value))) {
+        // Carries the field's persisted form over into the value when both
+        // are of one class.
+        auto from = QueryAs<IPersistStream>(field.get());
+        auto to = QueryAs<IPersistStream>(value);
+        ComPtr<IStream> stream;
+        CLSID own{};
+        CLSID saved{};
+        ULONG read = 0;
+        DWORD version = 0;
+        LARGE_INTEGER start{};
+        if (from && to && SUCCEEDED(CreateMemoryStream(stream.put())) &&
+            SUCCEEDED(SaveObject(stream.get(), field.get())) && SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) &&
+            SUCCEEDED(stream->Read(&saved, sizeof saved, &read)) && read == sizeof saved &&
+            SUCCEEDED(to->GetClassID(&own)) && own == saved &&
+            SUCCEEDED(stream->Read(&version, sizeof version, &read)) && read == sizeof version)
+            (void)to->Load(stream.get());
+    }
+    return true;
+}
+
+bool GPUtilities::DataTypeNameAccepted(const std::wstring& text, IGPDomain* domain)
+{
+    if (validation_.dataTypeNames.empty()) {
+        (void)EnsureAppHost();
+        ComPtr<IEnumGPName> names;
+        if (auto host = services_.appHost.query<IGPAppHost>(); host && SUCCEEDED(host->GetDataTypeNames(names.put())))
+            for (ComPtr<IGPName> name; names && names->Next(name.put()) == S_OK && name; name = nullptr) {
+                BString displayName;
+                BString typeName;
+                if (SUCCEEDED(name->get_DisplayName(displayName.put())) && SUCCEEDED(name->get_Name(typeName.put())))
+                    validation_.dataTypeNames.emplace(std::wstring(displayName.view()), std::wstring(typeName.view()));
+            }
+    }
+    if (!domain)
+        return false;
+    const auto [first, last] = validation_.dataTypeNames.equal_range(text);
+    for (auto entry = first; entry != last; ++entry) {
+        ComPtr<IGPValue> candidate;
+        ComPtr<IGPMessage> dropped;
+        ComPtr<IGPMessage> answer;
+        if (SUCCEEDED(OxCreateInstance(CLSID_GPString, candidate)) &&
+            SUCCEEDED(candidate->SetAsText(BString(entry->second).get(), dropped.put())) &&
+            domain->CheckValue(candidate.get(), answer.put()) == S_OK)
+            return true;
+    }
+    return false;
+}
+
+HRESULT GPUtilities::CheckExistenceAndOutput(IGPValue* value, IGPParameter3* definition, IGPMessage* message,
+                                             VARIANT_BOOL acceptDerived, bool derived, VARIANT_BOOL updateValues,
+                                             IUnknown* environments)
+{
+    RETURN_HR_IF(E_POINTER, !value || !definition || !message);
+    if (IsError(message))
+        return S_OK;
+
+    const bool inlineVariables = HoldsInlineVariables(state_.outputService.get(), value);
+    const LONG parameterType = ParameterTypeOf(definition);
+    const LONG direction = DirectionOf(definition);
+    const BString displayName = DisplayNameOf(definition);
+    ComPtr<IGPDataType> definitionType;
+    (void)definition->get_DataType(definitionType.put());
+    VARIANT_BOOL isData = VARIANT_FALSE;
+    (void)IsDataValue(value, &isData);
+    if (isData == VARIANT_FALSE && !QueryAs<IGPGraph>(value))
+        return S_OK;
+
+    std::wstring text = TextOf(value);
+    if (std::find(std::begin(kEmptyTexts), std::end(kEmptyTexts), text) != std::end(kEmptyTexts) &&
+        !QueryAs<IGPMultiValue>(value)) {
+        (void)value->Empty();
+        text.clear();
+    }
+    if (text.empty()) {
+        if (parameterType == kRequired)
+            SetMessage(message, kError, kValueRequired, displayName.c_str());
+        return S_OK;
+    }
+    if (!IsParseDBCONNEnabled() && direction == kOutput && ContainsNoCase(text, L".dbconn")) {
+        SetMessage(message, kError, kMissingDatabaseConnection);
+        return S_OK;
+    }
+
+    ComPtr<IGPValue> checked(value);
+    if (direction == kInput) {
+        if (derived && acceptDerived != VARIANT_FALSE)
+            return S_OK;
+        VARIANT_BOOL exists = VARIANT_FALSE;
+        (void)ValueDataExists(checked.get(), acceptDerived, &exists);
+        ComPtr<IGPDataType> ownType;
+        if (exists == VARIANT_FALSE && state_.valueBasedExistence && definitionType &&
+            SUCCEEDED(value->get_DataType(ownType.put())) && QueryAs<IDEFolderType>(ownType.get())) {
+            // A folder's path may name a feature dataset the definition takes.
+            ComPtr<IGPDataType> datasetType;
+            ComPtr<IGPMessage> accepted;
+            ComPtr<IGPValue> made;
+            VARIANT_BOOL madeExists = VARIANT_FALSE;
+            if (SUCCEEDED(OxCreateInstance(CLSID_DEFeatureDatasetType, datasetType)) &&
+                SUCCEEDED(definitionType->ValidateDataType(datasetType.get(), accepted.put())) &&
+                (!accepted || IsInformational(accepted.get())) &&
+                SUCCEEDED(datasetType->CreateValue(BString(text).get(), made.put())) && made &&
+                SUCCEEDED(ValueDataExists(made.get(), acceptDerived, &madeExists)) && madeExists != VARIANT_FALSE) {
+                exists = VARIANT_TRUE;
+                checked = made;
+            }
+        }
+        if (exists != VARIANT_FALSE) {
+            if (!IsGeodatabaseReleaseSupported(this, checked.get()))
+                SetMessage(message, kError, kNewerRelease);
+            return S_OK;
+        }
+        for (std::wstring_view extension : kConnectionExtensions) {
+            const std::size_t at = FindNoCase(text, extension);
+            if (at == std::wstring::npos)
+                continue;
+            // The connection file the path goes through tells whether its
+            // source cannot be reached.
+            ComPtr<IWorkspaceFactory> factory;
+            ComPtr<IWorkspace> workspace;
+            VARIANT_BOOL standing = VARIANT_FALSE;
+            if (SUCCEEDED(OxCreateInstance(CLSID_DataConnectionWorkspaceFactory, factory)) &&
+                SUCCEEDED(factory->OpenFromFile(BString(text.substr(0, at + extension.size())).get(), 0,
+                                                workspace.put()))) {
+                auto refresh = QueryAs<IWorkspaceRefresh>(workspace.get());
+                if (refresh && refresh->GetConnectionState(&standing) == kConnectionFailed &&
+                    standing != VARIANT_FALSE) {
+                    SetMessage(message, kError, kConnectionBroken);
+                    return S_OK;
+                }
+            }
+            break;
+        }
+        SetMessage(message, kError, kDataMissing, displayName.c_str(), MaskSecrets(text).c_str());
+        return S_OK;
+    }
+
+    if (direction == kOutput && parameterType != kDerived && updateValues != VARIANT_FALSE && environments) {
+        if (auto featureClass = QueryAs<IDEGdbFeatureClass3>(value)) {
+            auto manager = QueryAs<IGPEnvironmentManager>(environments);
+            for (const ZMSetting& setting : kZMSettings) {
+                std::wstring flag;
+                (void)GPFunctionBase::GetStringEnv(manager.get(), setting.environment, flag);
+                if (EqualsNoCase(flag, L"ENABLED"))
+                    (void)(featureClass.get()->*setting.put)(VARIANT_TRUE);
+                else if (EqualsNoCase(flag, L"DISABLED"))
+                    (void)(featureClass.get()->*setting.put)(VARIANT_FALSE);
+            }
+        }
+    }
+    if (direction == kOutput && (!inlineVariables || acceptDerived == VARIANT_FALSE)) {
+        (void)QualifyDataElementPath(value);
+        VARIANT_BOOL exists = VARIANT_FALSE;
+        const HRESULT named = ValidateOutputName(definition, value, message, environments, &exists);
+        RETURN_IF_FAILED(named);
+        if (named == S_FALSE && updateValues != VARIANT_FALSE && exists == VARIANT_FALSE && !IsEmptyValue(value))
+            (void)QualifyDataElementPath(value);
+    }
+    return S_OK;
+}
+
+} // namespace kavo
