@@ -42,6 +42,7 @@
 #include "FeatureSolutionsCommand.h"
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
+#include "ValidateCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -90,6 +91,7 @@ void PrintUsage(std::FILE* err)
     host::PrintDatasetNameUsage(err);
     host::PrintFieldsUsage(err);
     host::PrintOutputNameUsage(err);
+    host::PrintValidateUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -326,6 +328,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "fields"       ? host::RunFields(args, out, err)
                        : command == "output-name"  ? host::RunOutputName(args, out, err)
                        : command == "qualify"      ? host::RunQualify(args, out, err)
+                       : command == "validate"     ? host::RunValidate(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -392,7 +395,7 @@ int main(int argc, char** argv)
                        command == "toolbox-from-family" || command == "delete" || command == "rename" ||
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
-                       command == "qualify";
+                       command == "qualify" || command == "validate";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);
