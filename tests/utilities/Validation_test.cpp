@@ -27,6 +27,7 @@
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceConnections.h"
 #include "support/ElementDoubles.h"
+#include "support/FieldValues.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
@@ -126,43 +127,6 @@ public:
 
 private:
     LONG code_;
-};
-
-// A field name value: text, and the field faces a field value answers.
-class FieldValueDouble final : public platform::PlatformObject<IGPValue, IField> {
-public:
-    explicit FieldValueDouble(std::wstring name) : name_(std::move(name)) {}
-    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
-    HRESULT IsEmpty(VARIANT_BOOL* empty) override
-    {
-        *empty = name_.empty() ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT Empty() override
-    {
-        name_.clear();
-        return S_OK;
-    }
-    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(name_, text); }
-    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
-    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
-    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
-    HRESULT get_AliasName(BSTR* alias) override { return CopyToBstr(name_, alias); }
-    HRESULT get_Type(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_GeometryDef(IGeometryDef**) override { return E_NOTIMPL; }
-    HRESULT get_Required(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT get_Length(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_Precision(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_Scale(LONG*) override { return E_NOTIMPL; }
-    HRESULT get_IsNullable(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT get_Editable(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT get_DefaultValue(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_Domain(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT get_RasterDef(IUnknown**) override { return E_NOTIMPL; }
-
-private:
-    std::wstring name_;
 };
 
 // A workspace of a data connection file whose source cannot be reached,
@@ -502,7 +466,7 @@ TEST_F(ValidationTest, FieldNamesAreCheckedUnlessAnotherErrorCameFirst)
         auto fieldType = ComPtr<IGPDataType>::attach(new FieldTypeDouble(c.typeCode));
         auto input = Parameter({.name = L"table", .dataType = parcelsType, .value = parcels.query<IGPValue>()});
         auto field = Parameter({.name = L"field", .dataType = fieldType,
-                                .value = ComPtr<IGPValue>::attach(new FieldValueDouble(c.name)),
+                                .value = FieldNameValue(c.name),
                                 .dependencies = {L"table"}});
         const auto messages = Validate({input, field});
         ASSERT_EQ(2u, messages.size());
