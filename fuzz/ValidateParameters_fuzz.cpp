@@ -62,13 +62,14 @@ const wchar_t* const kEnvironments[] = {L"workspace", L"scratchWorkspace", L"out
 const wchar_t* const kNames[kMostParameters] = {L"in", L"out", L"field", L"table", L"units", L"data_type", L"sr",
                                                 L"extra"};
 
-std::size_t EntriesIn(const std::filesystem::path& folder)
+// A table of one field in the dataset.
+void AddTable(GDALDatasetH dataset, const char* name, const char* field, OGRFieldType type)
 {
-    std::size_t count = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder);
-         it != std::filesystem::recursive_directory_iterator(); ++it)
-        ++count;
-    return count;
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, name, nullptr, wkbNone, nullptr);
+    FUZZ_CHECK(layer != nullptr);
+    OGRFieldDefnH definition = OGR_Fld_Create(field, type);
+    FUZZ_CHECK(OGR_L_CreateField(layer, definition, TRUE) == OGRERR_NONE);
+    OGR_Fld_Destroy(definition);
 }
 
 void WriteData()
@@ -76,11 +77,7 @@ void WriteData()
     GDALAllRegister();
     GDALDatasetH gpkg = GDALCreate(GDALGetDriverByName("GPKG"), "d.gpkg", 0, 0, 0, GDT_Unknown, nullptr);
     FUZZ_CHECK(gpkg != nullptr);
-    OGRLayerH parcels = GDALDatasetCreateLayer(gpkg, "parcels", nullptr, wkbNone, nullptr);
-    FUZZ_CHECK(parcels != nullptr);
-    OGRFieldDefnH pop = OGR_Fld_Create("POP", OFTInteger);
-    FUZZ_CHECK(OGR_L_CreateField(parcels, pop, TRUE) == OGRERR_NONE);
-    OGR_Fld_Destroy(pop);
+    AddTable(gpkg, "parcels", "POP", OFTInteger);
     GDALClose(gpkg);
     for (const char* name : {"roads.shp", "rivers.shp"}) {
         GDALDatasetH shapes =
@@ -91,11 +88,7 @@ void WriteData()
     }
     GDALDatasetH csv = GDALCreate(GDALGetDriverByName("CSV"), "a.csv", 0, 0, 0, GDT_Unknown, nullptr);
     FUZZ_CHECK(csv != nullptr);
-    OGRLayerH rows = GDALDatasetCreateLayer(csv, "a", nullptr, wkbNone, nullptr);
-    FUZZ_CHECK(rows != nullptr);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    FUZZ_CHECK(OGR_L_CreateField(rows, name, TRUE) == OGRERR_NONE);
-    OGR_Fld_Destroy(name);
+    AddTable(csv, "a", "NAME", OFTString);
     GDALClose(csv);
 }
 
@@ -126,7 +119,7 @@ struct Scratch {
             row.factory->Release();
         }
         WriteData();
-        entries = EntriesIn(folder.Root());
+        entries = folder.EntryCount();
         FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, utilities) == S_OK && utilities);
         FUZZ_CHECK(OxCreateInstance(CLSID_DEUtilities, elements) == S_OK && elements);
         ComPtr<IGeoProcessor> geoprocessor;
@@ -268,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(type == 0 || type == 50 || type == 100 || type == 102);
     }
 
-    FUZZ_CHECK(EntriesIn(scratch.folder.Root()) == scratch.entries);
+    FUZZ_CHECK(scratch.folder.EntryCount() == scratch.entries);
     scratch.environments->RemoveAll();
     scratch.elements->ClearDatasetCache(200);
     scratch.elements->ClearDatasetCache(-200);

@@ -252,6 +252,39 @@ bool HoldsInlineVariables(IUnknown* service, IGPValue* value)
            SUCCEEDED(names->get_Count(&count)) && count > 0;
 }
 
+// The cells of a value table, rows first (each row's columns in order) or
+// columns first; a cell that cannot be read is passed over, and visit
+// answers false to stop.
+enum class CellOrder { RowsFirst, ColumnsFirst };
+template <class Visit>
+void VisitCells(IGPValueTable* table, CellOrder order, Visit&& visit)
+{
+    LONG rows = 0;
+    LONG columns = 0;
+    (void)table->get_RecordCount(&rows);
+    (void)table->get_DataTypeCount(&columns);
+    const bool rowsFirst = order == CellOrder::RowsFirst;
+    for (LONG outer = 0; outer < (rowsFirst ? rows : columns); ++outer)
+        for (LONG inner = 0; inner < (rowsFirst ? columns : rows); ++inner) {
+            const LONG row = rowsFirst ? outer : inner;
+            const LONG column = rowsFirst ? inner : outer;
+            ComPtr<IGPValue> cell;
+            if (SUCCEEDED(table->GetValue(row, column, cell.put())) && cell && !visit(row, column, cell.get()))
+                return;
+        }
+}
+
+// The data types of a value table's columns, by index.
+std::vector<ComPtr<IGPDataType>> ColumnTypes(IGPValueTable* table)
+{
+    LONG columns = 0;
+    (void)table->get_DataTypeCount(&columns);
+    std::vector<ComPtr<IGPDataType>> types(static_cast<std::size_t>(std::max<LONG>(columns, 0)));
+    for (LONG c = 0; c < columns; ++c)
+        (void)table->get_DataType(c, types[static_cast<std::size_t>(c)].put());
+    return types;
+}
+
 // The member data type of a multivalue type, else the type itself.
 ComPtr<IGPDataType> MemberTypeOf(IGPDataType* type)
 {
@@ -434,30 +467,23 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
             if (value && fieldChecked) {
                 if (auto table = QueryAs<IGPValueTable>(value.get())) {
                     const bool derived = derivedFlag();
-                    LONG columns = 0;
-                    LONG rows = 0;
-                    (void)table->get_DataTypeCount(&columns);
-                    (void)table->get_RecordCount(&rows);
-                    for (LONG c = 0; c < columns; ++c) {
-                        ComPtr<IGPDataType> columnType;
-                        if (FAILED(table->get_DataType(c, columnType.put())) || !IsFieldLike(columnType.get()))
-                            continue;
-                        for (LONG r = 0; r < rows; ++r) {
-                            ComPtr<IGPValue> cell;
-                            if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
-                                continue;
-                            auto field = resolved(cell.get());
-                            if (field.get() != cell.get())
-                                (void)table->SetValue(r, c, field.get());
-                            if (GeoprocessingUtil::IsStringDataType(columnType.get()))
-                                continue;
-                            ComPtr<IGPValue> first;
-                            if (SUCCEEDED(table->GetValue(r, 0, first.put())) && first)
-                                first = resolved(first.get());
-                            (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters,
-                                                  values, message.get(), c, first.get());
-                        }
-                    }
+                    const auto columnTypes = ColumnTypes(table.get());
+                    VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG r, LONG c, IGPValue* cell) {
+                        IGPDataType* columnType = columnTypes[static_cast<std::size_t>(c)].get();
+                        if (!IsFieldLike(columnType))
+                            return true;
+                        auto field = resolved(cell);
+                        if (field.get() != cell)
+                            (void)table->SetValue(r, c, field.get());
+                        if (GeoprocessingUtil::IsStringDataType(columnType))
+                            return true;
+                        ComPtr<IGPValue> first;
+                        if (SUCCEEDED(table->GetValue(r, 0, first.put())) && first)
+                            first = resolved(first.get());
+                        (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters,
+                                              values, message.get(), c, first.get());
+                        return true;
+                    });
                 } else if (auto multi = QueryAs<IGPMultiValue>(value.get())) {
                     const bool derived = derivedFlag();
                     ComPtr<IGPDataType> memberType;
@@ -551,20 +577,15 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
                     FAILED(UnpackGPValue(element.get(), value.put())) || !value)
                     continue;
                 if (auto table = QueryAs<IGPValueTable>(value.get())) {
-                    LONG columns = 0;
-                    LONG rows = 0;
-                    (void)table->get_DataTypeCount(&columns);
-                    (void)table->get_RecordCount(&rows);
-                    for (LONG c = 0; c < columns; ++c) {
-                        ComPtr<IGPDataType> columnType;
-                        if (FAILED(table->get_DataType(c, columnType.put())) || !isData(columnType.get()))
-                            continue;
-                        for (LONG r = 0; r < rows; ++r) {
-                            ComPtr<IGPValue> cell;
-                            if (SUCCEEDED(table->GetValue(r, c, cell.put())) && cell)
-                                addSource(cell.get());
-                        }
-                    }
+                    const auto columnTypes = ColumnTypes(table.get());
+                    std::vector<bool> dataColumns;
+                    for (const auto& columnType : columnTypes)
+                        dataColumns.push_back(isData(columnType.get()));
+                    VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG, LONG c, IGPValue* cell) {
+                        if (dataColumns[static_cast<std::size_t>(c)])
+                            addSource(cell);
+                        return true;
+                    });
                     continue;
                 }
                 ComPtr<IGPDataType> type;
@@ -750,20 +771,13 @@ HRESULT GPUtilities::ValidateParameter(IGPParameter3* parameter, IUnknown* eleme
             return S_OK;
         const bool derivedFlag = derived != VARIANT_FALSE;
         if (auto table = QueryAs<IGPValueTable>(value.get())) {
-            LONG rows = 0;
-            LONG columns = 0;
-            (void)table->get_RecordCount(&rows);
-            (void)table->get_DataTypeCount(&columns);
-            for (LONG r = 0; r < rows; ++r) {
-                for (LONG c = 0; c < columns; ++c) {
-                    ComPtr<IGPValue> cell;
-                    if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
-                        continue;
-                    RETURN_IF_FAILED(CheckExistenceAndOutput(cell.get(), parameter, message, acceptDerived,
-                                                             derivedFlag, updateValues, environments));
-                }
-            }
-            return S_OK;
+            HRESULT checked = S_OK;
+            VisitCells(table.get(), CellOrder::RowsFirst, [&](LONG, LONG, IGPValue* cell) {
+                checked = CheckExistenceAndOutput(cell, parameter, message, acceptDerived, derivedFlag, updateValues,
+                                                  environments);
+                return SUCCEEDED(checked);
+            });
+            return FAILED(checked) ? checked : S_OK;
         }
         return CheckExistenceAndOutput(value.get(), parameter, message, acceptDerived, derivedFlag, updateValues,
                                        environments);
@@ -775,17 +789,12 @@ bool GPUtilities::ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomai
     if (!value || !type)
         return true;
     if (auto table = QueryAs<IGPValueTable>(value)) {
-        LONG rows = 0;
-        LONG columns = 0;
-        (void)table->get_RecordCount(&rows);
-        (void)table->get_DataTypeCount(&columns);
-        for (LONG r = 0; r < rows; ++r)
-            for (LONG c = 0; c < columns; ++c) {
-                ComPtr<IGPValue> cell;
-                if (SUCCEEDED(table->GetValue(r, c, cell.put())) && ValueFitsDataType(cell.get(), type, domain))
-                    return true;
-            }
-        return false;
+        bool fits = false;
+        VisitCells(table.get(), CellOrder::RowsFirst, [&](LONG, LONG, IGPValue* cell) {
+            fits = ValueFitsDataType(cell, type, domain);
+            return !fits;
+        });
+        return fits;
     }
     ComPtr<IGPMessage> message;
     return SUCCEEDED(type->ValidateValue(value, domain, message.put())) && IsInformational(message.get());
@@ -803,19 +812,13 @@ bool GPUtilities::FieldFromName(IGPValue* value, IGPDataType* type, IGPDomain* d
         auto copy = QueryAs<IGPValueTable>(copied.get());
         if (!copy)
             return false;
-        LONG rows = 0;
-        LONG columns = 0;
-        (void)copy->get_RecordCount(&rows);
-        (void)copy->get_DataTypeCount(&columns);
         bool changed = false;
-        for (LONG r = 0; r < rows; ++r)
-            for (LONG c = 0; c < columns; ++c) {
-                ComPtr<IGPValue> cell;
-                ComPtr<IGPValue> field;
-                if (SUCCEEDED(copy->GetValue(r, c, cell.put())) && FieldFromName(cell.get(), type, domain, field) &&
-                    SUCCEEDED(copy->SetValue(r, c, field.get())))
-                    changed = true;
-            }
+        VisitCells(copy.get(), CellOrder::RowsFirst, [&](LONG r, LONG c, IGPValue* cell) {
+            ComPtr<IGPValue> field;
+            if (FieldFromName(cell, type, domain, field) && SUCCEEDED(copy->SetValue(r, c, field.get())))
+                changed = true;
+            return true;
+        });
         if (changed)
             converted = QueryAs<IGPValue>(copy.get());
         return changed && converted;
@@ -857,23 +860,15 @@ bool GPUtilities::RefreshField(IGPValue* value, IGPValue* dependencyValue)
     if (!value)
         return false;
     if (auto table = QueryAs<IGPValueTable>(value)) {
-        LONG rows = 0;
-        LONG columns = 0;
-        (void)table->get_RecordCount(&rows);
-        (void)table->get_DataTypeCount(&columns);
         bool any = false;
-        for (LONG r = 0; r < rows; ++r) {
+        VisitCells(table.get(), CellOrder::RowsFirst, [&](LONG r, LONG c, IGPValue* cell) {
             ComPtr<IGPValue> first;
             (void)table->GetValue(r, 0, first.put());
-            for (LONG c = 0; c < columns; ++c) {
-                ComPtr<IGPValue> cell;
-                if (FAILED(table->GetValue(r, c, cell.put())) || !cell)
-                    continue;
-                if (RefreshField(cell.get(), first.get()))
-                    any = true;
-                (void)table->SetValue(r, c, cell.get());
-            }
-        }
+            if (RefreshField(cell, first.get()))
+                any = true;
+            (void)table->SetValue(r, c, cell);
+            return true;
+        });
         return any;
     }
     if (!QueryAs<IField>(value) || !dependencyValue)
