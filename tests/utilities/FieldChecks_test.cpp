@@ -237,6 +237,40 @@ TEST_F(FieldChecksTest, AMissingFieldIsAWarningOfDerivedDataAndPassesWhenTheDoma
     EXPECT_EQ(0, Check(table.get(), L"", false, 1).code);
 }
 
+TEST_F(FieldChecksTest, FindsItemsOfAnInfoTable)
+{
+    ElementSpec tableSpec;
+    tableSpec.faces = kDataElementFace | kInfoTableFace;
+    tableSpec.catalogPath = L"C:\\cov\\info\\parcels.pat";
+    tableSpec.hasItems = true;
+    tableSpec.items = {ComPtr<IUnknown>(InfoItem(L"AREA", 1).get())};
+    auto table = MakeElement(std::move(tableSpec));
+    const auto check = [&](const std::wstring& name, LONG parameterType) {
+        ElementSpec itemSpec;
+        itemSpec.faces = kInfoItemFace;
+        itemSpec.name = name;
+        itemSpec.markers = {IGPString::iid};
+        auto item = MakeElement(std::move(itemSpec));
+        auto tableParameter = Parameter(L"table", 0, table.get());
+        auto itemParameter = Parameter(L"item", parameterType, item.get(), L"table");
+        ComPtr<IArray> parameters;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, parameters));
+        EXPECT_EQ(S_OK, parameters->Add(tableParameter.get()));
+        EXPECT_EQ(S_OK, parameters->Add(itemParameter.get()));
+        ComPtr<IGPMessage> message;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageObject, message));
+        EXPECT_EQ(S_OK, object_->CheckFieldValue(itemParameter.get(), itemParameter.get(), item.get(), false,
+                                                 parameters.get(), parameters.get(), message.get(), -1, nullptr));
+        LONG code = -1;
+        EXPECT_EQ(S_OK, message->get_ErrorCode(&code));
+        return code;
+    };
+    EXPECT_EQ(0, check(L"area", 0));
+    EXPECT_EQ(728, check(L"PERIMETER", 0));
+    EXPECT_EQ(730, check(L"", 0));
+    EXPECT_EQ(0, check(L"", 1));
+}
+
 TEST_F(FieldChecksTest, FindsFieldsOfAGeoPackageTable)
 {
     const auto folder = std::filesystem::temp_directory_path() / "field-checks-gpkg";
