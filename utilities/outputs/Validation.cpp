@@ -496,6 +496,8 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
                             if (FAILED(multi->get_Value(k, member.put())) || !member)
                                 continue;
                             auto field = resolved(member.get());
+                            if (field.get() != member.get())
+                                (void)multi->ReplaceValue(k, field.get());
                             if (!GeoprocessingUtil::IsStringDataType(memberType.get()))
                                 (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived,
                                                       parameters, values, message.get(), -1, nullptr);
