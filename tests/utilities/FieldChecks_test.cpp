@@ -67,8 +67,9 @@ ComPtr<IFields> MakeFields(const std::vector<FieldSpec>& specs)
 {
     ComPtr<IFieldsEdit> fields;
     EXPECT_EQ(S_OK, OxCreateInstance(CLSID_Fields, fields));
-    for (const FieldSpec& spec : specs)
+    for (const FieldSpec& spec : specs) {
         EXPECT_EQ(S_OK, fields->AddField(MakeField(spec).get()));
+    }
     return fields.query<IFields>();
 }
 
@@ -130,10 +131,12 @@ protected:
         EXPECT_EQ(S_OK, edit->put_Name(BString(name).get()));
         EXPECT_EQ(S_OK, edit->put_ParameterType(static_cast<kavoGPParameterType>(type)));
         EXPECT_EQ(S_OK, edit->putref_Value(value));
-        if (dependency)
+        if (dependency) {
             EXPECT_EQ(S_OK, edit->AddDependency(BString(dependency).get()));
-        if (domain)
+        }
+        if (domain) {
             EXPECT_EQ(S_OK, edit->putref_Domain(domain));
+        }
         return edit.query<IGPParameter3>();
     }
 
@@ -173,8 +176,9 @@ protected:
         EXPECT_EQ(S_OK, object_->FormatFieldList(list, labels.put()));
         std::vector<std::wstring> read;
         LONG count = 0;
-        if (labels)
+        if (labels) {
             EXPECT_EQ(S_OK, labels->get_Count(&count));
+        }
         for (LONG i = 0; i < count; ++i) {
             BString label;
             EXPECT_EQ(S_OK, labels->get_Element(i, label.put()));

@@ -210,11 +210,11 @@ protected:
     }
 
     struct ParameterSpec {
-        const wchar_t* name;
+        const wchar_t* name = nullptr;
         LONG direction = 0;
         LONG type = 0;
-        ComPtr<IGPDataType> dataType;
-        ComPtr<IGPValue> value;
+        ComPtr<IGPDataType> dataType = {};
+        ComPtr<IGPValue> value = {};
         std::vector<const wchar_t*> dependencies = {};
         ComPtr<IGPDomain> domain = {};
         const wchar_t* environment = nullptr;
@@ -229,20 +229,24 @@ protected:
         EXPECT_EQ(S_OK, edit->put_ParameterType(static_cast<kavoGPParameterType>(spec.type)));
         EXPECT_EQ(S_OK, edit->putref_DataType(spec.dataType.get()));
         EXPECT_EQ(S_OK, edit->putref_Value(spec.value.get()));
-        if (spec.domain)
+        if (spec.domain) {
             EXPECT_EQ(S_OK, edit->putref_Domain(spec.domain.get()));
-        if (spec.environment)
+        }
+        if (spec.environment) {
             EXPECT_EQ(S_OK, edit->put_DefaultEnvironmentName(BString(spec.environment).get()));
-        for (const wchar_t* dependency : spec.dependencies)
+        }
+        for (const wchar_t* dependency : spec.dependencies) {
             EXPECT_EQ(S_OK, edit->AddDependency(BString(dependency).get()));
+        }
         return edit.query<IGPParameter3>();
     }
     static ComPtr<IArray> ArrayOf(const std::vector<ComPtr<IGPParameter3>>& parameters)
     {
         ComPtr<IArray> array;
         EXPECT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, array));
-        for (const auto& parameter : parameters)
+        for (const auto& parameter : parameters) {
             EXPECT_EQ(S_OK, array->Add(parameter.get()));
+        }
         return array;
     }
     // The messages of the tool's validation, one per parameter.
@@ -471,8 +475,9 @@ TEST_F(ValidationTest, FieldNamesAreCheckedUnlessAnotherErrorCameFirst)
         const auto messages = Validate({input, field});
         ASSERT_EQ(2u, messages.size());
         EXPECT_EQ(c.code, messages[1].code) << c.typeCode << " " << c.name;
-        if (c.code == 728)
+        if (c.code == 728) {
             EXPECT_EQ(L"The field AREA does not exist.", messages[1].text);
+        }
     }
 }
 
