@@ -1259,10 +1259,26 @@ public:
     HRESULT FormatFieldList(IUnknown* list, IStringArray** labels) override;
 
 private:
-    // Validation
+    // Validation: the steps of a tool's validation, parameter by parameter,
+    // and the check of one value.
+    void ApplyEnvironmentDefault(IGPParameter3* definition, IGPParameter3* face, IUnknown* element,
+                                 IGPEnvironmentManager* environments);
+    void CheckOutputIsNoInput(IGPParameter3* face, IUnknown* element, IArray* dependencies, IGPMessage* message);
+    void EmptyDerivedOutput(IUnknown* element, IArray* dependencies);
+    // The value a field value stands for: the value behind it (when
+    // unpack is set), then the output service's resolution of that.
+    ComPtr<IGPValue> ResolvedFieldValue(IGPValue* value, IUnknown* variables, bool unpack);
+    void CheckFieldValues(IGPParameter3* definition, IUnknown* element, IGPValue* value, IArray* parameters,
+                          IArray* values, IGPMessage* message, IUnknown* variables);
+    void TakeUnitsFromInput(IGPValue* value, IArray* dependencies);
+    HRESULT RejectOverwrittenInputs(IArray* parameters, IArray* values, IGPMessages* messages);
     HRESULT CheckExistenceAndOutput(IGPValue* value, IGPParameter3* definition, IGPMessage* message,
                                     VARIANT_BOOL acceptDerived, bool derived, VARIANT_BOOL updateValues,
                                     IUnknown* environments);
+    // A field-name value brought up to date with the table it depends on,
+    // or turned into that table's field where the parameter's composite
+    // type refuses it as text; value is the one the element holds after.
+    void RepairFieldValue(IGPParameter3* parameter, IGPParameter3* face, IUnknown* element, ComPtr<IGPValue>& value);
     bool ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomain* domain);
     bool FieldFromName(IGPValue* value, IGPDataType* type, IGPDomain* domain, ComPtr<IGPValue>& converted);
     bool RefreshField(IGPValue* value, IGPValue* dependencyValue);

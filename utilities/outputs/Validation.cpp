@@ -335,21 +335,6 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
 
         auto manager = QueryAs<IGPEnvironmentManager>(environments);
         auto variables = QueryAs<IGPVariableManager>(environments);
-        auto service = QueryAs<IGPOutputService>(state_.outputService.get());
-
-        // The value a field cell or member stands for: the value behind it,
-        // then the output service's resolution of that when it gives one.
-        const auto resolved = [&](IGPValue* value) {
-            ComPtr<IGPValue> behind;
-            if (FAILED(UnpackGPValue(value, behind.put())) || !behind)
-                behind = ComPtr<IGPValue>(value);
-            ComPtr<IGPValue> replaced;
-            if (service && SUCCEEDED(service->ResolveOutputValue(behind.get(), variables.get(), replaced.put())) &&
-                replaced)
-                return replaced;
-            return behind;
-        };
-
         bool hasOutput = false;
         for (LONG i = 0; i < count; ++i) {
             auto definition = ElementAt<IGPParameter3>(parameters, i);
@@ -361,91 +346,19 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
             IGPParameter3* face = own ? own.get() : definition.get();
             if (DirectionOf(definition.get()) == kOutput && ParameterTypeOf(definition.get()) != kDerived)
                 hasOutput = true;
-
-            // Environment default.
-            BString environmentName;
-            if (manager && SUCCEEDED(face->get_DefaultEnvironmentName(environmentName.put())) &&
-                !environmentName.empty() && !IsAltered(face)) {
-                ComPtr<IGPValue> current;
-                ComPtr<IGPEnvironment> environment;
-                ComPtr<IGPValue> setting;
-                if (SUCCEEDED(UnpackGPValue(element.get(), current.put())) && current && IsEmptyValue(current.get()) &&
-                    manager->FindEnvironment(environmentName.get(), environment.put()) == S_OK && environment &&
-                    SUCCEEDED(environment->get_Value(setting.put())) && setting) {
-                    ComPtr<IGPDataType> type;
-                    (void)definition->get_DataType(type.put());
-                    if (EqualsNoCase(environmentName.view(), kOutputCoordinateSystem) &&
-                        QueryAs<IGPSpatialReferenceType>(type.get())) {
-                        ComPtr<ISpatialReference> spatialReference;
-                        ComPtr<IGPSpatialReference> made;
-                        if (SUCCEEDED(GetOutputCoordinateSystem(manager.get(), nullptr, nullptr, -1.0, -1.0, -1.0,
-                                                                -1.0, nullptr, spatialReference.put())) &&
-                            SUCCEEDED(OxCreateInstance(CLSID_GPSpatialReference, made)) &&
-                            SUCCEEDED(made->putref_SpatialReference(spatialReference.get())))
-                            setting = made.query<IGPValue>();
-                    }
-                    if (setting)
-                        (void)SetValueOfElement(setting.get(), element.get());
-                }
-            }
+            if (manager)
+                ApplyEnvironmentDefault(definition.get(), face, element.get(), manager.get());
 
             ComPtr<IGPMessage> message;
             (void)list->GetMessage(i, message.put());
             ComPtr<IArray> dependencies;
             (void)GeoprocessingUtil::GetDependentParameters(values, definition.get(), dependencies.put());
-            const LONG dependencyCount = CountOf(dependencies.get());
-
-            if (own && dependencies && dependencyCount > 0 && ParameterTypeOf(face) != kDerived &&
-                DirectionOf(face) == kOutput) {
-                // An output that names one of its own inputs.
-                ComPtr<IGPValue> output;
-                if (SUCCEEDED(UnpackGPValue(element.get(), output.put())) && output && !IsRecordSet(output.get())) {
-                    const std::wstring path = Backslashed(TextOf(output.get()));
-                    for (LONG k = 0; k < dependencyCount; ++k) {
-                        auto dependency = ElementAt<IGPParameter>(dependencies.get(), k);
-                        ComPtr<IGPValue> input;
-                        if (!dependency || FAILED(UnpackGPValue(dependency.get(), input.put())) || !input)
-                            continue;
-                        std::vector<std::wstring> texts;
-                        if (auto table = QueryAs<IGPValueTable>(input.get())) {
-                            LONG rows = 0;
-                            (void)table->get_RecordCount(&rows);
-                            for (LONG r = 0; r < rows; ++r) {
-                                ComPtr<IGPValue> cell;
-                                if (SUCCEEDED(table->GetValue(r, 0, cell.put())) && cell)
-                                    texts.push_back(TextOf(cell.get()));
-                            }
-                        } else {
-                            texts.push_back(TextOf(input.get()));
-                        }
-                        const bool same = std::any_of(texts.begin(), texts.end(), [&](const std::wstring& text) {
-                            return EqualsNoCase(Backslashed(text), path);
-                        });
-                        if (same) {
-                            const BString inputName = DisplayNameOf(dependency.get());
-                            SetMessage(message.get(), kError, kSameAsInput,
-                                       MaskSecrets(DisplayNameOf(face).view()).c_str(),
-                                       MaskSecrets(inputName.view()).c_str());
-                            break;
-                        }
-                    }
-                }
-            }
-            if (own && dependencies && dependencyCount > 0 && ParameterTypeOf(face) == kDerived &&
-                DirectionOf(face) == kOutput) {
-                // A derived output follows its inputs: empty when one is.
-                ComPtr<IGPValue> output;
-                if (SUCCEEDED(UnpackGPValue(element.get(), output.put())) && output && !IsRecordSet(output.get())) {
-                    for (LONG k = 0; k < dependencyCount; ++k) {
-                        ComPtr<IUnknown> dependency;
-                        ComPtr<IGPValue> input;
-                        if (SUCCEEDED(dependencies->get_Element(k, dependency.put())) &&
-                            SUCCEEDED(UnpackGPValue(dependency.get(), input.put())) && IsEmptyValue(input.get())) {
-                            (void)output->Empty();
-                            break;
-                        }
-                    }
-                }
+            const bool dependent = dependencies && CountOf(dependencies.get()) > 0;
+            if (own && dependent && DirectionOf(face) == kOutput) {
+                if (ParameterTypeOf(face) != kDerived)
+                    CheckOutputIsNoInput(face, element.get(), dependencies.get(), message.get());
+                else
+                    EmptyDerivedOutput(element.get(), dependencies.get());
             }
 
             validation_.currentDependencies = dependencies;
@@ -456,187 +369,289 @@ HRESULT GPUtilities::ValidateParameters(IArray* parameters, IArray* values, VARI
             // Field values, unless the message already tells of another error.
             ComPtr<IGPValue> value;
             (void)UnpackGPValue(element.get(), value.put());
-            const LONG code = CodeOf(message.get());
             const bool fieldChecked =
                 !IsError(message.get()) || std::find(std::begin(kFieldCheckedCodes), std::end(kFieldCheckedCodes),
-                                                     code) != std::end(kFieldCheckedCodes);
-            const auto derivedFlag = [&] {
-                VARIANT_BOOL derived = VARIANT_FALSE;
-                return SUCCEEDED(IsElementValueDerived(element.get(), &derived)) && derived != VARIANT_FALSE;
-            };
-            if (value && fieldChecked) {
-                if (auto table = QueryAs<IGPValueTable>(value.get())) {
-                    const bool derived = derivedFlag();
-                    const auto columnTypes = ColumnTypes(table.get());
-                    VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG r, LONG c, IGPValue* cell) {
-                        IGPDataType* columnType = columnTypes[static_cast<std::size_t>(c)].get();
-                        if (!IsFieldLike(columnType))
-                            return true;
-                        auto field = resolved(cell);
-                        if (field.get() != cell)
-                            (void)table->SetValue(r, c, field.get());
-                        if (GeoprocessingUtil::IsStringDataType(columnType))
-                            return true;
-                        ComPtr<IGPValue> first;
-                        if (SUCCEEDED(table->GetValue(r, 0, first.put())) && first)
-                            first = resolved(first.get());
-                        (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters,
-                                              values, message.get(), c, first.get());
-                        return true;
-                    });
-                } else if (auto multi = QueryAs<IGPMultiValue>(value.get())) {
-                    const bool derived = derivedFlag();
-                    ComPtr<IGPDataType> memberType;
-                    (void)multi->get_MemberDataType(memberType.put());
-                    LONG members = 0;
-                    (void)multi->get_Count(&members);
-                    if (IsFieldLike(memberType.get())) {
-                        for (LONG k = 0; k < members; ++k) {
-                            ComPtr<IGPValue> member;
-                            if (FAILED(multi->get_Value(k, member.put())) || !member)
-                                continue;
-                            auto field = resolved(member.get());
-                            if (field.get() != member.get())
-                                (void)multi->ReplaceValue(k, field.get());
-                            if (!GeoprocessingUtil::IsStringDataType(memberType.get()))
-                                (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived,
-                                                      parameters, values, message.get(), -1, nullptr);
-                        }
-                    }
-                } else if (QueryAs<IField>(value.get()) || AnswersInterface(value.get(), kInfoItemValue)) {
-                    const bool derived = derivedFlag();
-                    ComPtr<IGPValue> field = value;
-                    ComPtr<IGPValue> replaced;
-                    if (service && SUCCEEDED(service->ResolveOutputValue(value.get(), variables.get(),
-                                                                         replaced.put())) &&
-                        replaced)
-                        field = replaced;
-                    (void)CheckFieldValue(definition.get(), element.get(), field.get(), derived, parameters, values,
-                                          message.get(), -1, nullptr);
-                }
-            }
-
+                                                     CodeOf(message.get())) != std::end(kFieldCheckedCodes);
+            if (value && fieldChecked)
+                CheckFieldValues(definition.get(), element.get(), value.get(), parameters, values, message.get(),
+                                 variables.get());
             if (message)
                 (void)list->Replace(i, message.get());
 
-            // Units from an input's coordinate system.
-            if (updateValues != VARIANT_FALSE && dependencies && dependencyCount > 0 && !IsAltered(definition.get()) &&
-                value) {
-                auto linear = QueryAs<IGPLinearUnit>(value.get());
-                auto areal = QueryAs<IGPArealUnit>(value.get());
-                LONG units = -1;
-                if (linear)
-                    (void)linear->get_Units(&units);
-                else if (areal)
-                    (void)areal->get_Units(&units);
-                if (units == 0) {
-                    ComPtr<IUnknown> first;
-                    ComPtr<IGPValue> input;
-                    (void)dependencies->get_Element(0, first.put());
-                    (void)UnpackGPValue(first.get(), input.put());
-                    auto spatialReference = SpatialReferenceOf(input.get());
-                    if (!spatialReference) {
-                        ComPtr<IGPValue> cell;
-                        if (auto table = QueryAs<IGPValueTable>(input.get());
-                            table && SUCCEEDED(table->GetValue(0, 0, cell.put())) && cell) {
-                            ComPtr<IGPValue> behind;
-                            if (SUCCEEDED(UnpackGPValue(cell.get(), behind.put())) && behind)
-                                spatialReference = SpatialReferenceOf(behind.get());
-                        }
-                    }
-                    if (spatialReference) {
-                        const LONG linearUnits = GetSpatialReferenceUnits(spatialReference.get());
-                        if (linear)
-                            (void)linear->put_Units(linearUnits);
-                        else
-                            (void)areal->put_Units(GeoprocessingUtil::GetEquivalentUnits(linearUnits));
-                    }
-                }
-            }
+            if (updateValues != VARIANT_FALSE && dependent && !IsAltered(definition.get()) && value)
+                TakeUnitsFromInput(value.get(), dependencies.get());
         }
 
         // Outputs that would overwrite one of the tool's inputs, unless a
         // message tells of an error already.
-        auto whole = list.query<IGPMessage>();
-        if (!IsError(whole.get()) && hasOutput) {
-            ComPtr<IArray> inputs;
-            RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, inputs));
-            const auto isData = [&](IUnknown* object) {
-                VARIANT_BOOL data = VARIANT_FALSE;
-                return object && SUCCEEDED(IsDataValue(object, &data)) && data != VARIANT_FALSE;
-            };
-            const auto addSource = [&](IUnknown* value) {
-                ComPtr<IUnknown> source;
-                if (SUCCEEDED(GetReportDataSource(value, source.put())) && source)
-                    (void)inputs->Add(source.get());
-            };
-            for (LONG i = 0; i < count; ++i) {
-                auto definition = ElementAt<IGPParameter3>(parameters, i);
-                ComPtr<IUnknown> element;
-                ComPtr<IGPValue> value;
-                if (!definition || DirectionOf(definition.get()) != kInput ||
-                    FAILED(values->get_Element(i, element.put())) ||
-                    FAILED(UnpackGPValue(element.get(), value.put())) || !value)
-                    continue;
-                if (auto table = QueryAs<IGPValueTable>(value.get())) {
-                    const auto columnTypes = ColumnTypes(table.get());
-                    std::vector<bool> dataColumns;
-                    for (const auto& columnType : columnTypes)
-                        dataColumns.push_back(isData(columnType.get()));
-                    VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG, LONG c, IGPValue* cell) {
-                        if (dataColumns[static_cast<std::size_t>(c)])
-                            addSource(cell);
-                        return true;
-                    });
-                    continue;
-                }
-                ComPtr<IGPDataType> type;
-                (void)definition->get_DataType(type.put());
-                if (isData(type.get()) && isData(value.get()))
-                    addSource(value.get());
-            }
-
-            const LONG inputCount = CountOf(inputs.get());
-            for (LONG i = 0; inputCount > 0 && i < count; ++i) {
-                auto definition = ElementAt<IGPParameter3>(parameters, i);
-                ComPtr<IUnknown> element;
-                ComPtr<IGPValue> value;
-                if (!definition || DirectionOf(definition.get()) != kOutput ||
-                    ParameterTypeOf(definition.get()) == kDerived || FAILED(values->get_Element(i, element.put())) ||
-                    FAILED(UnpackGPValue(element.get(), value.put())) || !value)
-                    continue;
-                if (QueryAs<IGPLayer>(value.get()) || QueryAs<IGPTableView>(value.get()))
-                    continue;
-                const std::wstring extension = GPCatalogPath(TextOf(value.get())).GetExtension(true);
-                if (EqualsNoCase(extension, L".lyr") || EqualsNoCase(extension, L".lyrx"))
-                    continue;
-                ComPtr<IUnknown> source;
-                BString sourcePath;
-                auto dataElement = SUCCEEDED(GetReportDataSource(value.get(), source.put()))
-                                       ? QueryAs<IDataElement>(source.get())
-                                       : ComPtr<IDataElement>();
-                if (!dataElement || FAILED(dataElement->get_CatalogPath(sourcePath.put())))
-                    continue;
-                const std::wstring path = Backslashed(std::wstring(sourcePath.view()));
-                if (path.empty())
-                    continue;
-                for (LONG k = 0; k < inputCount; ++k) {
-                    auto input = ElementAt<IDataElement>(inputs.get(), k);
-                    BString inputPath;
-                    if (!input || FAILED(input->get_CatalogPath(inputPath.put())) ||
-                        !EqualsNoCase(Backslashed(std::wstring(inputPath.view())), path))
-                        continue;
-                    ComPtr<IGPMessage> overwrite;
-                    if (FAILED(OxCreateInstance(CLSID_GPMessageObject, overwrite)))
-                        continue;
-                    SetMessage(overwrite.get(), kError, kSameAsInput, DisplayNameOf(definition.get()).c_str(),
-                               MaskSecrets(path).c_str());
-                    (void)list->Replace(i, overwrite.get());
-                }
-            }
-        }
+        if (!IsError(list.query<IGPMessage>().get()) && hasOutput)
+            RETURN_IF_FAILED(RejectOverwrittenInputs(parameters, values, list.get()));
         return QueryTo<IGPMessages>(list, messages);
     });
+}
+
+void GPUtilities::ApplyEnvironmentDefault(IGPParameter3* definition, IGPParameter3* face, IUnknown* element,
+                                          IGPEnvironmentManager* environments)
+{
+    BString name;
+    if (FAILED(face->get_DefaultEnvironmentName(name.put())) || name.empty() || IsAltered(face))
+        return;
+    ComPtr<IGPValue> current;
+    ComPtr<IGPEnvironment> environment;
+    ComPtr<IGPValue> setting;
+    if (FAILED(UnpackGPValue(element, current.put())) || !current || !IsEmptyValue(current.get()) ||
+        environments->FindEnvironment(name.get(), environment.put()) != S_OK || !environment ||
+        FAILED(environment->get_Value(setting.put())) || !setting)
+        return;
+    ComPtr<IGPDataType> type;
+    (void)definition->get_DataType(type.put());
+    if (EqualsNoCase(name.view(), kOutputCoordinateSystem) && QueryAs<IGPSpatialReferenceType>(type.get())) {
+        // A spatial reference parameter gets the output coordinate system
+        // the environments make, as a value of its own.
+        ComPtr<ISpatialReference> spatialReference;
+        ComPtr<IGPSpatialReference> made;
+        if (SUCCEEDED(GetOutputCoordinateSystem(environments, nullptr, nullptr, -1.0, -1.0, -1.0, -1.0, nullptr,
+                                                spatialReference.put())) &&
+            SUCCEEDED(OxCreateInstance(CLSID_GPSpatialReference, made)) &&
+            SUCCEEDED(made->putref_SpatialReference(spatialReference.get())))
+            setting = made.query<IGPValue>();
+    }
+    if (setting)
+        (void)SetValueOfElement(setting.get(), element);
+}
+
+void GPUtilities::CheckOutputIsNoInput(IGPParameter3* face, IUnknown* element, IArray* dependencies,
+                                       IGPMessage* message)
+{
+    ComPtr<IGPValue> output;
+    if (FAILED(UnpackGPValue(element, output.put())) || !output || IsRecordSet(output.get()))
+        return;
+    const std::wstring path = Backslashed(TextOf(output.get()));
+    const auto samePath = [&](IGPValue* input) { return EqualsNoCase(Backslashed(TextOf(input)), path); };
+    const LONG count = CountOf(dependencies);
+    for (LONG k = 0; k < count; ++k) {
+        auto dependency = ElementAt<IGPParameter>(dependencies, k);
+        ComPtr<IGPValue> input;
+        if (!dependency || FAILED(UnpackGPValue(dependency.get(), input.put())) || !input)
+            continue;
+        bool same = false;
+        if (auto table = QueryAs<IGPValueTable>(input.get())) {
+            // The rows' first column holds the inputs of a value table.
+            LONG rows = 0;
+            (void)table->get_RecordCount(&rows);
+            for (LONG r = 0; r < rows && !same; ++r) {
+                ComPtr<IGPValue> cell;
+                same = SUCCEEDED(table->GetValue(r, 0, cell.put())) && cell && samePath(cell.get());
+            }
+        } else {
+            same = samePath(input.get());
+        }
+        if (same) {
+            SetMessage(message, kError, kSameAsInput, MaskSecrets(DisplayNameOf(face).view()).c_str(),
+                       MaskSecrets(DisplayNameOf(dependency.get()).view()).c_str());
+            return;
+        }
+    }
+}
+
+void GPUtilities::EmptyDerivedOutput(IUnknown* element, IArray* dependencies)
+{
+    ComPtr<IGPValue> output;
+    if (FAILED(UnpackGPValue(element, output.put())) || !output || IsRecordSet(output.get()))
+        return;
+    const LONG count = CountOf(dependencies);
+    for (LONG k = 0; k < count; ++k) {
+        ComPtr<IUnknown> dependency;
+        ComPtr<IGPValue> input;
+        if (SUCCEEDED(dependencies->get_Element(k, dependency.put())) &&
+            SUCCEEDED(UnpackGPValue(dependency.get(), input.put())) && IsEmptyValue(input.get())) {
+            (void)output->Empty();
+            return;
+        }
+    }
+}
+
+ComPtr<IGPValue> GPUtilities::ResolvedFieldValue(IGPValue* value, IUnknown* variables, bool unpack)
+{
+    ComPtr<IGPValue> behind;
+    if (!unpack || FAILED(UnpackGPValue(value, behind.put())) || !behind)
+        behind = ComPtr<IGPValue>(value);
+    ComPtr<IGPValue> replaced;
+    auto service = QueryAs<IGPOutputService>(state_.outputService.get());
+    if (service && SUCCEEDED(service->ResolveOutputValue(behind.get(), variables, replaced.put())) && replaced)
+        return replaced;
+    return behind;
+}
+
+void GPUtilities::CheckFieldValues(IGPParameter3* definition, IUnknown* element, IGPValue* value, IArray* parameters,
+                                   IArray* values, IGPMessage* message, IUnknown* variables)
+{
+    const auto derivedFlag = [&] {
+        VARIANT_BOOL derived = VARIANT_FALSE;
+        return SUCCEEDED(IsElementValueDerived(element, &derived)) && derived != VARIANT_FALSE;
+    };
+    if (auto table = QueryAs<IGPValueTable>(value)) {
+        // Each field cell against the table its row's first cell names.
+        const bool derived = derivedFlag();
+        const auto columnTypes = ColumnTypes(table.get());
+        VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG r, LONG c, IGPValue* cell) {
+            IGPDataType* columnType = columnTypes[static_cast<std::size_t>(c)].get();
+            if (!IsFieldLike(columnType))
+                return true;
+            auto field = ResolvedFieldValue(cell, variables, true);
+            if (field.get() != cell)
+                (void)table->SetValue(r, c, field.get());
+            if (GeoprocessingUtil::IsStringDataType(columnType))
+                return true;
+            ComPtr<IGPValue> first;
+            if (SUCCEEDED(table->GetValue(r, 0, first.put())) && first)
+                first = ResolvedFieldValue(first.get(), variables, true);
+            (void)CheckFieldValue(definition, element, field.get(), derived, parameters, values, message, c,
+                                  first.get());
+            return true;
+        });
+    } else if (auto multi = QueryAs<IGPMultiValue>(value)) {
+        ComPtr<IGPDataType> memberType;
+        (void)multi->get_MemberDataType(memberType.put());
+        if (!IsFieldLike(memberType.get()))
+            return;
+        const bool derived = derivedFlag();
+        LONG members = 0;
+        (void)multi->get_Count(&members);
+        for (LONG k = 0; k < members; ++k) {
+            ComPtr<IGPValue> member;
+            if (FAILED(multi->get_Value(k, member.put())) || !member)
+                continue;
+            auto field = ResolvedFieldValue(member.get(), variables, true);
+            if (field.get() != member.get())
+                (void)multi->ReplaceValue(k, field.get());
+            if (!GeoprocessingUtil::IsStringDataType(memberType.get()))
+                (void)CheckFieldValue(definition, element, field.get(), derived, parameters, values, message, -1,
+                                      nullptr);
+        }
+    } else if (QueryAs<IField>(value) || AnswersInterface(value, kInfoItemValue)) {
+        const bool derived = derivedFlag();
+        (void)CheckFieldValue(definition, element, ResolvedFieldValue(value, variables, false).get(), derived,
+                              parameters, values, message, -1, nullptr);
+    }
+}
+
+void GPUtilities::TakeUnitsFromInput(IGPValue* value, IArray* dependencies)
+{
+    auto linear = QueryAs<IGPLinearUnit>(value);
+    auto areal = QueryAs<IGPArealUnit>(value);
+    LONG units = -1;
+    if (linear)
+        (void)linear->get_Units(&units);
+    else if (areal)
+        (void)areal->get_Units(&units);
+    if (units != 0)
+        return;
+    // The first dependency's dataset, or that of its first cell.
+    ComPtr<IUnknown> first;
+    ComPtr<IGPValue> input;
+    (void)dependencies->get_Element(0, first.put());
+    (void)UnpackGPValue(first.get(), input.put());
+    auto spatialReference = SpatialReferenceOf(input.get());
+    ComPtr<IGPValue> cell;
+    ComPtr<IGPValue> behind;
+    if (auto table = QueryAs<IGPValueTable>(input.get()); !spatialReference && table &&
+                                                          SUCCEEDED(table->GetValue(0, 0, cell.put())) && cell &&
+                                                          SUCCEEDED(UnpackGPValue(cell.get(), behind.put())))
+        spatialReference = SpatialReferenceOf(behind.get());
+    if (!spatialReference)
+        return;
+    const LONG linearUnits = GetSpatialReferenceUnits(spatialReference.get());
+    if (linear)
+        (void)linear->put_Units(linearUnits);
+    else
+        (void)areal->put_Units(GeoprocessingUtil::GetEquivalentUnits(linearUnits));
+}
+
+HRESULT GPUtilities::RejectOverwrittenInputs(IArray* parameters, IArray* values, IGPMessages* messages)
+{
+    const LONG count = CountOf(parameters);
+    const auto valueAt = [&](LONG i) {
+        ComPtr<IUnknown> element;
+        ComPtr<IGPValue> value;
+        if (SUCCEEDED(values->get_Element(i, element.put())))
+            (void)UnpackGPValue(element.get(), value.put());
+        return value;
+    };
+    const auto isData = [&](IUnknown* object) {
+        VARIANT_BOOL data = VARIANT_FALSE;
+        return object && SUCCEEDED(IsDataValue(object, &data)) && data != VARIANT_FALSE;
+    };
+
+    // The data elements of the inputs.
+    ComPtr<IArray> inputs;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, inputs));
+    const auto addSource = [&](IUnknown* value) {
+        ComPtr<IUnknown> source;
+        if (SUCCEEDED(GetReportDataSource(value, source.put())) && source)
+            (void)inputs->Add(source.get());
+    };
+    for (LONG i = 0; i < count; ++i) {
+        auto definition = ElementAt<IGPParameter3>(parameters, i);
+        if (!definition || DirectionOf(definition.get()) != kInput)
+            continue;
+        auto value = valueAt(i);
+        if (!value)
+            continue;
+        if (auto table = QueryAs<IGPValueTable>(value.get())) {
+            std::vector<bool> dataColumns;
+            for (const auto& columnType : ColumnTypes(table.get()))
+                dataColumns.push_back(isData(columnType.get()));
+            VisitCells(table.get(), CellOrder::ColumnsFirst, [&](LONG, LONG c, IGPValue* cell) {
+                if (dataColumns[static_cast<std::size_t>(c)])
+                    addSource(cell);
+                return true;
+            });
+            continue;
+        }
+        ComPtr<IGPDataType> type;
+        (void)definition->get_DataType(type.put());
+        if (isData(type.get()) && isData(value.get()))
+            addSource(value.get());
+    }
+    const LONG inputCount = CountOf(inputs.get());
+
+    // Each output whose data element is one of them, layers and layer files
+    // aside.
+    for (LONG i = 0; inputCount > 0 && i < count; ++i) {
+        auto definition = ElementAt<IGPParameter3>(parameters, i);
+        if (!definition || DirectionOf(definition.get()) != kOutput || ParameterTypeOf(definition.get()) == kDerived)
+            continue;
+        auto value = valueAt(i);
+        if (!value || QueryAs<IGPLayer>(value.get()) || QueryAs<IGPTableView>(value.get()))
+            continue;
+        const std::wstring extension = GPCatalogPath(TextOf(value.get())).GetExtension(true);
+        if (EqualsNoCase(extension, L".lyr") || EqualsNoCase(extension, L".lyrx"))
+            continue;
+        ComPtr<IUnknown> source;
+        BString sourcePath;
+        auto dataElement = SUCCEEDED(GetReportDataSource(value.get(), source.put()))
+                               ? QueryAs<IDataElement>(source.get())
+                               : ComPtr<IDataElement>();
+        if (!dataElement || FAILED(dataElement->get_CatalogPath(sourcePath.put())))
+            continue;
+        const std::wstring path = Backslashed(sourcePath.str());
+        if (path.empty())
+            continue;
+        for (LONG k = 0; k < inputCount; ++k) {
+            auto input = ElementAt<IDataElement>(inputs.get(), k);
+            BString inputPath;
+            ComPtr<IGPMessage> overwrite;
+            if (!input || FAILED(input->get_CatalogPath(inputPath.put())) ||
+                !EqualsNoCase(Backslashed(inputPath.str()), path) ||
+                FAILED(OxCreateInstance(CLSID_GPMessageObject, overwrite)))
+                continue;
+            SetMessage(overwrite.get(), kError, kSameAsInput, DisplayNameOf(definition.get()).c_str(),
+                       MaskSecrets(path).c_str());
+            (void)messages->Replace(i, overwrite.get());
+        }
+    }
+    return S_OK;
 }
 
 HRESULT GPUtilities::ValidateParameter(IGPParameter3* parameter, IUnknown* element, VARIANT_BOOL updateValues,
@@ -679,57 +694,8 @@ HRESULT GPUtilities::ValidateParameter(IGPParameter3* parameter, IUnknown* eleme
         const bool fieldRule = (updateValues != VARIANT_FALSE || !facts_.hostSide) &&
                                GeoprocessingUtil::IsFieldDataType(type.get()) &&
                                (validation_.currentDependencies || QueryAs<IGPValueTableType>(type.get()));
-        if (fieldRule) {
-            VARIANT_BOOL validated = VARIANT_FALSE;
-            if ((FAILED(face->get_HasBeenValidated(&validated)) || validated == VARIANT_FALSE) &&
-                RefreshField(value.get(), nullptr) && !facts_.desktopEdition) {
-                if (auto edit = QueryAs<IGPParameterEdit3>(face))
-                    (void)edit->put_HasBeenValidated(VARIANT_TRUE);
-            }
-
-            value = nullptr;
-            (void)UnpackGPValue(element, value.put());
-            ComPtr<IGPDataType> ownType;
-            (void)parameter->get_DataType(ownType.put());
-            auto memberType = MemberTypeOf(ownType.get());
-            auto composite = QueryAs<IGPCompositeDataType>(memberType.get());
-            ComPtr<IGPDomain> faceDomain;
-            (void)face->get_Domain(faceDomain.put());
-            auto domains = QueryAs<IGPCompositeDomain>(faceDomain.get());
-            if (composite && value && GeoprocessingUtil::IsFieldDataType(memberType.get()) &&
-                GeoprocessingUtil::IsStringDataType(memberType.get()) && domains) {
-                LONG members = 0;
-                (void)composite->get_Count(&members);
-                bool refused = false;
-                ComPtr<IGPDataType> lastType;
-                ComPtr<IGPDomain> lastDomain;
-                for (LONG k = 0; k < members; ++k) {
-                    lastType = nullptr;
-                    lastDomain = nullptr;
-                    (void)composite->get_DataType(k, lastType.put());
-                    (void)domains->get_Domain(k, lastDomain.put());
-                    if (!ValueFitsDataType(value.get(), lastType.get(), lastDomain.get()))
-                        refused = true;
-                }
-                if (refused && QueryAs<IGPValueTable>(value.get())) {
-                    ComPtr<IGPValue> converted;
-                    if (FieldFromName(value.get(), lastType.get(), lastDomain.get(), converted) &&
-                        SUCCEEDED(SetValueOfElement(converted.get(), element))) {
-                        value = nullptr;
-                        (void)UnpackGPValue(element, value.put());
-                    }
-                } else if (refused && AnswersInterface(lastType.get(), kTextLikeType) &&
-                           QueryAs<IGPString>(value.get())) {
-                    BString text;
-                    (void)value->GetAsText(text.put());
-                    if (auto field = DependencyField(nullptr, text.get());
-                        field && SUCCEEDED(SetValueOfElement(field.get(), element))) {
-                        value = nullptr;
-                        (void)UnpackGPValue(element, value.put());
-                    }
-                }
-            }
-        }
+        if (fieldRule)
+            RepairFieldValue(parameter, face, element, value);
         if (!value)
             return S_OK;
 
@@ -784,6 +750,63 @@ HRESULT GPUtilities::ValidateParameter(IGPParameter3* parameter, IUnknown* eleme
         return CheckExistenceAndOutput(value.get(), parameter, message, acceptDerived, derivedFlag, updateValues,
                                        environments);
     });
+}
+
+void GPUtilities::RepairFieldValue(IGPParameter3* parameter, IGPParameter3* face, IUnknown* element,
+                                   ComPtr<IGPValue>& value)
+{
+    // The field names of a value table take the fields of each row's table.
+    VARIANT_BOOL validated = VARIANT_FALSE;
+    if ((FAILED(face->get_HasBeenValidated(&validated)) || validated == VARIANT_FALSE) &&
+        RefreshField(value.get(), nullptr) && !facts_.desktopEdition) {
+        if (auto edit = QueryAs<IGPParameterEdit3>(face))
+            (void)edit->put_HasBeenValidated(VARIANT_TRUE);
+    }
+
+    // A text a member type of a composite refuses becomes a field of the
+    // dependency's table.
+    value = nullptr;
+    (void)UnpackGPValue(element, value.put());
+    ComPtr<IGPDataType> ownType;
+    (void)parameter->get_DataType(ownType.put());
+    auto memberType = MemberTypeOf(ownType.get());
+    auto composite = QueryAs<IGPCompositeDataType>(memberType.get());
+    ComPtr<IGPDomain> faceDomain;
+    (void)face->get_Domain(faceDomain.put());
+    auto domains = QueryAs<IGPCompositeDomain>(faceDomain.get());
+    if (composite && value && GeoprocessingUtil::IsFieldDataType(memberType.get()) &&
+        GeoprocessingUtil::IsStringDataType(memberType.get()) && domains) {
+        LONG members = 0;
+        (void)composite->get_Count(&members);
+        bool refused = false;
+        ComPtr<IGPDataType> lastType;
+        ComPtr<IGPDomain> lastDomain;
+        for (LONG k = 0; k < members; ++k) {
+            lastType = nullptr;
+            lastDomain = nullptr;
+            (void)composite->get_DataType(k, lastType.put());
+            (void)domains->get_Domain(k, lastDomain.put());
+            if (!ValueFitsDataType(value.get(), lastType.get(), lastDomain.get()))
+                refused = true;
+        }
+        if (refused && QueryAs<IGPValueTable>(value.get())) {
+            ComPtr<IGPValue> converted;
+            if (FieldFromName(value.get(), lastType.get(), lastDomain.get(), converted) &&
+                SUCCEEDED(SetValueOfElement(converted.get(), element))) {
+                value = nullptr;
+                (void)UnpackGPValue(element, value.put());
+            }
+        } else if (refused && AnswersInterface(lastType.get(), kTextLikeType) &&
+                   QueryAs<IGPString>(value.get())) {
+            BString text;
+            (void)value->GetAsText(text.put());
+            if (auto field = DependencyField(nullptr, text.get());
+                field && SUCCEEDED(SetValueOfElement(field.get(), element))) {
+                value = nullptr;
+                (void)UnpackGPValue(element, value.put());
+            }
+        }
+    }
 }
 
 bool GPUtilities::ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomain* domain)
