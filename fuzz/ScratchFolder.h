@@ -38,6 +38,15 @@ public:
     {
         return std::filesystem::directory_iterator(root_) == std::filesystem::directory_iterator();
     }
+    // How many files and folders the folder holds, at any depth.
+    std::size_t EntryCount() const
+    {
+        std::size_t count = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_);
+             it != std::filesystem::recursive_directory_iterator(); ++it)
+            ++count;
+        return count;
+    }
 
 private:
     std::filesystem::path root_;

@@ -45,6 +45,7 @@
 #include "ResultCommands.h"
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
+#include "ValidateCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -95,6 +96,7 @@ void PrintUsage(std::FILE* err)
     host::PrintFieldsUsage(err);
     host::PrintOutputNameUsage(err);
     host::PrintDefaultOutputUsage(err);
+    host::PrintValidateUsage(err);
     host::PrintElementUsage(err);
     host::PrintSpatialReferenceUsage(err);
     host::PrintFactoriesUsage(err);
@@ -337,6 +339,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "default-output" ? host::RunDefaultOutput(args, out, err)
                        : command == "open-result"  ? host::RunOpenResult(args, out, err)
                        : command == "consolidate"  ? host::RunConsolidate(args, out, err)
+                       : command == "validate"     ? host::RunValidate(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -410,7 +413,7 @@ int main(int argc, char** argv)
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
                        command == "qualify" || command == "default-output" || command == "open-result" ||
-                       command == "consolidate" || command == "locators";
+                       command == "consolidate" || command == "locators" || command == "validate";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -166,6 +166,13 @@ void PrintOffered(IGPParameter* parameter, std::FILE* out)
 
 } // namespace
 
+ComPtr<IGPEnvironmentManager> ToolEnvironments() { return Environments(); }
+
+HRESULT AddToolEnvironment(IGPEnvironmentManager* environments, std::string_view setting)
+{
+    return AddEnvironment(environments, setting);
+}
+
 void PrintSpatialReferenceUsage(std::FILE* err)
 {
     std::fputs("  output-sr [--input CODE|WKT] [--ocs CODE] [--extent \"XMIN YMIN XMAX YMAX\"] [--env NAME=VALUE]...\n"

@@ -4,11 +4,21 @@
 // chain of them.
 #pragma once
 
+#include "com/com_ptr.h"
+
 #include <cstdio>
 #include <span>
 #include <string_view>
 
+struct IGPEnvironmentManager;
+
 namespace host {
+
+// The environments of a new geoprocessor, and an environment added to them
+// from "NAME=TEXT" (a number value when the text reads as one, else a
+// string); E_INVALIDARG for a setting without a name.
+ComPtr<IGPEnvironmentManager> ToolEnvironments();
+HRESULT AddToolEnvironment(IGPEnvironmentManager* environments, std::string_view setting);
 
 // args are the words after the command. The library must be named to the
 // platform already. Answers the exit code: 0 when the result was shown, 1

@@ -4,8 +4,12 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/casefold.h"
+#include "com/com_ptr.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "com/errors.h"
+#include "elemfound/CoverageElements.h"
 #include "oxbase/String.h"
 
 #include <span>
@@ -59,6 +63,25 @@ public:
     }
     HRESULT ItemTypeFromName(BSTR name, LONG* type) override { return CodeFromName(kItemTypes, name, type); }
     HRESULT ItemTypeName(LONG type, BSTR* name) override { return NameOfCode(kItemTypes, type, name); }
+    HRESULT FindItem(IUnknown* table, BSTR name, IUnknown** item) override
+    {
+        CLEAR_OUT_OR_RETURN(item);
+        auto info = QueryAs<IDEInfoTable>(table);
+        ComPtr<IArray> items;
+        LONG count = 0;
+        if (!info || FAILED(info->get_Items(items.put())) || !items || FAILED(items->get_Count(&count)))
+            return S_FALSE;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IUnknown> element;
+            BString own;
+            if (FAILED(items->get_Element(i, element.put())))
+                continue;
+            auto candidate = QueryAs<IDEInfoItem>(element.get());
+            if (candidate && SUCCEEDED(candidate->get_Name(own.put())) && kavo::EqualsNoCase(own.view(), BstrView(name)))
+                return QueryTo<IUnknown>(candidate, item);
+        }
+        return S_FALSE;
+    }
 
 private:
     ~InfoNameConverter() override = default;

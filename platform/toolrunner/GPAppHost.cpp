@@ -16,7 +16,8 @@ namespace {
 
 // What the host knows comes from the calling thread's objects, so the one
 // object serves every thread; its environment settings are the process's.
-class GPAppHost final : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager> {
+class GPAppHost final
+    : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager, IGPAppHostParameterCheck> {
 public:
     HRESULT GetDataTypeNames(IEnumGPName** names) override
     {
@@ -43,6 +44,12 @@ public:
     {
         CLEAR_OUT_OR_RETURN(item);
         return S_FALSE;
+    }
+
+    // The platform's host has no checks of its own: it writes nothing.
+    HRESULT CheckParameters(IArray*, IArray*, IUnknown*, IGPMessages*, VARIANT_BOOL, VARIANT_BOOL) override
+    {
+        return S_OK;
     }
 
 private:

@@ -74,6 +74,29 @@ HRESULT GetDependentValues(IArray* parameters, IGPParameter* output, IUnknown*, 
     return S_OK;
 }
 
+HRESULT GetDependentParameters(IArray* values, IGPParameter* definition, IArray** dependencies)
+{
+    CLEAR_OUT_OR_RETURN(dependencies);
+    RETURN_HR_IF(E_POINTER, !values || !definition);
+    ComPtr<IEnumBSTR> names;
+    if (FAILED(definition->get_ParameterDependencies(names.put())) || !names)
+        return S_OK;
+    ComPtr<IArray> found;
+    for (;;) {
+        BString name;
+        if (names->Next(name.put()) != S_OK)
+            break;
+        auto parameter = FindParameter(values, name.get());
+        if (!parameter)
+            continue;
+        if (!found)
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, found));
+        RETURN_IF_FAILED(found->Add(parameter.get()));
+    }
+    *dependencies = found.detach();
+    return S_OK;
+}
+
 HRESULT GetFirstDatasetInputValue(IArray* parameters, IGPValue** value)
 {
     CLEAR_OUT_OR_RETURN(value);

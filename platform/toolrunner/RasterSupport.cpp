@@ -10,10 +10,13 @@
 #include "toolrunner/GPMessage.h"
 #include "toolrunner/IGPTableView.h"
 
+#include <utility>
+
 namespace {
 thread_local bool t_inToolContext = false;
 thread_local ComPtr<IUnknown> t_toolAOI;
 thread_local ComPtr<IUnknown> t_layerAnalysisProperties;
+thread_local ComPtr<IUnknown> t_environments;
 } // namespace
 
 ScopedEnableInGPTContext::ScopedEnableInGPTContext() noexcept : previous_(t_inToolContext)
@@ -21,10 +24,21 @@ ScopedEnableInGPTContext::ScopedEnableInGPTContext() noexcept : previous_(t_inTo
     t_inToolContext = true;
 }
 
+ScopedEnableInGPTContext::ScopedEnableInGPTContext(bool enable, IUnknown* environments) noexcept
+    : previous_(t_inToolContext), previousEnvironments_(std::move(t_environments)), holdsEnvironments_(true)
+{
+    t_inToolContext = enable;
+    t_environments = ComPtr<IUnknown>(environments);
+}
+
 ScopedEnableInGPTContext::~ScopedEnableInGPTContext()
 {
     t_inToolContext = previous_;
+    if (holdsEnvironments_)
+        t_environments = std::move(previousEnvironments_);
 }
+
+ComPtr<IUnknown> ScopedEnableInGPTContext::GetEnvironments() { return t_environments; }
 
 bool ScopedEnableInGPTContext::IsEnabled() noexcept
 {

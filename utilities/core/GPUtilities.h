@@ -36,6 +36,8 @@ struct IWorkspace;
 struct IWorkspaceFactory;
 struct IGPDocumentService;
 struct IStorage;
+struct IField;
+struct IGPDomain;
 class GPCatalogPath;
 struct IGPOutputService;
 struct IGPVariableManager;
@@ -321,6 +323,14 @@ struct UtilitiesEditSessions {
     ComPtr<IUnknown> editingService;
     bool schemaLockRead = false;
     bool schemaLockBlocked = false;
+};
+
+// The validation members: the dependencies of the parameter being
+// validated (set only while it is), and the data type names by display
+// name, compared as plain text, filled on first need.
+struct UtilitiesValidation {
+    ComPtr<IArray> currentDependencies;
+    std::multimap<std::wstring, std::wstring> dataTypeNames;
 };
 
 class GPUtilities final : public ConnectionPointContainer,
@@ -1309,7 +1319,53 @@ public:
     // none does.
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
 
+    // Validation (utilities/outputs/Validation.cpp): a tool's parameters,
+    // one message per parameter, and one parameter's value.
+    HRESULT ValidateParameters(IArray* parameters, IArray* values, VARIANT_BOOL updateValues,
+                               VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessages** messages) override;
+    HRESULT ValidateParameter(IGPParameter3* parameter, IUnknown* element, VARIANT_BOOL updateValues,
+                              VARIANT_BOOL acceptDerived, IUnknown* environments, IGPMessage* message) override;
+    // The dependencies the parameter being validated has; null otherwise.
+    IArray* CurrentDependencies() const noexcept { return validation_.currentDependencies.get(); }
+    // Field checks (utilities/outputs/FieldChecks.cpp): a field-name value
+    // looked up in the table its parameter depends on (index: the column
+    // of a value table or member of a composite, -1 for none), and the
+    // labels of a field picker.
+    HRESULT CheckFieldValue(IGPParameter3* definition, IUnknown* element, IGPValue* value, bool derived,
+                            IArray* parameters, IArray* values, IGPMessage* message, LONG index,
+                            IGPValue* dependencyValue);
+    HRESULT FormatFieldList(IUnknown* list, IStringArray** labels) override;
+
 private:
+    // Validation: the steps of a tool's validation, parameter by parameter,
+    // and the check of one value.
+    void ApplyEnvironmentDefault(IGPParameter3* definition, IGPParameter3* face, IUnknown* element,
+                                 IGPEnvironmentManager* environments);
+    void CheckOutputIsNoInput(IGPParameter3* face, IUnknown* element, IArray* dependencies, IGPMessage* message);
+    void EmptyDerivedOutput(IUnknown* element, IArray* dependencies);
+    // The value a field value stands for: the value behind it (when
+    // unpack is set), then the output service's resolution of that.
+    ComPtr<IGPValue> ResolvedFieldValue(IGPValue* value, IUnknown* variables, bool unpack);
+    void CheckFieldValues(IGPParameter3* definition, IUnknown* element, IGPValue* value, IArray* parameters,
+                          IArray* values, IGPMessage* message, IUnknown* variables);
+    void TakeUnitsFromInput(IGPValue* value, IArray* dependencies);
+    HRESULT RejectOverwrittenInputs(IArray* parameters, IArray* values, IGPMessages* messages);
+    HRESULT CheckExistenceAndOutput(IGPValue* value, IGPParameter3* definition, IGPMessage* message,
+                                    VARIANT_BOOL acceptDerived, bool derived, VARIANT_BOOL updateValues,
+                                    IUnknown* environments);
+    // A field-name value brought up to date with the table it depends on,
+    // or turned into that table's field where the parameter's composite
+    // type refuses it as text; value is the one the element holds after.
+    void RepairFieldValue(IGPParameter3* parameter, IGPParameter3* face, IUnknown* element, ComPtr<IGPValue>& value);
+    bool ValueFitsDataType(IGPValue* value, IGPDataType* type, IGPDomain* domain);
+    bool FieldFromName(IGPValue* value, IGPDataType* type, IGPDomain* domain, ComPtr<IGPValue>& converted);
+    bool RefreshField(IGPValue* value, IGPValue* dependencyValue);
+    // The field of the dependency's table (the first current dependency,
+    // else the given value's) that the name finds; null for none.
+    ComPtr<IField> DependencyField(IGPValue* dependencyValue, BSTR name);
+    bool DataTypeNameAccepted(const std::wstring& text, IGPDomain* domain);
+
+
     // Graphs
     IArray* GraphObjects() noexcept;
     IArray* GraphValues() noexcept;
@@ -1428,6 +1484,7 @@ private:
     // The package object of the last package opened, whose private folder
     // holds what it unpacked.
     ComPtr<IUnknown> openedPackage_;
+    UtilitiesValidation validation_;
 };
 
 } // namespace kavo

@@ -223,7 +223,7 @@
         ())                                                                                                            \
     ROW(GeoprocessingUtil_IsExpressionDataType, toolrunner, Rec, GeoprocessingUtil, IsExpressionDataType, bool,        \
         (IGPDataType*), YesNo, (IGPDataType * dataType), (dataType))                                                   \
-    ROW(GeoprocessingUtil_IsFieldDataType, toolrunner, Rec, GeoprocessingUtil, IsFieldDataType, bool, (IGPDataType*),  \
+    ROW(GeoprocessingUtil_IsFieldDataType, toolrunner, Own, GeoprocessingUtil, IsFieldDataType, bool, (IGPDataType*),  \
         YesNo, (IGPDataType * dataType), (dataType))                                                                   \
     ROW(GeoprocessingUtil_LocalizeDomain, toolrunner, Rec, GeoprocessingUtil, LocalizeDomain, HRESULT,                 \
         (IUnknown*, IUnknown*, IUnknown**), Pass, (IUnknown * domain, IUnknown* localized, IUnknown** result),         \
@@ -264,7 +264,7 @@
         (IUnknown * geometry), (geometry))                                                                             \
     ROW(GPFunctionBase_PackGPValue, toolrunner, Rec, GPFunctionBase, PackGPValue, HRESULT, (IUnknown*, IUnknown*),     \
         Pass, (IUnknown * value, IUnknown* packed), (value, packed))                                                   \
-    ROW(GPFunctionBase_UnpackGPValue, toolrunner, Rec, GPFunctionBase, UnpackGPValue, HRESULT,                         \
+    ROW(GPFunctionBase_UnpackGPValue, toolrunner, Own, GPFunctionBase, UnpackGPValue, HRESULT,                         \
         (IUnknown*, IUnknown**, bool*), PassFlagOut, (IUnknown * packed, IUnknown** value, VARIANT_BOOL* flag),        \
         (flag, packed, value, FlagSlot()))                                                                             \
     ROW(RasterUtil_GetAbsolutePath, gridfound, Rec, RasterUtil, GetAbsolutePath, String,                               \

@@ -16,6 +16,10 @@ struct IInfoNameConverter : IUnknown {
     virtual HRESULT CoverageFeatureClassTypeName(LONG type, BSTR* name) = 0;
     virtual HRESULT ItemTypeFromName(BSTR name, LONG* type) = 0;
     virtual HRESULT ItemTypeName(LONG type, BSTR* name) = 0;
+    // The item of an INFO table (IDEInfoTable) whose name equals the name,
+    // letter case aside: S_OK with it, S_FALSE and null when the table has
+    // none or is of another kind.
+    virtual HRESULT FindItem(IUnknown* table, BSTR name, IUnknown** item) = 0;
 
 protected:
     ~IInfoNameConverter() = default;

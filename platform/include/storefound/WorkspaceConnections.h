@@ -32,6 +32,15 @@ struct IWorkspaceRefresh : IUnknown {
     // Lets go of the files the workspace holds open (a workbook's), so that
     // they can be removed or given another name.
     virtual HRESULT CloseOpenFiles() { return S_OK; }
+    // The state of the workspace's connection to its source: the status
+    // of its last attempt, and whether that status stands. A GDAL
+    // workspace keeps no such connection: S_OK and false.
+    virtual HRESULT GetConnectionState(VARIANT_BOOL* standing)
+    {
+        if (standing)
+            *standing = VARIANT_FALSE;
+        return S_OK;
+    }
 
 protected:
     ~IWorkspaceRefresh() = default;

@@ -8,7 +8,9 @@
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
 
+struct IArray;
 struct IEnumGPName;
+struct IGPMessages;
 
 inline constexpr CLSID CLSID_AppHostFactory = MakeGuid("{602B0005-0AD2-41F1-A831-C640D8586CAD}");
 
@@ -45,6 +47,18 @@ struct IGPAppHost : IUnknown {
 
 protected:
     ~IGPAppHost() = default;
+};
+
+// The host's own check of a tool's parameters, run before the library's:
+// it may write into the messages (one per parameter) and fill values when
+// updateValues is set.
+struct IGPAppHostParameterCheck : IUnknown {
+    static constexpr IID iid = MakeGuid("{E54DC24F-C978-47C6-8C5B-943528D5EE25}");
+    virtual HRESULT CheckParameters(IArray* parameters, IArray* values, IUnknown* environments, IGPMessages* messages,
+                                    VARIANT_BOOL updateValues, VARIANT_BOOL internal) = 0;
+
+protected:
+    ~IGPAppHostParameterCheck() = default;
 };
 
 // The host object's face for the utilities object: its activation and the

@@ -22,4 +22,10 @@ HRESULT GetDependentValues(IArray* parameters, IGPParameter* output, IUnknown* t
 // no input does.
 HRESULT GetFirstDatasetInputValue(IArray* parameters, IGPValue** value);
 
+// A new array of the parameters among values that the definition depends
+// on, in the order of its dependencies (names compared exactly); a name
+// that no parameter of the list has is passed over. None (S_OK) when no
+// dependency names one.
+HRESULT GetDependentParameters(IArray* values, IGPParameter* definition, IArray** dependencies);
+
 } // namespace GeoprocessingUtil

@@ -17,6 +17,9 @@ struct IGPValue;
 class ScopedEnableInGPTContext {
 public:
     ScopedEnableInGPTContext() noexcept;
+    // A scope that also holds the environments (an environment manager, or
+    // none) its tool runs with, until it ends.
+    ScopedEnableInGPTContext(bool enable, IUnknown* environments) noexcept;
     ~ScopedEnableInGPTContext();
     ScopedEnableInGPTContext(const ScopedEnableInGPTContext&) = delete;
     ScopedEnableInGPTContext& operator=(const ScopedEnableInGPTContext&) = delete;
@@ -34,9 +37,13 @@ public:
     static ComPtr<IUnknown> GetLyrAnalysisProps();
     static void SetToolAOIParam(IUnknown* extent) noexcept;
     static void SetLyrAnalysisProps(IUnknown* properties) noexcept;
+    // The environments of the innermost scope that holds them; none outside.
+    static ComPtr<IUnknown> GetEnvironments();
 
 private:
     bool previous_;
+    ComPtr<IUnknown> previousEnvironments_;
+    bool holdsEnvironments_ = false;
 };
 
 namespace GPCoreUtils {

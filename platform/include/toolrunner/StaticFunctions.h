@@ -16,6 +16,7 @@
 #include "oxbase/String.h"
 #include "oxbase/StringArrayObject.h"
 #include "toolrunner/ResultFile.h"
+#include "toolrunner/ParameterDataTypes.h"
 #include "toolrunner/StandardizeCatalogPath.h"
 #include "veltraxis/IGPRecordSet.h"
 
