@@ -14,6 +14,7 @@
 #include "tables/GPValueTable.h"
 #include "toolrunner/IGPValueTable.h"
 #include "elemfound/IGPVariable.h"
+#include "toolrunner/ElementFlag.h"
 #include "storefound/IField.h"
 #include "values/GPLong.h"
 #include "utilities/core/GPUtilities.h"
@@ -31,10 +32,11 @@ namespace {
 using namespace kavo;
 using namespace kavo::testing;
 
-// A model variable, which is itself a value; it holds a value, or, when it
-// is given none, itself (a chain without end).
-class Variable final : public Unknown, public IGPVariable, public IGPValue {
-    KAVO_INTERFACES(Variable, IGPVariable, IGPValue)
+// A model variable, which is itself a value that refers to the element it
+// holds; it holds a value, or, when it is given none, itself (a chain
+// without end).
+class Variable final : public Unknown, public IGPVariable, public IGPValue, public IGPElementFlag {
+    KAVO_INTERFACES(Variable, IGPVariable, IGPValue, IGPElementFlag)
 
 public:
     explicit Variable(IGPValue* value) : Unknown(nullptr), value_(value) {}
@@ -60,6 +62,12 @@ public:
     HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
     HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
     HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Flag(SHORT* flag) override
+    {
+        RETURN_IF_NULL_OUT(flag);
+        *flag = 0;
+        return S_OK;
+    }
 
 private:
     ~Variable() override = default;
