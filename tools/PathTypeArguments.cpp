@@ -3,6 +3,7 @@
 #include "com/casefold.h"
 #include "com/utf8.h"
 #include "elemfound/DataElement.h"
+#include "elemfound/ElementTypes.h"
 #include "elemfound/IGPDataTypeFactory.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
@@ -19,7 +20,11 @@ constexpr struct {
     {L"DEFile", &CLSID_DEFileType},
     {L"DEFolder", &CLSID_DEFolderType},
     {L"DEWorkspace", &CLSID_DEWorkspaceType},
+    {L"DEFeatureClass", &CLSID_DEFeatureClassType},
+    {L"DETable", &CLSID_DETableType},
 };
+
+} // namespace
 
 HRESULT DataTypeOfName(const std::wstring& name, ComPtr<IGPDataType>& type)
 {
@@ -32,8 +37,6 @@ HRESULT DataTypeOfName(const std::wstring& name, ComPtr<IGPDataType>& type)
             return OxCreateInstance(*row.clsid, nullptr, CLSCTX_ALL, IGPDataType::iid, type.put_void());
     return E_FAIL;
 }
-
-} // namespace
 
 int ReadPathTypeArguments(const char* command, std::span<const std::string_view> args, std::FILE* err,
                           PathTypeArguments& read)

@@ -20,6 +20,11 @@ struct PathTypeArguments {
     ComPtr<IDEUtilitiesImpl> utilities;
 };
 
+// The library's data type of the name, else the platform's data element
+// type of that name ("DEFile", "DEFolder", "DEWorkspace", "DEFeatureClass",
+// "DETable").
+HRESULT DataTypeOfName(const std::wstring& name, ComPtr<IGPDataType>& type);
+
 // Reads the words into read: the path, the type (the library's data type of
 // that name, else the platform's data element type "DEFile", "DEFolder" or
 // "DEWorkspace") and the utilities, over the registered workspace
