@@ -100,84 +100,61 @@ bool Ready(benchmark::State& state, Objects& objects)
     return true;
 }
 
-void TablePathsLibrary(benchmark::State& state)
+// Runs make once per iteration over the items in turn; a failure skips the
+// run with the text given.
+template <class Make>
+void RunOver(benchmark::State& state, const std::vector<BString>& items, const char* failure, Make make)
 {
     Objects objects;
     if (!Ready(state, objects))
         return;
-    const auto& paths = TheFixture().paths;
     std::size_t at = 0;
     for (auto _ : state) {
-        ComPtr<IGPValue> value;
-        if (FAILED(objects.utilities->MakeDataElementFromValue(paths[at].get(), objects.tableType.get(), 0,
-                                                               value.put())) ||
-            !value) {
-            state.SkipWithError("a table path made no value");
+        if (!make(objects, items[at].get())) {
+            state.SkipWithError(failure);
             return;
         }
-        at = (at + 1) % paths.size();
+        at = (at + 1) % items.size();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void TablePathsLibrary(benchmark::State& state)
+{
+    RunOver(state, TheFixture().paths, "a table path made no value", [](Objects& objects, BSTR path) {
+        ComPtr<IGPValue> value;
+        return SUCCEEDED(objects.utilities->MakeDataElementFromValue(path, objects.tableType.get(), 0, value.put())) &&
+               value;
+    });
 }
 BENCHMARK(TablePathsLibrary)->Name("ValuesFromPaths/TablePaths/Library")->Iterations(kTablePaths);
 
 void TablePathsBaseline(benchmark::State& state)
 {
-    Objects objects;
-    if (!Ready(state, objects))
-        return;
-    const auto& paths = TheFixture().paths;
-    std::size_t at = 0;
-    for (auto _ : state) {
+    RunOver(state, TheFixture().paths, "a table path made no element", [](Objects& objects, BSTR path) {
         ComPtr<IDataElement> element;
-        if (FAILED(objects.elements->MakeDataElementEx(paths[at].get(), nullptr, objects.tableType.get(),
-                                                       VARIANT_TRUE, element.put())) ||
-            !element) {
-            state.SkipWithError("a table path made no element");
-            return;
-        }
-        at = (at + 1) % paths.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+        return SUCCEEDED(objects.elements->MakeDataElementEx(path, nullptr, objects.tableType.get(), VARIANT_TRUE,
+                                                             element.put())) &&
+               element;
+    });
 }
 BENCHMARK(TablePathsBaseline)->Name("ValuesFromPaths/TablePaths/Baseline")->Iterations(kTablePaths);
 
 void LongTextsLibrary(benchmark::State& state)
 {
-    Objects objects;
-    if (!Ready(state, objects))
-        return;
-    const auto& texts = TheFixture().texts;
-    std::size_t at = 0;
-    for (auto _ : state) {
+    RunOver(state, TheFixture().texts, "a number made no value", [](Objects& objects, BSTR text) {
         ComPtr<IGPValue> value;
-        if (FAILED(objects.utilities->MakeDataElementFromValue(texts[at].get(), objects.longType.get(), 0,
-                                                               value.put()))) {
-            state.SkipWithError("a number made no value");
-            return;
-        }
-        at = (at + 1) % texts.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+        return SUCCEEDED(objects.utilities->MakeDataElementFromValue(text, objects.longType.get(), 0, value.put()));
+    });
 }
 BENCHMARK(LongTextsLibrary)->Name("ValuesFromPaths/LongTexts/Library")->Iterations(kTexts);
 
 void LongTextsBaseline(benchmark::State& state)
 {
-    Objects objects;
-    if (!Ready(state, objects))
-        return;
-    const auto& texts = TheFixture().texts;
-    std::size_t at = 0;
-    for (auto _ : state) {
+    RunOver(state, TheFixture().texts, "a number made no value", [](Objects& objects, BSTR text) {
         ComPtr<IGPValue> value;
-        if (FAILED(objects.longType->CreateValue(texts[at].get(), value.put()))) {
-            state.SkipWithError("a number made no value");
-            return;
-        }
-        at = (at + 1) % texts.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+        return SUCCEEDED(objects.longType->CreateValue(text, value.put()));
+    });
 }
 BENCHMARK(LongTextsBaseline)->Name("ValuesFromPaths/LongTexts/Baseline")->Iterations(kTexts);
 

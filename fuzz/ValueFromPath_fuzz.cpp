@@ -12,9 +12,11 @@
 #include "elemfound/GPDataType.h"
 #include "elemfound/IGPDataTypeFactory.h"
 #include "library/LibraryClasses.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/StringTable.h"
 #include "storefound/IWorkspace.h"
+#include "tables/TableKinds.h"
 #include "toolrunner/IGPValueTable.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPUtilities.h"
@@ -35,14 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kJoinFeaturesText = 4880;
 constexpr UINT kJoinCountText = 4881;
-
-std::size_t EntriesIn(const fs::path& folder)
-{
-    std::size_t count = 0;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
-        ++count;
-    return count;
-}
 
 ComPtr<IGPDataType> FactoryType(IGPDataTypeFactory* factory, const wchar_t* name)
 {
@@ -90,7 +84,7 @@ struct Scratch {
         // The value table of a join: a feature layer and the name of a count
         // field, named as the join names them.
         ComPtr<IGPValueTableType> join;
-        FUZZ_CHECK(OxCreateInstance(FactoryClass(factory.get(), L"GPValueTable"), join) == S_OK && join);
+        FUZZ_CHECK(OxCreateInstance(kavo::CLSID_GPValueTableType, join) == S_OK && join);
         FUZZ_CHECK(join->AddDataType(FactoryType(factory.get(), L"GPFeatureLayer").get(),
                                      BString(kavo::LoadResourceString(kJoinFeaturesText)).get(), 100, nullptr) == S_OK);
         FUZZ_CHECK(join->AddDataType(FactoryType(factory.get(), L"GPString").get(),
@@ -106,9 +100,9 @@ struct Scratch {
                                      &CLSID_DEFolderType, &CLSID_DEWorkspaceType})
             types.push_back(PlatformType(*element));
         for (const auto& type : types)
-            FUZZ_CHECK(type);
+            FUZZ_CHECK(type.get() != nullptr);
         FUZZ_CHECK(OxCreateInstance(CLSID_GPUtilities, utilities) == S_OK && utilities);
-        entries = EntriesIn(folder.Root());
+        entries = fuzztarget::EntriesIn(folder.Root());
     }
     ~Scratch()
     {
@@ -116,15 +110,6 @@ struct Scratch {
         types.clear();
         StorefoundUnregisterClasses();
     }
-    // The class the factory makes a type's values of, by the type's name.
-    static CLSID FactoryClass(IGPDataTypeFactory* factory, const wchar_t* name)
-    {
-        auto type = FactoryType(factory, name);
-        CLSID clsid{};
-        FUZZ_CHECK(QueryAs<IPersist>(type.get()) && QueryAs<IPersist>(type.get())->GetClassID(&clsid) == S_OK);
-        return clsid;
-    }
-
     fuzztarget::ScratchFolder folder;
     std::vector<ComPtr<IGPDataType>> types;
     ComPtr<IGPUtilities4> utilities;
@@ -177,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ComPtr<IGPValue> value;
     const HRESULT status = scratch.utilities->MakeDataElementFromValue(BString(text).get(), type, mode, value.put());
     FUZZ_CHECK(SUCCEEDED(status) || !value);
-    FUZZ_CHECK(EntriesIn(scratch.folder.Root()) == scratch.entries);
+    FUZZ_CHECK(fuzztarget::EntriesIn(scratch.folder.Root()) == scratch.entries);
     value.reset();
     (void)QueryAs<IGPUtilitiesUI>(scratch.utilities.get())->ClearMemoryWorkspaces(0);
     return 0;

@@ -5,14 +5,13 @@
 
 #include "dataelements/DEUtilities.h"
 #include "docmodel/CIMRepository.h"
-#include "elemfound/IGPVariable.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "server/ClassFactory.h"
 #include "support/ScopedClass.h"
 #include "support/ValueProbes.h"
-#include "toolrunner/ElementFlag.h"
+#include "support/VariableDouble.h"
 #include "toolrunner/GPAppHost.h"
 #include "toolrunner/IGPParameter.h"
 #include "utilities/core/GPUtilities.h"
@@ -37,74 +36,6 @@ using namespace kavo;
 using namespace kavo::testing;
 namespace fs = std::filesystem;
 
-// A model variable as the engine's chains hold them: a value that refers
-// to the element it holds. Given no value it holds itself.
-class Variable final : public Unknown, public IGPVariable, public IGPValue, public IGPElementFlag {
-    KAVO_INTERFACES(Variable, IGPVariable, IGPValue, IGPElementFlag)
-
-public:
-    Variable() : Unknown(nullptr) {}
-
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(L"v", name); }
-    HRESULT put_Name(BSTR) override { return S_OK; }
-    HRESULT get_Value(IGPValue** value) override
-    {
-        RETURN_IF_NULL_OUT(value);
-        *value = value_ ? value_.get() : static_cast<IGPValue*>(this);
-        (*value)->AddRef();
-        return S_OK;
-    }
-    HRESULT putref_Value(IGPValue* value) override
-    {
-        value_ = ComPtr<IGPValue>(value);
-        ++writes;
-        return S_OK;
-    }
-    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
-    HRESULT putref_DataType(IGPDataType*) override { return S_OK; }
-    HRESULT get_Derived(VARIANT_BOOL* derived) override
-    {
-        RETURN_IF_NULL_OUT(derived);
-        *derived = derivedFlag;
-        return S_OK;
-    }
-    HRESULT put_Derived(VARIANT_BOOL) override { return S_OK; }
-
-    HRESULT IsEmpty(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Empty() override { return E_NOTIMPL; }
-    HRESULT GetAsText(BSTR* text) override { return CopyToBstr(L"v", text); }
-    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
-    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
-    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Flag(SHORT* flag) override
-    {
-        RETURN_IF_NULL_OUT(flag);
-        *flag = 0;
-        return S_OK;
-    }
-
-    // Breaks a cycle the test made, so that its members can go.
-    void Drop() { value_ = nullptr; }
-
-    VARIANT_BOOL derivedFlag = VARIANT_FALSE;
-    int writes = 0;
-
-private:
-    ~Variable() override = default;
-
-    ComPtr<IGPValue> value_;
-};
-
-ComPtr<Variable> NewVariable(IGPValue* value = nullptr)
-{
-    auto variable = ComPtr<Variable>::attach(new Variable());
-    if (value)
-        (void)variable->putref_Value(value);
-    variable->writes = 0;
-    return variable;
-}
-
-IGPValue* AsValue(Variable* variable) { return static_cast<IGPValue*>(variable); }
 
 // A parameter of a plain value that tells whether that value counts as
 // derived.

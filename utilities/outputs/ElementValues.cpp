@@ -6,7 +6,6 @@
 
 #include "com/casefold.h"
 #include "com/errors.h"
-#include "dataelements/RepositorySync.h"
 #include "docmodel/ProjectItems.h"
 #include "docmodel/ProjectRepository.h"
 #include "elemfound/GPValue.h"
@@ -18,6 +17,7 @@
 #include "toolrunner/GPAppHost.h"
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/IGPParameter.h"
+#include "utilities/core/MainThreadCalls.h"
 #include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPEnvironment.h"
@@ -284,9 +284,7 @@ HRESULT GPUtilities::SetGPEnvironmentProjectByPath(BSTR path, VARIANT_BOOL mainT
             // The main thread's object does the steps with its own host,
             // data element utilities and repository.
             BString carried(BstrView(path));
-            return RepositorySync::ExecuteMain([&]() -> HRESULT {
-                ComPtr<IGPUtilitiesImpl> main;
-                RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPUtilities, main)) || !main);
+            return OnMainThread([&](IGPUtilitiesImpl* main) {
                 return main->SetGPEnvironmentProjectByPath(carried.get(), VARIANT_FALSE, addedItems,
                                                            previousWorkspace);
             });
@@ -346,9 +344,7 @@ HRESULT GPUtilities::UnsetGPEnvironmentProject(VARIANT_BOOL mainThread, IStringA
     return Boundary([&]() -> HRESULT {
         if (facts_.desktopEdition && mainThread != VARIANT_FALSE && !facts_.mainThread) {
             BString carried(BstrView(workspace));
-            return RepositorySync::ExecuteMain([&]() -> HRESULT {
-                ComPtr<IGPUtilitiesImpl> main;
-                RETURN_HR_IF(E_FAIL, FAILED(OxCreateInstance(CLSID_GPUtilities, main)) || !main);
+            return OnMainThread([&](IGPUtilitiesImpl* main) {
                 return main->UnsetGPEnvironmentProject(VARIANT_FALSE, items, carried.get());
             });
         }
