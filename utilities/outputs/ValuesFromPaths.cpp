@@ -39,6 +39,7 @@
 #include "toolrunner/ParseCatalogPath.h"
 #include "utilities/core/CreateMember.h"
 #include "utilities/core/UtilitiesHelpers.h"
+#include "veltraxis/ICompositeLayerKinds.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPGraph.h"
@@ -46,6 +47,7 @@
 #include "veltraxis/IGPRecordSet.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 #include "veltraxis/ValueInterfaces.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 
 #include <array>
@@ -403,6 +405,27 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
         ComPtr<IDataset> member;
         ComPtr<IGPValue> found;
         (void)GetMapMemberFromPathEx(path, IMELayer::iid, member.put(), found.put());
+        // A KML file's sublayer: its name looked up below the file of the
+        // KML layer its parent names.
+        if (!found && !member && !documentPath) {
+            const std::wstring parent = GPCatalogPath(text).GetPath(false);
+            ComPtr<IDataset> kmlMember;
+            ComPtr<IGPValue> kmlValue;
+            BString kmlFile;
+            if (!parent.empty() &&
+                SUCCEEDED(GetMapMemberFromPathEx(BString(parent).get(), IMEKMLLayer::iid, kmlMember.put(),
+                                                 kmlValue.put())) &&
+                Answers(kmlValue.get(), IGPKMLLayer::iid)) {
+                auto source = QueryAs<IGPKMLLayerFile>(kmlValue.get());
+                if (source && SUCCEEDED(source->get_KMLFilePath(kmlFile.put()))) {
+                    GPCatalogPath sublayer(kmlFile.view());
+                    sublayer.AppendFile(GPCatalogPath(text).GetBaseName());
+                    ComPtr<IDataset> sublayerMember;
+                    (void)GetMapMemberFromPathEx(BString(sublayer.str()).get(), IMELayer::iid, sublayerMember.put(),
+                                                 found.put());
+                }
+            }
+        }
         if (!found && member && Answers(member.get(), IMELayer::iid)) {
             ComPtr<IGPLayer> layer;
             if (SUCCEEDED(GetLayerValues(member.get(), layer.put())) && layer)
