@@ -40,8 +40,11 @@ struct Fixture {
             file.ok() ? GDALOpenEx(file.path().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr)
                       : nullptr;
         ok = dataset != nullptr;
-        for (int i = 1; ok && i < kTables; ++i)
-            ok = GDALDatasetCreateLayer(dataset, ("t" + std::to_string(i)).c_str(), nullptr, wkbNone, nullptr);
+        for (int i = 1; ok && i < kTables; ++i) {
+            std::string name = std::to_string(i);
+            name.insert(name.begin(), 't');
+            ok = GDALDatasetCreateLayer(dataset, name.c_str(), nullptr, wkbNone, nullptr);
+        }
         if (dataset)
             GDALClose(dataset);
         const std::wstring base = std::filesystem::path(file.path()).wstring();
