@@ -25,6 +25,14 @@ public:
     HRESULT get_Value(IGPValue** value) override
     {
         RETURN_IF_NULL_OUT(value);
+        if (spawns) {
+            // A new variable of the same kind each time: a chain that
+            // never ends and never comes back.
+            auto* next = new Variable();
+            next->spawns = true;
+            *value = static_cast<IGPValue*>(next);
+            return S_OK;
+        }
         *value = value_ ? value_.get() : static_cast<IGPValue*>(this);
         (*value)->AddRef();
         return S_OK;
@@ -62,6 +70,7 @@ public:
     void Drop() { value_ = nullptr; }
 
     VARIANT_BOOL derivedFlag = VARIANT_FALSE;
+    bool spawns = false;
     int writes = 0;
 
 private:

@@ -131,6 +131,14 @@ TEST_F(ElementValuesTest, EndlessChainsEndInFailure)
         EXPECT_EQ(E_FAIL, utilities_->UnpackGPValue(element, out.put()));
         EXPECT_FALSE(out);
     }
+    // A chain of ever new variables ends after its last step.
+    auto spring = NewVariable();
+    spring->spawns = true;
+    ComPtr<IGPValue> none;
+    EXPECT_EQ(E_FAIL, utilities_->UnpackGPValue(AsValue(spring.get()), none.put()));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(E_FAIL, utilities_->SetValueOfElement(long_.get(), AsValue(spring.get())));
+
     // Writing into a cycle gives up too, writing nothing.
     EXPECT_EQ(E_FAIL, utilities_->SetValueOfElement(long_.get(), AsValue(first.get())));
     EXPECT_EQ(E_FAIL, utilities_->SetValueOfElement(long_.get(), parameter.get()));

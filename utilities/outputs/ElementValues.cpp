@@ -28,24 +28,46 @@
 namespace kavo {
 namespace {
 
-// Steps down a chain of element references before it counts as endless;
-// the whole walk shares them, so a cycle through a parameter or an
-// environment ends as surely as one of references alone.
+// Steps down a chain of element references before it counts as endless,
+// and moves along a chain of variables before a write gives up.
 constexpr int kMaxChainSteps = 1000000;
-// Moves along a chain of variables before a write gives up.
 constexpr int kMaxVariableMoves = 999999;
 
 // A value that stands for another element, whose value is taken in turn.
 bool IsElementReference(IUnknown* object) { return AnswersInterface(object, IGPElementFlag::iid); }
 
-// The object's identity, by which a walk knows an element it has passed.
-IUnknown* IdentityOf(IUnknown* object)
-{
-    ComPtr<IUnknown> identity;
-    if (!object || FAILED(object->QueryInterface(IUnknown::iid, identity.put_void())))
-        return object;
-    return identity.get();
-}
+// The elements a walk along a chain has passed. An element met again
+// closes a cycle, which no number of further steps would leave, so the walk
+// ends there as it would after its last step. Each element is held, so
+// that no other object takes its identity while the walk lasts; past the
+// first few thousand, a walk only counts its steps.
+class ChainWalk {
+public:
+    explicit ChainWalk(int steps) : stepsLeft_(steps) {}
+
+    // False when the steps are spent or the element was passed before.
+    bool Pass(IUnknown* element)
+    {
+        if (stepsLeft_-- <= 0)
+            return false;
+        if (held_.size() >= kTrackedElements)
+            return true;
+        ComPtr<IUnknown> identity;
+        if (!element || FAILED(element->QueryInterface(IUnknown::iid, identity.put_void())) || !identity)
+            return true;
+        if (!passed_.insert(identity.get()).second)
+            return false;
+        held_.push_back(std::move(identity));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kTrackedElements = 4096;
+
+    int stepsLeft_;
+    std::unordered_set<IUnknown*> passed_;
+    std::vector<ComPtr<IUnknown>> held_;
+};
 
 // Writes the new value on the variable at the end of the chain.
 HRESULT SetValueOfVariableChain(IGPValue* value, IUnknown* variable)
@@ -53,13 +75,14 @@ HRESULT SetValueOfVariableChain(IGPValue* value, IUnknown* variable)
     RETURN_HR_IF(E_POINTER, !value || !variable);
     auto current = QueryAs<IGPVariable>(variable);
     RETURN_HR_IF_NULL(E_FAIL, current);
-    for (int moves = 0;; ++moves) {
+    ChainWalk walk(kMaxVariableMoves + 1);
+    for (;;) {
+        RETURN_HR_IF(E_FAIL, !walk.Pass(current.get()));
         ComPtr<IGPValue> held;
         RETURN_IF_FAILED(current->get_Value(held.put()));
         auto next = QueryAs<IGPVariable>(held.get());
         if (!next)
             return current->putref_Value(value);
-        RETURN_HR_IF(E_FAIL, moves >= kMaxVariableMoves);
         current = std::move(next);
     }
 }
@@ -129,21 +152,22 @@ HRESULT GPUtilities::UnpackElementValue(IUnknown* element, IGPValue** value)
 {
     CLEAR_OUT_OR_RETURN(value);
     // Each turn of the outer loop is one unpacking of the current element;
-    // where one unpacking hands over to another, the loop takes it up.
+    // where one unpacking hands over to another, the loop takes it up. The
+    // walk counts the steps along references and knows the elements passed.
     ComPtr<IUnknown> current(element);
-    int steps = 0;
+    ChainWalk walk(kMaxChainSteps);
     for (;;) {
-        RETURN_HR_IF(E_FAIL, ++steps > kMaxChainSteps);
         ComPtr<IGPValue> carried;
         RETURN_IF_FAILED(GetElementValue(current.get(), carried.put()));
         if (!carried)
             return S_OK;
         if (!IsElementReference(carried.get()))
             return carried->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+        RETURN_HR_IF(E_FAIL, !walk.Pass(current.get()));
         if (IsElementReference(current.get())) {
             // Along the references to the first value that is none.
             while (IsElementReference(carried.get())) {
-                RETURN_HR_IF(E_FAIL, ++steps > kMaxChainSteps);
+                RETURN_HR_IF(E_FAIL, !walk.Pass(carried.get()));
                 ComPtr<IGPValue> next;
                 RETURN_IF_FAILED(GetElementValue(carried.get(), next.put()));
                 carried = std::move(next);
@@ -220,17 +244,15 @@ HRESULT GPUtilities::IsElementValueDerived(IUnknown* element, VARIANT_BOOL* deri
         // own flag stands in for a false answer. An element met twice is a
         // cycle, which has no answer.
         std::vector<ComPtr<IGPVariable>> variables;
-        std::unordered_set<IUnknown*> passed;
-        std::vector<ComPtr<IUnknown>> keep;
+        ChainWalk walk(kMaxChainSteps);
         ComPtr<IUnknown> current(element);
         HRESULT status = S_OK;
         VARIANT_BOOL answer = VARIANT_FALSE;
         for (;;) {
-            if (!passed.insert(IdentityOf(current.get())).second) {
+            if (!walk.Pass(current.get())) {
                 status = E_FAIL;
                 break;
             }
-            keep.push_back(current);
             VARIANT_BOOL hasInline = VARIANT_FALSE;
             (void)HasInlineVariables(current.get(), &hasInline);
             if (hasInline == VARIANT_TRUE) {
