@@ -5,15 +5,14 @@
 // unpacked value that is one of the chain's, and nothing written by a
 // walk that failed.
 #include "FuzzTarget.h"
+#include "RowFuzzing.h"
 
 #include "elemfound/IGPVariable.h"
 #include "framework/GPEnvironment.h"
 #include "framework/GPParameter.h"
 #include "oxbase/IGPValue.h"
-#include "server/ClassFactory.h"
 #include "toolrunner/ElementFlag.h"
 #include "toolrunner/IGPParameter.h"
-#include "utilities/core/GPUtilities.h"
 #include "values/GPString.h"
 #include "veltraxis/IGPEnvironment.h"
 #include "veltraxis/IGPUtilities.h"
@@ -105,20 +104,6 @@ private:
     ComPtr<IGPValue> held_;
 };
 
-IGPUtilities4* Utilities()
-{
-    static IGPUtilities4* utilities = [] {
-        IClassFactory* factory = new kavo::SingletonClassFactory<kavo::GPUtilities>();
-        CoRegisterPlatformClass(CLSID_GPUtilities, factory);
-        factory->Release();
-        IGPUtilities4* made = nullptr;
-        FUZZ_CHECK(CoCreateInstance(CLSID_GPUtilities, nullptr, CLSCTX_INPROC_SERVER, IGPUtilities4::iid,
-                                    reinterpret_cast<void**>(&made)) == S_OK);
-        return made;
-    }();
-    return utilities;
-}
-
 template <class I, class T>
 ComPtr<I> NewOf()
 {
@@ -182,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         element = ComPtr<IUnknown>(environment.get());
     }
 
-    IGPUtilities4* utilities = Utilities();
+    // The utilities object for the process, as the row targets make it.
+    IGPUtilities4* utilities = rowfuzzing::Utilities();
     if (operation == 0) {
         ComPtr<IGPValue> value;
         const HRESULT status = utilities->UnpackGPValue(element.get(), value.put());
