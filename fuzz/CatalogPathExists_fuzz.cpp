@@ -27,15 +27,6 @@ const CLSID* const kTypes[] = {&CLSID_DEFileType,         &CLSID_DEFolderType,  
                                &CLSID_DETextFileType,     &CLSID_DEFeatureClassType, &CLSID_DECoverageType,
                                &CLSID_DENetworkDatasetType, &CLSID_DENoneType};
 
-std::size_t EntriesIn(const std::filesystem::path& folder)
-{
-    std::size_t count = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder);
-         it != std::filesystem::recursive_directory_iterator(); ++it)
-        ++count;
-    return count;
-}
-
 struct Scratch {
     Scratch() : folder("catalog-path-exists-fuzz")
     {
@@ -49,7 +40,7 @@ struct Scratch {
             {"name": "Wells", "layerKind": "Feature", "data": "shapes/t.csv"},
             {"name": "Group", "kind": "group", "layers": [{"name": "Lanes", "layerKind": "Graphics"}]}]}],
             "layouts": [{"name": "Poster", "path": "CIMPATH=layout/poster.json"}]})";
-        entries = EntriesIn(folder.Root());
+        entries = fuzztarget::EntriesIn(folder.Root());
         object = new kavo::DEUtilities(nullptr);
         // A type this platform does not make stays null: no type.
         for (std::size_t i = 0; i < std::size(kTypes); ++i)
@@ -106,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == S_OK || status == E_FAIL);
     FUZZ_CHECK(exists == VARIANT_TRUE || exists == VARIANT_FALSE);
     FUZZ_CHECK(status == S_OK || exists == VARIANT_FALSE);
-    FUZZ_CHECK(EntriesIn(scratch.folder.Root()) == scratch.entries);
+    FUZZ_CHECK(fuzztarget::EntriesIn(scratch.folder.Root()) == scratch.entries);
     scratch.object->ClearDatasetCache(200);
     scratch.object->ClearDatasetCache(-200);
     scratch.object->ResetCaches(1);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cwctype>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,16 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// How many files and folders the folder holds, at any depth.
+inline std::size_t EntriesIn(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        ++count;
+    return count;
+}
 
 // A document-model connection text ("CIMWKSP=", "CIMDATA=") opens the
 // workspace its XML names, which no "/" of a path may reach: a "/" only in

@@ -23,6 +23,7 @@
 #include "FieldsCommand.h"
 #include "DefaultOutputCommand.h"
 #include "OutputNameCommand.h"
+#include "MakeValueCommand.h"
 #include "DisplayPathCommand.h"
 #include "CatalogRootCommand.h"
 #include "ElementCommand.h"
@@ -121,6 +122,7 @@ void PrintUsage(std::FILE* err)
     host::PrintDeleteRenameUsage(err);
     host::PrintResultUsage(err);
     host::PrintGraphNameUsage(err);
+    host::PrintMakeValueUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -340,6 +342,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "open-result"  ? host::RunOpenResult(args, out, err)
                        : command == "consolidate"  ? host::RunConsolidate(args, out, err)
                        : command == "validate"     ? host::RunValidate(args, out, err)
+                       : command == "make-value"   ? host::RunMakeValue(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -413,7 +416,8 @@ int main(int argc, char** argv)
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
                        command == "qualify" || command == "default-output" || command == "open-result" ||
-                       command == "consolidate" || command == "locators" || command == "validate";
+                       command == "consolidate" || command == "locators" || command == "validate" ||
+                       command == "make-value";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -33,25 +33,6 @@ constexpr int kBadInput = 2;
 
 std::string Text(const BString& text) { return Utf8FromWide(text.view()); }
 
-// The value's class: its registered name, else its identifier.
-std::string ClassText(IUnknown* value)
-{
-    GUID clsid{};
-    auto persist = QueryAs<IPersist>(value);
-    if (!persist || FAILED(persist->GetClassID(&clsid)))
-        return "?";
-    LPOLESTR progId = nullptr;
-    std::wstring name;
-    if (SUCCEEDED(ProgIDFromCLSID(clsid, &progId)) && progId)
-        name = progId;
-    CoTaskMemFree(progId);
-    if (name.empty()) {
-        OLECHAR text[40];
-        StringFromGUID2(clsid, text, 40);
-        name = text;
-    }
-    return Utf8FromWide(name);
-}
 
 void PrintValue(IGPLayer* value, int depth, std::FILE* out)
 {
@@ -88,6 +69,25 @@ void PrintValue(IGPLayer* value, int depth, std::FILE* out)
 }
 
 } // namespace
+
+std::string ClassText(IUnknown* value)
+{
+    GUID clsid{};
+    auto persist = QueryAs<IPersist>(value);
+    if (!persist || FAILED(persist->GetClassID(&clsid)))
+        return "?";
+    LPOLESTR progId = nullptr;
+    std::wstring name;
+    if (SUCCEEDED(ProgIDFromCLSID(clsid, &progId)) && progId)
+        name = progId;
+    CoTaskMemFree(progId);
+    if (name.empty()) {
+        OLECHAR text[40];
+        StringFromGUID2(clsid, text, 40);
+        name = text;
+    }
+    return Utf8FromWide(name);
+}
 
 int RunLayers(std::span<const std::string_view> args, std::FILE* out, std::FILE* err)
 {

@@ -4,11 +4,17 @@
 // display name, layer ID, data element path, field info text and children.
 #pragma once
 
+#include "com/unknown.h"
+
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace host {
+
+// The value's class: its registered name, else its identifier.
+std::string ClassText(IUnknown* value);
 
 // args are the words after "layers" (the host has taken --project). Answers
 // the process exit code: 0 when every layer was shown, 1 when the project

@@ -26,7 +26,8 @@ struct PathTypeArguments {
 HRESULT DataTypeOfName(const std::wstring& name, ComPtr<IGPDataType>& type);
 
 // Reads the words into read: the path, the type (DataTypeOfName) and the
-// utilities, over the registered workspace factories. 0 when all is ready; else the exit code, having said why.
+// utilities, over the registered workspace factories. 0 when all is ready;
+// else the exit code, having said why.
 int ReadPathTypeArguments(const char* command, std::span<const std::string_view> args, std::FILE* err,
                           PathTypeArguments& read);
 

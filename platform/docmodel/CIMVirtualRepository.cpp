@@ -38,7 +38,9 @@ class CIMProject final : public platform::PlatformObject<ICIMProject> {
 public:
     HRESULT get_Path(BSTR* path) override { return path_.CopyTo(path); }
     HRESULT put_Path(BSTR path) override { return StoreText(path_, path); }
-    // A virtual repository's project lists no catalog items.
+    // A virtual repository's project has no workspace and lists no catalog
+    // items.
+    HRESULT get_Workspace(BSTR* workspace) override { return CopyToBstr(L"", workspace); }
     HRESULT get_Items(ICIMCatalogItemList** items) override
     {
         CLEAR_OUT_OR_RETURN(items);

@@ -162,8 +162,9 @@ struct ProjectItemStore {
 
 class CIMProject final : public platform::PlatformObject<ICIMProject, ICIMProjectItemList> {
 public:
-    CIMProject(std::shared_ptr<const ItemList> items, std::wstring path, std::shared_ptr<ProjectItemStore> store)
-        : items_(std::move(items)), path_(std::move(path)), store_(std::move(store))
+    CIMProject(std::shared_ptr<const ItemList> items, std::wstring path, std::wstring workspace,
+               std::shared_ptr<ProjectItemStore> store)
+        : items_(std::move(items)), path_(std::move(path)), workspace_(std::move(workspace)), store_(std::move(store))
     {
     }
 
@@ -198,6 +199,7 @@ public:
             return S_OK;
         });
     }
+    HRESULT get_Workspace(BSTR* workspace) override { return CopyToBstr(workspace_, workspace); }
 
     HRESULT get_Items(ICIMCatalogItemList** items) override
     {
@@ -212,6 +214,7 @@ private:
     ~CIMProject() override = default;
     std::shared_ptr<const ItemList> items_;
     std::wstring path_;
+    std::wstring workspace_;
     std::shared_ptr<ProjectItemStore> store_;
 };
 
@@ -410,8 +413,9 @@ HRESULT ReadProjectItems(IJSONReader* reader, std::vector<ComPtr<IProjectItem>>&
 }
 
 // The items of a project text, maps first, then layouts, then reports, each
-// in the file's order; and the project's own items.
-HRESULT ReadProjectText(std::wstring_view text, ItemList& items, std::vector<ComPtr<IProjectItem>>& own)
+// in the file's order; the project's own items; and its workspace text.
+HRESULT ReadProjectText(std::wstring_view text, ItemList& items, std::vector<ComPtr<IProjectItem>>& own,
+                        std::wstring& workspace)
 {
     ComPtr<IJSONReader> reader;
     RETURN_HR_IF(E_FAIL, FAILED(CoCreateInstance(CLSID_JSONReaderObject, nullptr, CLSCTX_INPROC_SERVER,
@@ -428,6 +432,10 @@ HRESULT ReadProjectText(std::wstring_view text, ItemList& items, std::vector<Com
         bool known = false;
         if (member.view() == L"projectItems") {
             RETURN_FAIL_IF_FAILED(ReadProjectItems(reader.get(), own));
+            known = true;
+        }
+        if (member.view() == L"workspace") {
+            RETURN_FAIL_IF_FAILED(ReadText(reader.get(), workspace));
             known = true;
         }
         for (std::size_t i = 0; i < std::size(kGroups); ++i) {
@@ -454,7 +462,8 @@ bool IsLocalPath(std::wstring_view path) noexcept
            !kavo::StartsWithNoCase(path, L"/vsi") && path.find(L'\0') == std::wstring_view::npos;
 }
 
-HRESULT ReadProjectFile(std::wstring_view path, ItemList& items, std::vector<ComPtr<IProjectItem>>& own)
+HRESULT ReadProjectFile(std::wstring_view path, ItemList& items, std::vector<ComPtr<IProjectItem>>& own,
+                        std::wstring& workspace)
 {
     RETURN_HR_IF(E_INVALIDARG, !IsLocalPath(path));
     std::string bytes;
@@ -464,7 +473,7 @@ HRESULT ReadProjectFile(std::wstring_view path, ItemList& items, std::vector<Com
         body.remove_prefix(3);
     std::wstring text;
     RETURN_HR_IF(E_FAIL, !WideFromUtf8(body, text));
-    return ReadProjectText(text, items, own);
+    return ReadProjectText(text, items, own, workspace);
 }
 
 // A map or layout of the project: its name and path, and its top-level
@@ -634,9 +643,10 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ItemList read;
             std::vector<ComPtr<IProjectItem>> own;
+            std::wstring workspace;
             const std::wstring_view asked(path ? path : L"", SysStringLen(path));
-            RETURN_IF_FAILED(ReadProjectFile(asked, read, own));
-            RETURN_IF_FAILED(Keep(std::move(read), std::move(own)));
+            RETURN_IF_FAILED(ReadProjectFile(asked, read, own, workspace));
+            RETURN_IF_FAILED(Keep(std::move(read), std::move(own), std::move(workspace)));
             path_.assign(asked);
             return S_OK;
         });
@@ -710,7 +720,7 @@ public:
     {
         CLEAR_OUT_OR_RETURN(project);
         return kavo::Boundary([&] {
-            *project = new CIMProject(items_, path_, store_);
+            *project = new CIMProject(items_, path_, workspace_, store_);
             return S_OK;
         });
     }
@@ -721,15 +731,16 @@ public:
         return kavo::Boundary([&]() -> HRESULT {
             ItemList read;
             std::vector<ComPtr<IProjectItem>> own;
-            RETURN_IF_FAILED(ReadProjectText(text, read, own));
-            return Keep(std::move(read), std::move(own));
+            std::wstring workspace;
+            RETURN_IF_FAILED(ReadProjectText(text, read, own, workspace));
+            return Keep(std::move(read), std::move(own), std::move(workspace));
         });
     }
 
 private:
     ~CIMRepository() override = default;
 
-    HRESULT Keep(ItemList read, std::vector<ComPtr<IProjectItem>> own)
+    HRESULT Keep(ItemList read, std::vector<ComPtr<IProjectItem>> own, std::wstring workspace)
     {
         auto contents = std::make_shared<ProjectContents>();
         RETURN_IF_FAILED(BuildContents(read, *contents));
@@ -738,6 +749,7 @@ private:
         items_ = std::make_shared<const ItemList>(std::move(read));
         contents_ = std::move(contents);
         store_ = std::move(store);
+        workspace_ = std::move(workspace);
         return S_OK;
     }
     HRESULT Enumerate(LONG kind, bool live, IEnumCIMObject** out)
@@ -759,6 +771,7 @@ private:
     std::shared_ptr<const ProjectContents> contents_ = std::make_shared<const ProjectContents>();
     std::shared_ptr<ProjectItemStore> store_ = std::make_shared<ProjectItemStore>();
     std::wstring path_;
+    std::wstring workspace_;
 };
 
 std::mutex g_hostMutex;

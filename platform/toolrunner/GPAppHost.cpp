@@ -6,18 +6,59 @@
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
+#include "com/bstr.h"
+#include "com/casefold.h"
 #include "com/errors.h"
 #include "oxbase/OxCreateInstance.h"
 #include "toolrunner/GPEnvironmentManager.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "elemfound/IGPDataTypeFactory.h"
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace {
+
+class GPHostItem final : public platform::PlatformObject<IGPHostItem> {
+public:
+    explicit GPHostItem(std::wstring name) : name_(std::move(name)) {}
+    HRESULT get_Name(BSTR* name) override { return CopyToBstr(name_, name); }
+
+private:
+    ~GPHostItem() override = default;
+    std::wstring name_;
+};
+
+class GPHostItemEnum final : public platform::PlatformObject<IEnumGPHostItem> {
+public:
+    explicit GPHostItemEnum(std::vector<std::wstring> names) : names_(std::move(names)) {}
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return S_OK;
+    }
+    HRESULT Next(IGPHostItem** item) override
+    {
+        CLEAR_OUT_OR_RETURN(item);
+        RETURN_HR_IF(S_FALSE, next_ >= names_.size());
+        return kavo::Boundary([&] {
+            *item = new GPHostItem(names_[next_++]);
+            return S_OK;
+        });
+    }
+
+private:
+    ~GPHostItemEnum() override = default;
+    std::vector<std::wstring> names_;
+    std::size_t next_ = 0;
+};
 
 // What the host knows comes from the calling thread's objects, so the one
 // object serves every thread; its environment settings are the process's.
 class GPAppHost final
-    : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager, IGPAppHostParameterCheck> {
+    : public platform::PlatformObject<IGPAppHost, IGPEnvironmentManager, IGPAppHostParameterCheck, IGPAppHostItems> {
 public:
     HRESULT GetDataTypeNames(IEnumGPName** names) override
     {
@@ -51,11 +92,41 @@ public:
     {
         return S_OK;
     }
+    HRESULT GetGPItems(IEnumGPHostItem** items) override
+    {
+        CLEAR_OUT_OR_RETURN(items);
+        return kavo::Boundary([&] {
+            const std::lock_guard held(itemsLock_);
+            *items = new GPHostItemEnum(items_);
+            return S_OK;
+        });
+    }
+    HRESULT AddGPItem(BSTR name) override
+    {
+        return kavo::Boundary([&] {
+            const std::lock_guard held(itemsLock_);
+            items_.emplace_back(BstrView(name));
+            return S_OK;
+        });
+    }
+    HRESULT RemoveGPItem(BSTR name) override
+    {
+        const std::lock_guard held(itemsLock_);
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            if (kavo::EqualsNoCase(*it, BstrView(name))) {
+                items_.erase(it);
+                return S_OK;
+            }
+        }
+        return S_FALSE;
+    }
 
 private:
     ~GPAppHost() override = default;
 
     platform::EnvironmentList environments_;
+    std::mutex itemsLock_;
+    std::vector<std::wstring> items_;
 };
 
 class AppHostFactory final : public platform::PlatformObject<IAppHostFactory> {

@@ -9,6 +9,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "support/VariableDouble.h"
 #include "support/ValueProbes.h"
 #include "tables/GPTableView.h"
 #include "tables/GPValueTable.h"
@@ -30,50 +31,6 @@ namespace {
 
 using namespace kavo;
 using namespace kavo::testing;
-
-// A model variable, which is itself a value; it holds a value, or, when it
-// is given none, itself (a chain without end).
-class Variable final : public Unknown, public IGPVariable, public IGPValue {
-    KAVO_INTERFACES(Variable, IGPVariable, IGPValue)
-
-public:
-    explicit Variable(IGPValue* value) : Unknown(nullptr), value_(value) {}
-
-    HRESULT get_Name(BSTR* name) override { return CopyToBstr(L"v", name); }
-    HRESULT put_Name(BSTR) override { return S_OK; }
-    HRESULT get_Value(IGPValue** value) override
-    {
-        RETURN_IF_NULL_OUT(value);
-        *value = value_ ? value_.get() : static_cast<IGPValue*>(this);
-        (*value)->AddRef();
-        return S_OK;
-    }
-    HRESULT putref_Value(IGPValue*) override { return S_OK; }
-    HRESULT get_DataType(IGPDataType**) override { return E_NOTIMPL; }
-    HRESULT putref_DataType(IGPDataType*) override { return S_OK; }
-    HRESULT get_Derived(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT put_Derived(VARIANT_BOOL) override { return S_OK; }
-
-    HRESULT IsEmpty(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Empty() override { return E_NOTIMPL; }
-    HRESULT GetAsText(BSTR*) override { return E_NOTIMPL; }
-    HRESULT SetAsText(BSTR, IGPMessage**) override { return E_NOTIMPL; }
-    HRESULT SerializeJSONObject(BSTR*) override { return E_NOTIMPL; }
-    HRESULT DeserializeJSONObject(BSTR) override { return E_NOTIMPL; }
-
-private:
-    ~Variable() override = default;
-
-    ComPtr<IGPValue> value_;
-};
-
-ComPtr<IGPValue> NewVariable(IGPValue* value)
-{
-    auto* variable = new Variable(value);
-    ComPtr<IGPValue> result = QueryAs<IGPValue>(variable->NonDelegatingUnknown());
-    variable->Release();
-    return result;
-}
 
 // An object that answers the identifier of one kind, for the questions
 // that only ask whether it answers; its other calls are never made.
@@ -190,9 +147,9 @@ TEST_F(UtilitiesTest, UnpacksVariablesParametersAndEnvironments)
 
     // A parameter whose value is a variable of a variable.
     auto inner = NewVariable(value.get());
-    auto outer = NewVariable(inner.get());
+    auto outer = NewVariable(AsValue(inner.get()));
     auto parameter = Create<IGPParameterEdit3>(CLSID_GPParameter);
-    ASSERT_EQ(S_OK, parameter->putref_Value(outer.get()));
+    ASSERT_EQ(S_OK, parameter->putref_Value(AsValue(outer.get())));
     ASSERT_EQ(S_OK, utilities->UnpackGPValue(parameter.get(), out.put()));
     EXPECT_EQ(value.get(), out.get());
 
@@ -202,8 +159,8 @@ TEST_F(UtilitiesTest, UnpacksVariablesParametersAndEnvironments)
     EXPECT_TRUE(Equal(value.get(), out.get()));
 
     // A chain that never ends is given up.
-    auto endless = NewVariable(nullptr);
-    EXPECT_EQ(E_FAIL, utilities->UnpackGPValue(endless.get(), out.put()));
+    auto endless = NewVariable();
+    EXPECT_EQ(E_FAIL, utilities->UnpackGPValue(AsValue(endless.get()), out.put()));
     EXPECT_FALSE(out);
 }
 

@@ -9,8 +9,13 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
+#include "support/Archives.h"
+#include "support/DataFixtures.h"
 #include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
+#include "tables/GPValueTable.h"
+#include "tables/TableKinds.h"
+#include "toolrunner/IGPValueTable.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/GPLong.h"
@@ -20,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,7 +88,8 @@ private:
     ~ElementMaker() override = default;
 };
 
-const ListedClass kValueClasses[] = {Listed<GPLong>(false), Listed<GPLongType>(false)};
+const ListedClass kValueClasses[] = {Listed<GPLong>(false), Listed<GPLongType>(false), Listed<GPValueTable>(),
+                                     Listed<GPValueTableType>(false)};
 
 class ValuesFromPathsTest : public ::testing::Test {
 protected:
@@ -177,6 +185,70 @@ TEST_F(ValuesFromPathsTest, TypesOfNoDataMakeTheirValuesThemselves)
     EXPECT_EQ(E_POINTER, object->MakeDataElementFromValue(BString(L"x").get(), nullptr, 0, nullptr));
     EXPECT_EQ(E_POINTER, object->MakeOutputDataElement(BString(L"x").get(), nullptr, nullptr, nullptr));
     EXPECT_EQ(E_POINTER, object->MakeFeatureLayerValue(BString(L"x").get(), nullptr));
+}
+
+// A value table of feature classes, which is data by its column.
+ComPtr<IGPDataType> FeatureClassTable()
+{
+    ComPtr<IGPValueTableType> table;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPValueTableType, table));
+    ComPtr<IGPDataType> column;
+    EXPECT_EQ(S_OK, OxCreateInstance(CLSID_DEFeatureClassType, column));
+    EXPECT_EQ(S_OK, table->AddDataType(column.get(), BString(L"Input").get(), 100, nullptr));
+    return table.query<IGPDataType>();
+}
+
+std::string FileBytes(const std::wstring& path)
+{
+    std::ifstream in(fs::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ValuesFromPathsTest, APackageGivesOneRecordPerEntry)
+{
+    const std::string geoPackage = FileBytes(Samples().geoPackage);
+    ASSERT_FALSE(geoPackage.empty());
+    const fs::path package = folder_ / "bundle.mpkx";
+    WriteArchive(package, {{"a.gpkg", geoPackage}, {"data/b.gpkg", geoPackage}});
+
+    auto object = Object();
+    ComPtr<IGPValue> value;
+    ASSERT_EQ(S_OK, object->MakeDataElementFromValue(BString(package.wstring()).get(), FeatureClassTable().get(), 0,
+                                                     value.put()));
+    auto table = QueryAs<IGPValueTable>(value.get());
+    ASSERT_TRUE(table);
+    LONG records = 0;
+    ASSERT_EQ(S_OK, table->get_RecordCount(&records));
+    ASSERT_EQ(2, records);
+    // The entries, in the package's order, are unpacked outside the
+    // package's folder, and each made into an element.
+    std::vector<fs::path> entries;
+    for (LONG row = 0; row < records; ++row) {
+        ComPtr<IGPValue> cell;
+        ASSERT_EQ(S_OK, table->GetValue(row, 0, cell.put()));
+        BString path;
+        ASSERT_EQ(S_OK, QueryAs<IDataElement>(cell.get())->get_CatalogPath(path.put()));
+        entries.emplace_back(path.str());
+        EXPECT_TRUE(fs::is_regular_file(entries.back()));
+        EXPECT_NE(folder_, entries.back().parent_path());
+    }
+    EXPECT_EQ("a.gpkg", entries[0].filename());
+    EXPECT_EQ(fs::path("data") / "b.gpkg", entries[1].lexically_relative(entries[0].parent_path()));
+    EXPECT_EQ((std::vector<std::wstring>{entries[0].wstring(), entries[1].wstring()}), Made());
+    // A reset of level 0 removes them.
+    (void)object->ClearMemoryWorkspaces(0);
+    EXPECT_FALSE(fs::exists(entries[0].parent_path()));
+
+    // A package with an entry leaving its folder is refused whole: nothing
+    // is written and no entry becomes a value.
+    const fs::path refused = folder_ / "escape.mpkx";
+    WriteArchive(refused, {{"inside.gpkg", geoPackage}, {"../outside.gpkg", geoPackage}});
+    Made().clear();
+    (void)object->MakeDataElementFromValue(BString(refused.wstring()).get(), FeatureClassTable().get(), 0,
+                                           value.put());
+    EXPECT_FALSE(fs::exists(folder_.parent_path() / "outside.gpkg"));
+    for (const std::wstring& made : Made())
+        EXPECT_EQ(std::wstring::npos, made.find(L"side.gpkg"));
 }
 
 } // namespace

@@ -32,48 +32,6 @@
 #include <system_error>
 
 namespace kavo {
-namespace {
-
-// How many links of variables, parameters and environments are followed
-// before a chain counts as endless.
-constexpr int kMaxUnpackSteps = 1000000;
-
-// One step down a chain: the value an element carries, and whether the
-// element was a carrier at all.
-HRESULT CarriedValue(IUnknown* element, ComPtr<IGPValue>& value, bool& carrier)
-{
-    carrier = true;
-    if (auto variable = QueryAs<IGPVariable>(element))
-        return variable->get_Value(value.put());
-    if (auto parameter = QueryAs<IGPParameter>(element))
-        return parameter->get_Value(value.put());
-    if (auto environment = QueryAs<IGPEnvironment>(element))
-        return environment->get_Value(value.put());
-    carrier = false;
-    return S_OK;
-}
-
-} // namespace
-
-HRESULT GPUtilities::UnpackGPValue(IUnknown* element, IGPValue** value)
-{
-    CLEAR_OUT_OR_RETURN(value);
-    ComPtr<IUnknown> current(element);
-    for (int step = 0; current; ++step) {
-        RETURN_HR_IF(E_FAIL, step >= kMaxUnpackSteps);
-        ComPtr<IGPValue> carried;
-        bool carrier = false;
-        RETURN_IF_FAILED(CarriedValue(current.get(), carried, carrier));
-        if (!carrier) {
-            auto plain = QueryAs<IGPValue>(current.get());
-            RETURN_HR_IF_NULL(E_NOINTERFACE, plain);
-            *value = plain.detach();
-            return S_OK;
-        }
-        current = ComPtr<IUnknown>(carried.get());
-    }
-    return S_OK;
-}
 
 HRESULT GPUtilities::AddTableViewToDocument(BSTR, IUnknown*, IGPTableView** tableView)
 {

@@ -13,6 +13,7 @@
 #include "oxbase/String.h"
 #include "server/BaseArray.h"
 #include "server/ConnectionPoints.h"
+#include "toolrunner/ArchiveUnpack.h"
 #include "veltraxis/GPUtilitiesDefaults.h"
 
 #include <array>
@@ -168,6 +169,9 @@ struct UtilitiesState {
     // Definitions added to the virtual repository for a while: the reset
     // removes them from it by their paths.
     ComPtr<IArray> pendingDefinitions;
+    // The private folders packages were unpacked into for values of their
+    // entries; a reset of level 0 and the object's end remove them.
+    std::vector<ArchiveUnpack::PrivateFolder> unpackedPackages;
 };
 
 // Services of the framework and the host, found on first use.
@@ -753,11 +757,22 @@ public:
     // type; layers: some member is a layer type that is no data element type.
     static HRESULT ContainsLayerOrRecordSetType(IGPDataType* type, VARIANT_BOOL* elements, VARIANT_BOOL* layers);
 
-    // Values and paths
+    // Element values (utilities/outputs/ElementValues.cpp)
     // The value that a variable, parameter or environment carries,
-    // following chains of them; any other value is itself. A null element
-    // gives no value and S_OK; an element that is none of these, E_NOINTERFACE.
+    // following element references; any other value is itself. A null
+    // element, or one that is none of these, gives no value and S_OK.
     HRESULT UnpackGPValue(IUnknown* element, IGPValue** value) override;
+    // The new value on the variable at the end of the element's chain, or
+    // on the parameter or environment itself; E_FAIL for any other element.
+    HRESULT SetValueOfElement(IUnknown* value, IUnknown* element) override;
+    HRESULT IsElementValueDerived(IUnknown* element, VARIANT_BOOL* derived) override;
+    // The project's geoprocessing items added to the host, its workspace
+    // made current and the project kept as the repository; the answers are
+    // what UnsetGPEnvironmentProject takes to undo it.
+    HRESULT SetGPEnvironmentProjectByPath(BSTR path, VARIANT_BOOL mainThread, IStringArray** addedItems,
+                                          BSTR* previousWorkspace) override;
+    HRESULT UnsetGPEnvironmentProject(VARIANT_BOOL mainThread, IStringArray* items, BSTR workspace) override;
+    HRESULT CheckBlockedTool(IUnknown* item, BSTR scriptPath, IGPMessages** messages) override;
 
     // Values from paths (utilities/outputs/ValuesFromPaths.cpp): the value
     // a parameter's text stands for with its data type; mode 0 resolves an
@@ -1365,6 +1380,12 @@ private:
     ComPtr<IField> DependencyField(IGPValue* dependencyValue, BSTR name);
     bool DataTypeNameAccepted(const std::wstring& text, IGPDomain* domain);
 
+    // Element values: one step (a variable's, parameter's or environment's
+    // value, a plain value itself, else none); the walk to the end of a
+    // chain; whether the element's value text names inline variables.
+    static HRESULT GetElementValue(IUnknown* element, IGPValue** value);
+    static HRESULT UnpackElementValue(IUnknown* element, IGPValue** value);
+    HRESULT HasInlineVariables(IUnknown* element, VARIANT_BOOL* has);
 
     // Graphs
     IArray* GraphObjects() noexcept;

@@ -6,12 +6,11 @@
 #include "utilities/core/GPUtilities.h"
 
 #include "com/errors.h"
-#include "dataelements/RepositorySync.h"
 #include "host/AppHost.h"
 #include "oxbase/BString.h"
-#include "oxbase/OxCreateInstance.h"
 #include "oxbase/PropertySet.h"
 #include "toolrunner/StandardizeCatalogPath.h"
+#include "utilities/core/MainThreadCalls.h"
 
 namespace kavo {
 namespace {
@@ -22,20 +21,6 @@ constexpr LONG kProjectServiceKind = 3;
 // A BSTR's copy that keeps every unit (and null as null), so it can cross
 // to the main thread.
 BString Carried(BSTR text) { return text ? BString(text, SysStringLen(text)) : BString(); }
-
-// Runs call on the main thread's utilities object (the per-thread
-// singleton there) while the caller waits, and answers its status; E_FAIL
-// when that object cannot be had.
-template <class Call>
-HRESULT OnMainThread(Call call)
-{
-    return RepositorySync::ExecuteMain([&call]() -> HRESULT {
-        ComPtr<IGPUtilitiesImpl> main;
-        if (FAILED(OxCreateInstance(CLSID_GPUtilities, main)) || !main)
-            return E_FAIL;
-        return call(main.get());
-    });
-}
 
 // The key a path is kept and looked up under: its standard absolute form.
 HRESULT StandardKey(const wchar_t* path, std::wstring& key)

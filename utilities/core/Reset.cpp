@@ -75,6 +75,7 @@ void GPUtilities::ReleaseLevelZeroMembers()
         memoryWorkspaces_.memory = nullptr;
     state_.repositoryPaths.clear();
     state_.threadRepositories.clear();
+    state_.unpackedPackages.clear();
     if (ComPtr<IDEUtilitiesImpl> internal = UsedDataElementUtilitiesImpl())
         (void)internal->ResetCaches(0);
     services_.dataElementUtilitiesUsed = false;

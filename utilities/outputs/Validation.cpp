@@ -239,19 +239,6 @@ void CopyMessage(IGPMessage* from, IGPMessage* to, bool soften)
     (void)to->put_Description(description.get());
 }
 
-// Whether a value's text names inline variables ("%name%"), as the output
-// service reads them.
-bool HoldsInlineVariables(IUnknown* service, IGPValue* value)
-{
-    auto output = QueryAs<IGPOutputService>(service);
-    BString text;
-    ComPtr<IStringArray> names;
-    LONG count = 0;
-    return output && value && SUCCEEDED(value->GetAsText(text.put())) &&
-           SUCCEEDED(output->GetInlineVariableNames(text.get(), names.put())) && names &&
-           SUCCEEDED(names->get_Count(&count)) && count > 0;
-}
-
 // The cells of a value table, rows first (each row's columns in order) or
 // columns first; a cell that cannot be read is passed over, and visit
 // answers false to stop.
@@ -960,7 +947,9 @@ HRESULT GPUtilities::CheckExistenceAndOutput(IGPValue* value, IGPParameter3* def
     if (IsError(message))
         return S_OK;
 
-    const bool inlineVariables = HoldsInlineVariables(state_.outputService.get(), value);
+    VARIANT_BOOL inlineNames = VARIANT_FALSE;
+    (void)HasInlineVariables(value, &inlineNames);
+    const bool inlineVariables = inlineNames == VARIANT_TRUE;
     const LONG parameterType = ParameterTypeOf(definition);
     const LONG direction = DirectionOf(definition);
     const BString displayName = DisplayNameOf(definition);

@@ -1,5 +1,6 @@
 // Values from the text of a parameter and its data type: a host reference,
-// a project item (map, layout, layer, standalone table), a graph, a raster
+// a package's entries, a project item (map, layout, layer, standalone
+// table), a graph, a raster
 // address with a token, else the element the data element utilities make
 // of the path; for outputs an element of the right kind and extension in
 // the right workspace. And the datasets a path opens as a raster, feature
@@ -24,17 +25,21 @@
 #include "gridfound/StaticFunctions.h"
 #include "host/HostReferences.h"
 #include "layers/LayerKinds.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StringArrayObject.h"
 #include "server/StringTable.h"
 #include "storefound/ITable.h"
 #include "storefound/IFIDSet.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
+#include "toolrunner/PackageUnpack.h"
 #include "toolrunner/ParseCatalogPath.h"
 #include "utilities/core/CreateMember.h"
 #include "utilities/core/UtilitiesHelpers.h"
+#include "veltraxis/ICompositeLayerKinds.h"
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPCompositeDataType.h"
 #include "veltraxis/IGPGraph.h"
@@ -42,6 +47,7 @@
 #include "veltraxis/IGPRecordSet.h"
 #include "veltraxis/IFeatureLayerKinds.h"
 #include "veltraxis/ValueInterfaces.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/MapEngine.h"
 
 #include <array>
@@ -296,25 +302,64 @@ HRESULT GPUtilities::MakeDataElementFromValueEx(BSTR path, IGPDataType* type, LO
             return MakeOutputValue(path, type, value);
         }
 
+        // A package stands for its entries: the first, or one record each
+        // in a value table.
+        BString working(text);
+        VARIANT_BOOL multiValueKind = VARIANT_FALSE;
+        (void)ContainsMultiValueType(type, &multiValueKind);
+        const bool elementType = dataKind && GeoprocessingUtil::IsDataTypeDEType(type);
+        if (!multiValueKind && !elementType && GeoprocessingUtil::IsPackagePath(text)) {
+            ComPtr<IStringArray> entries;
+            ArchiveUnpack::PrivateFolder folder;
+            LONG count = 0;
+            if (GeoprocessingUtil::UnpackPackage(path, folder, entries.put()) == S_OK && entries &&
+                SUCCEEDED(entries->get_Count(&count)) && count > 0) {
+                state_.unpackedPackages.push_back(std::move(folder));
+                ComPtr<IGPValueTable> records;
+                if (table) {
+                    ComPtr<IGPValue> empty;
+                    BString none(L"");
+                    if (SUCCEEDED(type->CreateValue(none.get(), empty.put())))
+                        records = QueryAs<IGPValueTable>(empty.get());
+                }
+                if (records) {
+                    for (LONG i = 0; i < count; ++i) {
+                        BString entry;
+                        RETURN_IF_FAILED(entries->get_Element(i, entry.put()));
+                        ComPtr<IGPValue> made;
+                        RETURN_IF_FAILED(MakeValueFromPath(entry.get(), type, 0, fallback, made.put()));
+                        ComPtr<IArray> record;
+                        RETURN_IF_FAILED(OxCreateInstance(CLSID_ArrayObject, record));
+                        RETURN_HR_IF_NULL(E_FAIL, record);
+                        RETURN_IF_FAILED(record->Add(made.get()));
+                        RETURN_IF_FAILED(records->AddRecord(record.get()));
+                    }
+                    return records->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+                }
+                RETURN_IF_FAILED(entries->get_Element(0, working.put()));
+            }
+        }
+        const std::wstring_view workingText = working.view();
+
         // A value table whose text is one data path of a join.
         if (table && dataKind) {
-            const std::size_t space = text.find(L' ', 1);
-            if (space != std::wstring_view::npos && space + 1 < text.size() && IsJoinTable(table.get())) {
+            const std::size_t space = workingText.find(L' ', 1);
+            if (space != std::wstring_view::npos && space + 1 < workingText.size() && IsJoinTable(table.get())) {
                 ComPtr<IDataElement> element;
-                if (SUCCEEDED(MakeDataElement(path, type, nullptr, element.put())) && element)
+                if (SUCCEEDED(MakeDataElement(working.get(), type, nullptr, element.put())) && element)
                     return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
                 ComPtr<IDataset> member;
                 ComPtr<IGPValue> layerValue;
-                RETURN_IF_FAILED(GetMapMemberAndDatasetFromPath(path, member.put(), layerValue.put()));
+                RETURN_IF_FAILED(GetMapMemberAndDatasetFromPath(working.get(), member.put(), layerValue.put()));
                 auto layer = QueryAs<IGPLayer>(layerValue.get());
                 RETURN_HR_IF_NULL(E_FAIL, layer);
                 RETURN_IF_FAILED(layer->get_DataElement(element.put()));
                 RETURN_HR_IF_NULL(E_FAIL, element);
                 return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
             }
-            return type->CreateValue(path, value);
+            return type->CreateValue(working.get(), value);
         }
-        return MakeValueFromPath(path, type, 0, fallback, value);
+        return MakeValueFromPath(working.get(), type, 0, fallback, value);
     });
 }
 
@@ -360,6 +405,27 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
         ComPtr<IDataset> member;
         ComPtr<IGPValue> found;
         (void)GetMapMemberFromPathEx(path, IMELayer::iid, member.put(), found.put());
+        // A KML file's sublayer: its name looked up below the file of the
+        // KML layer its parent names.
+        if (!found && !member && !documentPath) {
+            const std::wstring parent = GPCatalogPath(text).GetPath(false);
+            ComPtr<IDataset> kmlMember;
+            ComPtr<IGPValue> kmlValue;
+            BString kmlFile;
+            if (!parent.empty() &&
+                SUCCEEDED(GetMapMemberFromPathEx(BString(parent).get(), IMEKMLLayer::iid, kmlMember.put(),
+                                                 kmlValue.put())) &&
+                Answers(kmlValue.get(), IGPKMLLayer::iid)) {
+                auto source = QueryAs<IGPKMLLayerFile>(kmlValue.get());
+                if (source && SUCCEEDED(source->get_KMLFilePath(kmlFile.put()))) {
+                    GPCatalogPath sublayer(kmlFile.view());
+                    sublayer.AppendFile(GPCatalogPath(text).GetBaseName());
+                    ComPtr<IDataset> sublayerMember;
+                    (void)GetMapMemberFromPathEx(BString(sublayer.str()).get(), IMELayer::iid, sublayerMember.put(),
+                                                 found.put());
+                }
+            }
+        }
         if (!found && member && Answers(member.get(), IMELayer::iid)) {
             ComPtr<IGPLayer> layer;
             if (SUCCEEDED(GetLayerValues(member.get(), layer.put())) && layer)

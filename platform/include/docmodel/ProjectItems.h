@@ -6,7 +6,9 @@
 //   {"items": [{"type": "GDB", "name": "City", "path": "/data/city.gdb"}]}
 //
 // Maps, layouts and reports are items too, of the types "Map", "Layout"
-// and "Report".
+// and "Report". The project's workspace is a text of its own:
+//
+//   {"workspace": "/data/city.gdb"}
 #pragma once
 
 #include "com/unknown.h"
@@ -50,13 +52,14 @@ protected:
     ~ICIMCatalogItemList() = default;
 };
 
-// The project object: its path property (slots 3 and 4) and, at slot 7, the
-// list of its items.
+// The project object: its path property (slots 3 and 4), its workspace
+// (slot 5) and, at slot 7, the list of its items.
 struct ICIMProject : IUnknown {
     static constexpr IID iid = MakeGuid("{06C40089-4960-5ADB-8433-2A3ABBA51976}");
     virtual HRESULT get_Path(BSTR* path) = 0;
     virtual HRESULT put_Path(BSTR path) = 0;
-    VELTRAXIS_RESERVED_SLOT(Project5)
+    // The project's workspace text; empty when the project names none.
+    virtual HRESULT get_Workspace(BSTR* workspace) = 0;
     VELTRAXIS_RESERVED_SLOT(Project6)
     virtual HRESULT get_Items(ICIMCatalogItemList** items) = 0;
 

@@ -71,3 +71,37 @@ struct IAppHostBridge : IUnknown {
 protected:
     ~IAppHostBridge() = default;
 };
+
+// The geoprocessing items the application lists (toolboxes of the open
+// project, by name), as the host object answers them.
+struct IGPHostItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{1761E760-6CCA-5A06-911D-5A54C41F6620}");
+    virtual HRESULT get_Name(BSTR* name) = 0;
+
+protected:
+    ~IGPHostItem() = default;
+};
+
+struct IEnumGPHostItem : IUnknown {
+    static constexpr IID iid = MakeGuid("{46A3CA24-C766-5287-96F0-B0233F611F97}");
+    virtual HRESULT Reset() = 0;
+    // S_OK and the next item while items remain; S_FALSE and none after.
+    virtual HRESULT Next(IGPHostItem** item) = 0;
+
+protected:
+    ~IEnumGPHostItem() = default;
+};
+
+struct IGPAppHostItems : IUnknown {
+    static constexpr IID iid = MakeGuid("{57455C10-17BD-5680-B8EC-2ABAF7960132}");
+    // A new enumerator over a snapshot of the items, in the order added.
+    virtual HRESULT GetGPItems(IEnumGPHostItem** items) = 0;
+    // Appends an item of the name (a name may be listed more than once).
+    virtual HRESULT AddGPItem(BSTR name) = 0;
+    // Removes the first item of the name (letter case aside); S_FALSE when
+    // none has it.
+    virtual HRESULT RemoveGPItem(BSTR name) = 0;
+
+protected:
+    ~IGPAppHostItems() = default;
+};

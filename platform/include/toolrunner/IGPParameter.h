@@ -113,3 +113,13 @@ struct IGPParameterEdit3 : IGPParameterEdit2 {
 protected:
     ~IGPParameterEdit3() = default;
 };
+
+// Whether a derived parameter's value counts as derived, as the parameter
+// itself tells.
+struct IGPParameterDerivedFlag : IUnknown {
+    static constexpr IID iid = MakeGuid("{9411CD59-50B7-4852-8DFF-A0C33F622216}");
+    virtual HRESULT get_Flag(VARIANT_BOOL* derived) = 0;
+
+protected:
+    ~IGPParameterDerivedFlag() = default;
+};

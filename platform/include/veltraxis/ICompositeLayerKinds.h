@@ -32,3 +32,12 @@ VELTRAXIS_MARKER_INTERFACE(IGPTraceNetworkLayer, "{29A46C73-E4A7-4081-8AB3-32678
 VELTRAXIS_MARKER_INTERFACE(IGPTraceNetworkLayerType, "{AF39660F-876D-421B-BB12-C4219AEFE8DC}")
 VELTRAXIS_MARKER_INTERFACE(IGPUtilityNetworkLayer, "{C252EF11-D7E0-4752-B4CC-F0B297D3E308}")
 VELTRAXIS_MARKER_INTERFACE(IGPUtilityNetworkLayerType, "{E9C67B6E-61D2-47FA-8DD8-D91DD197F462}")
+
+// The file a KML layer value reads, whose members are its sublayers.
+struct IGPKMLLayerFile : IUnknown {
+    static constexpr IID iid = MakeGuid("{9A84A2AD-E1C2-4EA1-AEF3-F6C43EDF0A36}");
+    virtual HRESULT get_KMLFilePath(BSTR* path) = 0;
+
+protected:
+    ~IGPKMLLayerFile() = default;
+};
