@@ -42,6 +42,7 @@
 #include "FeatureSolutionsCommand.h"
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
+#include "DatasetCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -112,6 +113,7 @@ void PrintUsage(std::FILE* err)
     host::PrintToolboxFromFamilyUsage(err);
     host::PrintDeleteRenameUsage(err);
     host::PrintGraphNameUsage(err);
+    host::PrintDatasetUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -326,6 +328,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "fields"       ? host::RunFields(args, out, err)
                        : command == "output-name"  ? host::RunOutputName(args, out, err)
                        : command == "qualify"      ? host::RunQualify(args, out, err)
+                       : command == "dataset"      ? host::RunDataset(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -392,7 +395,8 @@ int main(int argc, char** argv)
                        command == "toolbox-from-family" || command == "delete" || command == "rename" ||
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
-                       command == "qualify";
+                       command == "qualify" ||
+                       command == "dataset";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

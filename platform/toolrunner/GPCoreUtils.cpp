@@ -247,4 +247,10 @@ HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL)
     return S_OK;
 }
 
+HRESULT GetImageServiceDataPath(IName*, BSTR* path, bool)
+{
+    CLEAR_OUT_OR_RETURN(path);
+    return S_FALSE;
+}
+
 } // namespace GPCoreUtils

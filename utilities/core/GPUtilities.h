@@ -662,6 +662,18 @@ public:
     // geographic dataset behind it (none when there is none). S_OK.
     HRESULT GetExtentOfValue(IUnknown* value, LONG* kind, IEnvelope** extent) override;
 
+    // Datasets of values and paths (utilities/outputs/DatasetsOfValues.cpp)
+    // The dataset behind a value: its layer's or table view's, an image
+    // service's, else its data element's opened (S_OK and none for an
+    // element of no path); E_FAIL when the value gives no element.
+    HRESULT GetServiceDataPath(IUnknown* value, IDataset** dataset) override;
+    HRESULT GetWorkspaceFromPath(BSTR path, IDataset** workspace) override;
+    // The dataset of a path: the data element utilities', else the open
+    // map's layer or standalone table of that name, else a geodatabase's
+    // member opened by name. S_FALSE for an empty path.
+    HRESULT GetWorkspaceFromPathEx(BSTR path, IGPDataType* type, IDataset** workspace) override;
+    HRESULT IsInputWorkspaceBeingEdited(IUnknown* context, IArray* parameters, VARIANT_BOOL* beingEdited) override;
+
     // Name objects of outputs (utilities/outputs/OutputNameMakers.cpp): the
     // names the data element utilities and the raster name factory make of
     // a path; a failure leaves message 873, with the path masked, as the
@@ -1230,6 +1242,9 @@ public:
     // The extent of the first listed item that answers one; S_FALSE when
     // none does.
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
+    // Refreshes, on the main thread, the extension cache of the workspace
+    // of a path; S_FALSE while that workspace is being edited.
+    HRESULT RefreshWorkspaceExtensionCache(BSTR path) override;
 
 private:
     // Graphs

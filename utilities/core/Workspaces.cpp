@@ -29,6 +29,8 @@
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceConnections.h"
 #include "storefound/WorkspaceVersioning.h"
+#include "toolrunner/GeoprocessingDatasets.h"
+#include "toolrunner/ParseCatalogPath.h"
 #include "veltraxis/IDEUtilities.h"
 #include "viewfound/StaticFunctions.h"
 
@@ -38,6 +40,8 @@ namespace kavo {
 namespace {
 
 constexpr int kWorkspaceService = 4;
+// The dataset type an extension cache refresh is given when no dataset is found.
+constexpr LONG kNoDatasetType = 19;
 
 // The items of a listed array, locked while it is walked and destroyed at
 // the end.
@@ -486,6 +490,37 @@ HRESULT GPUtilities::GetServiceExtent(BSTR key, IEnvelope** envelope)
             return true;
         };
         return ListServiceItems(key, answer);
+    });
+}
+
+HRESULT GPUtilities::RefreshWorkspaceExtensionCache(BSTR path)
+{
+    return Boundary([&]() -> HRESULT {
+        // The dataset's type is read here, with this thread's utilities.
+        LONG datasetType = kNoDatasetType;
+        ComPtr<IGPUtilities4> here;
+        ComPtr<IDataset> dataset;
+        if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, here)) && here &&
+            SUCCEEDED(here->GetWorkspaceFromPath(path, dataset.put())) && dataset)
+            (void)dataset->get_Type(&datasetType);
+        const BString text(path);
+        return RepositorySync::ExecuteMain([&text, datasetType]() -> HRESULT {
+            GeoprocessingUtil::CatalogPathParts parts;
+            if (const LONG parsed = GeoprocessingUtil::ParseCatalogPath(text.view(), parts))
+                return parsed;
+            ComPtr<IGPUtilities4> main;
+            ComPtr<IDataset> opened;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_GPUtilities, main));
+            (void)main->GetWorkspaceFromPath(BString(parts.workspacePath).get(), opened.put());
+            auto workspace = QueryAs<IWorkspace>(opened.get());
+            VARIANT_BOOL edited = VARIANT_FALSE;
+            if (auto edit = QueryAs<IWorkspaceEditState>(workspace.get()); edit && FAILED(edit->IsBeingEdited(&edited)))
+                edited = VARIANT_FALSE;
+            if (edited != VARIANT_FALSE)
+                return S_FALSE;
+            return GeoprocessingUtil::RefreshWorkspaceExtensionCache(workspace.get(), datasetType,
+                                                                     parts.fourth.c_str(), parts.datasetName.c_str());
+        });
     });
 }
 

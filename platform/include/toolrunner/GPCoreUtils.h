@@ -8,6 +8,7 @@ struct ICursor;
 struct IDatasetName;
 struct IPropertySet;
 struct ITransactionsObject;
+struct IName;
 
 namespace GPCoreUtils {
 
@@ -61,5 +62,10 @@ HRESULT SetCursorBulkCopy(ICursor* cursor, VARIANT_BOOL bulk);
 // Copies the properties of from into into (the property set's own copy,
 // oxbase/PropertySet.h).
 HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into);
+
+// The data path an image service's raster name stands for, which the
+// service's server tells. No server is asked from here: S_FALSE, and no
+// path, for every name; E_POINTER for a null out.
+HRESULT GetImageServiceDataPath(IName* name, BSTR* path, bool fromServer);
 
 } // namespace GPCoreUtils
