@@ -7,6 +7,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
 #include "veltraxis/IGPUtilities.h"
 
 #include <string>
@@ -27,6 +28,8 @@ int RunDataset(std::span<const std::string_view> args, std::FILE* out, std::FILE
         PrintDatasetUsage(err);
         return kBadInput;
     }
+    if (const HRESULT hr = StorefoundRegisterClasses(); FAILED(hr))
+        return Fail(err, "the workspace factories cannot be registered", hr);
     ComPtr<IGPUtilities4> utilities;
     if (const HRESULT hr = OxCreateInstance(CLSID_GPUtilities, utilities); FAILED(hr) || !utilities)
         return Fail(err, "the utilities object cannot be made", FAILED(hr) ? hr : E_NOINTERFACE);

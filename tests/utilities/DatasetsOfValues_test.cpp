@@ -156,6 +156,26 @@ TEST_F(DatasetsOfPathsTest, AServiceDataPathOpensTheElementsDataOrNoneForNoPath)
     EXPECT_EQ(E_POINTER, utilities->GetServiceDataPath(element.get(), nullptr));
 }
 
+// The extension cache of a workspace is refreshed only while nobody edits
+// it; a path that does not parse gives the parser's answer.
+TEST_F(DatasetsOfPathsTest, AnExtensionCacheIsNotRefreshedWhileItsWorkspaceIsEdited)
+{
+    const std::wstring gdb = FeatureDatasetGdb();
+    auto utilities = Utilities();
+    auto impl = QueryAs<IGPUtilitiesImpl>(utilities.get());
+    ComPtr<IDataset> opened;
+    ASSERT_EQ(S_OK, utilities->GetWorkspaceFromPath(BString(gdb).get(), opened.put()));
+    auto edit = QueryAs<IWorkspaceEditState>(opened.get());
+    ASSERT_TRUE(edit);
+    const BString valves(gdb + L"/valves");
+    EXPECT_EQ(S_OK, impl->RefreshWorkspaceExtensionCache(valves.get()));
+    ASSERT_EQ(S_OK, edit->StartEditing(VARIANT_FALSE));
+    EXPECT_EQ(S_FALSE, impl->RefreshWorkspaceExtensionCache(valves.get()));
+    ASSERT_EQ(S_OK, edit->StopEditing(VARIANT_FALSE));
+    EXPECT_EQ(S_OK, impl->RefreshWorkspaceExtensionCache(valves.get()));
+    EXPECT_EQ(1, impl->RefreshWorkspaceExtensionCache(BString(L"").get()));
+}
+
 // Opens tables of a real workspace by name through one of the three
 // open-by-name faces, recording each name and option it is given.
 struct ByNameCalls {
