@@ -6,6 +6,8 @@
 #include "dataelements/DEUtilities.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/IGPMessage.h"
+#include "cloudlink/RasterServiceInfo.h"
+#include "gridfound/MapCacheRasters.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
@@ -20,10 +22,13 @@
 #include "support/UtilitiesObjectFixture.h"
 #include "utilities/core/GPUtilities.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
+#include "viewfound/LayerKindFaces.h"
+#include "viewfound/MapEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -307,6 +312,159 @@ TEST_F(DatasetsOfMissedPathsTest, InputsAreCheckedForEditingOnlyWhenAsked)
     EXPECT_EQ(7, flag);
     EXPECT_EQ(E_POINTER, impl->IsInputWorkspaceBeingEdited(nullptr, nullptr, &flag));
     EXPECT_EQ(E_POINTER, impl->IsInputWorkspaceBeingEdited(nullptr, parameters.get(), nullptr));
+}
+
+// A dataset or raster of the geodatabase and raster libraries as the
+// routes see it: it answers the faces it is told and gives the objects it
+// is given.
+class SourceDouble final
+    : public platform::PlatformObject<IDataset, IRasterInfoHolder, ICIMMosaicLayer, ICIMRasterLayer, IMELayerContainer,
+                                      ITiledServiceDataset, ICIMTiledServiceLayer> {
+    using Base = platform::PlatformObject<IDataset, IRasterInfoHolder, ICIMMosaicLayer, ICIMRasterLayer,
+                                          IMELayerContainer, ITiledServiceDataset, ICIMTiledServiceLayer>;
+
+public:
+    SourceDouble(std::wstring name, std::vector<IID> faces) : name_(std::move(name)), faces_(std::move(faces)) {}
+
+    ComPtr<IUnknown> info, raster, serviceRaster;
+    std::vector<ComPtr<IUnknown>> members;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid != IUnknown::iid && std::find(faces_.begin(), faces_.end(), riid) == faces_.end()) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Base::QueryInterface(riid, ppv);
+    }
+
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+    HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override { return *type = kavoDTRasterDataset, S_OK; }
+    HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_RasterInfo(IUnknown** out) override { return info.copy_to(out); }
+    HRESULT get_DataConnection(IUnknown** connection) override { return *connection = nullptr, E_NOTIMPL; }
+    HRESULT get_Raster(IUnknown** out) override { return raster.copy_to(out); }
+    HRESULT get_FieldName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_LayerCount(LONG* count) override { return *count = static_cast<LONG>(members.size()), S_OK; }
+    HRESULT get_Layer(LONG index, IUnknown** layer) override { return members.at(index).copy_to(layer); }
+    HRESULT get_ServiceRaster(IUnknown** out) override { return serviceRaster.copy_to(out); }
+
+private:
+    std::wstring name_;
+    std::vector<IID> faces_;
+};
+
+ComPtr<SourceDouble> Source(const wchar_t* name, std::vector<IID> faces)
+{
+    return ComPtr<SourceDouble>::attach(new SourceDouble(name, std::move(faces)));
+}
+
+ComPtr<SourceDouble>& OpenedSource()
+{
+    static ComPtr<SourceDouble> source;
+    return source;
+}
+
+// Opens every data element as the source the test sets.
+class SourceOpener final : public Unknown, public IDEUtilitiesDefaults, public IDEUtilitiesImplDefaults {
+    KAVO_INTERFACES(SourceOpener, IDEUtilities, IDEUtilitiesImpl)
+
+public:
+    explicit SourceOpener(IUnknown* outer) : Unknown(outer) {}
+
+    HRESULT OpenDatasetOfDataElement(IDataElement*, IDataset** dataset) override
+    {
+        *dataset = OpenedSource() ? OpenedSource().query<IDataset>().detach() : nullptr;
+        return S_OK;
+    }
+
+private:
+    ~SourceOpener() override = default;
+};
+
+class DatasetOfValueTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        OpenedSource() = nullptr;
+        ReleaseThreadUtilities();
+    }
+
+    // The route's answer for an element whose data is the source.
+    static HRESULT Resolve(SourceDouble* source, ComPtr<IUnknown>& result)
+    {
+        OpenedSource() = ComPtr<SourceDouble>(source);
+        ComPtr<IDataElement> element;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_DEFeatureClass, element));
+        EXPECT_EQ(S_OK, element->put_CatalogPath(BString(L"/data/raster").get()));
+        return Utilities()->GetDatasetOfDataElement(QueryAs<IGPValue>(element.get()).get(), result.put());
+    }
+
+    ScopedUtilitiesSettings settings_;
+    ScopedClass dataElements_{CLSID_DEUtilities, new SingletonClassFactory<SourceOpener>()};
+    ScopedClass object_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
+};
+
+TEST_F(DatasetOfValueTest, NullArgumentsAnswerAtOnce)
+{
+    ComPtr<IUnknown> result;
+    EXPECT_EQ(S_FALSE, Utilities()->GetDatasetOfDataElement(nullptr, result.put()));
+    EXPECT_EQ(E_POINTER, Utilities()->GetDatasetOfDataElement(nullptr, nullptr));
+}
+
+TEST_F(DatasetOfValueTest, EachRouteGivesItsObject)
+{
+    const auto info = Source(L"info", {IDataset::iid});
+    const auto ownRaster = Source(L"own raster", {IDataset::iid});
+
+    // A raster layer's source gives its raster before anything D holds.
+    auto layer = Source(L"layer", {IDataset::iid, ICIMRasterLayer::iid, IRasterInfoHolder::iid});
+    layer->raster = QueryAs<IUnknown>(ownRaster.get());
+    layer->info = QueryAs<IUnknown>(info.get());
+    ComPtr<IUnknown> result;
+    EXPECT_EQ(S_OK, Resolve(layer.get(), result));
+    EXPECT_EQ(QueryAs<IUnknown>(ownRaster.get()), result);
+
+    // A mosaic layer whose members bear other names has no source: D's own
+    // raster information decides, not its raster layer face.
+    auto mosaic = Source(L"tiles", {IDataset::iid, ICIMMosaicLayer::iid, ICIMRasterLayer::iid, IMELayerContainer::iid,
+                                    IRasterInfoHolder::iid});
+    mosaic->raster = QueryAs<IUnknown>(ownRaster.get());
+    mosaic->info = QueryAs<IUnknown>(info.get());
+    mosaic->members.push_back(QueryAs<IUnknown>(Source(L"footprints", {IDataset::iid, ICIMRasterLayer::iid}).get()));
+    EXPECT_EQ(S_OK, Resolve(mosaic.get(), result));
+    EXPECT_EQ(QueryAs<IUnknown>(info.get()), result);
+
+    // Its member of the same name (letter case aside) is its source.
+    auto member = Source(L"TILES", {IDataset::iid, ICIMRasterLayer::iid});
+    const auto memberRaster = Source(L"member raster", {IDataset::iid});
+    member->raster = QueryAs<IUnknown>(memberRaster.get());
+    mosaic->members.push_back(QueryAs<IUnknown>(member.get()));
+    EXPECT_EQ(S_OK, Resolve(mosaic.get(), result));
+    EXPECT_EQ(QueryAs<IUnknown>(memberRaster.get()), result);
+}
+
+TEST_F(DatasetOfValueTest, ATiledSourceHandsOutOnlyACopy)
+{
+    // The tiled source gives a raster that offers no copy, then none at all.
+    auto tiled = Source(L"tiled", {IDataset::iid, ITiledServiceDataset::iid, ICIMTiledServiceLayer::iid});
+    tiled->serviceRaster = QueryAs<IUnknown>(Source(L"no copy", {IDataset::iid}).get());
+    ComPtr<IUnknown> result;
+    EXPECT_EQ(E_FAIL, Resolve(tiled.get(), result));
+    EXPECT_FALSE(result);
+    tiled->serviceRaster = nullptr;
+    EXPECT_EQ(E_FAIL, Resolve(tiled.get(), result));
+    EXPECT_FALSE(result);
+
+    // Data that offers no route, and an element that opens nothing.
+    EXPECT_EQ(E_FAIL, Resolve(Source(L"plain", {IDataset::iid}).get(), result));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(S_OK, Resolve(nullptr, result));
+    EXPECT_FALSE(result);
 }
 
 } // namespace

@@ -673,6 +673,11 @@ public:
     // member opened by name. S_FALSE for an empty path.
     HRESULT GetWorkspaceFromPathEx(BSTR path, IGPDataType* type, IDataset** workspace) override;
     HRESULT IsInputWorkspaceBeingEdited(IUnknown* context, IArray* parameters, VARIANT_BOOL* beingEdited) override;
+    // The data source object behind a value: its layer's or opened
+    // dataset's raster, taken through its data source, raster faces or a
+    // map cache where one applies. S_FALSE for a null value, E_FAIL when no
+    // route yields an object.
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** object) override;
 
     // Name objects of outputs (utilities/outputs/OutputNameMakers.cpp): the
     // names the data element utilities and the raster name factory make of

@@ -2,24 +2,34 @@
 // whatever route the value allows: a map layer or standalone table of the
 // project, a data element, a portal data store path, a data connection
 // written as JSON, or a table inside a geodatabase opened by name; and
-// whether some input of a tool lives in a workspace being edited. Every
+// whether some input of a tool lives in a workspace being edited; and the
+// data source object behind a value's layer, service or raster. Every
 // dataset handed out first gets the workspace versioning parameters.
 #include "utilities/core/GPUtilities.h"
 
 #include "cloudlink/DataStorePaths.h"
+#include "cloudlink/RasterServiceInfo.h"
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/GPCatalogPath.h"
 #include "elemfound/GPLayer.h"
 #include "elemfound/IGPMessage.h"
+#include "gridfound/MapCacheRasters.h"
+#include "gridfound/MosaicDatasets.h"
+#include "gridfound/RasterCompression.h"
+#include "gridfound/RasterNames.h"
+#include "gridfound/RasterProperties.h"
+#include "oxbase/Clone.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/OpenByName.h"
+#include "storefound/RasterBandCollection.h"
 #include "storefound/WorkspaceVersioning.h"
+#include "toolrunner/GPCoreUtility.h"
 #include "toolrunner/GPCoreUtils.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/Toolbox.h"
@@ -28,6 +38,10 @@
 #include "veltraxis/IDEUtilities.h"
 #include "veltraxis/IGPRasterData.h"
 #include "veltraxis/ValueInterfaces.h"
+#include "viewfound/LayerKindFaces.h"
+#include "viewfound/MapEngine.h"
+#include "viewfound/MapMemberFaces.h"
+#include "viewfound/Tavrin.h"
 
 #include <span>
 #include <string>
@@ -95,6 +109,63 @@ ComPtr<IGPToolboxInfo> ContextSettings(IUnknown* context)
     return {};
 }
 
+// The name a dataset or map member gives; empty without one.
+std::wstring NameOf(IUnknown* object)
+{
+    BString name;
+    if (auto dataset = QueryAs<IDataset>(object); dataset && SUCCEEDED(dataset->get_Name(name.put())) && name.get())
+        return name.str();
+    return {};
+}
+
+// The raster layer face of the member of a mosaic layer's collection that
+// bears the layer's own name; none without such a member.
+ComPtr<ICIMRasterLayer> SameNamedMember(IUnknown* mosaic)
+{
+    const std::wstring own = NameOf(mosaic);
+    auto members = QueryAs<IMELayerContainer>(mosaic);
+    LONG count = 0;
+    if (own.empty() || !members || FAILED(members->get_LayerCount(&count)))
+        return {};
+    for (LONG index = 0; index < count; ++index) {
+        ComPtr<IUnknown> member;
+        if (FAILED(members->get_Layer(index, member.put())) || !member)
+            continue;
+        if (const std::wstring name = NameOf(member.get()); !name.empty() && EqualsNoCase(name, own))
+            return QueryAs<ICIMRasterLayer>(member.get());
+    }
+    return {};
+}
+
+// The table a holder gives; a holder without one first prepares it.
+ComPtr<ITable> HeldTable(IStandaloneTable* holder)
+{
+    ComPtr<ITable> table;
+    if (SUCCEEDED(holder->get_Table(table.put())) && table)
+        return table;
+    table = nullptr;
+    (void)holder->PrepareTable();
+    (void)holder->ConnectTable();
+    if (FAILED(holder->get_Table(table.put())))
+        table = nullptr;
+    return table;
+}
+
+// A map cache reopened as a function raster dataset over the cache's tile
+// function: the raster that dataset holds, or the status that made none.
+HRESULT ReopenMapCache(IUnknown* cache, ComPtr<IUnknown>& reopened)
+{
+    reopened = nullptr;
+    auto function = CreateMember<IRasterFunction>(CLSID_MapCacheFunction);
+    auto dataset = CreateMember<IFunctionRasterDatasetInit>(CLSID_FunctionRasterDataset);
+    RETURN_HR_IF(E_FAIL, !function || !dataset);
+    const HRESULT taken = dataset->Init(function.get(), cache);
+    RETURN_HR_IF(FAILED(taken) ? taken : E_FAIL, taken != S_OK);
+    auto holder = QueryAs<IRasterInfoHolder>(dataset.get());
+    RETURN_HR_IF_NULL(E_FAIL, holder);
+    return holder->get_RasterInfo(reopened.put());
+}
+
 } // namespace
 
 HRESULT GPUtilities::GetServiceDataPath(IUnknown* value, IDataset** dataset)
@@ -125,18 +196,19 @@ HRESULT GPUtilities::GetServiceDataPath(IUnknown* value, IDataset** dataset)
             return S_OK;
         };
 
-        if (unpacked && AnswersInterface(unpacked.get(), IGPLayer::iid)) {
-            ComPtr<IDataset> member;
-            ComPtr<IDataset> found;
-            if (SUCCEEDED(GetDatasetFromValue(unpacked.get(), member.put())) && member)
-                (void)GetDatasetOfDataLayer(member.get(), found.put());
-            if (found)
-                return handOut(std::move(found));
-            elementOfText();
-        } else if (unpacked && AnswersInterface(unpacked.get(), IGPTableView::iid)) {
+        const bool layer = unpacked && AnswersInterface(unpacked.get(), IGPLayer::iid);
+        if (layer || (unpacked && AnswersInterface(unpacked.get(), IGPTableView::iid))) {
+            // The map member the layer or table view shows, then its data.
             ComPtr<IUnknown> member;
+            if (layer) {
+                ComPtr<IDataset> shown;
+                if (SUCCEEDED(GetDatasetFromValue(unpacked.get(), shown.put())))
+                    member = QueryAs<IUnknown>(shown.get());
+            } else if (FAILED(GetDatasetOfLayer(unpacked.get(), member.put()))) {
+                member = nullptr;
+            }
             ComPtr<IDataset> found;
-            if (SUCCEEDED(GetDatasetOfLayer(unpacked.get(), member.put())) && member)
+            if (member)
                 (void)GetDatasetOfDataLayer(member.get(), found.put());
             if (found)
                 return handOut(std::move(found));
@@ -191,6 +263,135 @@ HRESULT GPUtilities::GetServiceDataPath(IUnknown* value, IDataset** dataset)
         const HRESULT status = utilities->OpenDatasetOfDataElement(element.get(), opened.put());
         if (opened)
             (void)handOut(std::move(opened));
+        return status;
+    });
+}
+
+HRESULT GPUtilities::GetDatasetOfDataElement(IGPValue* value, IUnknown** object)
+{
+    CLEAR_OUT_OR_RETURN(object);
+    if (!value)
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        // The source dataset D: the layer's, else the opened data of the value.
+        ComPtr<IUnknown> d;
+        HRESULT status = GetDatasetOfLayerValue(value, d.put());
+        if (!d) {
+            ComPtr<IDataset> opened;
+            status = GetServiceDataPath(value, opened.put());
+            if (FAILED(status) || !opened)
+                return status;
+            d = QueryAs<IUnknown>(opened.get());
+            if (AnswersInterface(d.get(), IMosaicMember::iid))
+                if (auto lookup = CreateMember<IGPCoreUtility>(CLSID_GPCoreUtility)) {
+                    ComPtr<IUnknown> mosaic;
+                    (void)lookup->GetMosaicDatasetOfObject(d.get(), mosaic.put());
+                }
+        }
+
+        // A table that the raster object opens by its element's path is
+        // that raster.
+        ComPtr<IGPValue> unpacked;
+        (void)UnpackGPValue(value, unpacked.put());
+        auto element = QueryAs<IDataElement>(unpacked.get());
+        if (element && AnswersInterface(d.get(), ITable::iid)) {
+            auto raster = CreateMember<IRasterCompression>(CLSID_WCSRaster);
+            RETURN_HR_IF_NULL(E_FAIL, raster);
+            BString path;
+            (void)element->get_CatalogPath(path.put());
+            if (raster->ConnectCoverage(path.get()) == S_OK)
+                if (auto rasterDataset = QueryAs<IDataset>(raster.get()))
+                    d = QueryAs<IUnknown>(rasterDataset.get());
+        }
+
+        // The data source S; a mosaic layer's is its same-named member's.
+        ComPtr<ICIMRasterLayer> source = QueryAs<ICIMRasterLayer>(d.get());
+        if (AnswersInterface(d.get(), ICIMMosaicLayer::iid))
+            source = SameNamedMember(d.get());
+
+        // The table T the source's raster is to use.
+        ComPtr<ITable> table;
+        if (source && AnswersInterface(source.get(), IMESceneFeatureSource::iid) &&
+            !AnswersInterface(source.get(), IRasterLayerSource::iid)) {
+            ComPtr<ILayerDataSource> holderSource;
+            (void)GetLayerValueDatasetEx(source.get(), holderSource.put());
+            if (auto holder = QueryAs<IStandaloneTable>(holderSource.get()))
+                table = HeldTable(holder.get());
+        }
+        if (!table)
+            if (auto attributes = QueryAs<IRasterAttributeSource>(source.get())) {
+                ComPtr<IUnknown> attributeSource;
+                (void)attributes->get_AttributeSource(attributeSource.put());
+                table = QueryAs<ITable>(attributeSource.get());
+                if (auto holder = QueryAs<IStandaloneTable>(table.get()))
+                    table = HeldTable(holder.get());
+            }
+
+        // The result R: the source's raster, else what D itself gives. A
+        // getter that fails leaves no result.
+        ComPtr<IUnknown> result;
+        const auto got = [&result](HRESULT hr) {
+            if (FAILED(hr))
+                result = nullptr;
+            return hr;
+        };
+        if (source) {
+            if (auto layer = QueryAs<IRasterLayerEx>(source.get()))
+                status = got(layer->get_Raster(result.put()));
+            else
+                status = got(source->get_Raster(result.put()));
+        }
+        if (result) {
+            if (auto info = QueryAs<IImageServiceInfoSource>(result.get())) {
+                if (table)
+                    (void)info->putref_AttributeTable(table.get());
+                ComPtr<IUnknown> dataset;
+                (void)info->get_InfoSource(dataset.put());
+            }
+        } else {
+            const auto compression = QueryAs<IRasterCompression>(d.get());
+            bool tiled = false;
+            if (auto item = QueryAs<IRasterCatalogItem>(d.get())) {
+                ComPtr<IUnknown> itemRaster;
+                (void)item->get_RasterDataset(itemRaster.put());
+                if (auto holder = QueryAs<IRasterInfoHolder>(itemRaster.get()))
+                    status = got(holder->get_ItemRaster(result.put()));
+                if (auto bands = QueryAs<IRasterBandCollection>(result.get()))
+                    (void)bands->AppendBands(item.get());
+            } else if (compression && RasterUtil::IsMapCacheDataset(compression.get())) {
+                (void)ReopenMapCache(d.get(), result);
+            } else if (auto holder = QueryAs<IRasterInfoHolder>(d.get())) {
+                status = got(holder->get_RasterInfo(result.put()));
+            } else if (compression) {
+                status = got(compression->get_DatasetRaster(result.put()));
+            } else if (AnswersInterface(d.get(), ITiledServiceDataset::iid)) {
+                tiled = true;
+                if (auto service = QueryAs<ICIMTiledServiceLayer>(d.get()))
+                    status = got(service->get_ServiceRaster(result.put()));
+                RETURN_HR_IF_NULL(E_FAIL, result);
+                // The source's own raster is never handed out: its copy is.
+                ComPtr<IClone> copy;
+                if (auto clone = QueryAs<IClone>(result.get()); !clone || FAILED(clone->Clone(copy.put())))
+                    copy = nullptr;
+                result = AnswersInterface(copy.get(), IServiceRasterCopy::iid) ? QueryAs<IUnknown>(copy.get())
+                                                                              : ComPtr<IUnknown>();
+            } else if (auto internet = QueryAs<ICIMInternetTiledLayer>(d.get())) {
+                tiled = true;
+                status = got(internet->get_TiledRaster(result.put()));
+            }
+            // A tiled raster over a map cache is reopened as the cache is.
+            LONG kind = 0;
+            if (auto properties = QueryAs<IRasterProperties>(result.get());
+                tiled && properties && SUCCEEDED(properties->get_SourceKind(&kind)) &&
+                kind == IRasterProperties::kMapCacheKind) {
+                ComPtr<IUnknown> reopened;
+                if (SUCCEEDED(ReopenMapCache(result.get(), reopened)) && reopened)
+                    result = reopened;
+            }
+        }
+        RETURN_HR_IF_NULL(E_FAIL, result);
+        (void)SetWorkspaceVersioningParameters(result.get());
+        *object = result.detach();
         return status;
     });
 }
