@@ -215,4 +215,27 @@ TEST_F(WorkspacesTest, NothingListedAndArraysOfOtherKinds)
     }
 }
 
+// An array whose last index is the largest a LONG holds is walked to its
+// end and no further.
+TEST_F(WorkspacesTest, AnArrayEndingAtTheLargestIndexIsWalkedOnce)
+{
+    auto service = Install([] {
+        constexpr LONG kLast = 0x7FFFFFFF;
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, kLast - 1, 2);
+        const ComPtr<IUnknown> items[] = {MakeItem(Box(0, 0, 1, 1), S_FALSE, false, true),
+                                          MakeItem(Box(4, 4, 5, 5), S_OK, true, true)};
+        for (LONG i = 0; i < 2; ++i) {
+            const LONG index = kLast - 1 + i;
+            IUnknown* element = items[i].get();
+            EXPECT_EQ(S_OK, SafeArrayPutElement(array, &index, &element));
+        }
+        return array;
+    });
+    ComPtr<IEnvelope> found;
+    ASSERT_EQ(S_OK, Object()->GetServiceExtent(nullptr, found.put()));
+    EXPECT_EQ((std::vector<double>{4, 4, 5, 5}), Coords(found.get()));
+    ASSERT_EQ(S_OK, Object()->GetServiceEnvelope(nullptr, found.put()));
+    EXPECT_EQ((std::vector<double>{4, 4, 5, 5}), Coords(found.get()));
+}
+
 } // namespace

@@ -34,6 +34,7 @@
 #include "veltraxis/IDEUtilities.h"
 #include "viewfound/StaticFunctions.h"
 
+#include <cstdint>
 #include <thread>
 
 namespace kavo {
@@ -446,8 +447,9 @@ HRESULT GPUtilities::ListServiceItems(BSTR key, ListedItemsSink& sink)
     if (FAILED(list->ListItems(key, items.put())) || items.empty())
         return S_FALSE;
     RETURN_IF_FAILED(items.Lock());
-    for (LONG index = items.lower(); index <= items.upper(); ++index)
-        if (ComPtr<IUnknown> item = items.At(index); item && sink(item.get()))
+    // Counted wide, so that an array ending at the largest index ends.
+    for (std::int64_t index = items.lower(); index <= items.upper(); ++index)
+        if (ComPtr<IUnknown> item = items.At(static_cast<LONG>(index)); item && sink(item.get()))
             return S_OK;
     return S_FALSE;
 }
