@@ -5,6 +5,7 @@
 // CheckEditSession and EndEditSession with its flags. No crash, no leak;
 // every session and operation the doubles started is ended.
 #include "FuzzTarget.h"
+#include "UtilitiesFuzzing.h"
 
 #include "com/PlatformObject.h"
 #include "com/safearray.h"
@@ -39,9 +40,10 @@ struct Answers {
     bool pending = false;
 };
 
-// What the doubles were asked to start and end.
+// What the doubles have open; they refuse, as a workspace does, to start
+// what is open or to end what is not.
 struct Counts {
-    int sessions = 0, operations = 0, serviceSessions = 0;
+    bool session = false, operation = false, serviceSession = false;
 };
 
 Answers& Chosen()
@@ -133,34 +135,42 @@ public:
 
     HRESULT StartEditing(VARIANT_BOOL) override
     {
-        if (Chosen().startEditing == S_OK)
-            ++Open().sessions;
+        if (Open().session || Chosen().beingEdited)
+            return E_FAIL;
+        Open().session = Chosen().startEditing == S_OK;
         return Chosen().startEditing;
     }
     HRESULT StopEditing(VARIANT_BOOL) override
     {
-        --Open().sessions;
+        if (!Open().session)
+            return E_FAIL;
+        Open().session = Open().operation = false;
         return Chosen().stopEditing;
     }
     HRESULT IsBeingEdited(VARIANT_BOOL* edited) override
     {
-        *edited = Chosen().beingEdited || Open().sessions > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        *edited = Chosen().beingEdited || Open().session ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT StartEditOperation() override
     {
-        if (Chosen().startOperation == S_OK)
-            ++Open().operations;
+        if (Open().operation)
+            return E_FAIL;
+        Open().operation = Chosen().startOperation == S_OK;
         return Chosen().startOperation;
     }
     HRESULT StopEditOperation() override
     {
-        --Open().operations;
+        if (!Open().operation)
+            return E_FAIL;
+        Open().operation = false;
         return Chosen().stopOperation;
     }
     HRESULT AbortEditOperation() override
     {
-        --Open().operations;
+        if (!Open().operation)
+            return E_FAIL;
+        Open().operation = false;
         return S_OK;
     }
     HRESULT Test(LONG, LONG, VARIANT_BOOL* result) override
@@ -245,12 +255,13 @@ public:
     {
         if (!Chosen().serviceStart)
             return E_UNEXPECTED;
-        ++Open().serviceSessions;
+        Open().serviceSession = true;
         return S_OK;
     }
     HRESULT FinishServiceEditing(LONG, LONG, VARIANT_BOOL) override
     {
-        --Open().serviceSessions;
+        // Discarding and then finishing end one session.
+        Open().serviceSession = false;
         return S_OK;
     }
 };
@@ -331,6 +342,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    utilitiesfuzzing::InstallUtilitiesClasses();
     std::uint8_t call = 0;
     Chosen() = Read(data, size, call);
     Open() = Counts{};
@@ -348,8 +360,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto impl = utilities.query<IGPUtilitiesImpl>())
             (void)impl->put_EditSessionFlag(Chosen().pending ? VARIANT_TRUE : VARIANT_FALSE);
 
-        IUnknown* object = (call & 0x18) == 0x08 ? static_cast<IWorkspace*>(workspace.get())
-                                                 : static_cast<ITable*>(table.get());
+        // Mostly a table of the workspace, sometimes the workspace itself.
+        IUnknown* object = (call & 0x18) == 0x08 ? static_cast<IUnknown*>(static_cast<IWorkspace*>(workspace.get()))
+                                                 : static_cast<IUnknown*>(static_cast<ITable*>(table.get()));
         ComPtr<IUnknown> edit;
         VARIANT_BOOL servicePath = VARIANT_FALSE, already = VARIANT_FALSE, suppressed = VARIANT_FALSE,
                      started = VARIANT_FALSE, operation = VARIANT_FALSE;
@@ -358,9 +371,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           &already, &suppressed, &started, &operation);
         (void)utilities->EndEditSession(servicePath, suppressed, operation, (call & 4) ? VARIANT_TRUE : VARIANT_FALSE,
                                         already, started, edit.get());
-        FUZZ_CHECK(Open().operations == 0);
-        FUZZ_CHECK(Open().sessions == 0);
-        FUZZ_CHECK(Open().serviceSessions == 0);
+        FUZZ_CHECK(!Open().operation);
+        FUZZ_CHECK(!Open().session);
+        FUZZ_CHECK(!Open().serviceSession);
 
         FenwaCore::RegisterService(IDataAccessService::iid, nullptr);
         EditingService().current = nullptr;

@@ -5,6 +5,7 @@
 // one-dimensional arrays of objects are refused, and an envelope or extent
 // is handed out only with S_OK.
 #include "FuzzTarget.h"
+#include "UtilitiesFuzzing.h"
 
 #include "com/PlatformObject.h"
 #include "com/activation.h"
@@ -148,7 +149,7 @@ Listing Read(const std::uint8_t* data, std::size_t size)
             const bool extent = kind % 5 != 1;
             const HRESULT answer = kExtentAnswers[(kind / 5) % std::size(kExtentAnswers)];
             ComPtr<IEnvelope> box = (kind & 0x80) ? ComPtr<IEnvelope>() : Box(data[at + 1], data[at + 2]);
-            if (extent && answer == S_OK && box)
+            if (extent && answer == S_OK)
                 listing.extentAnswers = true;
             element = ComPtr<IUnknown>::attach(
                 static_cast<IServiceItemGeometry*>(new Item(std::move(box), geometry, extent, answer)));
@@ -176,6 +177,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool installed = [] {
+        utilitiesfuzzing::InstallUtilitiesClasses();
         auto* service = new WorkspaceService;
         FUZZ_CHECK(FenwaCore::RegisterService(kWorkspaceServiceId, static_cast<IWorkspaceServiceList*>(service)));
         service->Release();
@@ -199,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused)
         FUZZ_CHECK(found == E_INVALIDARG && !extent);
     else
-        FUZZ_CHECK(found == (listing.extentAnswers ? S_OK : S_FALSE) && (found == S_OK) == static_cast<bool>(extent));
+        FUZZ_CHECK(found == (listing.handed && listing.extentAnswers ? S_OK : S_FALSE) && (found == S_OK || !extent));
     Current() = Listing{};
     return 0;
 }

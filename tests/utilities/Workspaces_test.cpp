@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,6 +202,7 @@ TEST_F(WorkspacesTest, NothingListedAndArraysOfOtherKinds)
          S_FALSE},
         {"numbers", [] { return SafeArrayCreateVector(VT_I4, 0, 2); }, E_INVALIDARG, E_INVALIDARG},
         {"texts", [] { return SafeArrayCreateVector(VT_BSTR, 0, 1); }, E_INVALIDARG, E_INVALIDARG},
+        {"empty at the lowest bound", [] { return SafeArrayCreateVector(VT_UNKNOWN, INT32_MIN, 0); }, S_OK, S_FALSE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

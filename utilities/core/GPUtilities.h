@@ -315,6 +315,9 @@ struct UtilitiesEditSessions {
     ComPtr<IUnknown> editingService;
     bool schemaLockRead = false;
     bool schemaLockBlocked = false;
+    // The edit face on which a service start that fell back to the
+    // workspace started a session of its own, ended with its operation.
+    ComPtr<IUnknown> fallbackSession;
 };
 
 class GPUtilities final : public ConnectionPointContainer,

@@ -34,7 +34,9 @@
 #include "veltraxis/IDEUtilities.h"
 #include "viewfound/StaticFunctions.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 namespace kavo {
@@ -71,13 +73,17 @@ public:
         RETURN_IF_FAILED(SafeArrayGetVartype(array_, &type));
         RETURN_HR_IF(E_INVALIDARG, type != VT_UNKNOWN || SafeArrayGetDim(array_) != 1);
         RETURN_IF_FAILED(SafeArrayGetLBound(array_, 1, &lower_));
-        RETURN_IF_FAILED(SafeArrayGetUBound(array_, 1, &upper_));
         RETURN_IF_FAILED(SafeArrayLock(array_));
         locked_ = true;
+        // The last index from the element count, not the upper bound, which
+        // wraps for an empty array at the lowest bound; indices past the
+        // largest LONG are none.
+        upper_ = std::min<std::int64_t>(std::int64_t{lower_} + array_->rgsabound[0].cElements - 1,
+                                        std::numeric_limits<LONG>::max());
         return S_OK;
     }
-    LONG lower() const noexcept { return lower_; }
-    LONG upper() const noexcept { return upper_; }
+    std::int64_t lower() const noexcept { return lower_; }
+    std::int64_t upper() const noexcept { return upper_; }
     ComPtr<IUnknown> At(LONG index)
     {
         ComPtr<IUnknown> item;
@@ -89,7 +95,7 @@ private:
     SAFEARRAY* array_ = nullptr;
     bool locked_ = false;
     LONG lower_ = 0;
-    LONG upper_ = -1;
+    std::int64_t upper_ = -1;
 };
 
 constexpr LONG kDatasetCacheOfWorkspaces = -1001;
