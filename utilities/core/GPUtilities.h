@@ -1253,6 +1253,14 @@ public:
     // Refreshes, on the main thread, the extension cache of the workspace
     // of a path; S_FALSE while that workspace is being edited.
     HRESULT RefreshWorkspaceExtensionCache(BSTR path) override;
+    HRESULT RefreshFeatureDataset(IUnknown* object) override;
+    // Refreshes the feature dataset an object names here and, where maps
+    // use it, on every document-model thread (else on the main thread);
+    // S_OK with nothing done for one the visited list already holds.
+    HRESULT RefreshFeatureDatasetEx(IUnknown* object, IArray* visited);
+    // Whether a value's layer data comes through a service connection;
+    // there are none yet.
+    static bool GetLayerDataConnection(IUnknown* object);
 
 private:
     // Graphs

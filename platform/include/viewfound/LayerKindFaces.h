@@ -236,6 +236,8 @@ protected:
 struct IFeatureClassStatus : IUnknown {
     static constexpr IID iid = MakeGuid("{0001DDE7-2E47-11D2-AA95-00C04FA37585}");
     virtual HRESULT get_Refused(VARIANT_BOOL* refused) = 0;
+    // Reads the dataset's definition again; nothing of GDAL keeps one.
+    virtual HRESULT RefreshDataset() { return E_NOTIMPL; }
 
 protected:
     ~IFeatureClassStatus() = default;
