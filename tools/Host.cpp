@@ -47,6 +47,7 @@
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
 #include "ValidateCommand.h"
+#include "DatasetCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -123,6 +124,7 @@ void PrintUsage(std::FILE* err)
     host::PrintResultUsage(err);
     host::PrintGraphNameUsage(err);
     host::PrintMakeValueUsage(err);
+    host::PrintDatasetUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -343,6 +345,7 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "consolidate"  ? host::RunConsolidate(args, out, err)
                        : command == "validate"     ? host::RunValidate(args, out, err)
                        : command == "make-value"   ? host::RunMakeValue(args, out, err)
+                       : command == "dataset"      ? host::RunDataset(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -417,7 +420,7 @@ int main(int argc, char** argv)
                        command == "history" || command == "fields" || command == "output-name" ||
                        command == "qualify" || command == "default-output" || command == "open-result" ||
                        command == "consolidate" || command == "locators" || command == "validate" ||
-                       command == "make-value";
+                       command == "make-value" || command == "dataset";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

@@ -460,6 +460,12 @@ public:
         *edited = editing_ ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
+    HRESULT get_EditState(SHORT* state) override
+    {
+        RETURN_IF_NULL_OUT(state);
+        *state = static_cast<SHORT>((editing_ ? kEditing : 0) | (operation_ ? kOperationOpen : 0));
+        return S_OK;
+    }
     // Operations are savepoints on a GeoPackage; a file geodatabase has
     // none, so its operations only mark their span.
     HRESULT StartEditOperation() override

@@ -253,4 +253,10 @@ HRESULT ExpandMappedDrivePath(BSTR path, BSTR* expanded)
     return kavo::Boundary([&] { return BString(BstrView(path)).copy_to(expanded); });
 }
 
+HRESULT GetImageServiceDataPath(IName*, BSTR* path, bool)
+{
+    CLEAR_OUT_OR_RETURN(path);
+    return S_FALSE;
+}
+
 } // namespace GPCoreUtils

@@ -28,4 +28,10 @@ HRESULT GetAllDatasetNames(IWorkspace* workspace, std::vector<std::wstring>& nam
     });
 }
 
+HRESULT RefreshWorkspaceExtensionCache(IWorkspace* workspace, LONG, const wchar_t*, const wchar_t*)
+{
+    RETURN_IF_NULL_OUT(workspace);
+    return S_OK;
+}
+
 } // namespace GeoprocessingUtil

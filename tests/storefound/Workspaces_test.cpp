@@ -12,6 +12,7 @@
 #include "storefound/FileName.h"
 #include "storefound/IFieldChecker.h"
 #include "storefound/StorefoundTypes.h"
+#include "storefound/WorkspaceVersioning.h"
 
 #include <clocale>
 #include <fstream>
@@ -387,5 +388,40 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckerCase{"FileSystemKind", &CLSID_FileSystemWorkspace, nullptr, kDbaseNames},
                       CheckerCase{"LocalDatabaseKind", &CLSID_LocalDatabaseProvider, nullptr, kDatabaseNames}),
     [](const auto& test) { return std::string(test.param.label); });
+
+} // namespace
+
+namespace {
+
+// The 16-bit edit state follows the session and its operation on both
+// kinds that edit, and stays 0 where no session can start.
+TEST_F(WorkspaceTest, TheEditStateShowsTheSessionAndItsOperation)
+{
+    for (const CLSID* factory : {&CLSID_SqlWorkspaceFactory, &CLSID_FileGDBWorkspaceFactory}) {
+        auto edit = QueryAs<IWorkspaceEditState>(Make(*factory, L"edited").get());
+        ASSERT_TRUE(edit);
+        SHORT state = -1;
+        const auto stateNow = [&] {
+            EXPECT_EQ(S_OK, edit->get_EditState(&state));
+            return state;
+        };
+        EXPECT_EQ(0, stateNow());
+        ASSERT_EQ(S_OK, edit->StartEditing(VARIANT_FALSE));
+        EXPECT_EQ(IWorkspaceEditState::kEditing, stateNow());
+        ASSERT_EQ(S_OK, edit->StartEditOperation());
+        EXPECT_EQ(IWorkspaceEditState::kEditing | IWorkspaceEditState::kOperationOpen, stateNow());
+        ASSERT_EQ(S_OK, edit->StopEditOperation());
+        EXPECT_EQ(IWorkspaceEditState::kEditing, stateNow());
+        ASSERT_EQ(S_OK, edit->StopEditing(VARIANT_FALSE));
+        EXPECT_EQ(0, stateNow());
+        EXPECT_EQ(E_POINTER, edit->get_EditState(nullptr));
+    }
+    auto shapes = QueryAs<IWorkspaceEditState>(Make(CLSID_ShapefileWorkspaceFactory, L"shapes").get());
+    ASSERT_TRUE(shapes);
+    SHORT state = -1;
+    EXPECT_EQ(E_NOTIMPL, shapes->StartEditing(VARIANT_FALSE));
+    EXPECT_EQ(S_OK, shapes->get_EditState(&state));
+    EXPECT_EQ(0, state);
+}
 
 } // namespace

@@ -378,4 +378,18 @@ TEST_F(HostDataTest, DisconnectLeavesNothingOpen)
     EXPECT_EQ(2, run.code) << run.output;
 }
 
+// The dataset a path opens: a GeoPackage table, the GeoPackage itself, and
+// nothing for an empty path.
+TEST_F(HostDataTest, ADatasetShowsItsNameAndType)
+{
+    HostRun run = Host("", {"dataset", Path("city.gpkg") + "/parcels"});
+    EXPECT_EQ(0, run.code) << run.output;
+    EXPECT_EQ("status: S_OK\nname: parcels\ntype: 5\n", run.output);
+    run = Host("", {"dataset", Path("city.gpkg")});
+    EXPECT_EQ("status: S_OK\nname: city.gpkg\ntype: 1\n", run.output);
+    run = Host("", {"dataset", ""});
+    EXPECT_EQ(1, run.code) << run.output;
+    EXPECT_EQ("status: S_FALSE\n", run.output);
+}
+
 } // namespace

@@ -539,6 +539,13 @@ TEST_F(EditSessionsTest, ServiceEditingTakesThePathAndFallsBackOnRefusal)
     EXPECT_EQ(S_OK, Check(static_cast<ITable*>(table.get()), true, false, refused));
     EXPECT_EQ("10001", refused.Text());
     EXPECT_EQ("ServiceStart(4,tool,face,0) StartEditing(undo) StartEditOperation", Joined(calls_));
+    // Its end goes to the face it started on, and the session started for
+    // the operation ends with it, saved.
+    calls_.clear();
+    EXPECT_EQ(S_OK, Object()->EndEditSession(refused.servicePath, refused.suppressed, refused.operationStarted,
+                                             VARIANT_FALSE, refused.alreadyEditing, refused.sessionStarted,
+                                             refused.edit.get()));
+    EXPECT_EQ("StopEditOperation StopEditing(save)", Joined(calls_));
 
     // Any other failure of the service is the answer.
     calls_.clear();

@@ -6,13 +6,23 @@
 #include "com/safearray.h"
 #include "docmodel/CIMRepository.h"
 #include "geometry/Geometry.h"
+#include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IName.h"
+#include "oxbase/OxCreateInstance.h"
 #include "recordwork/EditingServices.h"
 #include "recordwork/FenwaCore.h"
+#include "storefound/DatasetComponent.h"
+#include "storefound/INames.h"
+#include "storefound/ITable.h"
+#include "storefound/IWorkspace.h"
+#include "storefound/WorkspaceConnections.h"
+#include "viewfound/LayerKindFaces.h"
 #include "support/UtilitiesObjectFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,6 +211,7 @@ TEST_F(WorkspacesTest, NothingListedAndArraysOfOtherKinds)
          S_FALSE},
         {"numbers", [] { return SafeArrayCreateVector(VT_I4, 0, 2); }, E_INVALIDARG, E_INVALIDARG},
         {"texts", [] { return SafeArrayCreateVector(VT_BSTR, 0, 1); }, E_INVALIDARG, E_INVALIDARG},
+        {"empty at the lowest bound", [] { return SafeArrayCreateVector(VT_UNKNOWN, INT32_MIN, 0); }, S_OK, S_FALSE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -213,6 +224,112 @@ TEST_F(WorkspacesTest, NothingListedAndArraysOfOtherKinds)
         EXPECT_EQ(row.extentStatus, fresh->GetServiceExtent(nullptr, found.put()));
         EXPECT_FALSE(found);
     }
+}
+
+// An array whose last index is the largest a LONG holds is walked to its
+// end and no further.
+TEST_F(WorkspacesTest, AnArrayEndingAtTheLargestIndexIsWalkedOnce)
+{
+    auto service = Install([] {
+        constexpr LONG kLast = 0x7FFFFFFF;
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, kLast - 1, 2);
+        const ComPtr<IUnknown> items[] = {MakeItem(Box(0, 0, 1, 1), S_FALSE, false, true),
+                                          MakeItem(Box(4, 4, 5, 5), S_OK, true, true)};
+        for (LONG i = 0; i < 2; ++i) {
+            const LONG index = kLast - 1 + i;
+            IUnknown* element = items[i].get();
+            EXPECT_EQ(S_OK, SafeArrayPutElement(array, &index, &element));
+        }
+        return array;
+    });
+    ComPtr<IEnvelope> found;
+    ASSERT_EQ(S_OK, Object()->GetServiceExtent(nullptr, found.put()));
+    EXPECT_EQ((std::vector<double>{4, 4, 5, 5}), Coords(found.get()));
+    ASSERT_EQ(S_OK, Object()->GetServiceEnvelope(nullptr, found.put()));
+    EXPECT_EQ((std::vector<double>{4, 4, 5, 5}), Coords(found.get()));
+}
+
+// A feature dataset that counts its refreshes, in a workspace that counts
+// the datasets given back to it, and the name that opens the dataset.
+struct RefreshCounts {
+    int refreshes = 0;
+    int resets = 0;
+};
+
+class CountingWorkspace final : public platform::PlatformObject<IWorkspace, IWorkspaceDatasetReset> {
+public:
+    explicit CountingWorkspace(RefreshCounts& counts) : counts_(counts) {}
+    HRESULT get_WorkspaceFactory(IUnknown** factory) override { return *factory = nullptr, E_NOTIMPL; }
+    HRESULT get_DatasetNames(LONG, IEnumDatasetName**) override { return E_NOTIMPL; }
+    HRESULT get_Type(LONG* type) override { return *type = 1, S_OK; }
+    HRESULT ExecuteSQL(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_PathName(BSTR* path) override { return BString(L"/nowhere/refreshed.gdb").copy_to(path); }
+    HRESULT ResetDataset(IDataset*) override { return ++counts_.resets, S_OK; }
+
+private:
+    RefreshCounts& counts_;
+};
+
+class CountingFeatureDataset final
+    : public platform::PlatformObject<IDataset, IFeatureDataset, IFeatureClassStatus, IDatasetComponent> {
+public:
+    CountingFeatureDataset(RefreshCounts& counts, IWorkspace* workspace) : counts_(counts), workspace_(workspace) {}
+    HRESULT get_Name(BSTR* name) override { return BString(L"water").copy_to(name); }
+    HRESULT get_FullName(IName** name) override { return *name = nullptr, E_NOTIMPL; }
+    HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+    HRESULT get_Type(LONG* type) override { return *type = 4, S_OK; }
+    HRESULT get_Workspace(IWorkspace** workspace) override { return workspace_.copy_to(workspace); }
+    HRESULT Delete() override { return E_NOTIMPL; }
+    HRESULT Rename(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Refused(VARIANT_BOOL* refused) override { return *refused = VARIANT_FALSE, S_OK; }
+    HRESULT RefreshDataset() override { return ++counts_.refreshes, S_OK; }
+    HRESULT get_DataElement(IUnknown** element) override { return *element = nullptr, E_NOTIMPL; }
+
+private:
+    RefreshCounts& counts_;
+    ComPtr<IWorkspace> workspace_;
+};
+
+class FeatureDatasetNameDouble final : public platform::PlatformObject<IFeatureDatasetName, IName> {
+public:
+    explicit FeatureDatasetNameDouble(IUnknown* dataset) : dataset_(dataset) {}
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(L"").copy_to(text); }
+    HRESULT Open(IUnknown** object) override { return dataset_.copy_to(object); }
+
+private:
+    ComPtr<IUnknown> dataset_;
+};
+
+// A feature dataset that no map uses is refreshed once, here; a visited
+// list that holds it refreshes nothing more.
+TEST_F(WorkspacesTest, AFeatureDatasetIsRefreshedOnceForAVisitedList)
+{
+    RefreshCounts counts;
+    auto workspace = ComPtr<CountingWorkspace>::attach(new CountingWorkspace(counts));
+    auto dataset = ComPtr<CountingFeatureDataset>::attach(new CountingFeatureDataset(counts, workspace.get()));
+    auto name = ComPtr<FeatureDatasetNameDouble>::attach(
+        new FeatureDatasetNameDouble(static_cast<IDataset*>(dataset.get())));
+    auto object = Object();
+    auto named = QueryAs<IUnknown>(static_cast<IName*>(name.get()));
+
+    EXPECT_EQ(S_OK, object->RefreshFeatureDataset(named.get()));
+    EXPECT_EQ(1, counts.refreshes);
+    EXPECT_EQ(1, counts.resets);
+
+    ComPtr<IArray> visited;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_ArrayObject, visited));
+    EXPECT_EQ(S_OK, object->RefreshFeatureDatasetEx(named.get(), visited.get()));
+    EXPECT_EQ(2, counts.refreshes);
+    EXPECT_EQ(S_OK, object->RefreshFeatureDatasetEx(named.get(), visited.get()));
+    EXPECT_EQ(2, counts.refreshes);
+    LONG count = 0;
+    ASSERT_EQ(S_OK, visited->get_Count(&count));
+    EXPECT_EQ(1, count);
+
+    // Nothing that names a feature dataset, and nothing at all.
+    EXPECT_EQ(E_FAIL, object->RefreshFeatureDataset(static_cast<IWorkspace*>(workspace.get())));
+    EXPECT_EQ(E_POINTER, object->RefreshFeatureDataset(nullptr));
 }
 
 } // namespace

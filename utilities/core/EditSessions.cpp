@@ -310,7 +310,13 @@ HRESULT GPUtilities::EndEditSession(VARIANT_BOOL servicePath, VARIANT_BOOL, VARI
     HRESULT session = S_OK;
     if (operationStarted != VARIANT_FALSE)
         operation = discard != VARIANT_FALSE ? edit->AbortEditOperation() : edit->StopEditOperation();
-    if (sessionStarted != VARIANT_FALSE)
+    // A session started for the operation of a session thought open ends
+    // here as well.
+    const bool startedForOperation =
+        editSessions_.fallbackSession && editSessions_.fallbackSession == QueryAs<IUnknown>(edit.get());
+    if (startedForOperation)
+        editSessions_.fallbackSession = nullptr;
+    if (sessionStarted != VARIANT_FALSE || startedForOperation)
         session = edit->StopEditing(discard != VARIANT_FALSE ? VARIANT_FALSE : VARIANT_TRUE);
     return FAILED(operation) ? operation : session;
 }
@@ -361,13 +367,25 @@ HRESULT GPUtilities::StartServiceEditing(IUnknown* workspaceEdit, SHORT mode, VA
         auto edit = QueryAs<IWorkspaceEditState>(workspaceEdit);
         RETURN_HR_IF(E_FAIL, !edit);
         const HRESULT started = edit->StartEditing(VARIANT_TRUE);
-        return SUCCEEDED(started) ? edit->StartEditOperation() : started;
+        if (FAILED(started))
+            return started;
+        // The session started here ends with its operation; without an
+        // operation nothing would end it, so it is stopped at once.
+        const HRESULT operation = edit->StartEditOperation();
+        if (FAILED(operation))
+            (void)edit->StopEditing(VARIANT_FALSE);
+        else
+            editSessions_.fallbackSession = QueryAs<IUnknown>(edit.get());
+        return operation;
     });
 }
 
 HRESULT GPUtilities::FinishServiceEditing(IUnknown* workspaceEdit, bool discard)
 {
-    if (auto service = EditingDataAccessService()) {
+    // An operation the service refused to start is ended where it started.
+    const bool startedHere =
+        editSessions_.fallbackSession && editSessions_.fallbackSession == QueryAs<IUnknown>(workspaceEdit);
+    if (auto service = startedHere ? ComPtr<IDataAccessService>() : EditingDataAccessService()) {
         const HRESULT finished =
             service->FinishServiceEditing(state_.repositoryId, 0, discard ? VARIANT_TRUE : VARIANT_FALSE);
         if (finished != E_UNEXPECTED)
@@ -375,7 +393,16 @@ HRESULT GPUtilities::FinishServiceEditing(IUnknown* workspaceEdit, bool discard)
     }
     auto edit = QueryAs<IWorkspaceEditState>(workspaceEdit);
     RETURN_HR_IF(E_FAIL, !edit);
-    return discard ? edit->AbortEditOperation() : edit->StopEditOperation();
+    HRESULT ended = discard ? edit->AbortEditOperation() : edit->StopEditOperation();
+    // A session this object started for the operation ends with it, saved
+    // unless discarded.
+    if (editSessions_.fallbackSession && editSessions_.fallbackSession == QueryAs<IUnknown>(edit.get())) {
+        editSessions_.fallbackSession = nullptr;
+        const HRESULT stopped = edit->StopEditing(discard ? VARIANT_FALSE : VARIANT_TRUE);
+        if (SUCCEEDED(ended))
+            ended = stopped;
+    }
+    return ended;
 }
 
 HRESULT GPUtilities::FinishServiceEditingA(IUnknown* workspaceEdit) { return FinishServiceEditing(workspaceEdit, true); }

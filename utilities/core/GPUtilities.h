@@ -327,6 +327,9 @@ struct UtilitiesEditSessions {
     ComPtr<IUnknown> editingService;
     bool schemaLockRead = false;
     bool schemaLockBlocked = false;
+    // The edit face on which a service start that fell back to the
+    // workspace started a session of its own, ended with its operation.
+    ComPtr<IUnknown> fallbackSession;
 };
 
 // The validation members: the dependencies of the parameter being
@@ -698,6 +701,23 @@ public:
     // 3 and a copy of the envelope of its geographic data element or of the
     // geographic dataset behind it (none when there is none). S_OK.
     HRESULT GetExtentOfValue(IUnknown* value, LONG* kind, IEnvelope** extent) override;
+
+    // Datasets of values and paths (utilities/outputs/DatasetsOfValues.cpp)
+    // The dataset behind a value: its layer's or table view's, an image
+    // service's, else its data element's opened (S_OK and none for an
+    // element of no path); E_FAIL when the value gives no element.
+    HRESULT GetServiceDataPath(IUnknown* value, IDataset** dataset) override;
+    HRESULT GetWorkspaceFromPath(BSTR path, IDataset** workspace) override;
+    // The dataset of a path: the data element utilities', else the open
+    // map's layer or standalone table of that name, else a geodatabase's
+    // member opened by name. S_FALSE for an empty path.
+    HRESULT GetWorkspaceFromPathEx(BSTR path, IGPDataType* type, IDataset** workspace) override;
+    HRESULT IsInputWorkspaceBeingEdited(IUnknown* context, IArray* parameters, VARIANT_BOOL* beingEdited) override;
+    // The data source object behind a value: its layer's or opened
+    // dataset's raster, taken through its data source, raster faces or a
+    // map cache where one applies. S_FALSE for a null value, E_FAIL when no
+    // route yields an object.
+    HRESULT GetDatasetOfDataElement(IGPValue* value, IUnknown** object) override;
 
     // Name objects of outputs (utilities/outputs/OutputNameMakers.cpp): the
     // names the data element utilities and the raster name factory make of
@@ -1333,6 +1353,17 @@ public:
     // The extent of the first listed item that answers one; S_FALSE when
     // none does.
     HRESULT GetServiceExtent(BSTR key, IEnvelope** envelope) override;
+    // Refreshes, on the main thread, the extension cache of the workspace
+    // of a path; S_FALSE while that workspace is being edited.
+    HRESULT RefreshWorkspaceExtensionCache(BSTR path) override;
+    HRESULT RefreshFeatureDataset(IUnknown* object) override;
+    // Refreshes the feature dataset an object names here and, where maps
+    // use it, on every document-model thread (else on the main thread);
+    // S_OK with nothing done for one the visited list already holds.
+    HRESULT RefreshFeatureDatasetEx(IUnknown* object, IArray* visited);
+    // Whether a value's layer data comes through a service connection;
+    // there are none yet.
+    static bool GetLayerDataConnection(IUnknown* object);
 
     // Validation (utilities/outputs/Validation.cpp): a tool's parameters,
     // one message per parameter, and one parameter's value.

@@ -77,10 +77,10 @@ SHORT WorkspaceStateOf(LONG index, BSTR path)
     if (FAILED(Tavrin::GetWorkspaceOfDataConnection(base.get(), workspace.put())) || !workspace)
         return 0;
     auto editState = workspace.query<IWorkspaceEditState>();
-    VARIANT_BOOL edited = VARIANT_FALSE;
-    if (!editState || FAILED(editState->IsBeingEdited(&edited)))
+    SHORT state = 0;
+    if (!editState || FAILED(editState->get_EditState(&state)))
         return 0;
-    return edited;
+    return state;
 }
 
 // The repository's ICIMRepository face, kept as IUnknown; null when it does

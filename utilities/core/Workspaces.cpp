@@ -12,9 +12,12 @@
 #include "dataelements/RepositorySync.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/DataConnection.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPCatalogPath.h"
 #include "geometry/Geometry.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
+#include "oxbase/IGPValue.h"
 #include "oxbase/IName.h"
 #include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
@@ -23,21 +26,32 @@
 #include "oxbase/UID.h"
 #include "oxbase/Variant.h"
 #include "recordwork/EditingServices.h"
+#include "storefound/DatasetComponent.h"
 #include "storefound/IDatasetLookup.h"
 #include "storefound/INames.h"
 #include "storefound/ITable.h"
 #include "storefound/IWorkspace.h"
 #include "storefound/WorkspaceConnections.h"
 #include "storefound/WorkspaceVersioning.h"
+#include "toolrunner/GeoprocessingDatasets.h"
+#include "toolrunner/ParseCatalogPath.h"
+#include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/IDEUtilities.h"
+#include "viewfound/LayerKindFaces.h"
 #include "viewfound/StaticFunctions.h"
+#include "viewfound/Tavrin.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 namespace kavo {
 namespace {
 
 constexpr int kWorkspaceService = 4;
+// The dataset type an extension cache refresh is given when no dataset is found.
+constexpr LONG kNoDatasetType = 19;
 
 // The items of a listed array, locked while it is walked and destroyed at
 // the end.
@@ -66,13 +80,17 @@ public:
         RETURN_IF_FAILED(SafeArrayGetVartype(array_, &type));
         RETURN_HR_IF(E_INVALIDARG, type != VT_UNKNOWN || SafeArrayGetDim(array_) != 1);
         RETURN_IF_FAILED(SafeArrayGetLBound(array_, 1, &lower_));
-        RETURN_IF_FAILED(SafeArrayGetUBound(array_, 1, &upper_));
         RETURN_IF_FAILED(SafeArrayLock(array_));
         locked_ = true;
+        // The last index from the element count, not the upper bound, which
+        // wraps for an empty array at the lowest bound; indices past the
+        // largest LONG are none.
+        upper_ = std::min<std::int64_t>(std::int64_t{lower_} + array_->rgsabound[0].cElements - 1,
+                                        std::numeric_limits<LONG>::max());
         return S_OK;
     }
-    LONG lower() const noexcept { return lower_; }
-    LONG upper() const noexcept { return upper_; }
+    std::int64_t lower() const noexcept { return lower_; }
+    std::int64_t upper() const noexcept { return upper_; }
     ComPtr<IUnknown> At(LONG index)
     {
         ComPtr<IUnknown> item;
@@ -84,10 +102,45 @@ private:
     SAFEARRAY* array_ = nullptr;
     bool locked_ = false;
     LONG lower_ = 0;
-    LONG upper_ = -1;
+    std::int64_t upper_ = -1;
 };
 
 constexpr LONG kDatasetCacheOfWorkspaces = -1001;
+
+bool AnswersRefreshMarker(IUnknown* object)
+{
+    ComPtr<IUnknown> marker;
+    return object && SUCCEEDED(object->QueryInterface(IDatasetComponent::iid, marker.put_void())) && marker;
+}
+
+// Whether the list holds the object (the same pointer or identity).
+bool ListHolds(IArray* list, IUnknown* object)
+{
+    const auto identity = QueryAs<IUnknown>(object);
+    LONG count = 0;
+    (void)list->get_Count(&count);
+    for (LONG index = 0; index < count; ++index) {
+        ComPtr<IUnknown> held;
+        if (SUCCEEDED(list->get_Element(index, held.put())) && held &&
+            (held.get() == object || QueryAs<IUnknown>(held.get()) == identity))
+            return true;
+    }
+    return false;
+}
+
+// Refreshes a dataset and gives it back to its workspace when both can.
+HRESULT RefreshDatasetIn(IDataset* dataset, IUnknown* workspace)
+{
+    auto refresh = QueryAs<IFeatureClassStatus>(dataset);
+    if (!refresh)
+        return S_OK;
+    const HRESULT refreshed = refresh->RefreshDataset();
+    if (AnswersRefreshMarker(refresh.get()))
+        if (auto reset = QueryAs<IWorkspaceDatasetReset>(workspace))
+            (void)reset->ResetDataset(dataset);
+    return refreshed;
+}
+
 constexpr wchar_t kDatabaseProperty[] = L"DATABASE";
 
 // The calling thread's data element utilities object (its per-thread one).
@@ -442,8 +495,9 @@ HRESULT GPUtilities::ListServiceItems(BSTR key, ListedItemsSink& sink)
     if (FAILED(list->ListItems(key, items.put())) || items.empty())
         return S_FALSE;
     RETURN_IF_FAILED(items.Lock());
-    for (LONG index = items.lower(); index <= items.upper(); ++index)
-        if (ComPtr<IUnknown> item = items.At(index); item && sink(item.get()))
+    // Counted wide, so that an array ending at the largest index ends.
+    for (std::int64_t index = items.lower(); index <= items.upper(); ++index)
+        if (ComPtr<IUnknown> item = items.At(static_cast<LONG>(index)); item && sink(item.get()))
             return S_OK;
     return S_FALSE;
 }
@@ -486,6 +540,113 @@ HRESULT GPUtilities::GetServiceExtent(BSTR key, IEnvelope** envelope)
             return true;
         };
         return ListServiceItems(key, answer);
+    });
+}
+
+HRESULT GPUtilities::RefreshWorkspaceExtensionCache(BSTR path)
+{
+    return Boundary([&]() -> HRESULT {
+        // The dataset's type is read here, with this thread's utilities.
+        LONG datasetType = kNoDatasetType;
+        ComPtr<IGPUtilities4> here;
+        ComPtr<IDataset> dataset;
+        if (SUCCEEDED(OxCreateInstance(CLSID_GPUtilities, here)) && here &&
+            SUCCEEDED(here->GetWorkspaceFromPath(path, dataset.put())) && dataset)
+            (void)dataset->get_Type(&datasetType);
+        const BString text(path);
+        return RepositorySync::ExecuteMain([&text, datasetType]() -> HRESULT {
+            GeoprocessingUtil::CatalogPathParts parts;
+            if (const LONG parsed = GeoprocessingUtil::ParseCatalogPath(text.view(), parts))
+                return parsed;
+            ComPtr<IGPUtilities4> main;
+            ComPtr<IDataset> opened;
+            RETURN_IF_FAILED(OxCreateInstance(CLSID_GPUtilities, main));
+            (void)main->GetWorkspaceFromPath(BString(parts.workspacePath).get(), opened.put());
+            auto workspace = QueryAs<IWorkspace>(opened.get());
+            VARIANT_BOOL edited = VARIANT_FALSE;
+            if (auto edit = QueryAs<IWorkspaceEditState>(workspace.get()); edit && FAILED(edit->IsBeingEdited(&edited)))
+                edited = VARIANT_FALSE;
+            if (edited != VARIANT_FALSE)
+                return S_FALSE;
+            return GeoprocessingUtil::RefreshWorkspaceExtensionCache(workspace.get(), datasetType,
+                                                                     parts.fourth.c_str(), parts.datasetName.c_str());
+        });
+    });
+}
+
+bool GPUtilities::GetLayerDataConnection(IUnknown*) { return false; }
+
+HRESULT GPUtilities::RefreshFeatureDataset(IUnknown* object) { return RefreshFeatureDatasetEx(object, nullptr); }
+
+HRESULT GPUtilities::RefreshFeatureDatasetEx(IUnknown* object, IArray* visited)
+{
+    RETURN_HR_IF_NULL(E_POINTER, object);
+    if (GetLayerDataConnection(object))
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        // The name of the feature dataset: the object's, else what its
+        // value's text names.
+        ComPtr<IUnknown> name = QueryAs<IUnknown>(QueryAs<IFeatureDatasetName>(object).get());
+        if (auto value = QueryAs<IGPValue>(object)) {
+            BString text;
+            (void)value->GetAsText(text.put());
+            const BString path(GPCatalogPath(text.view()).GetPath(false));
+            ComPtr<IName> found;
+            if (auto element = QueryAs<IDataElement>(object)) {
+                (void)GetServerConnectionName(element.get(), found.put());
+            } else {
+                ComPtr<IDataset> dataset;
+                if (SUCCEEDED(GetWorkspaceFromPath(path.get(), dataset.put())) &&
+                    AnswersInterface(dataset.get(), IFeatureDataset::iid))
+                    (void)dataset->get_FullName(found.put());
+            }
+            name = QueryAs<IUnknown>(QueryAs<IFeatureDatasetName>(found.get()).get());
+        }
+        auto opener = QueryAs<IName>(name.get());
+        RETURN_HR_IF_NULL(E_FAIL, opener);
+        ComPtr<IUnknown> opened;
+        (void)opener->Open(opened.put());
+        const bool featureDataset = AnswersInterface(opened.get(), IFeatureDataset::iid);
+        if (featureDataset && visited) {
+            if (ListHolds(visited, opened.get()))
+                return S_OK;
+            RETURN_IF_FAILED(visited->Add(opened.get()));
+        }
+        auto dataset = featureDataset ? QueryAs<IDataset>(opened.get()) : ComPtr<IDataset>();
+        RETURN_HR_IF_NULL(E_FAIL, dataset);
+        BString datasetName;
+        (void)dataset->get_Name(datasetName.put());
+        ComPtr<IWorkspace> workspace;
+        RETURN_HR_IF(E_FAIL, FAILED(dataset->get_Workspace(workspace.put())) || !workspace);
+
+        ComPtr<IArray> users;
+        ComPtr<IStringArray> mapPaths;
+        (void)FindMatchingCIMDefs(dataset.get(), VARIANT_TRUE, users.put(), mapPaths.put());
+        LONG usersCount = 0;
+        const bool inUse = users && SUCCEEDED(users->get_Count(&usersCount)) && usersCount > 0;
+        ComPtr<ICIMDataConnection> connection;
+        (void)Tavrin::GetWorkspaceConnectionFromWorkspace(workspace.get(), connection.put());
+
+        RETURN_HR_IF(E_FAIL, FAILED(RefreshDatasetIn(dataset.get(), workspace.get())));
+
+        // Each thread reopens the feature dataset from the connection and
+        // refreshes its own.
+        const auto refreshThere = [&connection, &datasetName]() -> HRESULT {
+            ComPtr<IUnknown> there;
+            if (!connection || FAILED(Tavrin::GetWorkspaceFromDataConn(connection.get(), there.put())) || !there)
+                return S_OK;
+            ComPtr<IUnknown> reopened;
+            if (auto features = QueryAs<IFeatureWorkspace>(there.get()))
+                (void)features->OpenFeatureDataset(datasetName.get(), reopened.put());
+            if (auto again = QueryAs<IDataset>(reopened.get()))
+                (void)RefreshDatasetIn(again.get(), there.get());
+            return S_OK;
+        };
+        if (inUse)
+            return RepositorySync::ExecuteAll(refreshThere);
+        if (!facts_.mainThread)
+            return RepositorySync::ExecuteMain(refreshThere);
+        return S_OK;
     });
 }
 

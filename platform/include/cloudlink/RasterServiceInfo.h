@@ -50,6 +50,8 @@ struct IImageServiceInfoSource : IUnknown {
     static constexpr IID iid = MakeGuid("{0D668D08-92C1-4999-9A77-490790821969}");
     VELTRAXIS_RESERVED_SLOTS(ImageServiceInfoSource, 3, 4, 5, 6, 7, 8, 9, 10)
     virtual HRESULT get_InfoSource(IUnknown** source) = 0; // 11
+    // The attribute table the source's dataset is to use.
+    virtual HRESULT putref_AttributeTable(IUnknown*) { return E_NOTIMPL; } // 12
 
 protected:
     ~IImageServiceInfoSource() = default;
@@ -60,6 +62,13 @@ struct IRasterInfoHolder : IUnknown {
     static constexpr IID iid = MakeGuid("{76AA6A59-25B4-4F26-9079-7A634759FED9}");
     VELTRAXIS_RESERVED_SLOTS(RasterInfoHolder, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)
     virtual HRESULT get_RasterInfo(IUnknown** info) = 0; // 14
+    // The raster of a catalog item's dataset (none by default).
+    virtual HRESULT get_ItemRaster(IUnknown** raster) // 15
+    {
+        if (raster)
+            *raster = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IRasterInfoHolder() = default;

@@ -22,6 +22,13 @@ struct IRasterCompression : IUnknown {
     VELTRAXIS_RESERVED_SLOT(RasterCompression7)
     VELTRAXIS_RESERVED_SLOT(RasterCompression8)
     virtual HRESULT ConnectCoverage(BSTR) { return E_NOTIMPL; }
+    // The raster of the dataset (none by default).
+    virtual HRESULT get_DatasetRaster(IUnknown** raster)
+    {
+        if (raster)
+            *raster = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IRasterCompression() = default;

@@ -33,6 +33,10 @@ struct IRasterProperties : IUnknown {
     virtual HRESULT get_InfoSpatialReference(IUnknown**) { return E_NOTIMPL; } // 15
     VELTRAXIS_RESERVED_SLOT(RasterProperties16) // 16
     virtual HRESULT get_InfoExtent(IUnknown**) { return E_NOTIMPL; } // 17
+    // The kind of the raster's source; kMapCacheKind for a map cache.
+    virtual HRESULT get_SourceKind(LONG*) { return E_NOTIMPL; } // 18
+
+    static constexpr LONG kMapCacheKind = 7;
 
 protected:
     ~IRasterProperties() = default;

@@ -162,6 +162,15 @@ struct IFeatureWorkspace : IUnknown {
     // fields without a shape field or with two, and in a folder of text
     // tables, which keep no shapes.
     virtual HRESULT CreateFeatureClass(BSTR name, IFields* fields, IFeatureClass** featureClass) = 0;
+    // A feature dataset of the workspace by name; a GDAL workspace has none
+    // to open on its own (its feature datasets are names that open the
+    // workspace).
+    virtual HRESULT OpenFeatureDataset(BSTR, IUnknown** dataset)
+    {
+        if (dataset)
+            *dataset = nullptr;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IFeatureWorkspace() = default;

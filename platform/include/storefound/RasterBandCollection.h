@@ -22,6 +22,8 @@ struct IRasterBandCollection : IUnknown {
     VELTRAXIS_RESERVED_SLOT(BandCollection9)
     // The band at a 0-based index; it answers IDataset.
     virtual HRESULT Item(LONG index, IUnknown** band) = 0;
+    // Takes the bands of another raster source.
+    virtual HRESULT AppendBands(IUnknown*) { return E_NOTIMPL; }
 
 protected:
     ~IRasterBandCollection() = default;

@@ -25,6 +25,8 @@
 #include "com/unknown.h"
 #include "com/InterfaceMacros.h"
 
+struct IDataset;
+
 struct IWorkspaceRefresh : IUnknown {
     static constexpr IID iid = MakeGuid("{588E5A0F-D09B-11D1-AA7C-00C04FA33A15}");
     virtual HRESULT Refresh() = 0;
@@ -81,4 +83,14 @@ struct IWorkspaceRegistrations : IUnknown {
 
 protected:
     ~IWorkspaceRegistrations() = default;
+};
+
+// A workspace that takes a refreshed dataset back as its own; GDAL's
+// workspaces do not answer it.
+struct IWorkspaceDatasetReset : IUnknown {
+    static constexpr IID iid = MakeGuid("{C8404257-0CBD-11D4-9FAC-00C04F6BDF0C}");
+    virtual HRESULT ResetDataset(IDataset* dataset) = 0;
+
+protected:
+    ~IWorkspaceDatasetReset() = default;
 };

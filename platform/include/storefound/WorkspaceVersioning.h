@@ -63,6 +63,20 @@ struct IWorkspaceEditState : IUnknown {
     // E_FAIL without an open operation.
     virtual HRESULT StopEditOperation() { return E_NOTIMPL; }
     virtual HRESULT AbortEditOperation() { return E_NOTIMPL; }
+    // The 16-bit edit state: the bits below; 0 outside a session. A
+    // workspace that keeps no operations answers from IsBeingEdited.
+    virtual HRESULT get_EditState(SHORT* state)
+    {
+        if (!state)
+            return E_POINTER;
+        VARIANT_BOOL edited = VARIANT_FALSE;
+        const HRESULT status = IsBeingEdited(&edited);
+        *state = SUCCEEDED(status) && edited != VARIANT_FALSE ? kEditing : 0;
+        return status;
+    }
+
+    static constexpr SHORT kEditing = 0x0001;
+    static constexpr SHORT kOperationOpen = 0x0002;
 
 protected:
     ~IWorkspaceEditState() = default;

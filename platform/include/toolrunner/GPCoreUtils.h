@@ -8,6 +8,7 @@ struct ICursor;
 struct IDatasetName;
 struct IPropertySet;
 struct ITransactionsObject;
+struct IName;
 
 namespace GPCoreUtils {
 
@@ -66,5 +67,10 @@ HRESULT CopyPropertySet(IPropertySet* from, IPropertySet* into);
 // for. This platform maps no drives: a copy of the path. E_POINTER for a
 // null out.
 HRESULT ExpandMappedDrivePath(BSTR path, BSTR* expanded);
+
+// The data path an image service's raster name stands for, which the
+// service's server tells. No server is asked from here: S_FALSE, and no
+// path, for every name; E_POINTER for a null out.
+HRESULT GetImageServiceDataPath(IName* name, BSTR* path, bool fromServer);
 
 } // namespace GPCoreUtils

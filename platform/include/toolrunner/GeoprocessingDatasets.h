@@ -14,4 +14,11 @@ namespace GeoprocessingUtil {
 // order.
 HRESULT GetAllDatasetNames(IWorkspace* workspace, std::vector<std::wstring>& names);
 
+// Refreshes what a workspace's extensions cache about a dataset (of the
+// type, named by the two texts). The workspaces GDAL opens keep no
+// extension cache, so there is nothing to refresh: S_OK, E_POINTER for no
+// workspace.
+HRESULT RefreshWorkspaceExtensionCache(IWorkspace* workspace, LONG datasetType, const wchar_t* fourth,
+                                       const wchar_t* second);
+
 } // namespace GeoprocessingUtil

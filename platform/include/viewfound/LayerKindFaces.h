@@ -86,15 +86,51 @@ VELTRAXIS_MARKER_INTERFACE(ICIMDiagramLayer, "{DAEE3DED-0C79-49F4-81B5-089199300
 VELTRAXIS_MARKER_INTERFACE(ICIMGroupLayer, "{3948215D-70AC-4725-AF8A-52861C585CF8}")
 VELTRAXIS_MARKER_INTERFACE(IMEMapServerLayer, "{086DE767-1216-4EF6-813F-2D01AE4D9360}")
 VELTRAXIS_MARKER_INTERFACE(ICIMMapServerLayer, "{C1B917E7-0E6B-483C-8555-BD42C2A8B437}")
-VELTRAXIS_MARKER_INTERFACE(ICIMInternetTiledLayer, "{A618BE5D-38AA-46ED-B45A-579A28C50CBB}")
-VELTRAXIS_MARKER_INTERFACE(ICIMTiledServiceLayer, "{8491A461-A6F6-4DEC-9167-019B5A3D9218}")
+// Tiled layers: the raster their tiles come from (none by default).
+struct ICIMInternetTiledLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{A618BE5D-38AA-46ED-B45A-579A28C50CBB}");
+    virtual HRESULT get_TiledRaster(IUnknown** raster)
+    {
+        if (raster)
+            *raster = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~ICIMInternetTiledLayer() = default;
+};
+struct ICIMTiledServiceLayer : IUnknown {
+    static constexpr IID iid = MakeGuid("{8491A461-A6F6-4DEC-9167-019B5A3D9218}");
+    virtual HRESULT get_ServiceRaster(IUnknown** raster)
+    {
+        if (raster)
+            *raster = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~ICIMTiledServiceLayer() = default;
+};
 VELTRAXIS_MARKER_INTERFACE(IMEKMLLayer, "{BE084314-CA45-404A-AC1C-22FF9DB379FC}")
 VELTRAXIS_MARKER_INTERFACE(ICIMGraphicsLayer, "{7ED0EE1E-4509-4817-99DC-6BB123F7DFB0}")
 VELTRAXIS_MARKER_INTERFACE(ICIMVectorTileLayer, "{62BC0AF7-CBA7-4F54-98AD-89F4215B8CC2}")
 VELTRAXIS_MARKER_INTERFACE(IMEBuildingSceneLayer, "{C898552E-7E07-49CA-92B7-903513069795}")
 VELTRAXIS_MARKER_INTERFACE(IMEBuildingSceneDisciplineLayer, "{278B9D2A-68A7-4CB8-9830-EA0C84E2743B}")
 VELTRAXIS_MARKER_INTERFACE(IRasterLayerSource, "{E06D5555-C89A-442A-800E-800E9AD1901B}")
-VELTRAXIS_MARKER_INTERFACE(IRasterAttributeSource, "{F5D9FCE5-AFAD-4A2A-A268-914213B4DC22}")
+// A raster layer's attribute table source: the object that holds the table
+// (none by default).
+struct IRasterAttributeSource : IUnknown {
+    static constexpr IID iid = MakeGuid("{F5D9FCE5-AFAD-4A2A-A268-914213B4DC22}");
+    virtual HRESULT get_AttributeSource(IUnknown** source)
+    {
+        if (source)
+            *source = nullptr;
+        return E_NOTIMPL;
+    }
+
+protected:
+    ~IRasterAttributeSource() = default;
+};
 
 // Faces of the definition.
 VELTRAXIS_MARKER_INTERFACE(ICIMAnnotationLayer, "{58A73214-DA85-4F30-A6B9-C40BCF004F17}")
@@ -205,6 +241,8 @@ protected:
 struct IFeatureClassStatus : IUnknown {
     static constexpr IID iid = MakeGuid("{0001DDE7-2E47-11D2-AA95-00C04FA37585}");
     virtual HRESULT get_Refused(VARIANT_BOOL* refused) = 0;
+    // Reads the dataset's definition again; nothing of GDAL keeps one.
+    virtual HRESULT RefreshDataset() { return E_NOTIMPL; }
 
 protected:
     ~IFeatureClassStatus() = default;

@@ -19,6 +19,10 @@ protected:
 struct IStandaloneTable : IUnknown {
     static constexpr IID iid = MakeGuid("{005084AA-5C1D-4B53-9C69-64450F6E3865}");
     virtual HRESULT get_Table(ITable** table) = 0;
+    // The two steps that make a holder without a table open it, in this
+    // order; a holder that always has its table has nothing to do.
+    virtual HRESULT PrepareTable() { return S_OK; }
+    virtual HRESULT ConnectTable() { return S_OK; }
 
 protected:
     ~IStandaloneTable() = default;

@@ -1,0 +1,7 @@
+#include "gridfound/MapCacheRasters.h"
+
+namespace RasterUtil {
+
+bool IsMapCacheDataset(IRasterCompression*) { return false; }
+
+} // namespace RasterUtil
