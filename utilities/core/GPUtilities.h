@@ -124,6 +124,8 @@ struct UtilitiesState {
     // The graph tables: charts and their graph values, parallel by index.
     static constexpr int kGraphObjectArray = 4;
     static constexpr int kGraphValueArray = 5;
+    // The first of the data-layer methods' four arrays.
+    static constexpr int kDataLayerArrays = 9;
 
     ComPtr<IUnknown> virtualRepository;
     ComPtr<IUnknown> repositorySource;
@@ -343,8 +345,10 @@ public:
     // ForwardToAppHost: the argument handed to the application host's
     // forwarded operation; E_POINTER without one.
     virtual HRESULT ForwardToAppHost(IUnknown* argument);
-    // The service address of a value; none is known yet.
-    virtual HRESULT GetServiceURLOfValue(IUnknown* value, BSTR* address);
+    // The raster dataset of a raster or image service value whose text is
+    // a web address (utilities/outputs/ServicePaths.cpp); S_FALSE for any
+    // other value.
+    virtual HRESULT GetServiceURLOfValue(IUnknown* value, IUnknown** rasterDataset);
 
     // Construction
     const UtilitiesSettings& Settings() const noexcept { return settings_; }
@@ -1185,6 +1189,26 @@ public:
     HRESULT FindField(IGPValue* value, BSTR name, IField** field) override;
     HRESULT FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field) override;
     HRESULT HasField(IUnknown* value, IField* field, VARIANT_BOOL* hasField) override;
+
+    // Service paths (utilities/outputs/ServicePaths.cpp): the data-layer
+    // records the clean-up reads, one entry in each of the five lists;
+    // whether a value is edited through its service; the dataset of a
+    // service address (none: nothing is fetched from here); the name object
+    // of a scene service address or of a path below a server connection
+    // file; the image service layers of values.
+    HRESULT ReservedArrayCall(IUnknown* unused1, IUnknown* unused2, IUnknown* unused3, IUnknown** first,
+                              IUnknown** second) override;
+    HRESULT AddObjectToArray(IUnknown* dataLayer, IArray* first, IUnknown* third, IArray* second) override;
+    HRESULT AddToObjectArray(IUnknown* dataLayer, IArray* first, IUnknown* third, IArray* second, SHORT flag);
+    bool IsLayerValueEditable(IUnknown* value);
+    HRESULT GetServiceDataConnection(BSTR address, IDataset** dataset);
+    HRESULT ResolveServicePath(BSTR text, IName** name);
+    HRESULT GetImageServiceDataElement(IUnknown* value, IUnknown** dataLayer);
+    HRESULT NormalizeImageServiceURL(IUnknown* value, IUnknown** dataLayer);
+    // The address an image service layer is given: leading blanks dropped,
+    // "/rest" dropped; false unless it begins with "http" and names
+    // "/ImageServer" at its eighth character or later.
+    static bool NormalizedImageServiceAddress(std::wstring_view text, std::wstring& address);
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
