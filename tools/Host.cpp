@@ -42,6 +42,8 @@
 #include "FeatureSolutionsCommand.h"
 #include "ToolboxFamilyCommand.h"
 #include "GraphNameCommand.h"
+#include "ServicePathCommand.h"
+#include "ExportCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -112,6 +114,8 @@ void PrintUsage(std::FILE* err)
     host::PrintToolboxFromFamilyUsage(err);
     host::PrintDeleteRenameUsage(err);
     host::PrintGraphNameUsage(err);
+    host::PrintServicePathUsage(err);
+    host::PrintExportUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -326,6 +330,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "fields"       ? host::RunFields(args, out, err)
                        : command == "output-name"  ? host::RunOutputName(args, out, err)
                        : command == "qualify"      ? host::RunQualify(args, out, err)
+                       : command == "service-path" ? host::RunServicePath(args, out, err)
+                       : command == "export"       ? host::RunExport(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -392,7 +398,7 @@ int main(int argc, char** argv)
                        command == "toolbox-from-family" || command == "delete" || command == "rename" ||
                        command == "dataset-name" || command == "graph-name" || command == "repository-index" ||
                        command == "history" || command == "fields" || command == "output-name" ||
-                       command == "qualify";
+                       command == "qualify" || command == "service-path" || command == "export";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

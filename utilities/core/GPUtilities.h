@@ -1202,7 +1202,7 @@ public:
     HRESULT AddToObjectArray(IUnknown* dataLayer, IArray* first, IUnknown* third, IArray* second, SHORT flag);
     bool IsLayerValueEditable(IUnknown* value);
     HRESULT GetServiceDataConnection(BSTR address, IDataset** dataset);
-    HRESULT ResolveServicePath(BSTR text, IName** name);
+    HRESULT ResolveServicePath(BSTR text, IName** name) override;
     HRESULT GetImageServiceDataElement(IUnknown* value, IUnknown** dataLayer);
     HRESULT NormalizeImageServiceURL(IUnknown* value, IUnknown** dataLayer);
     // The address an image service layer is given: leading blanks dropped,
