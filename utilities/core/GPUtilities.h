@@ -1210,6 +1210,32 @@ public:
     // "/ImageServer" at its eighth character or later.
     static bool NormalizedImageServiceAddress(std::wstring_view text, std::wstring& address);
 
+    // Map member values (utilities/outputs/MapMemberValues.cpp): an
+    // environment by name; values, datasets and definitions registered with
+    // their map members; the layer values of the registered members, or of
+    // the context map's members; the context map's members below each
+    // other, with the context path (list A) and their member paths (list B);
+    // the UNC share test and field-description synchronisation.
+    HRESULT FindEnvironment(IArray* environments, BSTR name, IGPEnvironment** environment) override;
+    HRESULT RegisterMapMemberOfValue(IUnknown* value) override;
+    HRESULT RegisterMapMemberOfValue2(IUnknown* value) override;
+    HRESULT RegisterMapMemberOfDataset(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
+    HRESULT RegisterMapMemberOfDataset2(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
+    HRESULT HasDefinitionSet(IUnknown* value, VARIANT_BOOL* hasSet) override;
+    HRESULT GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values) override;
+    HRESULT CollectContextMapMembers(IArray** members, IStringArray** contexts, IStringArray** paths);
+    HRESULT AddMapMemberTree(ICIMRepository* repository, std::wstring_view path, IArray* members,
+                             IStringArray* contexts, IStringArray* paths, IUnknown* definition,
+                             std::wstring_view context);
+    // The member's layer value (the member itself when it is one) appended.
+    HRESULT AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* member, BSTR mapName, BSTR layerName,
+                              LONG layerId);
+    static bool IsLayerSourceKind2(IUnknown* definition);
+    // Always S_OK (E_POINTER for a null out): a drive path counts as an
+    // existing share; a UNC path only when its server and share exist.
+    HRESULT UNCShareExists(BSTR path, VARIANT_BOOL* exists) override;
+    HRESULT SyncFieldDescriptions(IUnknown* object) override;
+
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,
                              IUnknown** workspaceEdit, VARIANT_BOOL* servicePath, VARIANT_BOOL* alreadyEditing,
