@@ -3,6 +3,15 @@
 // layer values when nothing is registered, and the caller's option flag 4
 // left as it was.
 #include "com/errors.h"
+#include "com/utf8.h"
+#include "docmodel/DataConnection.h"
+#include "elemfound/GPLayer.h"
+#include "layers/CompositeLayerKinds.h"
+#include "layers/GPFeatureLayers.h"
+#include "oxbase/IGPValue.h"
+#include "support/ScopedClassList.h"
+#include "support/TemporaryFolders.h"
+#include "tables/ListTestClasses.h"
 #include "framework/GPEnvironment.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
@@ -14,9 +23,13 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPEnvironment.h"
 
+#include <gdal.h>
+#include <ogr_api.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +136,72 @@ TEST_F(UtilitiesObjectTest, RegistrationsOfNoDatasetFailAndSmallServicesAnswer)
     EXPECT_EQ(S_OK, object->HasDefinitionSet(neither.get(), &has));
     EXPECT_EQ(VARIANT_FALSE, has);
     EXPECT_TRUE(GPUtilities::IsLayerSourceKind2(nullptr));
+}
+
+// A KML file GDAL writes with two points and a polygon: the layer, then its
+// points and polygons as feature layers of id -100 named after it.
+TEST_F(UtilitiesObjectTest, KMLLayersAreSplitByTheGeometryTheirFileHolds)
+{
+    ScopedFolder folder;
+    const std::string file = (folder.path() / "sites.kml").string();
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("KML"), file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(nullptr, dataset);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "sites", nullptr, wkbUnknown, nullptr);
+    ASSERT_NE(nullptr, layer);
+    for (const char* wkt : {"POINT (1 2)", "POINT (3 4)", "POLYGON ((0 0,1 0,1 1,0 0))"}) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRGeometryH geometry = nullptr;
+        char* text = const_cast<char*>(wkt);
+        ASSERT_EQ(OGRERR_NONE, OGR_G_CreateFromWkt(&text, nullptr, &geometry));
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        ASSERT_EQ(OGRERR_NONE, OGR_L_CreateFeature(layer, feature));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+
+    const ListedClass classes[] = {Listed<GPKMLLayer>(), Listed<GPFeatureLayer>()};
+    ScopedClassList installed{classes};
+    ComPtr<IGPLayer> kml;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPKMLLayer, kml));
+    ComPtr<ICIMDataConnection> connection;
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(folder.path().wstring()).get(), BString(L"sites.kml").get(),
+                                         connection.put()));
+    ASSERT_EQ(S_OK, kml->putref_LayerDataConnection(connection.get()));
+    ASSERT_EQ(S_OK, kml->put_NameString(BString(L"Sites").get()));
+    ASSERT_EQ(S_OK, kml->put_MapName(BString(L"Map").get()));
+
+    BaseArray<IGPValue*> values;
+    ASSERT_EQ(S_OK, Object()->AddMapMemberValue(values, kml.get(), BString(L"Map").get(), BString(L"Sites").get(), 4));
+    std::vector<ComPtr<IGPLayer>> layers;
+    for (IGPValue* value : values) {
+        layers.push_back(QueryAs<IGPLayer>(value));
+        value->Release();
+    }
+    ASSERT_EQ(3u, layers.size());
+    EXPECT_EQ(kml.get(), layers[0].get());
+    const wchar_t* names[] = {L"Sites\\Points", L"Sites\\Polygons"};
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        ASSERT_TRUE(layers[i]);
+        BString name, map;
+        LONG id = 0;
+        EXPECT_EQ(S_OK, layers[i]->get_NameString(name.put()));
+        EXPECT_EQ(S_OK, layers[i]->get_MapName(map.put()));
+        EXPECT_EQ(S_OK, layers[i]->get_LayerID(&id));
+        EXPECT_EQ(names[i - 1], name.str());
+        EXPECT_EQ(L"Map", map.str());
+        EXPECT_EQ(-100, id);
+    }
+
+    // A connection to no file splits nothing.
+    ASSERT_EQ(S_OK, CreateDataConnection(BString(folder.path().wstring()).get(), BString(L"none.kml").get(),
+                                         connection.put()));
+    ASSERT_EQ(S_OK, kml->putref_LayerDataConnection(connection.get()));
+    BaseArray<IGPValue*> alone;
+    ASSERT_EQ(S_OK, Object()->AddMapMemberValue(alone, kml.get(), nullptr, nullptr, -1));
+    EXPECT_EQ(1, alone.GetCount());
+    for (IGPValue* value : alone)
+        value->Release();
 }
 
 } // namespace

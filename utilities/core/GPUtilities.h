@@ -1230,6 +1230,7 @@ public:
     // The member's layer value (the member itself when it is one) appended.
     HRESULT AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* member, BSTR mapName, BSTR layerName,
                               LONG layerId);
+    HRESULT AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer);
     static bool IsLayerSourceKind2(IUnknown* definition);
     // Always S_OK (E_POINTER for a null out): a drive path counts as an
     // existing share; a UNC path only when its server and share exist.

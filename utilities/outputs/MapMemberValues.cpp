@@ -9,8 +9,11 @@
 #include "com/files.h"
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMRepository.h"
+#include "docmodel/DataConnection.h"
 #include "docmodel/LayerDocument.h"
 #include "elemfound/GPLayer.h"
+#include "layers/LayerKinds.h"
+#include "veltraxis/ICompositeLayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
@@ -25,6 +28,7 @@
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPCIMRepository.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "viewfound/KMLUtil.h"
 #include "viewfound/MapEngine.h"
 
 #include <string>
@@ -42,6 +46,19 @@ HRESULT SelectionOfRegistration(GPUtilities& utilities, IUnknown* dataset, IUnkn
         return S_OK;
     }
     return utilities.MakeLayerValueWithSelection(dataset, fidSet.put());
+}
+
+// The layer id of the layers a KML layer's file is split into.
+constexpr LONG kKMLSublayerId = -100;
+
+// Appends the layer as a value, the list keeping the reference.
+HRESULT AppendValue(BaseArray<IGPValue*>& values, IGPLayer* layer)
+{
+    auto value = QueryAs<IGPValue>(layer);
+    RETURN_HR_IF_NULL(S_OK, value);
+    RETURN_HR_IF(E_OUTOFMEMORY, !values.Add(value.get()));
+    (void)value.detach();
+    return S_OK;
 }
 
 // Adds the text to the list when there is a list.
@@ -161,10 +178,49 @@ HRESULT GPUtilities::AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* m
         (void)layer->put_NameString(layerName);
         (void)layer->put_MapName(mapName);
     }
-    auto value = layer.query<IGPValue>();
-    RETURN_HR_IF_NULL(S_OK, value);
-    RETURN_HR_IF(E_OUTOFMEMORY, !values.Add(value.get()));
-    (void)value.detach();
+    RETURN_IF_FAILED(AppendValue(values, layer.get()));
+    return QueryAs<IGPKMLLayer>(layer.get()) ? AddKMLSublayers(values, layer.get()) : S_OK;
+}
+
+// A KML layer's file split by geometry: a feature layer value for each
+// kind the file holds, named after the layer's name string and the kind.
+HRESULT GPUtilities::AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer)
+{
+    BString mapName, nameString;
+    ComPtr<IUnknown> connection;
+    (void)layer->get_MapName(mapName.put());
+    (void)layer->get_NameString(nameString.put());
+    (void)layer->get_LayerDataConnection(connection.put());
+    auto dataConnection = QueryAs<ICIMDataConnection>(connection.get());
+    ComPtr<IUnknown> file;
+    if (!dataConnection || FAILED(KMLUtil::GetKMLFile(dataConnection.get(), 2, 0, -1, file.put())))
+        return S_OK;
+    auto counts = QueryAs<IKMLFeatureCounts>(file.get());
+    RETURN_HR_IF_NULL(S_OK, counts);
+    using CountOf = HRESULT (IKMLFeatureCounts::*)(LONG*);
+    struct Sublayer {
+        CountOf count;
+        const wchar_t* name;
+    };
+    static constexpr Sublayer kSublayers[] = {
+        {&IKMLFeatureCounts::get_PointCount, L"Points"},
+        {&IKMLFeatureCounts::get_PolylineCount, L"Polylines"},
+        {&IKMLFeatureCounts::get_PolygonCount, L"Polygons"},
+        {&IKMLFeatureCounts::get_MultipatchCount, L"Multipatches"},
+    };
+    for (const Sublayer& sublayer : kSublayers) {
+        LONG count = 0;
+        if (FAILED((counts.get()->*sublayer.count)(&count)) || count <= 0)
+            continue;
+        ComPtr<IGPLayer> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPFeatureLayer, made));
+        RETURN_HR_IF_NULL(E_FAIL, made);
+        RETURN_IF_FAILED(made->put_MapName(mapName.get()));
+        RETURN_IF_FAILED(made->put_NameString(
+            BString(std::wstring(nameString.view()) + L"\\" + sublayer.name).get()));
+        RETURN_IF_FAILED(made->put_LayerID(kKMLSublayerId));
+        RETURN_IF_FAILED(AppendValue(values, made.get()));
+    }
     return S_OK;
 }
 
