@@ -2,7 +2,11 @@
 // the UNC share test, the context map's members when there is no context,
 // layer values when nothing is registered, and the caller's option flag 4
 // left as it was.
+#include "com/PlatformObject.h"
 #include "com/errors.h"
+#include "docmodel/CIMDefinitions.h"
+#include "docmodel/CIMRepository.h"
+#include "docmodel/LayerDocument.h"
 #include "com/utf8.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPLayer.h"
@@ -17,6 +21,7 @@
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
+#include "storefound/IFIDSet.h"
 #include "server/Unknown.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "support/ValueProbes.h"
@@ -28,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -202,6 +208,117 @@ TEST_F(UtilitiesObjectTest, KMLLayersAreSplitByTheGeometryTheirFileHolds)
     EXPECT_EQ(1, alone.GetCount());
     for (IGPValue* value : alone)
         value->Release();
+}
+
+// A definition of a name whose members are the definitions at the paths.
+class MemberDefinition final : public platform::PlatformObject<ICIMDefinition, ICIMMemberList, ICIMMapContents> {
+public:
+    MemberDefinition(std::wstring name, std::vector<std::wstring> members)
+        : name_(std::move(name)), members_(std::move(members))
+    {
+    }
+    HRESULT get_Name(BSTR* name) override { return BString(name_).copy_to(name); }
+    HRESULT get_MemberURIs(IStringArray** paths) override
+    {
+        ComPtr<IStringArray> list;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_StringArrayObject, list));
+        for (const std::wstring& member : members_)
+            RETURN_IF_FAILED(list->Add(BString(member).get()));
+        *paths = list.detach();
+        return S_OK;
+    }
+
+private:
+    ~MemberDefinition() override = default;
+    std::wstring name_;
+    std::vector<std::wstring> members_;
+};
+
+// A repository of definitions by path.
+class DefinitionRepository final : public platform::PlatformObject<ICIMRepository> {
+public:
+    void Add(const std::wstring& path, const wchar_t* name, std::vector<std::wstring> members = {})
+    {
+        definitions_[path] = ComPtr<IUnknown>::attach(
+            static_cast<ICIMDefinition*>(new MemberDefinition(name, std::move(members))));
+    }
+    HRESULT GetDefinition(BSTR path, IUnknown** definition) override
+    {
+        const auto found = definitions_.find(std::wstring(BstrView(path)));
+        *definition = found == definitions_.end() ? nullptr : ComPtr<IUnknown>(found->second).detach();
+        return *definition ? S_OK : S_FALSE;
+    }
+
+private:
+    ~DefinitionRepository() override = default;
+    std::map<std::wstring, ComPtr<IUnknown>> definitions_;
+};
+
+// A group of two below the context map: three entries in each list, the
+// sub-members' paths below the group's name; a member path the repository
+// does not know is passed over.
+TEST_F(UtilitiesObjectTest, ContextMapMembersIncludeTheMembersOfGroups)
+{
+    auto object = Object();
+    auto repository = ComPtr<DefinitionRepository>::attach(new DefinitionRepository);
+    repository->Add(L"map://main", L"Main", {L"layer://group", L"layer://gone"});
+    repository->Add(L"layer://group", L"Group", {L"layer://a", L"layer://b"});
+    repository->Add(L"layer://a", L"Roads");
+    repository->Add(L"layer://b", L"Rivers");
+    const ComPtr<IUnknown> saved = object->State().currentRepository;
+    object->State().currentRepository = ComPtr<IUnknown>(static_cast<ICIMRepository*>(repository.get()));
+    ASSERT_EQ(S_OK, object->put_ContextPath(BString(L"map://main").get()));
+    ASSERT_EQ(S_OK, object->put_ContextName(BString(L"Main").get()));
+
+    ComPtr<IArray> members;
+    ComPtr<IStringArray> contexts, paths;
+    const HRESULT collected = object->CollectContextMapMembers(members.put(), contexts.put(), paths.put());
+    object->State().currentRepository = saved;
+    ASSERT_EQ(S_OK, collected);
+    LONG count = 0;
+    ASSERT_EQ(S_OK, members->get_Count(&count));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ((std::vector<std::wstring>{L"map://main", L"map://main", L"map://main"}), Texts(contexts.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Group", L"Group\\Roads", L"Group\\Rivers"}), Texts(paths.get()));
+}
+
+// Option flag 8 lets a layer value's selection be renewed from its map
+// member; a value of no member keeps its own.
+TEST_F(UtilitiesObjectTest, LayerSelectionsAreRenewedOnlyForMembersWhileOptionFlag8IsOn)
+{
+    const ListedClass classes[] = {Listed<GPFeatureLayer>()};
+    ScopedClassList installed{classes};
+    auto object = Object();
+    const auto layerOf = [](LONG id) {
+        ComPtr<IGPLayer> layer;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_GPFeatureLayer, layer));
+        ComPtr<IFIDSet> set;
+        EXPECT_EQ(S_OK, OxCreateInstance(CLSID_FIDSet, set));
+        EXPECT_EQ(S_OK, layer->put_LayerID(id));
+        EXPECT_EQ(S_OK, layer->putref_FIDSet(set.get()));
+        return std::make_pair(layer, set);
+    };
+    const auto held = [](IGPLayer* layer) {
+        ComPtr<IFIDSet> set;
+        (void)layer->get_FIDSet(set.put());
+        return set;
+    };
+
+    const auto [alone, aloneSet] = layerOf(-1);
+    EXPECT_EQ(S_FALSE, object->RefreshLayerSelection(alone.get(), VARIANT_FALSE));
+    EXPECT_EQ(aloneSet.get(), held(alone.get()).get());
+
+    const auto [member, memberSet] = layerOf(3);
+    ASSERT_EQ(S_OK, object->put_OptionFlag8(VARIANT_FALSE));
+    EXPECT_EQ(S_FALSE, object->RefreshLayerSelection(member.get(), VARIANT_FALSE));
+    EXPECT_EQ(memberSet.get(), held(member.get()).get());
+    ASSERT_EQ(S_OK, object->put_OptionFlag8(VARIANT_TRUE));
+    EXPECT_EQ(S_FALSE, object->RefreshLayerSelection(member.get(), VARIANT_FALSE));
+    EXPECT_NE(memberSet.get(), held(member.get()).get());
+
+    EXPECT_EQ(E_POINTER, object->RefreshLayerSelection(nullptr, VARIANT_FALSE));
+    EXPECT_EQ(E_POINTER, object->RefreshMapMemberRegistration(nullptr));
+    EXPECT_EQ(S_FALSE, object->RefreshMapMemberRegistration(aloneSet.get()));
 }
 
 } // namespace

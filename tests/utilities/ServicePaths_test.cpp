@@ -175,8 +175,7 @@ TEST_F(ServicePathsTest, ImageServiceAddressesLoseLeadingBlanksAndRest)
     for (const Case& c : cases) {
         std::wstring address;
         EXPECT_EQ(c.accepted, GPUtilities::NormalizedImageServiceAddress(c.text, address)) << c.text;
-        if (c.accepted)
-            EXPECT_EQ(c.address, address) << c.text;
+        EXPECT_EQ(c.address, address) << c.text;
     }
 
     ComPtr<IUnknown> layer;

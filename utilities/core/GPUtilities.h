@@ -1222,6 +1222,14 @@ public:
     HRESULT RegisterMapMemberOfDataset(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
     HRESULT RegisterMapMemberOfDataset2(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
     HRESULT HasDefinitionSet(IUnknown* value, VARIANT_BOOL* hasSet) override;
+    // With apply set, the value's selection given to its records; else,
+    // while option flag 8 is on, a layer or table view value's selection
+    // renewed from its member (S_FALSE).
+    HRESULT RefreshLayerSelection(IUnknown* value, VARIANT_BOOL apply) override;
+    // A layer or table view value's selection cleared and given to its
+    // records; for a map layer or standalone table with a record, the
+    // records of the same data and path given its member (S_OK).
+    HRESULT RefreshMapMemberRegistration(IUnknown* object) override;
     HRESULT GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values) override;
     HRESULT CollectContextMapMembers(IArray** members, IStringArray** contexts, IStringArray** paths);
     HRESULT AddMapMemberTree(ICIMRepository* repository, std::wstring_view path, IArray* members,

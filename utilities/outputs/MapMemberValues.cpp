@@ -61,6 +61,54 @@ HRESULT AppendValue(BaseArray<IGPValue*>& values, IGPLayer* layer)
     return S_OK;
 }
 
+// A layer or table view value's selection renewed from its map member: a
+// value of no map member (id -1) that holds an identifier set keeps it;
+// any other first gets an empty set, then its member's selection.
+template <class View>
+HRESULT RefreshSelectionOf(GPUtilities& utilities, View* view)
+{
+    ComPtr<IFIDSet> held;
+    LONG id = -1;
+    (void)view->get_FIDSet(held.put());
+    (void)view->get_LayerID(&id);
+    if (id == -1 && held)
+        return S_FALSE;
+    ComPtr<IFIDSet> empty;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_FIDSet, empty));
+    RETURN_IF_FAILED(view->putref_FIDSet(empty.get()));
+    ComPtr<IFIDSet> selection;
+    if (SUCCEEDED(utilities.MakeLayerValueWithSelection(view, selection.put())) && selection)
+        RETURN_IF_FAILED(view->putref_FIDSet(selection.get()));
+    return S_FALSE;
+}
+
+// The document-model path of a map layer's or standalone table's
+// definition; empty for anything else.
+std::wstring MapMemberPath(IUnknown* member)
+{
+    ComPtr<ICIMDefinition> definition;
+    if (auto layer = QueryAs<IMELayer>(member)) {
+        (void)layer->get_Definition(definition.put());
+    } else if (auto table = QueryAs<IMEStandaloneTable>(member)) {
+        ComPtr<IUnknown> object;
+        (void)table->get_Definition(object.put());
+        definition = QueryAs<ICIMDefinition>(object.get());
+    }
+    BString path;
+    if (definition)
+        (void)definition->get_URI(path.put());
+    return path.str();
+}
+
+std::wstring WithSlashes(std::wstring_view path)
+{
+    std::wstring text(path);
+    for (wchar_t& c : text)
+        if (c == L'\\')
+            c = L'/';
+    return text;
+}
+
 // Adds the text to the list when there is a list.
 HRESULT AddText(IStringArray* list, std::wstring_view text)
 {
@@ -123,6 +171,56 @@ HRESULT GPUtilities::HasDefinitionSet(IUnknown* value, VARIANT_BOOL* hasSet)
     if (SUCCEEDED(GetSelectionSet(value, nullptr, selection.put())) && selection)
         *hasSet = VARIANT_TRUE;
     return S_OK;
+}
+
+HRESULT GPUtilities::RefreshLayerSelection(IUnknown* value, VARIANT_BOOL apply)
+{
+    RETURN_HR_IF_NULL(E_POINTER, value);
+    if (apply != VARIANT_FALSE)
+        return GetSelectionOfLayerValue(value, nullptr);
+    if (!options_.optionFlag8)
+        return S_FALSE;
+    if (auto layer = QueryAs<IGPLayer>(value))
+        return RefreshSelectionOf(*this, layer.get());
+    if (auto view = QueryAs<IGPTableView>(value))
+        return RefreshSelectionOf(*this, view.get());
+    return S_FALSE;
+}
+
+HRESULT GPUtilities::RefreshMapMemberRegistration(IUnknown* object)
+{
+    RETURN_HR_IF_NULL(E_POINTER, object);
+    const auto layer = QueryAs<IGPLayer>(object);
+    const auto view = QueryAs<IGPTableView>(object);
+    if (layer || view) {
+        if (layer)
+            (void)layer->putref_FIDSet(nullptr);
+        else
+            (void)view->putref_FIDSet(nullptr);
+        return RefreshLayerSelection(object, VARIANT_TRUE);
+    }
+    if (!QueryAs<IMELayer>(object) && !QueryAs<IMEStandaloneTable>(object))
+        return S_FALSE;
+    return Boundary([&]() -> HRESULT {
+        MapMemberRecord* found = nullptr;
+        const std::wstring path = MapMemberPath(object);
+        if (path.empty() || FAILED(FindMapMemberRecord(path, &found)) || !found)
+            // Without a selection service the member cannot be registered
+            // afresh.
+            return S_FALSE;
+        BString foundText;
+        (void)GetDatasetDisplayName(found->definition.get(), foundText.put());
+        const std::wstring foundPath = WithSlashes(found->path.view());
+        for (MapMemberRecord* record : state_.records) {
+            if (record == found || record->member.get() == found->member.get())
+                continue;
+            BString text;
+            (void)GetDatasetDisplayName(record->definition.get(), text.put());
+            if (EqualsNoCase(text.view(), foundText.view()) && EqualsNoCase(WithSlashes(record->path.view()), foundPath))
+                record->member = found->member;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT GPUtilities::UNCShareExists(BSTR path, VARIANT_BOOL* exists)
