@@ -180,10 +180,9 @@ TEST_F(UtilitiesObjectTest, KMLLayersAreSplitByTheGeometryTheirFileHolds)
     BaseArray<IGPValue*> values;
     ASSERT_EQ(S_OK, Object()->AddMapMemberValue(values, kml.get(), BString(L"Map").get(), BString(L"Sites").get(), 4));
     std::vector<ComPtr<IGPLayer>> layers;
-    for (IGPValue* value : values) {
+    for (IGPValue* value : values)
         layers.push_back(QueryAs<IGPLayer>(value));
-        value->Release();
-    }
+    values.ReleaseAndRemoveAll();
     ASSERT_EQ(3u, layers.size());
     EXPECT_EQ(kml.get(), layers[0].get());
     const wchar_t* names[] = {L"Sites\\Points", L"Sites\\Polygons"};
@@ -206,8 +205,7 @@ TEST_F(UtilitiesObjectTest, KMLLayersAreSplitByTheGeometryTheirFileHolds)
     BaseArray<IGPValue*> alone;
     ASSERT_EQ(S_OK, Object()->AddMapMemberValue(alone, kml.get(), nullptr, nullptr, -1));
     EXPECT_EQ(1, alone.GetCount());
-    for (IGPValue* value : alone)
-        value->Release();
+    alone.ReleaseAndRemoveAll();
 }
 
 // A definition of a name whose members are the definitions at the paths.

@@ -195,7 +195,7 @@ TEST_F(ServicePathsTest, ServiceAddressesOpenNothing)
     EXPECT_EQ(E_POINTER, Object()->GetServiceDataConnection(BString(L"https://h").get(), nullptr));
 }
 
-TEST_F(ServicePathsTest, ServiceOfValueIsNoneForAFilePath)
+TEST_F(ServicePathsTest, AFilePathValueHasNoServiceAndIsNotEditedThroughOne)
 {
     ComPtr<IUnknown> raster;
     EXPECT_EQ(E_INVALIDARG, Object()->GetServiceURLOfValue(nullptr, raster.put()));
@@ -204,6 +204,8 @@ TEST_F(ServicePathsTest, ServiceOfValueIsNoneForAFilePath)
     ASSERT_EQ(S_OK, element->put_CatalogPath(BString(L"/data/dem.tif").get()));
     EXPECT_EQ(S_FALSE, Object()->GetServiceURLOfValue(element.get(), raster.put()));
     EXPECT_EQ(nullptr, raster.get());
+    // A file is edited through no service.
+    EXPECT_FALSE(Object()->IsLayerValueEditable(element.get()));
 }
 
 TEST_F(ServicePathsTest, DataLayerRecordsGoToAllFiveListsAsCopies)

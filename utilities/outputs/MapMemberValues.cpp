@@ -327,15 +327,10 @@ HRESULT GPUtilities::GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values
     CLEAR_OUT_OR_RETURN(values);
     return Boundary([&]() -> HRESULT {
         BaseArray<IGPValue*> collected;
-        struct Releaser {
+        struct ReleaseOnExit {
             BaseArray<IGPValue*>& list;
-            ~Releaser()
-            {
-                for (IGPValue* value : list)
-                    if (value)
-                        value->Release();
-            }
-        } releaser{collected};
+            ~ReleaseOnExit() { list.ReleaseAndRemoveAll(); }
+        } release{collected};
 
         if (QueryAs<IGPCIMRepository>(state_.currentRepository.get())) {
             for (int i = 0; flag == VARIANT_FALSE && i < state_.records.GetCount(); ++i) {
