@@ -7,11 +7,13 @@
 #include "docmodel/CIMDefinitions.h"
 #include "docmodel/CIMRepository.h"
 #include "docmodel/LayerDocument.h"
+#include "docmodel/ServiceConnections.h"
 #include "com/utf8.h"
 #include "docmodel/DataConnection.h"
 #include "elemfound/GPLayer.h"
 #include "layers/CompositeLayerKinds.h"
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPLayers.h"
 #include "oxbase/IGPValue.h"
 #include "support/ScopedClassList.h"
 #include "support/TemporaryFolders.h"
@@ -27,6 +29,7 @@
 #include "support/ValueProbes.h"
 #include "veltraxis/EnumInterfaces.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/ILayerKinds.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -317,6 +320,43 @@ TEST_F(UtilitiesObjectTest, LayerSelectionsAreRenewedOnlyForMembersWhileOptionFl
     EXPECT_EQ(E_POINTER, object->RefreshLayerSelection(nullptr, VARIANT_FALSE));
     EXPECT_EQ(E_POINTER, object->RefreshMapMemberRegistration(nullptr));
     EXPECT_EQ(S_FALSE, object->RefreshMapMemberRegistration(aloneSet.get()));
+}
+
+// Image service connections make elevation surface layers of kind 12,
+// whatever their address; other services and no connection make none.
+TEST_F(UtilitiesObjectTest, ImageServiceConnectionsMakeElevationLayersOfKind12)
+{
+    const ListedClass classes[] = {Listed<GPElevationSurfaceLayer>()};
+    ScopedClassList installed{classes};
+    auto object = Object();
+    const wchar_t* path = L"[ELEVATION_SURFACE_LAYER]\\Ground\\dem";
+    for (const wchar_t* address :
+         {L"https://h/arcgis/rest/services/dem/ImageServer", L"https://h/arcgis/rest/services/dem/ImageServer/x"}) {
+        ComPtr<ICIMRudServiceConnection> service;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_CIMRudServiceConnection, service));
+        ASSERT_EQ(S_OK, service->put_ServiceType(BString(L"imageserver").get()));
+        ASSERT_EQ(S_OK, service->put_URL(BString(address).get()));
+        ComPtr<IGPElevationSurfaceLayer> layer;
+        ASSERT_EQ(S_OK, object->MakeElevationSurfaceLayerValue(path, BString(L"dem").get(), service.get(), layer.put()))
+            << address;
+        ASSERT_TRUE(layer) << address;
+        LONG kind = 0;
+        EXPECT_EQ(S_OK, layer->get_SurfaceType(&kind));
+        EXPECT_EQ(12, kind);
+        auto value = QueryAs<IGPLayer>(layer.get());
+        BString name, display;
+        EXPECT_EQ(S_OK, value->get_NameString(name.put()));
+        EXPECT_EQ(S_OK, value->get_DisplayName(display.put()));
+        EXPECT_EQ(path, name.str());
+        EXPECT_EQ(L"dem", display.str());
+    }
+    ComPtr<ICIMRudServiceConnection> map;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_CIMRudServiceConnection, map));
+    ASSERT_EQ(S_OK, map->put_ServiceType(BString(L"MapServer").get()));
+    ComPtr<IGPElevationSurfaceLayer> none;
+    EXPECT_EQ(S_OK, object->MakeElevationSurfaceLayerValue(path, nullptr, map.get(), none.put()));
+    EXPECT_EQ(nullptr, none.get());
+    EXPECT_EQ(S_FALSE, object->MakeElevationSurfaceLayerValue(path, nullptr, nullptr, none.put()));
 }
 
 } // namespace

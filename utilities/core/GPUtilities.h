@@ -218,6 +218,8 @@ struct UtilitiesOptions {
     ComPtr<IUnknown> messageSink;
     ComPtr<IUnknown> environmentManager;
     ComPtr<IUnknown> resultArrays[2];
+    // Whether image service connections make elevation surface layers.
+    bool imageServiceElevation = true;
 };
 
 // The names of the three memory workspaces.
@@ -1240,6 +1242,12 @@ public:
                               LONG layerId);
     HRESULT AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer);
     static bool IsLayerSourceKind2(IUnknown* definition);
+    // The elevation surface layer value of a source layer: its path, its
+    // name and its connection; the dataset's kind and data element for a
+    // standard connection, kind 12 for an image service. S_FALSE for a null
+    // connection or out; none, and S_OK, for any other connection.
+    HRESULT MakeElevationSurfaceLayerValue(std::wstring_view path, BSTR name, IUnknown* connection,
+                                           IGPElevationSurfaceLayer** layer);
     // Always S_OK (E_POINTER for a null out): a drive path counts as an
     // existing share; a UNC path only when its server and share exist.
     HRESULT UNCShareExists(BSTR path, VARIANT_BOOL* exists) override;

@@ -11,25 +11,30 @@
 #include "docmodel/CIMRepository.h"
 #include "docmodel/DataConnection.h"
 #include "docmodel/LayerDocument.h"
+#include "docmodel/ServiceConnections.h"
 #include "elemfound/GPLayer.h"
 #include "layers/LayerKinds.h"
-#include "veltraxis/ICompositeLayerKinds.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
+#include "oxbase/IName.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "server/Enumerators.h"
 #include "storefound/IFIDSet.h"
 #include "storefound/ISelectionSet.h"
 #include "storefound/ITable.h"
+#include "storefound/WorkspaceVersioning.h"
 #include "toolrunner/GPFunctionBase.h"
 #include "toolrunner/IGPTableView.h"
 #include "utilities/core/UtilitiesHelpers.h"
 #include "veltraxis/EnumInterfaces.h"
+#include "veltraxis/ICompositeLayerKinds.h"
 #include "veltraxis/IGPCIMRepository.h"
 #include "veltraxis/IGPEnvironment.h"
+#include "veltraxis/ILayerKinds.h"
 #include "viewfound/KMLUtil.h"
 #include "viewfound/MapEngine.h"
+#include "viewfound/Tavrin.h"
 
 #include <string>
 #include <string_view>
@@ -47,6 +52,11 @@ HRESULT SelectionOfRegistration(GPUtilities& utilities, IUnknown* dataset, IUnkn
     }
     return utilities.MakeLayerValueWithSelection(dataset, fidSet.put());
 }
+
+// The kinds of elevation source layers: a connection's that tells none,
+// and an image service's.
+constexpr LONG kDatasetKindOfConnection = 1;
+constexpr LONG kImageServiceKind = 12;
 
 // The layer id of the layers a KML layer's file is split into.
 constexpr LONG kKMLSublayerId = -100;
@@ -219,6 +229,55 @@ HRESULT GPUtilities::RefreshMapMemberRegistration(IUnknown* object)
             if (EqualsNoCase(text.view(), foundText.view()) && EqualsNoCase(WithSlashes(record->path.view()), foundPath))
                 record->member = found->member;
         }
+        return S_OK;
+    });
+}
+
+HRESULT GPUtilities::MakeElevationSurfaceLayerValue(std::wstring_view path, BSTR name, IUnknown* connection,
+                                                    IGPElevationSurfaceLayer** layer)
+{
+    if (!connection || !layer)
+        return S_FALSE;
+    *layer = nullptr;
+    return Boundary([&]() -> HRESULT {
+        LONG kind = kDatasetKindOfConnection;
+        ComPtr<IDataElement> element;
+        if (auto standard = QueryAs<IStandardDataConnection>(connection)) {
+            LONG type = 0;
+            if (SUCCEEDED(standard->get_DatasetType(&type)))
+                kind = type;
+            ComPtr<IUnknown> opened;
+            if (auto data = QueryAs<ICIMDataConnection>(connection))
+                (void)Tavrin::GetDatasetFromDataConnection(data.get(), opened.put());
+            if (auto dataset = QueryAs<IDataset>(opened.get())) {
+                if (SUCCEEDED(dataset->get_Type(&type)))
+                    kind = type;
+                ComPtr<IName> fullName;
+                if (SUCCEEDED(dataset->get_FullName(fullName.put())) && fullName)
+                    (void)GetDataElementFromName(fullName.get(), element.put());
+            }
+        } else if (auto service = QueryAs<ICIMRudServiceConnection>(connection);
+                   service && options_.imageServiceElevation) {
+            BString type;
+            if (FAILED(service->get_ServiceType(type.put())) || !EqualsNoCase(type.view(), L"ImageServer"))
+                return S_OK;
+            // An image service's data element would be made by its opener,
+            // which reaches no service from here: the layer has none.
+            kind = kImageServiceKind;
+        } else {
+            return S_OK;
+        }
+        ComPtr<IGPElevationSurfaceLayer> made;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_GPElevationSurfaceLayer, made));
+        RETURN_HR_IF_NULL(E_FAIL, made);
+        RETURN_IF_FAILED(made->put_SurfaceType(kind));
+        auto value = made.query<IGPLayer>();
+        RETURN_HR_IF_NULL(E_FAIL, value);
+        RETURN_IF_FAILED(value->putref_DataElement(element.get()));
+        RETURN_IF_FAILED(value->putref_LayerDataConnection(connection));
+        RETURN_IF_FAILED(value->put_NameString(BString(path).get()));
+        RETURN_IF_FAILED(value->put_DisplayName(name));
+        *layer = made.detach();
         return S_OK;
     });
 }
