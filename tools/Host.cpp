@@ -48,6 +48,8 @@
 #include "GraphNameCommand.h"
 #include "ValidateCommand.h"
 #include "DatasetCommand.h"
+#include "ServicePathCommand.h"
+#include "ExportCommand.h"
 
 #include "com/com.h"
 #include "com/loader.h"
@@ -125,6 +127,8 @@ void PrintUsage(std::FILE* err)
     host::PrintGraphNameUsage(err);
     host::PrintMakeValueUsage(err);
     host::PrintDatasetUsage(err);
+    host::PrintServicePathUsage(err);
+    host::PrintExportUsage(err);
     std::fputs("  help                                       this text\n", err);
 }
 
@@ -346,6 +350,8 @@ int RunMainJob(const LoadedLibrary& library, std::string_view command, std::span
                        : command == "validate"     ? host::RunValidate(args, out, err)
                        : command == "make-value"   ? host::RunMakeValue(args, out, err)
                        : command == "dataset"      ? host::RunDataset(args, out, err)
+                       : command == "service-path" ? host::RunServicePath(args, out, err)
+                       : command == "export"       ? host::RunExport(args, out, err)
                                                    : host::RunValue(args, out, err);
     if (registered && unregisterServer)
         unregisterServer();
@@ -420,7 +426,8 @@ int main(int argc, char** argv)
                        command == "history" || command == "fields" || command == "output-name" ||
                        command == "qualify" || command == "default-output" || command == "open-result" ||
                        command == "consolidate" || command == "locators" || command == "validate" ||
-                       command == "make-value" || command == "dataset";
+                       command == "make-value" || command == "dataset" || command == "service-path" ||
+                       command == "export";
     if (!known) {
         std::fprintf(stderr, "error: unknown command '%.*s'\n", static_cast<int>(command.size()), command.data());
         PrintUsage(stderr);

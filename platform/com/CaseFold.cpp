@@ -24,8 +24,9 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b) noexcept
     for (std::size_t i = 0; i < n; ++i) {
         if (a[i] == b[i])
             continue;
-        const auto x = static_cast<std::uint32_t>(FoldCase(a[i]));
-        const auto y = static_cast<std::uint32_t>(FoldCase(b[i]));
+        // ASCII folds in place, without the call.
+        const auto x = static_cast<std::uint32_t>(a[i] < 0x80 ? FoldAscii(a[i]) : FoldCase(a[i]));
+        const auto y = static_cast<std::uint32_t>(b[i] < 0x80 ? FoldAscii(b[i]) : FoldCase(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -435,7 +435,7 @@ public:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             // The platform's own fields are read in place; others through
             // their name.
-            if (const auto* own = dynamic_cast<const Field*>(fields_[i].get())) {
+            if (const Field* own = own_[i]) {
                 // Folding keeps lengths: other lengths differ at once.
                 const std::wstring& text = own->NameText();
                 if (text.size() == wanted.size() && kavo::EqualsNoCase(text, wanted)) {
@@ -459,7 +459,9 @@ public:
         ++edits_;
         RETURN_IF_NULL_OUT(field);
         return kavo::Boundary([&] {
+            own_.reserve(fields_.size() + 1);
             fields_.emplace_back(field);
+            own_.push_back(dynamic_cast<const Field*>(field));
             return S_OK;
         });
     }
@@ -469,6 +471,7 @@ public:
         RETURN_IF_NULL_OUT(field);
         RETURN_HR_IF(E_INVALIDARG, !InRange(index));
         fields_[static_cast<std::size_t>(index)] = ComPtr<IField>(field);
+        own_[static_cast<std::size_t>(index)] = dynamic_cast<const Field*>(field);
         return S_OK;
     }
     HRESULT DeleteField(IField* field) override
@@ -476,6 +479,7 @@ public:
         ++edits_;
         for (auto it = fields_.begin(); it != fields_.end(); ++it)
             if (IsSameObject(it->get(), field)) {
+                own_.erase(own_.begin() + (it - fields_.begin()));
                 fields_.erase(it);
                 return S_OK;
             }
@@ -485,6 +489,7 @@ public:
     {
         ++edits_;
         fields_.clear();
+        own_.clear();
         return S_OK;
     }
 
@@ -505,7 +510,7 @@ public:
                 RETURN_HR_IF(E_FAIL, !field);
                 read.push_back(std::move(field));
             }
-            fields_.swap(read);
+            FollowFields(read);
             return S_OK;
         });
     }
@@ -549,7 +554,7 @@ public:
                 RETURN_HR_IF(E_FAIL, !field);
                 read.push_back(std::move(field));
             }
-            fields_.swap(read);
+            FollowFields(read);
             return S_OK;
         });
     }
@@ -606,8 +611,8 @@ public:
     unsigned Generation() const noexcept
     {
         unsigned generation = edits_;
-        for (const ComPtr<IField>& field : fields_)
-            if (const auto* own = dynamic_cast<const Field*>(field.get()))
+        for (const Field* own : own_)
+            if (own)
                 generation += own->Edits();
         return generation;
     }
@@ -616,6 +621,18 @@ private:
     ~Fields() override = default;
 
     bool InRange(LONG index) const { return index >= 0 && static_cast<std::size_t>(index) < fields_.size(); }
+
+    // Takes the fields as the list, with which of them are the platform's
+    // own; std::bad_alloc leaves the list as it was.
+    void FollowFields(std::vector<ComPtr<IField>>& fields)
+    {
+        std::vector<const Field*> own;
+        own.reserve(fields.size());
+        for (const ComPtr<IField>& field : fields)
+            own.push_back(dynamic_cast<const Field*>(field.get()));
+        fields_.swap(fields);
+        own_.swap(own);
+    }
 
     HRESULT CopyFieldsOf(IFields* source)
     {
@@ -634,13 +651,16 @@ private:
                 RETURN_HR_IF(E_FAIL, !copied);
                 copies.push_back(std::move(copied));
             }
-            fields_.swap(copies);
+            FollowFields(copies);
             return S_OK;
         });
     }
 
     unsigned edits_ = 0;
     std::vector<ComPtr<IField>> fields_;
+    // For each field, the platform's own field object, read in place by the
+    // look-ups; null for a field of another kind.
+    std::vector<const Field*> own_;
 };
 
 // The two classes are platform classes and the XML types of their forms.

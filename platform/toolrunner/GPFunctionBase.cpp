@@ -182,4 +182,6 @@ HRESULT GetCellsize(IGPEnvironmentManager* environments, ISpatialReference*, dou
     });
 }
 
+HRESULT SyncFieldDescriptions(IUnknown*) { return S_OK; }
+
 } // namespace GPFunctionBase

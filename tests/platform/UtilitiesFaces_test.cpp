@@ -73,7 +73,7 @@ std::vector<FaceCase> Faces()
         {"IGPRasterUtilities", IGPRasterUtilities::iid,
          POSITIONS(IGPRasterUtilities, VELTRAXIS_IGPRASTERUTILITIES_SLOTS), 1},
         {"IGPUtilitiesExtra", IGPUtilitiesExtra::iid,
-         POSITIONS(IGPUtilitiesExtra, VELTRAXIS_IGPUTILITIESEXTRA_SLOTS), 15},
+         POSITIONS(IGPUtilitiesExtra, VELTRAXIS_IGPUTILITIESEXTRA_SLOTS), 16},
         {"IDEUtilities", IDEUtilities::iid, POSITIONS(IDEUtilities, VELTRAXIS_IDEUTILITIES_SLOTS), 30},
         {"IDEUtilitiesImpl", IDEUtilitiesImpl::iid,
          POSITIONS(IDEUtilitiesImpl, VELTRAXIS_IDEUTILITIESIMPL_SLOTS), 64},

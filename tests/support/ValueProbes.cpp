@@ -4,6 +4,7 @@
 #include "elemfound/XmlSerialize.h"
 #include "oxbase/Clone.h"
 #include "oxbase/ObjectStream.h"
+#include "oxbase/StringArrayObject.h"
 #include "toolrunner/GPMessage.h"
 
 namespace kavo::testing {
@@ -38,6 +39,19 @@ std::wstring TextOf(IUnknown* value)
         EXPECT_EQ(S_OK, asValue->GetAsText(text.put()));
     }
     return text.str();
+}
+
+std::vector<std::wstring> Texts(IStringArray* list)
+{
+    std::vector<std::wstring> texts;
+    LONG count = 0;
+    EXPECT_EQ(S_OK, list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        BString text;
+        EXPECT_EQ(S_OK, list->get_Element(i, text.put()));
+        texts.push_back(text.str());
+    }
+    return texts;
 }
 
 HRESULT SetText(IUnknown* value, const wchar_t* text, LONG& code)

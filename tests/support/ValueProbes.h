@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+struct IStringArray;
 
 namespace kavo::testing {
 
@@ -28,6 +31,9 @@ ComPtr<I> New()
 
 // The text the object gives as a value (GetAsText).
 std::wstring TextOf(IUnknown* value);
+
+// The texts of a string array, in order.
+std::vector<std::wstring> Texts(IStringArray* list);
 
 // The text one of the object's getters hands out, as in
 // TextOf(type, &IGPDataType::get_Name).

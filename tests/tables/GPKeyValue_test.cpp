@@ -26,19 +26,6 @@ using namespace kavo::testing;
 
 BString B(const wchar_t* text) { return BString(text); }
 
-std::vector<std::wstring> Texts(IStringArray* list)
-{
-    std::vector<std::wstring> texts;
-    LONG count = 0;
-    EXPECT_EQ(S_OK, list->get_Count(&count));
-    for (LONG i = 0; i < count; ++i) {
-        BString text;
-        EXPECT_EQ(S_OK, list->get_Element(i, text.put()));
-        texts.push_back(text.str());
-    }
-    return texts;
-}
-
 std::vector<std::wstring> KeysOf(IGPKeyValueType* type)
 {
     ComPtr<IStringArray> keys;

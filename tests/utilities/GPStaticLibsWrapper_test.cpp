@@ -78,6 +78,14 @@ public:
         return S_FALSE;
     }
     HRESULT putref_DataConnection(ICIMDataConnection*) override { return S_OK; }
+    HRESULT get_URL(BSTR* address) override { return BString(L"https://gis.test/server").copy_to(address); }
+    HRESULT put_URL(BSTR) override { return S_OK; }
+    HRESULT get_ConnectionType(LONG* type) override
+    {
+        *type = 0;
+        return S_OK;
+    }
+    HRESULT put_ConnectionType(LONG) override { return S_OK; }
     HRESULT get_Definition(ICIMDefinition** definition) override
     {
         *definition = nullptr;

@@ -139,7 +139,7 @@ TEST_F(UtilitiesObjectTest, SlotsOfFixedAnswersGiveThem)
     EXPECT_EQ(S_OK, static_cast<IGPUtilities4*>(object.get())->Reserved93(&none));
     EXPECT_EQ(nullptr, none);
     EXPECT_EQ(E_POINTER, static_cast<IGPUtilities4*>(object.get())->Reserved93(nullptr));
-    EXPECT_EQ(E_NOTIMPL, object->GetServiceURLOfValue(nullptr, nullptr));
+    EXPECT_EQ(E_POINTER, object->GetServiceURLOfValue(nullptr, nullptr));
 }
 
 // The UI face's slots shared with the public face are the same methods.

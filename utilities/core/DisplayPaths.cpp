@@ -140,8 +140,8 @@ HRESULT DefinitionDisplayPath(IUnknown* object, BSTR* out, ComPtr<IName>& name)
     (void)Tavrin::GetWorkspaceFactoryTypeFromDataConnection(connection.get(), type.put(), companion.put());
 
     if (dataset.empty()) {
-        if (auto service = QueryAs<ICIMServiceDataConnection>(connection.get()))
-            return service->get_DisplayPath(out);
+        if (auto service = QueryAs<ICIMRudServiceConnection>(connection.get()))
+            return service->get_URL(out);
         if (auto service = QueryAs<ICIMServiceLayerDataConnection>(connection.get()))
             return service->get_DisplayPath(out);
         return BString(L"").copy_to(out);

@@ -133,6 +133,8 @@ struct UtilitiesState {
     // The graph tables: charts and their graph values, parallel by index.
     static constexpr int kGraphObjectArray = 4;
     static constexpr int kGraphValueArray = 5;
+    // The first of the data-layer methods' four arrays.
+    static constexpr int kDataLayerArrays = 9;
 
     ComPtr<IUnknown> virtualRepository;
     ComPtr<IUnknown> repositorySource;
@@ -228,6 +230,8 @@ struct UtilitiesOptions {
     ComPtr<IUnknown> messageSink;
     ComPtr<IUnknown> environmentManager;
     ComPtr<IUnknown> resultArrays[2];
+    // Whether image service connections make elevation surface layers.
+    bool imageServiceElevation = true;
 };
 
 // The names of the three memory workspaces.
@@ -366,8 +370,10 @@ public:
     // ForwardToAppHost: the argument handed to the application host's
     // forwarded operation; E_POINTER without one.
     virtual HRESULT ForwardToAppHost(IUnknown* argument);
-    // The service address of a value; none is known yet.
-    virtual HRESULT GetServiceURLOfValue(IUnknown* value, BSTR* address);
+    // The raster dataset of a raster or image service value whose text is
+    // a web address (utilities/outputs/ServicePaths.cpp); S_FALSE for any
+    // other value.
+    virtual HRESULT GetServiceURLOfValue(IUnknown* value, IUnknown** rasterDataset);
 
     // Construction
     const UtilitiesSettings& Settings() const noexcept { return settings_; }
@@ -1308,6 +1314,67 @@ public:
     HRESULT FindField(IGPValue* value, BSTR name, IField** field) override;
     HRESULT FindFieldEx(IGPValue* value, BSTR name, VARIANT_BOOL unqualified, LONG* index, IField** field) override;
     HRESULT HasField(IUnknown* value, IField* field, VARIANT_BOOL* hasField) override;
+
+    // Service paths (utilities/outputs/ServicePaths.cpp): the data-layer
+    // records the clean-up reads, one entry in each of the five lists;
+    // whether a value is edited through its service; the dataset of a
+    // service address (none: nothing is fetched from here); the name object
+    // of a scene service address or of a path below a server connection
+    // file; the image service layers of values.
+    HRESULT ReservedArrayCall(IUnknown* unused1, IUnknown* unused2, IUnknown* unused3, IUnknown** first,
+                              IUnknown** second) override;
+    HRESULT AddObjectToArray(IUnknown* dataLayer, IArray* first, IUnknown* third, IArray* second) override;
+    HRESULT AddToObjectArray(IUnknown* dataLayer, IArray* first, IUnknown* third, IArray* second, SHORT flag);
+    bool IsLayerValueEditable(IUnknown* value);
+    HRESULT GetServiceDataConnection(BSTR address, IDataset** dataset);
+    HRESULT ResolveServicePath(BSTR text, IName** name) override;
+    HRESULT GetImageServiceDataElement(IUnknown* value, IUnknown** dataLayer);
+    HRESULT NormalizeImageServiceURL(IUnknown* value, IUnknown** dataLayer);
+    // The address an image service layer is given: leading blanks dropped,
+    // "/rest" dropped; false unless it begins with "http" and names
+    // "/ImageServer" at its eighth character or later.
+    static bool NormalizedImageServiceAddress(std::wstring_view text, std::wstring& address);
+
+    // Map member values (utilities/outputs/MapMemberValues.cpp): an
+    // environment by name; values, datasets and definitions registered with
+    // their map members; the layer values of the registered members, or of
+    // the context map's members; the context map's members below each
+    // other, with the context path (list A) and their member paths (list B);
+    // the UNC share test and field-description synchronisation.
+    HRESULT FindEnvironment(IArray* environments, BSTR name, IGPEnvironment** environment) override;
+    HRESULT RegisterMapMemberOfValue(IUnknown* value) override;
+    HRESULT RegisterMapMemberOfValue2(IUnknown* value) override;
+    HRESULT RegisterMapMemberOfDataset(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
+    HRESULT RegisterMapMemberOfDataset2(IUnknown* dataset, IUnknown* source, VARIANT_BOOL flag) override;
+    HRESULT HasDefinitionSet(IUnknown* value, VARIANT_BOOL* hasSet) override;
+    // With apply set, the value's selection given to its records; else,
+    // while option flag 8 is on, a layer or table view value's selection
+    // renewed from its member (S_FALSE).
+    HRESULT RefreshLayerSelection(IUnknown* value, VARIANT_BOOL apply) override;
+    // A layer or table view value's selection cleared and given to its
+    // records; for a map layer or standalone table with a record, the
+    // records of the same data and path given its member (S_OK).
+    HRESULT RefreshMapMemberRegistration(IUnknown* object) override;
+    HRESULT GetMapMemberValues(VARIANT_BOOL flag, IEnumGPValue** values) override;
+    HRESULT CollectContextMapMembers(IArray** members, IStringArray** contexts, IStringArray** paths);
+    HRESULT AddMapMemberTree(ICIMRepository* repository, std::wstring_view path, IArray* members,
+                             IStringArray* contexts, IStringArray* paths, IUnknown* definition,
+                             std::wstring_view context);
+    // The member's layer value (the member itself when it is one) appended.
+    HRESULT AddMapMemberValue(BaseArray<IGPValue*>& values, IUnknown* member, BSTR mapName, BSTR layerName,
+                              LONG layerId);
+    HRESULT AddKMLSublayers(BaseArray<IGPValue*>& values, IGPLayer* layer);
+    static bool IsLayerSourceKind2(IUnknown* definition);
+    // The elevation surface layer value of a source layer: its path, its
+    // name and its connection; the dataset's kind and data element for a
+    // standard connection, kind 12 for an image service. S_FALSE for a null
+    // connection or out; none, and S_OK, for any other connection.
+    HRESULT MakeElevationSurfaceLayerValue(std::wstring_view path, BSTR name, IUnknown* connection,
+                                           IGPElevationSurfaceLayer** layer);
+    // Always S_OK (E_POINTER for a null out): a drive path counts as an
+    // existing share; a UNC path only when its server and share exist.
+    HRESULT UNCShareExists(BSTR path, VARIANT_BOOL* exists) override;
+    HRESULT SyncFieldDescriptions(IUnknown* object) override;
 
     // Edit sessions (EditSessions.cpp)
     HRESULT CheckEditSession(IUnknown* object, VARIANT_BOOL startOperation, const wchar_t* text, VARIANT_BOOL force,

@@ -163,6 +163,4 @@ HRESULT GPUtilities::ForwardToServiceB(LONG value, IUnknown* first, IUnknown* se
     return S_OK;
 }
 
-HRESULT GPUtilities::GetServiceURLOfValue(IUnknown*, BSTR*) { return E_NOTIMPL; }
-
 } // namespace kavo

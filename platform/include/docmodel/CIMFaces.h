@@ -9,7 +9,6 @@
 VELTRAXIS_MARKER_INTERFACE(ICIMStandardDataConnection, "{3CBCC866-6ED0-56B1-A17B-FED3FB3EFBC7}")
 VELTRAXIS_MARKER_INTERFACE(ICIMNetCDFStandardDataConnection, "{09202DF8-3C82-51AA-90A0-EF31BBF02C4F}")
 VELTRAXIS_MARKER_INTERFACE(ICIMInternetServerConnection, "{9A9BF672-A8AF-5B9E-8479-D02374EF67CD}")
-VELTRAXIS_MARKER_INTERFACE(ICIMProjectServerConnection, "{7D6359BD-CC16-5616-BB94-E267FE52E041}")
 VELTRAXIS_MARKER_INTERFACE(ICIMSymbol, "{FE814804-E10F-5730-9395-515FB9A77ABC}")
 VELTRAXIS_MARKER_INTERFACE(ICIMColor, "{76FEF065-6A6A-5E0D-B458-EA6A88FA5A3D}")
 VELTRAXIS_MARKER_INTERFACE(ICIMNumberFormat, "{ABE7A5A8-3CA5-5D38-AFD4-33E171A73264}")
@@ -36,4 +35,18 @@ struct ICIMStandaloneTableContainer : IUnknown {
 
 protected:
     ~ICIMStandaloneTableContainer() = default;
+};
+
+// A server connection of the project: the server's address and the kind of
+// connection (a connection file's "CONNECTIONTYPE", 0 when it has none).
+// Class: docmodel/ServiceConnections.h.
+struct ICIMProjectServerConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{8F450EEF-2E30-43FC-9441-3CD572EC9F13}");
+    virtual HRESULT get_URL(BSTR* address) = 0;
+    virtual HRESULT put_URL(BSTR address) = 0;
+    virtual HRESULT get_ConnectionType(LONG* type) = 0;
+    virtual HRESULT put_ConnectionType(LONG type) = 0;
+
+protected:
+    ~ICIMProjectServerConnection() = default;
 };

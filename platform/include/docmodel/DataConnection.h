@@ -82,22 +82,28 @@ protected:
     ~ICIMNetworkDiagramDataConnection() = default;
 };
 
-// Connections to a service's data tell their display path themselves:
-// the seventh method of the first face, the first of the second. The
-// stand-in makes no such connection; callers only ask for them.
-struct ICIMServiceDataConnection : IUnknown {
+struct ICIMProjectServerConnection;
+
+// A connection to a service of a server: the server connection it goes
+// through, the service's name and type ("ImageServer", "SceneServer", ...)
+// and the service's address, which is also the display path of its data
+// (the seventh method). Class: docmodel/ServiceConnections.h.
+struct ICIMRudServiceConnection : IUnknown {
     static constexpr IID iid = MakeGuid("{A074AC63-2580-48FC-AE2D-183A70B468C5}");
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection3)
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection4)
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection5)
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection6)
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection7)
-    VELTRAXIS_RESERVED_SLOT(ServiceDataConnection8)
-    virtual HRESULT get_DisplayPath(BSTR* path) = 0;
+    // None: S_FALSE.
+    virtual HRESULT get_ServerConnection(ICIMProjectServerConnection** connection) = 0;
+    virtual HRESULT putref_ServerConnection(ICIMProjectServerConnection* connection) = 0;
+    virtual HRESULT get_ServiceName(BSTR* name) = 0;
+    virtual HRESULT put_ServiceName(BSTR name) = 0;
+    virtual HRESULT get_ServiceType(BSTR* type) = 0;
+    virtual HRESULT put_ServiceType(BSTR type) = 0;
+    virtual HRESULT get_URL(BSTR* address) = 0;
+    virtual HRESULT put_URL(BSTR address) = 0;
 
 protected:
-    ~ICIMServiceDataConnection() = default;
+    ~ICIMRudServiceConnection() = default;
 };
+// A service layer's connection tells its display path in its first method.
 struct ICIMServiceLayerDataConnection : IUnknown {
     static constexpr IID iid = MakeGuid("{1C64B804-EEE7-458C-8849-DD6242EBD1B8}");
     virtual HRESULT get_DisplayPath(BSTR* path) = 0;

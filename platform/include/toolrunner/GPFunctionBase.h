@@ -71,4 +71,9 @@ HRESULT GetAOI(IGPEnvironmentManager* environments, ISpatialReference* spatialRe
 // S_FALSE and 0 when it holds no finite number above 0.
 HRESULT GetCellsize(IGPEnvironmentManager* environments, ISpatialReference* spatialReference, double* cellSize);
 
+// Brings an output's field descriptions in line with its data; the
+// descriptions here hold nothing that could drift, so there is nothing to
+// do (S_OK).
+HRESULT SyncFieldDescriptions(IUnknown* object);
+
 } // namespace GPFunctionBase

@@ -23,6 +23,7 @@
     SLOT(14, UpdateExpressionFieldNames, (BSTR expression, IUnknown* oldDataset, IUnknown* newDataset, BSTR* result)) \
     NULL_OUT(15, GetStandaloneTables, (VARIANT_BOOL flag, IEnumGPValue** tables), tables) \
     SLOT(16, get_CachingEnabled, (VARIANT_BOOL* enabled)) \
-    SLOT(17, get_CurrentRepositoryIndex, (LONG* index))
+    SLOT(17, get_CurrentRepositoryIndex, (LONG* index)) \
+    SLOT(18, ResolveServicePath, (BSTR text, IName** name))
 
 VELTRAXIS_FACE(IGPUtilitiesExtra, "{864852E5-B2F4-5731-84CD-0BBAB7F63DA8}", VELTRAXIS_IGPUTILITIESEXTRA_SLOTS);
