@@ -388,16 +388,14 @@ TEST_F(DataTestsTest, TheTestWithoutCacheSwitchesOptionCOffAndPutsItBack)
             probe->optionCSeen = VARIANT_TRUE;
             VARIANT_BOOL exists = c.exists == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
             const HRESULT status = utilities_->ValueDataExistsNoCache(c.value, &exists);
-            if (c.status == E_FAIL)
-                EXPECT_TRUE(FAILED(status)) << c.what;
-            else
-                EXPECT_EQ(c.status, status) << c.what;
+            EXPECT_EQ(c.status, FAILED(status) ? E_FAIL : status) << c.what;
             EXPECT_EQ(c.exists, exists) << c.what;
             VARIANT_BOOL option = saved == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
             ASSERT_EQ(S_OK, elements->get_OptionC(&option));
             EXPECT_EQ(saved, option) << c.what;
-            if (c.value == failing.get())
+            if (c.value == failing.get()) {
                 EXPECT_EQ(VARIANT_FALSE, probe->optionCSeen) << "the option is off while the test runs";
+            }
         }
     }
     object->State().valueBasedExistence = true;
