@@ -14,12 +14,14 @@
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
+#include "oxbase/StandIn.h"
 #include "server/Unknown.h"
 #include "dataelements/DEUtilities.h"
 #include "framework/GPCompositeDataType.h"
 #include "server/ClassFactory.h"
 #include "support/UtilitiesObjectFixture.h"
 #include "layers/GPFeatureLayers.h"
+#include "layers/GPLayers.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
 #include "tables/GPRecordSet.h"
@@ -28,6 +30,7 @@
 #include "values/GPString.h"
 #include "tables/TableKinds.h"
 #include "toolrunner/IGPValueTable.h"
+#include "toolrunner/ServerObjectAdmin.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/ValueKinds.h"
 #include "veltraxis/IDEUtilities.h"
@@ -52,7 +55,7 @@ const ListedClass kDataClasses[] = {
     Listed<GPString>(),          Listed<GPStringType>(false),        Listed<GPLong>(),
     Listed<GPLongType>(false),   Listed<GPFeatureLayerType>(false), Listed<GPRecordSet>(),
     Listed<GPRecordSetType>(false), Listed<GPCompositeDataType>(false), Listed<GPValueTable>(),
-    Listed<GPValueTableType>(false),
+    Listed<GPValueTableType>(false), Listed<GPVectorLayer>(),
 };
 
 template <class I>
@@ -109,6 +112,36 @@ private:
     bool failText_;
 };
 
+// A portal's item search holding vector tile services, each under one
+// field ("url" or "id"); it notes every lookup as "type field text".
+class PortalItems final : public Unknown, public IYatServerObjectAdminItems {
+    KAVO_INTERFACES(PortalItems, IYatServerObjectAdminItems)
+
+public:
+    explicit PortalItems(std::vector<std::pair<std::wstring, std::wstring>> items)
+        : Unknown(nullptr), items_(std::move(items))
+    {
+    }
+    std::vector<std::wstring> lookups;
+
+    HRESULT FindItem(BSTR itemType, BSTR field, BSTR text, IUnknown** item) override
+    {
+        *item = nullptr;
+        lookups.push_back(std::wstring(itemType) + L" " + field + L" " + text);
+        for (const auto& [key, value] : items_)
+            if (std::wstring_view(itemType) == L"Vector Tile Service" && key == field && value == text) {
+                *item = static_cast<IYatServerObjectAdminItems*>(this);
+                AddRef();
+                return S_OK;
+            }
+        return S_FALSE;
+    }
+
+private:
+    ~PortalItems() override = default;
+    std::vector<std::pair<std::wstring, std::wstring>> items_;
+};
+
 class DataTestsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,6 +171,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::ClearStandInAnswers();
         utilities_.reset();
         ReleaseThreadUtilities();
         std::filesystem::remove_all(folder_);
@@ -225,6 +259,17 @@ TEST_F(DataTestsTest, TellsWhetherTheDataOfAValueExists)
     const std::wstring missing = At(folder_ / "missing.csv");
     ComPtr<IDataElement> element;
     ASSERT_EQ(S_OK, CreateTableElement(At(gpkg_ / "empty_table").c_str(), element.put()));
+    // A number column and a table column, one row of values.
+    auto mixed = [](IGPValue* number, IGPValue* table) {
+        auto made = Create<IGPValueTable>(CLSID_GPValueTable);
+        EXPECT_EQ(S_OK, made->AddDataType(Create<IGPDataType>(CLSID_GPLongType).get()));
+        EXPECT_EQ(S_OK, made->AddDataType(Create<IGPDataType>(CLSID_DETableType).get()));
+        auto record = Create<IArray>(CLSID_ArrayObject);
+        EXPECT_EQ(S_OK, record->Add(number));
+        EXPECT_EQ(S_OK, record->Add(table));
+        EXPECT_EQ(S_OK, made->AddRecord(record.get()));
+        return QueryAs<IGPValue>(made.get());
+    };
     const struct {
         const char* what;
         ComPtr<IGPValue> value;
@@ -239,6 +284,12 @@ TEST_F(DataTestsTest, TellsWhetherTheDataOfAValueExists)
         {"a table with one empty cell", Table(CLSID_DETableType, {csv.c_str(), nullptr}), VARIANT_FALSE},
         {"a table of no data column", Table(CLSID_GPLongType, {L"1", L"2"}), VARIANT_FALSE},
         {"a table of no rows", Table(CLSID_DETableType, {}), VARIANT_FALSE},
+        // Only data columns are looked at; a cell that is no data value
+        // counts by being filled, not by its text.
+        {"an empty number beside an existing table",
+         mixed(Create<IGPValue>(CLSID_GPLong).get(), QueryAs<IGPValue>(element.get()).get()), VARIANT_TRUE},
+        {"a text of nothing in a table column", mixed(Text(L"1").get(), Text(missing).get()), VARIANT_TRUE},
+        {"an empty text in a table column", mixed(Text(L"1").get(), Text(L"").get()), VARIANT_FALSE},
         {"an address text", Text(L"https://example.invalid/a.csv"), VARIANT_FALSE},
     };
     for (const auto& c : cases)
@@ -265,24 +316,89 @@ TEST_F(DataTestsTest, TellsWhetherTheDataOfAValueExists)
     EXPECT_EQ(E_POINTER, utilities_->ValueDataExists(Text(csv).get(), VARIANT_FALSE, nullptr));
 }
 
+TEST_F(DataTestsTest, AsksThePortalForAVectorTileServiceByAddressOrByItem)
+{
+    const std::wstring address = L"https://tiles.example.invalid/server/rest/services/streets/VectorTileServer";
+    const std::wstring item = L"0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    auto layer = [](const std::wstring& text) {
+        auto made = Create<IGPLayer>(CLSID_GPVectorLayer);
+        EXPECT_EQ(S_OK, made->put_NameString(BString(text).get()));
+        return QueryAs<IGPValue>(made.get());
+    };
+
+    // No portal: no administration object, and the layer's own dataset
+    // (none here) decides.
+    EXPECT_EQ(VARIANT_FALSE, Exists(layer(address).get()));
+    EXPECT_EQ(VARIANT_FALSE, Exists(layer(item).get()));
+    // An administration object without the item search finds nothing.
+    platform::SetStandInAnswer(L"ServiceUtilities::GetYatServerObjectAdmin", S_OK, Text(address).get());
+    EXPECT_EQ(VARIANT_FALSE, Exists(layer(address).get()));
+
+    auto portal = ComPtr<PortalItems>::attach(new PortalItems({{L"url", address}, {L"id", item}}));
+    platform::SetStandInAnswer(L"ServiceUtilities::GetYatServerObjectAdmin", S_OK,
+                               static_cast<IYatServerObjectAdminItems*>(portal.get()));
+    const struct {
+        std::wstring text;
+        VARIANT_BOOL exists;
+        std::wstring lookup;
+    } cases[] = {
+        {address, VARIANT_TRUE, L"Vector Tile Service url " + address},
+        {item, VARIANT_TRUE, L"Vector Tile Service id " + item},
+        // The item's identifier is no address, the address no identifier.
+        {L"www.example.invalid/" + item, VARIANT_FALSE, L"Vector Tile Service url www.example.invalid/" + item},
+        {L"streets", VARIANT_FALSE, L"Vector Tile Service id streets"},
+    };
+    for (const auto& c : cases) {
+        portal->lookups.clear();
+        EXPECT_EQ(c.exists, Exists(layer(c.text).get())) << Utf8FromWide(c.text);
+        EXPECT_EQ(std::vector<std::wstring>{c.lookup}, portal->lookups) << Utf8FromWide(c.text);
+    }
+    // Only a vector tile layer is looked up in the portal.
+    portal->lookups.clear();
+    EXPECT_EQ(VARIANT_FALSE, Exists(Text(address).get()));
+    EXPECT_TRUE(portal->lookups.empty());
+}
+
 TEST_F(DataTestsTest, TheTestWithoutCacheSwitchesOptionCOffAndPutsItBack)
 {
     ComPtr<IDEUtilitiesImpl> elements;
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEUtilities, elements));
-    ASSERT_EQ(S_OK, elements->put_OptionC(VARIANT_TRUE));
     auto* probe = new AddressValue(L"", true);
     auto failing = ComPtr<IGPValue>::attach(probe);
-    VARIANT_BOOL exists = VARIANT_TRUE;
-    (void)utilities_->ValueDataExistsNoCache(failing.get(), &exists);
-    EXPECT_EQ(VARIANT_FALSE, probe->optionCSeen);
-    EXPECT_EQ(VARIANT_FALSE, exists);
-    VARIANT_BOOL option = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, elements->get_OptionC(&option));
-    EXPECT_EQ(VARIANT_TRUE, option);
-    ASSERT_EQ(S_OK, elements->put_OptionC(VARIANT_FALSE));
-
-    ASSERT_EQ(S_OK, utilities_->ValueDataExistsNoCache(Text(At(csv_)).get(), &exists));
-    EXPECT_EQ(VARIANT_TRUE, exists);
+    const auto csv = Text(At(csv_));
+    // Tested by its text as a path, a value of no text fails the test.
+    auto* object = dynamic_cast<GPUtilities*>(utilities_.get());
+    ASSERT_TRUE(object);
+    object->State().valueBasedExistence = false;
+    // Whatever the option was, and whether the test fails, finds nothing
+    // to unpack or finds the data, the option is put back as it was.
+    for (const VARIANT_BOOL saved : {VARIANT_TRUE, VARIANT_FALSE}) {
+        const struct {
+            const char* what;
+            IGPValue* value;
+            HRESULT status; // S_OK, S_FALSE, or E_FAIL for any failure
+            VARIANT_BOOL exists;
+        } cases[] = {
+            {"a failing test", failing.get(), E_FAIL, VARIANT_FALSE},
+            {"nothing to unpack", nullptr, S_FALSE, VARIANT_FALSE},
+            {"an existing CSV", csv.get(), S_OK, VARIANT_TRUE},
+        };
+        for (const auto& c : cases) {
+            ASSERT_EQ(S_OK, elements->put_OptionC(saved));
+            probe->optionCSeen = VARIANT_TRUE;
+            VARIANT_BOOL exists = c.exists == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+            const HRESULT status = utilities_->ValueDataExistsNoCache(c.value, &exists);
+            EXPECT_EQ(c.status, FAILED(status) ? E_FAIL : status) << c.what;
+            EXPECT_EQ(c.exists, exists) << c.what;
+            VARIANT_BOOL option = saved == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+            ASSERT_EQ(S_OK, elements->get_OptionC(&option));
+            EXPECT_EQ(saved, option) << c.what;
+            if (c.value == failing.get()) {
+                EXPECT_EQ(VARIANT_FALSE, probe->optionCSeen) << "the option is off while the test runs";
+            }
+        }
+    }
+    object->State().valueBasedExistence = true;
     EXPECT_EQ(E_POINTER, utilities_->ValueDataExistsNoCache(failing.get(), nullptr));
 }
 

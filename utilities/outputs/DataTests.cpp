@@ -16,6 +16,7 @@
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
+#include "toolrunner/ServerObjectAdmin.h"
 #include "veltraxis/IGPFieldInfo.h"
 #include "values/DatasetCacheGuard.h"
 #include "veltraxis/IDEUtilities.h"
@@ -82,6 +83,23 @@ bool IsEmptyValue(IGPValue* value)
 {
     VARIANT_BOOL empty = VARIANT_FALSE;
     return SUCCEEDED(value->IsEmpty(&empty)) && empty != VARIANT_FALSE;
+}
+
+// Whether the portal holds a vector tile service of that address, or of
+// that item identifier for any other text; false without a portal.
+bool VectorTileServiceFound(const wchar_t* text)
+{
+    ComPtr<IUnknown> admin;
+    if (FAILED(ServiceUtilities::GetYatServerObjectAdmin(admin.put())) || !admin)
+        return false;
+    const auto items = QueryAs<IYatServerObjectAdminItems>(admin.get());
+    if (!items)
+        return false;
+    BString type(L"Vector Tile Service");
+    BString field(PathIsURLW(text) ? L"url" : L"id");
+    BString key(text ? text : L"");
+    ComPtr<IUnknown> item;
+    return SUCCEEDED(items->FindItem(type.get(), field.get(), key.get(), item.put())) && item;
 }
 
 } // namespace
@@ -222,8 +240,11 @@ HRESULT GPUtilities::KindDataExists(ComPtr<IGPValue>& value, BString& text, VARI
         }
     IUnknown* object = value.get();
 
-    // Scene and vector tile services need a portal this platform has none
-    // of: their lookups find nothing and the next kinds decide.
+    // A scene service would be resolved through a server this platform
+    // has none of: the next kinds decide. A vector tile service is asked of
+    // the portal; without a portal or an item, the next kinds decide.
+    if (Answers(object, IGPVectorLayer::iid) && VectorTileServiceFound(text.get()))
+        return found(true);
     if (Answers(object, IGPLayer::iid)) {
         ComPtr<IDataset> dataset;
         return found(SUCCEEDED(GetDatasetFromValue(object, dataset.put())) && dataset);
