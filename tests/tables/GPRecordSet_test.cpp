@@ -168,6 +168,9 @@ TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
               fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"a;b").get(), added.put()));
     EXPECT_EQ(E_INVALIDARG, fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(),
                                                                              BString(L"..\\up").get(), added.put()));
+    // A caller that wants no added text still has the copy offered.
+    EXPECT_EQ(S_OK, Held().query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"untold").get(),
+                                                                       nullptr));
 }
 
 TEST_F(GPRecordSetTest, CopiesAreOfferedToTheMapAsTheirDataConnection)
