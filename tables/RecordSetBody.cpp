@@ -88,9 +88,8 @@ HRESULT Utilities(ComPtr<IGPUtilities4>& utilities)
 
 // Offers a copied table to the open map: its data connection, written as
 // text, goes to the thread's utilities object, whose out text is the
-// caller's. A table without a connection is not offered. A host without a
-// map answers E_NOTIMPL: nothing to add to, so the copy stands with no
-// added text; any other failure means the data was not added.
+// caller's. A table without a connection is not offered; a failure means
+// the data was not added.
 HRESULT AddCopyToMap(ITable* table, BSTR* addedText)
 {
     ComPtr<ICIMDataConnection> connection;
@@ -106,10 +105,7 @@ HRESULT AddCopyToMap(ITable* table, BSTR* addedText)
                                                  IGPUtilitiesImpl::iid, utilities.put_void())) ||
                              !utilities);
     BString added;
-    const HRESULT hr = utilities->AddDataToMap(text.get(), BString(L"").get(), addedText ? added.put() : nullptr);
-    if (hr == E_NOTIMPL)
-        return S_OK;
-    RETURN_FAIL_IF_FAILED(hr);
+    RETURN_FAIL_IF_FAILED(utilities->AddDataToMap(text.get(), BString(L"").get(), added.put()));
     if (addedText)
         *addedText = added.detach();
     return S_OK;

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -210,6 +211,28 @@ private:
     ~ProjectService() override = default;
 };
 
+// The host's map: each data added is named by a fresh reference of its
+// own, "CIMPATH=map/member<n>.json" (n counting from 1 for the life of the
+// service), whatever group and position the record asks for.
+class DocumentService final : public platform::PlatformObject<IGPDocumentService> {
+public:
+    HRESULT ForwardA(LONG, IUnknown*, IUnknown*) override { return S_OK; }
+    HRESULT ForwardB(LONG, IUnknown*, IUnknown*, IUnknown*, IUnknown*) override { return S_OK; }
+    HRESULT AddToMap(const MapInsertionRecord* record, BSTR path, BSTR* result) override
+    {
+        RETURN_HR_IF(E_POINTER, !record);
+        if (result)
+            *result = nullptr;
+        RETURN_HR_IF(E_INVALIDARG, BstrView(path).empty());
+        const std::wstring reference = L"CIMPATH=map/member" + std::to_wstring(++added_) + L".json";
+        return result ? CopyToBstr(reference, result) : S_OK;
+    }
+
+private:
+    ~DocumentService() override = default;
+    std::atomic<unsigned long> added_{0};
+};
+
 template <class Service, class Face>
 void Register(REFGUID id)
 {
@@ -226,12 +249,22 @@ void RegisterProjectServices()
     Register<HistoryService, IGPHistoryConversion>(kHistoryServiceId);
     Register<LocatorService, ILocatorService>(kLocatorServiceId);
     Register<ProjectService, IGPProjectService>(IGPProjectService::iid);
+    Register<DocumentService, IGPDocumentService>(IGPDocumentService::iid);
 }
 
 void UnregisterProjectServices()
 {
-    for (const GUID& id : {kHistoryServiceId, kLocatorServiceId, IGPProjectService::iid})
+    for (const GUID& id : {kHistoryServiceId, kLocatorServiceId, IGPProjectService::iid, IGPDocumentService::iid})
         (void)FenwaCore::RegisterService(id, nullptr);
+}
+
+HRESULT CreateDocumentService(IUnknown** service)
+{
+    RETURN_IF_NULL_OUT(service);
+    return kavo::Boundary([service] {
+        *service = static_cast<IGPDocumentService*>(new DocumentService());
+        return S_OK;
+    });
 }
 
 } // namespace toolrunner

@@ -142,4 +142,24 @@ TEST_F(HistoryServicesTest, ItemsAreAddedToTheProjectAndLocatorsFoundByTheirFile
     EXPECT_EQ(nullptr, locator.get());
 }
 
+TEST_F(HistoryServicesTest, DataAddedToTheMapIsNamedFreshlyEachTime)
+{
+    auto document = Service<IGPDocumentService>(IGPDocumentService::iid);
+    ASSERT_NE(nullptr, document.get());
+    MapInsertionRecord record;
+    BString first, second, none(L"stale");
+    ASSERT_EQ(S_OK, document->AddToMap(&record, BString(L"/d/roads.shp").get(), first.put()));
+    ASSERT_EQ(S_OK, document->AddToMap(&record, BString(L"/d/roads.shp").get(), second.put()));
+    EXPECT_TRUE(first.view().starts_with(L"CIMPATH=map/member")) << std::wstring(first.view());
+    EXPECT_NE(first.view(), second.view());
+    EXPECT_EQ(S_OK, document->AddToMap(&record, BString(L"/d/roads.shp").get(), nullptr));
+    // Nothing to add, or no record to add it by.
+    EXPECT_EQ(E_INVALIDARG, document->AddToMap(&record, nullptr, none.put()));
+    EXPECT_EQ(nullptr, none.get());
+    EXPECT_EQ(E_POINTER, document->AddToMap(nullptr, BString(L"/d/roads.shp").get(), none.put()));
+
+    toolrunner::UnregisterProjectServices();
+    EXPECT_EQ(nullptr, Service<IGPDocumentService>(IGPDocumentService::iid).get());
+}
+
 } // namespace

@@ -32,6 +32,7 @@
 #include "support/ElementDoubles.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClass.h"
+#include "support/ScopedDocumentService.h"
 #include "support/TlsTestServer.h"
 #include "support/ValueProbes.h"
 #include "tables/CopyObjectThroughStream.h"
@@ -155,6 +156,9 @@ private:
 
 class GPFeatureRecordSetLayerTest : public ::testing::Test {
 protected:
+    // Copies are offered to the host's map.
+    ScopedDocumentService documents_;
+
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /

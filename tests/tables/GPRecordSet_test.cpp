@@ -15,6 +15,7 @@
 #include "storefound/IRecordSet.h"
 #include "storefound/IWorkspace.h"
 #include "support/TlsTestServer.h"
+#include "support/ScopedDocumentService.h"
 #include "support/UtilitiesDoubles.h"
 #include "toolrunner/Download.h"
 #include "support/ValueProbes.h"
@@ -73,6 +74,9 @@ ComPtr<IRecordSet> TwoRows()
 
 class GPRecordSetTest : public ::testing::Test {
 protected:
+    // Copies are offered to the host's map.
+    ScopedDocumentService documents_;
+
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /
@@ -150,7 +154,8 @@ TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
     auto impl = value.query<IGPRecordSetImpl>();
     BString added;
     ASSERT_EQ(S_OK, impl->CopyToWorkspace(workspace.get(), BString(L"My Table (1)").get(), added.put()));
-    EXPECT_TRUE(added.empty()); // this host has no map to add the copy to
+    // The map's name of the copy.
+    EXPECT_TRUE(added.view().starts_with(L"CIMPATH=map/member")) << std::wstring(added.view());
     ComPtr<ITable> copy;
     ASSERT_EQ(S_OK, features->OpenTable(BString(L"My_Table__1_2").get(), copy.put()));
     LONG rows = 0;
@@ -163,6 +168,9 @@ TEST_F(GPRecordSetTest, CopiesIntoAGeoPackageTakeUniqueNames)
               fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"a;b").get(), added.put()));
     EXPECT_EQ(E_INVALIDARG, fresh.query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(),
                                                                              BString(L"..\\up").get(), added.put()));
+    // A caller that wants no added text still has the copy offered.
+    EXPECT_EQ(S_OK, Held().query<IGPRecordSetImpl>()->CopyToWorkspace(workspace.get(), BString(L"untold").get(),
+                                                                       nullptr));
 }
 
 TEST_F(GPRecordSetTest, CopiesAreOfferedToTheMapAsTheirDataConnection)
@@ -193,7 +201,7 @@ TEST_F(GPRecordSetTest, CopiesAreOfferedToTheMapAsTheirDataConnection)
     const Case cases[] = {
         {L"Added Table", L"Added_Table", S_OK, L"map member of the copy", S_OK},
         {L"Refused (2)", L"Refused__2_", E_ACCESSDENIED, L"", E_FAIL},
-        {L"No Map", L"No_Map", E_NOTIMPL, L"", S_OK},
+        {L"No Map", L"No_Map", E_NOTIMPL, L"", E_FAIL},
     };
     for (const Case& c : cases) {
         std::wstring handed;

@@ -302,6 +302,39 @@ TEST_F(MissingDataPathsTest, DataAddedFromAWorkerReachesTheDocumentServiceWithIt
     OnMain([](GPUtilities* main) { (void)main->ClearMemoryWorkspaces(0); });
 }
 
+TEST_F(MissingDataPathsTest, DataAddedWithoutOptionsGoesToTheEndOfTheMap)
+{
+    // Without a document service nothing is added.
+    OnWorker([](IGPUtilitiesImpl* worker) {
+        BString added(L"stale");
+        EXPECT_EQ(E_FAIL, worker->AddDataToMap(BString(L"/d/roads.shp").get(), nullptr, added.put()));
+        EXPECT_EQ(nullptr, added.get());
+    });
+
+    auto* project = new ProjectService;
+    auto* document = new DocumentService;
+    ASSERT_TRUE(FenwaCore::RegisterService(IGPProjectService::iid, project->NonDelegatingUnknown()));
+    ASSERT_TRUE(FenwaCore::RegisterService(IGPDocumentService::iid, document->NonDelegatingUnknown()));
+    OnMain([](GPUtilities* main) { EXPECT_EQ(S_OK, main->put_ContextPath(BString(L"/p/city.vmnd").get())); });
+    OnWorker([](IGPUtilitiesImpl* worker) {
+        BString added;
+        EXPECT_EQ(S_OK, worker->AddDataToMap(BString(L"/d/roads.shp").get(), BString(L"Transport").get(), added.put()));
+        EXPECT_EQ(L"Roads", added.view());
+        EXPECT_EQ(E_POINTER, worker->AddDataToMap(BString(L"/d/roads.shp").get(), nullptr, nullptr));
+    });
+    EXPECT_EQ(L"/d/roads.shp", document->addedPath);
+    EXPECT_EQ(L"Transport", document->group);
+    EXPECT_EQ(L"/p/city.vmnd", document->contextPath);
+    EXPECT_EQ(-1, document->position);
+    EXPECT_EQ(nullptr, document->settings);
+
+    EXPECT_TRUE(FenwaCore::RegisterService(IGPDocumentService::iid, nullptr));
+    EXPECT_TRUE(FenwaCore::RegisterService(IGPProjectService::iid, nullptr));
+    project->Release();
+    document->Release();
+    OnMain([](GPUtilities* main) { (void)main->ClearMemoryWorkspaces(0); });
+}
+
 } // namespace
 
 TEST_F(MissingDataPathsTest, GroupLayersReachTheDocumentServiceAsDefinitionTexts)

@@ -448,6 +448,8 @@ public:
     // out when asked for, else added to the project through the project
     // service.
     HRESULT AddResultToGPHistory(IUnknown* subject, IUnknown** item) override;
+    // AddDataToMapEx at the end of the map (-1) with no add-data options.
+    HRESULT AddDataToMap(BSTR path, BSTR name, BSTR* result) override;
 
     // Host UI bridge (HostBridge.cpp): the requests passed to the host UI
     // object, with their fixed answers without one.

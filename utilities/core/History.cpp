@@ -289,6 +289,11 @@ HRESULT GPUtilities::ConvertResultToGPHistory(IGeoProcessorResult* result, LONGL
     return hr;
 }
 
+HRESULT GPUtilities::AddDataToMap(BSTR path, BSTR name, BSTR* result)
+{
+    return AddDataToMapEx(path, name, -1, nullptr, result);
+}
+
 HRESULT GPUtilities::AddResultToGPHistory(IUnknown* subject, IUnknown** item)
 {
     RETURN_IF_NULL_OUT(subject);

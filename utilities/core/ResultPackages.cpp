@@ -347,7 +347,7 @@ HRESULT OpenStream(IStorage* storage, const wchar_t* name, ComPtr<IStream>& stre
 HRESULT GPUtilities::AddResultMemberToMap(BSTR text, BSTR group)
 {
     BString added;
-    return AddDataToMapEx(text, group, -1, nullptr, added.put());
+    return AddDataToMap(text, group, added.put());
 }
 
 HRESULT GPUtilities::AddPackageLayer(IUnknown* layer, BSTR group)

@@ -11,11 +11,18 @@
 //   whose ".loc" file exists; lists of locators are taken and not kept.
 // - the project service (IGPProjectService): an item added to the project
 //   of a repository index.
+// - the document service (IGPDocumentService): data added to the host's
+//   map, each named by a fresh reference text "CIMPATH=map/member<n>.json".
 #pragma once
+
+#include "com/unknown.h"
 
 namespace toolrunner {
 
 void RegisterProjectServices();
 void UnregisterProjectServices();
+// A new document service of its own, for a caller that registers it for a
+// scope.
+HRESULT CreateDocumentService(IUnknown** service);
 
 } // namespace toolrunner
