@@ -36,6 +36,7 @@ struct IWebConnectionName;
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <unordered_map>
@@ -213,6 +214,9 @@ public:
     static bool IsParserExtension(std::wstring_view path) noexcept;
     // Whether the path's extension is a data extension the system knows.
     static bool HasKnownDataExtension(std::wstring_view path) noexcept;
+    // Whether the workspace the dataset cache keeps for a path's workspace
+    // holds the path's table; nothing when no such workspace is kept.
+    std::optional<bool> TableInCachedWorkspace(const std::wstring& path);
     // The road a catalog path's text chooses before the disk or a cache is
     // asked: blanks around it trimmed, "\" and "/" alike.
     enum class PathRoad { None, Memory, Service, Portal, Root, Parsers, KnownData, Other };

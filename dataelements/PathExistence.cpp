@@ -23,6 +23,7 @@
 #include "toolrunner/GPValueResolver.h"
 #include "toolrunner/ParseCatalogPath.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -195,6 +196,22 @@ StoreAnswer CloudStoreItemExists(const std::wstring& path, std::size_t at)
     return folder || fileFlag ? StoreAnswer::Exists : StoreAnswer::Missing;
 }
 
+// Whether the workspace file a path lies in, opened for the test, holds its
+// table: the path's last step in its parent, or the dataset's name in its
+// workspace when a feature dataset stands between them.
+bool TableInWorkspaceFile(const std::wstring& path)
+{
+    if (ComPtr<ITable> table; SUCCEEDED(OpenTableOfPath(path.c_str(), table.put())) && table)
+        return true;
+    GeoprocessingUtil::CatalogPathParts parts;
+    if (GeoprocessingUtil::ParseCatalogPath(path, parts) != 0 || parts.fourth.empty())
+        return false;
+    GPCatalogPath inWorkspace(parts.workspacePath);
+    inWorkspace.AppendFile(parts.datasetName);
+    ComPtr<ITable> table;
+    return SUCCEEDED(OpenTableOfPath(inWorkspace.str().c_str(), table.put())) && table;
+}
+
 bool IsInMemoryText(std::wstring_view path)
 {
     return StartsWithNoCase(path, L"in_memory") || StartsWithNoCase(path, L"memory") ||
@@ -259,6 +276,22 @@ HRESULT DEUtilities::GetProjectMapMembers(BSTR projectPath, IArray** members, IA
     });
 }
 
+std::optional<bool> DEUtilities::TableInCachedWorkspace(const std::wstring& path)
+{
+    GeoprocessingUtil::CatalogPathParts parts;
+    if (openWorkspaceCache_.Count() == 0 || GeoprocessingUtil::ParseCatalogPath(path, parts) != 0 ||
+        parts.workspacePath.empty() || parts.datasetName.empty())
+        return std::nullopt;
+    ComPtr<IUnknown> cached;
+    if (FAILED(FindCachedDataset(BString(parts.workspacePath).get(), cached.put())) || !cached)
+        return std::nullopt;
+    auto tables = QueryAs<IFeatureWorkspace>(cached.get());
+    if (!tables)
+        return std::nullopt;
+    ComPtr<ITable> table;
+    return SUCCEEDED(tables->OpenTable(BString(parts.datasetName).get(), table.put())) && table;
+}
+
 HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOOL* exists)
 {
     RETURN_IF_NULL_OUT(exists);
@@ -315,17 +348,12 @@ HRESULT DEUtilities::CatalogPathExists(BSTR path, IGPDataType* type, VARIANT_BOO
             return answer(false);
         // A table inside a GeoPackage or a file geodatabase, also one in a
         // feature dataset (GDAL lists a file geodatabase's tables as one
-        // list, whatever feature dataset holds them).
-        if (ComPtr<ITable> table; SUCCEEDED(OpenTableOfPath(resolved.c_str(), table.put())) && table)
+        // list, whatever feature dataset holds them). The workspace the
+        // thread's dataset cache keeps for the path answers without the
+        // file being opened again.
+        const std::optional<bool> held = TableInCachedWorkspace(resolved);
+        if (held ? *held : TableInWorkspaceFile(resolved))
             return answer(true);
-        if (GeoprocessingUtil::CatalogPathParts parts;
-            GeoprocessingUtil::ParseCatalogPath(resolved, parts) == 0 && !parts.fourth.empty()) {
-            GPCatalogPath inWorkspace(parts.workspacePath);
-            inWorkspace.AppendFile(parts.datasetName);
-            if (ComPtr<ITable> table;
-                SUCCEEDED(OpenTableOfPath(inWorkspace.str().c_str(), table.put())) && table)
-                return answer(true);
-        }
         BString text(resolved);
         ComPtr<IName> name;
         const HRESULT found = GetNameFromPath(text.get(), type, name.put());

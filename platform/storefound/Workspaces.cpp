@@ -37,6 +37,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -1113,6 +1114,30 @@ private:
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
 
+    // Whether a file of the folder can be one of its tables, judged on its
+    // name's bytes before any conversion: its extension, folded, is one
+    // of the kind's, or the name holds bytes beyond ASCII, whose folding
+    // only the full comparison below can judge.
+    bool MayBeTableFile(const std::string& file) const
+    {
+        if (std::any_of(file.begin(), file.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return true;
+        const std::size_t dot = file.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            return false;
+        const std::string_view extension = std::string_view(file).substr(dot);
+        const auto same = [&](const wchar_t* wanted) {
+            const std::wstring_view known(wanted);
+            return known.size() == extension.size() &&
+                   std::equal(known.begin(), known.end(), extension.begin(), [](wchar_t k, char c) {
+                       return k == static_cast<wchar_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                   });
+        };
+        if (kind_ == WorkspaceKind::Shapefile)
+            return std::any_of(std::begin(kShapefileExtensions), std::end(kShapefileExtensions), same);
+        return std::any_of(std::begin(kTextExtensions), std::end(kTextExtensions), same);
+    }
+
     HRESULT ListDatasets(std::vector<std::pair<std::wstring, bool>>& found)
     {
         if (path_.empty())
@@ -1129,7 +1154,7 @@ private:
         std::error_code error;
         std::vector<std::wstring> files;
         for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(utf8Path_), error))
-            if (entry.is_regular_file(error))
+            if (MayBeTableFile(entry.path().filename().native()) && entry.is_regular_file(error))
                 files.push_back(FromUtf8(entry.path().filename().c_str()));
         std::sort(files.begin(), files.end());
         for (const std::wstring& file : files) {

@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -195,9 +197,7 @@ private:
     X(ICIMSourceKindLayer) X(IMEMemberSelection) X(IMemberQueryDefinition)
 
 #define MAP_OBJECT_BASE(Face) public Face,
-#define MAP_OBJECT_CAST(Face)                                                                      \
-    if (riid == Face::iid)                                                                         \
-        return Hand(static_cast<Face*>(this), ppv);
+#define MAP_OBJECT_CAST(Face) {&Face::iid, &MapObject::CastTo<Face>},
 
 class MapObjectEnd {};
 
@@ -205,26 +205,47 @@ class MapObjectEnd {};
 // handful, and it is asked for one on nearly every step of its
 // classification. They are held in place, since every layer and
 // definition has a set: at most the base faces, those of its kind and
-// those its entry adds.
+// those its entry adds. Each face keeps its slot in the object's cast
+// table, so a query that finds it casts without a second scan.
 class FaceSet {
 public:
+    static constexpr std::uint8_t kNoCast = 0xFF;
+
     FaceSet() = default;
     FaceSet(std::initializer_list<IID> faces) { for (const IID& face : faces) insert(face); }
-    std::size_t count(const IID& face) const noexcept
+    std::size_t count(const IID& face) const noexcept { return Find(face) != size_ ? 1 : 0; }
+    // The cast slot of a face, or kNoCast when the set does not hold it.
+    std::uint8_t CastOf(const IID& face) const noexcept
     {
-        return std::find(faces_.begin(), faces_.begin() + size_, face) != faces_.begin() + size_ ? 1 : 0;
+        const std::size_t at = Find(face);
+        return at != size_ ? casts_[at] : kNoCast;
     }
-    void insert(const IID& face)
-    {
-        if (count(face))
-            return;
-        if (size_ == faces_.size())
-            throw std::length_error("too many faces");
-        faces_[size_++] = face;
-    }
+    void insert(const IID& face);
 
 private:
-    std::array<IID, 12> faces_{};
+    // A face as two 64-bit words, compared in two steps.
+    struct Words {
+        std::uint64_t low;
+        std::uint64_t high;
+    };
+    static_assert(sizeof(IID) == sizeof(Words));
+    static Words WordsOf(const IID& face) noexcept
+    {
+        Words words;
+        std::memcpy(&words, &face, sizeof(words));
+        return words;
+    }
+    std::size_t Find(const IID& face) const noexcept
+    {
+        const Words wanted = WordsOf(face);
+        std::size_t at = 0;
+        while (at < size_ && (faces_[at].low != wanted.low || faces_[at].high != wanted.high))
+            ++at;
+        return at;
+    }
+
+    std::array<Words, 12> faces_{};
+    std::array<std::uint8_t, 12> casts_{};
     std::size_t size_ = 0;
 };
 
@@ -251,19 +272,14 @@ public:
     ComPtr<IArray> descriptions;
 
     static ComPtr<MapObject> New() { return ComPtr<MapObject>::attach(new MapObject()); }
+    template <class Face>
+    static IUnknown* CastTo(MapObject* self)
+    {
+        return static_cast<Face*>(self);
+    }
     IUnknown* Identity() { return static_cast<IDataset*>(this); }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        RETURN_IF_NULL_OUT(ppv);
-        *ppv = nullptr;
-        if (riid == IUnknown::iid)
-            return Hand(Identity(), ppv);
-        if (!faces.count(riid))
-            return E_NOINTERFACE;
-        MAP_OBJECT_FACES(MAP_OBJECT_CAST)
-        return E_NOINTERFACE;
-    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override
     {
@@ -417,6 +433,41 @@ private:
 
     std::atomic<ULONG> refs_{1};
 };
+
+// Every face of a map object with the cast that hands it out.
+struct FaceCast {
+    const IID* face;
+    IUnknown* (*cast)(MapObject*);
+};
+constexpr FaceCast kFaceCasts[] = {MAP_OBJECT_FACES(MAP_OBJECT_CAST)};
+static_assert(std::size(kFaceCasts) < FaceSet::kNoCast);
+
+void FaceSet::insert(const IID& face)
+{
+    if (count(face))
+        return;
+    if (size_ == faces_.size())
+        throw std::length_error("too many faces");
+    const auto known = std::find_if(std::begin(kFaceCasts), std::end(kFaceCasts),
+                                    [&](const FaceCast& entry) { return *entry.face == face; });
+    faces_[size_] = WordsOf(face);
+    casts_[size_] = known != std::end(kFaceCasts)
+                        ? static_cast<std::uint8_t>(known - std::begin(kFaceCasts))
+                        : kNoCast;
+    ++size_;
+}
+
+HRESULT MapObject::QueryInterface(REFIID riid, void** ppv)
+{
+    RETURN_IF_NULL_OUT(ppv);
+    *ppv = nullptr;
+    if (riid == IUnknown::iid)
+        return Hand(Identity(), ppv);
+    const std::uint8_t slot = faces.CastOf(riid);
+    if (slot == FaceSet::kNoCast)
+        return E_NOINTERFACE;
+    return Hand(kFaceCasts[slot].cast(this), ppv);
+}
 
 // A raster opened for a raster layer: the band view hands out a dataset of
 // the raster named by its path.

@@ -3,6 +3,7 @@
 #include "geometry/Geometry.h"
 #include "geometry/ShapeExport.h"
 #include "com/stream.h"
+#include "com/utf8.h"
 #include "oxbase/Clone.h"
 #include "oxbase/BString.h"
 #include "oxbase/ObjectStream.h"
@@ -40,6 +41,26 @@ TEST(StandardizeCatalogPathTest, PathsBecomeLexicallyNormalAndAbsolute)
     EXPECT_EQ(L"", Standard(L"", true));
     EXPECT_EQ(L"/data/St\u00e4dte & Orte.gpkg/points", Standard(L"/data/x/../St\u00e4dte & Orte.gpkg/./points", true));
     EXPECT_EQ(E_POINTER, GeoprocessingUtil::StandardizeCatalogPath(nullptr, nullptr, true));
+}
+
+// Paths at the edge of being normal already: each keeps or loses exactly
+// what a lexical normal form does.
+TEST(StandardizeCatalogPathTest, NearlyNormalPathsTakeTheirNormalForm)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* standard;
+    };
+    const Case cases[] = {
+        {L"a/b/", L"a/b/"},    {L"/", L"/"},         {L"//a", L"/a"},          {L"a//b", L"a/b"},
+        {L"a/.", L"a/"},       {L"a/..", L"."},      {L"C:\\d\\x.mdb\\n1", L"C:/d/x.mdb/n1"},
+        {L".hidden/a", L".hidden/a"}, {L"a/...", L"a/..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.standard, Standard(c.path, false)) << c.path;
+    const std::wstring here = WideFromUtf8(std::filesystem::current_path().string());
+    EXPECT_EQ(here + L"/C:/d/x.mdb/n1", Standard(L"C:\\d\\x.mdb\\n1", true));
+    EXPECT_EQ(here + L"/b", Standard(L"a/../b", true));
 }
 
 TEST(XmlTextSerializerTest, WritesAnObjectAsOneElementWithoutDeclaration)

@@ -1,20 +1,24 @@
 // An output's name validated over data GDAL writes (a file geodatabase with
 // a feature dataset "transport" holding "roads", a GeoPackage, a folder),
 // a database workspace double of kind 10 and values that stand for a
-// coverage or a service address; and the dataset path of a value in its
+// coverage, a raster of a format or a service address; and the dataset path of a value in its
 // geodatabase.
 #include "com/PlatformObject.h"
 #include "com/errors.h"
 #include "com/utf8.h"
 #include "dataelements/DEUtilities.h"
 #include "elemfound/CoverageElements.h"
+#include "elemfound/DataElement.h"
+#include "elemfound/GPValue.h"
 #include "elemfound/IGPMessage.h"
+#include "elemfound/RasterKinds.h"
 #include "elemfound/ServiceElements.h"
 #include "framework/GPParameter.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
 #include "oxbase/OxCreateInstance.h"
 #include "server/ClassFactory.h"
+#include "storefound/FileName.h"
 #include "server/Unknown.h"
 #include "support/ScopedClassList.h"
 #include "support/SqlWorkspaceDouble.h"
@@ -100,6 +104,42 @@ private:
     ~AddressValue() override = default;
 };
 
+// A raster dataset's element of a given path and format, with a full name.
+class RasterValue final : public Unknown, public TextValue, public IDERasterDataset, public IDataElementImpl,
+                          public IGPDescribe {
+    KAVO_INTERFACES(RasterValue, IGPValue, IDERasterDataset, IDataElementImpl, IGPDescribe)
+
+public:
+    RasterValue(std::wstring text, std::wstring format)
+        : Unknown(nullptr), TextValue(std::move(text)), format_(std::move(format))
+    {
+    }
+    HRESULT get_BandCount(LONG* count) override
+    {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT get_FullName(IName** name) override
+    {
+        ComPtr<IFileName> file;
+        RETURN_IF_FAILED(OxCreateInstance(CLSID_FileName, file));
+        RETURN_IF_FAILED(file->put_Path(BString(text_).get()));
+        return QueryTo<IName>(file, name);
+    }
+    HRESULT Describe(BSTR name, VARIANT* value) override
+    {
+        if (BstrView(name) != L"Format")
+            return E_INVALIDARG;
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocString(format_.c_str());
+        return S_OK;
+    }
+
+private:
+    ~RasterValue() override = default;
+    std::wstring format_;
+};
+
 struct Outcome {
     HRESULT status;
     LONG type;
@@ -133,6 +173,12 @@ protected:
         ASSERT_NE(gpkg, nullptr);
         ASSERT_NE(GDALDatasetCreateLayer(gpkg, "kept", nullptr, wkbNone, nullptr), nullptr);
         GDALClose(gpkg);
+        // Raster outputs that exist: a cloud raster format folder, a TIFF.
+        std::filesystem::create_directories(folder_ / "r.crf");
+        GDALDatasetH tif = GDALCreate(GDALGetDriverByName("GTiff"), (folder_ / "r.tif").c_str(), 2, 2, 1, GDT_Byte,
+                                      nullptr);
+        ASSERT_NE(tif, nullptr);
+        GDALClose(tif);
 
         ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPUtilities, utilities_));
         ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEUtilities, elements_));
@@ -225,6 +271,10 @@ TEST_F(OutputNamesTest, ReportsEachNamingProblemAndExistingOutputs)
          {S_FALSE, 100, 725, VARIANT_TRUE, L"kept"}},
         {"an output that exists in a feature dataset", Text(At("x.gdb") + L"/roads"), replace.get(),
          {S_FALSE, 100, 2852, VARIANT_TRUE, L"transport"}},
+        {"an existing cloud raster format output", ComPtr<IGPValue>::attach(new RasterValue(At("r.crf"), L"CRF")),
+         keep.get(), {S_FALSE, 0, 0, VARIANT_FALSE, L""}},
+        {"an existing raster of another format", ComPtr<IGPValue>::attach(new RasterValue(At("r.tif"), L"TIFF")),
+         keep.get(), {S_FALSE, 100, 725, VARIANT_TRUE, L"r.tif"}},
         {"a service whose address holds a token",
          ComPtr<IGPValue>::attach(new AddressValue(L"https://h.invalid/s/FeatureServer/0?token=SECRET")),
          replace.get(), {S_FALSE, 50, 725, VARIANT_FALSE, L"token=***"}},
