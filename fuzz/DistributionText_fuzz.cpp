@@ -31,11 +31,12 @@ void CheckDraw(IGPRandomNumberGeneratorImpl* impl, HRESULT hr, double value, LON
     if (range == S_OK)
         VALUE_FUZZ_CHECK(value == std::trunc(value));
     // A uniform draw lies within its bounds as given; an integer draw
-    // within them cut to whole numbers.
+    // within them each cut toward zero, so a negative upper bound may rise
+    // (-2.5 gives -2).
     if (kind == 1)
         VALUE_FUZZ_CHECK(value >= low && value <= high);
     if (kind == 2)
-        VALUE_FUZZ_CHECK(value >= std::trunc(low) && value <= high);
+        VALUE_FUZZ_CHECK(value >= std::trunc(low) && value <= std::trunc(high));
     if (kind == 4 || kind == 7 || kind == 8)
         VALUE_FUZZ_CHECK(value >= 0);
 }

@@ -6,8 +6,9 @@
 // message carries only the output name checks' own codes; exists is true
 // only for an existing output that may not be replaced; the caller's value
 // keeps its text and nothing is written in the folder. QualifyCatalogPath
-// and GetUnqualifiedName run on the same text. Paths that leave the folder
-// are passed over.
+// (S_OK, or a refusal of the table name by the workspace a connection-file
+// path reaches) and GetUnqualifiedName run on the same text. Paths that
+// leave the folder are passed over.
 #include "FuzzTarget.h"
 #include "ScratchFolder.h"
 
@@ -192,7 +193,7 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
           L"x.gdb\\select", L"x.gdb\\_under", L"d.gpkg\\kept", L"d.gpkg/fresh", L"d.gpkg\\table", L"C:\\data\\x.mdb\\1roads",
           L"C:\\data\\x.mdb\\_roads", L"C:\\data\\x.mdb\\roads-2019", L"my.gdb.bak\\roads", L"c.zor\\db.owner.t",
           L"c.wex\\a", L"x.gdb\\out_%name%", L"x.gdb\\t.%scratchGDB%", L"%scratchfolder%\\x.shp", L"cov data\\arc",
-          L"\"x.gdb\\quoted\"", L"x.gdb\\a\tb", L"out.txt", L"x.geodatabase\\t", L""})
+          L"\"x.gdb\\quoted\"", L"x.gdb\\a\tb", L"out.txt", L"x.geodatabase\\t", L"x.gdb\\t.zorx", L""})
         seeds.Add(flags++ % 2, Text::Utf16, path);
     seeds.Add(1, Text::Utf16, L"x.gdb\\" + std::wstring(10000, L'n'));
     seeds.Words(Text::Utf16, {L"\\", L"/", L".gdb", L".mdb", L".zor", L".wex", L".geodatabase", L".gpkg", L"%",
@@ -220,10 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     BString qualified;
     const HRESULT qualifiedStatus = scratch.utilities->QualifyCatalogPath(BString(text).get(), qualified.put());
-    FUZZ_CHECK(qualifiedStatus == S_OK);
-    // Only a path through a connection file is qualified.
+    // Only a path through a connection file is qualified, and only there may
+    // the workspace refuse the table name (a table "t.zorx" in x.gdb holds a
+    // dot): the failure leaves the out unwritten.
     const std::wstring folded = kavo::FoldedText(text);
-    if (folded.find(L".zor") == std::wstring::npos && folded.find(L".wex") == std::wstring::npos)
+    const bool connection = folded.find(L".zor") != std::wstring::npos || folded.find(L".wex") != std::wstring::npos;
+    FUZZ_CHECK(qualifiedStatus == S_OK || (connection && FAILED(qualifiedStatus) && !qualified.get()));
+    if (!connection)
         FUZZ_CHECK(qualified.view() == text);
     BString unqualified;
     const HRESULT unqualifiedStatus = scratch.utilities->GetUnqualifiedName(value.get(), unqualified.put());

@@ -44,6 +44,10 @@ ComPtr<IUnknown> DescriptionFromText(BSTR text)
     if (SysStringLen(text) == 0 || FAILED(OxCreateInstance(CLSID_XmlTextSerializer, serializer)) ||
         FAILED(serializer->ReadFromText(text, 0, 0, object.put())))
         object.reset();
+    // Only a description kind is kept: any other object the text names
+    // would be stored for the older line as an object no reader loads.
+    if (!IsDocumentModelObject(object.get()) && !QueryAs<ILegacyDrawingDescription>(object.get()))
+        object.reset();
     return object;
 }
 

@@ -30,8 +30,9 @@ ComPtr<IUnknown> DescribedObject(IUnknown* description);
 // E_FAIL for an object the serializer cannot write.
 HRESULT DescriptionText(IUnknown* description, BString& text);
 
-// The object the text serializer reads from a text; none for an empty text
-// or one it does not read.
+// The object the text serializer reads from a text; none for an empty text,
+// one it does not read, or one naming neither a document-model object nor
+// an older drawing description.
 ComPtr<IUnknown> DescriptionFromText(BSTR text);
 
 // The older form of a document-model object's text: a text holder in a part

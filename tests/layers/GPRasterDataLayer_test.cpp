@@ -274,6 +274,18 @@ TEST_F(RasterDataLayerValues, StoredFormsLoadOnlyDescriptionClassesAndKnownTexts
     ASSERT_EQ(S_OK, LoadFrom(read.get(), teststreams::AllBytes(textStream.get())));
     EXPECT_FALSE(DescriptionOf(read.get()));
 
+    // Version 2 with a connection text, which the serializer reads as a
+    // property set, no description: none, so the layer still loads back
+    // from the older line's stream.
+    ComPtr<IStream> otherStream = StreamFor(370);
+    ASSERT_EQ(S_OK, otherStream->Write(empty.data(), static_cast<ULONG>(empty.size() - 4), nullptr));
+    ASSERT_EQ(S_OK, String(L"DATABASE=gis").Write(otherStream.get()));
+    read = LayerWith(LayerDefinition(L"before").get());
+    ASSERT_EQ(S_OK, LoadFrom(read.get(), teststreams::AllBytes(otherStream.get())));
+    EXPECT_FALSE(DescriptionOf(read.get()));
+    ASSERT_EQ(S_OK, SaveFor(8, read.get(), bytes));
+    EXPECT_EQ(S_OK, LoadFrom(NewLayer().get(), bytes));
+
     // XML whose description names another kind of object.
     std::wstring xml = XmlOf(LayerWith(LayerDefinition(L"dem").get()).get(), L"Value");
     const std::size_t type = xml.find(L"typens:CIMLayerDefinition");

@@ -22,6 +22,7 @@
 #include "oxbase/ObjectStream.h"
 #include "oxbase/PropertySet.h"
 #include "oxbase/StreamHelpers.h"
+#include "oxbase/String.h"
 #include "oxbase/Variant.h"
 #include "storefound/INames.h"
 #include "storefound/IQueryFilter.h"
@@ -37,6 +38,7 @@
 #include "support/ValueProbes.h"
 #include "tables/CopyObjectThroughStream.h"
 #include "tables/GPRecordSet.h"
+#include "tables/LayerDescriptionForms.h"
 #include "values/GPLong.h"
 #include "values/XmlMembers.h"
 #include "veltraxis/IFeatureLayerKinds.h"
@@ -735,6 +737,43 @@ TEST_F(GPFeatureRecordSetLayerTest, StreamVersionsFollowTheDocument)
     teststreams::Bytes bytes = SavedBytes(held.get());
     bytes[0] = 6;
     EXPECT_EQ(E_FAIL, LoadFrom(Create<IGPRecordSet2>(CLSID_GPFeatureRecordSetLayer).get(), bytes));
+}
+
+// A stored description text that reads as another kind of object (a
+// connection text gives a property set) is read back as no description, so
+// the features it came with still save for the older line and load.
+TEST_F(GPFeatureRecordSetLayerTest, ATextOfAnotherObjectReadsAsNoDescription)
+{
+    auto held = Held();
+    auto definition = Create<ICIMLayerDefinition>(CLSID_CIMLayerDefinition);
+    ASSERT_EQ(S_OK, definition->put_Name(BString(L"Points").get()));
+    held.query<IGPLayerDescription>()->putref_LayerDrawingDescription(definition.get());
+    teststreams::Bytes bytes;
+    ASSERT_EQ(S_OK, SaveFor(kavoTerrixVersionVyn370, held.get(), bytes));
+    // The stored form of a text, as the stream writes it.
+    const auto textBytes = [](const wchar_t* text) {
+        ComPtr<IStream> stream = StreamFor(kavoTerrixVersionVyn370);
+        EXPECT_EQ(S_OK, String(text).Write(stream.get()));
+        return teststreams::AllBytes(stream.get());
+    };
+    BString written;
+    ASSERT_EQ(S_OK, DescriptionText(definition.get(), written));
+    const teststreams::Bytes stored = textBytes(written.get());
+    const teststreams::Bytes connection = textBytes(L"DATABASE=gis");
+    const auto at = std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end());
+    ASSERT_NE(bytes.end(), at);
+    bytes.insert(bytes.erase(at, at + static_cast<std::ptrdiff_t>(stored.size())), connection.begin(),
+                 connection.end());
+
+    auto loaded = Held();
+    ASSERT_EQ(S_OK, LoadFrom(loaded.get(), bytes));
+    ComPtr<IUnknown> description;
+    loaded.query<IGPLayerDescription>()->get_LayerDrawingDescription(description.put());
+    EXPECT_FALSE(description);
+    ASSERT_EQ(S_OK, SaveFor(kavoTerrixVersionDesktop20, loaded.get(), bytes));
+    auto older = Held();
+    ASSERT_EQ(S_OK, LoadFrom(older.get(), bytes));
+    EXPECT_TRUE(Equal(older.get(), held.get()));
 }
 
 TEST_F(GPFeatureRecordSetLayerTest, XmlFormReadsIntoAUsedValue)
