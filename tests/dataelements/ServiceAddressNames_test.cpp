@@ -4,12 +4,14 @@
 // asked to open and opens the city GeoPackage GDAL wrote in its place.
 #include "dataelements/DEUtilitiesFixture.h"
 #include "support/DataFixtures.h"
+#include "support/GeoTiff.h"
 
 #include "cloudlink/WebServiceConnections.h"
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/ElementTypes.h"
 #include "elemfound/GPDataType.h"
+#include "gridfound/RasterNames.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FileName.h"
@@ -73,6 +75,27 @@ public:
 private:
     ~MapServiceDouble() override = default;
     Log log_;
+};
+
+// A raster path object that takes any text, as the raster core takes an
+// address it can reach; it records the text.
+class RasterPathDouble final : public platform::PlatformObject<IRasterPathName, IName> {
+public:
+    explicit RasterPathDouble(Log log) : log_(std::move(log)) {}
+    LONG SetRasterPath(BSTR path) override
+    {
+        path_ = BstrView(path);
+        log_->push_back(L"raster " + path_);
+        return 0;
+    }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(path_).copy_to(text); }
+    HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
+
+private:
+    ~RasterPathDouble() override = default;
+    Log log_;
+    std::wstring path_;
 };
 
 class ServiceAddressNamesTest : public DEUtilitiesTest {
@@ -161,6 +184,50 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
         } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
             EXPECT_TRUE(FAILED(status));
         }
+    }
+}
+
+// A raster address names its raster dataset after the feature and image
+// services and before the map services are tried; a data type may refuse
+// it, and addresses into cloud storage and addresses of no raster are
+// passed over. Local rasters are found by the general search.
+TEST_F(ServiceAddressNamesTest, RasterAddressesNameTheirRasterDatasets)
+{
+    ScopedClass rasters(CLSID_RasterPathName, ScopedClass::Making([log = log_] {
+                            return ComPtr<IRasterPathName>::attach(new RasterPathDouble(log));
+                        }));
+    ComPtr<IGPDataType> tableType, rasterType;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DETableType, tableType));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterDatasetType, rasterType));
+    ScopedFolder folder;
+    WriteGeoTiff(folder.path() / "dem.tif", {});
+    const std::wstring tiff = (folder.path() / "dem.tif").wstring();
+
+    const std::wstring site = L"https://h.test/s/rest/services/";
+    struct Row {
+        std::wstring path;
+        IGPDataType* type;
+        std::wstring opened;
+        bool named;
+    };
+    const Row rows[] = {
+        {site + L"Elev/ImageServer", nullptr, L"raster " + site + L"Elev/ImageServer", true},
+        {site + L"Elev/ImageServer", tableType.get(), L"raster " + site + L"Elev/ImageServer", false},
+        {L"https://h.test/index.html", nullptr, L"", false},
+        {L"https://h.test/store.acs/dem.tif", nullptr, L"", false},
+        {tiff, rasterType.get(), L"", true},
+    };
+    DEUtilities* object = Object(impl_.get());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
+        log_->clear();
+        ComPtr<IName> name;
+        const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
+        EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
+        EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
+        EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
+        if (row.named)
+            EXPECT_EQ(S_OK, status);
     }
 }
 
