@@ -19,6 +19,7 @@
 #include "storefound/IWorkspace.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,34 @@ protected:
                            }));
     }
 
+    struct Row {
+        std::wstring path;
+        IGPDataType* type;
+        std::wstring opened; // the first text a double opened, if any
+        bool named;
+    };
+
+    // Each row's path named, or not, with the path recorded for its name;
+    // a knowledge graph address that names nothing fails.
+    void ExpectNames(std::span<const Row> rows)
+    {
+        DEUtilities* object = Object(impl_.get());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
+            log_->clear();
+            ComPtr<IName> name;
+            const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
+            EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
+            EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
+            EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
+            if (row.named) {
+                EXPECT_EQ(S_OK, status);
+            } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
+                EXPECT_TRUE(FAILED(status));
+            }
+        }
+    }
+
     Log log_ = std::make_shared<std::vector<std::wstring>>();
     ComPtr<IDEUtilitiesImpl> impl_;
 };
@@ -139,12 +168,6 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFileType, fileType));
 
     const std::wstring site = L"https://h.test/s/rest/services/";
-    struct Row {
-        std::wstring path;
-        IGPDataType* type;
-        std::wstring opened; // the first text a double opened, if any
-        bool named;
-    };
     const Row rows[] = {
         {site + L"Roads/FeatureServer", nullptr, L"features " + site + L"Roads/FeatureServer", true},
         // The service must end the address; a table type refuses the
@@ -170,27 +193,13 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
         {L"/data/trips.parquet", nullptr, L"parquet /data/trips.parquet", true},
         {L"/data/trips.parquet", fileType.get(), L"", false},
     };
-    DEUtilities* object = Object(impl_.get());
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
-        log_->clear();
-        ComPtr<IName> name;
-        const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
-        EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
-        EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
-        EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
-        if (row.named) {
-            EXPECT_EQ(S_OK, status);
-        } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
-            EXPECT_TRUE(FAILED(status));
-        }
-    }
+    ExpectNames(rows);
 }
 
-// A raster address names its raster dataset after the feature and image
-// services and before the map services are tried; a data type may refuse
-// it, and addresses into cloud storage and addresses of no raster are
-// passed over. Local rasters are found by the general search.
+// A raster address that no image service object names names its raster
+// dataset; a data type may refuse it, and addresses into cloud storage and
+// addresses of no raster are passed over. A local raster is found by the
+// general search.
 TEST_F(ServiceAddressNamesTest, RasterAddressesNameTheirRasterDatasets)
 {
     ScopedClass rasters(CLSID_RasterPathName, ScopedClass::Making([log = log_] {
@@ -204,12 +213,6 @@ TEST_F(ServiceAddressNamesTest, RasterAddressesNameTheirRasterDatasets)
     const std::wstring tiff = (folder.path() / "dem.tif").wstring();
 
     const std::wstring site = L"https://h.test/s/rest/services/";
-    struct Row {
-        std::wstring path;
-        IGPDataType* type;
-        std::wstring opened;
-        bool named;
-    };
     const Row rows[] = {
         {site + L"Elev/ImageServer", nullptr, L"raster " + site + L"Elev/ImageServer", true},
         {site + L"Elev/ImageServer", tableType.get(), L"raster " + site + L"Elev/ImageServer", false},
@@ -217,18 +220,7 @@ TEST_F(ServiceAddressNamesTest, RasterAddressesNameTheirRasterDatasets)
         {L"https://h.test/store.acs/dem.tif", nullptr, L"", false},
         {tiff, rasterType.get(), L"", true},
     };
-    DEUtilities* object = Object(impl_.get());
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
-        log_->clear();
-        ComPtr<IName> name;
-        const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
-        EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
-        EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
-        EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
-        if (row.named)
-            EXPECT_EQ(S_OK, status);
-    }
+    ExpectNames(rows);
 }
 
 // Without the classes that would connect, service addresses name nothing
