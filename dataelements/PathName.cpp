@@ -166,13 +166,13 @@ HRESULT NameOfMapService(std::wstring_view address, ComPtr<IName>& name)
     return FullNameOf(service.get(), name);
 }
 
-// The name a web service address stands for: a feature service's
-// workspace, an image service, a web map or tile service connection, or a
-// map service. The data type decides on the feature, image and map
-// services' names; the web map and tile connections are taken as they
-// are. S_FALSE with no name for any other address.
+// The name a feature or image service address stands for: a feature
+// service's workspace, an image service, or the web map service
+// connection of a longer image service address. The data type decides on
+// the feature and image services' names; the web map connection is taken
+// as it is. S_FALSE with no name for any other address.
 template <class Accepts>
-HRESULT NameOfServiceAddress(std::wstring_view address, Accepts accepts, ComPtr<IName>& name)
+HRESULT NameOfFeatureOrImageService(std::wstring_view address, Accepts accepts, ComPtr<IName>& name)
 {
     if (EndsWithNoCase(address, L"/FeatureServer")) {
         if (SUCCEEDED(NameInOpenedWorkspace(CLSID_FeatureServiceWorkspaceFactory, address, {}, name)) &&
@@ -192,6 +192,15 @@ HRESULT NameOfServiceAddress(std::wstring_view address, Accepts accepts, ComPtr<
             return S_OK;
         }
     }
+    return S_FALSE;
+}
+
+// The name a web map, web map tile or map service address stands for, by
+// the service type of the address. The data type decides on the map
+// service's name only. S_FALSE with no name for any other address.
+template <class Accepts>
+HRESULT NameOfWebOrMapService(std::wstring_view address, Accepts accepts, ComPtr<IName>& name)
+{
     const std::wstring type = ServiceTypeOf(address);
     if (StartsWithNoCase(type, L"WMTS"))
         return WebServiceNameOfAddress<IWMTSConnectionName>(CLSID_WMTSConnectionName, address, name.put());
@@ -315,15 +324,27 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
 
         // Service addresses name their services; the objects of feature,
         // image and map services would connect, so only a host or a test
-        // that provides their classes finds those.
-        if (StartsWithNoCase(resolved, L"http://") || StartsWithNoCase(resolved, L"https://")) {
-            ComPtr<IName> service;
-            if (NameOfServiceAddress(resolved, accepts, service) == S_OK && service) {
-                lastNamePath_ = std::wstring(text);
-                *name = service.detach();
-                return S_OK;
-            }
+        // that provides their classes finds those. A raster address (by its
+        // text; outside cloud storage) names its raster dataset between the
+        // image and the map services.
+        const bool address = StartsWithNoCase(resolved, L"http://") || StartsWithNoCase(resolved, L"https://");
+        const auto take = [&](ComPtr<IName>& taken) {
+            lastNamePath_ = std::wstring(text);
+            *name = taken.detach();
+            return S_OK;
+        };
+        ComPtr<IName> service;
+        if (address && NameOfFeatureOrImageService(resolved, accepts, service) == S_OK && service)
+            return take(service);
+        if (gridfound::IsDatasetURL(resolved) && gridfound::IsRasterDataset(resolved.c_str(), 0) &&
+            !ContainsNoCase(resolved, L".acs")) {
+            ComPtr<IName> raster;
+            (void)CreateRasterDatasetName(BString(resolved).get(), raster.put());
+            if (accepts(raster.get()))
+                return take(raster);
         }
+        if (address && NameOfWebOrMapService(resolved, accepts, service) == S_OK && service)
+            return take(service);
 
         // A knowledge graph address names its workspace or an item in it,
         // or nothing; nothing else is tried for it.
@@ -369,12 +390,16 @@ HRESULT DEUtilities::GetNameFromPath(BSTR path, IGPDataType* type, IName** name)
         }
         // Raster stores: a cloud or enterprise database store's data path
         // names its raster; any other store path that differs from the
-        // path is searched, outside cloud storage.
+        // path is searched, except at a cloud storage location that is no
+        // raster dataset. Such a location would name its file or folder,
+        // but no cloud file or folder is seen here, so it names nothing.
         if (!found) {
             const std::wstring store = RasterUtil::GetRasterStoreDataPath(text);
             if (StartsWithNoCase(store, L"/cloudStores/") || StartsWithNoCase(store, L"/enterpriseDatabases/"))
                 status = CreateRasterDatasetName(BString(store).get(), found.put());
-            else if (!RasterUtil::IsCloudStorage(resolved.c_str()) && !store.empty() && !EqualsNoCase(store, text))
+            else if (!(RasterUtil::IsCloudStorage(resolved.c_str()) &&
+                       !gridfound::IsRasterDataset(resolved.c_str(), 0)) &&
+                     !store.empty() && !EqualsNoCase(store, text))
                 status = GetNameFromPathForType(BString(store).get(), nullptr, type, found.put());
         }
         if (!found)

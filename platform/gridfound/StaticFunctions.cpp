@@ -135,6 +135,25 @@ namespace gridfound {
 
 int IsDatasetURL(wchar_t* url) { return url && IsDatasetURL(std::wstring_view(url)) ? 1 : 0; }
 
+bool IsRasterDataset(const wchar_t* path, int /*flags*/)
+{
+    const std::wstring_view text = TextOf(path);
+    if (text.empty() || RasterUtil::IsCloudStorage(path))
+        return false;
+    if (IsWebAddress(text))
+        return IsDatasetURL(text);
+    // The files GDAL reads beside the file (a header, a world file) are
+    // checked too, so that no pipe among them holds the identification.
+    std::string utf8;
+    if (FAILED(storefound::LocalPath(text, utf8)) || FAILED(storefound::CheckDataset(utf8, false)))
+        return false;
+    storefound::EnsureGdal();
+    const bool identified =
+        GDALIdentifyDriverEx(utf8.c_str(), GDAL_OF_RASTER, storefound::kLocalRasterDrivers, nullptr) != nullptr;
+    storefound::ClearGdalError();
+    return identified;
+}
+
 } // namespace gridfound
 
 #define VELTRAXIS_STATIC_LIBS_FOLDER_gridfound VELTRAXIS_DEFINE_STAND_IN

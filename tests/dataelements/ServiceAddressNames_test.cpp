@@ -4,12 +4,14 @@
 // asked to open and opens the city GeoPackage GDAL wrote in its place.
 #include "dataelements/DEUtilitiesFixture.h"
 #include "support/DataFixtures.h"
+#include "support/GeoTiff.h"
 
 #include "cloudlink/WebServiceConnections.h"
 #include "com/errors.h"
 #include "elemfound/DataElement.h"
 #include "elemfound/ElementTypes.h"
 #include "elemfound/GPDataType.h"
+#include "gridfound/RasterNames.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
 #include "storefound/FileName.h"
@@ -17,6 +19,7 @@
 #include "storefound/IWorkspace.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,27 @@ private:
     Log log_;
 };
 
+// A raster path object that takes any text, as the raster core takes an
+// address it can reach; it records the text.
+class RasterPathDouble final : public platform::PlatformObject<IRasterPathName, IName> {
+public:
+    explicit RasterPathDouble(Log log) : log_(std::move(log)) {}
+    LONG SetRasterPath(BSTR path) override
+    {
+        path_ = BstrView(path);
+        log_->push_back(L"raster " + path_);
+        return 0;
+    }
+    HRESULT put_NameString(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_NameString(BSTR* text) override { return BString(path_).copy_to(text); }
+    HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
+
+private:
+    ~RasterPathDouble() override = default;
+    Log log_;
+    std::wstring path_;
+};
+
 class ServiceAddressNamesTest : public DEUtilitiesTest {
 protected:
     ServiceAddressNamesTest()
@@ -94,6 +118,34 @@ protected:
                                        return OpenCity();
                                    }));
                            }));
+    }
+
+    struct Row {
+        std::wstring path;
+        IGPDataType* type;
+        std::wstring opened; // the first text a double opened, if any
+        bool named;
+    };
+
+    // Each row's path named, or not, with the path recorded for its name;
+    // a knowledge graph address that names nothing fails.
+    void ExpectNames(std::span<const Row> rows)
+    {
+        DEUtilities* object = Object(impl_.get());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
+            log_->clear();
+            ComPtr<IName> name;
+            const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
+            EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
+            EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
+            EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
+            if (row.named) {
+                EXPECT_EQ(S_OK, status);
+            } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
+                EXPECT_TRUE(FAILED(status));
+            }
+        }
     }
 
     Log log_ = std::make_shared<std::vector<std::wstring>>();
@@ -116,12 +168,6 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
     ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DEFileType, fileType));
 
     const std::wstring site = L"https://h.test/s/rest/services/";
-    struct Row {
-        std::wstring path;
-        IGPDataType* type;
-        std::wstring opened; // the first text a double opened, if any
-        bool named;
-    };
     const Row rows[] = {
         {site + L"Roads/FeatureServer", nullptr, L"features " + site + L"Roads/FeatureServer", true},
         // The service must end the address; a table type refuses the
@@ -147,21 +193,34 @@ TEST_F(ServiceAddressNamesTest, ServiceAddressesOpenTheirServicesObjects)
         {L"/data/trips.parquet", nullptr, L"parquet /data/trips.parquet", true},
         {L"/data/trips.parquet", fileType.get(), L"", false},
     };
-    DEUtilities* object = Object(impl_.get());
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << std::string(row.path.begin(), row.path.end()));
-        log_->clear();
-        ComPtr<IName> name;
-        const HRESULT status = object->GetNameFromPath(BString(row.path).get(), row.type, name.put());
-        EXPECT_EQ(row.opened, log_->empty() ? std::wstring() : log_->front());
-        EXPECT_EQ(row.named, static_cast<bool>(name)) << std::hex << status;
-        EXPECT_EQ(row.named ? row.path : L"", object->lastNamePath());
-        if (row.named) {
-            EXPECT_EQ(S_OK, status);
-        } else if (row.path.find(L"KnowledgeGraphServer") != std::wstring::npos) {
-            EXPECT_TRUE(FAILED(status));
-        }
-    }
+    ExpectNames(rows);
+}
+
+// A raster address that no image service object names names its raster
+// dataset; a data type may refuse it, and addresses into cloud storage and
+// addresses of no raster are passed over. A local raster is found by the
+// general search.
+TEST_F(ServiceAddressNamesTest, RasterAddressesNameTheirRasterDatasets)
+{
+    ScopedClass rasters(CLSID_RasterPathName, ScopedClass::Making([log = log_] {
+                            return ComPtr<IRasterPathName>::attach(new RasterPathDouble(log));
+                        }));
+    ComPtr<IGPDataType> tableType, rasterType;
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DETableType, tableType));
+    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_DERasterDatasetType, rasterType));
+    ScopedFolder folder;
+    WriteGeoTiff(folder.path() / "dem.tif", {});
+    const std::wstring tiff = (folder.path() / "dem.tif").wstring();
+
+    const std::wstring site = L"https://h.test/s/rest/services/";
+    const Row rows[] = {
+        {site + L"Elev/ImageServer", nullptr, L"raster " + site + L"Elev/ImageServer", true},
+        {site + L"Elev/ImageServer", tableType.get(), L"raster " + site + L"Elev/ImageServer", false},
+        {L"https://h.test/index.html", nullptr, L"", false},
+        {L"https://h.test/store.acs/dem.tif", nullptr, L"", false},
+        {tiff, rasterType.get(), L"", true},
+    };
+    ExpectNames(rows);
 }
 
 // Without the classes that would connect, service addresses name nothing

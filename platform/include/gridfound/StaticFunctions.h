@@ -52,6 +52,13 @@ namespace gridfound {
 // IsDatasetURL (RasterPaths.h) in the raster core's own form: 1 or 0.
 int IsDatasetURL(wchar_t* url);
 
+// Whether a path is a raster dataset. An address is judged by its text
+// alone (IsDatasetURL; nothing is fetched); cloud storage, which would
+// connect, is none; a local regular file is one when a raster driver for
+// local files (storefound::kLocalRasterDrivers) identifies it. Folders are
+// none. The raster core defines no flags: every caller passes 0.
+bool IsRasterDataset(const wchar_t* path, int flags);
+
 } // namespace gridfound
 
 #define VELTRAXIS_STATIC_LIBS_FOLDER_gridfound VELTRAXIS_DECLARE_STAND_IN
