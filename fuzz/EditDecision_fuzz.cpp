@@ -338,6 +338,9 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Add({0, 0, 0, 0x08, 0, 3});
     seeds.Add({0, 0, 0, 0x10, 0, 7});
     seeds.Add({0x04 | 0x08, 0, 0x30, 0x01, 0, 1});
+    // The flag bytes that choose the decision's branches.
+    for (std::uint8_t flag : {0x01, 0x03, 0x07, 0x08, 0x10, 0x12, 0x13, 0x17, 0x30})
+        seeds.Word(Bytes{flag});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -129,6 +129,9 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Add(Bytes{2, 5, 1, 9, 9, 0, 2, 0});      // a derived variable of a value
     seeds.Add(Bytes{1, 1, 0, 1, 1, 0});            // a variable of itself, written through a parameter
     seeds.Add(Bytes{3, 11, 1, 1, 2, 0, 0, 0, 2, 0}); // an inline text down a chain
+    // The kind bits of a node: variable, parameter, derived, inline text.
+    for (std::uint8_t kind : {1, 2, 3, 4, 5, 8, 9, 11, 15})
+        seeds.Word(Bytes{kind});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -152,6 +152,9 @@ public:
             out.write(reinterpret_cast<const char*>(inputs_[i].data()), static_cast<std::streamsize>(inputs_[i].size()));
             FUZZ_CHECK(out.good());
         }
+        // libFuzzer refuses an empty dictionary, and every target is run with
+        // its own.
+        FUZZ_CHECK(!words_.empty());
         std::filesystem::path dictionary = folder;
         dictionary += ".dict";
         std::ofstream out(dictionary, std::ios::trunc);

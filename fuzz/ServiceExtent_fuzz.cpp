@@ -172,6 +172,10 @@ void fuzztarget::WriteSeeds(Seeds& seeds)
     seeds.Add({3, 1, 0, 0, 0, 0, 3, 1, 1});
     seeds.Add({0, 2, 0, 0, 0, 0, 3, 1, 1});
     seeds.Add({11, 1, 0, 0, 0, 0});
+    // Array bounds at the ends of the index range.
+    seeds.Word(Bytes{0xFF, 0xFF, 0xFF, 0x7F});
+    seeds.Word(Bytes{0xFE, 0xFF, 0xFF, 0xFF});
+    seeds.Word(Bytes{0, 0, 0, 0x80});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

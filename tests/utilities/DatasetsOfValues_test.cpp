@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -84,7 +86,8 @@ protected:
     }
     void TearDown() override { ReleaseThreadUtilities(); }
 
-    static fs::path Folder() { return fs::temp_directory_path() / "datasets of paths"; }
+    // One folder per test process: CTest runs the cases side by side.
+    static fs::path Folder() { return fs::temp_directory_path() / ("datasets of paths " + std::to_string(::getpid())); }
 
     Opened Open(const std::wstring& path)
     {

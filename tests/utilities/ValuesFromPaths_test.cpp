@@ -22,6 +22,8 @@
 #include "values/ValueKinds.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,7 +118,8 @@ protected:
         return made;
     }
 
-    const fs::path folder_ = fs::temp_directory_path() / "values from paths";
+    // One folder per test process: CTest runs the cases side by side.
+    const fs::path folder_ = fs::temp_directory_path() / ("values from paths " + std::to_string(::getpid()));
     ScopedUtilitiesSettings settings_;
     ScopedClassList classes_{kValueClasses};
     ScopedClass utilities_{CLSID_GPUtilities, new SingletonClassFactory<GPUtilities>()};
