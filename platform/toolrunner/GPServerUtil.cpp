@@ -11,12 +11,24 @@
 #include "toolrunner/Download.h"
 #include "veltraxis/IGPDataFile.h"
 
+#include <mutex>
 #include <string>
 
 namespace GPServerUtil {
 namespace {
 
 constexpr LONG kRemote = 1;
+
+struct ServerEnvironmentSlot {
+    std::mutex lock;
+    ComPtr<IServerEnvironment> environment;
+};
+
+ServerEnvironmentSlot& EnvironmentSlot()
+{
+    static ServerEnvironmentSlot slot;
+    return slot;
+}
 
 HRESULT WritePayload(IWexData* data, const std::wstring& path)
 {
@@ -56,6 +68,24 @@ HRESULT SaveDataFile(IGPDataFile* dataFile, const std::wstring& path, IUnknown**
             *element = file.detach();
         return S_OK;
     });
+}
+
+HRESULT GetServerEnvironment(IServerEnvironment** environment)
+{
+    RETURN_IF_NULL_OUT(environment);
+    auto& slot = EnvironmentSlot();
+    const std::lock_guard guard(slot.lock);
+    *environment = ComPtr<IServerEnvironment>(slot.environment).detach();
+    return *environment ? S_OK : S_FALSE;
+}
+
+void SetServerEnvironment(IServerEnvironment* environment)
+{
+    ComPtr<IServerEnvironment> previous;
+    auto& slot = EnvironmentSlot();
+    const std::lock_guard guard(slot.lock);
+    previous = std::move(slot.environment);
+    slot.environment = ComPtr<IServerEnvironment>(environment);
 }
 
 } // namespace GPServerUtil

@@ -22,6 +22,7 @@
 #include "support/UtilitiesObjectFixture.h"
 #include "layers/GPFeatureLayers.h"
 #include "layers/GPLayers.h"
+#include "layers/GPSceneServiceLayer.h"
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
 #include "tables/GPRecordSet.h"
@@ -56,6 +57,7 @@ const ListedClass kDataClasses[] = {
     Listed<GPLongType>(false),   Listed<GPFeatureLayerType>(false), Listed<GPRecordSet>(),
     Listed<GPRecordSetType>(false), Listed<GPCompositeDataType>(false), Listed<GPValueTable>(),
     Listed<GPValueTableType>(false), Listed<GPVectorLayer>(),
+    Listed<GPSceneServiceLayer>(),
 };
 
 template <class I>
@@ -314,6 +316,22 @@ TEST_F(DataTestsTest, TellsWhetherTheDataOfAValueExists)
     // Nothing to unpack: S_FALSE and false.
     EXPECT_EQ(VARIANT_FALSE, Exists(nullptr, S_FALSE));
     EXPECT_EQ(E_POINTER, utilities_->ValueDataExists(Text(csv).get(), VARIANT_FALSE, nullptr));
+}
+
+TEST_F(DataTestsTest, SceneServiceLayerExistsWhenItsAddressResolves)
+{
+    auto layer = [](const wchar_t* text) {
+        auto made = Create<IGPLayer>(CLSID_GPSceneServiceLayer);
+        EXPECT_EQ(S_OK, made->put_NameString(BString(text).get()));
+        return QueryAs<IGPValue>(made.get());
+    };
+    // A scene service address names a service without any connection.
+    EXPECT_EQ(VARIANT_TRUE, Exists(layer(L"https://h.invalid/server/rest/services/Hosted/Town/SceneServer").get()));
+    // Text that names no scene service leaves it to the layer's dataset
+    // (none here).
+    for (const wchar_t* text : {L"https://h.invalid/server/rest/services/Hosted/Town/MapServer",
+                                L"https://h.invalid/server/rest/services/SceneServer", L"Town"})
+        EXPECT_EQ(VARIANT_FALSE, Exists(layer(text).get())) << Utf8FromWide(text);
 }
 
 TEST_F(DataTestsTest, AsksThePortalForAVectorTileServiceByAddressOrByItem)

@@ -5,22 +5,29 @@
 #include "elemfound/DataElement.h"
 #include "elemfound/ElementTypes.h"
 #include "elemfound/GPDataType.h"
+#include "elemfound/GPLayer.h"
 #include "elemfound/GPValue.h"
 #include "oxbase/BString.h"
 #include "oxbase/OxCreateInstance.h"
+#include "layers/GPSceneServiceLayer.h"
 #include "server/ClassFactory.h"
 #include "support/Archives.h"
 #include "support/DataFixtures.h"
 #include "support/ScopedClass.h"
 #include "support/ScopedClassList.h"
+#include "tables/GPFeatureRecordSetLayer.h"
+#include "tables/GPRecordSet.h"
 #include "tables/GPValueTable.h"
 #include "tables/TableKinds.h"
 #include "toolrunner/IGPValueTable.h"
+#include "support/TlsTestServer.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "toolrunner/GPServerUtil.h"
 #include "utilities/core/GPUtilities.h"
 #include "values/GPLong.h"
 #include "values/ValueKinds.h"
 #include "veltraxis/DEUtilitiesDefaults.h"
+#include "veltraxis/IFeatureLayerKinds.h"
 
 #include <unistd.h>
 
@@ -252,6 +259,133 @@ TEST_F(ValuesFromPathsTest, APackageGivesOneRecordPerEntry)
     EXPECT_FALSE(fs::exists(folder_.parent_path() / "outside.gpkg"));
     for (const std::wstring& made : Made())
         EXPECT_EQ(std::wstring::npos, made.find(L"side.gpkg"));
+}
+
+
+// Service addresses: inside a server the record set the address serves,
+// fetched through the download settings only; outside one a scene service
+// becomes its layer by name. Anything else reaches the data element
+// utilities.
+class ServiceAddressesTest : public ValuesFromPathsTest {
+protected:
+    class Environment final : public Unknown, public IServerEnvironment {
+        KAVO_INTERFACES(Environment, IServerEnvironment)
+
+    public:
+        Environment() : Unknown(nullptr) {}
+
+    private:
+        ~Environment() override = default;
+    };
+    // Runs as inside a server for the life of the scope.
+    struct InsideAServer {
+        InsideAServer()
+        {
+            auto environment = ComPtr<IServerEnvironment>::attach(new Environment());
+            GPServerUtil::SetServerEnvironment(environment.get());
+        }
+        ~InsideAServer() { GPServerUtil::SetServerEnvironment(nullptr); }
+    };
+
+    // The class of the value made from the address, or none when the
+    // address reaches the data element utilities (recorded in Made()).
+    CLSID ClassOfValue(const std::wstring& address)
+    {
+        Made().clear();
+        ComPtr<IGPValue> value;
+        EXPECT_EQ(S_OK, Object()->MakeDataElementFromValue(BString(address).get(),
+                                                           Type(CLSID_DEFeatureClassType).get(), 0, value.put()));
+        CLSID made{};
+        if (!value || FAILED(QueryAs<IPersist>(value.get())->GetClassID(&made)))
+            return CLSID{};
+        if (!Made().empty()) {
+            EXPECT_EQ(std::vector<std::wstring>{address}, Made());
+            return CLSID{};
+        }
+        return made;
+    }
+
+    static constexpr ListedClass kServiceClasses[] = {Listed<GPRecordSet>(), Listed<GPFeatureRecordSetLayer>(),
+                                                      Listed<GPSceneServiceLayer>()};
+    ScopedClassList serviceClasses_{kServiceClasses};
+};
+
+// A feature layer and a table of a feature service.
+TlsTestServer::Response ServiceLayers(const TlsTestServer::Request& request)
+{
+    constexpr char kFields[] = R"("fields":[{"name":"OBJECTID","type":"OID"}],"objectIdField":"OBJECTID")";
+    if (request.target == "/rest/services/Roads/FeatureServer/0?f=json")
+        return {200, std::string(R"({"name":"Roads","geometryType":"kavoGeometryPolyline",)") + kFields + "}", {},
+                false};
+    if (request.target == "/rest/services/Roads/FeatureServer/1?f=json")
+        return {200, std::string(R"({"name":"Owners",)") + kFields + "}", {}, false};
+    if (request.target == "/rest/services/Broken/FeatureServer/0?f=json")
+        return {200, "{not json", {}, false};
+    return {404, {}, {}, false};
+}
+
+TEST_F(ServiceAddressesTest, InsideAServerTheServedRecordSetIsFetchedThroughDownloadsOnly)
+{
+    TlsTestServer server(&ServiceLayers);
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads();
+    const InsideAServer inside;
+
+    const std::string layers = "/rest/services/Roads/FeatureServer/";
+    std::wstring otherHost = server.Url(layers + "0");
+    otherHost.replace(otherHost.find(L"127.0.0.1"), 9, L"localhost");
+    const struct {
+        const char* what;
+        std::wstring address;
+        CLSID made; // none: the data element utilities make it
+        bool connects;
+    } cases[] = {
+        {"a layer with a geometry type is a feature set", server.Url(layers + "0"), CLSID_GPFeatureRecordSetLayer,
+         true},
+        {"a layer without one is a record set", server.Url(layers + "1"), CLSID_GPRecordSet, true},
+        {"a definition that is no JSON", server.Url("/rest/services/Broken/FeatureServer/0"), CLSID{}, true},
+        {"a service that answers nothing", server.Url("/rest/services/Gone/FeatureServer/0"), CLSID{}, true},
+        {"http is never fetched", server.Url(layers + "0", "http"), CLSID{}, false},
+        {"a host not allowed is never asked", otherHost, CLSID{}, false},
+        {"an address of no record set service", server.Url("/rest/services/Town/SceneServer"), CLSID{}, false},
+    };
+    for (const auto& c : cases) {
+        const int before = server.connections();
+        EXPECT_EQ(c.made, ClassOfValue(c.address)) << c.what;
+        EXPECT_EQ(c.connects, server.connections() > before) << c.what;
+    }
+    // The feature set holds the layer's address.
+    ComPtr<IGPValue> value;
+    ASSERT_EQ(S_OK, Object()->MakeDataElementFromValue(BString(server.Url(layers + "0")).get(),
+                                                     Type(CLSID_DEFeatureClassType).get(), 0, value.put()));
+    BString url;
+    ASSERT_EQ(S_OK, QueryAs<IGPRecordSet2>(value.get())->GetURL(url.put(), nullptr, nullptr));
+    EXPECT_EQ(server.Url(layers + "0"), url.view());
+}
+
+TEST_F(ServiceAddressesTest, OutsideAServerASceneServiceBecomesItsLayerWithoutConnecting)
+{
+    TlsTestServer server(&ServiceLayers);
+    ASSERT_TRUE(server.ready());
+    server.AllowDownloads();
+    const std::wstring scene = server.Url("/server/rest/services/Hosted/Town/SceneServer");
+
+    ComPtr<IGPValue> value;
+    ASSERT_EQ(S_OK, Object()->MakeDataElementFromValue(BString(scene).get(), Type(CLSID_DEFeatureClassType).get(), 0,
+                                                     value.put()));
+    ASSERT_TRUE(QueryAs<IGPSceneServiceLayer>(value.get()));
+    auto layer = QueryAs<IGPLayer>(value.get());
+    BString displayName, nameString;
+    ASSERT_EQ(S_OK, layer->get_DisplayName(displayName.put()));
+    ASSERT_EQ(S_OK, layer->get_NameString(nameString.put()));
+    EXPECT_EQ(L"Hosted/Town", displayName.view());
+    EXPECT_EQ(scene, nameString.view());
+    EXPECT_TRUE(Made().empty());
+
+    // A feature service is not fetched outside a server: the data element
+    // utilities make its element.
+    EXPECT_EQ(CLSID{}, ClassOfValue(server.Url("/rest/services/Roads/FeatureServer/0")));
+    EXPECT_EQ(0, server.connections());
 }
 
 } // namespace

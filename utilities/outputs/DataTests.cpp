@@ -240,9 +240,15 @@ HRESULT GPUtilities::KindDataExists(ComPtr<IGPValue>& value, BString& text, VARI
         }
     IUnknown* object = value.get();
 
-    // A scene service would be resolved through a server this platform
-    // has none of: the next kinds decide. A vector tile service is asked of
-    // the portal; without a portal or an item, the next kinds decide.
+    // A scene service exists when its text resolves to a service name
+    // (nothing connects); otherwise the next kinds decide. A vector tile
+    // service is asked of the portal; without a portal or an item, the next
+    // kinds decide.
+    if (Answers(object, IGPSceneServiceLayer::iid)) {
+        ComPtr<IName> name;
+        if (SUCCEEDED(ResolveServicePath(text.get(), name.put())) && name)
+            return found(true);
+    }
     if (Answers(object, IGPVectorLayer::iid) && VectorTileServiceFound(text.get()))
         return found(true);
     if (Answers(object, IGPLayer::iid)) {

@@ -1,12 +1,13 @@
 // Values from the text of a parameter and its data type: a host reference,
 // a package's entries, a project item (map, layout, layer, standalone
-// table), a graph, a raster
-// address with a token, else the element the data element utilities make
-// of the path; for outputs an element of the right kind and extension in
+// table), a graph, a service address (inside a server the record set it
+// serves, outside it a scene service layer or a raster address with a
+// token), else the element the data element utilities make of the path; for outputs an element of the right kind and extension in
 // the right workspace. And the datasets a path opens as a raster, feature
 // dataset or table.
 #include "utilities/core/GPUtilities.h"
 
+#include "cloudlink/ServerConnections.h"
 #include "com/casefold.h"
 #include "com/errors.h"
 #include "com/files.h"
@@ -24,15 +25,19 @@
 #include "gridfound/RasterCompression.h"
 #include "gridfound/StaticFunctions.h"
 #include "host/HostReferences.h"
+#include "layers/FeatureLayerKinds.h"
 #include "layers/LayerKinds.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IName.h"
+#include "oxbase/JSONObject.h"
 #include "oxbase/OxCreateInstance.h"
 #include "oxbase/StringArrayObject.h"
 #include "server/StringTable.h"
 #include "storefound/ITable.h"
 #include "storefound/IFIDSet.h"
+#include "tables/TableKinds.h"
+#include "toolrunner/GPServerUtil.h"
 #include "toolrunner/IGPTableView.h"
 #include "toolrunner/IGPValueTable.h"
 #include "toolrunner/PackageUnpack.h"
@@ -168,6 +173,63 @@ bool IsDirectDataPath(std::wstring_view path, bool pureDataElement)
 bool IsWebAddress(std::wstring_view path)
 {
     return StartsWithNoCase(path, L"http://") || StartsWithNoCase(path, L"https://");
+}
+
+// Inside a server: the record set the service address serves, fetched by the
+// record set itself through the installation's download settings (https to
+// allowed hosts only). A record set whose layer has a geometry type comes
+// back as a feature set. None (S_OK) when the address gives no record set;
+// E_OUTOFMEMORY when no record set can be made.
+HRESULT ServerRecordSetValue(BSTR address, ComPtr<IGPValue>& value)
+{
+    ComPtr<IGPRecordSet2> records;
+    if (FAILED(OxCreateInstance(CLSID_GPRecordSet, records)) || !records)
+        return E_OUTOFMEMORY;
+    auto recordValue = records.query<IGPValue>();
+    auto impl = records.query<IGPRecordSetImpl>();
+    if (!recordValue || !impl)
+        return E_OUTOFMEMORY;
+    ComPtr<IGPMessage> message;
+    if (FAILED(recordValue->SetAsText(address, message.put())))
+        return S_OK;
+    BString definition;
+    ComPtr<IJSONObject> json;
+    if (FAILED(impl->get_LayerDefinition(definition.put())) || definition.empty() ||
+        FAILED(OxCreateInstance(CLSID_JSONObject, json)) || !json || FAILED(json->ParseString(definition.get())))
+        return S_OK;
+    BString geometryType;
+    VARIANT_BOOL hasGeometry = VARIANT_FALSE;
+    if (FAILED(json->TryGetValueAsString(BString(L"geometryType").get(), geometryType.put(), &hasGeometry)) ||
+        hasGeometry != VARIANT_TRUE) {
+        value = recordValue;
+        return S_OK;
+    }
+    ComPtr<IGPRecordSet2> features;
+    if (FAILED(OxCreateInstance(CLSID_GPFeatureRecordSetLayer, features)) || !features)
+        return E_OUTOFMEMORY;
+    if (FAILED(features->SetURL(address, nullptr, nullptr)))
+        return S_OK;
+    value = features.query<IGPValue>();
+    return S_OK;
+}
+
+// Outside a server: a scene service layer for a resolved service name that
+// describes a server object, shown by the service's name. None (S_OK) for
+// any other name.
+HRESULT SceneServiceLayerValue(IName* resolved, BSTR address, ComPtr<IGPValue>& value)
+{
+    auto description = QueryAs<IServerObjectName>(resolved);
+    if (!description)
+        return S_OK;
+    BString displayName;
+    RETURN_IF_FAILED(description->get_Name(displayName.put()));
+    ComPtr<IGPLayer> layer;
+    RETURN_IF_FAILED(OxCreateInstance(CLSID_GPSceneServiceLayer, layer));
+    RETURN_HR_IF_NULL(E_FAIL, layer);
+    RETURN_IF_FAILED(layer->put_DisplayName(displayName.get()));
+    RETURN_IF_FAILED(layer->put_NameString(address));
+    value = layer.query<IGPValue>();
+    return S_OK;
 }
 
 // The extension of a path, with its dot, as the catalog path gives it.
@@ -500,14 +562,30 @@ HRESULT GPUtilities::MakeValueFromPath(BSTR path, IGPDataType* type, LONG mode, 
         }
     }
 
-    // Addresses: a raster address with a token becomes the element of its
-    // raster name. Nothing is fetched.
-    if (IsWebAddress(workingText) && workingText.find(L"?token=", 1) != std::wstring_view::npos) {
-        ComPtr<IName> name;
-        ComPtr<IDataElement> element;
-        if (SUCCEEDED(CreateRasterName(working.get(), VARIANT_TRUE, name.put())) && name &&
-            SUCCEEDED(GetDataElementFromName(name.get(), element.put())) && element)
-            return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+    // Addresses. Inside a server the record set the address serves; outside
+    // it names are made and nothing connects: a scene service becomes its
+    // layer, a raster address with a token the element of its raster name.
+    if (IsWebAddress(workingText)) {
+        ComPtr<IServerEnvironment> environment;
+        ComPtr<IGPValue> made;
+        if (GPServerUtil::GetServerEnvironment(environment.put()) == S_OK && environment) {
+            RETURN_IF_FAILED(ServerRecordSetValue(working.get(), made));
+        } else {
+            ComPtr<IName> resolved;
+            if (SUCCEEDED(ResolveServicePath(working.get(), resolved.put())) && resolved) {
+                RETURN_IF_FAILED(SceneServiceLayerValue(resolved.get(), working.get(), made));
+            } else if (workingText.find(L"?token=", 1) != std::wstring_view::npos) {
+                ComPtr<IName> name;
+                ComPtr<IDataElement> element;
+                if (SUCCEEDED(CreateRasterName(working.get(), VARIANT_TRUE, name.put())) && name &&
+                    SUCCEEDED(GetDataElementFromName(name.get(), element.put())) && element)
+                    return element->QueryInterface(IGPValue::iid, reinterpret_cast<void**>(value));
+            }
+        }
+        if (made) {
+            *value = made.detach();
+            return S_OK;
+        }
     }
 
     ComPtr<IDataElement> element;

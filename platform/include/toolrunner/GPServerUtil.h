@@ -2,11 +2,16 @@
 // calls them.
 #pragma once
 
+#include "com/InterfaceMacros.h"
 #include "com/unknown.h"
 
 #include <string>
 
 struct IGPDataFile;
+
+// The environment of the server a tool runs inside; known here only by its
+// identifier.
+VELTRAXIS_MARKER_INTERFACE(IServerEnvironment, "{5F0C1B7E-3A9D-4E62-8C41-9B2D7A6E0F13}")
 
 namespace GPServerUtil {
 
@@ -29,5 +34,14 @@ HRESULT SaveDataFile(IGPDataFile* dataFile, const std::wstring& path, IUnknown**
 // nothing connects. E_POINTER for a null out (each is cleared first);
 // E_FAIL for any other text, the outs then empty.
 HRESULT GetInfoFromServiceURL(BSTR address, BSTR* name, BSTR* type, BSTR* server);
+
+// The environment of the server this process runs inside: none (S_FALSE,
+// the out cleared) outside a server, which this platform always is unless
+// SetServerEnvironment has given one. E_POINTER for a null out.
+HRESULT GetServerEnvironment(IServerEnvironment** environment);
+
+// Sets (or, with none, clears) the environment GetServerEnvironment gives,
+// for the whole process; the test seam for running as inside a server.
+void SetServerEnvironment(IServerEnvironment* environment);
 
 } // namespace GPServerUtil
