@@ -18,6 +18,7 @@
 #include "framework/GPDataTypeFactory.h"
 #include "framework/GPParameter.h"
 #include "geometry/ISpatialReference.h"
+#include "host/AppHost.h"
 #include "oxbase/ArrayObject.h"
 #include "oxbase/BString.h"
 #include "oxbase/IGPValue.h"
@@ -31,6 +32,7 @@
 #include "support/GdalLayers.h"
 #include "support/ScopedClassList.h"
 #include "support/UtilitiesObjectFixture.h"
+#include "support/VariableDouble.h"
 #include "tables/GPRecordSet.h"
 #include "tables/GPValueTable.h"
 #include "tables/TableKinds.h"
@@ -101,10 +103,10 @@ Message Read(IGPMessage* message)
 }
 
 // A data type named "Field" whose check answers a message of the code (0:
-// an informative one), and counts its checks.
+// an informative one) and type, and counts its checks.
 class FieldTypeDouble final : public platform::PlatformObject<IGPDataType> {
 public:
-    explicit FieldTypeDouble(LONG code) : code_(code) {}
+    explicit FieldTypeDouble(LONG code, LONG type = 100) : code_(code), type_(type) {}
     int checks = 0;
     HRESULT get_Name(BSTR* name) override { return CopyToBstr(L"Field", name); }
     HRESULT get_DisplayName(BSTR* name) override { return CopyToBstr(L"Field", name); }
@@ -120,13 +122,14 @@ public:
         ++checks;
         ComPtr<IGPMessageCode> made;
         RETURN_IF_FAILED(OxCreateInstance(CLSID_GPMessageObject, made));
-        RETURN_IF_FAILED(made->SetCode(code_ ? 100 : 0, code_));
+        RETURN_IF_FAILED(made->SetCode(code_ ? type_ : 0, code_));
         RETURN_IF_FAILED(made.query<IGPMessage>().copy_to(message));
         return code_ ? S_FALSE : S_OK;
     }
 
 private:
     LONG code_;
+    LONG type_;
 };
 
 // A workspace of a data connection file whose source cannot be reached,
@@ -164,6 +167,17 @@ public:
     HRESULT IsWorkspace(BSTR, IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT GetClassUID(IUID**) override { return E_NOTIMPL; }
     HRESULT get_WorkspaceType(LONG*) override { return E_NOTIMPL; }
+};
+
+// Environments that hand out the service object they were given (none:
+// nothing).
+class ServiceEnvironments final : public platform::PlatformObject<IHostServiceProvider> {
+public:
+    explicit ServiceEnvironments(IUnknown* service) : service_(service) {}
+    HRESULT GetService(IUnknown** service) override { return service_.copy_to(service); }
+
+private:
+    ComPtr<IUnknown> service_;
 };
 
 class ValidationTest : public ::testing::Test {
@@ -388,16 +402,12 @@ TEST_F(ValidationTest, ADerivedOutputEmptiesWithItsInputButARecordSetStays)
 
 TEST_F(ValidationTest, AnEmptyValueTakesItsDefaultEnvironment)
 {
-    ComPtr<IGPMessage> probe;
-    ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageObject, probe));
     auto string = Type(CLSID_GPStringType);
     auto spatialType = Type(CLSID_GPSpatialReferenceType);
-    if (utilities_->SetValueOfElement(String(L"x").get(), Parameter({.name = L"p", .dataType = string}).get()) ==
-        E_NOTIMPL)
-        GTEST_SKIP() << "values are not stored into elements yet";
-
-    auto workspace = String(folder_.native().size() ? At("w") : L"w");
-    AddEnvironment(L"workspace", workspace.get());
+    // The environment hands out copies of a plain value, but a variable as
+    // it stands: that variable must reach the parameter itself.
+    auto workspace = NewVariable(String(At("w")).get());
+    AddEnvironment(L"workspace", AsValue(workspace.get()));
     auto system = Text(spatialType.get(), L"3857");
     AddEnvironment(L"outputCoordinateSystem", system.get());
 
@@ -405,7 +415,7 @@ TEST_F(ValidationTest, AnEmptyValueTakesItsDefaultEnvironment)
     auto spatial = Parameter({.name = L"sr", .type = 1, .dataType = spatialType, .value = Text(spatialType.get(), L""),
                               .environment = L"outputcoordinatesystem"});
     (void)Validate({plain, spatial});
-    EXPECT_EQ(workspace.get(), ValueOf(plain.get()).get()) << "the environment's own value";
+    EXPECT_EQ(AsValue(workspace.get()), ValueOf(plain.get()).get()) << "the environment's own value";
     auto made = ValueOf(spatial.get());
     EXPECT_NE(system.get(), made.get()) << "a new spatial reference value";
     ComPtr<ISpatialReference> spatialReference;
@@ -595,6 +605,57 @@ TEST_F(ValidationTest, ADataTypeParameterTakesADisplayName)
         BString kept;
         ASSERT_EQ(S_OK, ValueOf(parameter.get())->GetAsText(kept.put()));
         EXPECT_EQ(text, kept.view());
+    }
+}
+
+TEST_F(ValidationTest, AnInputNeedingANewerGeodatabaseReleaseIsRefused)
+{
+    WriteLayers("GPKG", (folder_ / "d.gpkg").string(),
+                {{"plain", wkbNone, {{"N", OFTInteger}}, {}}, {"big", wkbNone, {{"N", OFTInteger64}}, {}}});
+    auto table = Type(CLSID_DETableType);
+    for (const auto& [layer, code] : {std::pair{"plain", 0}, std::pair{"big", 160627}}) {
+        ComPtr<IDataElement> element;
+        ASSERT_EQ(S_OK, CreateTableElement(At((std::string("d.gpkg/") + layer).c_str()).c_str(), element.put()));
+        const Message message =
+            ValidateOne(Parameter({.name = L"in", .dataType = table, .value = element.query<IGPValue>()}).get());
+        EXPECT_EQ(code, message.code) << layer;
+        EXPECT_EQ(code ? 100 : 0, message.type) << layer;
+    }
+}
+
+TEST_F(ValidationTest, ADerivedValuesErrorIsSoftenedWhereTheEnvironmentsHaveAService)
+{
+    auto service = String(L"service");
+    const struct {
+        const char* what;
+        LONG type;          // the data type's message
+        bool derived;       // the element's value counts as derived
+        bool hasService;    // the environments hand out a service object
+        bool environments;  // environments are given at all
+        LONG expected;
+    } cases[] = {
+        {"an error", 100, true, true, true, 50},
+        {"a soft error", 102, true, true, true, 50},
+        {"a value not derived", 100, false, true, true, 100},
+        {"environments without a service", 102, true, false, true, 102},
+        {"no environments", 100, true, true, false, 100},
+    };
+    for (const auto& c : cases) {
+        auto type = ComPtr<IGPDataType>::attach(new FieldTypeDouble(999, c.type));
+        auto parameter = Parameter({.name = L"a", .dataType = type, .value = String(L"x")});
+        auto element = NewVariable(String(L"x").get());
+        element->derivedFlag = c.derived ? VARIANT_TRUE : VARIANT_FALSE;
+        auto environments = ComPtr<IHostServiceProvider>::attach(
+            new ServiceEnvironments(c.hasService ? static_cast<IUnknown*>(service.get()) : nullptr));
+        ComPtr<IGPMessage> message;
+        ASSERT_EQ(S_OK, OxCreateInstance(CLSID_GPMessageObject, message));
+        EXPECT_EQ(S_OK, utilities_->ValidateParameter(parameter.get(), AsValue(element.get()), VARIANT_TRUE,
+                                                      VARIANT_FALSE, c.environments ? environments.get() : nullptr,
+                                                      message.get()))
+            << c.what;
+        const Message read = Read(message.get());
+        EXPECT_EQ(999, read.code) << c.what;
+        EXPECT_EQ(c.expected, read.type) << c.what;
     }
 }
 
