@@ -206,7 +206,7 @@ private:
 class LegacyMapMember final
     : public platform::PersistentObject<
           platform::PlatformObject<ILegacyMapMember, ILegacyLayer, ILegacyStandaloneTable, IPersistStream,
-                                   IStoredGroupLayer, IStoredGroupChildren>,
+                                   IStoredGroupLayer, IStoredGroupChildren, ILegacyMemberConnection>,
           platform::LeafClass, platform::DirtyAnswer::Never, platform::SizeAnswer::Measured> {
 public:
     explicit LegacyMapMember(const MemberSpec& spec) { Take(spec); }
@@ -235,6 +235,11 @@ public:
     {
         CLEAR_OUT_OR_RETURN(connection);
         return connection_ ? connection_.copy_to(connection) : S_FALSE;
+    }
+    HRESULT putref_Connection(ICIMDataConnection* connection) override
+    {
+        connection_ = ComPtr<ICIMDataConnection>(connection);
+        return S_OK;
     }
     HRESULT get_ChildCount(LONG* count) override
     {

@@ -155,12 +155,19 @@ public:
         (void)legacy->get_Name(name.put());
         (void)legacy->get_Kind(&kind);
         (void)legacy->get_Connection(connection.put());
+        BString workspace;
+        if (connection)
+            (void)connection->get_WorkspacePath(workspace.put());
+        workspaces.push_back({std::wstring(name.view()), std::wstring(workspace.view())});
         ComPtr<IUnknown> definition, live;
         RETURN_IF_FAILED(docmodel::NewMemberDefinition(static_cast<CIMMemberKind>(kind), name.view(), L"",
                                                        connection.get(), definition.put()));
         RETURN_IF_FAILED(docmodel::NewLiveObject(CLSID_MapEngineMember, definition.get(), nullptr, nullptr, live.put()));
         return live->QueryInterface(IDataset::iid, reinterpret_cast<void**>(member));
     }
+
+    // The workspace path of each member converted, by name.
+    std::vector<std::pair<std::wstring, std::wstring>> workspaces;
 
 private:
     ~StoredMemberConverter() override = default;
@@ -633,6 +640,55 @@ TEST_F(ResultPackagesTest, AnOlderResultFileAddsItsLayersTablesAndTheToolsOfItsT
     WriteArchive(scratch_.path() / "runs.GPK", {{"nested/", "", ArchiveEntry::Kind::Folder}, {"r.rlt", bytes}});
     ASSERT_EQ(S_OK, Object()->OpenResultPackage(Wide(scratch_.path() / "runs.GPK").c_str()));
     EXPECT_EQ((std::vector<std::wstring>{L"Buffer", L"Clip"}), project_->titles);
+}
+
+TEST_F(ResultPackagesTest, AnOlderResultFileAnchorsRelativeDataPathsToItsFolder)
+{
+    const fs::path folder = scratch_.path() / "result";
+    fs::create_directories(folder / "data");
+    const fs::path beside = folder / "data" / u8"Städte & Orte.gpkg";
+    fs::copy_file(fs::path(platform::SystemPathFromWide(CityGeoPackage())), beside);
+    fs::create_symlink(scratch_.path(), folder / "up");
+    const std::wstring absolute = Samples().geoPackage;
+
+    // A stored group whose child, and a stored table, name their data by
+    // the workspace text given.
+    const auto streams = [](const std::wstring& workspace) {
+        std::wstring escaped;
+        for (const wchar_t c : workspace)
+            escaped += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+        const std::wstring connection =
+            L"\"dataConnection\": {\"workspace\": \"" + escaped + L"\", \"dataset\": \"parcels\"}";
+        return LongBytes(1) +
+               TextObjectBytes(CLSID_StoredLayer, L"{\"name\": \"City\", \"kind\": \"group\", \"layers\": "
+                                                  L"[{\"name\": \"Parcels\", " + connection + L"}]}") +
+               LongBytes(1) + TextObjectBytes(CLSID_StoredTable, L"{\"name\": \"Owners\", " + connection + L"}");
+    };
+    struct Case {
+        std::wstring workspace;
+        std::wstring seen; // empty: the file is refused before any member
+    };
+    const Case cases[] = {
+        {L"data/Städte & Orte.gpkg", Wide(beside)},
+        {L"data\\Städte & Orte.gpkg", Wide(beside)},
+        {L"./data/../data/Städte & Orte.gpkg", L""},
+        {absolute, absolute},
+        {L"../x.gpkg", L""},
+        {L"data/../../x.gpkg", L""},
+        {L"up/result/data/Städte & Orte.gpkg", L""},
+    };
+    const fs::path file = folder / "r.rlt";
+    for (const Case& c : cases) {
+        converter_->workspaces.clear();
+        document_->added.clear();
+        WriteCompoundFile(file, {{"LayersAndTables", streams(c.workspace)}});
+        ASSERT_EQ(S_OK, Object()->OpenResultPackage(Wide(file).c_str())) << c.workspace;
+        using Seen = std::vector<std::pair<std::wstring, std::wstring>>;
+        const Seen expected = c.seen.empty() ? Seen{} : Seen{{L"Parcels", c.seen}, {L"Owners", c.seen}};
+        EXPECT_EQ(expected, converter_->workspaces) << c.workspace;
+        EXPECT_EQ(c.seen.empty() ? 0u : 3u, document_->added.size()) << c.workspace;
+    }
+    EXPECT_EQ(originalCwd_, fs::current_path());
 }
 
 TEST_F(ResultPackagesTest, AnOlderResultFileNamesNothingOutsideItsFolderAndCreatesOnlyItsClasses)

@@ -1225,7 +1225,7 @@ public:
     // A member's definition text added to the open map at the end, under
     // the group.
     HRESULT AddResultMemberToMap(BSTR text, BSTR group);
-    bool AddStoredLayersAndTables(IStorage* storage);
+    bool AddStoredLayersAndTables(IStorage* storage, const std::wstring& folder);
     void AddStoredProcesses(IStorage* storage, const std::wstring& folder);
 
     // Toolboxes from function families (utilities/outputs/CategoryToolboxes.cpp):

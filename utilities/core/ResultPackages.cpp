@@ -292,22 +292,34 @@ bool InsideWithoutLinks(const fs::path& folder, const fs::path& path)
     return true;
 }
 
+bool IsAbsoluteText(std::wstring_view text)
+{
+    const fs::path path = SystemPath(text);
+    return path.is_absolute() || path.has_root_name() || path.has_root_directory() ||
+           (text.size() >= 2 && text[1] == L':');
+}
+
+// A relative text taken against the folder; empty for a text that is
+// absolute, steps up, passes a link or leaves the folder.
+fs::path InsideFolder(const fs::path& folder, std::wstring_view text)
+{
+    if (text.empty() || text.find(L'\0') != std::wstring_view::npos || IsAbsoluteText(text))
+        return {};
+    const fs::path relative = SystemPath(text);
+    for (const fs::path& part : relative)
+        if (part == "..")
+            return {};
+    fs::path inside = (folder / relative).lexically_normal();
+    return InsideWithoutLinks(folder, inside) ? inside : fs::path();
+}
+
 // The toolbox a result file names: its text taken relative to the result
 // file's folder, or the "_sd" sibling of that path when one exists. Empty
 // for a text that is absolute, steps up, passes a link or leaves the folder.
 std::wstring ToolboxPathOf(const fs::path& folder, std::wstring_view text)
 {
-    if (text.empty() || text.find(L'\0') != std::wstring_view::npos)
-        return {};
-    const fs::path relative = SystemPath(text);
-    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory() ||
-        (text.size() >= 2 && text[1] == L':'))
-        return {};
-    for (const fs::path& part : relative)
-        if (part == "..")
-            return {};
-    fs::path toolbox = (folder / relative).lexically_normal();
-    if (!InsideWithoutLinks(folder, toolbox))
+    fs::path toolbox = InsideFolder(folder, text);
+    if (toolbox.empty())
         return {};
     fs::path sibling = toolbox;
     sibling.replace_filename(toolbox.stem().native() + "_sd" + toolbox.extension().native());
@@ -315,6 +327,54 @@ std::wstring ToolboxPathOf(const fs::path& folder, std::wstring_view text)
     if (fs::exists(fs::symlink_status(sibling, error)) && InsideWithoutLinks(folder, sibling))
         toolbox = sibling;
     return WidePath(toolbox);
+}
+
+// The stored member's data, and its children's, anchored to the result
+// file's folder: a relative workspace path is taken against that folder,
+// an absolute one stays as it is. A relative path that steps up, passes a
+// link or leaves the folder refuses the member (E_ACCESSDENIED).
+HRESULT AnchorDataPaths(IUnknown* stored, const fs::path& folder)
+{
+    auto member = QueryAs<ILegacyMapMember>(stored);
+    if (!member)
+        return S_OK;
+    ComPtr<ICIMDataConnection> connection;
+    BString workspace;
+    if (SUCCEEDED(member->get_Connection(connection.put())) && connection &&
+        SUCCEEDED(connection->get_WorkspacePath(workspace.put())) && !workspace.view().empty() &&
+        !IsAbsoluteText(workspace.view())) {
+        const fs::path anchored = InsideFolder(folder, workspace.view());
+        RETURN_HR_IF(E_ACCESSDENIED, anchored.empty());
+        BString path(WidePath(anchored)), dataset;
+        RETURN_IF_FAILED(connection->get_Dataset(dataset.put()));
+        ComPtr<ICIMDataConnection> replaced;
+        RETURN_IF_FAILED(CreateDataConnection(path.get(), dataset.get(), replaced.put()));
+        auto from = QueryAs<ICIMDataConnectionParts>(connection.get());
+        auto to = QueryAs<ICIMDataConnectionParts>(replaced.get());
+        if (from && to) {
+            BString type, companion, text, parent;
+            LONG datasetType = -1;
+            if (SUCCEEDED(from->get_WorkspaceFactoryType(type.put(), companion.put())))
+                RETURN_IF_FAILED(to->put_WorkspaceFactoryType(type.get(), companion.get()));
+            if (SUCCEEDED(from->get_WorkspaceConnectionString(text.put())))
+                RETURN_IF_FAILED(to->put_WorkspaceConnectionString(text.get()));
+            if (SUCCEEDED(from->get_ParentDatasetName(parent.put())))
+                RETURN_IF_FAILED(to->put_ParentDatasetName(parent.get()));
+            if (SUCCEEDED(from->get_DatasetType(&datasetType)))
+                RETURN_IF_FAILED(to->put_DatasetType(datasetType));
+        }
+        auto settable = QueryAs<ILegacyMemberConnection>(stored);
+        RETURN_HR_IF(E_FAIL, !settable);
+        RETURN_IF_FAILED(settable->putref_Connection(replaced.get()));
+    }
+    LONG count = 0;
+    RETURN_IF_FAILED(member->get_ChildCount(&count));
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<ILegacyMapMember> child;
+        RETURN_IF_FAILED(member->get_Child(i, child.put()));
+        RETURN_IF_FAILED(AnchorDataPaths(child.get(), folder));
+    }
+    return S_OK;
 }
 
 // The absolute folder of the result file.
@@ -589,14 +649,16 @@ HRESULT GPUtilities::OpenResultPackage(const wchar_t* path)
 
         ComPtr<IStorage> storage;
         RETURN_IF_FAILED(StgOpenStorage(resultPath.c_str(), nullptr, kStorageMode, nullptr, 0, storage.put()));
-        if (AddStoredLayersAndTables(storage.get()))
-            AddStoredProcesses(storage.get(), WidePath(FolderOf(resultPath)));
+        const std::wstring folder = WidePath(FolderOf(resultPath));
+        if (AddStoredLayersAndTables(storage.get(), folder))
+            AddStoredProcesses(storage.get(), folder);
         return S_OK;
     });
 }
 
-bool GPUtilities::AddStoredLayersAndTables(IStorage* storage)
+bool GPUtilities::AddStoredLayersAndTables(IStorage* storage, const std::wstring& folder)
 {
+    const fs::path anchor = SystemPath(folder);
     ComPtr<IStream> stream;
     if (FAILED(OpenStream(storage, kLayersAndTablesStream, stream)))
         return true;
@@ -609,7 +671,7 @@ bool GPUtilities::AddStoredLayersAndTables(IStorage* storage)
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IUnknown> layer;
         if (FAILED(objects->LoadObject(ILegacyLayer::iid, nullptr, layer.put())) ||
-            FAILED(AddPackageLayer(layer.get(), nullptr)))
+            FAILED(AnchorDataPaths(layer.get(), anchor)) || FAILED(AddPackageLayer(layer.get(), nullptr)))
             return false;
     }
     if (FAILED(OxStreamReadCount(stream.get(), count, kLeastObjectBytes)))
@@ -620,7 +682,8 @@ bool GPUtilities::AddStoredLayersAndTables(IStorage* storage)
         if (FAILED(objects->LoadObject(ILegacyStandaloneTable::iid, nullptr, table.put())) || !table)
             return false;
         ComPtr<IDataset> member;
-        if (!utilities || FAILED(utilities->ConvertLayerToMapMember(table.get(), member.put())))
+        if (!utilities || FAILED(AnchorDataPaths(table.get(), anchor)) ||
+            FAILED(utilities->ConvertLayerToMapMember(table.get(), member.put())))
             break;
         BString text;
         if (QueryAs<IMEStandaloneTable>(member.get()) && SUCCEEDED(DefinitionText(DefinitionOf(member.get()).get(), text)))

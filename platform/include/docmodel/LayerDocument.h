@@ -182,6 +182,15 @@ struct ILegacyMapMember : IUnknown {
 protected:
     ~ILegacyMapMember() = default;
 };
+// A legacy member's data connection replaced (null: none), as a reader
+// does that anchors a relative data path to the file that stored it.
+struct ILegacyMemberConnection : IUnknown {
+    static constexpr IID iid = MakeGuid("{64463E00-5D74-464A-9837-CBB375346E15}");
+    virtual HRESULT putref_Connection(ICIMDataConnection* connection) = 0;
+
+protected:
+    ~ILegacyMemberConnection() = default;
+};
 // Only asked for: which of the two a legacy member is.
 VELTRAXIS_MARKER_INTERFACE(ILegacyLayer, "{34C20002-4D3C-11D0-92D8-00805F7C28B0}")
 VELTRAXIS_MARKER_INTERFACE(ILegacyStandaloneTable, "{FFC6B179-E3EC-11D3-A096-00C04F6BC626}")
